@@ -1,0 +1,70 @@
+# Build helpers shared by every library, tool and test program.
+
+# vyr_library(<target> DIR <dir> [DEPS <public deps>...] [PRIVATE_DEPS <deps>...])
+# A static library made of every .cpp file in <dir> (not recursive). Headers
+# are included relative to the source root ("vyr/core/vstring.h") or, for the
+# system's own libraries, relative to src/ ("zeldom/...").
+function(vyr_library name)
+    cmake_parse_arguments(A "" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+    file(GLOB headers CONFIGURE_DEPENDS ${A_DIR}/*.h)
+    if(NOT sources)
+        # Headers only, so far.
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
+        target_link_libraries(${name} INTERFACE ${A_DEPS})
+        return()
+    endif()
+    add_library(${name} STATIC ${sources} ${headers})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# vyr_unit_tests(<dir> LIBS <libs>...)
+# Every tst_<name>.cpp in <dir> becomes the executable tst_<name> and a CTest
+# test of the same name, run in <dir>'s build folder.
+function(vyr_unit_tests dir)
+    cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${dir}/tst_*.cpp)
+    foreach(file ${tests})
+        get_filename_component(name ${file} NAME_WE)
+        add_executable(${name} ${file})
+        target_link_libraries(${name} PRIVATE ${A_LIBS})
+        target_compile_definitions(${name} PRIVATE
+            VYR_TEST_SOURCE_DIR="${dir}" VYR_TEST_BUILD_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS vyr)
+    endforeach()
+endfunction()
+
+# vyr_test_program(<deliverable> SOURCES <files>... LIBS <libs>...
+#                  [WORKING_DIRECTORY <dir>] [TIMEOUT <s>] [LABELS <labels>...]
+#                  [PROPERTIES <ctest properties>...])
+# One program of the suite: an executable named after its deliverable, one
+# CTest test, and an entry in the suite list that `./run` walks.
+function(vyr_test_program name)
+    cmake_parse_arguments(A "" "WORKING_DIRECTORY;TIMEOUT" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    target_compile_definitions(${name} PRIVATE
+        VYR_MAIN_SOURCE_FILE="${CMAKE_CURRENT_SOURCE_DIR}/main.cpp"
+        VYR_MAIN_BUILD_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+    if(NOT A_WORKING_DIRECTORY)
+        set(A_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
+    if(NOT A_TIMEOUT)
+        set(A_TIMEOUT 600)
+    endif()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${A_WORKING_DIRECTORY})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "suite;${A_LABELS}" ${A_PROPERTIES})
+    set_property(GLOBAL APPEND PROPERTY VYR_SUITE_PROGRAMS "${name}|${A_WORKING_DIRECTORY}")
+endfunction()
+
+function(vyr_write_suite_list)
+    get_property(programs GLOBAL PROPERTY VYR_SUITE_PROGRAMS)
+    set(text "")
+    foreach(entry ${programs})
+        string(APPEND text "${entry}\n")
+    endforeach()
+    file(WRITE ${CMAKE_BINARY_DIR}/suite-programs.txt "${text}")
+endfunction()

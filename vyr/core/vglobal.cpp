@@ -1,0 +1,1 @@
+#include "vyr/core/vglobal.h"
