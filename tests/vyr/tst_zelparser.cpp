@@ -1,0 +1,1489 @@
+// Tests of the Zel/JavaScript parser: the tree shapes and fields of every
+// construct (as a compact dump of the default walk), exact token locations,
+// diagnostics of invalid texts, the two recovery modes, the nesting bound,
+// and the entries used by the system (document, script, module, expression).
+
+#include "vyr/core/vobject.h"
+#include "vyr/core/vstring.h"
+#include "vyr/test/vtestmain.h"
+#include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsastvisitor.h"
+#include "vyr/zel/vzeljsengine.h"
+#include "vyr/zel/vzeljslexer.h"
+#include "vyr/zel/vzeljsparser.h"
+
+#include <pthread.h>
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace VZelJS;
+using namespace VZelJS::AST;
+
+namespace VZelJS {
+std::string toString(const SourceLocation &l)
+{
+    return "(" + std::to_string(l.offset) + ", " + std::to_string(l.length) + ", " +
+           std::to_string(l.startLine) + ", " + std::to_string(l.startColumn) + ")";
+}
+} // namespace VZelJS
+
+namespace {
+
+using Loc = SourceLocation;
+
+enum Mode { Document, Script, Module, Expression, StatementEntry };
+
+std::string utf8(VStringView view)
+{
+    const VByteArray bytes = view.toString().toUtf8();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+std::string utf8(const VString &s)
+{
+    return utf8(VStringView(s));
+}
+
+std::string number(double v)
+{
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
+// One parse with everything it needs kept alive.
+struct Parse
+{
+    std::shared_ptr<Engine> engine = std::make_shared<Engine>();
+    std::unique_ptr<Lexer> lexer;
+    std::unique_ptr<Parser> parser;
+    bool ok = false;
+
+    Parse(const std::string &source, int mode, bool recovery = false)
+    {
+        lexer = std::make_unique<Lexer>(engine.get());
+        lexer->setCode(VString::fromUtf8(source.data(), vsizetype(source.size())), 1,
+                       mode == Document || mode == Expression || mode == StatementEntry);
+        parser = std::make_unique<Parser>(engine.get());
+        parser->setRecovery(Parser::RecoveryMode::MissingMemberName, recovery);
+        parser->setRecovery(Parser::RecoveryMode::MissingOperand, recovery);
+        switch (mode) {
+        case Document:
+            ok = parser->parse();
+            break;
+        case Script:
+            ok = parser->parseScript();
+            break;
+        case Module:
+            ok = parser->parseModule();
+            break;
+        case Expression:
+            ok = parser->parse(Grammar::Tok_EntryExpression);
+            break;
+        default:
+            ok = parser->parseStatement();
+            break;
+        }
+    }
+    Node *root() const { return parser->rootNode(); }
+    // "line:column: message" of every diagnostic.
+    std::vector<std::string> diagnostics() const
+    {
+        std::vector<std::string> out;
+        for (const DiagnosticMessage &m : parser->diagnosticMessages())
+            out.push_back(std::to_string(m.loc.startLine) + ":" +
+                          std::to_string(m.loc.startColumn) + ": " + utf8(m.message));
+        return out;
+    }
+};
+
+const char *elementType(PatternElement::ElementType t)
+{
+    switch (t) {
+    case PatternElement::Literal:
+        return "lit";
+    case PatternElement::Method:
+        return "method";
+    case PatternElement::Getter:
+        return "get";
+    case PatternElement::Setter:
+        return "set";
+    case PatternElement::SpreadElement:
+        return "spread";
+    case PatternElement::RestElement:
+        return "rest";
+    default:
+        return "bind";
+    }
+}
+
+const char *scopeName(VariableScope s)
+{
+    switch (s) {
+    case VariableScope::Var:
+        return ":var";
+    case VariableScope::Let:
+        return ":let";
+    case VariableScope::Const:
+        return ":const";
+    default:
+        return "";
+    }
+}
+
+std::string typeText(const Type *t)
+{
+    return t ? utf8(t->toString()) : std::string();
+}
+
+// A compact text of the default walk: each node as a short label, its
+// children in braces. List heads print nothing of their own; chains the walk
+// does not enter (qualified names, enumeration members, signal parameters)
+// are printed in their owner's label.
+class Dumper : public Visitor
+{
+public:
+    std::string text;
+    int depthErrors = 0;
+
+    void throwRecursionDepthError() override { ++depthErrors; }
+
+    bool preVisit(Node *node) override
+    {
+        const std::string l = label(node);
+        printed.push_back(!l.empty());
+        if (!l.empty()) {
+            if (!text.empty() && text.back() != '{')
+                text += ' ';
+            text += l + '{';
+        }
+        return true;
+    }
+    void postVisit(Node *) override
+    {
+        if (printed.back())
+            text += '}';
+        printed.pop_back();
+    }
+    std::string result() const
+    {
+        std::string r = text;
+        for (size_t at; (at = r.find("{}")) != std::string::npos;)
+            r.erase(at, 2);
+        return r;
+    }
+
+private:
+    std::vector<bool> printed;
+
+    static std::string label(Node *n)
+    {
+        switch (n->kind) {
+        case Node::Kind_StatementList:
+        case Node::Kind_UiObjectMemberList:
+        case Node::Kind_UiHeaderItemList:
+        case Node::Kind_ArgumentList:
+        case Node::Kind_FormalParameterList:
+        case Node::Kind_VariableDeclarationList:
+        case Node::Kind_PatternElementList:
+        case Node::Kind_PatternPropertyList:
+        case Node::Kind_CaseClauses:
+        case Node::Kind_ClassElementList:
+        case Node::Kind_ImportsList:
+        case Node::Kind_ExportsList:
+        case Node::Kind_UiArrayMemberList:
+        case Node::Kind_UiAnnotationList:
+        case Node::Kind_UiObjectInitializer:
+            return std::string();
+        case Node::Kind_IdentifierExpression:
+            return "id:" + utf8(static_cast<IdentifierExpression *>(n)->name);
+        case Node::Kind_NumericLiteral:
+            return "num:" + number(static_cast<NumericLiteral *>(n)->value);
+        case Node::Kind_StringLiteral:
+            return "str:\"" + utf8(static_cast<StringLiteral *>(n)->value) + "\"";
+        case Node::Kind_TemplateLiteral:
+            return "tpl:\"" + utf8(static_cast<TemplateLiteral *>(n)->value) + "\"";
+        case Node::Kind_RegExpLiteral: {
+            auto *r = static_cast<RegExpLiteral *>(n);
+            return "re:/" + utf8(r->pattern) + "/" + std::to_string(r->flags);
+        }
+        case Node::Kind_ThisExpression:
+            return "this";
+        case Node::Kind_SuperLiteral:
+            return "super";
+        case Node::Kind_NullExpression:
+            return "null";
+        case Node::Kind_TrueLiteral:
+            return "true";
+        case Node::Kind_FalseLiteral:
+            return "false";
+        case Node::Kind_BinaryExpression:
+            return "bin:" + utf8(VStringView(spell(static_cast<BinaryExpression *>(n)->op)));
+        case Node::Kind_FieldMemberExpression: {
+            auto *f = static_cast<FieldMemberExpression *>(n);
+            return (f->isOptional ? "?." : ".") + utf8(f->name);
+        }
+        case Node::Kind_ArrayMemberExpression:
+            return static_cast<ArrayMemberExpression *>(n)->isOptional ? "?.[]" : "[]";
+        case Node::Kind_CallExpression:
+            return static_cast<CallExpression *>(n)->isOptional ? "?.call" : "call";
+        case Node::Kind_NewMemberExpression:
+            return "new()";
+        case Node::Kind_NewExpression:
+            return "new";
+        case Node::Kind_PreIncrementExpression:
+            return "pre++";
+        case Node::Kind_PreDecrementExpression:
+            return "pre--";
+        case Node::Kind_PostIncrementExpression:
+            return "post++";
+        case Node::Kind_PostDecrementExpression:
+            return "post--";
+        case Node::Kind_UnaryPlusExpression:
+            return "u+";
+        case Node::Kind_UnaryMinusExpression:
+            return "u-";
+        case Node::Kind_TildeExpression:
+            return "~";
+        case Node::Kind_NotExpression:
+            return "!";
+        case Node::Kind_TypeOfExpression:
+            return "typeof";
+        case Node::Kind_DeleteExpression:
+            return "delete";
+        case Node::Kind_VoidExpression:
+            return "void";
+        case Node::Kind_ConditionalExpression:
+            return "?:";
+        case Node::Kind_CommaExpression:
+            return ",";
+        case Node::Kind_NestedExpression:
+            return "()";
+        case Node::Kind_FunctionExpression:
+        case Node::Kind_FunctionDeclaration: {
+            auto *f = static_cast<FunctionExpression *>(n);
+            std::string s = n->kind == Node::Kind_FunctionDeclaration ? "fndecl:" : "fn:";
+            s += utf8(f->name);
+            if (f->isArrowFunction)
+                s += "=>";
+            if (f->isGenerator)
+                s += "*";
+            return s;
+        }
+        case Node::Kind_ClassExpression:
+            return "class:" + utf8(static_cast<ClassExpression *>(n)->name);
+        case Node::Kind_ClassDeclaration:
+            return "classdecl:" + utf8(static_cast<ClassExpression *>(n)->name);
+        case Node::Kind_PatternElement: {
+            auto *e = static_cast<PatternElement *>(n);
+            std::string s = std::string("pe:") + elementType(e->type);
+            if (!e->bindingIdentifier.isEmpty())
+                s += ":" + utf8(e->bindingIdentifier);
+            return s + scopeName(e->scope);
+        }
+        case Node::Kind_PatternProperty: {
+            auto *e = static_cast<PatternProperty *>(n);
+            std::string s = std::string("pp:") + elementType(e->type);
+            if (!e->bindingIdentifier.isEmpty())
+                s += ":" + utf8(e->bindingIdentifier);
+            return s;
+        }
+        case Node::Kind_ArrayPattern:
+            return static_cast<Pattern *>(n)->parseMode == Pattern::Literal ? "[L]" : "[B]";
+        case Node::Kind_ObjectPattern:
+            return static_cast<Pattern *>(n)->parseMode == Pattern::Literal ? "{L}" : "{B}";
+        case Node::Kind_Elision: {
+            int count = 0;
+            for (auto *e = static_cast<Elision *>(n); e; e = e->next)
+                ++count;
+            return "holes:" + std::to_string(count);
+        }
+        case Node::Kind_IdentifierPropertyName:
+            return "name:" + utf8(static_cast<IdentifierPropertyName *>(n)->id);
+        case Node::Kind_StringLiteralPropertyName:
+            return "name:\"" + utf8(static_cast<StringLiteralPropertyName *>(n)->id) + "\"";
+        case Node::Kind_NumericLiteralPropertyName:
+            return "name:" + number(static_cast<NumericLiteralPropertyName *>(n)->id);
+        case Node::Kind_ComputedPropertyName:
+            return "computed";
+        case Node::Kind_YieldExpression:
+            return static_cast<YieldExpression *>(n)->isYieldStar ? "yield*" : "yield";
+        case Node::Kind_TaggedTemplate:
+            return "tagged";
+        case Node::Kind_TypeExpression:
+            return "typeexpr:" + typeText(static_cast<TypeExpression *>(n)->type);
+        case Node::Kind_Type:
+            return "type:" + typeText(static_cast<Type *>(n));
+        case Node::Kind_TypeAnnotation:
+            return "ann";
+        case Node::Kind_Block:
+            return "block";
+        case Node::Kind_VariableStatement:
+            return "vars";
+        case Node::Kind_EmptyStatement:
+            return "empty";
+        case Node::Kind_ExpressionStatement:
+            return static_cast<ExpressionStatement *>(n)->semicolonToken.isValid() ? "expr;"
+                                                                                   : "expr";
+        case Node::Kind_IfStatement:
+            return "if";
+        case Node::Kind_DoWhileStatement:
+            return static_cast<DoWhileStatement *>(n)->semicolonToken.isValid() ? "do;" : "do";
+        case Node::Kind_WhileStatement:
+            return "while";
+        case Node::Kind_ForStatement:
+            return "for";
+        case Node::Kind_ForEachStatement:
+            return static_cast<ForEachStatement *>(n)->type == ForEachType::Of ? "forof" : "forin";
+        case Node::Kind_ContinueStatement:
+            return "continue:" + utf8(static_cast<ContinueStatement *>(n)->label);
+        case Node::Kind_BreakStatement:
+            return "break:" + utf8(static_cast<BreakStatement *>(n)->label);
+        case Node::Kind_ReturnStatement: {
+            auto *r = static_cast<ReturnStatement *>(n);
+            return r->returnToken.isValid() ? "return" : "return(implicit)";
+        }
+        case Node::Kind_ThrowStatement:
+            return "throw";
+        case Node::Kind_WithStatement:
+            return "with";
+        case Node::Kind_LabelledStatement:
+            return "label:" + utf8(static_cast<LabelledStatement *>(n)->label);
+        case Node::Kind_SwitchStatement:
+            return "switch";
+        case Node::Kind_CaseBlock:
+            return "cases";
+        case Node::Kind_CaseClause:
+            return "case";
+        case Node::Kind_DefaultClause:
+            return "default";
+        case Node::Kind_TryStatement:
+            return "try";
+        case Node::Kind_Catch:
+            return "catch";
+        case Node::Kind_Finally:
+            return "finally";
+        case Node::Kind_DebuggerStatement:
+            return "debugger";
+        case Node::Kind_ImportDeclaration: {
+            auto *i = static_cast<ImportDeclaration *>(n);
+            return i->importClause ? "import" : "import:\"" + utf8(i->moduleSpecifier) + "\"";
+        }
+        case Node::Kind_ImportClause:
+            return "clause:" + utf8(static_cast<ImportClause *>(n)->importedDefaultBinding);
+        case Node::Kind_NameSpaceImport:
+            return "*as:" + utf8(static_cast<NameSpaceImport *>(n)->importedBinding);
+        case Node::Kind_NamedImports:
+            return "named";
+        case Node::Kind_ImportSpecifier: {
+            auto *s = static_cast<ImportSpecifier *>(n);
+            return "spec:" + utf8(s->identifier) + ">" + utf8(s->importedBinding);
+        }
+        case Node::Kind_FromClause:
+            return "from:\"" + utf8(static_cast<FromClause *>(n)->moduleSpecifier) + "\"";
+        case Node::Kind_ExportDeclaration:
+            return static_cast<ExportDeclaration *>(n)->exportDefault ? "export-default" : "export";
+        case Node::Kind_ExportClause:
+            return "exports";
+        case Node::Kind_ExportSpecifier: {
+            auto *s = static_cast<ExportSpecifier *>(n);
+            return "spec:" + utf8(s->identifier) + ">" + utf8(s->exportedIdentifier);
+        }
+        case Node::Kind_UiImport: {
+            auto *i = static_cast<UiImport *>(n);
+            std::string s = "import:";
+            s += i->importUri ? utf8(i->importUri->toString()) : "\"" + utf8(i->fileName) + "\"";
+            if (i->version)
+                s += " " + std::to_string(i->version->majorVersion) + "." +
+                     std::to_string(i->version->minorVersion);
+            if (!i->importId.isEmpty())
+                s += " as " + utf8(i->importId);
+            return s;
+        }
+        case Node::Kind_UiPragma: {
+            auto *p = static_cast<UiPragma *>(n);
+            std::string s = "pragma:" + utf8(p->name);
+            for (UiPragmaValueList *v = p->values; v; v = v->next)
+                s += (v == p->values ? ":" : ",") + utf8(v->value);
+            return s;
+        }
+        case Node::Kind_UiPragmaValueList:
+            return std::string();
+        case Node::Kind_UiQualifiedId:
+            return "q:" + utf8(static_cast<UiQualifiedId *>(n)->toString());
+        case Node::Kind_UiObjectDefinition:
+            return "obj";
+        case Node::Kind_UiScriptBinding:
+            return "bind";
+        case Node::Kind_UiObjectBinding:
+            return static_cast<UiObjectBinding *>(n)->hasOnToken ? "on" : "objbind";
+        case Node::Kind_UiArrayBinding:
+            return "arraybind";
+        case Node::Kind_UiPublicMember: {
+            auto *m = static_cast<UiPublicMember *>(n);
+            std::string s;
+            if (m->isDefaultMember())
+                s += "default ";
+            if (m->isRequired())
+                s += "required ";
+            if (m->isReadonlyMember())
+                s += "readonly ";
+            if (m->isFinal())
+                s += "final ";
+            if (m->type == UiPublicMember::Signal) {
+                s += "signal:" + utf8(m->name) + "(";
+                for (UiParameterList *p = m->parameters; p; p = p->next) {
+                    if (p != m->parameters)
+                        s += ",";
+                    s += typeText(p->type) + " " + utf8(p->name);
+                }
+                return s + ")";
+            }
+            s += "property:";
+            if (!m->typeModifier.isEmpty())
+                s += utf8(m->typeModifier) + "<" + utf8(m->memberType->toString()) + ">";
+            else
+                s += utf8(m->memberType->toString());
+            return s + ":" + utf8(m->name);
+        }
+        case Node::Kind_UiSourceElement:
+            return "source";
+        case Node::Kind_UiEnumDeclaration: {
+            auto *e = static_cast<UiEnumDeclaration *>(n);
+            std::string s = "enum:" + utf8(e->name);
+            for (UiEnumMemberList *m = e->members; m; m = m->next)
+                s += (m == e->members ? ":" : ",") + utf8(m->member) + "=" + number(m->value);
+            return s;
+        }
+        case Node::Kind_UiEnumMemberList:
+            return std::string();
+        case Node::Kind_UiInlineComponent:
+            return "component:" + utf8(static_cast<UiInlineComponent *>(n)->name);
+        case Node::Kind_UiAnnotation:
+            return "@";
+        case Node::Kind_UiRequired:
+            return "required:" + utf8(static_cast<UiRequired *>(n)->name);
+        default:
+            return kindName(n->kind);
+        }
+    }
+};
+
+std::string dump(Node *node)
+{
+    if (!node)
+        return "(null)";
+    Dumper d;
+    node->accept(&d);
+    return d.result();
+}
+
+// Collects token locations by "Class.field", in walk order (chains the walk
+// does not enter are walked here).
+class TokenCollector : public Visitor
+{
+public:
+    std::map<std::string, std::vector<Loc>> tokens;
+
+    void throwRecursionDepthError() override {}
+    void add(const char *key, const Loc &l) { tokens[key].push_back(l); }
+
+    bool visit(UiImport *n) override
+    {
+        add("UiImport.importToken", n->importToken);
+        add("UiImport.fileNameToken", n->fileNameToken);
+        add("UiImport.asToken", n->asToken);
+        add("UiImport.importIdToken", n->importIdToken);
+        add("UiImport.semicolonToken", n->semicolonToken);
+        if (n->version) {
+            add("UiVersionSpecifier.majorToken", n->version->majorToken);
+            add("UiVersionSpecifier.minorToken", n->version->minorToken);
+            add("UiVersionSpecifier.span",
+                combine(n->version->firstSourceLocation(), n->version->lastSourceLocation()));
+        }
+        return true;
+    }
+    bool visit(UiPragma *n) override
+    {
+        add("UiPragma.pragmaToken", n->pragmaToken);
+        add("UiPragma.nameToken", n->nameToken);
+        add("UiPragma.colonToken", n->colonToken);
+        for (UiPragmaValueList *v = n->values; v; v = v->next)
+            add("UiPragmaValueList.location", v->location);
+        return true;
+    }
+    bool visit(UiQualifiedId *n) override
+    {
+        for (UiQualifiedId *q = n; q; q = q->next) {
+            add("UiQualifiedId.identifierToken", q->identifierToken);
+            add("UiQualifiedId.dotToken", q->dotToken);
+        }
+        add("UiQualifiedId.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
+        return true;
+    }
+    bool visit(UiPublicMember *n) override
+    {
+        add("UiPublicMember.defaultToken", n->defaultToken);
+        add("UiPublicMember.readonlyToken", n->readonlyToken);
+        add("UiPublicMember.requiredToken", n->requiredToken);
+        add("UiPublicMember.propertyToken", n->propertyToken);
+        add("UiPublicMember.typeModifierToken", n->typeModifierToken);
+        add("UiPublicMember.typeToken", n->typeToken);
+        add("UiPublicMember.identifierToken", n->identifierToken);
+        add("UiPublicMember.colonToken", n->colonToken);
+        add("UiPublicMember.lparenToken", n->lparenToken);
+        add("UiPublicMember.rparenToken", n->rparenToken);
+        add("UiPublicMember.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
+        for (UiParameterList *p = n->parameters; p; p = p->next) {
+            add("UiParameterList.propertyTypeToken", p->propertyTypeToken);
+            add("UiParameterList.identifierToken", p->identifierToken);
+            add("UiParameterList.colonToken", p->colonToken);
+            add("UiParameterList.commaToken", p->commaToken);
+        }
+        return true;
+    }
+    bool visit(UiEnumDeclaration *n) override
+    {
+        add("UiEnumDeclaration.enumToken", n->enumToken);
+        add("UiEnumDeclaration.identifierToken", n->identifierToken);
+        add("UiEnumDeclaration.lbraceToken", n->lbraceToken);
+        add("UiEnumDeclaration.rbraceToken", n->rbraceToken);
+        for (UiEnumMemberList *m = n->members; m; m = m->next) {
+            add("UiEnumMemberList.memberToken", m->memberToken);
+            add("UiEnumMemberList.valueToken", m->valueToken);
+            add("UiEnumMemberList.commaToken", m->commaToken);
+        }
+        return true;
+    }
+    bool visit(UiObjectBinding *n) override
+    {
+        add("UiObjectBinding.colonToken", n->colonToken);
+        add("UiObjectBinding.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
+        return true;
+    }
+    bool visit(UiScriptBinding *n) override
+    {
+        add("UiScriptBinding.colonToken", n->colonToken);
+        add("UiScriptBinding.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
+        return true;
+    }
+    bool visit(UiArrayBinding *n) override
+    {
+        add("UiArrayBinding.lbracketToken", n->lbracketToken);
+        add("UiArrayBinding.rbracketToken", n->rbracketToken);
+        return true;
+    }
+    bool visit(UiArrayMemberList *n) override
+    {
+        for (UiArrayMemberList *m = n; m; m = m->next)
+            add("UiArrayMemberList.commaToken", m->commaToken);
+        return true;
+    }
+    bool visit(UiInlineComponent *n) override
+    {
+        add("UiInlineComponent.componentToken", n->componentToken);
+        add("UiInlineComponent.identifierToken", n->identifierToken);
+        return true;
+    }
+    bool visit(UiRequired *n) override
+    {
+        add("UiRequired.requiredToken", n->requiredToken);
+        add("UiRequired.identifierToken", n->identifierToken);
+        return true;
+    }
+    bool visit(UiObjectDefinition *n) override
+    {
+        add("UiObjectDefinition.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
+        return true;
+    }
+    bool visit(FunctionExpression *n) override { return function(n); }
+    bool visit(FunctionDeclaration *n) override { return function(n); }
+    bool function(FunctionExpression *n)
+    {
+        add("FunctionExpression.functionToken", n->functionToken);
+        add("FunctionExpression.starToken", n->starToken);
+        add("FunctionExpression.identifierToken", n->identifierToken);
+        add("FunctionExpression.lparenToken", n->lparenToken);
+        add("FunctionExpression.rparenToken", n->rparenToken);
+        add("FunctionExpression.lbraceToken", n->lbraceToken);
+        add("FunctionExpression.rbraceToken", n->rbraceToken);
+        add("FunctionExpression.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
+        return true;
+    }
+    bool visit(FormalParameterList *n) override
+    {
+        for (FormalParameterList *p = n; p; p = p->next)
+            add("FormalParameterList.commaToken", p->commaToken);
+        return true;
+    }
+    bool visit(Type *n) override
+    {
+        add("Type.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
+        return true;
+    }
+    bool visit(TypeAnnotation *n) override
+    {
+        add("TypeAnnotation.colonToken", n->colonToken);
+        return true;
+    }
+    bool visit(TemplateLiteral *n) override
+    {
+        add("TemplateLiteral.literalToken", n->literalToken);
+        return true;
+    }
+    bool visit(StringLiteral *n) override
+    {
+        add("StringLiteral.literalToken", n->literalToken);
+        return true;
+    }
+    bool visit(NumericLiteral *n) override
+    {
+        add("NumericLiteral.literalToken", n->literalToken);
+        return true;
+    }
+    bool visit(RegExpLiteral *n) override
+    {
+        add("RegExpLiteral.literalToken", n->literalToken);
+        return true;
+    }
+    bool visit(IdentifierExpression *n) override
+    {
+        add("IdentifierExpression.identifierToken", n->identifierToken);
+        return true;
+    }
+    bool visit(FieldMemberExpression *n) override
+    {
+        add("FieldMemberExpression.dotToken", n->dotToken);
+        add("FieldMemberExpression.identifierToken", n->identifierToken);
+        return true;
+    }
+    bool visit(BinaryExpression *n) override
+    {
+        add("BinaryExpression.operatorToken", n->operatorToken);
+        add("BinaryExpression.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
+        return true;
+    }
+    bool visit(ExpressionStatement *n) override
+    {
+        add("ExpressionStatement.semicolonToken", n->semicolonToken);
+        add("ExpressionStatement.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
+        return true;
+    }
+    bool visit(VariableStatement *n) override
+    {
+        add("VariableStatement.declarationKindToken", n->declarationKindToken);
+        add("VariableStatement.semicolonToken", n->semicolonToken);
+        return true;
+    }
+    bool visit(PatternElement *n) override
+    {
+        add("PatternElement.identifierToken", n->identifierToken);
+        add("PatternElement.declarationKindToken", n->declarationKindToken);
+        return true;
+    }
+    bool visit(Elision *n) override
+    {
+        for (Elision *e = n; e; e = e->next)
+            add("Elision.commaToken", e->commaToken);
+        return true;
+    }
+    bool visit(ArrayPattern *n) override
+    {
+        add("ArrayPattern.commaToken", n->commaToken);
+        return true;
+    }
+    bool visit(ReturnStatement *n) override
+    {
+        add("ReturnStatement.returnToken", n->returnToken);
+        add("ReturnStatement.semicolonToken", n->semicolonToken);
+        return true;
+    }
+    bool visit(Catch *n) override
+    {
+        add("Catch.identifierToken", n->identifierToken);
+        return true;
+    }
+    bool visit(DoWhileStatement *n) override
+    {
+        add("DoWhileStatement.semicolonToken", n->semicolonToken);
+        return true;
+    }
+};
+
+// Runs `function(argument)` on a thread with a stack of `stackSize` bytes.
+bool runOnSmallStack(size_t stackSize, void *(*function)(void *), void *argument)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stackSize);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attributes, function, argument) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started)
+        pthread_join(thread, nullptr);
+    return started;
+}
+
+std::string repeat(const std::string &s, int n)
+{
+    std::string out;
+    out.reserve(s.size() * size_t(n));
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+struct NestingJob
+{
+    std::string source;
+    int mode;
+    bool ok = true;
+    std::vector<std::string> diagnostics;
+};
+
+void *runNestingJob(void *argument)
+{
+    auto *job = static_cast<NestingJob *>(argument);
+    Parse p(job->source, job->mode);
+    job->ok = p.ok;
+    job->diagnostics = p.diagnostics();
+    return nullptr;
+}
+
+} // namespace
+
+class TestZelParser : public VObject
+{
+    V_OBJECT(TestZelParser, VObject)
+
+public:
+    // The tree of each construct, as the dump of its default walk.
+    void shapes_data()
+    {
+        VTest::addColumn<int>("mode");
+        VTest::addColumn<std::string>("source");
+        VTest::addColumn<std::string>("expected");
+
+        // Statements and automatic semicolons.
+        VTest::newRow("asi and explicit semicolon")
+            << int(Script) << "a = 1\nb;"
+            << "Program{expr{bin:={id:a num:1}} expr;{id:b}}";
+        VTest::newRow("asi before closing brace") << int(Script) << "{ a }"
+                                                  << "Program{block{expr{id:a}}}";
+        VTest::newRow("empty lists are null")
+            << int(Script) << "function f() {} f(); [];({})"
+            << "Program{fndecl:f expr;{call{id:f}} expr;{[L]} expr{(){{L}}}}";
+        VTest::newRow("var let const") << int(Script) << "var a = 1, b; let [c] = d; const {e} = f;"
+                                       << "Program{vars{pe:bind:a:var{num:1} pe:bind:b:var} "
+                                          "vars{pe:bind:let{[B]{pe:bind:c} id:d}} "
+                                          "vars{pe:bind:const{{B}{pp:bind:e{name:e}} id:f}}}";
+        VTest::newRow("if else")
+            << int(Script) << "if (a) b(); else if (c) d; else {}"
+            << "Program{if{id:a expr;{call{id:b}} if{id:c expr;{id:d} block}}}";
+        VTest::newRow("for with declarations")
+            << int(Script) << "for (let i = 0, j = 1; i < j; ++i) {}"
+            << "Program{for{pe:bind:i:let{num:0} pe:bind:j:let{num:1} bin:<{id:i id:j} "
+               "pre++{id:i} block}}";
+        VTest::newRow("for with initialiser and empty parts")
+            << int(Script) << "for (i = 0;;) ;"
+            << "Program{for{bin:={id:i num:0} empty}}";
+        VTest::newRow("for in/of")
+            << int(Script) << "for (var k in o) ; for (x of y) ; for (const [a, b] of c) ;"
+            << "Program{forin{pe:bind:k:var id:o empty} forof{id:x id:y empty} "
+               "forof{pe:bind:const{[B]{pe:bind:a pe:bind:b}} id:c empty}}";
+        VTest::newRow("while and do-while")
+            << int(Script) << "while (a) b; do c; while (d) e"
+            << "Program{while{id:a expr;{id:b}} do{expr;{id:c} id:d} expr{id:e}}";
+        VTest::newRow("do-while with semicolon") << int(Script) << "do {} while (x);"
+                                                 << "Program{do;{block id:x}}";
+        VTest::newRow("switch with clauses after default")
+            << int(Script) << "switch (x) { case 1: a; default: b; case 2: case 3: c }"
+            << "Program{switch{id:x cases{case{num:1 expr;{id:a}} default{expr;{id:b}} "
+               "case{num:2} case{num:3 expr{id:c}}}}}";
+        VTest::newRow("try catch finally")
+            << int(Script) << "try { a } catch (e) { b } finally { c } try {} catch { }"
+            << "Program{try{block{expr{id:a}} catch{pe:bind:e block{expr{id:b}}} "
+               "finally{block{expr{id:c}}}} try{block catch{block}}}";
+        VTest::newRow("labels, continue and break")
+            << int(Script) << "outer: for (;;) { continue outer; break\nouter }"
+            << "Program{label:outer{for{block{continue:outer break: expr{id:outer}}}}}";
+        VTest::newRow("return throw with debugger")
+            << int(Script) << "function f() { return\n1 } throw e; with (o) p; debugger"
+            << "Program{fndecl:f{return expr{num:1}} throw{id:e} with{id:o expr;{id:p}} debugger}";
+        VTest::newRow("leniency")
+            << int(Script)
+            << "continue helloWorld; break helloWorld; super(); super.m(); delete a; new 4;"
+            << "Program{continue:helloWorld break:helloWorld expr;{call{super}} "
+               "expr;{call{.m{super}}} expr;{delete{id:a}} expr;{new{num:4}}}";
+
+        // Expressions.
+        VTest::newRow("precedence and associativity")
+            << int(Script) << "a + b * c - d; x = y = z; p ** q ** r; a ?? b || c && d;"
+            << "Program{expr;{bin:-{bin:+{id:a bin:*{id:b id:c}} id:d}} "
+               "expr;{bin:={id:x bin:={id:y id:z}}} expr;{bin:**{id:p bin:**{id:q id:r}}} "
+               "expr;{bin:??{id:a bin:||{id:b bin:&&{id:c id:d}}}}}";
+        VTest::newRow("comma nests to the left") << int(Script) << "a, b, c;"
+                                                 << "Program{expr;{,{,{id:a id:b} id:c}}}";
+        VTest::newRow("unary and update operators")
+            << int(Script) << "!-+~a; typeof void delete b; ++c; d--; - -e;"
+            << "Program{expr;{!{u-{u+{~{id:a}}}}} expr;{typeof{void{delete{id:b}}}} "
+               "expr;{pre++{id:c}} expr;{post--{id:d}} expr;{u-{u-{id:e}}}}";
+        VTest::newRow("conditional") << int(Script) << "a ? b : c ? d : e;"
+                                     << "Program{expr;{?:{id:a id:b ?:{id:c id:d id:e}}}}";
+        VTest::newRow("in and instanceof")
+            << int(Script) << "a in b instanceof c;"
+            << "Program{expr;{bin:instanceof{bin:in{id:a id:b} id:c}}}";
+        VTest::newRow("member chains and calls")
+            << int(Script) << "a.b[c](d, ...e).f;"
+            << "Program{expr;{.f{call{[]{.b{id:a} id:c} id:d id:e}}}}";
+        VTest::newRow("optional chaining") << int(Script) << "a?.b?.[c]?.(d);"
+                                           << "Program{expr;{?.call{?.[]{?.b{id:a} id:c} id:d}}}";
+        VTest::newRow("new forms") << int(Script) << "new A; new A(1); new new B()(); new.target;"
+                                   << "Program{expr;{new{id:A}} expr;{new(){id:A num:1}} "
+                                      "expr;{new(){new(){id:B}}} expr;{.target{id:new}}}";
+        VTest::newRow("keywords as member names") << int(Script) << "a.if.default.new;"
+                                                  << "Program{expr;{.new{.default{.if{id:a}}}}}";
+        VTest::newRow("zel keywords as names in documents")
+            << int(Document) << "A { x: property + signal.on(as) }"
+            << "UiProgram{obj{q:A bind{q:x expr{bin:+{id:property call{.on{id:signal} id:as}}}}}}";
+        VTest::newRow("from and as as names in scripts")
+            << int(Script) << "var from = as;"
+            << "Program{vars{pe:bind:from:var{id:as}}}";
+        VTest::newRow("array literal elisions")
+            << int(Script) << "[,,,,5,,];"
+            << "Program{expr;{[L]{holes:4 pe:lit{num:5} holes:1}}}";
+        VTest::newRow("array literal trailing comma and spread")
+            << int(Script) << "[a, ...b,];"
+            << "Program{expr;{[L]{pe:lit{id:a} pe:spread{id:b}}}}";
+        VTest::newRow("object literal forms")
+            << int(Script)
+            << "({a, b: 1, 'c': 2, 3: d, [e]: f, g() {}, get h() {}, set h(v) {}, *i() {}, ...j});"
+            << "Program{expr;{(){{L}{pp:lit{name:a id:a} pp:lit{name:b num:1} "
+               "pp:lit{name:\"c\" num:2} pp:lit{name:3 id:d} pp:lit{computed{id:e} id:f} "
+               "pp:method{name:g fn:g} pp:get{name:h fn:h} pp:set{name:h fn:h{pe:bind:v}} "
+               "pp:method{name:i fn:i*} pp:spread{id:j}}}}}";
+        VTest::newRow("destructuring declarations")
+            << int(Script) << "let {x = 4, y: [z, w = 1], ...r} = o;"
+            << "Program{vars{pe:bind:let{{B}{pp:bind:x{name:x num:4} "
+               "pp:bind{name:y [B]{pe:bind:z pe:bind:w{num:1}}} pp:rest:r} id:o}}}";
+        VTest::newRow("destructuring assignment")
+            << int(Script) << "[a, b.c] = [b, a];"
+            << "Program{expr;{bin:={[B]{pe:bind:a pe:bind{.c{id:b}}} [L]{pe:lit{id:b} "
+               "pe:lit{id:a}}}}}";
+        VTest::newRow("templates") << int(Script) << "`a${b}c${d + `e${f}`}g`; tag`x`; ``;"
+                                   << "Program{expr;{tpl:\"a\"{tpl:\"c\"{tpl:\"g\"}}} "
+                                      "expr;{tagged{id:tag tpl:\"x\"}} expr;{tpl:\"\"}}";
+        VTest::newRow("regular expressions by context")
+            << int(Script) << "x = /ab+c/g; y = a / b / c; z = (/=/);"
+            << "Program{expr;{bin:={id:x re:/ab+c/1}} expr;{bin:={id:y bin:/{bin:/{id:a id:b} "
+               "id:c}}} "
+               "expr;{bin:={id:z (){re:/=/0}}}}";
+        VTest::newRow("function expressions and names")
+            << int(Script)
+            << "var f = function () {}, g = function* () {}, h = () => 1, k = function n() {};"
+            << "Program{vars{pe:bind:f:var{fn:f} pe:bind:g:var{fn:g*} "
+               "pe:bind:h:var{fn:h=>{return(implicit){num:1}}} pe:bind:k:var{fn:n}}}";
+        VTest::newRow("arrow forms")
+            << int(Script)
+            << "x => x; (a, b = 2, ...c) => { return a }; () => ({}); ([d], {e}) => d;"
+            << "Program{expr;{fn:=>{pe:bind:x return(implicit){id:x}}} "
+               "expr;{fn:=>{pe:bind:a pe:bind:b{num:2} pe:rest:c return{id:a}}} "
+               "expr;{fn:=>{return(implicit){(){{L}}}}} "
+               "expr;{fn:=>{pe:bind{[B]{pe:bind:d}} pe:bind{{B}{pp:bind:e{name:e}}} "
+               "return(implicit){id:d}}}}";
+        VTest::newRow("generators and yield")
+            << int(Script) << "function* g() { yield; yield a; yield* b; } var yield = 1;"
+            << "Program{fndecl:g*{expr;{yield} expr;{yield{id:a}} expr;{yield*{id:b}}} "
+               "vars{pe:bind:yield:var{num:1}}}";
+        VTest::newRow("classes")
+            << int(Script)
+            << "class A extends B { constructor() { super() } static s() {} get x() {} "
+               "set x(v) {} *[Symbol.iterator]() {} }"
+            << "Program{classdecl:A{id:B pp:method{name:constructor "
+               "fn:constructor{expr{call{super}}}} "
+               "pp:method{name:s fn:s} pp:get{name:x fn:x} pp:set{name:x fn:x{pe:bind:v}} "
+               "pp:method{computed{.iterator{id:Symbol}} fn:*}}}";
+        VTest::newRow("type annotations")
+            << int(Script) << "function a(a: date, b: list<int>): Q.W.E { let c: int = 1 }"
+            << "Program{fndecl:a{pe:bind:a{ann{type:date{q:date}}} "
+               "pe:bind:b{ann{type:list<int>{q:list q:int}}} ann{type:Q.W.E{q:Q.W.E}} "
+               "vars{pe:bind:c:let{ann{type:int{q:int}} num:1}}}}";
+        VTest::newRow("parameters with defaults and patterns")
+            << int(Script) << "function f(q = 1, {r, s} = {}, [t], ...u) {}"
+            << "Program{fndecl:f{pe:bind:q{num:1} pe:bind{{B}{pp:bind:r{name:r} "
+               "pp:bind:s{name:s}} {L}} pe:bind{[B]{pe:bind:t}} pe:rest:u}}";
+
+        // Modules.
+        VTest::newRow("imports")
+            << int(Module)
+            << "import \"m\"; import * as d from \"design\"; import x, {b, cd as c} from 'M';"
+            << "ESModule{import:\"m\" import{clause:{*as:d} from:\"design\"} "
+               "import{clause:x{named{spec:b>b spec:cd>c}} from:\"M\"}}";
+        VTest::newRow("exports")
+            << int(Module)
+            << "export let name; export function a(){} export {one as o, two}; "
+               "export * from \"m\"; export {} from 'n'"
+            << "ESModule{export{vars{pe:bind:name:let}} export{fndecl:a} "
+               "export{exports{spec:one>o spec:two>two}} export{from:\"m\"} export{exports "
+               "from:\"n\"}}";
+        VTest::newRow("default exports")
+            << int(Module)
+            << "export default function(a,b){}\nexport default function * g(){}\n"
+               "export default class A{}\nexport default 1+1\nexport default (x,y)=> x+2"
+            << "ESModule{export-default{fn:{pe:bind:a pe:bind:b}} export-default{fndecl:g*} "
+               "export-default{classdecl:A} export-default{bin:+{num:1 num:1}} "
+               "export-default{fn:=>{pe:bind:x pe:bind:y return(implicit){bin:+{id:x num:2}}}}}";
+
+        // Documents.
+        VTest::newRow("headers")
+            << int(Document)
+            << "import Vyr.Test 2.15 as T\nimport Vyr 2\nimport \"../..\" as Up\nimport \"C:/p\";\n"
+               "pragma Singleton\npragma ListPropertyAssignBehavior: Replace, Append\nA {}"
+            << "UiProgram{import:Vyr.Test 2.15 as T{q:Vyr.Test} import:Vyr 2.255{q:Vyr} "
+               "import:\"../..\" as Up import:\"C:/p\" pragma:Singleton "
+               "pragma:ListPropertyAssignBehavior:Replace,Append obj{q:A}}";
+        VTest::newRow("objects and bindings")
+            << int(Document)
+            << "VB.Item { id: root; x: 3; font { bold: true } a.b.c: d\n"
+               "y: root.VB.Drag { } Behavior on x { }\n"
+               "states: [ State {}, VB.State { name: \"s\" } ]\nlist: [1, 2] }"
+            << "UiProgram{obj{q:VB.Item bind{q:id expr;{id:root}} bind{q:x expr;{num:3}} "
+               "obj{q:font bind{q:bold expr{true}}} bind{q:a.b.c expr{id:d}} "
+               "objbind{q:y q:root.VB.Drag} on{q:Behavior q:x} "
+               "arraybind{q:states obj{q:State} obj{q:VB.State bind{q:name expr{str:\"s\"}}}} "
+               "bind{q:list expr{[L]{pe:lit{num:1} pe:lit{num:2}}}}}}";
+        VTest::newRow("binding values")
+            << int(Document)
+            << "A { onA: { f() } onB: function () {}\nc: function named(x) { return x }\n"
+               "d: (function () {})\ne: { height * 3 / 4 } }"
+            << "UiProgram{obj{q:A bind{q:onA block{expr{call{id:f}}}} bind{q:onB expr{fn:}} "
+               "bind{q:c expr{fn:named{pe:bind:x return{id:x}}}} bind{q:d expr{(){fn:}}} "
+               "bind{q:e block{expr{bin:/{bin:*{id:height num:3} num:4}}}}}}";
+        VTest::newRow("properties")
+            << int(Document)
+            << "A { property int a: 1\ndefault property list<Item> kids\n"
+               "readonly property var v: ({})\nrequired property string name\n"
+               "final property alias al: root.x\nproperty Item it: Item {}\n"
+               "property list<Item> its: [ Item {} ]\nrequired width\n"
+               "required default property int both }"
+            << "UiProgram{obj{q:A property:int:a{expr{num:1}} default property:list<Item>:kids "
+               "readonly property:var:v{expr{(){{L}}}} required property:string:name "
+               "final property:alias:al{expr{.x{id:root}}} property:Item:it{objbind{q:it q:Item}} "
+               "property:list<Item>:its{arraybind{q:its obj{q:Item}}} required:width "
+               "default required property:int:both}}";
+        VTest::newRow("modifier words as binding names")
+            << int(Document)
+            << "A { property: 1; readonly: 2; required: 3; signal: 4; default: 5; component: 6 }"
+            << "UiProgram{obj{q:A bind{q:property expr;{num:1}} bind{q:readonly expr;{num:2}} "
+               "bind{q:required expr;{num:3}} bind{q:signal expr;{num:4}} "
+               "bind{q:default expr;{num:5}} bind{q:component expr{num:6}}}}";
+        VTest::newRow("signals")
+            << int(Document)
+            << "A { signal s\nsignal t()\nsignal u(int a, b: string, list<date> c) }"
+            << "UiProgram{obj{q:A signal:s() signal:t() "
+               "signal:u(int a,string b,list<date> c)}}";
+        VTest::newRow("functions in objects")
+            << int(Document)
+            << "A { function f(a: int, b): real { return a } function* g() { yield 1 } }"
+            << "UiProgram{obj{q:A source{fndecl:f{pe:bind:a{ann{type:int{q:int}}} pe:bind:b "
+               "ann{type:real{q:real}} return{id:a}}} source{fndecl:g*{expr{yield{num:1}}}}}}";
+        VTest::newRow("enumerations")
+            << int(Document) << "A { enum E { Patron, Mafya, Kivrik = -1, D, F = 2.7 } }"
+            << "UiProgram{obj{q:A enum:E:Patron=0,Mafya=1,Kivrik=-1,D=0,F=2.7}}";
+        VTest::newRow("inline components and annotations")
+            << int(Document)
+            << "A { component C: B { component D: E {} }\n@Ann { x: 1 } @B.C {} x: 2 }"
+            << "UiProgram{obj{q:A component:C{obj{q:B component:D{obj{q:E}}}} bind{q:x "
+               "expr{num:2}}}}";
+        VTest::newRow("comments between qualified name parts")
+            << int(Document) << "A { a/*1*/./*2*/b: 1 }"
+            << "UiProgram{obj{q:A bind{q:a.b expr{num:1}}}}";
+    }
+    void shapes()
+    {
+        VFETCH(int, mode);
+        VFETCH(std::string, source);
+        VFETCH(std::string, expected);
+        Parse p(source, mode);
+        VCOMPARE(p.diagnostics(), std::vector<std::string>());
+        VVERIFY(p.ok);
+        VCOMPARE(dump(p.root()), expected);
+    }
+
+    // Exact token locations (1-based lines and columns, UTF-16 offsets).
+    void tokens_data()
+    {
+        VTest::addColumn<int>("mode");
+        VTest::addColumn<std::string>("source");
+        VTest::addColumn<std::string>("key");
+        VTest::addColumn<std::vector<Loc>>("expected");
+
+        const std::string imports = "import Vyr.Test 2.15 as T\nimport \"../x\" 1 as X;\nA {}";
+        VTest::newRow("import keyword") << int(Document) << imports << "UiImport.importToken"
+                                        << std::vector<Loc>{Loc(0, 6, 1, 1), Loc(26, 6, 2, 1)};
+        VTest::newRow("import uri and path") << int(Document) << imports << "UiImport.fileNameToken"
+                                             << std::vector<Loc>{Loc(7, 8, 1, 8), Loc(33, 6, 2, 8)};
+        VTest::newRow("import version") << int(Document) << imports << "UiVersionSpecifier.span"
+                                        << std::vector<Loc>{Loc(16, 4, 1, 17), Loc(40, 1, 2, 15)};
+        VTest::newRow("import minor") << int(Document) << imports << "UiVersionSpecifier.minorToken"
+                                      << std::vector<Loc>{Loc(18, 2, 1, 19), Loc()};
+        VTest::newRow("import as and qualifier")
+            << int(Document) << imports << "UiImport.asToken"
+            << std::vector<Loc>{Loc(21, 2, 1, 22), Loc(42, 2, 2, 17)};
+        VTest::newRow("import qualifier") << int(Document) << imports << "UiImport.importIdToken"
+                                          << std::vector<Loc>{Loc(24, 1, 1, 25), Loc(45, 1, 2, 20)};
+        VTest::newRow("import semicolon") << int(Document) << imports << "UiImport.semicolonToken"
+                                          << std::vector<Loc>{Loc(), Loc(46, 1, 2, 21)};
+
+        const std::string pragmas =
+            "pragma Singleton\npragma Beh: ReplaceIfNotDefault,Append\nA {}";
+        VTest::newRow("pragma keyword") << int(Document) << pragmas << "UiPragma.pragmaToken"
+                                        << std::vector<Loc>{Loc(0, 6, 1, 1), Loc(17, 6, 2, 1)};
+        VTest::newRow("pragma name") << int(Document) << pragmas << "UiPragma.nameToken"
+                                     << std::vector<Loc>{Loc(7, 9, 1, 8), Loc(24, 3, 2, 8)};
+        VTest::newRow("pragma values") << int(Document) << pragmas << "UiPragmaValueList.location"
+                                       << std::vector<Loc>{Loc(29, 19, 2, 13), Loc(49, 6, 2, 33)};
+
+        const std::string members = "A {\n    signal s(int a, b: string)\n"
+                                    "    function f(x: int): real {}\n"
+                                    "    enum E { One, Two = 5 }\n}";
+        VTest::newRow("signal keyword")
+            << int(Document) << members << "UiPublicMember.propertyToken"
+            << std::vector<Loc>{Loc(8, 6, 2, 5)};
+        VTest::newRow("signal parentheses")
+            << int(Document) << members << "UiPublicMember.lparenToken"
+            << std::vector<Loc>{Loc(16, 1, 2, 13)};
+        VTest::newRow("signal parameter types")
+            << int(Document) << members << "UiParameterList.propertyTypeToken"
+            << std::vector<Loc>{Loc(17, 3, 2, 14), Loc(27, 6, 2, 24)};
+        VTest::newRow("signal parameter names")
+            << int(Document) << members << "UiParameterList.identifierToken"
+            << std::vector<Loc>{Loc(21, 1, 2, 18), Loc(24, 1, 2, 21)};
+        VTest::newRow("signal parameter colons")
+            << int(Document) << members << "UiParameterList.colonToken"
+            << std::vector<Loc>{Loc(), Loc(25, 1, 2, 22)};
+        VTest::newRow("function keyword")
+            << int(Document) << members << "FunctionExpression.functionToken"
+            << std::vector<Loc>{Loc(39, 8, 3, 5)};
+        VTest::newRow("parameter and return types")
+            << int(Document) << members << "Type.span"
+            << std::vector<Loc>{Loc(53, 3, 3, 19), Loc(59, 4, 3, 25)};
+        VTest::newRow("enum keyword") << int(Document) << members << "UiEnumDeclaration.enumToken"
+                                      << std::vector<Loc>{Loc(71, 4, 4, 5)};
+        VTest::newRow("enum members") << int(Document) << members << "UiEnumMemberList.memberToken"
+                                      << std::vector<Loc>{Loc(80, 3, 4, 14), Loc(85, 3, 4, 19)};
+        VTest::newRow("enum values") << int(Document) << members << "UiEnumMemberList.valueToken"
+                                     << std::vector<Loc>{Loc(), Loc(91, 1, 4, 25)};
+
+        VTest::newRow("property type and name")
+            << int(Document) << "A { property list<Item> kids }"
+            << "UiPublicMember.typeToken" << std::vector<Loc>{Loc(18, 4, 1, 19)};
+        VTest::newRow("on keyword as colon")
+            << int(Document) << "A { Behavior on x {} }"
+            << "UiObjectBinding.colonToken" << std::vector<Loc>{Loc(13, 2, 1, 14)};
+        VTest::newRow("on binding span")
+            << int(Document) << "A { Behavior on x {} }"
+            << "UiObjectBinding.span" << std::vector<Loc>{Loc(4, 16, 1, 5)};
+        VTest::newRow("qualified name span")
+            << int(Document) << "A { a . b /* c */ . d: 1 }"
+            << "UiScriptBinding.span" << std::vector<Loc>{Loc(4, 20, 1, 5)};
+        VTest::newRow("binding after pre-code")
+            << int(Document) << "VyrObject{\n  binding: a + b\n}\n"
+            << "BinaryExpression.span" << std::vector<Loc>{Loc(22, 5, 2, 12)};
+        VTest::newRow("missing semicolon is absent")
+            << int(Document) << "VyrObject{\n  binding: 42\n}\n"
+            << "ExpressionStatement.span" << std::vector<Loc>{Loc(22, 2, 2, 12)};
+        VTest::newRow("template chunks across lines")
+            << int(Script) << "x = `a\n  ${b}\nc${d}\n`"
+            << "TemplateLiteral.literalToken"
+            << std::vector<Loc>{Loc(4, 7, 1, 5), Loc(12, 5, 2, 6), Loc(18, 3, 3, 5)};
+        VTest::newRow("lines counted across CR and CR LF")
+            << int(Script) << "a\r\nb\rc\n\xC3\xA9 = 1"
+            << "IdentifierExpression.identifierToken"
+            << std::vector<Loc>{Loc(0, 1, 1, 1), Loc(3, 1, 2, 1), Loc(5, 1, 3, 1), Loc(7, 1, 4, 1)};
+        VTest::newRow("column after text beyond ASCII")
+            << int(Script) << "'\xF0\x9D\x92\xB3' + x"
+            << "IdentifierExpression.identifierToken" << std::vector<Loc>{Loc(7, 1, 1, 8)};
+        VTest::newRow("arrow function starts at its parenthesis")
+            << int(Script) << "x = /*1*/(a, b) => a"
+            << "FunctionExpression.span" << std::vector<Loc>{Loc(9, 11, 1, 10)};
+        VTest::newRow("arrow without parentheses")
+            << int(Script) << "x = a => { }"
+            << "FunctionExpression.span" << std::vector<Loc>{Loc(4, 8, 1, 5)};
+        VTest::newRow("formal parameter commas")
+            << int(Script) << "function f(a, b,c) {}"
+            << "FormalParameterList.commaToken"
+            << std::vector<Loc>{Loc(12, 1, 1, 13), Loc(15, 1, 1, 16), Loc()};
+        VTest::newRow("elision commas")
+            << int(Script) << "[, a, , ,]"
+            << "Elision.commaToken"
+            << std::vector<Loc>{Loc(1, 1, 1, 2), Loc(6, 1, 1, 7), Loc(8, 1, 1, 9)};
+        VTest::newRow("separating comma of an array")
+            << int(Script) << "[a, b,]"
+            << "ArrayPattern.commaToken" << std::vector<Loc>{Loc(5, 1, 1, 6)};
+        VTest::newRow("for declaration keyword")
+            << int(Script) << "for (let x of y) ;"
+            << "PatternElement.declarationKindToken" << std::vector<Loc>{Loc(5, 3, 1, 6)};
+        VTest::newRow("catch parameter")
+            << int(Script) << "try {} catch (err) {}"
+            << "Catch.identifierToken" << std::vector<Loc>{Loc(14, 3, 1, 15)};
+        VTest::newRow("compatibility semicolon is absent")
+            << int(Script) << "do ; while (x) y"
+            << "DoWhileStatement.semicolonToken" << std::vector<Loc>{Loc()};
+        VTest::newRow("regular expression token")
+            << int(Script) << "x = /a\\/b/gi"
+            << "RegExpLiteral.literalToken" << std::vector<Loc>{Loc(4, 8, 1, 5)};
+        VTest::newRow("optional dot covers both characters")
+            << int(Script) << "a?.b"
+            << "FieldMemberExpression.dotToken" << std::vector<Loc>{Loc(1, 2, 1, 2)};
+    }
+    void tokens()
+    {
+        VFETCH(int, mode);
+        VFETCH(std::string, source);
+        VFETCH(std::string, key);
+        VFETCH(std::vector<Loc>, expected);
+        Parse p(source, mode);
+        VCOMPARE(p.diagnostics(), std::vector<std::string>());
+        VVERIFY(p.root());
+        TokenCollector collector;
+        p.root()->accept(&collector);
+        VCOMPARE(collector.tokens[key], expected);
+    }
+
+    // Invalid texts: one critical diagnostic at the offending token, no root.
+    void invalid_data()
+    {
+        VTest::addColumn<int>("mode");
+        VTest::addColumn<std::string>("source");
+        VTest::addColumn<std::string>("diagnostic");
+        VTest::newRow("member name followed by a name")
+            << int(Document) << "Item {\n    propertyt int t\n}"
+            << "2:15: Expected token `:`";
+        VTest::newRow("missing closing brace") << int(Document) << "Item {\n  x: 1\n"
+                                               << "3:1: Expected token `}`";
+        VTest::newRow("two root objects") << int(Document) << "A {}\nB {}"
+                                          << "2:1: Unexpected token after the root object";
+        VTest::newRow("empty document") << int(Document) << "  "
+                                        << "1:3: Expected a root object";
+        VTest::newRow("version above 254") << int(Document) << "import A 300.1\nA {}"
+                                           << "1:10: Invalid version number";
+        VTest::newRow("operator then semicolon") << int(Script) << "a = b +;"
+                                                 << "1:8: Unexpected token `;`";
+        VTest::newRow("two expressions on a line") << int(Script) << "a b"
+                                                   << "1:3: Expected token `;`";
+        VTest::newRow("unclosed parenthesis") << int(Script) << "f(a, b"
+                                              << "1:7: Expected token `)`";
+        VTest::newRow("lexer error") << int(Script) << "x = 'abc"
+                                     << "1:5: Unclosed string at end of file";
+        VTest::newRow("bad regular expression flag") << int(Script) << "x = /a/q"
+                                                     << "1:5: Invalid regular expression flag";
+        VTest::newRow("string export name") << int(Module) << "export {one as \"s\"}"
+                                            << "1:16: String export names are not supported";
+        VTest::newRow("export star as")
+            << int(Module) << "export * as star from \"design\""
+            << "1:10: Export of a namespace under a name is not supported";
+        VTest::newRow("string import name") << int(Module) << "import {\"s\" as s} from \"M\""
+                                            << "1:9: String import names are not supported";
+        VTest::newRow("imports only in modules")
+                << int(Script) << "import a from 'b'"
+                << "1:1: Dynamic import and import.meta are not supported";
+        VTest::newRow("dynamic import") << int(Module) << "x = import('m')"
+                                        << "1:5: Dynamic import and import.meta are not supported";
+        VTest::newRow("exported async function") << int(Module) << "export async function f() {}"
+                                                 << "1:8: Async functions are not supported";
+        VTest::newRow("async functions") << int(Script) << "async function f() {}"
+                                         << "1:1: Async functions are not supported";
+        VTest::newRow("class fields") << int(Script) << "class A { x = 1 }"
+                                      << "1:13: Class fields are not supported";
+        VTest::newRow("parenthesised list without arrow") << int(Script) << "(a, b,);"
+                                                          << "1:8: Expected token `=>`";
+        VTest::newRow("invalid parameter") << int(Script) << "(a + b) => 1"
+                                           << "1:2: Invalid parameter";
+        VTest::newRow("unterminated template substitution") << int(Script) << "`a${b"
+                                                            << "1:6: Expected token `}`";
+        VTest::newRow("line break after throw") << int(Script) << "throw\nx"
+                                                << "2:1: Line break after throw";
+        VTest::newRow("directive after code") << int(Script) << "x;\n.pragma library"
+                                              << "2:1: Unexpected token `.`";
+    }
+    void invalid()
+    {
+        VFETCH(int, mode);
+        VFETCH(std::string, source);
+        VFETCH(std::string, diagnostic);
+        Parse p(source, mode);
+        VVERIFY(!p.ok);
+        VCOMPARE(p.root(), static_cast<Node *>(nullptr));
+        VCOMPARE(p.diagnostics(), std::vector<std::string>{diagnostic});
+        for (const DiagnosticMessage &m : p.parser->diagnosticMessages())
+            VCOMPARE(int(m.type), int(VtCriticalMsg));
+    }
+
+    // Recovery: a dot or an operator that ends a line is repaired (with its
+    // diagnostic); other errors still end the parse without a root.
+    void recovery_data()
+    {
+        VTest::addColumn<std::string>("source");
+        VTest::addColumn<std::vector<std::string>>("diagnostics");
+        VTest::addColumn<std::string>("tree");
+        VTest::newRow("dot before a binding")
+            << "A {\n  x: root.\n  property int b: 3\n}"
+            << std::vector<std::string>{"2:11: Expected token `identifier`"}
+            << "UiProgram{obj{q:A bind{q:x expr{.{id:root}}} property:int:b{expr{num:3}}}}";
+        VTest::newRow("dot before a for statement")
+            << "A {\n  function f() {\n    root.\n    for (let i = 0; i < 3; ++i) {}\n  }\n}"
+            << std::vector<std::string>{"3:10: Expected token `identifier`"}
+            << "UiProgram{obj{q:A source{fndecl:f{expr{.{id:root}} for{pe:bind:i:let{num:0} "
+               "bin:<{id:i num:3} pre++{id:i} block}}}}}";
+        VTest::newRow("attached property after dot")
+            << "A {\n  x: Keys.\n  y: 2\n}"
+            << std::vector<std::string>{"2:11: Expected token `identifier`"}
+            << "UiProgram{obj{q:A bind{q:x expr{.{id:Keys}}} bind{q:y expr{num:2}}}}";
+        VTest::newRow("operand after an operator")
+            << "A {\n  x: a +\n  property int b\n}"
+            << std::vector<std::string>{"2:9: Expected token `identifier`"}
+            << "UiProgram{obj{q:A bind{q:x expr{bin:+{id:a id:}}} property:int:b}}";
+        VTest::newRow("value after a binding colon")
+            << "A {\n  x:\n  property int y\n}"
+            << std::vector<std::string>{"2:5: Expected token `identifier`"}
+            << "UiProgram{obj{q:A bind{q:x expr{id:}} property:int:y}}";
+        VTest::newRow("a label is a valid binding value")
+            << "A {\n  x:\n  y: 1\n}" << std::vector<std::string>{}
+            << "UiProgram{obj{q:A bind{q:x label:y{expr{num:1}}}}}";
+        VTest::newRow("grouped property name ending in a dot")
+            << "A {\n  font.\n}" << std::vector<std::string>{"2:8: Expected token `identifier`"}
+            << "UiProgram{obj{q:A bind{q:font. expr{id:}}}}";
+        VTest::newRow("two repairs")
+            << "A {\n  x: a.\n  y: b -\n  z: 1\n}"
+            << std::vector<std::string>{"2:8: Expected token `identifier`",
+                                        "3:9: Expected token `identifier`"}
+            << "UiProgram{obj{q:A bind{q:x expr{.{id:a}}} bind{q:y expr{bin:-{id:b id:}}} "
+               "bind{q:z expr{num:1}}}}";
+        VTest::newRow("operator then semicolon is not repaired")
+            << "A {\n  x: a + ;\n}" << std::vector<std::string>{"2:10: Unexpected token `;`"}
+            << "(null)";
+        VTest::newRow("dot and more on the same line")
+            << "A {\n  x: a. ;\n}" << std::vector<std::string>{"2:9: Expected token `identifier`"}
+            << "(null)";
+        VTest::newRow("valid text is unchanged")
+            << "A {\n  x: a.\n    b\n  y: c +\n    d\n}" << std::vector<std::string>{}
+            << "UiProgram{obj{q:A bind{q:x expr{.b{id:a}}} bind{q:y expr{bin:+{id:c id:d}}}}}";
+    }
+    void recovery()
+    {
+        VFETCH(std::string, source);
+        VFETCH(std::vector<std::string>, diagnostics);
+        VFETCH(std::string, tree);
+        Parse p(source, Document, true);
+        VCOMPARE(p.diagnostics(), diagnostics);
+        VCOMPARE(p.ok, diagnostics.empty());
+        VCOMPARE(dump(p.root()), tree);
+        // Without recovery the same text has no root when it is invalid.
+        Parse strict(source, Document, false);
+        VCOMPARE(strict.root() != nullptr, diagnostics.empty());
+    }
+
+    // Deep nesting gives a diagnostic instead of exhausting the stack, also
+    // on a thread with a small stack.
+    void nesting_data()
+    {
+        VTest::addColumn<int>("mode");
+        VTest::addColumn<std::string>("source");
+        VTest::newRow("brackets") << int(Script) << repeat("[", 10000) + repeat("]", 10000);
+        VTest::newRow("parentheses")
+            << int(Script) << repeat("(", 10000) + "a" + repeat(")", 10000);
+        VTest::newRow("blocks") << int(Script) << repeat("{", 10000) + repeat("}", 10000);
+        VTest::newRow("objects") << int(Script)
+                                 << "x = " + repeat("{a:", 10000) + "1" + repeat("}", 10000);
+        VTest::newRow("assignments") << int(Script) << repeat("a=", 10000) + "1";
+        VTest::newRow("conditionals") << int(Script) << repeat("a?b:", 10000) + "c";
+        VTest::newRow("functions")
+            << int(Script) << repeat("function f(){", 10000) + repeat("}", 10000);
+        VTest::newRow("arrows") << int(Script) << repeat("x=>", 10000) + "1";
+        VTest::newRow("templates") << int(Script) << repeat("`${", 10000) + repeat("}`", 10000);
+        VTest::newRow("new") << int(Script) << repeat("new ", 10000) + "A";
+        VTest::newRow("if statements") << int(Script) << repeat("if(a)", 10000) + ";";
+        VTest::newRow("zel objects") << int(Document) << repeat("A{", 10000) + repeat("}", 10000);
+        VTest::newRow("unclosed") << int(Document) << "A{x:" + repeat("(", 10000);
+    }
+    void nesting()
+    {
+        VFETCH(int, mode);
+        VFETCH(std::string, source);
+        NestingJob job{source, mode};
+        VVERIFY(runOnSmallStack(2 * 1024 * 1024, runNestingJob, &job));
+        VVERIFY(!job.ok);
+        VCOMPARE(job.diagnostics.size(), size_t(1));
+        VVERIFY2(job.diagnostics[0].find("Maximum nesting depth exceeded") != std::string::npos,
+                 job.diagnostics[0].c_str());
+    }
+
+    // Nesting just below the bound still parses on a small stack, and
+    // operator chains build trees far deeper than the bound without recursion.
+    void deepTrees()
+    {
+        const int depth = Parser::maxNestingDepth() / 4;
+        NestingJob nested{repeat("(", depth) + "a" + repeat(")", depth), Script};
+        VVERIFY(runOnSmallStack(2 * 1024 * 1024, runNestingJob, &nested));
+        VCOMPARE(nested.diagnostics, std::vector<std::string>());
+
+        NestingJob chain{"x = a" + repeat(" + a", 20000) + " - -a", Script};
+        VVERIFY(runOnSmallStack(1024 * 1024, runNestingJob, &chain));
+        VCOMPARE(chain.diagnostics, std::vector<std::string>());
+
+        Parse p("x = a" + repeat(" * a", 5000) + ";" + repeat("!", 5000) + "b", Script);
+        VVERIFY(p.ok);
+        // The left-nested chain is as deep as it is long.
+        auto *statement = static_cast<ExpressionStatement *>(
+            static_cast<Program *>(p.root())->statements->statement);
+        Node *n = static_cast<BinaryExpression *>(statement->expression)->right;
+        int levels = 0;
+        while (n->kind == Node::Kind_BinaryExpression) {
+            n = static_cast<BinaryExpression *>(n)->left;
+            ++levels;
+        }
+        VCOMPARE(levels, 5000);
+    }
+
+    // The expression entry (pseudo kind 132) over multi-line strings.
+    void expressionEntry_data()
+    {
+        VTest::addColumn<std::string>("source");
+        VTest::addColumn<std::string>("value");
+        VTest::addColumn<Loc>("token");
+        VTest::newRow("three lines") << "\"line 1\nline 2\nline 3 \""
+                                     << "line 1\nline 2\nline 3 " << Loc(0, 23, 1, 1);
+        VTest::newRow("two line feeds") << "\"\n\n\""
+                                        << "\n\n"
+                                        << Loc(0, 4, 1, 1);
+        VTest::newRow("CR LF") << "\"line 1\r\nline 2\r\nline 3\""
+                               << "line 1\r\nline 2\r\nline 3" << Loc(0, 24, 1, 1);
+    }
+    void expressionEntry()
+    {
+        VFETCH(std::string, source);
+        VFETCH(std::string, value);
+        VFETCH(Loc, token);
+        Parse p(source, Expression);
+        VVERIFY(p.ok);
+        auto *literal = cast<StringLiteral>(p.parser->expression());
+        VVERIFY(literal);
+        VCOMPARE(utf8(literal->value), value);
+        VCOMPARE(literal->literalToken, token);
+        VCOMPARE(int(Grammar::Tok_EntryExpression), 132);
+    }
+
+    // The tree and its texts belong to the engine: lexer and parser may go.
+    void engineOwnsTree()
+    {
+        std::shared_ptr<Engine> engine;
+        Node *root = nullptr;
+        {
+            Parse p("var a = 'x\\u0041', \\u0062 = `c${d}\\te`; // note", Script);
+            VVERIFY(p.ok);
+            engine = p.engine;
+            root = p.root();
+        }
+        VCOMPARE(
+            dump(root),
+            std::string(
+                "Program{vars{pe:bind:a:var{str:\"xA\"} pe:bind:b:var{tpl:\"c\"{tpl:\"\te\"}}}}"));
+        VCOMPARE(engine->comments().size(), vsizetype(1));
+        VCOMPARE(utf8(engine->code().mid(engine->comments().first().offset,
+                                         engine->comments().first().length)),
+                 std::string(" note"));
+    }
+
+    // Module and script roots differ; a statement entry gives the statement.
+    void entries()
+    {
+        Parse module("export let name", Module);
+        VVERIFY(module.ok);
+        VCOMPARE(int(module.root()->kind), int(Node::Kind_ESModule));
+        VVERIFY(!cast<Program>(module.root()));
+        Parse script("1", Script);
+        VCOMPARE(int(script.root()->kind), int(Node::Kind_Program));
+        VCOMPARE(script.parser->ast(), static_cast<UiProgram *>(nullptr));
+        Parse statement("if (a) b", StatementEntry);
+        VVERIFY(statement.parser->statement());
+        VCOMPARE(int(statement.root()->kind), int(Node::Kind_IfStatement));
+        Parse expression("42", Expression);
+        VCOMPARE(int(expression.root()->kind), int(Node::Kind_NumericLiteral));
+        Parse document("A {}", Document);
+        VVERIFY(document.parser->ast());
+    }
+
+    // Damaged texts (pieces inserted, removed, cut off) never crash or hang:
+    // a parse succeeds with a root, or fails with a critical diagnostic.
+    void damagedTexts()
+    {
+        const std::string document =
+            "import Vyr 2.1\nItem {\n  id: root\n  property int a: b.c + `x${d}`\n"
+            "  signal s(int x)\n  function f(p = 1) { for (let i of [1, /r/g]) {} }\n"
+            "  enum E { A, B = -2 }\n  Child { x: root.\n y: 'str' }\n}\n";
+        const char *const pieces[] = {"(",  ")",  "{",  "}",         "[",  "]",   "`",
+                                      "${", "'",  "/",  "/*",        "\n", ".",   ":",
+                                      "=>", "?.", "\\", "property ", "@",  "...", "é"};
+        unsigned seed = 12345;
+        auto next = [&seed]() {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) & 0x7fff;
+        };
+        for (int round = 0; round < 300; ++round) {
+            std::string text = document;
+            for (int edit = 0; edit < 3; ++edit) {
+                const size_t at = next() % (text.size() + 1);
+                switch (next() % 3) {
+                case 0:
+                    text.insert(at, pieces[next() % (sizeof(pieces) / sizeof(*pieces))]);
+                    break;
+                case 1:
+                    text.erase(at, 1 + next() % 6);
+                    break;
+                default:
+                    text.resize(at);
+                    break;
+                }
+            }
+            for (int mode : {int(Document), int(Script), int(Module)}) {
+                const bool recovering = round % 2 == 1;
+                Parse p(text, mode, recovering);
+                // A repaired parse keeps its root although it failed.
+                if (p.ok || !recovering)
+                    VCOMPARE(p.root() != nullptr, p.ok);
+                bool error = false;
+                for (const DiagnosticMessage &m : p.parser->diagnosticMessages()) {
+                    VVERIFY(m.type == VtCriticalMsg || m.type == VtWarningMsg);
+                    error |= m.isError();
+                }
+                VCOMPARE(error, !p.ok);
+            }
+        }
+    }
+
+    V_SLOTS_BEGIN
+    V_SLOT(shapes_data)
+    V_SLOT(shapes)
+    V_SLOT(tokens_data)
+    V_SLOT(tokens)
+    V_SLOT(invalid_data)
+    V_SLOT(invalid)
+    V_SLOT(recovery_data)
+    V_SLOT(recovery)
+    V_SLOT(nesting_data)
+    V_SLOT(nesting)
+    V_SLOT(deepTrees)
+    V_SLOT(expressionEntry_data)
+    V_SLOT(expressionEntry)
+    V_SLOT(engineOwnsTree)
+    V_SLOT(entries)
+    V_SLOT(damagedTexts)
+    V_SLOTS_END
+};
+
+VTEST_MAIN(TestZelParser)

@@ -1,0 +1,128 @@
+// zelparse: parses each file named on the command line and prints its
+// diagnostics as "file:line:column: error: message".
+//
+//   zelparse [--zel | --script | --module] [--stats] file...
+//
+// The kind of a file follows its extension (".zel" a document, ".mjs" a
+// module, anything else a script) unless a flag forces one. The exit status
+// is 0 only when no file had an error.
+
+#include "vyr/zel/vzeljsengine.h"
+#include "vyr/zel/vzeljslexer.h"
+#include "vyr/zel/vzeljsparser.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+enum class Kind { ByExtension, Document, Script, Module };
+
+bool endsWithNoCase(const std::string &s, const char *suffix)
+{
+    const size_t n = std::strlen(suffix);
+    if (s.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = s[s.size() - n + i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+void usage()
+{
+    std::fputs("usage: zelparse [--zel | --script | --module] [--stats] file...\n", stderr);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Kind forced = Kind::ByExtension;
+    bool stats = false;
+    int files = 0;
+    int failed = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--zel") {
+            forced = Kind::Document;
+            continue;
+        }
+        if (arg == "--script") {
+            forced = Kind::Script;
+            continue;
+        }
+        if (arg == "--module") {
+            forced = Kind::Module;
+            continue;
+        }
+        if (arg == "--stats") {
+            stats = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            usage();
+            return 0;
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "zelparse: unknown option %s\n", arg.c_str());
+            usage();
+            return 2;
+        }
+        ++files;
+        std::ifstream in(arg, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "%s: error: cannot open file\n", arg.c_str());
+            ++failed;
+            continue;
+        }
+        std::ostringstream buffer;
+        buffer << in.rdbuf();
+        const std::string bytes = buffer.str();
+        const VString code = VString::fromUtf8(bytes.data(), vsizetype(bytes.size()));
+
+        Kind kind = forced;
+        if (kind == Kind::ByExtension) {
+            kind = endsWithNoCase(arg, ".zel")   ? Kind::Document
+                   : endsWithNoCase(arg, ".mjs") ? Kind::Module
+                                                 : Kind::Script;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        VZelJS::Engine engine;
+        VZelJS::Lexer lexer(&engine);
+        lexer.setCode(code, 1, kind == Kind::Document);
+        VZelJS::Parser parser(&engine);
+        const bool ok = kind == Kind::Document ? parser.parse()
+                        : kind == Kind::Module ? parser.parseModule()
+                                               : parser.parseScript();
+        const auto end = std::chrono::steady_clock::now();
+        bool hadError = !ok;
+        for (const VZelJS::DiagnosticMessage &m : parser.diagnosticMessages()) {
+            hadError |= m.isError();
+            std::printf("%s:%u:%u: %s: %s\n", arg.c_str(), m.loc.startLine, m.loc.startColumn,
+                        m.isError() ? "error" : "warning", m.message.toUtf8().constData());
+        }
+        if (stats) {
+            const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+            std::printf("%s: %zu bytes, %lld comments, %zu bytes of tree, %.2f ms, %.1f MB/s\n",
+                        arg.c_str(), bytes.size(), (long long)engine.comments().size(),
+                        engine.pool()->bytesAllocated(), ms,
+                        ms > 0 ? double(bytes.size()) / 1e3 / ms : 0.0);
+        }
+        if (hadError)
+            ++failed;
+    }
+    if (files == 0) {
+        usage();
+        return 2;
+    }
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,985 @@
+#pragma once
+
+// The syntax tree of Zel documents and JavaScript programs.
+//
+// Allocation. Every node of a parse lives in the memory pool of the engine
+// that owns the parse and is released with it; no destructor ever runs (all
+// node classes are trivially destructible: views, numbers, locations and
+// pointers only). Nodes are made with the pool placement form, which is the
+// only `new` they accept:
+//
+//     auto *id = new (engine->pool()) AST::IdentifierExpression(name);
+//     id->identifierToken = location;
+//
+// Fields are public. Constructors take the essential children; tokens and
+// flags are assigned afterwards. Nodes may also live on the stack (tests).
+// After the parse the tree is read-only and may be read from several threads.
+//
+// Texts. Name and value fields are VStringViews into Engine::code() or into
+// texts the engine keeps (Engine::newStringRef()).
+//
+// Locations. Every token field is a SourceLocation; a token the source does
+// not contain stays all zero. firstSourceLocation()/lastSourceLocation() give
+// the first and the last present token of a node's span (absent tokens and
+// null children are skipped).
+//
+// Lists. A list is a chain of list nodes linked by `next`, each holding one
+// item; the parent points to the first node; the last node's `next` is null.
+// An empty list is a null pointer, never a list node without item. While a
+// list is being built it is kept circular, so appending needs no search:
+//
+//     AST::StatementList *list = new (pool) AST::StatementList(first);      // one item
+//     list = new (pool) AST::StatementList(list, second);                    // append
+//     list = new (pool) AST::StatementList(list, third);                     // append
+//     block->statements = list->finish();   // opens the circle, returns the first item
+//
+// Every list class (StatementList, ArgumentList, FormalParameterList, ...,
+// and the chained items UiQualifiedId, UiParameterList, UiEnumMemberList,
+// UiPragmaValueList, Elision) has the two constructors, "first item" and
+// "previous, item", and finish().
+// TemplateLiteral chunks are linked through `next` directly (no finish()).
+//
+// Headers: this one holds the bases, expressions, patterns, functions and
+// classes; vzeljsast_stmt.h the statements and modules; vzeljsast_decl.h the
+// declarative (Ui...) nodes. Including this header gives all of them.
+//
+// Traversal. Node::accept(visitor) walks a subtree with a BaseVisitor (see
+// vzeljsastvisitor.h); the order of children is that of accept0 in
+// vzeljsast_decl.cpp, vzeljsast_expr.cpp and vzeljsast_stmt.cpp.
+
+#include "vyr/core/vstringview.h"
+#include "vyr/zel/vzeljsastfwd.h"
+#include "vyr/zel/vzeljsmemorypool.h"
+#include "vyr/zel/vzeljssourcelocation.h"
+
+#include <cstddef>
+
+class VString;
+
+namespace VZelJS {
+namespace AST {
+
+// ---------------------------------------------------------------------------
+// Operators, element types and other codes stored in nodes.
+
+// Operator of a BinaryExpression (assignments included). The numeric values
+// are the library's own; the assignments come last, from Assign on.
+enum class BinaryOp : int {
+    Add,
+    And, // &&
+    BitAnd,
+    BitOr,
+    BitXor,
+    Div,
+    Equal,
+    Exp, // **
+    Ge,
+    Gt,
+    In,
+    InstanceOf,
+    Le,
+    LShift,
+    Lt,
+    Mod,
+    Mul,
+    NotEqual,
+    Or, // ||
+    RShift,
+    StrictEqual,
+    StrictNotEqual,
+    Sub,
+    URShift,  // >>>
+    Coalesce, // ??
+    As,       // x as T (the right operand is a TypeExpression)
+    Assign,
+    InplaceAdd,
+    InplaceAnd, // &=
+    InplaceDiv,
+    InplaceExp, // **=
+    InplaceLeftShift,
+    InplaceMod,
+    InplaceMul,
+    InplaceOr, // |=
+    InplaceRightShift,
+    InplaceSub,
+    InplaceURightShift,
+    InplaceXor,
+    InplaceCoalesce,   // ??=
+    InplaceLogicalAnd, // &&=
+    InplaceLogicalOr,  // ||=
+};
+
+// The operator as written ("+", "&&", ">>>=", "instanceof", ...).
+const char16_t *spell(BinaryOp op) noexcept;
+bool isAssignment(BinaryOp op) noexcept;
+
+// var, let, const or none (parameters, catch parameters, literal entries).
+enum class VariableScope : int { NoScope, Var, Let, Const };
+
+enum class ForEachType : int { In, Of };
+
+// Flag bits of RegExpLiteral::flags.
+enum RegExpFlag : int {
+    RegExp_Global = 1,      // g
+    RegExp_IgnoreCase = 2,  // i
+    RegExp_Multiline = 4,   // m
+    RegExp_Unicode = 8,     // u
+    RegExp_Sticky = 16,     // y
+    RegExp_DotAll = 32,     // s
+    RegExp_HasIndices = 64, // d
+};
+
+// ---------------------------------------------------------------------------
+// Bases.
+
+class Node
+{
+public:
+    using Kind = NodeKind;
+    using enum NodeKind;
+
+    // Walks the subtree with `visitor`: the depth check, preVisit, accept0,
+    // postVisit (see BaseVisitor).
+    void accept(BaseVisitor *visitor);
+    // As above; does nothing for a null node.
+    static void accept(Node *node, BaseVisitor *visitor)
+    {
+        if (node)
+            node->accept(visitor);
+    }
+
+    // The class's visit, its children when visit returned true, its endVisit.
+    virtual void accept0(BaseVisitor *visitor) = 0;
+
+    virtual SourceLocation firstSourceLocation() const = 0;
+    virtual SourceLocation lastSourceLocation() const = 0;
+
+    // Whether the traversal enters this node beyond the depth limit. No
+    // node of this library asks for it.
+    virtual bool ignoreRecursionDepth() const { return false; }
+
+    virtual ExpressionNode *expressionCast() { return nullptr; }
+    virtual Statement *statementCast() { return nullptr; }
+    virtual UiObjectMember *uiObjectMemberCast() { return nullptr; }
+    virtual Pattern *patternCast() { return nullptr; }
+    virtual FunctionExpression *asFunctionDefinition() { return nullptr; }
+    virtual ClassExpression *asClassDefinition() { return nullptr; }
+
+    // Node memory comes from a pool only.
+    static void *operator new(std::size_t size, MemoryPool *pool)
+    {
+        return pool->allocate(size, alignof(std::max_align_t));
+    }
+    static void operator delete(void *, MemoryPool *) noexcept {}
+    static void *operator new(std::size_t) = delete;
+    static void *operator new[](std::size_t) = delete;
+
+    NodeKind kind = Kind_Undefined;
+
+protected:
+    Node() = default;
+    Node(const Node &) = default;
+    Node &operator=(const Node &) = default;
+    ~Node() = default; // trivial: the pool runs no destructors
+};
+
+// The node as a T (or a class derived from T), or null.
+template<class T> T *cast(Node *node)
+{
+    return dynamic_cast<T *>(node);
+}
+template<class T> const T *cast(const Node *node)
+{
+    return dynamic_cast<const T *>(node);
+}
+
+// Boilerplate of every concrete node class.
+#define VZELJS_AST_DECLARE_NODE(Class)                                                             \
+public:                                                                                            \
+    static constexpr NodeKind KIND = Kind_##Class;                                                 \
+    void accept0(BaseVisitor *visitor) override;                                                   \
+    SourceLocation firstSourceLocation() const override;                                           \
+    SourceLocation lastSourceLocation() const override;
+
+class ExpressionNode : public Node
+{
+public:
+    ExpressionNode *expressionCast() override { return this; }
+
+protected:
+    ExpressionNode() = default;
+};
+
+class Statement : public Node
+{
+public:
+    Statement *statementCast() override { return this; }
+
+protected:
+    Statement() = default;
+};
+
+// ---------------------------------------------------------------------------
+// Primary expressions and literals.
+
+class IdentifierExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(IdentifierExpression)
+    explicit IdentifierExpression(VStringView name) : name(name) { kind = KIND; }
+
+    VStringView name;
+    SourceLocation identifierToken;
+};
+
+class ThisExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(ThisExpression)
+    ThisExpression() { kind = KIND; }
+
+    SourceLocation thisToken;
+};
+
+class SuperLiteral final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(SuperLiteral)
+    SuperLiteral() { kind = KIND; }
+
+    SourceLocation superToken;
+};
+
+class NullExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(NullExpression)
+    NullExpression() { kind = KIND; }
+
+    SourceLocation nullToken;
+};
+
+class TrueLiteral final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(TrueLiteral)
+    TrueLiteral() { kind = KIND; }
+
+    SourceLocation trueToken;
+};
+
+class FalseLiteral final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(FalseLiteral)
+    FalseLiteral() { kind = KIND; }
+
+    SourceLocation falseToken;
+};
+
+class StringLiteral final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(StringLiteral)
+    explicit StringLiteral(VStringView value) : value(value) { kind = KIND; }
+
+    VStringView value;           // cooked
+    SourceLocation literalToken; // with the quotes
+};
+
+class NumericLiteral final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(NumericLiteral)
+    explicit NumericLiteral(double value) : value(value) { kind = KIND; }
+
+    double value = 0;
+    SourceLocation literalToken;
+};
+
+class RegExpLiteral final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(RegExpLiteral)
+    RegExpLiteral(VStringView pattern, int flags) : pattern(pattern), flags(flags) { kind = KIND; }
+
+    VStringView pattern;         // the text between the slashes as written
+    int flags = 0;               // RegExpFlag bits
+    SourceLocation literalToken; // "/pattern/flags"
+};
+
+// One chunk of a template literal: `head${, }middle${, }tail`, or a whole
+// `no-substitution` template. `expression` is the substitution that follows
+// this chunk (null on the last chunk); `next` the following chunk.
+class TemplateLiteral final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(TemplateLiteral)
+    TemplateLiteral(VStringView value, VStringView rawValue, ExpressionNode *expression)
+        : value(value), rawValue(rawValue), expression(expression)
+    {
+        kind = KIND;
+    }
+
+    VStringView value;    // cooked
+    VStringView rawValue; // as written, CR LF and CR read as LF
+    ExpressionNode *expression = nullptr;
+    TemplateLiteral *next = nullptr;
+    SourceLocation literalToken; // from its backtick or "}" through its backtick or "${"
+};
+
+class TaggedTemplate final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(TaggedTemplate)
+    TaggedTemplate(ExpressionNode *base, TemplateLiteral *templateLiteral)
+        : base(base), templateLiteral(templateLiteral)
+    {
+        kind = KIND;
+    }
+
+    ExpressionNode *base = nullptr; // the tag
+    TemplateLiteral *templateLiteral = nullptr;
+};
+
+// The tree of a type annotation or type expression: typeId[<typeArgument>].
+class Type final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(Type)
+    explicit Type(UiQualifiedId *typeId, UiQualifiedId *typeArgument = nullptr)
+        : typeId(typeId), typeArgument(typeArgument)
+    {
+        kind = KIND;
+    }
+
+    // "a.b.C" or "list<a.b.C>".
+    VString toString() const;
+
+    UiQualifiedId *typeId = nullptr;
+    UiQualifiedId *typeArgument = nullptr;
+    SourceLocation lAngleToken;
+    SourceLocation rAngleToken;
+};
+
+// ": Type" after a parameter, a declarator or a parameter list.
+class TypeAnnotation final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(TypeAnnotation)
+    explicit TypeAnnotation(Type *type) : type(type) { kind = KIND; }
+
+    Type *type = nullptr;
+    SourceLocation colonToken;
+};
+
+class TypeExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(TypeExpression)
+    explicit TypeExpression(Type *type) : type(type) { kind = KIND; }
+
+    Type *type = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Patterns: object and array literals, destructuring targets.
+
+class Pattern : public ExpressionNode
+{
+public:
+    enum ParseMode : int { Literal = 0, Binding = 1 };
+
+    Pattern *patternCast() override { return this; }
+
+    ParseMode parseMode = Literal;
+
+protected:
+    Pattern() = default;
+};
+
+// One hole of an array literal or pattern (with the comma that makes it).
+class Elision final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(Elision)
+    Elision() : next(this) { kind = KIND; }
+    explicit Elision(Elision *previous)
+    {
+        kind = KIND;
+        next = previous->next;
+        previous->next = this;
+    }
+    Elision *finish()
+    {
+        Elision *front = next;
+        next = nullptr;
+        return front;
+    }
+
+    Elision *next = nullptr;
+    SourceLocation commaToken;
+};
+
+// An entry of an array or object pattern, a parameter, a declarator, a catch
+// parameter or a for-in/of declaration.
+//  - literal entry: the value in `initializer` (type Literal, SpreadElement, ...);
+//  - destructuring target: `bindingIdentifier`+`identifierToken`, or a nested
+//    pattern in `bindingTarget`, with its default in `initializer`.
+class PatternElement : public Node
+{
+public:
+    enum ElementType : int {
+        Literal, // value of an array or object literal
+        Method,  // method of an object literal or class (initializer: FunctionExpression)
+        Getter,
+        Setter,
+        SpreadElement, // ...value in a literal
+        RestElement,   // ...target in a pattern or parameter list
+        Binding,       // a declarator, parameter or destructuring target
+    };
+
+    VZELJS_AST_DECLARE_NODE(PatternElement)
+    explicit PatternElement(ExpressionNode *initializer = nullptr, ElementType type = Literal)
+        : initializer(initializer), type(type)
+    {
+        kind = KIND;
+    }
+    PatternElement(VStringView bindingIdentifier, TypeAnnotation *typeAnnotation,
+                   ExpressionNode *initializer = nullptr, ElementType type = Binding)
+        : bindingIdentifier(bindingIdentifier), typeAnnotation(typeAnnotation),
+          initializer(initializer), type(type)
+    {
+        kind = KIND;
+    }
+    PatternElement(Pattern *bindingTarget, ExpressionNode *initializer, ElementType type = Binding)
+        : bindingTarget(bindingTarget), initializer(initializer), type(type)
+    {
+        kind = KIND;
+    }
+
+    bool isVariableDeclaration() const noexcept { return scope != VariableScope::NoScope; }
+
+    VStringView bindingIdentifier;
+    ExpressionNode *bindingTarget = nullptr;
+    TypeAnnotation *typeAnnotation = nullptr;
+    ExpressionNode *initializer = nullptr;
+    ElementType type = Literal;
+    VariableScope scope = VariableScope::NoScope;
+    bool isForDeclaration = false;
+    SourceLocation identifierToken;
+    SourceLocation equalToken;
+    SourceLocation declarationKindToken; // var/let/const of a for-in/of head or for declaration
+};
+
+class PropertyName : public Node
+{
+public:
+    // The name as text (a number is formatted).
+    virtual VString asString() const = 0;
+
+    SourceLocation propertyNameToken;
+
+protected:
+    PropertyName() = default;
+};
+
+// An entry of an object literal or pattern, or a class element: `name` then
+// what PatternElement holds.
+class PatternProperty final : public PatternElement
+{
+    VZELJS_AST_DECLARE_NODE(PatternProperty)
+    explicit PatternProperty(PropertyName *name, ExpressionNode *initializer = nullptr,
+                             ElementType type = Literal)
+        : PatternElement(initializer, type), name(name)
+    {
+        kind = KIND;
+    }
+    PatternProperty(PropertyName *name, VStringView bindingIdentifier,
+                    ExpressionNode *initializer = nullptr)
+        : PatternElement(bindingIdentifier, nullptr, initializer, Binding), name(name)
+    {
+        kind = KIND;
+    }
+    PatternProperty(PropertyName *name, Pattern *bindingTarget,
+                    ExpressionNode *initializer = nullptr)
+        : PatternElement(bindingTarget, initializer, Binding), name(name)
+    {
+        kind = KIND;
+    }
+
+    PropertyName *name = nullptr;
+    SourceLocation colonToken;
+};
+
+class PatternElementList final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(PatternElementList)
+    PatternElementList(Elision *elision, PatternElement *element)
+        : elision(elision), element(element), next(this)
+    {
+        kind = KIND;
+    }
+    PatternElementList(PatternElementList *previous, Elision *elision, PatternElement *element)
+        : elision(elision), element(element)
+    {
+        kind = KIND;
+        next = previous->next;
+        previous->next = this;
+    }
+    PatternElementList *finish()
+    {
+        PatternElementList *front = next;
+        next = nullptr;
+        return front;
+    }
+
+    Elision *elision = nullptr;        // the holes before the element
+    PatternElement *element = nullptr; // null on a final item of holes only
+    PatternElementList *next = nullptr;
+};
+
+class PatternPropertyList final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(PatternPropertyList)
+    explicit PatternPropertyList(PatternProperty *property) : property(property), next(this)
+    {
+        kind = KIND;
+    }
+    PatternPropertyList(PatternPropertyList *previous, PatternProperty *property)
+        : property(property)
+    {
+        kind = KIND;
+        next = previous->next;
+        previous->next = this;
+    }
+    PatternPropertyList *finish()
+    {
+        PatternPropertyList *front = next;
+        next = nullptr;
+        return front;
+    }
+
+    PatternProperty *property = nullptr;
+    PatternPropertyList *next = nullptr;
+};
+
+class ArrayPattern final : public Pattern
+{
+    VZELJS_AST_DECLARE_NODE(ArrayPattern)
+    explicit ArrayPattern(PatternElementList *elements, ParseMode mode = Literal)
+        : elements(elements)
+    {
+        kind = KIND;
+        parseMode = mode;
+    }
+
+    PatternElementList *elements = nullptr;
+    SourceLocation lbracketToken;
+    SourceLocation commaToken; // the comma after the last element, when it only separates
+    SourceLocation rbracketToken;
+};
+
+class ObjectPattern final : public Pattern
+{
+    VZELJS_AST_DECLARE_NODE(ObjectPattern)
+    explicit ObjectPattern(PatternPropertyList *properties, ParseMode mode = Literal)
+        : properties(properties)
+    {
+        kind = KIND;
+        parseMode = mode;
+    }
+
+    PatternPropertyList *properties = nullptr;
+    SourceLocation lbraceToken;
+    SourceLocation rbraceToken;
+};
+
+class IdentifierPropertyName final : public PropertyName
+{
+    VZELJS_AST_DECLARE_NODE(IdentifierPropertyName)
+    explicit IdentifierPropertyName(VStringView id) : id(id) { kind = KIND; }
+    VString asString() const override;
+
+    VStringView id;
+};
+
+class StringLiteralPropertyName final : public PropertyName
+{
+    VZELJS_AST_DECLARE_NODE(StringLiteralPropertyName)
+    explicit StringLiteralPropertyName(VStringView id) : id(id) { kind = KIND; }
+    VString asString() const override;
+
+    VStringView id; // cooked, without quotes
+};
+
+class NumericLiteralPropertyName final : public PropertyName
+{
+    VZELJS_AST_DECLARE_NODE(NumericLiteralPropertyName)
+    explicit NumericLiteralPropertyName(double id) : id(id) { kind = KIND; }
+    VString asString() const override;
+
+    double id = 0;
+};
+
+// [expression] as a property name.
+class ComputedPropertyName final : public PropertyName
+{
+    VZELJS_AST_DECLARE_NODE(ComputedPropertyName)
+    explicit ComputedPropertyName(ExpressionNode *expression) : expression(expression)
+    {
+        kind = KIND;
+    }
+    VString asString() const override; // empty: the name is computed at run time
+
+    ExpressionNode *expression = nullptr;
+    SourceLocation lbracketToken;
+    SourceLocation rbracketToken;
+};
+
+// ---------------------------------------------------------------------------
+// Member access, calls, operators.
+
+class NestedExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(NestedExpression)
+    explicit NestedExpression(ExpressionNode *expression) : expression(expression) { kind = KIND; }
+
+    ExpressionNode *expression = nullptr;
+    SourceLocation lparenToken;
+    SourceLocation rparenToken;
+};
+
+// base[expression], base?.[expression]
+class ArrayMemberExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(ArrayMemberExpression)
+    ArrayMemberExpression(ExpressionNode *base, ExpressionNode *expression)
+        : base(base), expression(expression)
+    {
+        kind = KIND;
+    }
+
+    ExpressionNode *base = nullptr;
+    ExpressionNode *expression = nullptr;
+    bool isOptional = false;
+    SourceLocation optionalToken; // "?."
+    SourceLocation lbracketToken;
+    SourceLocation rbracketToken;
+};
+
+// base.name, base?.name (dotToken then covers "?.")
+class FieldMemberExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(FieldMemberExpression)
+    FieldMemberExpression(ExpressionNode *base, VStringView name) : base(base), name(name)
+    {
+        kind = KIND;
+    }
+
+    ExpressionNode *base = nullptr;
+    VStringView name;
+    bool isOptional = false;
+    SourceLocation dotToken;
+    SourceLocation identifierToken;
+};
+
+// An argument of a call or of `new (...)`.
+class ArgumentList final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(ArgumentList)
+    explicit ArgumentList(ExpressionNode *expression, bool isSpreadElement = false)
+        : expression(expression), next(this), isSpreadElement(isSpreadElement)
+    {
+        kind = KIND;
+    }
+    ArgumentList(ArgumentList *previous, ExpressionNode *expression, bool isSpreadElement = false)
+        : expression(expression), isSpreadElement(isSpreadElement)
+    {
+        kind = KIND;
+        next = previous->next;
+        previous->next = this;
+    }
+    ArgumentList *finish()
+    {
+        ArgumentList *front = next;
+        next = nullptr;
+        return front;
+    }
+
+    ExpressionNode *expression = nullptr;
+    ArgumentList *next = nullptr;
+    bool isSpreadElement = false;
+    SourceLocation commaToken; // the comma after this argument
+};
+
+// new base(arguments)
+class NewMemberExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(NewMemberExpression)
+    NewMemberExpression(ExpressionNode *base, ArgumentList *arguments)
+        : base(base), arguments(arguments)
+    {
+        kind = KIND;
+    }
+
+    ExpressionNode *base = nullptr;
+    ArgumentList *arguments = nullptr;
+    SourceLocation newToken;
+    SourceLocation lparenToken;
+    SourceLocation rparenToken;
+};
+
+// new expression (without arguments)
+class NewExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(NewExpression)
+    explicit NewExpression(ExpressionNode *expression) : expression(expression) { kind = KIND; }
+
+    ExpressionNode *expression = nullptr;
+    SourceLocation newToken;
+};
+
+// base(arguments), base?.(arguments)
+class CallExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(CallExpression)
+    CallExpression(ExpressionNode *base, ArgumentList *arguments) : base(base), arguments(arguments)
+    {
+        kind = KIND;
+    }
+
+    ExpressionNode *base = nullptr;
+    ArgumentList *arguments = nullptr;
+    bool isOptional = false;
+    SourceLocation optionalToken;
+    SourceLocation lparenToken;
+    SourceLocation rparenToken;
+};
+
+class PostIncrementExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(PostIncrementExpression)
+    explicit PostIncrementExpression(ExpressionNode *base) : base(base) { kind = KIND; }
+
+    ExpressionNode *base = nullptr;
+    SourceLocation incrementToken;
+};
+
+class PostDecrementExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(PostDecrementExpression)
+    explicit PostDecrementExpression(ExpressionNode *base) : base(base) { kind = KIND; }
+
+    ExpressionNode *base = nullptr;
+    SourceLocation decrementToken;
+};
+
+// Prefix operators: the operator's token then the operand.
+#define VZELJS_AST_PREFIX_EXPRESSION(Class, tokenName)                                             \
+    class Class final : public ExpressionNode                                                      \
+    {                                                                                              \
+        VZELJS_AST_DECLARE_NODE(Class)                                                             \
+        explicit Class(ExpressionNode *expression) : expression(expression) { kind = KIND; }       \
+                                                                                                   \
+        ExpressionNode *expression = nullptr;                                                      \
+        SourceLocation tokenName;                                                                  \
+    };
+
+VZELJS_AST_PREFIX_EXPRESSION(DeleteExpression, deleteToken)
+VZELJS_AST_PREFIX_EXPRESSION(VoidExpression, voidToken)
+VZELJS_AST_PREFIX_EXPRESSION(TypeOfExpression, typeofToken)
+VZELJS_AST_PREFIX_EXPRESSION(PreIncrementExpression, incrementToken)
+VZELJS_AST_PREFIX_EXPRESSION(PreDecrementExpression, decrementToken)
+VZELJS_AST_PREFIX_EXPRESSION(UnaryPlusExpression, plusToken)
+VZELJS_AST_PREFIX_EXPRESSION(UnaryMinusExpression, minusToken)
+VZELJS_AST_PREFIX_EXPRESSION(TildeExpression, tildeToken)
+VZELJS_AST_PREFIX_EXPRESSION(NotExpression, notToken)
+
+#undef VZELJS_AST_PREFIX_EXPRESSION
+
+// left op right; assignments too.
+class BinaryExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(BinaryExpression)
+    BinaryExpression(ExpressionNode *left, BinaryOp op, ExpressionNode *right)
+        : left(left), op(op), right(right)
+    {
+        kind = KIND;
+    }
+
+    ExpressionNode *left = nullptr;
+    BinaryOp op = BinaryOp::Add;
+    ExpressionNode *right = nullptr;
+    SourceLocation operatorToken;
+};
+
+// condition ? whenTrue : whenFalse
+class ConditionalExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(ConditionalExpression)
+    ConditionalExpression(ExpressionNode *condition, ExpressionNode *whenTrue,
+                          ExpressionNode *whenFalse)
+        : condition(condition), whenTrue(whenTrue), whenFalse(whenFalse)
+    {
+        kind = KIND;
+    }
+
+    ExpressionNode *condition = nullptr;
+    ExpressionNode *whenTrue = nullptr;
+    ExpressionNode *whenFalse = nullptr;
+    SourceLocation questionToken;
+    SourceLocation colonToken;
+};
+
+// left, right (nested to the left: a, b, c is (a, b), c)
+class CommaExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(CommaExpression)
+    CommaExpression(ExpressionNode *left, ExpressionNode *right) : left(left), right(right)
+    {
+        kind = KIND;
+    }
+
+    ExpressionNode *left = nullptr;
+    ExpressionNode *right = nullptr;
+    SourceLocation commaToken;
+};
+
+// yield, yield expression, yield* expression
+class YieldExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(YieldExpression)
+    explicit YieldExpression(ExpressionNode *expression = nullptr) : expression(expression)
+    {
+        kind = KIND;
+    }
+
+    ExpressionNode *expression = nullptr;
+    bool isYieldStar = false;
+    SourceLocation yieldToken;
+};
+
+// ---------------------------------------------------------------------------
+// Functions and classes.
+
+// A formal parameter (PatternElement of type Binding or RestElement).
+class FormalParameterList final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(FormalParameterList)
+    explicit FormalParameterList(PatternElement *element) : element(element), next(this)
+    {
+        kind = KIND;
+    }
+    FormalParameterList(FormalParameterList *previous, PatternElement *element) : element(element)
+    {
+        kind = KIND;
+        next = previous->next;
+        previous->next = this;
+    }
+    FormalParameterList *finish()
+    {
+        FormalParameterList *front = next;
+        next = nullptr;
+        return front;
+    }
+
+    PatternElement *element = nullptr;
+    FormalParameterList *next = nullptr;
+    SourceLocation commaToken; // the comma after this parameter
+};
+
+class StatementList;
+
+// function name(formals): typeAnnotation { body }, also generators, methods
+// and arrow functions. A concise arrow body is a StatementList holding one
+// ReturnStatement without returnToken; its brace tokens are absent.
+class FunctionExpression : public ExpressionNode
+{
+public:
+    VZELJS_AST_DECLARE_NODE(FunctionExpression)
+    FunctionExpression(VStringView name, FormalParameterList *formals, StatementList *body,
+                       TypeAnnotation *typeAnnotation = nullptr)
+        : name(name), formals(formals), typeAnnotation(typeAnnotation), body(body)
+    {
+        kind = KIND;
+    }
+    FunctionExpression *asFunctionDefinition() override { return this; }
+
+    VStringView name; // also the inferred name of an anonymous function
+    FormalParameterList *formals = nullptr;
+    TypeAnnotation *typeAnnotation = nullptr; // return type
+    StatementList *body = nullptr;
+    bool isArrowFunction = false;
+    bool isGenerator = false;
+    SourceLocation functionToken; // "function", 8 code units
+    SourceLocation starToken;
+    SourceLocation identifierToken;
+    SourceLocation lparenToken;
+    SourceLocation rparenToken;
+    SourceLocation lbraceToken;
+    SourceLocation rbraceToken;
+};
+
+class FunctionDeclaration final : public FunctionExpression
+{
+    VZELJS_AST_DECLARE_NODE(FunctionDeclaration)
+    FunctionDeclaration(VStringView name, FormalParameterList *formals, StatementList *body,
+                        TypeAnnotation *typeAnnotation = nullptr)
+        : FunctionExpression(name, formals, body, typeAnnotation)
+    {
+        kind = KIND;
+    }
+};
+
+// A method, getter or setter of a class (PatternProperty of type Method,
+// Getter or Setter whose initializer is the FunctionExpression).
+class ClassElementList final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(ClassElementList)
+    explicit ClassElementList(PatternProperty *property, bool isStatic = false)
+        : property(property), next(this), isStatic(isStatic)
+    {
+        kind = KIND;
+    }
+    ClassElementList(ClassElementList *previous, PatternProperty *property, bool isStatic = false)
+        : property(property), isStatic(isStatic)
+    {
+        kind = KIND;
+        next = previous->next;
+        previous->next = this;
+    }
+    ClassElementList *finish()
+    {
+        ClassElementList *front = next;
+        next = nullptr;
+        return front;
+    }
+
+    PatternProperty *property = nullptr;
+    ClassElementList *next = nullptr;
+    bool isStatic = false;
+    SourceLocation staticToken;
+};
+
+class ClassExpression : public ExpressionNode
+{
+public:
+    VZELJS_AST_DECLARE_NODE(ClassExpression)
+    ClassExpression(VStringView name, ExpressionNode *heritage, ClassElementList *elements)
+        : name(name), heritage(heritage), elements(elements)
+    {
+        kind = KIND;
+    }
+    ClassExpression *asClassDefinition() override { return this; }
+
+    VStringView name;
+    ExpressionNode *heritage = nullptr; // extends ...
+    ClassElementList *elements = nullptr;
+    SourceLocation classToken;
+    SourceLocation identifierToken;
+    SourceLocation extendsToken;
+    SourceLocation lbraceToken;
+    SourceLocation rbraceToken;
+};
+
+class ClassDeclaration final : public ClassExpression
+{
+    VZELJS_AST_DECLARE_NODE(ClassDeclaration)
+    ClassDeclaration(VStringView name, ExpressionNode *heritage, ClassElementList *elements)
+        : ClassExpression(name, heritage, elements)
+    {
+        kind = KIND;
+    }
+};
+
+} // namespace AST
+} // namespace VZelJS
+
+#include "vyr/zel/vzeljsast_decl.h"
+#include "vyr/zel/vzeljsast_stmt.h"

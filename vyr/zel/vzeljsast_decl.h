@@ -1,0 +1,493 @@
+#pragma once
+
+// The declarative nodes of the syntax tree (Zel documents). Included by
+// vzeljsast.h; see there for allocation, lists and locations.
+
+#include "vyr/zel/vzeljsast.h"
+
+namespace VZelJS {
+namespace AST {
+
+// One part of a dotted name; the parts are chained through `next`.
+class UiQualifiedId final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(UiQualifiedId)
+    explicit UiQualifiedId(VStringView name) : name(name), next(this) { kind = KIND; }
+    UiQualifiedId(UiQualifiedId *previous, VStringView name) : name(name)
+    {
+        kind = KIND;
+        next = previous->next;
+        previous->next = this;
+    }
+    UiQualifiedId *finish()
+    {
+        UiQualifiedId *front = next;
+        next = nullptr;
+        return front;
+    }
+
+    // The parts from this one on, joined with ".".
+    VString toString() const;
+
+    VStringView name;
+    UiQualifiedId *next = nullptr;
+    SourceLocation identifierToken;
+    SourceLocation dotToken; // the "." before this part; absent on the first
+};
+
+class UiAnnotation final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(UiAnnotation)
+    UiAnnotation(UiQualifiedId *qualifiedTypeNameId, UiObjectInitializer *initializer)
+        : qualifiedTypeNameId(qualifiedTypeNameId), initializer(initializer)
+    {
+        kind = KIND;
+    }
+
+    UiQualifiedId *qualifiedTypeNameId = nullptr;
+    UiObjectInitializer *initializer = nullptr;
+    SourceLocation atToken;
+};
+
+class UiAnnotationList final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(UiAnnotationList)
+    explicit UiAnnotationList(UiAnnotation *annotation) : annotation(annotation), next(this)
+    {
+        kind = KIND;
+    }
+    UiAnnotationList(UiAnnotationList *previous, UiAnnotation *annotation) : annotation(annotation)
+    {
+        kind = KIND;
+        next = previous->next;
+        previous->next = this;
+    }
+    UiAnnotationList *finish()
+    {
+        UiAnnotationList *front = next;
+        next = nullptr;
+        return front;
+    }
+
+    UiAnnotation *annotation = nullptr;
+    UiAnnotationList *next = nullptr;
+};
+
+// Base of the members of an object initializer. The annotations before a
+// member are not walked by the default traversal.
+class UiObjectMember : public Node
+{
+public:
+    UiObjectMember *uiObjectMemberCast() override { return this; }
+
+    UiAnnotationList *annotations = nullptr;
+
+protected:
+    UiObjectMember() = default;
+};
+
+class UiObjectMemberList final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(UiObjectMemberList)
+    explicit UiObjectMemberList(UiObjectMember *member) : member(member), next(this)
+    {
+        kind = KIND;
+    }
+    UiObjectMemberList(UiObjectMemberList *previous, UiObjectMember *member) : member(member)
+    {
+        kind = KIND;
+        next = previous->next;
+        previous->next = this;
+    }
+    UiObjectMemberList *finish()
+    {
+        UiObjectMemberList *front = next;
+        next = nullptr;
+        return front;
+    }
+
+    UiObjectMember *member = nullptr;
+    UiObjectMemberList *next = nullptr;
+};
+
+class UiArrayMemberList final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(UiArrayMemberList)
+    explicit UiArrayMemberList(UiObjectMember *member) : member(member), next(this) { kind = KIND; }
+    UiArrayMemberList(UiArrayMemberList *previous, UiObjectMember *member) : member(member)
+    {
+        kind = KIND;
+        next = previous->next;
+        previous->next = this;
+    }
+    UiArrayMemberList *finish()
+    {
+        UiArrayMemberList *front = next;
+        next = nullptr;
+        return front;
+    }
+
+    UiObjectMember *member = nullptr;
+    UiArrayMemberList *next = nullptr;
+    SourceLocation commaToken; // the comma before this member
+};
+
+// { members }
+class UiObjectInitializer final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(UiObjectInitializer)
+    explicit UiObjectInitializer(UiObjectMemberList *members) : members(members) { kind = KIND; }
+
+    UiObjectMemberList *members = nullptr;
+    SourceLocation lbraceToken;
+    SourceLocation rbraceToken;
+};
+
+// Type { ... }
+class UiObjectDefinition final : public UiObjectMember
+{
+    VZELJS_AST_DECLARE_NODE(UiObjectDefinition)
+    UiObjectDefinition(UiQualifiedId *qualifiedTypeNameId, UiObjectInitializer *initializer)
+        : qualifiedTypeNameId(qualifiedTypeNameId), initializer(initializer)
+    {
+        kind = KIND;
+    }
+
+    UiQualifiedId *qualifiedTypeNameId = nullptr;
+    UiObjectInitializer *initializer = nullptr;
+};
+
+// name: Type { ... }, or Type on name { ... } (hasOnToken; colonToken is then
+// the `on` keyword)
+class UiObjectBinding final : public UiObjectMember
+{
+    VZELJS_AST_DECLARE_NODE(UiObjectBinding)
+    UiObjectBinding(UiQualifiedId *qualifiedId, UiQualifiedId *qualifiedTypeNameId,
+                    UiObjectInitializer *initializer)
+        : qualifiedId(qualifiedId), qualifiedTypeNameId(qualifiedTypeNameId),
+          initializer(initializer)
+    {
+        kind = KIND;
+    }
+
+    UiQualifiedId *qualifiedId = nullptr;
+    UiQualifiedId *qualifiedTypeNameId = nullptr;
+    UiObjectInitializer *initializer = nullptr;
+    bool hasOnToken = false;
+    SourceLocation colonToken;
+};
+
+// name: statement
+class UiScriptBinding final : public UiObjectMember
+{
+    VZELJS_AST_DECLARE_NODE(UiScriptBinding)
+    UiScriptBinding(UiQualifiedId *qualifiedId, Statement *statement)
+        : qualifiedId(qualifiedId), statement(statement)
+    {
+        kind = KIND;
+    }
+
+    UiQualifiedId *qualifiedId = nullptr;
+    Statement *statement = nullptr;
+    SourceLocation colonToken;
+};
+
+// name: [ Object {}, Object {} ]
+class UiArrayBinding final : public UiObjectMember
+{
+    VZELJS_AST_DECLARE_NODE(UiArrayBinding)
+    UiArrayBinding(UiQualifiedId *qualifiedId, UiArrayMemberList *members)
+        : qualifiedId(qualifiedId), members(members)
+    {
+        kind = KIND;
+    }
+
+    UiQualifiedId *qualifiedId = nullptr;
+    UiArrayMemberList *members = nullptr;
+    SourceLocation colonToken;
+    SourceLocation lbracketToken;
+    SourceLocation rbracketToken;
+};
+
+// One parameter of a signal, "type name" or "name: type"; the parameters are
+// chained through `next`.
+class UiParameterList final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(UiParameterList)
+    UiParameterList(Type *type, VStringView name) : type(type), name(name), next(this)
+    {
+        kind = KIND;
+    }
+    UiParameterList(UiParameterList *previous, Type *type, VStringView name)
+        : type(type), name(name)
+    {
+        kind = KIND;
+        next = previous->next;
+        previous->next = this;
+    }
+    UiParameterList *finish()
+    {
+        UiParameterList *front = next;
+        next = nullptr;
+        return front;
+    }
+
+    Type *type = nullptr;
+    VStringView name;
+    UiParameterList *next = nullptr;
+    SourceLocation commaToken;        // the comma before this parameter
+    SourceLocation propertyTypeToken; // span of the type
+    SourceLocation identifierToken;
+    SourceLocation colonToken; // absent in the "type name" form
+};
+
+// [default|required|readonly|final] property type name [: value], and signals.
+class UiPublicMember final : public UiObjectMember
+{
+public:
+    enum MemberType : int { Signal, Property };
+
+    VZELJS_AST_DECLARE_NODE(UiPublicMember)
+    // A property without value, or a signal (type Signal, memberType null).
+    UiPublicMember(UiQualifiedId *memberType, VStringView name, MemberType type = Property)
+        : type(type), memberType(memberType), name(name)
+    {
+        kind = KIND;
+    }
+    // A property with a script value.
+    UiPublicMember(UiQualifiedId *memberType, VStringView name, Statement *statement)
+        : memberType(memberType), name(name), statement(statement)
+    {
+        kind = KIND;
+    }
+
+    bool isDefaultMember() const noexcept { return defaultToken.isValid(); }
+    bool isReadonly() const noexcept { return readonlyToken.isValid(); }
+    bool isReadonlyMember() const noexcept { return readonlyToken.isValid(); }
+    bool isRequired() const noexcept { return requiredToken.isValid(); }
+    bool isFinal() const noexcept { return finalToken.isValid(); }
+
+    MemberType type = Property;
+    VStringView typeModifier; // "list" of list<T>
+    UiQualifiedId *memberType = nullptr;
+    VStringView name;
+    Statement *statement = nullptr;    // script value
+    UiObjectMember *binding = nullptr; // object or array value (UiObjectBinding, UiArrayBinding)
+    UiParameterList *parameters = nullptr; // of a signal
+    SourceLocation defaultToken;
+    SourceLocation readonlyToken;
+    SourceLocation propertyToken; // `property`, or the `signal` keyword
+    SourceLocation requiredToken;
+    SourceLocation finalToken;
+    SourceLocation typeModifierToken;
+    SourceLocation typeToken; // span of the member type (of T in list<T>)
+    SourceLocation identifierToken;
+    SourceLocation colonToken;
+    SourceLocation semicolonToken;
+    SourceLocation lparenToken;
+    SourceLocation rparenToken;
+};
+
+// A function declaration among the members of an object.
+class UiSourceElement final : public UiObjectMember
+{
+    VZELJS_AST_DECLARE_NODE(UiSourceElement)
+    explicit UiSourceElement(Node *sourceElement) : sourceElement(sourceElement) { kind = KIND; }
+
+    Node *sourceElement = nullptr; // FunctionDeclaration (or VariableStatement)
+};
+
+// required name
+class UiRequired final : public UiObjectMember
+{
+    VZELJS_AST_DECLARE_NODE(UiRequired)
+    explicit UiRequired(VStringView name) : name(name) { kind = KIND; }
+
+    VStringView name;
+    SourceLocation requiredToken;
+    SourceLocation identifierToken;
+    SourceLocation semicolonToken;
+};
+
+// One member of an enumeration; members are chained through `next`.
+class UiEnumMemberList final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(UiEnumMemberList)
+    UiEnumMemberList(VStringView member, double value) : member(member), value(value), next(this)
+    {
+        kind = KIND;
+    }
+    UiEnumMemberList(UiEnumMemberList *previous, VStringView member, double value)
+        : member(member), value(value)
+    {
+        kind = KIND;
+        next = previous->next;
+        previous->next = this;
+    }
+    UiEnumMemberList *finish()
+    {
+        UiEnumMemberList *front = next;
+        next = nullptr;
+        return front;
+    }
+
+    VStringView member;
+    double value = 0;
+    UiEnumMemberList *next = nullptr;
+    SourceLocation commaToken; // the comma before this member
+    SourceLocation memberToken;
+    SourceLocation equalsToken;
+    SourceLocation valueToken;
+};
+
+// enum Name { members }
+class UiEnumDeclaration final : public UiObjectMember
+{
+    VZELJS_AST_DECLARE_NODE(UiEnumDeclaration)
+    UiEnumDeclaration(VStringView name, UiEnumMemberList *members) : name(name), members(members)
+    {
+        kind = KIND;
+    }
+
+    VStringView name;
+    UiEnumMemberList *members = nullptr;
+    SourceLocation enumToken;
+    SourceLocation identifierToken;
+    SourceLocation lbraceToken;
+    SourceLocation rbraceToken;
+};
+
+// component Name: Type { ... }
+class UiInlineComponent final : public UiObjectMember
+{
+    VZELJS_AST_DECLARE_NODE(UiInlineComponent)
+    UiInlineComponent(VStringView name, UiObjectDefinition *component)
+        : name(name), component(component)
+    {
+        kind = KIND;
+    }
+
+    VStringView name;
+    UiObjectDefinition *component = nullptr;
+    SourceLocation componentToken;
+    SourceLocation identifierToken;
+    SourceLocation colonToken;
+};
+
+// major[.minor] of an import; 255 stands for an absent number.
+class UiVersionSpecifier final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(UiVersionSpecifier)
+    UiVersionSpecifier(vuint8 majorVersion = 255, vuint8 minorVersion = 255)
+        : majorVersion(majorVersion), minorVersion(minorVersion)
+    {
+        kind = KIND;
+    }
+
+    static constexpr vuint8 Absent = 255;
+
+    vuint8 majorVersion = Absent;
+    vuint8 minorVersion = Absent;
+    SourceLocation majorToken;
+    SourceLocation minorToken;
+};
+
+// import Dotted.Uri [version] [as Qualifier], import "path" [version] [as Qualifier]
+class UiImport final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(UiImport)
+    explicit UiImport(UiQualifiedId *importUri) : importUri(importUri) { kind = KIND; }
+    explicit UiImport(VStringView fileName) : fileName(fileName) { kind = KIND; }
+
+    VStringView fileName; // of a path import, without quotes
+    UiQualifiedId *importUri = nullptr;
+    VStringView importId;
+    UiVersionSpecifier *version = nullptr;
+    SourceLocation importToken;
+    SourceLocation fileNameToken; // the quoted path, or the span of the dotted URI
+    SourceLocation asToken;
+    SourceLocation importIdToken;
+    SourceLocation semicolonToken;
+};
+
+// One value of a pragma; values are chained through `next`.
+class UiPragmaValueList final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(UiPragmaValueList)
+    explicit UiPragmaValueList(VStringView value) : value(value), next(this) { kind = KIND; }
+    UiPragmaValueList(UiPragmaValueList *previous, VStringView value) : value(value)
+    {
+        kind = KIND;
+        next = previous->next;
+        previous->next = this;
+    }
+    UiPragmaValueList *finish()
+    {
+        UiPragmaValueList *front = next;
+        next = nullptr;
+        return front;
+    }
+
+    VStringView value;
+    UiPragmaValueList *next = nullptr;
+    SourceLocation location; // the value's token
+};
+
+// pragma Name [: value, value]
+class UiPragma final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(UiPragma)
+    UiPragma(VStringView name, UiPragmaValueList *values = nullptr) : name(name), values(values)
+    {
+        kind = KIND;
+    }
+
+    VStringView name;
+    UiPragmaValueList *values = nullptr;
+    SourceLocation pragmaToken;
+    SourceLocation nameToken;
+    SourceLocation colonToken;
+    SourceLocation semicolonToken;
+};
+
+// An import or a pragma of the document's header.
+class UiHeaderItemList final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(UiHeaderItemList)
+    explicit UiHeaderItemList(Node *headerItem) : headerItem(headerItem), next(this)
+    {
+        kind = KIND;
+    }
+    UiHeaderItemList(UiHeaderItemList *previous, Node *headerItem) : headerItem(headerItem)
+    {
+        kind = KIND;
+        next = previous->next;
+        previous->next = this;
+    }
+    UiHeaderItemList *finish()
+    {
+        UiHeaderItemList *front = next;
+        next = nullptr;
+        return front;
+    }
+
+    Node *headerItem = nullptr; // UiImport or UiPragma
+    UiHeaderItemList *next = nullptr;
+};
+
+// The root of a document: header items, then the members (one root object).
+class UiProgram final : public Node
+{
+    VZELJS_AST_DECLARE_NODE(UiProgram)
+    UiProgram(UiHeaderItemList *headers, UiObjectMemberList *members)
+        : headers(headers), members(members)
+    {
+        kind = KIND;
+    }
+
+    UiHeaderItemList *headers = nullptr;
+    UiObjectMemberList *members = nullptr;
+};
+
+} // namespace AST
+} // namespace VZelJS

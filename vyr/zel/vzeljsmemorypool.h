@@ -1,0 +1,89 @@
+#pragma once
+
+// The arena in which a parse allocates its syntax tree and its cooked texts.
+
+#include "vyr/core/vglobal.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace VZelJS {
+
+// A bump allocator over large blocks. Allocation is a pointer increment;
+// memory is released all at once when the pool is destroyed. The pool never
+// runs destructors: only trivially destructible objects may live in it
+// (create<T>() checks this; every syntax node is trivially destructible).
+//
+// A pool is filled by one thread at a time (the parse); what it holds may be
+// read from several threads afterwards.
+class MemoryPool
+{
+public:
+    MemoryPool() noexcept = default;
+    ~MemoryPool();
+    VYR_DISABLE_COPY_MOVE(MemoryPool)
+
+    // `size` bytes aligned to `alignment` (a power of two, at most
+    // alignof(std::max_align_t)). Never returns null: running out of memory
+    // fails like operator new.
+    void *allocate(size_t size, size_t alignment = alignof(std::max_align_t))
+    {
+        std::byte *p = alignUp(m_next, alignment);
+        if (V_UNLIKELY(p == nullptr || p > m_end || size > size_t(m_end - p)))
+            return allocateSlow(size, alignment);
+        m_next = p + size;
+        return p;
+    }
+
+    // Constructs a T in the pool.
+    template<class T, class... Args> T *create(Args &&...args)
+    {
+        static_assert(std::is_trivially_destructible_v<T>, "the pool runs no destructors");
+        return ::new (allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+    }
+
+    // An uninitialised array of `count` T (trivially destructible T only).
+    template<class T> T *allocateArray(size_t count)
+    {
+        static_assert(std::is_trivially_destructible_v<T>, "the pool runs no destructors");
+        return static_cast<T *>(allocate(sizeof(T) * count, alignof(T)));
+    }
+
+    // Bytes handed out so far and bytes reserved from the system.
+    size_t bytesAllocated() const noexcept
+    {
+        return m_bytesAllocated + size_t(m_next - m_blockStart);
+    }
+    size_t bytesReserved() const noexcept { return m_bytesReserved; }
+
+    // Size of the ordinary blocks; an allocation larger than a quarter of it
+    // gets a block of its own.
+    static constexpr size_t BlockSize = 64 * 1024;
+
+private:
+    struct BlockHeader
+    {
+        BlockHeader *previous;
+    };
+
+    static std::byte *alignUp(std::byte *p, size_t alignment) noexcept
+    {
+        const auto v = reinterpret_cast<std::uintptr_t>(p);
+        return reinterpret_cast<std::byte *>((v + (alignment - 1)) &
+                                             ~std::uintptr_t(alignment - 1));
+    }
+
+    void *allocateSlow(size_t size, size_t alignment);
+
+    std::byte *m_next = nullptr;
+    std::byte *m_end = nullptr;
+    std::byte *m_blockStart = nullptr;
+    BlockHeader *m_blocks = nullptr;
+    size_t m_bytesAllocated = 0; // in blocks that are no longer current
+    size_t m_bytesReserved = 0;
+};
+
+} // namespace VZelJS

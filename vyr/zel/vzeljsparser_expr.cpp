@@ -1,0 +1,1343 @@
+// Expressions: precedence climbing without recursion for operator chains,
+// literals, templates, and the cover grammar of arrow functions and
+// destructuring assignments.
+
+#include "vyr/zel/vzeljsparser_p.h"
+
+namespace VZelJS {
+
+using namespace AST;
+
+namespace {
+
+// Binary operators: precedence (0: not a binary operator) and the node's code.
+struct BinaryInfo
+{
+    int precedence;
+    BinaryOp op;
+};
+
+constexpr BinaryInfo binaryInfoSlow(int kind)
+{
+    switch (kind) {
+    case Tok_Coalesce:
+        return {1, BinaryOp::Coalesce};
+    case Tok_OrOr:
+        return {2, BinaryOp::Or};
+    case Tok_AndAnd:
+        return {3, BinaryOp::And};
+    case Tok_Or:
+        return {4, BinaryOp::BitOr};
+    case Tok_Xor:
+        return {5, BinaryOp::BitXor};
+    case Tok_And:
+        return {6, BinaryOp::BitAnd};
+    case Tok_EqEq:
+        return {7, BinaryOp::Equal};
+    case Tok_NotEq:
+        return {7, BinaryOp::NotEqual};
+    case Tok_EqEqEq:
+        return {7, BinaryOp::StrictEqual};
+    case Tok_NotEqEq:
+        return {7, BinaryOp::StrictNotEqual};
+    case Tok_Lt:
+        return {8, BinaryOp::Lt};
+    case Tok_Gt:
+        return {8, BinaryOp::Gt};
+    case Tok_Le:
+        return {8, BinaryOp::Le};
+    case Tok_Ge:
+        return {8, BinaryOp::Ge};
+    case Tok_Instanceof:
+        return {8, BinaryOp::InstanceOf};
+    case Tok_In:
+        return {8, BinaryOp::In};
+    case Tok_Shl:
+        return {9, BinaryOp::LShift};
+    case Tok_Shr:
+        return {9, BinaryOp::RShift};
+    case Tok_UShr:
+        return {9, BinaryOp::URShift};
+    case Tok_Plus:
+        return {10, BinaryOp::Add};
+    case Tok_Minus:
+        return {10, BinaryOp::Sub};
+    case Tok_Star:
+        return {11, BinaryOp::Mul};
+    case Tok_Divide:
+        return {11, BinaryOp::Div};
+    case Tok_Remainder:
+        return {11, BinaryOp::Mod};
+    case Tok_StarStar:
+        return {12, BinaryOp::Exp};
+    default:
+        return {0, BinaryOp::Add};
+    }
+}
+
+struct BinaryTable
+{
+    BinaryInfo entries[TokenKindCount] = {};
+    constexpr BinaryTable()
+    {
+        for (int k = 0; k < TokenKindCount; ++k)
+            entries[k] = binaryInfoSlow(k);
+    }
+};
+
+constexpr BinaryTable binaryTable;
+
+inline BinaryInfo binaryInfo(int kind, bool allowIn)
+{
+    if (V_UNLIKELY(kind == Tok_In && !allowIn))
+        return {0, BinaryOp::Add};
+    return binaryTable.entries[kind];
+}
+
+constexpr int ExponentPrecedence = 12;
+constexpr int RelationalPrecedence = 8;
+
+bool assignmentOp(int kind, BinaryOp *op)
+{
+    switch (kind) {
+    case Tok_Eq:
+        *op = BinaryOp::Assign;
+        return true;
+    case Tok_PlusEq:
+        *op = BinaryOp::InplaceAdd;
+        return true;
+    case Tok_MinusEq:
+        *op = BinaryOp::InplaceSub;
+        return true;
+    case Tok_StarEq:
+        *op = BinaryOp::InplaceMul;
+        return true;
+    case Tok_DivideEq:
+        *op = BinaryOp::InplaceDiv;
+        return true;
+    case Tok_RemainderEq:
+        *op = BinaryOp::InplaceMod;
+        return true;
+    case Tok_StarStarEq:
+        *op = BinaryOp::InplaceExp;
+        return true;
+    case Tok_ShlEq:
+        *op = BinaryOp::InplaceLeftShift;
+        return true;
+    case Tok_ShrEq:
+        *op = BinaryOp::InplaceRightShift;
+        return true;
+    case Tok_UShrEq:
+        *op = BinaryOp::InplaceURightShift;
+        return true;
+    case Tok_AndEq:
+        *op = BinaryOp::InplaceAnd;
+        return true;
+    case Tok_OrEq:
+        *op = BinaryOp::InplaceOr;
+        return true;
+    case Tok_XorEq:
+        *op = BinaryOp::InplaceXor;
+        return true;
+    case Tok_CoalesceEq:
+        *op = BinaryOp::InplaceCoalesce;
+        return true;
+    case Tok_AndAndEq:
+        *op = BinaryOp::InplaceLogicalAnd;
+        return true;
+    case Tok_OrOrEq:
+        *op = BinaryOp::InplaceLogicalOr;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+ExpressionNode *ParserImpl::parseExpression(bool allowIn)
+{
+    ExpressionNode *left = parseAssignment(allowIn);
+    while (left && ok() && at(Tok_Comma)) {
+        const SourceLocation comma = loc();
+        advance();
+        ExpressionNode *right = parseAssignment(allowIn);
+        if (!right)
+            return nullptr;
+        auto *node = make<CommaExpression>(left, right);
+        node->commaToken = comma;
+        left = node;
+    }
+    return ok() ? left : nullptr;
+}
+
+ExpressionNode *ParserImpl::parseAssignment(bool allowIn)
+{
+    DepthGuard guard(this);
+    if (!guard.ok)
+        return nullptr;
+    if (m_inGenerator && at(Tok_Identifier) && isText(u"yield"))
+        return parseYield();
+
+    const Token start = m_tok;
+    ExpressionNode *left = parseConditional(allowIn);
+    if (!left || !ok())
+        return nullptr;
+
+    if (at(Tok_Arrow)) {
+        // x => body: a single unparenthesised parameter.
+        if (left->kind == Node::Kind_IdentifierExpression && !m_tok.newlineBefore &&
+            static_cast<IdentifierExpression *>(left)->identifierToken == start.loc()) {
+            auto *id = static_cast<IdentifierExpression *>(left);
+            auto *element = make<PatternElement>(id->name, nullptr);
+            element->identifierToken = id->identifierToken;
+            auto *formals = make<FormalParameterList>(element)->finish();
+            return parseArrowFunction(SourceLocation(), formals, SourceLocation());
+        }
+        if (left->kind == Node::Kind_CallExpression) {
+            ExpressionNode *callee = static_cast<CallExpression *>(left)->base;
+            if (callee->kind == Node::Kind_IdentifierExpression &&
+                static_cast<IdentifierExpression *>(callee)->name == VStringView(u"async")) {
+                syntaxError(callee->firstSourceLocation(),
+                            VString::fromUtf8("Async functions are not supported"));
+                return nullptr;
+            }
+        }
+        unexpectedToken();
+        return nullptr;
+    }
+
+    BinaryOp op;
+    if (!assignmentOp(kind(), &op))
+        return left;
+    const SourceLocation opToken = loc();
+    if (op == BinaryOp::Assign && left->patternCast()) {
+        if (!toBindingPattern(left->patternCast(), true)) {
+            syntaxError(opToken, VString::fromUtf8("Invalid destructuring assignment target"));
+            return nullptr;
+        }
+    }
+    advance();
+    noteLineEnd(opToken.offset, false);
+    ExpressionNode *right;
+    if (V_UNLIKELY(m_recoverOperand && m_tok.newlineBefore &&
+                   isRepairPoint(opToken.offset, false))) {
+        auto *empty = make<IdentifierExpression>(emptyName());
+        empty->identifierToken = afterToken(opToken);
+        repairDiagnostic(empty->identifierToken, "identifier");
+        right = empty;
+    } else {
+        right = parseAssignment(allowIn);
+    }
+    if (!right)
+        return nullptr;
+    auto *node = make<BinaryExpression>(left, op, right);
+    node->operatorToken = opToken;
+    return node;
+}
+
+ExpressionNode *ParserImpl::parseYield()
+{
+    auto *node = make<YieldExpression>();
+    node->yieldToken = loc();
+    advance();
+    if (at(Tok_Star) && !m_tok.newlineBefore) {
+        node->isYieldStar = true;
+        advance();
+        node->expression = parseAssignment(true);
+        return node->expression ? node : nullptr;
+    }
+    if (m_tok.newlineBefore)
+        return node;
+    switch (kind()) {
+    case Tok_RParen:
+    case Tok_RBracket:
+    case Tok_RBrace:
+    case Tok_Comma:
+    case Tok_Semicolon:
+    case Tok_Colon:
+    case Tok_EndOfInput:
+    case Tok_TemplateMiddle:
+    case Tok_TemplateTail:
+        return node;
+    default:
+        break;
+    }
+    if (binaryInfo(kind(), true).precedence > 0 && !at(Tok_Plus) && !at(Tok_Minus) &&
+        !at(Tok_Divide))
+        return node;
+    node->expression = parseAssignment(true);
+    return node->expression ? node : nullptr;
+}
+
+ExpressionNode *ParserImpl::parseConditional(bool allowIn)
+{
+    ExpressionNode *condition = parseBinary(allowIn);
+    if (!condition || !at(Tok_Question))
+        return condition;
+    const SourceLocation question = loc();
+    advance();
+    ExpressionNode *whenTrue = parseAssignment(true);
+    if (!whenTrue)
+        return nullptr;
+    const SourceLocation colon = expect(Tok_Colon);
+    if (!ok())
+        return nullptr;
+    ExpressionNode *whenFalse = parseAssignment(allowIn);
+    if (!whenFalse)
+        return nullptr;
+    auto *node = make<ConditionalExpression>(condition, whenTrue, whenFalse);
+    node->questionToken = question;
+    node->colonToken = colon;
+    return node;
+}
+
+ExpressionNode *ParserImpl::parseBinary(bool allowIn)
+{
+    ExpressionNode *first = parseUnary();
+    if (!first)
+        return nullptr;
+    if (binaryInfo(m_tok.kind, allowIn).precedence == 0 && m_tok.kind != Tok_As)
+        return first;
+    return parseBinaryRest(first, allowIn);
+}
+
+ExpressionNode *ParserImpl::parseBinaryRest(ExpressionNode *first, bool allowIn)
+{
+    // Precedence climbing with an explicit stack (shared by nested calls,
+    // each using the part above its base): no recursion per operator, so
+    // chains of any length are fine and the frame stays small.
+    std::vector<BinaryFrame> &stack = m_binaryStack;
+    const size_t base = stack.size();
+    auto reduce = [&](ExpressionNode *right) {
+        const BinaryFrame &f = stack.back();
+        auto *node = make<BinaryExpression>(f.left, f.op, right);
+        node->operatorToken = f.opToken;
+        stack.pop_back();
+        return static_cast<ExpressionNode *>(node);
+    };
+    struct Unwind
+    {
+        std::vector<BinaryFrame> &stack;
+        size_t base;
+        ~Unwind() { stack.resize(base); }
+    } unwind{stack, base};
+
+    ExpressionNode *current = first;
+    for (;;) {
+        if (m_tok.kind == Tok_As && !m_tok.newlineBefore) {
+            // x as Type (declarative-language type assertion).
+            while (stack.size() > base && stack.back().precedence >= RelationalPrecedence)
+                current = reduce(current);
+            const SourceLocation asToken = loc();
+            advance();
+            Type *type = parseType();
+            if (!type)
+                return nullptr;
+            auto *node = make<BinaryExpression>(current, BinaryOp::As, make<TypeExpression>(type));
+            node->operatorToken = asToken;
+            current = node;
+            continue;
+        }
+        const BinaryInfo info = binaryInfo(m_tok.kind, allowIn);
+        if (info.precedence == 0)
+            break;
+        const bool rightAssociative = info.precedence == ExponentPrecedence;
+        while (stack.size() > base &&
+               (stack.back().precedence > info.precedence ||
+                (stack.back().precedence == info.precedence && !rightAssociative)))
+            current = reduce(current);
+        const SourceLocation opToken = loc();
+        stack.push_back(BinaryFrame{current, info.op, info.precedence, opToken});
+        advance();
+        noteLineEnd(opToken.offset, false);
+        if (V_UNLIKELY(m_recoverOperand && m_tok.newlineBefore &&
+                       isRepairPoint(opToken.offset, false))) {
+            auto *empty = make<IdentifierExpression>(emptyName());
+            empty->identifierToken = afterToken(opToken);
+            repairDiagnostic(empty->identifierToken, "identifier");
+            current = empty;
+            break;
+        }
+        current = parseUnary();
+        if (!current)
+            return nullptr;
+    }
+    while (stack.size() > base)
+        current = reduce(current);
+    return current;
+}
+
+ExpressionNode *ParserImpl::parseUnary()
+{
+    switch (m_tok.kind) {
+    case Tok_Delete:
+    case Tok_Void:
+    case Tok_Typeof:
+    case Tok_Plus:
+    case Tok_Minus:
+    case Tok_Tilde:
+    case Tok_Not:
+    case Tok_PlusPlus:
+    case Tok_MinusMinus:
+        return parsePrefixed();
+    default:
+        return parsePostfix();
+    }
+}
+
+ExpressionNode *ParserImpl::parsePrefixed()
+{
+    // Prefix operators are collected first and applied innermost-last, so a
+    // long run of them needs no recursion.
+    std::vector<Prefix> &prefixes = m_prefixStack;
+    const size_t base = prefixes.size();
+    struct Unwind
+    {
+        std::vector<Prefix> &stack;
+        size_t base;
+        ~Unwind() { stack.resize(base); }
+    } unwind{prefixes, base};
+    ExpressionNode *operand = nullptr;
+    for (;;) {
+        const int k = kind();
+        if (k != Tok_Delete && k != Tok_Void && k != Tok_Typeof && k != Tok_Plus &&
+            k != Tok_Minus && k != Tok_Tilde && k != Tok_Not && k != Tok_PlusPlus &&
+            k != Tok_MinusMinus)
+            break;
+        const Prefix p{k, loc()};
+        prefixes.push_back(p);
+        advance();
+        noteLineEnd(p.token.offset, false);
+        if (V_UNLIKELY(m_recoverOperand && m_tok.newlineBefore &&
+                       isRepairPoint(p.token.offset, false))) {
+            auto *empty = make<IdentifierExpression>(emptyName());
+            empty->identifierToken = afterToken(p.token);
+            repairDiagnostic(empty->identifierToken, "identifier");
+            operand = empty;
+            break;
+        }
+    }
+    if (!operand)
+        operand = parsePostfix();
+    if (!operand)
+        return nullptr;
+    while (prefixes.size() > base) {
+        const Prefix p = prefixes.back();
+        prefixes.pop_back();
+        switch (p.kind) {
+        case Tok_Delete: {
+            auto *n = make<DeleteExpression>(operand);
+            n->deleteToken = p.token;
+            operand = n;
+            break;
+        }
+        case Tok_Void: {
+            auto *n = make<VoidExpression>(operand);
+            n->voidToken = p.token;
+            operand = n;
+            break;
+        }
+        case Tok_Typeof: {
+            auto *n = make<TypeOfExpression>(operand);
+            n->typeofToken = p.token;
+            operand = n;
+            break;
+        }
+        case Tok_Plus: {
+            auto *n = make<UnaryPlusExpression>(operand);
+            n->plusToken = p.token;
+            operand = n;
+            break;
+        }
+        case Tok_Minus: {
+            auto *n = make<UnaryMinusExpression>(operand);
+            n->minusToken = p.token;
+            operand = n;
+            break;
+        }
+        case Tok_Tilde: {
+            auto *n = make<TildeExpression>(operand);
+            n->tildeToken = p.token;
+            operand = n;
+            break;
+        }
+        case Tok_Not: {
+            auto *n = make<NotExpression>(operand);
+            n->notToken = p.token;
+            operand = n;
+            break;
+        }
+        case Tok_PlusPlus: {
+            auto *n = make<PreIncrementExpression>(operand);
+            n->incrementToken = p.token;
+            operand = n;
+            break;
+        }
+        default: {
+            auto *n = make<PreDecrementExpression>(operand);
+            n->decrementToken = p.token;
+            operand = n;
+            break;
+        }
+        }
+    }
+    return operand;
+}
+
+ExpressionNode *ParserImpl::parsePostfix()
+{
+    ExpressionNode *e = at(Tok_New) ? parseNew() : parsePrimary();
+    if (e)
+        e = parseMemberTail(e, true);
+    if (!e || m_tok.newlineBefore)
+        return e;
+    if (at(Tok_PlusPlus)) {
+        auto *n = make<PostIncrementExpression>(e);
+        n->incrementToken = loc();
+        advance();
+        return n;
+    }
+    if (at(Tok_MinusMinus)) {
+        auto *n = make<PostDecrementExpression>(e);
+        n->decrementToken = loc();
+        advance();
+        return n;
+    }
+    return e;
+}
+
+ExpressionNode *ParserImpl::parseLeftHandSide()
+{
+    ExpressionNode *e = at(Tok_New) ? parseNew() : parsePrimary();
+    if (!e)
+        return nullptr;
+    return parseMemberTail(e, true);
+}
+
+ExpressionNode *ParserImpl::parseNew()
+{
+    DepthGuard guard(this);
+    if (!guard.ok)
+        return nullptr;
+    const SourceLocation newToken = loc();
+    const VStringView newText = m_lexer->tokenText();
+    advance();
+    if (at(Tok_Dot)) {
+        // new.target
+        auto *base = make<IdentifierExpression>(newText);
+        base->identifierToken = newToken;
+        const SourceLocation dot = loc();
+        advance();
+        if (!(at(Tok_Identifier) && isText(u"target"))) {
+            expectedError(Tok_Identifier);
+            return nullptr;
+        }
+        auto *node = make<FieldMemberExpression>(base, spell());
+        node->dotToken = dot;
+        node->identifierToken = loc();
+        advance();
+        return node;
+    }
+    ExpressionNode *callee = at(Tok_New) ? parseNew() : parsePrimary();
+    if (!callee)
+        return nullptr;
+    callee = parseMemberTail(callee, false);
+    if (!callee)
+        return nullptr;
+    if (at(Tok_LParen)) {
+        SourceLocation lparen, rparen;
+        ArgumentList *arguments = parseArguments(&lparen, &rparen);
+        if (!ok())
+            return nullptr;
+        auto *node = make<NewMemberExpression>(callee, arguments);
+        node->newToken = newToken;
+        node->lparenToken = lparen;
+        node->rparenToken = rparen;
+        return node;
+    }
+    auto *node = make<NewExpression>(callee);
+    node->newToken = newToken;
+    return node;
+}
+
+ExpressionNode *ParserImpl::parseMemberTail(ExpressionNode *base, bool allowCalls)
+{
+    for (;;) {
+        switch (kind()) {
+        case Tok_Dot: {
+            const SourceLocation dot = loc();
+            advance();
+            noteLineEnd(dot.offset, true);
+            if (V_UNLIKELY(m_recoverMemberName && m_tok.newlineBefore &&
+                           isRepairPoint(dot.offset, true))) {
+                auto *node = make<FieldMemberExpression>(base, emptyName());
+                node->dotToken = dot;
+                node->identifierToken = afterToken(dot);
+                repairDiagnostic(node->identifierToken, "identifier");
+                return node;
+            }
+            if (!isIdentifierNameKind(kind())) {
+                expectedError(Tok_Identifier);
+                return nullptr;
+            }
+            auto *node = make<FieldMemberExpression>(base, spell());
+            node->dotToken = dot;
+            node->identifierToken = loc();
+            advance();
+            base = node;
+            break;
+        }
+        case Tok_OptionalDot: {
+            const SourceLocation question = loc();
+            advance();
+            if (at(Tok_LBracket)) {
+                const SourceLocation lbracket = loc();
+                advance();
+                ExpressionNode *index = parseExpression(true);
+                if (!index)
+                    return nullptr;
+                const SourceLocation rbracket = expect(Tok_RBracket);
+                if (!ok())
+                    return nullptr;
+                auto *node = make<ArrayMemberExpression>(base, index);
+                node->isOptional = true;
+                node->optionalToken = question;
+                node->lbracketToken = lbracket;
+                node->rbracketToken = rbracket;
+                base = node;
+            } else if (at(Tok_LParen) && allowCalls) {
+                SourceLocation lparen, rparen;
+                ArgumentList *arguments = parseArguments(&lparen, &rparen);
+                if (!ok())
+                    return nullptr;
+                auto *node = make<CallExpression>(base, arguments);
+                node->isOptional = true;
+                node->optionalToken = question;
+                node->lparenToken = lparen;
+                node->rparenToken = rparen;
+                base = node;
+            } else {
+                noteLineEnd(question.offset, true);
+                if (V_UNLIKELY(m_recoverMemberName && m_tok.newlineBefore &&
+                               isRepairPoint(question.offset, true))) {
+                    auto *node = make<FieldMemberExpression>(base, emptyName());
+                    node->isOptional = true;
+                    node->dotToken = question;
+                    node->identifierToken = afterToken(question);
+                    repairDiagnostic(node->identifierToken, "identifier");
+                    return node;
+                }
+                if (!isIdentifierNameKind(kind())) {
+                    expectedError(Tok_Identifier);
+                    return nullptr;
+                }
+                auto *node = make<FieldMemberExpression>(base, spell());
+                node->isOptional = true;
+                node->dotToken = question;
+                node->identifierToken = loc();
+                advance();
+                base = node;
+            }
+            break;
+        }
+        case Tok_LBracket: {
+            const SourceLocation lbracket = loc();
+            advance();
+            ExpressionNode *index = parseExpression(true);
+            if (!index)
+                return nullptr;
+            const SourceLocation rbracket = expect(Tok_RBracket);
+            if (!ok())
+                return nullptr;
+            auto *node = make<ArrayMemberExpression>(base, index);
+            node->lbracketToken = lbracket;
+            node->rbracketToken = rbracket;
+            base = node;
+            break;
+        }
+        case Tok_LParen: {
+            if (!allowCalls)
+                return base;
+            SourceLocation lparen, rparen;
+            ArgumentList *arguments = parseArguments(&lparen, &rparen);
+            if (!ok())
+                return nullptr;
+            auto *node = make<CallExpression>(base, arguments);
+            node->lparenToken = lparen;
+            node->rparenToken = rparen;
+            base = node;
+            break;
+        }
+        case Tok_NoSubstitutionTemplate:
+        case Tok_TemplateHead: {
+            TemplateLiteral *literal = parseTemplate();
+            if (!literal)
+                return nullptr;
+            base = make<TaggedTemplate>(base, literal);
+            break;
+        }
+        default:
+            return base;
+        }
+    }
+}
+
+ArgumentList *ParserImpl::parseArguments(SourceLocation *lparen, SourceLocation *rparen)
+{
+    DepthGuard guard(this);
+    if (!guard.ok)
+        return nullptr;
+    *lparen = loc();
+    advance();
+    ArgumentList *list = nullptr;
+    while (ok() && !at(Tok_RParen)) {
+        bool spread = false;
+        if (at(Tok_Ellipsis)) {
+            spread = true;
+            advance();
+        }
+        ExpressionNode *e = parseAssignment(true);
+        if (!e)
+            return nullptr;
+        list = list ? make<ArgumentList>(list, e, spread) : make<ArgumentList>(e, spread);
+        if (!at(Tok_Comma))
+            break;
+        list->commaToken = loc();
+        advance();
+    }
+    *rparen = expect(Tok_RParen);
+    return list ? list->finish() : nullptr;
+}
+
+ExpressionNode *ParserImpl::parsePrimary()
+{
+    switch (kind()) {
+    case Tok_Identifier:
+        if (V_UNLIKELY(isText(u"async"))) {
+            bool newline = false;
+            const int next = peekKind(&newline);
+            if (!newline && (next == Tok_Function || isIdentifierKind(next))) {
+                syntaxError(loc(), VString::fromUtf8("Async functions are not supported"));
+                return nullptr;
+            }
+        }
+        [[fallthrough]];
+    case Tok_Property:
+    case Tok_Signal:
+    case Tok_Readonly:
+    case Tok_Required:
+    case Tok_Component:
+    case Tok_As:
+    case Tok_On: {
+        auto *node = make<IdentifierExpression>(spell());
+        node->identifierToken = loc();
+        advance();
+        return node;
+    }
+    case Tok_This: {
+        auto *node = make<ThisExpression>();
+        node->thisToken = loc();
+        advance();
+        return node;
+    }
+    case Tok_Super: {
+        auto *node = make<SuperLiteral>();
+        node->superToken = loc();
+        advance();
+        return node;
+    }
+    case Tok_Null: {
+        auto *node = make<NullExpression>();
+        node->nullToken = loc();
+        advance();
+        return node;
+    }
+    case Tok_True: {
+        auto *node = make<TrueLiteral>();
+        node->trueToken = loc();
+        advance();
+        return node;
+    }
+    case Tok_False: {
+        auto *node = make<FalseLiteral>();
+        node->falseToken = loc();
+        advance();
+        return node;
+    }
+    case Tok_NumericLiteral: {
+        auto *node = make<NumericLiteral>(m_lexer->tokenValue());
+        node->literalToken = loc();
+        advance();
+        return node;
+    }
+    case Tok_StringLiteral:
+    case Tok_MultiLineStringLiteral: {
+        auto *node = make<StringLiteral>(spell());
+        node->literalToken = loc();
+        advance();
+        return node;
+    }
+    case Tok_NoSubstitutionTemplate:
+    case Tok_TemplateHead:
+        return parseTemplate();
+    case Tok_Divide:
+    case Tok_DivideEq: {
+        if (!m_lexer->scanRegExp(at(Tok_Divide) ? Lexer::NoPrefix : Lexer::EqualPrefix)) {
+            syntaxError(loc(), m_lexer->errorMessage());
+            return nullptr;
+        }
+        auto *node = make<RegExpLiteral>(m_lexer->regExpPattern(), int(m_lexer->regExpFlags()));
+        m_tok.length = m_lexer->tokenLength();
+        node->literalToken = loc();
+        advance();
+        return node;
+    }
+    case Tok_LParen:
+        return parseParenthesized();
+    case Tok_LBracket:
+        return parseArrayLiteral();
+    case Tok_LBrace:
+        return parseObjectLiteral();
+    case Tok_Function:
+        return parseFunction(FunctionExpressionForm, false);
+    case Tok_Class:
+        return parseClass(false, false);
+    case Tok_Import:
+        syntaxError(loc(), VString::fromUtf8("Dynamic import and import.meta are not supported"));
+        return nullptr;
+    default:
+        unexpectedToken();
+        return nullptr;
+    }
+}
+
+TemplateLiteral *ParserImpl::parseTemplate()
+{
+    auto chunk = [this]() {
+        auto *node = make<TemplateLiteral>(m_lexer->tokenSpell(), m_lexer->rawString(), nullptr);
+        node->literalToken = loc();
+        return node;
+    };
+    TemplateLiteral *head = chunk();
+    if (at(Tok_NoSubstitutionTemplate)) {
+        advance();
+        return head;
+    }
+    advance();
+    TemplateLiteral *current = head;
+    for (;;) {
+        ExpressionNode *e = parseExpression(true);
+        if (!e)
+            return nullptr;
+        current->expression = e;
+        if (at(Tok_TemplateMiddle)) {
+            TemplateLiteral *next = chunk();
+            current->next = next;
+            current = next;
+            advance();
+            continue;
+        }
+        if (at(Tok_TemplateTail)) {
+            current->next = chunk();
+            advance();
+            return head;
+        }
+        expectedError(Tok_RBrace);
+        return nullptr;
+    }
+}
+
+ExpressionNode *ParserImpl::parseParenthesized()
+{
+    DepthGuard guard(this);
+    if (!guard.ok)
+        return nullptr;
+    const SourceLocation lparen = loc();
+    advance();
+    if (at(Tok_RParen)) {
+        const SourceLocation rparen = loc();
+        advance();
+        if (!at(Tok_Arrow) || m_tok.newlineBefore) {
+            expectedError(Tok_Arrow);
+            return nullptr;
+        }
+        return parseArrowFunction(lparen, nullptr, rparen);
+    }
+
+    // The items, read as expressions; they become parameters when "=>"
+    // follows the parenthesis.
+    std::vector<ParenItem> &items = m_parenItems;
+    const size_t base = items.size();
+    struct Unwind
+    {
+        std::vector<ParenItem> &stack;
+        size_t base;
+        ~Unwind() { stack.resize(base); }
+    } unwind{items, base};
+    PatternElement *rest = nullptr;
+    bool mustBeArrow = false;
+    for (;;) {
+        if (at(Tok_Ellipsis)) {
+            advance();
+            rest = parseBindingElement(true, true);
+            if (!rest)
+                return nullptr;
+            rest->type = PatternElement::RestElement;
+            mustBeArrow = true;
+            break;
+        }
+        ParenItem item{parseAssignment(true), nullptr, SourceLocation()};
+        if (!item.expression)
+            return nullptr;
+        if (at(Tok_Colon)) {
+            item.type = parseTypeAnnotation();
+            if (!item.type)
+                return nullptr;
+            mustBeArrow = true;
+        }
+        bool more = false;
+        if (at(Tok_Comma)) {
+            item.comma = loc();
+            advance();
+            if (at(Tok_RParen))
+                mustBeArrow = true;
+            else
+                more = true;
+        }
+        items.push_back(item);
+        if (!more)
+            break;
+    }
+    const SourceLocation rparen = expect(Tok_RParen);
+    if (!ok())
+        return nullptr;
+    const int count = int(items.size() - base);
+    auto itemAt = [&](int i) -> ParenItem { return items[base + size_t(i)]; };
+
+    if (at(Tok_Arrow) && !m_tok.newlineBefore) {
+        FormalParameterList *list = nullptr;
+        for (int i = 0; i < count; ++i) {
+            const ParenItem item = itemAt(i);
+            PatternElement *element = toBindingElement(item.expression, false);
+            if (!element) {
+                syntaxError(item.expression->firstSourceLocation(),
+                            VString::fromUtf8("Invalid parameter"));
+                return nullptr;
+            }
+            if (item.type)
+                element->typeAnnotation = item.type;
+            list = list ? make<FormalParameterList>(list, element)
+                        : make<FormalParameterList>(element);
+            list->commaToken = item.comma;
+        }
+        if (rest)
+            list = list ? make<FormalParameterList>(list, rest) : make<FormalParameterList>(rest);
+        return parseArrowFunction(lparen, list ? list->finish() : nullptr, rparen);
+    }
+    if (mustBeArrow) {
+        expectedError(Tok_Arrow);
+        return nullptr;
+    }
+    ExpressionNode *e = itemAt(0).expression;
+    for (int i = 1; i < count; ++i) {
+        auto *comma = make<CommaExpression>(e, itemAt(i).expression);
+        comma->commaToken = itemAt(i - 1).comma;
+        e = comma;
+    }
+    auto *node = make<NestedExpression>(e);
+    node->lparenToken = lparen;
+    node->rparenToken = rparen;
+    return node;
+}
+
+ExpressionNode *ParserImpl::parseArrowFunction(const SourceLocation &lparen,
+                                               FormalParameterList *formals,
+                                               const SourceLocation &rparen)
+{
+    auto *function = make<FunctionExpression>(VStringView(), formals, nullptr);
+    function->isArrowFunction = true;
+    function->lparenToken = lparen;
+    function->rparenToken = rparen;
+    advance(); // =>
+    return parseArrowBody(function);
+}
+
+ExpressionNode *ParserImpl::parseArrowBody(FunctionExpression *function)
+{
+    DepthGuard guard(this);
+    if (!guard.ok)
+        return nullptr;
+    const bool wasGenerator = m_inGenerator;
+    m_inGenerator = false;
+    if (at(Tok_LBrace)) {
+        function->lbraceToken = loc();
+        advance();
+        function->body = parseStatementList(Tok_RBrace);
+        function->rbraceToken = expect(Tok_RBrace);
+    } else {
+        ExpressionNode *e = parseAssignment(true);
+        if (e)
+            function->body = make<StatementList>(make<ReturnStatement>(e))->finish();
+    }
+    m_inGenerator = wasGenerator;
+    return ok() ? function : nullptr;
+}
+
+ExpressionNode *ParserImpl::parseArrayLiteral()
+{
+    DepthGuard guard(this);
+    if (!guard.ok)
+        return nullptr;
+    auto *array = make<ArrayPattern>(nullptr);
+    array->lbracketToken = loc();
+    advance();
+    PatternElementList *list = nullptr;
+    Elision *holes = nullptr;
+    bool afterElement = false;
+    while (ok()) {
+        if (at(Tok_RBracket))
+            break;
+        if (at(Tok_Comma)) {
+            if (afterElement) {
+                // The comma that separates the previous element.
+                array->commaToken = loc();
+                afterElement = false;
+            } else {
+                holes = holes ? make<Elision>(holes) : make<Elision>();
+                holes->commaToken = loc();
+            }
+            advance();
+            continue;
+        }
+        if (afterElement) {
+            expectedError(Tok_RBracket);
+            return nullptr;
+        }
+        PatternElement *element;
+        if (at(Tok_Ellipsis)) {
+            advance();
+            ExpressionNode *e = parseAssignment(true);
+            if (!e)
+                return nullptr;
+            element = make<PatternElement>(e, PatternElement::SpreadElement);
+        } else {
+            ExpressionNode *e = parseAssignment(true);
+            if (!e)
+                return nullptr;
+            element = make<PatternElement>(e, PatternElement::Literal);
+        }
+        Elision *elision = holes ? holes->finish() : nullptr;
+        holes = nullptr;
+        list = list ? make<PatternElementList>(list, elision, element)
+                    : make<PatternElementList>(elision, element);
+        array->commaToken = SourceLocation();
+        afterElement = true;
+    }
+    if (holes) {
+        Elision *elision = holes->finish();
+        list = list ? make<PatternElementList>(list, elision, nullptr)
+                    : make<PatternElementList>(elision, nullptr);
+    }
+    array->rbracketToken = expect(Tok_RBracket);
+    if (!ok())
+        return nullptr;
+    array->elements = list ? list->finish() : nullptr;
+    return array;
+}
+
+PropertyName *ParserImpl::parsePropertyName()
+{
+    PropertyName *name = nullptr;
+    const int k = kind();
+    if (isIdentifierNameKind(k)) {
+        name = make<IdentifierPropertyName>(spell());
+    } else if (isStringKind(k)) {
+        name = make<StringLiteralPropertyName>(spell());
+    } else if (k == Tok_NumericLiteral) {
+        name = make<NumericLiteralPropertyName>(m_lexer->tokenValue());
+    } else if (k == Tok_LBracket) {
+        const SourceLocation lbracket = loc();
+        advance();
+        ExpressionNode *e = parseAssignment(true);
+        if (!e)
+            return nullptr;
+        auto *computed = make<ComputedPropertyName>(e);
+        computed->lbracketToken = lbracket;
+        computed->rbracketToken = expect(Tok_RBracket);
+        if (!ok())
+            return nullptr;
+        computed->propertyNameToken = combine(lbracket, computed->rbracketToken);
+        return computed;
+    } else {
+        expectedError(Tok_Identifier);
+        return nullptr;
+    }
+    name->propertyNameToken = loc();
+    advance();
+    return name;
+}
+
+ExpressionNode *ParserImpl::parseObjectLiteral()
+{
+    DepthGuard guard(this);
+    if (!guard.ok)
+        return nullptr;
+    auto *object = make<ObjectPattern>(nullptr);
+    object->lbraceToken = loc();
+    advance();
+    PatternPropertyList *list = nullptr;
+    while (ok() && !at(Tok_RBrace)) {
+        PatternProperty *property = nullptr;
+        if (at(Tok_Ellipsis)) {
+            advance();
+            ExpressionNode *e = parseAssignment(true);
+            if (!e)
+                return nullptr;
+            property = make<PatternProperty>(nullptr, e, PatternElement::SpreadElement);
+        } else {
+            bool generator = false;
+            PatternElement::ElementType accessor = PatternElement::Method;
+            if (at(Tok_Star)) {
+                generator = true;
+                advance();
+            } else if (at(Tok_Identifier) && (isText(u"get") || isText(u"set"))) {
+                const int next = peekKind();
+                if (next != Tok_Colon && next != Tok_LParen && next != Tok_Comma &&
+                    next != Tok_RBrace && next != Tok_Eq) {
+                    accessor = isText(u"get") ? PatternElement::Getter : PatternElement::Setter;
+                    advance();
+                }
+            } else if (at(Tok_Identifier) && isText(u"async")) {
+                const int next = peekKind();
+                if (next != Tok_Colon && next != Tok_LParen && next != Tok_Comma &&
+                    next != Tok_RBrace && next != Tok_Eq) {
+                    syntaxError(loc(), VString::fromUtf8("Async functions are not supported"));
+                    return nullptr;
+                }
+            }
+            const bool plainIdentifier = isIdentifierKind(kind());
+            PropertyName *name = parsePropertyName();
+            if (!name)
+                return nullptr;
+            if (generator || accessor != PatternElement::Method || at(Tok_LParen)) {
+                property = make<PatternProperty>(name, nullptr, accessor);
+                if (!parseMethod(property, generator))
+                    return nullptr;
+            } else if (at(Tok_Colon)) {
+                const SourceLocation colon = loc();
+                advance();
+                ExpressionNode *value = parseAssignment(true);
+                if (!value)
+                    return nullptr;
+                property = make<PatternProperty>(name, value, PatternElement::Literal);
+                property->colonToken = colon;
+            } else if (plainIdentifier) {
+                const VStringView id = static_cast<IdentifierPropertyName *>(name)->id;
+                if (at(Tok_Eq)) {
+                    // {a = 1}: only valid as a destructuring pattern.
+                    const SourceLocation equal = loc();
+                    advance();
+                    ExpressionNode *init = parseAssignment(true);
+                    if (!init)
+                        return nullptr;
+                    property = make<PatternProperty>(name, id, init);
+                    property->identifierToken = name->propertyNameToken;
+                    property->equalToken = equal;
+                } else {
+                    auto *value = make<IdentifierExpression>(id);
+                    value->identifierToken = name->propertyNameToken;
+                    property = make<PatternProperty>(name, value, PatternElement::Literal);
+                }
+            } else {
+                expectedError(Tok_Colon);
+                return nullptr;
+            }
+        }
+        list =
+            list ? make<PatternPropertyList>(list, property) : make<PatternPropertyList>(property);
+        if (!at(Tok_Comma))
+            break;
+        advance();
+    }
+    object->rbraceToken = expect(Tok_RBrace);
+    if (!ok())
+        return nullptr;
+    object->properties = list ? list->finish() : nullptr;
+    return object;
+}
+
+// --- Cover grammar -----------------------------------------------------------
+
+bool ParserImpl::toBindingTarget(PatternElement *element, ExpressionNode *target,
+                                 bool forAssignment)
+{
+    switch (target->kind) {
+    case Node::Kind_IdentifierExpression: {
+        auto *id = static_cast<IdentifierExpression *>(target);
+        element->bindingIdentifier = id->name;
+        element->identifierToken = id->identifierToken;
+        return true;
+    }
+    case Node::Kind_ArrayPattern:
+    case Node::Kind_ObjectPattern:
+        if (!toBindingPattern(target->patternCast(), forAssignment))
+            return false;
+        element->bindingTarget = target;
+        return true;
+    case Node::Kind_FieldMemberExpression:
+    case Node::Kind_ArrayMemberExpression:
+        if (!forAssignment)
+            return false;
+        element->bindingTarget = target;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ParserImpl::toBindingPattern(Pattern *pattern, bool forAssignment)
+{
+    if (pattern->parseMode == Pattern::Binding)
+        return true;
+    pattern->parseMode = Pattern::Binding;
+    if (pattern->kind == Node::Kind_ArrayPattern) {
+        for (PatternElementList *it = static_cast<ArrayPattern *>(pattern)->elements; it;
+             it = it->next) {
+            PatternElement *element = it->element;
+            if (!element)
+                continue;
+            ExpressionNode *value = element->initializer;
+            element->initializer = nullptr;
+            if (element->type == PatternElement::SpreadElement) {
+                element->type = PatternElement::RestElement;
+                if (!toBindingTarget(element, value, forAssignment))
+                    return false;
+                continue;
+            }
+            element->type = PatternElement::Binding;
+            if (value->kind == Node::Kind_BinaryExpression &&
+                static_cast<BinaryExpression *>(value)->op == BinaryOp::Assign) {
+                auto *assign = static_cast<BinaryExpression *>(value);
+                if (!toBindingTarget(element, assign->left, forAssignment))
+                    return false;
+                element->initializer = assign->right;
+                element->equalToken = assign->operatorToken;
+                continue;
+            }
+            if (!toBindingTarget(element, value, forAssignment))
+                return false;
+        }
+        return true;
+    }
+    for (PatternPropertyList *it = static_cast<ObjectPattern *>(pattern)->properties; it;
+         it = it->next) {
+        PatternProperty *property = it->property;
+        if (property->type == PatternElement::Binding)
+            continue; // {a = 1} is already a target
+        if (property->type != PatternElement::Literal &&
+            property->type != PatternElement::SpreadElement)
+            return false;
+        ExpressionNode *value = property->initializer;
+        property->initializer = nullptr;
+        if (property->type == PatternElement::SpreadElement) {
+            property->type = PatternElement::RestElement;
+            if (!toBindingTarget(property, value, forAssignment))
+                return false;
+            continue;
+        }
+        property->type = PatternElement::Binding;
+        if (value->kind == Node::Kind_IdentifierExpression && property->name &&
+            static_cast<IdentifierExpression *>(value)->identifierToken ==
+                property->name->propertyNameToken) {
+            // Shorthand {a}: binds a.
+            property->bindingIdentifier = static_cast<IdentifierExpression *>(value)->name;
+            property->identifierToken = property->name->propertyNameToken;
+            continue;
+        }
+        if (value->kind == Node::Kind_BinaryExpression &&
+            static_cast<BinaryExpression *>(value)->op == BinaryOp::Assign) {
+            auto *assign = static_cast<BinaryExpression *>(value);
+            if (!toBindingTarget(property, assign->left, forAssignment))
+                return false;
+            property->initializer = assign->right;
+            property->equalToken = assign->operatorToken;
+            continue;
+        }
+        if (!toBindingTarget(property, value, forAssignment))
+            return false;
+    }
+    return true;
+}
+
+PatternElement *ParserImpl::toBindingElement(ExpressionNode *expression, bool forAssignment)
+{
+    auto *element = make<PatternElement>(nullptr, PatternElement::Binding);
+    ExpressionNode *target = expression;
+    if (expression->kind == Node::Kind_BinaryExpression &&
+        static_cast<BinaryExpression *>(expression)->op == BinaryOp::Assign) {
+        auto *assign = static_cast<BinaryExpression *>(expression);
+        target = assign->left;
+        element->initializer = assign->right;
+        element->equalToken = assign->operatorToken;
+    }
+    if (!toBindingTarget(element, target, forAssignment))
+        return nullptr;
+    return element;
+}
+
+// --- Types -------------------------------------------------------------------
+
+UiQualifiedId *ParserImpl::parseTypeName()
+{
+    if (!isIdentifierNameKind(kind())) {
+        expectedError(Tok_Identifier);
+        return nullptr;
+    }
+    UiQualifiedId *id = make<UiQualifiedId>(spell());
+    id->identifierToken = loc();
+    advance();
+    while (ok() && at(Tok_Dot)) {
+        const SourceLocation dot = loc();
+        advance();
+        if (!isIdentifierNameKind(kind())) {
+            expectedError(Tok_Identifier);
+            return nullptr;
+        }
+        id = make<UiQualifiedId>(id, spell());
+        id->dotToken = dot;
+        id->identifierToken = loc();
+        advance();
+    }
+    return ok() ? id->finish() : nullptr;
+}
+
+Type *ParserImpl::parseType()
+{
+    UiQualifiedId *id = parseTypeName();
+    if (!id)
+        return nullptr;
+    auto *type = make<Type>(id);
+    if (at(Tok_Lt)) {
+        type->lAngleToken = loc();
+        advance();
+        type->typeArgument = parseTypeName();
+        if (!type->typeArgument)
+            return nullptr;
+        type->rAngleToken = expect(Tok_Gt);
+    }
+    return ok() ? type : nullptr;
+}
+
+TypeAnnotation *ParserImpl::parseTypeAnnotation()
+{
+    const SourceLocation colon = expect(Tok_Colon);
+    Type *type = ok() ? parseType() : nullptr;
+    if (!type)
+        return nullptr;
+    auto *annotation = make<TypeAnnotation>(type);
+    annotation->colonToken = colon;
+    return annotation;
+}
+
+} // namespace VZelJS

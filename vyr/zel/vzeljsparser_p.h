@@ -1,0 +1,272 @@
+#pragma once
+
+// Inside of the parser, shared by its implementation files. Not installed.
+
+#include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsengine.h"
+#include "vyr/zel/vzeljslexer.h"
+#include "vyr/zel/vzeljsparser.h"
+
+#include <vector>
+
+namespace VZelJS {
+
+using namespace Grammar;
+
+class ParserImpl
+{
+public:
+    explicit ParserImpl(Engine *engine);
+
+    bool run(int entryKind);
+
+    // --- Results ------------------------------------------------------------
+    Engine *m_engine;
+    Lexer *m_lexer = nullptr;
+    AST::Node *m_root = nullptr;
+    VList<DiagnosticMessage> m_diagnostics;
+    bool m_recoverMemberName = false;
+    bool m_recoverOperand = false;
+
+    // --- Tokens -------------------------------------------------------------
+    struct Token
+    {
+        int kind = Tok_None;
+        vuint32 offset = 0;
+        vuint32 length = 0;
+        vuint32 line = 0;
+        vuint32 column = 0;
+        bool newlineBefore = false;
+        SourceLocation loc() const { return SourceLocation(offset, length, line, column); }
+    };
+
+    Token m_tok;
+
+    void advance();
+    int kind() const { return m_tok.kind; }
+    bool at(int k) const { return m_tok.kind == k; }
+    bool ok() const { return !m_failed; }
+    SourceLocation loc() const { return m_tok.loc(); }
+    // Consumes the token of kind `k` and returns its location, or records
+    // "Expected token" and returns the absent location.
+    SourceLocation expect(int k);
+    // Consumes the token when it has kind `k`.
+    bool eat(int k, SourceLocation *location = nullptr);
+    VStringView spell() const { return m_lexer->tokenSpell(); }
+    bool isText(const char16_t *text) const;
+    // The kind of the token after the current one (the lexer is put back).
+    int peekKind(bool *newlineBefore = nullptr, VStringView *text = nullptr);
+    // A zero-length location just after a one-line token.
+    static SourceLocation afterToken(const SourceLocation &token)
+    {
+        return SourceLocation(token.offset + token.length, 0, token.startLine,
+                              token.startColumn + token.length);
+    }
+
+    // The name of a repaired member or operand: empty, not null.
+    static VStringView emptyName() { return VStringView(u"", vsizetype(0)); }
+
+    static bool isIdentifierKind(int k)
+    {
+        return k == Tok_Identifier || (k >= Tok_Property && k <= Tok_On);
+    }
+    static bool isIdentifierNameKind(int k)
+    {
+        return k == Tok_Identifier || (k >= Tok_Break && k <= Tok_On);
+    }
+    static bool isStringKind(int k)
+    {
+        return k == Tok_StringLiteral || k == Tok_MultiLineStringLiteral;
+    }
+
+    // Automatic semicolon insertion: consumes ";" (returning its location),
+    // accepts a line break, "}" or the end (absent location), else an error.
+    SourceLocation consumeSemicolon();
+    bool canInsertSemicolon() const
+    {
+        return m_tok.newlineBefore || m_tok.kind == Tok_RBrace || m_tok.kind == Tok_EndOfInput;
+    }
+
+    // --- Diagnostics and recovery -----------------------------------------
+    bool m_failed = false;
+    void syntaxError(const SourceLocation &at, const VString &message);
+    void expectedError(int k);
+    void unexpectedToken();
+    VString tokenSpelling(int k) const;
+
+    struct RepairPoint
+    {
+        vuint32 offset;  // of the token that ended a line
+        bool memberName; // a dot (else an operator or colon)
+    };
+    std::vector<RepairPoint> m_candidates; // seen in this attempt
+    std::vector<RepairPoint> m_repairs;    // applied in this attempt
+    vuint32 m_constructStart = 0;
+    bool m_haveRetry = false;
+    RepairPoint m_retry{};
+    // Called right after consuming a dot or an operator at `offset`: when the
+    // next token starts a new line, a repair may split the text there.
+    void noteLineEnd(vuint32 offset, bool memberName)
+    {
+        if (V_UNLIKELY(m_recoveryOn) && m_tok.newlineBefore)
+            addCandidate(offset, memberName);
+    }
+    void addCandidate(vuint32 offset, bool memberName);
+    bool m_recoveryOn = false;
+    bool isRepairPoint(vuint32 offset, bool memberName) const;
+    void repairDiagnostic(const SourceLocation &at, const char *expected);
+
+    // --- Nesting ------------------------------------------------------------
+    // Two bounds: the number of nested recursive constructs, and the bytes
+    // of stack the parse may use (what is left of the thread's stack, less a
+    // reserve), whichever is reached first.
+    int m_depth = 0;
+    bool m_inGenerator = false;
+    static constexpr int MaxDepth = 1000;
+    const char *m_stackBase = nullptr;
+    size_t m_stackBudget = 0;
+    static size_t stackBudget(const char *base);
+    struct DepthGuard
+    {
+        ParserImpl *p;
+        bool ok;
+        explicit DepthGuard(ParserImpl *parser) : p(parser)
+        {
+            const size_t used =
+                size_t(p->m_stackBase - static_cast<const char *>(__builtin_frame_address(0)));
+            ok = ++p->m_depth <= MaxDepth && used < p->m_stackBudget;
+            if (!ok)
+                p->nestingError();
+        }
+        ~DepthGuard() { --p->m_depth; }
+    };
+    void nestingError();
+
+    // Work stacks of the expression parser, shared by nested calls.
+    struct BinaryFrame
+    {
+        AST::ExpressionNode *left;
+        AST::BinaryOp op;
+        int precedence;
+        SourceLocation opToken;
+    };
+    struct Prefix
+    {
+        int kind;
+        SourceLocation token;
+    };
+    struct ParenItem
+    {
+        AST::ExpressionNode *expression;
+        AST::TypeAnnotation *type;
+        SourceLocation comma;
+    };
+    std::vector<BinaryFrame> m_binaryStack;
+    std::vector<Prefix> m_prefixStack;
+    std::vector<ParenItem> m_parenItems;
+
+    // Nodes.
+    template<class T, class... Args> T *make(Args &&...args)
+    {
+        // The pool's alignment for the type (nodes need no more than 8).
+        return ::new (m_engine->pool()->allocate(sizeof(T), alignof(T)))
+            T(std::forward<Args>(args)...);
+    }
+
+    // --- Expressions (vzeljsparser_expr.cpp) --------------------------------
+    AST::ExpressionNode *parseExpression(bool allowIn = true);
+    AST::ExpressionNode *parseAssignment(bool allowIn = true);
+    AST::ExpressionNode *parseConditional(bool allowIn);
+    AST::ExpressionNode *parseBinary(bool allowIn);
+    AST::ExpressionNode *parseBinaryRest(AST::ExpressionNode *first, bool allowIn);
+    AST::ExpressionNode *parseUnary();
+    AST::ExpressionNode *parsePrefixed();
+    AST::ExpressionNode *parsePostfix();
+    AST::ExpressionNode *parseLeftHandSide();
+    AST::ExpressionNode *parseMemberTail(AST::ExpressionNode *base, bool allowCalls);
+    AST::ExpressionNode *parseNew();
+    AST::ExpressionNode *parsePrimary();
+    AST::ExpressionNode *parseParenthesized();
+    AST::ExpressionNode *parseArrayLiteral();
+    AST::ExpressionNode *parseObjectLiteral();
+    AST::TemplateLiteral *parseTemplate();
+    AST::ExpressionNode *parseYield();
+    AST::ArgumentList *parseArguments(SourceLocation *lparen, SourceLocation *rparen);
+    AST::PropertyName *parsePropertyName();
+    AST::ExpressionNode *parseArrowFunction(const SourceLocation &lparen,
+                                            AST::FormalParameterList *formals,
+                                            const SourceLocation &rparen);
+    AST::ExpressionNode *parseArrowBody(AST::FunctionExpression *function);
+
+    // Cover grammar: an expression read as a destructuring target.
+    AST::PatternElement *toBindingElement(AST::ExpressionNode *expression, bool forAssignment);
+    bool toBindingPattern(AST::Pattern *pattern, bool forAssignment);
+    bool toBindingTarget(AST::PatternElement *element, AST::ExpressionNode *target,
+                         bool forAssignment);
+    AST::FormalParameterList *toFormals(AST::ExpressionNode *expression,
+                                        AST::FormalParameterList *list);
+
+    // --- Types ---------------------------------------------------------------
+    AST::TypeAnnotation *parseTypeAnnotation();
+    AST::Type *parseType();
+    AST::UiQualifiedId *parseTypeName();
+
+    // --- Functions and classes (vzeljsparser_stmt.cpp) ---------------------
+    enum FunctionForm { FunctionExpressionForm, FunctionDeclarationForm, MethodForm };
+    AST::FunctionExpression *parseFunction(FunctionForm form, bool nameRequired);
+    bool parseFunctionRest(AST::FunctionExpression *function, bool generator);
+    AST::FormalParameterList *parseFormals();
+    AST::PatternElement *parseBindingElement(bool allowType, bool allowIn = true);
+    AST::Pattern *parseBindingPattern();
+    AST::StatementList *parseFunctionBody(AST::FunctionExpression *function, bool generator);
+    AST::ClassExpression *parseClass(bool declaration, bool nameRequired);
+    AST::FunctionExpression *parseMethod(AST::PatternProperty *property, bool generator);
+
+    // --- Statements ----------------------------------------------------------
+    AST::Node *parseStatementListItem();
+    AST::Statement *parseStatement();
+    AST::StatementList *parseStatementList(int endKind);
+    AST::Block *parseBlock();
+    AST::Statement *parseVariableStatement(AST::VariableScope scope);
+    AST::VariableDeclarationList *parseDeclarations(AST::VariableScope scope,
+                                                    const SourceLocation &kindToken, bool allowIn,
+                                                    bool inFor);
+    AST::Statement *parseIf();
+    AST::Statement *parseFor();
+    AST::Statement *parseWhile();
+    AST::Statement *parseDoWhile();
+    AST::Statement *parseContinueOrBreak(bool isContinue);
+    AST::Statement *parseReturn();
+    AST::Statement *parseThrow();
+    AST::Statement *parseWith();
+    AST::Statement *parseSwitch();
+    AST::Statement *parseTry();
+    AST::Statement *parseExpressionStatement();
+    bool atLetDeclaration();
+    AST::StatementList *parseProgramBody(bool module);
+    AST::Statement *parseImportDeclaration();
+    AST::Statement *parseExportDeclaration();
+    AST::FromClause *parseFromClause();
+
+    // --- Zel documents (vzeljsparser_zel.cpp) ------------------------------
+    AST::UiProgram *parseUiProgram();
+    AST::UiImport *parseUiImport();
+    AST::UiPragma *parseUiPragma();
+    AST::UiQualifiedId *parseUiQualifiedId();
+    AST::UiAnnotationList *parseUiAnnotations();
+    AST::UiObjectInitializer *parseUiObjectInitializer();
+    AST::UiObjectMember *parseUiObjectMember();
+    AST::UiObjectMember *parseUiPublicMember(AST::UiAnnotationList *annotations);
+    AST::UiObjectMember *parseUiSignal();
+    AST::UiObjectMember *parseUiEnum();
+    AST::UiObjectMember *parseUiInlineComponent();
+    AST::UiObjectMember *parseUiBindingValue(AST::UiQualifiedId *name, const SourceLocation &colon);
+    AST::UiArrayMemberList *parseUiArrayMembers(SourceLocation *lbracket, SourceLocation *rbracket);
+    AST::Statement *parseUiScriptStatement();
+    bool objectDefinitionAhead(bool afterBracket);
+    bool m_bindingValue = false;        // the next statement is the value of a binding
+    bool m_qualifiedIdRepaired = false; // the last qualified name ended in a repaired dot
+    AST::UiQualifiedId *qualifiedIdFromName(VStringView name, const SourceLocation &token);
+};
+
+} // namespace VZelJS

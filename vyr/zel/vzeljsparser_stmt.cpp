@@ -1,0 +1,1074 @@
+// Statements, functions, classes, scripts and modules.
+
+#include "vyr/zel/vzeljsparser_p.h"
+
+namespace VZelJS {
+
+using namespace AST;
+
+namespace {
+
+// Restores the start of the enclosing construct when a statement ends.
+struct ConstructScope
+{
+    vuint32 &slot;
+    vuint32 saved;
+    ConstructScope(vuint32 &s, vuint32 start) : slot(s), saved(s) { slot = start; }
+    ~ConstructScope() { slot = saved; }
+};
+
+bool isAnonymousFunction(ExpressionNode *e)
+{
+    if (!e || e->kind != Node::Kind_FunctionExpression)
+        return false;
+    auto *f = static_cast<FunctionExpression *>(e);
+    return f->name.isEmpty() && !f->identifierToken.isValid();
+}
+
+} // namespace
+
+// --- Functions ---------------------------------------------------------------
+
+FunctionExpression *ParserImpl::parseFunction(FunctionForm form, bool nameRequired)
+{
+    const SourceLocation functionToken = loc();
+    advance();
+    SourceLocation starToken;
+    const bool generator = eat(Tok_Star, &starToken);
+    VStringView name;
+    SourceLocation nameToken;
+    if (isIdentifierKind(kind())) {
+        name = spell();
+        nameToken = loc();
+        advance();
+    } else if (nameRequired) {
+        expectedError(Tok_Identifier);
+        return nullptr;
+    }
+    FunctionExpression *function = form == FunctionDeclarationForm && nameToken.isValid()
+                                       ? make<FunctionDeclaration>(name, nullptr, nullptr)
+                                       : make<FunctionExpression>(name, nullptr, nullptr);
+    function->functionToken = functionToken;
+    function->starToken = starToken;
+    function->isGenerator = generator;
+    function->identifierToken = nameToken;
+    return parseFunctionRest(function, generator) ? function : nullptr;
+}
+
+bool ParserImpl::parseFunctionRest(FunctionExpression *function, bool generator)
+{
+    DepthGuard guard(this);
+    if (!guard.ok)
+        return false;
+    function->lparenToken = expect(Tok_LParen);
+    if (!ok())
+        return false;
+    function->formals = parseFormals();
+    if (!ok())
+        return false;
+    function->rparenToken = expect(Tok_RParen);
+    if (ok() && at(Tok_Colon))
+        function->typeAnnotation = parseTypeAnnotation();
+    if (!ok())
+        return false;
+    function->lbraceToken = expect(Tok_LBrace);
+    if (!ok())
+        return false;
+    function->body = parseFunctionBody(function, generator);
+    if (!ok())
+        return false;
+    function->rbraceToken = expect(Tok_RBrace);
+    return ok();
+}
+
+StatementList *ParserImpl::parseFunctionBody(FunctionExpression *, bool generator)
+{
+    const bool wasGenerator = m_inGenerator;
+    m_inGenerator = generator;
+    StatementList *body = parseStatementList(Tok_RBrace);
+    m_inGenerator = wasGenerator;
+    return body;
+}
+
+FormalParameterList *ParserImpl::parseFormals()
+{
+    FormalParameterList *list = nullptr;
+    while (ok() && !at(Tok_RParen)) {
+        PatternElement *element;
+        if (at(Tok_Ellipsis)) {
+            advance();
+            element = parseBindingElement(true);
+            if (!element)
+                return nullptr;
+            element->type = PatternElement::RestElement;
+            list = list ? make<FormalParameterList>(list, element)
+                        : make<FormalParameterList>(element);
+            break;
+        }
+        element = parseBindingElement(true);
+        if (!element)
+            return nullptr;
+        list = list ? make<FormalParameterList>(list, element) : make<FormalParameterList>(element);
+        if (!at(Tok_Comma))
+            break;
+        list->commaToken = loc();
+        advance();
+    }
+    return list ? list->finish() : nullptr;
+}
+
+PatternElement *ParserImpl::parseBindingElement(bool allowType, bool allowIn)
+{
+    PatternElement *element;
+    if (at(Tok_LBracket) || at(Tok_LBrace)) {
+        Pattern *pattern = parseBindingPattern();
+        if (!pattern)
+            return nullptr;
+        element = make<PatternElement>(pattern, nullptr, PatternElement::Binding);
+    } else if (isIdentifierKind(kind())) {
+        element = make<PatternElement>(spell(), nullptr);
+        element->identifierToken = loc();
+        advance();
+    } else {
+        expectedError(Tok_Identifier);
+        return nullptr;
+    }
+    if (allowType && at(Tok_Colon)) {
+        element->typeAnnotation = parseTypeAnnotation();
+        if (!element->typeAnnotation)
+            return nullptr;
+    }
+    if (at(Tok_Eq)) {
+        element->equalToken = loc();
+        advance();
+        element->initializer = parseAssignment(allowIn);
+        if (!element->initializer)
+            return nullptr;
+    }
+    return element;
+}
+
+Pattern *ParserImpl::parseBindingPattern()
+{
+    // Read as a literal, then turned into a target.
+    ExpressionNode *e = at(Tok_LBracket) ? parseArrayLiteral() : parseObjectLiteral();
+    if (!e)
+        return nullptr;
+    Pattern *pattern = e->patternCast();
+    if (!toBindingPattern(pattern, false)) {
+        syntaxError(e->firstSourceLocation(), VString::fromUtf8("Invalid destructuring pattern"));
+        return nullptr;
+    }
+    return pattern;
+}
+
+FunctionExpression *ParserImpl::parseMethod(PatternProperty *property, bool generator)
+{
+    VStringView name;
+    if (property->name) {
+        if (property->name->kind == Node::Kind_IdentifierPropertyName)
+            name = static_cast<IdentifierPropertyName *>(property->name)->id;
+        else if (property->name->kind == Node::Kind_StringLiteralPropertyName)
+            name = static_cast<StringLiteralPropertyName *>(property->name)->id;
+    }
+    auto *function = make<FunctionExpression>(name, nullptr, nullptr);
+    function->isGenerator = generator;
+    if (!parseFunctionRest(function, generator))
+        return nullptr;
+    property->initializer = function;
+    return function;
+}
+
+ClassExpression *ParserImpl::parseClass(bool declaration, bool nameRequired)
+{
+    DepthGuard guard(this);
+    if (!guard.ok)
+        return nullptr;
+    const SourceLocation classToken = loc();
+    advance();
+    VStringView name;
+    SourceLocation nameToken;
+    if (isIdentifierKind(kind())) {
+        name = spell();
+        nameToken = loc();
+        advance();
+    } else if (nameRequired) {
+        expectedError(Tok_Identifier);
+        return nullptr;
+    }
+    ExpressionNode *heritage = nullptr;
+    SourceLocation extendsToken;
+    if (eat(Tok_Extends, &extendsToken)) {
+        heritage = parseLeftHandSide();
+        if (!heritage)
+            return nullptr;
+    }
+    ClassExpression *c = declaration && nameToken.isValid()
+                             ? make<ClassDeclaration>(name, heritage, nullptr)
+                             : make<ClassExpression>(name, heritage, nullptr);
+    c->classToken = classToken;
+    c->identifierToken = nameToken;
+    c->extendsToken = extendsToken;
+    c->lbraceToken = expect(Tok_LBrace);
+    ClassElementList *list = nullptr;
+    while (ok() && !at(Tok_RBrace)) {
+        if (eat(Tok_Semicolon))
+            continue;
+        SourceLocation staticToken;
+        if (at(Tok_Identifier) && isText(u"static")) {
+            const int next = peekKind();
+            if (next != Tok_LParen && next != Tok_Eq && next != Tok_Semicolon &&
+                next != Tok_RBrace) {
+                staticToken = loc();
+                advance();
+            }
+        }
+        bool generator = false;
+        PatternElement::ElementType type = PatternElement::Method;
+        if (at(Tok_Star)) {
+            generator = true;
+            advance();
+        } else if (at(Tok_Identifier) && (isText(u"get") || isText(u"set"))) {
+            const int next = peekKind();
+            if (next != Tok_LParen && next != Tok_Eq && next != Tok_Semicolon &&
+                next != Tok_RBrace) {
+                type = isText(u"get") ? PatternElement::Getter : PatternElement::Setter;
+                advance();
+            }
+        } else if (at(Tok_Identifier) && isText(u"async")) {
+            const int next = peekKind();
+            if (next != Tok_LParen && next != Tok_Eq && next != Tok_Semicolon &&
+                next != Tok_RBrace) {
+                syntaxError(loc(), VString::fromUtf8("Async functions are not supported"));
+                return nullptr;
+            }
+        }
+        PropertyName *propertyName = parsePropertyName();
+        if (!propertyName)
+            return nullptr;
+        if (!at(Tok_LParen)) {
+            syntaxError(loc(), VString::fromUtf8("Class fields are not supported"));
+            return nullptr;
+        }
+        auto *property = make<PatternProperty>(propertyName, nullptr, type);
+        if (!parseMethod(property, generator))
+            return nullptr;
+        list = list ? make<ClassElementList>(list, property, staticToken.isValid())
+                    : make<ClassElementList>(property, staticToken.isValid());
+        list->staticToken = staticToken;
+    }
+    c->rbraceToken = expect(Tok_RBrace);
+    if (!ok())
+        return nullptr;
+    c->elements = list ? list->finish() : nullptr;
+    return c;
+}
+
+// --- Statements ----------------------------------------------------------------
+
+StatementList *ParserImpl::parseStatementList(int endKind)
+{
+    StatementList *list = nullptr;
+    while (ok() && !at(endKind) && !at(Tok_EndOfInput)) {
+        Node *item = parseStatementListItem();
+        if (!item)
+            return nullptr;
+        list = list ? make<StatementList>(list, item) : make<StatementList>(item);
+    }
+    return list ? list->finish() : nullptr;
+}
+
+bool ParserImpl::atLetDeclaration()
+{
+    if (!at(Tok_Identifier) || !isText(u"let"))
+        return false;
+    const int next = peekKind();
+    return isIdentifierKind(next) || next == Tok_LBracket || next == Tok_LBrace;
+}
+
+Node *ParserImpl::parseStatementListItem()
+{
+    switch (kind()) {
+    case Tok_Function: {
+        DepthGuard guard(this);
+        if (!guard.ok)
+            return nullptr;
+        ConstructScope scope(m_constructStart, m_tok.offset);
+        return parseFunction(FunctionDeclarationForm, true);
+    }
+    case Tok_Class: {
+        ConstructScope scope(m_constructStart, m_tok.offset);
+        return parseClass(true, true);
+    }
+    default:
+        return parseStatement();
+    }
+}
+
+Statement *ParserImpl::parseStatement()
+{
+    DepthGuard guard(this);
+    if (!guard.ok)
+        return nullptr;
+    // The value of a binding belongs to the binding's construct (a repair may
+    // go back to the binding's colon).
+    ConstructScope scope(m_constructStart, m_bindingValue ? m_constructStart : m_tok.offset);
+    m_bindingValue = false;
+    switch (kind()) {
+    case Tok_LBrace:
+        return parseBlock();
+    case Tok_Var:
+        return parseVariableStatement(VariableScope::Var);
+    case Tok_Const:
+        return parseVariableStatement(VariableScope::Const);
+    case Tok_Semicolon: {
+        auto *node = make<EmptyStatement>();
+        node->semicolonToken = loc();
+        advance();
+        return node;
+    }
+    case Tok_If:
+        return parseIf();
+    case Tok_For:
+        return parseFor();
+    case Tok_While:
+        return parseWhile();
+    case Tok_Do:
+        return parseDoWhile();
+    case Tok_Continue:
+        return parseContinueOrBreak(true);
+    case Tok_Break:
+        return parseContinueOrBreak(false);
+    case Tok_Return:
+        return parseReturn();
+    case Tok_Throw:
+        return parseThrow();
+    case Tok_With:
+        return parseWith();
+    case Tok_Switch:
+        return parseSwitch();
+    case Tok_Try:
+        return parseTry();
+    case Tok_Debugger: {
+        auto *node = make<DebuggerStatement>();
+        node->debuggerToken = loc();
+        advance();
+        node->semicolonToken = consumeSemicolon();
+        return ok() ? node : nullptr;
+    }
+    case Tok_Function:
+    case Tok_Class:
+        syntaxError(loc(), VString::fromUtf8("Declarations are not allowed here"));
+        return nullptr;
+    case Tok_Identifier:
+        if (atLetDeclaration())
+            return parseVariableStatement(VariableScope::Let);
+        return parseExpressionStatement();
+    default:
+        return parseExpressionStatement();
+    }
+}
+
+Block *ParserImpl::parseBlock()
+{
+    auto *block = make<Block>(nullptr);
+    block->lbraceToken = expect(Tok_LBrace);
+    if (!ok())
+        return nullptr;
+    block->statements = parseStatementList(Tok_RBrace);
+    if (!ok())
+        return nullptr;
+    block->rbraceToken = expect(Tok_RBrace);
+    return ok() ? block : nullptr;
+}
+
+Statement *ParserImpl::parseExpressionStatement()
+{
+    const Token start = m_tok;
+    ExpressionNode *e = parseExpression(true);
+    if (!e)
+        return nullptr;
+    if (at(Tok_Colon) && e->kind == Node::Kind_IdentifierExpression &&
+        static_cast<IdentifierExpression *>(e)->identifierToken == start.loc()) {
+        auto *id = static_cast<IdentifierExpression *>(e);
+        const SourceLocation colon = loc();
+        advance();
+        Node *body = parseStatementListItem();
+        if (!body)
+            return nullptr;
+        auto *node = make<LabelledStatement>(id->name, body);
+        node->identifierToken = id->identifierToken;
+        node->colonToken = colon;
+        return node;
+    }
+    auto *node = make<ExpressionStatement>(e);
+    node->semicolonToken = consumeSemicolon();
+    return ok() ? node : nullptr;
+}
+
+VariableDeclarationList *ParserImpl::parseDeclarations(VariableScope scope,
+                                                       const SourceLocation &kindToken,
+                                                       bool allowIn, bool inFor)
+{
+    VariableDeclarationList *list = nullptr;
+    for (;;) {
+        PatternElement *element = parseBindingElement(true, allowIn);
+        if (!element)
+            return nullptr;
+        element->scope = scope;
+        if (inFor) {
+            element->declarationKindToken = kindToken;
+            element->isForDeclaration = true;
+        }
+        // An anonymous function stored directly in a variable takes its name.
+        if (isAnonymousFunction(element->initializer) && !element->bindingIdentifier.isEmpty())
+            static_cast<FunctionExpression *>(element->initializer)->name =
+                element->bindingIdentifier;
+        list = list ? make<VariableDeclarationList>(list, element)
+                    : make<VariableDeclarationList>(element);
+        if (!at(Tok_Comma))
+            break;
+        list->commaToken = loc();
+        advance();
+    }
+    return list->finish();
+}
+
+Statement *ParserImpl::parseVariableStatement(VariableScope scope)
+{
+    const SourceLocation kindToken = loc();
+    advance();
+    VariableDeclarationList *list = parseDeclarations(scope, kindToken, true, false);
+    if (!list)
+        return nullptr;
+    auto *node = make<VariableStatement>(list);
+    node->declarationKindToken = kindToken;
+    node->semicolonToken = consumeSemicolon();
+    return ok() ? node : nullptr;
+}
+
+Statement *ParserImpl::parseIf()
+{
+    const SourceLocation ifToken = loc();
+    advance();
+    const SourceLocation lparen = expect(Tok_LParen);
+    ExpressionNode *condition = ok() ? parseExpression(true) : nullptr;
+    if (!condition)
+        return nullptr;
+    const SourceLocation rparen = expect(Tok_RParen);
+    Statement *thenStatement = ok() ? parseStatement() : nullptr;
+    if (!thenStatement)
+        return nullptr;
+    auto *node = make<IfStatement>(condition, thenStatement);
+    node->ifToken = ifToken;
+    node->lparenToken = lparen;
+    node->rparenToken = rparen;
+    if (eat(Tok_Else, &node->elseToken)) {
+        node->elseStatement = parseStatement();
+        if (!node->elseStatement)
+            return nullptr;
+    }
+    return node;
+}
+
+Statement *ParserImpl::parseWhile()
+{
+    const SourceLocation whileToken = loc();
+    advance();
+    const SourceLocation lparen = expect(Tok_LParen);
+    ExpressionNode *condition = ok() ? parseExpression(true) : nullptr;
+    if (!condition)
+        return nullptr;
+    const SourceLocation rparen = expect(Tok_RParen);
+    Statement *body = ok() ? parseStatement() : nullptr;
+    if (!body)
+        return nullptr;
+    auto *node = make<WhileStatement>(condition, body);
+    node->whileToken = whileToken;
+    node->lparenToken = lparen;
+    node->rparenToken = rparen;
+    return node;
+}
+
+Statement *ParserImpl::parseDoWhile()
+{
+    const SourceLocation doToken = loc();
+    advance();
+    Statement *body = parseStatement();
+    if (!body)
+        return nullptr;
+    const SourceLocation whileToken = expect(Tok_While);
+    const SourceLocation lparen = ok() ? expect(Tok_LParen) : SourceLocation();
+    ExpressionNode *condition = ok() ? parseExpression(true) : nullptr;
+    if (!condition)
+        return nullptr;
+    const SourceLocation rparen = expect(Tok_RParen);
+    if (!ok())
+        return nullptr;
+    auto *node = make<DoWhileStatement>(body, condition);
+    node->doToken = doToken;
+    node->whileToken = whileToken;
+    node->lparenToken = lparen;
+    node->rparenToken = rparen;
+    // A missing semicolon is inserted whatever follows.
+    eat(Tok_Semicolon, &node->semicolonToken);
+    return node;
+}
+
+Statement *ParserImpl::parseFor()
+{
+    const SourceLocation forToken = loc();
+    advance();
+    const SourceLocation lparen = expect(Tok_LParen);
+    if (!ok())
+        return nullptr;
+
+    auto finishForEach = [&](Node *lhs) -> Statement * {
+        const bool isOf = !at(Tok_In);
+        const SourceLocation inOf = loc();
+        advance();
+        ExpressionNode *iterated = isOf ? parseAssignment(true) : parseExpression(true);
+        if (!iterated)
+            return nullptr;
+        const SourceLocation rparen = expect(Tok_RParen);
+        Statement *body = ok() ? parseStatement() : nullptr;
+        if (!body)
+            return nullptr;
+        auto *node = make<ForEachStatement>(lhs, iterated, body);
+        node->type = isOf ? ForEachType::Of : ForEachType::In;
+        node->forToken = forToken;
+        node->lparenToken = lparen;
+        node->inOfToken = inOf;
+        node->rparenToken = rparen;
+        return node;
+    };
+    auto atInOf = [&]() { return at(Tok_In) || (at(Tok_Identifier) && isText(u"of")); };
+
+    VariableDeclarationList *declarations = nullptr;
+    ExpressionNode *initialiser = nullptr;
+    if (at(Tok_Var) || at(Tok_Const) || atLetDeclaration()) {
+        const VariableScope scope = at(Tok_Var)     ? VariableScope::Var
+                                    : at(Tok_Const) ? VariableScope::Const
+                                                    : VariableScope::Let;
+        const SourceLocation kindToken = loc();
+        advance();
+        declarations = parseDeclarations(scope, kindToken, false, true);
+        if (!declarations)
+            return nullptr;
+        if (atInOf() && !declarations->next)
+            return finishForEach(declarations->declaration);
+    } else if (!at(Tok_Semicolon)) {
+        initialiser = parseExpression(false);
+        if (!initialiser)
+            return nullptr;
+        if (atInOf()) {
+            if (Pattern *pattern = initialiser->patternCast()) {
+                if (!toBindingPattern(pattern, true)) {
+                    syntaxError(initialiser->firstSourceLocation(),
+                                VString::fromUtf8("Invalid destructuring target"));
+                    return nullptr;
+                }
+            }
+            return finishForEach(initialiser);
+        }
+    }
+    const SourceLocation first = expect(Tok_Semicolon);
+    ExpressionNode *condition = nullptr;
+    if (ok() && !at(Tok_Semicolon)) {
+        condition = parseExpression(true);
+        if (!condition)
+            return nullptr;
+    }
+    const SourceLocation second = expect(Tok_Semicolon);
+    ExpressionNode *update = nullptr;
+    if (ok() && !at(Tok_RParen)) {
+        update = parseExpression(true);
+        if (!update)
+            return nullptr;
+    }
+    const SourceLocation rparen = expect(Tok_RParen);
+    Statement *body = ok() ? parseStatement() : nullptr;
+    if (!body)
+        return nullptr;
+    ForStatement *node = declarations ? make<ForStatement>(declarations, condition, update, body)
+                                      : make<ForStatement>(initialiser, condition, update, body);
+    node->forToken = forToken;
+    node->lparenToken = lparen;
+    node->firstSemicolonToken = first;
+    node->secondSemicolonToken = second;
+    node->rparenToken = rparen;
+    return node;
+}
+
+Statement *ParserImpl::parseContinueOrBreak(bool isContinue)
+{
+    const SourceLocation keyword = loc();
+    advance();
+    VStringView label;
+    SourceLocation labelToken;
+    if (isIdentifierKind(kind()) && !m_tok.newlineBefore) {
+        label = spell();
+        labelToken = loc();
+        advance();
+    }
+    const SourceLocation semicolon = consumeSemicolon();
+    if (!ok())
+        return nullptr;
+    if (isContinue) {
+        auto *node = make<ContinueStatement>(label);
+        node->continueToken = keyword;
+        node->identifierToken = labelToken;
+        node->semicolonToken = semicolon;
+        return node;
+    }
+    auto *node = make<BreakStatement>(label);
+    node->breakToken = keyword;
+    node->identifierToken = labelToken;
+    node->semicolonToken = semicolon;
+    return node;
+}
+
+Statement *ParserImpl::parseReturn()
+{
+    auto *node = make<ReturnStatement>();
+    node->returnToken = loc();
+    advance();
+    if (!at(Tok_Semicolon) && !canInsertSemicolon()) {
+        node->expression = parseExpression(true);
+        if (!node->expression)
+            return nullptr;
+    }
+    node->semicolonToken = consumeSemicolon();
+    return ok() ? node : nullptr;
+}
+
+Statement *ParserImpl::parseThrow()
+{
+    const SourceLocation throwToken = loc();
+    advance();
+    if (m_tok.newlineBefore) {
+        syntaxError(loc(), VString::fromUtf8("Line break after throw"));
+        return nullptr;
+    }
+    ExpressionNode *e = parseExpression(true);
+    if (!e)
+        return nullptr;
+    auto *node = make<ThrowStatement>(e);
+    node->throwToken = throwToken;
+    node->semicolonToken = consumeSemicolon();
+    return ok() ? node : nullptr;
+}
+
+Statement *ParserImpl::parseWith()
+{
+    const SourceLocation withToken = loc();
+    advance();
+    const SourceLocation lparen = expect(Tok_LParen);
+    ExpressionNode *e = ok() ? parseExpression(true) : nullptr;
+    if (!e)
+        return nullptr;
+    const SourceLocation rparen = expect(Tok_RParen);
+    Statement *body = ok() ? parseStatement() : nullptr;
+    if (!body)
+        return nullptr;
+    auto *node = make<WithStatement>(e, body);
+    node->withToken = withToken;
+    node->lparenToken = lparen;
+    node->rparenToken = rparen;
+    return node;
+}
+
+Statement *ParserImpl::parseSwitch()
+{
+    const SourceLocation switchToken = loc();
+    advance();
+    const SourceLocation lparen = expect(Tok_LParen);
+    ExpressionNode *e = ok() ? parseExpression(true) : nullptr;
+    if (!e)
+        return nullptr;
+    const SourceLocation rparen = expect(Tok_RParen);
+    if (!ok())
+        return nullptr;
+    auto *block = make<CaseBlock>(nullptr);
+    block->lbraceToken = expect(Tok_LBrace);
+    CaseClauses *before = nullptr;
+    CaseClauses *after = nullptr;
+    auto clauseStatements = [this]() {
+        StatementList *list = nullptr;
+        while (ok() && !at(Tok_Case) && !at(Tok_Default) && !at(Tok_RBrace) &&
+               !at(Tok_EndOfInput)) {
+            Node *item = parseStatementListItem();
+            if (!item)
+                return static_cast<StatementList *>(nullptr);
+            list = list ? make<StatementList>(list, item) : make<StatementList>(item);
+        }
+        return list ? list->finish() : nullptr;
+    };
+    while (ok() && !at(Tok_RBrace)) {
+        if (at(Tok_Case)) {
+            const SourceLocation caseToken = loc();
+            advance();
+            ExpressionNode *value = parseExpression(true);
+            if (!value)
+                return nullptr;
+            const SourceLocation colon = expect(Tok_Colon);
+            StatementList *statements = ok() ? clauseStatements() : nullptr;
+            if (!ok())
+                return nullptr;
+            auto *clause = make<CaseClause>(value, statements);
+            clause->caseToken = caseToken;
+            clause->colonToken = colon;
+            CaseClauses *&list = block->defaultClause ? after : before;
+            list = list ? make<CaseClauses>(list, clause) : make<CaseClauses>(clause);
+        } else if (at(Tok_Default) && !block->defaultClause) {
+            const SourceLocation defaultToken = loc();
+            advance();
+            const SourceLocation colon = expect(Tok_Colon);
+            StatementList *statements = ok() ? clauseStatements() : nullptr;
+            if (!ok())
+                return nullptr;
+            block->defaultClause = make<DefaultClause>(statements);
+            block->defaultClause->defaultToken = defaultToken;
+            block->defaultClause->colonToken = colon;
+        } else {
+            expectedError(Tok_Case);
+            return nullptr;
+        }
+    }
+    block->rbraceToken = expect(Tok_RBrace);
+    if (!ok())
+        return nullptr;
+    block->clauses = before ? before->finish() : nullptr;
+    block->moreClauses = after ? after->finish() : nullptr;
+    auto *node = make<SwitchStatement>(e, block);
+    node->switchToken = switchToken;
+    node->lparenToken = lparen;
+    node->rparenToken = rparen;
+    return node;
+}
+
+Statement *ParserImpl::parseTry()
+{
+    const SourceLocation tryToken = loc();
+    advance();
+    Block *block = parseBlock();
+    if (!block)
+        return nullptr;
+    Catch *catchPart = nullptr;
+    Finally *finallyPart = nullptr;
+    if (at(Tok_Catch)) {
+        const SourceLocation catchToken = loc();
+        advance();
+        PatternElement *parameter = nullptr;
+        SourceLocation lparen, rparen;
+        if (eat(Tok_LParen, &lparen)) {
+            parameter = parseBindingElement(false);
+            if (!parameter)
+                return nullptr;
+            rparen = expect(Tok_RParen);
+        }
+        Block *catchBlock = ok() ? parseBlock() : nullptr;
+        if (!catchBlock)
+            return nullptr;
+        catchPart = make<Catch>(parameter, catchBlock);
+        catchPart->catchToken = catchToken;
+        catchPart->lparenToken = lparen;
+        catchPart->rparenToken = rparen;
+        if (parameter)
+            catchPart->identifierToken = parameter->identifierToken;
+    }
+    if (at(Tok_Finally)) {
+        const SourceLocation finallyToken = loc();
+        advance();
+        Block *finallyBlock = parseBlock();
+        if (!finallyBlock)
+            return nullptr;
+        finallyPart = make<Finally>(finallyBlock);
+        finallyPart->finallyToken = finallyToken;
+    }
+    if (!catchPart && !finallyPart) {
+        expectedError(Tok_Catch);
+        return nullptr;
+    }
+    auto *node = make<TryStatement>(block, catchPart, finallyPart);
+    node->tryToken = tryToken;
+    return node;
+}
+
+// --- Scripts and modules -------------------------------------------------------
+
+StatementList *ParserImpl::parseProgramBody(bool module)
+{
+    StatementList *list = nullptr;
+    while (ok() && !at(Tok_EndOfInput)) {
+        Node *item;
+        if (module && at(Tok_Import)) {
+            const int next = peekKind();
+            item = next == Tok_LParen || next == Tok_Dot ? parseStatementListItem()
+                                                         : parseImportDeclaration();
+        } else if (module && at(Tok_Export)) {
+            item = parseExportDeclaration();
+        } else {
+            item = parseStatementListItem();
+        }
+        if (!item)
+            return nullptr;
+        list = list ? make<StatementList>(list, item) : make<StatementList>(item);
+    }
+    return list ? list->finish() : nullptr;
+}
+
+FromClause *ParserImpl::parseFromClause()
+{
+    if (!(at(Tok_Identifier) && isText(u"from"))) {
+        syntaxError(loc(), VString::fromUtf8("Expected token `from`"));
+        return nullptr;
+    }
+    const SourceLocation fromToken = loc();
+    advance();
+    if (!isStringKind(kind())) {
+        expectedError(Tok_StringLiteral);
+        return nullptr;
+    }
+    auto *from = make<FromClause>(spell());
+    from->fromToken = fromToken;
+    from->moduleSpecifierToken = loc();
+    advance();
+    return from;
+}
+
+Statement *ParserImpl::parseImportDeclaration()
+{
+    ConstructScope scope(m_constructStart, m_tok.offset);
+    const SourceLocation importToken = loc();
+    advance();
+    if (isStringKind(kind())) {
+        auto *node = make<ImportDeclaration>(spell());
+        node->importToken = importToken;
+        node->moduleSpecifierToken = loc();
+        advance();
+        node->semicolonToken = consumeSemicolon();
+        return ok() ? node : nullptr;
+    }
+    ImportClause *clause = nullptr;
+    VStringView defaultBinding;
+    SourceLocation defaultToken, comma;
+    if (isIdentifierKind(kind())) {
+        defaultBinding = spell();
+        defaultToken = loc();
+        advance();
+        if (!eat(Tok_Comma, &comma))
+            clause = make<ImportClause>(defaultBinding);
+    }
+    if (!clause) {
+        NameSpaceImport *nameSpace = nullptr;
+        NamedImports *named = nullptr;
+        if (at(Tok_Star)) {
+            const SourceLocation star = loc();
+            advance();
+            if (!(isIdentifierKind(kind()) && isText(u"as"))) {
+                syntaxError(loc(), VString::fromUtf8("Expected token `as`"));
+                return nullptr;
+            }
+            const SourceLocation asToken = loc();
+            advance();
+            if (!isIdentifierKind(kind())) {
+                expectedError(Tok_Identifier);
+                return nullptr;
+            }
+            nameSpace = make<NameSpaceImport>(spell());
+            nameSpace->starToken = star;
+            nameSpace->asToken = asToken;
+            nameSpace->importedBindingToken = loc();
+            advance();
+        } else if (at(Tok_LBrace)) {
+            named = make<NamedImports>();
+            named->leftBraceToken = loc();
+            advance();
+            ImportsList *list = nullptr;
+            while (ok() && !at(Tok_RBrace)) {
+                if (isStringKind(kind())) {
+                    syntaxError(loc(), VString::fromUtf8("String import names are not supported"));
+                    return nullptr;
+                }
+                if (!isIdentifierNameKind(kind())) {
+                    expectedError(Tok_Identifier);
+                    return nullptr;
+                }
+                const VStringView name = spell();
+                const SourceLocation nameToken = loc();
+                advance();
+                ImportSpecifier *specifier;
+                if (isIdentifierKind(kind()) && isText(u"as")) {
+                    const SourceLocation asToken = loc();
+                    advance();
+                    if (!isIdentifierKind(kind())) {
+                        expectedError(Tok_Identifier);
+                        return nullptr;
+                    }
+                    specifier = make<ImportSpecifier>(name, spell());
+                    specifier->identifierToken = nameToken;
+                    specifier->asToken = asToken;
+                    specifier->importedBindingToken = loc();
+                    advance();
+                } else {
+                    specifier = make<ImportSpecifier>(name);
+                    specifier->importedBindingToken = nameToken;
+                }
+                list = list ? make<ImportsList>(list, specifier) : make<ImportsList>(specifier);
+                list->importSpecifierToken =
+                    combine(specifier->identifierToken, specifier->importedBindingToken);
+                if (!eat(Tok_Comma))
+                    break;
+            }
+            named->rightBraceToken = expect(Tok_RBrace);
+            named->importsList = list ? list->finish() : nullptr;
+        } else {
+            expectedError(Tok_LBrace);
+            return nullptr;
+        }
+        if (!ok())
+            return nullptr;
+        clause = defaultToken.isValid() ? make<ImportClause>(defaultBinding, nameSpace, named)
+                 : nameSpace            ? make<ImportClause>(nameSpace)
+                                        : make<ImportClause>(named);
+    }
+    clause->importedDefaultBindingToken = defaultToken;
+    clause->commaToken = comma;
+    FromClause *from = parseFromClause();
+    if (!from)
+        return nullptr;
+    auto *node = make<ImportDeclaration>(clause, from);
+    node->importToken = importToken;
+    node->semicolonToken = consumeSemicolon();
+    return ok() ? node : nullptr;
+}
+
+Statement *ParserImpl::parseExportDeclaration()
+{
+    ConstructScope scope(m_constructStart, m_tok.offset);
+    const SourceLocation exportToken = loc();
+    advance();
+    ExportDeclaration *node = nullptr;
+    if (at(Tok_Star)) {
+        const SourceLocation star = loc();
+        advance();
+        if (isIdentifierKind(kind()) && isText(u"as")) {
+            syntaxError(loc(),
+                        VString::fromUtf8("Export of a namespace under a name is not supported"));
+            return nullptr;
+        }
+        FromClause *from = parseFromClause();
+        if (!from)
+            return nullptr;
+        node = make<ExportDeclaration>(from);
+        node->starToken = star;
+        node->semicolonToken = consumeSemicolon();
+    } else if (at(Tok_LBrace)) {
+        auto *clause = make<ExportClause>();
+        clause->leftBraceToken = loc();
+        advance();
+        ExportsList *list = nullptr;
+        while (ok() && !at(Tok_RBrace)) {
+            if (!isIdentifierNameKind(kind())) {
+                if (isStringKind(kind()))
+                    syntaxError(loc(), VString::fromUtf8("String export names are not supported"));
+                else
+                    expectedError(Tok_Identifier);
+                return nullptr;
+            }
+            const VStringView name = spell();
+            const SourceLocation nameToken = loc();
+            advance();
+            ExportSpecifier *specifier;
+            if (isIdentifierKind(kind()) && isText(u"as")) {
+                const SourceLocation asToken = loc();
+                advance();
+                if (!isIdentifierNameKind(kind())) {
+                    if (isStringKind(kind()))
+                        syntaxError(loc(),
+                                    VString::fromUtf8("String export names are not supported"));
+                    else
+                        expectedError(Tok_Identifier);
+                    return nullptr;
+                }
+                specifier = make<ExportSpecifier>(name, spell());
+                specifier->asToken = asToken;
+                specifier->exportedIdentifierToken = loc();
+                advance();
+            } else {
+                specifier = make<ExportSpecifier>(name);
+            }
+            specifier->identifierToken = nameToken;
+            list = list ? make<ExportsList>(list, specifier) : make<ExportsList>(specifier);
+            if (!at(Tok_Comma))
+                break;
+            list->commaToken = loc();
+            advance();
+        }
+        clause->rightBraceToken = expect(Tok_RBrace);
+        if (!ok())
+            return nullptr;
+        clause->exportsList = list ? list->finish() : nullptr;
+        FromClause *from = nullptr;
+        if (at(Tok_Identifier) && isText(u"from")) {
+            from = parseFromClause();
+            if (!from)
+                return nullptr;
+        }
+        node = make<ExportDeclaration>(clause, from);
+        node->semicolonToken = consumeSemicolon();
+    } else if (at(Tok_Default)) {
+        const SourceLocation defaultToken = loc();
+        advance();
+        Node *value;
+        SourceLocation semicolon;
+        if (at(Tok_Function)) {
+            // Named: a declaration; anonymous: an expression.
+            value = parseFunction(FunctionDeclarationForm, false);
+            if (value)
+                eat(Tok_Semicolon, &semicolon);
+        } else if (at(Tok_Class)) {
+            value = parseClass(true, false);
+            if (value)
+                eat(Tok_Semicolon, &semicolon);
+        } else {
+            ExpressionNode *e = parseAssignment(true);
+            value = e;
+            if (e)
+                semicolon = consumeSemicolon();
+        }
+        if (!value || !ok())
+            return nullptr;
+        node = make<ExportDeclaration>(true, value);
+        node->defaultToken = defaultToken;
+        node->semicolonToken = semicolon;
+    } else {
+        Node *declaration = nullptr;
+        if (at(Tok_Var) || at(Tok_Const)) {
+            declaration =
+                parseVariableStatement(at(Tok_Var) ? VariableScope::Var : VariableScope::Const);
+        } else if (atLetDeclaration()) {
+            declaration = parseVariableStatement(VariableScope::Let);
+        } else if (at(Tok_Function)) {
+            declaration = parseFunction(FunctionDeclarationForm, true);
+        } else if (at(Tok_Class)) {
+            declaration = parseClass(true, true);
+        } else if (at(Tok_Identifier) && isText(u"async")) {
+            syntaxError(loc(), VString::fromUtf8("Async functions are not supported"));
+            return nullptr;
+        } else {
+            unexpectedToken();
+            return nullptr;
+        }
+        if (!declaration)
+            return nullptr;
+        node = make<ExportDeclaration>(false, declaration);
+    }
+    if (!ok())
+        return nullptr;
+    node->exportToken = exportToken;
+    return node;
+}
+
+} // namespace VZelJS
