@@ -259,6 +259,15 @@ std::string toString(const Printed &p)
 }
 } // namespace tstnamespace
 
+struct Specialised
+{
+    int v = 0;
+};
+template<> std::string VTest::toString(const Specialised &s)
+{
+    return "Specialised#" + std::to_string(s.v);
+}
+
 class TestRunner : public VObject
 {
     V_OBJECT(TestRunner, VObject)
@@ -623,6 +632,9 @@ class TestRunner : public VObject
         row("user toString by lookup", VTest::toString(tstnamespace::Printed{3}), "Printed#3");
         row("JSON object", VTest::toString(VJsonObject{{VString(u"a"), VJsonValue(1)}}),
             "VJsonObject({\"a\":1})");
+        row("user specialisation", VTest::toString(Specialised{5}), "Specialised#5");
+        row("specialisation inside a list", VTest::toString(VList<Specialised>{{6}}),
+            "[Specialised#6]");
         row("debug stream form", VTest::toString(Streamed{4}), "Streamed(4)");
         row("no printer: type name", VTest::toString(NoPrinter{}),
             "<(anonymous namespace)::NoPrinter>");

@@ -1,0 +1,4 @@
+#include "testerrormessage.h"
+#include "vzeldomtestmain.h"
+
+VZELDOM_TEST_MAIN(VZelJS::Dom::TestErrorMessage)

@@ -1,0 +1,4 @@
+#include "testpaths.h"
+#include "vzeldomtestmain.h"
+
+VZELDOM_TEST_MAIN(VZelJS::Dom::PathEls::TestPaths)

@@ -1,0 +1,4 @@
+#include "teststringdumper.h"
+#include "vzeldomtestmain.h"
+
+VZELDOM_TEST_MAIN(VZelJS::Dom::TestStringDumper)

@@ -1,0 +1,70 @@
+#pragma once
+
+// FieldFilter: decides, for each step of a walk over DOM items (visits, dumps,
+// structural comparisons), whether a sub-item is visited. Rules name fields to
+// skip ("removal") or to keep again ("addition"), for one element type or for
+// all types (the empty type name); the empty field name means every field.
+//
+// A rule text is a comma-separated list of "[+|-][Type:]field" (names of ASCII
+// letters, digits and '_'); "-" or no sign removes, "+" adds back:
+//
+//   FieldFilter f = FieldFilter::noFilter();
+//   f.addFilter(u"-code,+ScriptExpression:code");
+//   f.setFiltred();   // recompute the sets that make the common answer cheap
+//
+// The decision takes the kinds of the item and of the sub-item (Empty when
+// the caller has not built the sub-item) and the path component between them.
+
+#include "zeldom/vzeldomconstants.h"
+#include "zeldom/vzeldompath.h"
+#include "zeldom/vzeldompathcomponent.h"
+
+#include "vyr/core/vmultimap.h"
+#include "vyr/core/vset.h"
+#include "vyr/core/vstring.h"
+
+namespace VZelJS {
+namespace Dom {
+
+class FieldFilter
+{
+public:
+    FieldFilter(const VMultiMap<VString, VString> &fieldsToAdd = {},
+                const VMultiMap<VString, VString> &fieldsToRemove = {});
+
+    // Whether the sub-item of kind `subItemKind`, reached from an item of kind
+    // `itemKind` through the component, is visited.
+    bool operator()(DomType itemKind, const PathEls::PathComponent &c, DomType subItemKind) const;
+    // The same with the first component of `p` (an empty path counts as an
+    // empty component).
+    bool operator()(DomType itemKind, const Path &p, DomType subItemKind) const;
+
+    // Parses the rules and updates the rule maps; false (with a warning) at the
+    // first part that is no rule, the parts before it staying applied. Call
+    // setFiltred() afterwards.
+    bool addFilter(VStringView f);
+    // Recomputes the derived sets from the rule maps.
+    void setFiltred();
+    // "-Type:field" per removal rule, then "+Type:field" per addition rule,
+    // joined by ",".
+    VString describeFieldsFilter() const;
+
+    const VMultiMap<VString, VString> &fieldsToAdd() const { return m_fieldsToAdd; }
+    const VMultiMap<VString, VString> &fieldsToRemove() const { return m_fieldsToRemove; }
+
+    static FieldFilter noFilter();
+    static FieldFilter defaultFilter();
+    static FieldFilter noLocationFilter();
+    static FieldFilter compareFilter();
+    static FieldFilter compareNoCommentsFilter();
+
+private:
+    VMultiMap<VString, VString> m_fieldsToAdd;
+    VMultiMap<VString, VString> m_fieldsToRemove;
+    VSet<DomType> m_filtredTypes;
+    VSet<size_t> m_filtredFields;
+    bool m_filtredDefault = true;
+};
+
+} // namespace Dom
+} // namespace VZelJS

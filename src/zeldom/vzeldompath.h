@@ -1,0 +1,213 @@
+#pragma once
+
+// Path: an immutable sequence of path components that names a DOM element,
+// absolutely (from a root such as "$env"), from a context ("@lookup") or
+// relatively (fields, indexes and keys below an item).
+//
+// The components live in a persistent chain of shared nodes (PathData); a path
+// is a window on such a chain: endOffset components of the chain come after
+// it and length components belong to it. Copies and slices share the chain
+// and never allocate; an append makes one node with one component, or (with
+// withComponent on a node nobody else holds) extends the node in place.
+//
+// Characters that component views refer to: builders that take a VStringView
+// store no characters (the caller's text must outlive every path holding the
+// component; field names are normally program-lifetime constants); builders
+// that take a VString keep that string in the new node's strData and view it.
+//
+// A path holds at most 65535 components. An operation whose result would be
+// longer reports an error (group "PathParsing") to the default error handler
+// and gives the empty path.
+
+#include "zeldom/vzeldomconstants.h"
+#include "zeldom/vzeldomfwd.h"
+#include "zeldom/vzeldompathcomponent.h"
+#include "zeldom/vzeldomstringdumper.h"
+
+#include "vyr/core/vdebug.h"
+#include "vyr/core/vglobal.h"
+#include "vyr/core/vlist.h"
+#include "vyr/core/vstring.h"
+#include "vyr/core/vstringlist.h"
+
+#include <functional>
+#include <memory>
+
+namespace VZelJS {
+namespace Dom {
+
+size_t vHash(const Path &path, size_t seed = 0) noexcept;
+
+namespace PathEls {
+
+// One node of a chain: the strings it keeps, its components, and the node
+// whose components come before them (null for the first node).
+class PathData
+{
+public:
+    PathData(const VStringList &strData, const VList<PathComponent> &components,
+             const std::shared_ptr<PathData> &parent = nullptr)
+        : strData(strData), components(components), parent(parent)
+    {}
+
+    VStringList strData;
+    VList<PathComponent> components;
+    std::shared_ptr<PathData> parent;
+};
+
+} // namespace PathEls
+
+class Path
+{
+public:
+    using Kind = PathEls::Kind;
+    using Component = PathEls::PathComponent;
+
+    // The most components a path can hold.
+    static constexpr int maxLength = 65535;
+
+    Path() = default;
+    Path(vuint16 endOffset, vuint16 length, const std::shared_ptr<PathEls::PathData> &data)
+        : m_endOffset(endOffset), m_length(length), m_data(data)
+    {}
+
+    // One-component paths.
+    static Path fromRoot(PathRoot r);
+    static Path fromRoot(VStringView s);
+    static Path fromRoot(const VString &s);
+    static Path fromCurrent(PathCurrent c);
+    static Path fromCurrent(VStringView s);
+    static Path fromCurrent(const VString &s);
+    static Path fromField(VStringView s);
+    static Path fromField(const VString &s);
+    static Path fromKey(VStringView s);
+    static Path fromKey(const VString &s);
+    static Path fromIndex(vint64 i);
+
+    // The text form parsed back; problems go to the handler (the default one
+    // when it is empty) and give the empty path. With the view overload the
+    // result's names view `s`; the string overload keeps `s` in the node.
+    static Path fromString(VStringView s, const ErrorHandler &errorHandler = nullptr);
+    static Path fromString(const VString &s, const ErrorHandler &errorHandler = nullptr);
+
+    // The error groups of path diagnostics: "PathParsing".
+    static ErrorGroups myErrors();
+
+    // One-component appends; the path itself is unchanged.
+    Path withEmpty() const;
+    Path withField(VStringView name) const;
+    Path withField(const VString &name) const;
+    Path withKey(const VString &key) const;
+    Path withKey(VStringView key) const;
+    Path withIndex(vint64 i) const;
+    Path withAny() const;
+    Path withFilter(const std::function<bool(const DomItem &)> &filter,
+                    VStringView description) const;
+    Path withFilter(const std::function<bool(const DomItem &)> &filter,
+                    const VString &description) const;
+    Path withCurrent(PathCurrent s) const;
+    Path withCurrent(VStringView s) const;
+    Path withCurrent(const VString &s) const;
+
+    // Appends c, filling this path's node in place when nothing else holds it
+    // (this path then keeps naming what it named before).
+    Path withComponent(const PathEls::PathComponent &c);
+    // This path's components followed by those of `toAdd`, reusing a chain
+    // that already holds them unless noTailReuse.
+    Path withPath(const Path &toAdd, bool noTailReuse = false) const;
+
+    int length() const noexcept { return m_length; }
+    explicit operator bool() const noexcept { return m_length != 0; }
+
+    // Component i (negative i counts from the back); a shared empty component
+    // when i is out of range.
+    const PathEls::PathComponent &component(int i) const;
+    Path operator[](int i) const { return mid(i, 1); }
+    Path head() const;
+    Path last() const { return mid(m_length - 1, 1); }
+
+    Path mid(int offset, int length) const;
+    Path mid(int offset) const { return mid(offset, m_length - offset); }
+    Path dropFront(int n = 1) const;
+    Path dropTail(int n = 1) const;
+    Path expandFront() const;
+    Path expandBack() const;
+    Path noEndOffset() const;
+
+    // Iteration: a path is its own iterator; each step drops the first
+    // component and yields the first component as a one-component path.
+    Path begin() const { return *this; }
+    Path end() const { return Path(); }
+    Path &operator++()
+    {
+        if (m_length > 0)
+            --m_length;
+        return *this;
+    }
+    Path operator++(int)
+    {
+        Path before = *this;
+        ++(*this);
+        return before;
+    }
+    Path operator*() const { return head(); }
+
+    Kind headKind() const { return component(0).kind(); }
+    PathRoot headRoot() const;
+    PathCurrent headCurrent() const;
+    VString headName() const { return component(0).name(); }
+    bool checkHeadName(VStringView name) const { return component(0).checkName(name); }
+    vint64 headIndex(vint64 defaultValue = -1) const { return component(0).index(defaultValue); }
+    std::function<bool(const DomItem &)> headFilter() const;
+
+    // The path split before its last field, root or current component.
+    Source split() const;
+
+    static int cmp(const Path &p1, const Path &p2);
+
+    void dump(const Sink &sink) const;
+    VString toString() const;
+
+    friend bool operator==(const Path &lhs, const Path &rhs)
+    {
+        return lhs.length() == rhs.length() && cmp(lhs, rhs) == 0;
+    }
+    friend bool operator!=(const Path &lhs, const Path &rhs) { return !(lhs == rhs); }
+    friend bool operator<(const Path &lhs, const Path &rhs) { return cmp(lhs, rhs) < 0; }
+    friend bool operator<=(const Path &lhs, const Path &rhs) { return cmp(lhs, rhs) <= 0; }
+    friend bool operator>(const Path &lhs, const Path &rhs) { return cmp(lhs, rhs) > 0; }
+    friend bool operator>=(const Path &lhs, const Path &rhs) { return cmp(lhs, rhs) >= 0; }
+
+private:
+    friend class PathEls::TestPaths;
+    friend size_t vHash(const Path &path, size_t seed) noexcept;
+
+    // A new one-component path after this one (the append rules).
+    Path appendNode(PathEls::PathComponent &&c, const VString *keptString = nullptr) const;
+    // Reports a result that would exceed maxLength; returns the empty path.
+    static Path tooLong(long long requestedLength);
+
+    vuint16 m_endOffset = 0;
+    vuint16 m_length = 0;
+    std::shared_ptr<PathEls::PathData> m_data;
+};
+
+// The result of Path::split.
+class Source
+{
+public:
+    Path pathToSource;
+    Path pathFromSource;
+};
+
+// vHash(path, seed), declared above: equal paths hash equally, so roots that
+// compare equal ("$env", "$universe" and "$top") hash as the same root. Index
+// values do not enter the hash, and a path of 128 components or more hashes by
+// its length alone.
+
+// The text form, written like any string on the stream (quoted unless the
+// stream is set to write strings without quotes).
+VDebug operator<<(VDebug debug, const Path &p);
+
+} // namespace Dom
+} // namespace VZelJS

@@ -1,0 +1,112 @@
+#include "zeldom/vzeldompaths.h"
+
+#include "zeldom/vzeldomerrormessage.h"
+
+#include "vyr/core/vregularexpression.h"
+#include "vyr/core/vtranslate.h"
+
+namespace VZelJS {
+namespace Dom {
+namespace Paths {
+
+namespace {
+
+// Program-lifetime field names: the paths view them.
+constexpr char16_t moduleIndexWithUri[] = u"moduleIndexWithUri";
+constexpr char16_t moduleScope[] = u"moduleScope";
+constexpr char16_t type[] = u"type";
+constexpr char16_t zelFileWithPath[] = u"zelFileWithPath";
+constexpr char16_t currentItem[] = u"currentItem";
+constexpr char16_t components[] = u"components";
+constexpr char16_t objects[] = u"objects";
+
+// The major key of a module index: "Latest", empty for -1, else decimal.
+VString majorIndexKey(int major)
+{
+    if (major == Version::Latest)
+        return VString(u"Latest");
+    if (major == Version::Undefined)
+        return VString(u"");
+    return VString::number(major);
+}
+
+// The major key of a module scope: "Latest", "-1", decimal, empty below -2.
+VString majorScopeKey(int major)
+{
+    if (major == Version::Latest)
+        return VString(u"Latest");
+    if (major == Version::Undefined)
+        return VString(u"-1");
+    if (major >= 0)
+        return VString::number(major);
+    return VString(u"");
+}
+
+// The minor key: empty for the latest, "-1", decimal, empty below -2.
+VString minorKey(int minor)
+{
+    if (minor == Version::Undefined)
+        return VString(u"-1");
+    if (minor >= 0)
+        return VString::number(minor);
+    return VString(u"");
+}
+
+} // namespace
+
+Path moduleIndexPath(const VString &uri, int majorVersion, const ErrorHandler &errorHandler)
+{
+    static const VRegularExpression moduleRe(VString(u"\\A\\w+(?:\\.\\w+)*\\Z"));
+    if (!moduleRe.match(uri).hasMatch()) {
+        Path::myErrors()
+            .error(vTranslate("ErrorGroup", "Invalid module name in import %1").arg(uri))
+            .handle(errorHandler);
+    }
+    return Path::fromRoot(PathRoot::Env)
+        .withField(VStringView(moduleIndexWithUri))
+        .withKey(uri)
+        .withKey(majorIndexKey(majorVersion));
+}
+
+Path moduleScopePath(const VString &uri, Version version, const ErrorHandler &)
+{
+    return Path::fromRoot(PathRoot::Env)
+        .withField(VStringView(moduleIndexWithUri))
+        .withKey(uri)
+        .withKey(majorScopeKey(version.majorVersion))
+        .withField(VStringView(moduleScope))
+        .withKey(minorKey(version.minorVersion));
+}
+
+Path moduleScopePath(const VString &uri, const VString &version, const ErrorHandler &errorHandler)
+{
+    const Version v = Version::fromString(version);
+    if (!version.isEmpty() && !(v.isValid() || v.isLatest())) {
+        Path::myErrors()
+            .error(vTranslate("ErrorGroup", "Invalid Version %1").arg(version))
+            .handle(errorHandler);
+    }
+    return moduleScopePath(uri, v, errorHandler);
+}
+
+Path lookupTypePath(const VString &name)
+{
+    return Path::fromCurrent(PathCurrent::Lookup).withField(VStringView(type)).withKey(name);
+}
+
+Path zelFileObjectPath(const VString &canonicalFilePath)
+{
+    return Path::fromRoot(PathRoot::Top)
+        .withField(VStringView(zelFileWithPath))
+        .withKey(canonicalFilePath)
+        .withField(VStringView(currentItem))
+        .withField(VStringView(components))
+        .withKey(VString(u""))
+        .withIndex(0)
+        .withField(VStringView(objects))
+        .withIndex(0);
+}
+
+} // namespace Paths
+} // namespace Dom
+} // namespace VZelJS

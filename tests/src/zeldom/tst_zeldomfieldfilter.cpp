@@ -1,0 +1,237 @@
+// Field filters: the decision per step for the presets and for rules given as
+// text, rule parsing and its warnings, the text description of the rules, and
+// the warning about type names that name no element kind.
+
+#include "zeldom/vzeldomfieldfilter.h"
+
+#include "vyr/core/vlogging.h"
+#include "vyr/core/vobject.h"
+#include "vyr/core/vstring.h"
+#include "vyr/test/vtest.h"
+#include "vyr/test/vtestmain.h"
+
+#include <functional>
+
+using namespace VZelJS::Dom;
+using namespace VZelJS::Dom::PathEls;
+using namespace Vyr::Literals;
+
+namespace {
+
+FieldFilter filterFromRules(const VString &rules)
+{
+    FieldFilter f = FieldFilter::noFilter();
+    f.addFilter(rules);
+    f.setFiltred();
+    return f;
+}
+
+} // namespace
+
+class TestZelDomFieldFilter : public VObject
+{
+    V_OBJECT(TestZelDomFieldFilter, VObject)
+
+private:
+    void decisions_data();
+    void decisions();
+    void pathOverload();
+    void addFilterStopsAtBadRule();
+    void additionAfterPreset();
+    void unknownTypes();
+    void describe();
+
+    V_META_BEGIN
+    V_SLOT(decisions_data)
+    V_SLOT(decisions)
+    V_SLOT(pathOverload)
+    V_SLOT(addFilterStopsAtBadRule)
+    V_SLOT(additionAfterPreset)
+    V_SLOT(unknownTypes)
+    V_SLOT(describe)
+    V_META_END
+};
+
+void TestZelDomFieldFilter::decisions_data()
+{
+    VTest::addColumn<FieldFilter>("filter");
+    VTest::addColumn<DomType>("item");
+    VTest::addColumn<PathComponent>("component");
+    VTest::addColumn<DomType>("subItem");
+    VTest::addColumn<bool>("visited");
+
+    const FieldFilter none = FieldFilter::noFilter();
+    const FieldFilter def = FieldFilter::defaultFilter();
+    const FieldFilter cmp = FieldFilter::compareFilter();
+    const FieldFilter noLoc = FieldFilter::noLocationFilter();
+    const FieldFilter noComments = FieldFilter::compareNoCommentsFilter();
+    const FieldFilter skipObjects = filterFromRules(u"ZelObject:"_s);
+    const FieldFilter skipUnnamed = filterFromRules(u""_s);
+    const FieldFilter typeOnly = filterFromRules(u"-Binding:value,+Binding:value,-Id:name"_s);
+    const DomType E = DomType::Empty;
+    const PathComponent code = Field(u"code");
+
+    VTest::newRow("none/field") << none << DomType::ZelObject << code << E << true;
+    VTest::newRow("none/index") << none << DomType::List << PathComponent(Index(3)) << E << true;
+    VTest::newRow("none/key") << none << DomType::Map << PathComponent(Key(u"k"_s)) << E << true;
+    VTest::newRow("default/script code") << def << DomType::ScriptExpression << code << E << true;
+    VTest::newRow("default/object code") << def << DomType::ZelObject << code << E << false;
+    VTest::newRow("default/binding code") << def << DomType::Binding << code << E << false;
+    VTest::newRow("default/node parent")
+        << def << DomType::FileLocationsNode << PathComponent(Field(u"parent")) << E << false;
+    VTest::newRow("default/object parent")
+        << def << DomType::ZelObject << PathComponent(Field(u"parent")) << E << true;
+    VTest::newRow("default/comments")
+        << def << DomType::Binding << PathComponent(Field(u"comments")) << E << false;
+    VTest::newRow("default/plain field")
+        << def << DomType::ZelObject << PathComponent(Field(u"bindings")) << E << true;
+    VTest::newRow("default/index")
+        << def << DomType::ScriptExpression << PathComponent(Index(0)) << E << true;
+    VTest::newRow("compare/component ids")
+        << cmp << DomType::ZelComponent << PathComponent(Field(u"ids")) << E << false;
+    VTest::newRow("compare/object ids")
+        << cmp << DomType::ZelObject << PathComponent(Field(u"ids")) << E << true;
+    VTest::newRow("compare/prototypes")
+        << cmp << DomType::ZelObject << PathComponent(Field(u"prototypes")) << E << false;
+    VTest::newRow("compare/code") << cmp << DomType::ScriptExpression << code << E << true;
+    VTest::newRow("noLocation/location")
+        << noLoc << DomType::Binding << PathComponent(Field(u"location")) << E << false;
+    VTest::newRow("noLocation/script preCode")
+        << noLoc << DomType::ScriptExpression << PathComponent(Field(u"preCode")) << E << false;
+    VTest::newRow("noLocation/method preCode")
+        << noLoc << DomType::MethodInfo << PathComponent(Field(u"preCode")) << E << true;
+    VTest::newRow("noLocation/reference get")
+        << noLoc << DomType::Reference << PathComponent(Field(u"get")) << E << false;
+    VTest::newRow("noComments/ast dump")
+        << noComments << DomType::ScriptExpression << PathComponent(Field(u"astRelocatableDump"))
+        << E << false;
+    VTest::newRow("noComments/comments")
+        << noComments << DomType::ZelObject << PathComponent(Field(u"comments")) << E << false;
+    VTest::newRow("noComments/code")
+        << noComments << DomType::ScriptExpression << code << E << false;
+    VTest::newRow("noComments/name")
+        << noComments << DomType::ZelObject << PathComponent(Field(u"name")) << E << true;
+    VTest::newRow("skipObjects/field")
+        << skipObjects << DomType::ZelObject << PathComponent(Field(u"name")) << E << false;
+    VTest::newRow("skipObjects/index")
+        << skipObjects << DomType::ZelObject << PathComponent(Index(0)) << E << false;
+    VTest::newRow("skipObjects/key")
+        << skipObjects << DomType::ZelObject << PathComponent(Key(u"a"_s)) << E << false;
+    VTest::newRow("skipObjects/object below")
+        << skipObjects << DomType::List << PathComponent(Field(u"x")) << DomType::ZelObject
+        << false;
+    VTest::newRow("skipObjects/other below")
+        << skipObjects << DomType::List << PathComponent(Field(u"x")) << DomType::Binding << true;
+    VTest::newRow("skipObjects/other item")
+        << skipObjects << DomType::Binding << PathComponent(Index(0)) << E << true;
+    VTest::newRow("skipUnnamed/field")
+        << skipUnnamed << DomType::ZelObject << PathComponent(Field(u"x")) << E << false;
+    VTest::newRow("skipUnnamed/index")
+        << skipUnnamed << DomType::ZelObject << PathComponent(Index(1)) << E << true;
+    VTest::newRow("skipUnnamed/key")
+        << skipUnnamed << DomType::Map << PathComponent(Key(u"x"_s)) << E << true;
+    VTest::newRow("typeOnly/added back")
+        << typeOnly << DomType::Binding << PathComponent(Field(u"value")) << E << true;
+    VTest::newRow("typeOnly/removed")
+        << typeOnly << DomType::Id << PathComponent(Field(u"name")) << E << false;
+    VTest::newRow("typeOnly/other type")
+        << typeOnly << DomType::Binding << PathComponent(Field(u"name")) << E << true;
+}
+
+void TestZelDomFieldFilter::decisions()
+{
+    VFETCH(FieldFilter, filter);
+    VFETCH(DomType, item);
+    VFETCH(PathComponent, component);
+    VFETCH(DomType, subItem);
+    VFETCH(bool, visited);
+    VCOMPARE(filter(item, component, subItem), visited);
+}
+
+void TestZelDomFieldFilter::pathOverload()
+{
+    const FieldFilter def = FieldFilter::defaultFilter();
+    VVERIFY(!def(DomType::ZelObject, Path::fromField(u"code").withField(u"x"), DomType::Empty));
+    VVERIFY(def(DomType::ZelObject, Path::fromField(u"x").withField(u"code"), DomType::Empty));
+    // The empty path counts as an empty component, which is no field.
+    VVERIFY(def(DomType::ZelObject, Path(), DomType::Empty));
+    VVERIFY(!filterFromRules(u"ZelObject:"_s)(DomType::ZelObject, Path(), DomType::Empty));
+}
+
+void TestZelDomFieldFilter::addFilterStopsAtBadRule()
+{
+    FieldFilter f = FieldFilter::noFilter();
+    VTest::ignoreMessage(VtWarningMsg, "could not extract filter from \"a.b\"");
+    VVERIFY(!f.addFilter(u"-x,a.b,-y"));
+    f.setFiltred();
+    // The rule before the bad part stays applied, the one after it is never read.
+    VVERIFY(!f(DomType::ZelObject, Field(u"x"), DomType::Empty));
+    VVERIFY(f(DomType::ZelObject, Field(u"y"), DomType::Empty));
+    VCOMPARE(f.describeFieldsFilter(), u"-:x"_s);
+
+    FieldFilter g = FieldFilter::noFilter();
+    VTest::ignoreMessage(VtWarningMsg, "could not extract filter from \"*x\"");
+    VVERIFY(!g.addFilter(u"*x"));
+    VVERIFY(g.addFilter(u"+A_1:b_2,-c"));
+    VCOMPARE(g.describeFieldsFilter(), u"-:c,+A_1:b_2"_s);
+}
+
+void TestZelDomFieldFilter::additionAfterPreset()
+{
+    FieldFilter f = FieldFilter::compareFilter();
+    VVERIFY(!f(DomType::ZelObject, Field(u"prototypes"), DomType::Empty));
+    VVERIFY(f.addFilter(u"+ZelObject:prototypes"));
+    VVERIFY(!f.fieldsToRemove().contains(u"ZelObject"_s, u"prototypes"_s));
+    VVERIFY(f.fieldsToAdd().contains(u"ZelObject"_s, u"prototypes"_s));
+    f.setFiltred();
+    VVERIFY(f(DomType::ZelObject, Field(u"prototypes"), DomType::Empty));
+
+    // Removing again takes the pair out of the additions; repeated pairs go
+    // all at once.
+    VVERIFY(f.addFilter(u"+ZelObject:prototypes,-ZelObject:prototypes"));
+    VVERIFY(!f.fieldsToAdd().contains(u"ZelObject"_s, u"prototypes"_s));
+    VCOMPARE(f.fieldsToRemove().count(u"ZelObject"_s, u"prototypes"_s), 1);
+    f.setFiltred();
+    VVERIFY(!f(DomType::ZelObject, Field(u"prototypes"), DomType::Empty));
+
+    // A later addition cancels the removal of the same pair.
+    FieldFilter g = filterFromRules(u"-code,+code"_s);
+    VVERIFY(g(DomType::ZelObject, Field(u"code"), DomType::Empty));
+    // An addition for every type beside a removal for every type never takes
+    // effect: additions are looked up under the type of the item.
+    const VMultiMap<VString, VString> everyTypeCode{{u""_s, u"code"_s}};
+    const FieldFilter h(everyTypeCode, everyTypeCode);
+    VVERIFY(!h(DomType::ZelObject, Field(u"code"), DomType::Empty));
+    const FieldFilter k(VMultiMap<VString, VString>{{u"ZelObject"_s, u"code"_s}}, everyTypeCode);
+    VVERIFY(k(DomType::ZelObject, Field(u"code"), DomType::Empty));
+    VVERIFY(!k(DomType::Binding, Field(u"code"), DomType::Empty));
+}
+
+void TestZelDomFieldFilter::unknownTypes()
+{
+    FieldFilter f = FieldFilter::noFilter();
+    VVERIFY(f.addFilter(u"-ScriptElementStart:x,-Pippo:y,-Binding:z"));
+    VTest::ignoreMessage(VtWarningMsg, "Filter on unknown type \"Pippo\" will be ignored");
+    VTest::ignoreMessage(VtWarningMsg,
+                         "Filter on unknown type \"ScriptElementStart\" will be ignored");
+    f.setFiltred();
+    // The rules stay, and the known type still filters.
+    VCOMPARE(f.describeFieldsFilter(), u"-Binding:z,-Pippo:y,-ScriptElementStart:x"_s);
+    VVERIFY(!f(DomType::Binding, Field(u"z"), DomType::Empty));
+    VVERIFY(f(DomType::ScriptBlockStatement, Field(u"x"), DomType::Empty));
+}
+
+void TestZelDomFieldFilter::describe()
+{
+    VCOMPARE(FieldFilter::defaultFilter().describeFieldsFilter(),
+             u"-:propertyInfos,-:exports,-:comments,-:astComments,-:fileLocationsTree,"
+             u"-:importScope,-:preCode,-:postCode,-:code,-FileLocationsNode:parent,"
+             u"+ScriptExpression:code"_s);
+    VCOMPARE(FieldFilter::noFilter().describeFieldsFilter(), u""_s);
+    VCOMPARE(FieldFilter::compareFilter().describeFieldsFilter(),
+             u"-:propertyInfos,-FileLocationsInfo:regions,-FileLocationsNode:parent,"
+             u"-Reference:get,-ScriptExpression:localOffset,-ZelComponent:ids,"
+             u"-ZelObject:prototypes"_s);
+}
+
+VTEST_MAIN(TestZelDomFieldFilter)

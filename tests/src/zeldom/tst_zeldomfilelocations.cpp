@@ -1,0 +1,281 @@
+// File-location trees: making and finding nodes, storing regions with the
+// widening of full regions, visiting, the canonical path text, combining
+// locations and their CBOR form.
+
+#include "zeldom/vzeldomfilelocations.h"
+
+#include "vyr/core/vcbormap.h"
+#include "vyr/core/vobject.h"
+#include "vyr/core/vstring.h"
+#include "vyr/core/vstringlist.h"
+#include "vyr/test/vtest.h"
+#include "vyr/test/vtestmain.h"
+#include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsengine.h"
+#include "vyr/zel/vzeljslexer.h"
+#include "vyr/zel/vzeljsparser.h"
+
+using namespace VZelJS::Dom;
+using namespace VZelJS::Dom::FileLocations;
+using VZelJS::SourceLocation;
+using namespace Vyr::Literals;
+
+namespace {
+
+SourceLocation fullRegionOf(const Tree &t)
+{
+    return t->info().fullRegion;
+}
+
+} // namespace
+
+class TestZelDomFileLocations : public VObject
+{
+    V_OBJECT(TestZelDomFileLocations, VObject)
+
+private:
+    void ensureAndFind();
+    void regionLookup();
+    void widening();
+    void firstLocationOfFreshNode();
+    void widenStopsAtDeadParent();
+    void visit();
+    void canonicalPath();
+    void combine_data();
+    void combine();
+    void combineSyntaxNode();
+    void cborForm();
+
+    V_META_BEGIN
+    V_SLOT(ensureAndFind)
+    V_SLOT(regionLookup)
+    V_SLOT(widening)
+    V_SLOT(firstLocationOfFreshNode)
+    V_SLOT(widenStopsAtDeadParent)
+    V_SLOT(visit)
+    V_SLOT(canonicalPath)
+    V_SLOT(combine_data)
+    V_SLOT(combine)
+    V_SLOT(combineSyntaxNode)
+    V_SLOT(cborForm)
+    V_META_END
+};
+
+void TestZelDomFileLocations::ensureAndFind()
+{
+    const Tree root = createTree(Path());
+    VVERIFY(!root->parent());
+    const Tree b = ensure(root, Path::fromString(u".a.b"_s));
+    VVERIFY(b);
+    VCOMPARE(b->path(), Path::fromField(u"b"));
+    VCOMPARE(root->subItems().size(), 1);
+    const Tree a = root->subItems().value(Path::fromField(u"a"));
+    VVERIFY(a);
+    VCOMPARE(a->subItems().size(), 1);
+    VCOMPARE(b->parent(), a);
+    // Again: the same node, nothing new.
+    VCOMPARE(ensure(root, Path::fromString(u".a.b"_s)), b);
+    VCOMPARE(root->subItems().size(), 1);
+    VCOMPARE(a->subItems().size(), 1);
+    VCOMPARE(ensure(root, Path()), root);
+    VCOMPARE(root->insertOrReturnChildAt(Path::fromField(u"a")), a);
+
+    VCOMPARE(find(root, Path::fromString(u".a.b"_s)), b);
+    VCOMPARE(find(root, Path()), root);
+    VVERIFY(!find(root, Path::fromString(u".a.c"_s)));
+    VVERIFY(!find(root, Path::fromString(u".a.b.c"_s)));
+    VVERIFY(!find(Tree(), Path::fromField(u"a")));
+    // Index and key steps are levels of their own.
+    const Tree k = ensure(root, Path::fromString(u".a[2][\"k\"]"_s));
+    VCOMPARE(find(root, Path::fromField(u"a").withIndex(2).withKey(u"k"_s)), k);
+    VCOMPARE(a->subItems().size(), 2);
+}
+
+void TestZelDomFileLocations::regionLookup()
+{
+    const Tree root = createTree(Path());
+    VCOMPARE(region(root, IdentifierRegion), SourceLocation());
+    VCOMPARE(region(root, MainRegion), SourceLocation());
+    addRegion(root, IdentifierRegion, SourceLocation(4, 3, 1, 5));
+    VCOMPARE(region(root, IdentifierRegion), SourceLocation(4, 3, 1, 5));
+    // The main region falls back to the full region.
+    VCOMPARE(region(root, MainRegion), SourceLocation(4, 3, 1, 5));
+    // A stored all-zero location counts as absent; it widens nothing.
+    addRegion(root, ColonTokenRegion, SourceLocation());
+    VVERIFY(root->info().regions.contains(ColonTokenRegion));
+    VCOMPARE(region(root, ColonTokenRegion), SourceLocation());
+    VCOMPARE(fullRegionOf(root), SourceLocation(4, 3, 1, 5));
+    // A later location replaces the stored one.
+    addRegion(root, IdentifierRegion, SourceLocation(5, 1, 1, 6));
+    VCOMPARE(region(root, IdentifierRegion), SourceLocation(5, 1, 1, 6));
+}
+
+void TestZelDomFileLocations::widening()
+{
+    const Tree root = createTree(Path());
+    const Tree mid = ensure(root, Path::fromField(u"a"));
+    const Tree node = ensure(root, Path::fromString(u".a.b"_s));
+    const Tree sibling = ensure(root, Path::fromString(u".a.c"_s));
+
+    addRegion(node, IdentifierRegion, SourceLocation(10, 5, 2, 3));
+    for (const Tree &t : {node, mid, root}) {
+        VCOMPARE(fullRegionOf(t), SourceLocation(10, 5, 2, 3));
+        VCOMPARE(t->info().regions.value(MainRegion), SourceLocation(10, 5, 2, 3));
+    }
+    VCOMPARE(fullRegionOf(sibling), SourceLocation());
+
+    // Inside the full region: nothing changes.
+    addRegion(node, ColonTokenRegion, SourceLocation(12, 1, 2, 5));
+    VCOMPARE(fullRegionOf(node), SourceLocation(10, 5, 2, 3));
+    VCOMPARE(fullRegionOf(root), SourceLocation(10, 5, 2, 3));
+
+    // Wider: the node and its ancestors grow.
+    addRegion(node, LeftBraceRegion, SourceLocation(8, 10, 2, 1));
+    for (const Tree &t : {node, mid, root}) {
+        VCOMPARE(fullRegionOf(t), SourceLocation(8, 10, 2, 1));
+        VCOMPARE(region(t, MainRegion), SourceLocation(8, 10, 2, 1));
+    }
+
+    // The climb stops at the first ancestor that already covers the location.
+    addRegion(root, MainRegion, SourceLocation(0, 100, 1, 1));
+    addRegion(sibling, IdentifierRegion, SourceLocation(30, 4, 3, 1));
+    VCOMPARE(fullRegionOf(sibling), SourceLocation(30, 4, 3, 1));
+    VCOMPARE(fullRegionOf(mid), SourceLocation(8, 26, 2, 1));
+    VCOMPARE(fullRegionOf(root), SourceLocation(0, 100, 1, 1));
+    VCOMPARE(region(root, MainRegion), SourceLocation(0, 100, 1, 1));
+}
+
+void TestZelDomFileLocations::firstLocationOfFreshNode()
+{
+    const Tree root = createTree(Path());
+    // Offset 0, length 0 ends at 0: nothing to widen.
+    addRegion(root, IdentifierRegion, SourceLocation(0, 0, 1, 1));
+    VCOMPARE(fullRegionOf(root), SourceLocation());
+    addRegion(root, IdentifierRegion, SourceLocation(0, 2, 1, 1));
+    VCOMPARE(fullRegionOf(root), SourceLocation(0, 2, 1, 1));
+
+    const Tree other = createTree(Path());
+    addRegion(other, IdentifierRegion, SourceLocation(7, 3, 4, 9));
+    VCOMPARE(fullRegionOf(other), SourceLocation(7, 3, 4, 9));
+}
+
+void TestZelDomFileLocations::widenStopsAtDeadParent()
+{
+    Tree child;
+    {
+        const Tree root = createTree(Path::fromField(u"r"));
+        child = ensure(root, Path::fromField(u"c"));
+    }
+    // The parent is held weakly: it is gone, and the child lives on alone.
+    VVERIFY(!child->parent());
+    addRegion(child, IdentifierRegion, SourceLocation(1, 2, 1, 2));
+    VCOMPARE(fullRegionOf(child), SourceLocation(1, 2, 1, 2));
+    VCOMPARE(canonicalPathForTesting(child), u".c"_s);
+}
+
+void TestZelDomFileLocations::visit()
+{
+    const Tree root = createTree(Path::fromField(u"base"));
+    ensure(root, Path::fromString(u".b.y"_s));
+    ensure(root, Path::fromString(u".a.x"_s));
+    ensure(root, Path::fromString(u".a[0]"_s));
+    VStringList seen;
+    const bool all = visitTree(root, [&seen](const Path &p, const Tree &) {
+        seen.append(p.toString());
+        return true;
+    });
+    VVERIFY(all);
+    VCOMPARE(seen, VStringList({u".base"_s, u".base.a"_s, u".base.a.x"_s, u".base.a[0]"_s,
+                                u".base.b"_s, u".base.b.y"_s}));
+
+    seen.clear();
+    VVERIFY(!visitTree(root, [&seen](const Path &p, const Tree &) {
+        seen.append(p.toString());
+        return false;
+    }));
+    VCOMPARE(seen, VStringList({u".base"_s}));
+
+    seen.clear();
+    VVERIFY(!visitTree(
+        root,
+        [&seen](const Path &p, const Tree &) {
+            seen.append(p.toString());
+            return p.toString() != u"$env.base.a.x"_s;
+        },
+        Path::fromRoot(PathRoot::Env)));
+    VCOMPARE(seen, VStringList({u"$env.base"_s, u"$env.base.a"_s, u"$env.base.a.x"_s}));
+    VVERIFY(visitTree(Tree(), [](const Path &, const Tree &) { return false; }));
+}
+
+void TestZelDomFileLocations::canonicalPath()
+{
+    VCOMPARE(canonicalPathForTesting(createTree(Path())), u""_s);
+    const Tree root = createTree(Path::fromRoot(PathRoot::Env).withField(u"f"));
+    const Tree node = ensure(root, Path::fromString(u".a[1][\"k\"]"_s));
+    VCOMPARE(canonicalPathForTesting(node), u"$env.f.a[1][\"k\"]"_s);
+}
+
+void TestZelDomFileLocations::combine_data()
+{
+    VTest::addColumn<SourceLocation>("a");
+    VTest::addColumn<SourceLocation>("b");
+    VTest::addColumn<SourceLocation>("expected");
+
+    const SourceLocation none;
+    VTest::newRow("invalid+valid")
+        << none << SourceLocation(5, 2, 1, 6) << SourceLocation(5, 2, 1, 6);
+    VTest::newRow("valid+invalid")
+        << SourceLocation(5, 2, 1, 6) << none << SourceLocation(5, 2, 1, 6);
+    VTest::newRow("later+earlier")
+        << SourceLocation(5, 2, 1, 6) << SourceLocation(1, 1, 1, 2) << SourceLocation(1, 6, 1, 2);
+    VTest::newRow("nested") << SourceLocation(1, 20, 1, 2) << SourceLocation(5, 2, 3, 4)
+                            << SourceLocation(1, 20, 1, 2);
+    VTest::newRow("equal offsets: first")
+        << SourceLocation(3, 1, 7, 7) << SourceLocation(3, 4, 8, 8) << SourceLocation(3, 4, 7, 7);
+    VTest::newRow("both invalid") << none << none << none;
+}
+
+void TestZelDomFileLocations::combine()
+{
+    VFETCH(SourceLocation, a);
+    VFETCH(SourceLocation, b);
+    VFETCH(SourceLocation, expected);
+    VCOMPARE(combineLocations(a, b), expected);
+}
+
+void TestZelDomFileLocations::combineSyntaxNode()
+{
+    // "a + bc": the expression runs from the first to the last token.
+    VZelJS::Engine engine;
+    VZelJS::Lexer lexer(&engine);
+    const VString code = u"a + bc"_s;
+    lexer.setCode(code, 1, false);
+    VZelJS::Parser parser(&engine);
+    VVERIFY(parser.parseExpression());
+    const VZelJS::AST::Node *expression = parser.rootNode();
+    VVERIFY(expression);
+    const SourceLocation combined = combineLocations(expression);
+    VCOMPARE(combined.offset, 0u);
+    VCOMPARE(combined.length, 6u);
+    VCOMPARE(combined.startLine, 1u);
+    VCOMPARE(combined.startColumn, 1u);
+    VCOMPARE(combineLocations(static_cast<const VZelJS::AST::Node *>(nullptr)), SourceLocation());
+}
+
+void TestZelDomFileLocations::cborForm()
+{
+    const VCborValue v = sourceLocationToVCborValue(SourceLocation(3, 4, 1, 4));
+    VVERIFY(v.isMap());
+    const VCborMap m = v.toMap();
+    VList<VString> keys;
+    for (const VCborValue &k : m.keys())
+        keys.append(k.toString());
+    VCOMPARE(keys, VList<VString>({u"offset"_s, u"length"_s, u"startLine"_s, u"startColumn"_s}));
+    VCOMPARE(m.value(u"offset"_s).toInteger(), 3);
+    VCOMPARE(m.value(u"length"_s).toInteger(), 4);
+    VCOMPARE(m.value(u"startLine"_s).toInteger(), 1);
+    VCOMPARE(m.value(u"startColumn"_s).toInteger(), 4);
+    VCOMPARE(m.value(u"offset"_s).type(), VCborValue::Integer);
+}
+
+VTEST_MAIN(TestZelDomFileLocations)

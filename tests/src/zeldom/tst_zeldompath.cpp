@@ -1,0 +1,597 @@
+// Path components and paths: name tests, text forms and ordering of
+// components; slicing, appending (in place and on slices), joining, iteration,
+// text pieces and hashing of paths; the limit on the number of components.
+
+#include "zeldom/vzeldomerrormessage.h"
+#include "zeldom/vzeldompath.h"
+
+#include "vyr/core/vdebug.h"
+#include "vyr/core/vobject.h"
+#include "vyr/core/vstring.h"
+#include "vyr/core/vstringlist.h"
+#include "vyr/core/vvariant.h"
+#include "vyr/test/vtest.h"
+#include "vyr/test/vtestmain.h"
+
+#include "zeldomtesthelpers.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace VZelJS::Dom;
+using namespace VZelJS::Dom::PathEls;
+using namespace Vyr::Literals;
+
+namespace {
+
+bool acceptAll(const DomItem &)
+{
+    return true;
+}
+
+bool rejectAll(const DomItem &)
+{
+    return false;
+}
+
+// A path of `n` components filled into one node.
+Path longPath(int n, PathComponent c = Index(0))
+{
+    Path p;
+    for (int i = 0; i < n; ++i)
+        p = p.withComponent(c);
+    return p;
+}
+
+VStringList pieces(const Path &p)
+{
+    VStringList res;
+    p.dump([&res](VStringView piece) { res.append(piece.toString()); });
+    return res;
+}
+
+} // namespace
+
+class TestZelDomPath : public VObject
+{
+    V_OBJECT(TestZelDomPath, VObject)
+
+private:
+    void componentCheckName_data();
+    void componentCheckName();
+    void componentNameAndText_data();
+    void componentNameAndText();
+    void componentCmp_data();
+    void componentCmp();
+    void filterOrderIndependentOfAddress();
+    void emptyPath();
+    void componentAccess();
+    void slicing_data();
+    void slicing();
+    void appendToSlice();
+    void withComponentInPlace();
+    void withComponentKeepsNames();
+    void withPathOfInnerWindow();
+    void ownedStringsAreKept();
+    void iterationAndHead();
+    void pathOrdering();
+    void textPieces();
+    void debugStream();
+    void equalPathsHashEqually_data();
+    void equalPathsHashEqually();
+    void hashIgnoresIndexValues();
+    void lengthLimit();
+
+    V_META_BEGIN
+    V_SLOT(componentCheckName_data)
+    V_SLOT(componentCheckName)
+    V_SLOT(componentNameAndText_data)
+    V_SLOT(componentNameAndText)
+    V_SLOT(componentCmp_data)
+    V_SLOT(componentCmp)
+    V_SLOT(filterOrderIndependentOfAddress)
+    V_SLOT(emptyPath)
+    V_SLOT(componentAccess)
+    V_SLOT(slicing_data)
+    V_SLOT(slicing)
+    V_SLOT(appendToSlice)
+    V_SLOT(withComponentInPlace)
+    V_SLOT(withComponentKeepsNames)
+    V_SLOT(withPathOfInnerWindow)
+    V_SLOT(ownedStringsAreKept)
+    V_SLOT(iterationAndHead)
+    V_SLOT(pathOrdering)
+    V_SLOT(textPieces)
+    V_SLOT(debugStream)
+    V_SLOT(equalPathsHashEqually_data)
+    V_SLOT(equalPathsHashEqually)
+    V_SLOT(hashIgnoresIndexValues)
+    V_SLOT(lengthLimit)
+    V_META_END
+};
+
+void TestZelDomPath::componentCheckName_data()
+{
+    VTest::addColumn<PathComponent>("component");
+    VTest::addColumn<VString>("text");
+    VTest::addColumn<bool>("expected");
+
+    VTest::newRow("empty/empty") << PathComponent() << u""_s << true;
+    VTest::newRow("empty/a") << PathComponent() << u"a"_s << false;
+    VTest::newRow("field/same") << PathComponent(Field(u"bla")) << u"bla"_s << true;
+    VTest::newRow("field/case") << PathComponent(Field(u"bla")) << u"Bla"_s << false;
+    VTest::newRow("field/prefix") << PathComponent(Field(u"bla")) << u"bl"_s << false;
+    VTest::newRow("index/-5") << PathComponent(Index(-5)) << u"-5"_s << true;
+    VTest::newRow("index/5") << PathComponent(Index(-5)) << u"5"_s << false;
+    VTest::newRow("index/05") << PathComponent(Index(5)) << u"05"_s << false;
+    VTest::newRow("key/same") << PathComponent(Key(u" a\"b"_s)) << u" a\"b"_s << true;
+    VTest::newRow("key/quoted") << PathComponent(Key(u"k"_s)) << u"\"k\""_s << false;
+    VTest::newRow("rootOther/same") << PathComponent(Root(u"pippo")) << u"$pippo"_s << true;
+    VTest::newRow("rootOther/case") << PathComponent(Root(u"pippo")) << u"$Pippo"_s << false;
+    VTest::newRow("rootOther/bare") << PathComponent(Root(u"pippo")) << u"pippo"_s << false;
+    VTest::newRow("rootOther/empty") << PathComponent(Root(u"pippo")) << u""_s << false;
+    VTest::newRow("rootEmptyName/$") << PathComponent(Root(u"")) << u"$"_s << true;
+    VTest::newRow("rootEnv/capitals") << PathComponent(Root(PathRoot::Env)) << u"$ENV"_s << true;
+    VTest::newRow("rootEnv/$top") << PathComponent(Root(PathRoot::Env)) << u"$top"_s << false;
+    VTest::newRow("current/capitals")
+        << PathComponent(Current(PathCurrent::LookupStrict)) << u"@LOOKUPSTRICT"_s << true;
+    VTest::newRow("currentOther/same") << PathComponent(Current(u"ippo")) << u"@ippo"_s << true;
+    VTest::newRow("currentOther/root") << PathComponent(Current(u"ippo")) << u"$ippo"_s << false;
+    VTest::newRow("any/star") << PathComponent(Any()) << u"*"_s << true;
+    VTest::newRow("any/bracketed") << PathComponent(Any()) << u"[*]"_s << false;
+    VTest::newRow("filterEmpty/?()") << PathComponent(Filter(acceptAll, u"")) << u"?()"_s << true;
+    VTest::newRow("filterEmpty/?(") << PathComponent(Filter(acceptAll, u"")) << u"?("_s << false;
+    VTest::newRow("filter/same") << PathComponent(Filter(acceptAll, u"true")) << u"?(true)"_s
+                                 << true;
+    VTest::newRow("filter/case") << PathComponent(Filter(acceptAll, u"true")) << u"?(True)"_s
+                                 << false;
+}
+
+void TestZelDomPath::componentCheckName()
+{
+    VFETCH(PathComponent, component);
+    VFETCH(VString, text);
+    VFETCH(bool, expected);
+    VCOMPARE(component.checkName(text), expected);
+}
+
+void TestZelDomPath::componentNameAndText_data()
+{
+    VTest::addColumn<PathComponent>("component");
+    VTest::addColumn<VString>("name");
+    VTest::addColumn<VString>("text");
+
+    VTest::newRow("field") << PathComponent(Field(u"aa")) << u"aa"_s << u"aa"_s;
+    VTest::newRow("index") << PathComponent(Index(-5)) << u"-5"_s << u"[-5]"_s;
+    VTest::newRow("key") << PathComponent(Key(u"a\"b\\c\nd\re\tf'"_s)) << u"a\"b\\c\nd\re\tf'"_s
+                         << u"[\"a\\\"b\\\\c\\nd\\re\tf'\"]"_s;
+    VTest::newRow("rootEnv") << PathComponent(Root(u"eNv")) << u"$env"_s << u"$env"_s;
+    VTest::newRow("rootUniverse") << PathComponent(Root(PathRoot::Universe)) << u"$universe"_s
+                                  << u"$universe"_s;
+    VTest::newRow("rootEmptyName") << PathComponent(Root(u"")) << u"$"_s << u"$"_s;
+    VTest::newRow("currentLookupStrict")
+        << PathComponent(Current(u"lookupstrict")) << u"@lookupStrict"_s << u"@lookupStrict"_s;
+    VTest::newRow("currentOther") << PathComponent(Current(u"ippo")) << u"@ippo"_s << u"@ippo"_s;
+    VTest::newRow("any") << PathComponent(Any()) << u"*"_s << u"[*]"_s;
+    VTest::newRow("filter") << PathComponent(Filter(acceptAll, u"x > 1")) << u"?(x > 1)"_s
+                            << u"[?(x > 1)]"_s;
+}
+
+void TestZelDomPath::componentNameAndText()
+{
+    VFETCH(PathComponent, component);
+    VFETCH(VString, name);
+    VFETCH(VString, text);
+    VCOMPARE(component.name(), name);
+    VString written;
+    component.dump([&written](VStringView piece) { written += piece; });
+    VCOMPARE(written, text);
+}
+
+void TestZelDomPath::componentCmp_data()
+{
+    VTest::addColumn<PathComponent>("a");
+    VTest::addColumn<PathComponent>("b");
+    VTest::addColumn<int>("expected");
+
+    VTest::newRow("env=top") << PathComponent(Root(PathRoot::Env))
+                             << PathComponent(Root(PathRoot::Top)) << 0;
+    VTest::newRow("universe=env") << PathComponent(Root(PathRoot::Universe))
+                                  << PathComponent(Root(PathRoot::Env)) << 0;
+    VTest::newRow("top-modules") << PathComponent(Root(PathRoot::Top))
+                                 << PathComponent(Root(PathRoot::Modules)) << 3;
+    VTest::newRow("ids-obj") << PathComponent(Current(PathCurrent::Ids))
+                             << PathComponent(Current(PathCurrent::Obj)) << 5;
+    VTest::newRow("field<index") << PathComponent(Field(u"z")) << PathComponent(Index(0)) << -1;
+    VTest::newRow("empty<filter") << PathComponent() << PathComponent(Filter(acceptAll, u"a"))
+                                  << -1;
+    VTest::newRow("index 10>2") << PathComponent(Index(10)) << PathComponent(Index(2)) << 1;
+    VTest::newRow("any=any") << PathComponent(Any()) << PathComponent(Any()) << 0;
+    VTest::newRow("filters by description") << PathComponent(Filter(acceptAll, u"true"))
+                                            << PathComponent(Filter(rejectAll, u"true")) << 0;
+}
+
+void TestZelDomPath::componentCmp()
+{
+    VFETCH(PathComponent, a);
+    VFETCH(PathComponent, b);
+    VFETCH(int, expected);
+    VCOMPARE(PathComponent::cmp(a, b), expected);
+    VCOMPARE(PathComponent::cmp(b, a), -expected);
+}
+
+void TestZelDomPath::filterOrderIndependentOfAddress()
+{
+    // Filters whose descriptions start with "<" are equal only to themselves;
+    // their order must not change when they are moved to other addresses.
+    std::vector<PathComponent> made;
+    made.reserve(8);
+    for (int i = 0; i < 8; ++i)
+        made.push_back(Filter(acceptAll, u"<native code filter>"));
+    std::vector<int> before(made.size() * made.size());
+    for (size_t i = 0; i < made.size(); ++i)
+        for (size_t j = 0; j < made.size(); ++j)
+            before[i * made.size() + j] = PathComponent::cmp(made[i], made[j]);
+
+    // Moved into a vector in reverse order: the addresses now run the other way.
+    std::vector<PathComponent> moved;
+    moved.reserve(made.size());
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        moved.push_back(std::move(*it));
+    const size_t n = moved.size();
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            VCOMPARE(PathComponent::cmp(moved[n - 1 - i], moved[n - 1 - j]), before[i * n + j]);
+        }
+    }
+    // Distinct objects: a strict order without ties.
+    for (size_t i = 0; i + 1 < n; ++i)
+        VVERIFY(PathComponent::cmp(moved[i], moved[i + 1]) != 0);
+    // A copy is a new object: it differs from its source.
+    const PathComponent copy = moved[0];
+    VVERIFY(copy != moved[0]);
+    VVERIFY(moved[0] == moved[0]);
+}
+
+void TestZelDomPath::emptyPath()
+{
+    const Path p;
+    VCOMPARE(p.length(), 0);
+    VVERIFY(!p);
+    VCOMPARE(p.headKind(), Kind::Empty);
+    VCOMPARE(p.component(0).kind(), Kind::Empty);
+    VVERIFY(p.headName().isNull());
+    VVERIFY(p.checkHeadName(u""));
+    VVERIFY(!p.checkHeadName(u"a"));
+    VCOMPARE(p.toString(), u""_s);
+    VVERIFY(p == Path::fromField(u"a").end());
+    VVERIFY(p.begin() == p.end());
+}
+
+void TestZelDomPath::componentAccess()
+{
+    const Path p = Path::fromString(u".a[1].b"_s).withKey(u"k"_s);
+    VCOMPARE(p.length(), 4);
+    VCOMPARE(p.component(-1).name(), u"k"_s);
+    VCOMPARE(p.component(0).name(), u"a"_s);
+    VCOMPARE(p.component(1).index(), 1);
+    VCOMPARE(p.component(-3).index(), 1);
+    VCOMPARE(p.component(4).kind(), Kind::Empty);
+    VCOMPARE(p.component(-5).kind(), Kind::Empty);
+    // Components of a slice are counted within the slice.
+    const Path s = p.mid(1, 2);
+    VCOMPARE(s.component(0).index(), 1);
+    VCOMPARE(s.component(-1).name(), u"b"_s);
+    VCOMPARE(s.component(2).kind(), Kind::Empty);
+}
+
+void TestZelDomPath::slicing_data()
+{
+    VTest::addColumn<int>("operation"); // 0 mid(a, b), 1 dropFront(a), 2 dropTail(a)
+    VTest::addColumn<int>("a");
+    VTest::addColumn<int>("b");
+    VTest::addColumn<VString>("expected");
+
+    VTest::newRow("mid(-1,1)") << 0 << -1 << 1 << u""_s;
+    VTest::newRow("mid(1,100)") << 0 << 1 << 100 << u".b.c"_s;
+    VTest::newRow("mid(3,1)") << 0 << 3 << 1 << u""_s;
+    VTest::newRow("mid(1,0)") << 0 << 1 << 0 << u""_s;
+    VTest::newRow("mid(0,2)") << 0 << 0 << 2 << u".a.b"_s;
+    VTest::newRow("dropFront(3)") << 1 << 3 << 0 << u""_s;
+    VTest::newRow("dropFront(-1)") << 1 << -1 << 0 << u""_s;
+    VTest::newRow("dropFront(0)") << 1 << 0 << 0 << u".a.b.c"_s;
+    VTest::newRow("dropFront(2)") << 1 << 2 << 0 << u".c"_s;
+    VTest::newRow("dropTail(3)") << 2 << 3 << 0 << u""_s;
+    VTest::newRow("dropTail(-1)") << 2 << -1 << 0 << u""_s;
+    VTest::newRow("dropTail(2)") << 2 << 2 << 0 << u".a"_s;
+}
+
+void TestZelDomPath::slicing()
+{
+    VFETCH(int, operation);
+    VFETCH(int, a);
+    VFETCH(int, b);
+    VFETCH(VString, expected);
+    // The same window on a one-node path and on a three-node path.
+    const Path oneNode = Path::fromString(u".a.b.c"_s);
+    const Path threeNodes = Path::fromField(u"a").withField(u"b").withField(u"c");
+    for (const Path &p : {oneNode, threeNodes}) {
+        Path r;
+        if (operation == 0)
+            r = p.mid(a, b);
+        else if (operation == 1)
+            r = p.dropFront(a);
+        else
+            r = p.dropTail(a);
+        VCOMPARE(r.toString(), expected);
+        VCOMPARE(r.length(), int(Path::fromString(expected).length()));
+    }
+}
+
+void TestZelDomPath::appendToSlice()
+{
+    const Path abc = Path::fromString(u".a.b.c"_s); // one node of three
+    const Path abx = abc.dropTail(1).withField(u"x");
+    VCOMPARE(abx.toString(), u".a.b.x"_s);
+    VCOMPARE(abc.toString(), u".a.b.c"_s);
+    const Path bx = abc.mid(1, 1).withComponent(Field(u"x"));
+    VCOMPARE(bx.toString(), u".b.x"_s);
+    VCOMPARE(abc.toString(), u".a.b.c"_s);
+}
+
+void TestZelDomPath::withComponentInPlace()
+{
+    Path p1 = Path().withComponent(Field(u"a"));
+    const Path p2 = p1.withComponent(Field(u"b"));
+    // p1 was filled in place: it still names a alone, and its chain goes on
+    // with b.
+    VCOMPARE(p1.toString(), u".a"_s);
+    VCOMPARE(p2.toString(), u".a.b"_s);
+    VCOMPARE(p1.expandBack().toString(), u".a.b"_s);
+    const Path p3 = p1.withComponent(Field(u"c"));
+    VCOMPARE(p3.toString(), u".a.c"_s);
+    VCOMPARE(p2.toString(), u".a.b"_s);
+    VCOMPARE(p1.toString(), u".a"_s);
+
+    // Repeated appends on the latest result stay valid for every earlier path.
+    Path p;
+    VList<Path> all;
+    for (int i = 0; i < 20; ++i) {
+        p = p.withComponent(Index(i));
+        all.append(p);
+    }
+    for (int i = 0; i < 20; ++i) {
+        VCOMPARE(all.at(i).length(), i + 1);
+        VCOMPARE(all.at(i).component(-1).index(), i);
+    }
+}
+
+void TestZelDomPath::withComponentKeepsNames()
+{
+    // Names of Other roots and contexts and filter descriptions are copied into
+    // the node, so the caller's text may go.
+    Path p;
+    {
+        VString rootName = u"pippo"_s;
+        VString currentName = u"ippo"_s;
+        VString description = u"desc"_s;
+        p = p.withComponent(Root(VStringView(rootName)));
+        p = p.withComponent(Current(VStringView(currentName)));
+        p = p.withComponent(Filter(acceptAll, VStringView(description)));
+        rootName[0] = u'X';
+        currentName[0] = u'X';
+        description[0] = u'X';
+    }
+    VCOMPARE(p.toString(), u"$pippo.@ippo[?(desc)]"_s);
+}
+
+void TestZelDomPath::withPathOfInnerWindow()
+{
+    const Path abc = Path::fromString(u".a.b.c"_s);
+    VCOMPARE(Path::fromField(u"x").withPath(abc.mid(1, 2)).toString(), u".x.b.c"_s);
+    VCOMPARE(Path::fromField(u"x").withPath(abc.mid(0, 2)).toString(), u".x.a.b"_s);
+    VCOMPARE(Path::fromField(u"x").withPath(abc.mid(1, 1)).toString(), u".x.b"_s);
+    // The chain already goes on with the appended components.
+    VCOMPARE(abc.mid(0, 1).withPath(abc.mid(1, 2)), abc);
+    VCOMPARE(abc.mid(0, 1).withPath(abc.mid(1, 2)).toString(), u".a.b.c"_s);
+    VCOMPARE(abc.mid(0, 1).withPath(abc.mid(2, 1)).toString(), u".a.c"_s);
+    // Joining the empty path.
+    VCOMPARE(Path().withPath(abc.mid(1, 1)).toString(), u".b"_s);
+    VCOMPARE(abc.withPath(Path()), abc);
+    VCOMPARE(abc.withPath(abc, true).toString(), u".a.b.c.a.b.c"_s);
+}
+
+void TestZelDomPath::ownedStringsAreKept()
+{
+    VString name = u"field"_s;
+    VString key = u"key"_s;
+    VString text = u".parsed[\"x\"]"_s;
+    const Path p = Path::fromField(name).withKey(key).withField(VString(u"tmp"_s));
+    const Path parsed = Path::fromString(text);
+    const Path root = Path::fromRoot(VString(u"someRoot"_s)).withCurrent(VString(u"ctx"_s));
+    name[0] = u'X';
+    key[0] = u'X';
+    text = VString();
+    VCOMPARE(p.toString(), u".field[\"key\"].tmp"_s);
+    VCOMPARE(parsed.toString(), u".parsed[\"x\"]"_s);
+    VCOMPARE(root.toString(), u"$someRoot.@ctx"_s);
+
+    // The view overload of the parser views the given text.
+    const VString source = u".abc"_s;
+    const Path viewed = Path::fromString(VStringView(source));
+    const char16_t *fieldChars = viewed.component(0).asField()->fieldName.utf16();
+    VVERIFY(fieldChars >= source.utf16() && fieldChars < source.utf16() + source.size());
+}
+
+void TestZelDomPath::iterationAndHead()
+{
+    const Path p = Path::fromRoot(PathRoot::Env)
+                       .withField(u"a")
+                       .withIndex(3)
+                       .withFilter(acceptAll, VStringView(u"f"));
+    VStringList names;
+    for (const Path &c : p)
+        names.append(c.headName());
+    VCOMPARE(names, VStringList({u"$env"_s, u"a"_s, u"3"_s, u"?(f)"_s}));
+
+    VCOMPARE(p.headRoot(), PathRoot::Env);
+    VCOMPARE(p.headCurrent(), PathCurrent::Other);
+    VCOMPARE(p[1].headIndex(), -1);
+    VCOMPARE(p[2].headIndex(), 3);
+    VCOMPARE(p[2].headIndex(7), 3);
+    VCOMPARE(p[1].headIndex(7), 7);
+    VVERIFY(!p.headFilter());
+    VVERIFY(bool(p.last().headFilter()));
+    VCOMPARE(Path::fromCurrent(u"lookup").headCurrent(), PathCurrent::Lookup);
+    VCOMPARE(p.head().toString(), u"$env"_s);
+    VCOMPARE(p.last().toString(), u"[?(f)]"_s);
+
+    Path it = p;
+    const Path before = it++;
+    VCOMPARE(before, p);
+    VCOMPARE(it.length(), 3);
+    VCOMPARE((*it).toString(), u".a"_s);
+}
+
+void TestZelDomPath::pathOrdering()
+{
+    const Path a = Path::fromField(u"a");
+    const Path ab = a.withField(u"b");
+    VVERIFY(Path::cmp(ab, a) > 0);
+    VVERIFY(a < ab);
+    VVERIFY(a < Path::fromIndex(0));
+    VVERIFY(Path::fromRoot(PathRoot::Env) == Path::fromRoot(PathRoot::Top));
+    VVERIFY(Path::fromString(u"$env.a"_s) == Path::fromString(u"$top.a"_s));
+    VVERIFY(Path::fromIndex(1) != Path::fromIndex(2));
+    VVERIFY(Path() < a);
+    VVERIFY(Path() == Path());
+    // A slice and a fresh path with the same components are equal.
+    VVERIFY(ab.mid(1, 1) == Path::fromField(u"b"));
+    // Paths travel in the framework's generic values.
+    const VVariant v = VVariant::fromValue(ab);
+    VCOMPARE(v.value<Path>(), ab);
+    VVERIFY(v == VVariant::fromValue(Path::fromString(u".a.b"_s)));
+}
+
+void TestZelDomPath::textPieces()
+{
+    const Path p = Path::fromRoot(u"")
+                       .withCurrent(u"")
+                       .withField(u"aa")
+                       .withIndex(4)
+                       .withKey(VStringView(u"bla"))
+                       .withAny()
+                       .withEmpty()
+                       .withFilter(acceptAll, u"true");
+    const VStringList expected{u"$"_s, u"."_s, u"@"_s,  u"."_s,   u"aa"_s, u"["_s,       u"4"_s,
+                               u"]"_s, u"["_s, u"\""_s, u"bla"_s, u"\""_s, u"]"_s,       u"["_s,
+                               u"*"_s, u"]"_s, u"."_s,  u""_s,    u"["_s,  u"?(true)"_s, u"]"_s};
+    VCOMPARE(pieces(p), expected);
+    VCOMPARE(pieces(Path::fromRoot(PathRoot::Env).withField(u"pippo")),
+             VStringList({u"$env"_s, u"."_s, u"pippo"_s}));
+    VCOMPARE(Path::fromRoot(PathRoot::Env).withPath(Path::fromRoot(PathRoot::Top)).toString(),
+             u"$env.$top"_s);
+    VCOMPARE(Path::fromField(u"a").withEmpty().toString(), u".a."_s);
+}
+
+void TestZelDomPath::debugStream()
+{
+    const Path p = Path::fromRoot(PathRoot::Env).withKey(u"k"_s);
+    VString quoted;
+    {
+        VDebug d(&quoted);
+        d << p << 1;
+    }
+    VCOMPARE(quoted.trimmed(), u"\"$env[\\\"k\\\"]\" 1"_s);
+    VString plain;
+    {
+        VDebug d(&plain);
+        d.noquote() << p;
+    }
+    VCOMPARE(plain.trimmed(), u"$env[\"k\"]"_s);
+}
+
+void TestZelDomPath::equalPathsHashEqually_data()
+{
+    VTest::addColumn<Path>("a");
+    VTest::addColumn<Path>("b");
+
+    VTest::newRow("$env/$top") << Path::fromString(u"$env.a"_s) << Path::fromString(u"$top.a"_s);
+    VTest::newRow("$universe/$top")
+        << Path::fromRoot(PathRoot::Universe) << Path::fromRoot(PathRoot::Top);
+    VTest::newRow("$env/$universe") << Path::fromRoot(PathRoot::Env).withIndex(2)
+                                    << Path::fromRoot(PathRoot::Universe).withIndex(2);
+    VTest::newRow("parsed/built") << Path::fromString(u".a[\"k\"][3]"_s)
+                                  << Path::fromField(u"a").withKey(u"k"_s).withIndex(3);
+    VTest::newRow("slice/fresh") << Path::fromString(u".x.a.b.y"_s).mid(1, 2)
+                                 << Path::fromField(u"a").withField(u"b");
+    VTest::newRow("other root") << Path::fromRoot(u"pippo") << Path::fromString(u"$pippo"_s);
+    VTest::newRow("long") << longPath(130) << longPath(130);
+}
+
+void TestZelDomPath::equalPathsHashEqually()
+{
+    VFETCH(Path, a);
+    VFETCH(Path, b);
+    VVERIFY(a == b);
+    VCOMPARE(vHash(a), vHash(b));
+    VCOMPARE(vHash(a, 42), vHash(b, 42));
+}
+
+void TestZelDomPath::hashIgnoresIndexValues()
+{
+    const Path a = Path::fromField(u"a").withIndex(1);
+    const Path b = Path::fromField(u"a").withIndex(2);
+    VVERIFY(a != b);
+    VCOMPARE(vHash(a), vHash(b));
+    // 128 components or more hash by their length alone.
+    VCOMPARE(vHash(longPath(128, Field(u"x"))), vHash(longPath(128, Key(u"y"_s))));
+    VVERIFY(vHash(longPath(127, Field(u"x"))) != vHash(longPath(127, Key(u"y"_s))));
+    VVERIFY(vHash(Path::fromField(u"a")) != vHash(Path::fromField(u"b")));
+}
+
+void TestZelDomPath::lengthLimit()
+{
+    ZelDomTest::DefaultHandlerCapture capture;
+    Path full = longPath(Path::maxLength);
+    VCOMPARE(full.length(), Path::maxLength);
+    VCOMPARE(capture.messages().size(), 0);
+
+    // Every way of growing past the limit is refused with one error and the
+    // empty path; the counts never wrap.
+    const Path appended = full.withField(u"x");
+    VCOMPARE(appended.length(), 0);
+    Path inPlace = full;
+    const Path viaComponent = inPlace.withComponent(Index(1));
+    VCOMPARE(viaComponent.length(), 0);
+    VCOMPARE(inPlace, full);
+    const Path half = longPath(40000);
+    const Path joined = half.withPath(half);
+    VCOMPARE(joined.length(), 0);
+    const Path slicedAppend = full.dropFront(1).withIndex(1);
+    VCOMPARE(slicedAppend.length(), Path::maxLength);
+
+    VCOMPARE(capture.messages().size(), 3);
+    for (const ErrorMessage &m : capture.messages()) {
+        VCOMPARE(m.level, ErrorLevel::Error);
+        VCOMPARE(m.errorGroups, Path::myErrors());
+    }
+    VCOMPARE(capture.messages().at(0).message,
+             u"A path of 65536 components exceeds the limit of 65535 components."_s);
+    VCOMPARE(capture.messages().at(2).message,
+             u"A path of 80000 components exceeds the limit of 65535 components."_s);
+
+    // The parser refuses such a text too.
+    VString text;
+    for (int i = 0; i < Path::maxLength + 1; ++i)
+        text += VStringView(u".a");
+    ZelDomTest::MessageCollector parserMessages;
+    VCOMPARE(Path::fromString(text, parserMessages.handler()).length(), 0);
+    VCOMPARE(parserMessages.summary(),
+             VStringList({u"Error: A path of 65536 components exceeds the limit of 65535 "
+                          u"components."_s}));
+    text.chop(2);
+    VCOMPARE(Path::fromString(text, parserMessages.handler()).length(), Path::maxLength);
+}
+
+VTEST_MAIN(TestZelDomPath)
