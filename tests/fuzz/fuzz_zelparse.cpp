@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int entry = data[0] & 3;
     const bool recovery = data[0] & 4;
     const VString code =
-            VString::fromUtf8(reinterpret_cast<const char *>(data + 1), vsizetype(size - 1));
+        VString::fromUtf8(reinterpret_cast<const char *>(data + 1), vsizetype(size - 1));
 
     VZelJS::Engine engine;
     VZelJS::Lexer lexer(&engine);
@@ -31,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     VZelJS::Parser parser(&engine);
     parser.setRecovery(VZelJS::Parser::RecoveryMode::MissingMemberName, recovery);
     parser.setRecovery(VZelJS::Parser::RecoveryMode::MissingOperand, recovery);
-    const bool ok = entry == 0 ? parser.parse()
-            : entry == 1       ? parser.parseScript()
-            : entry == 2       ? parser.parseModule()
-                               : parser.parse(VZelJS::Grammar::Tok_EntryExpression);
+    const bool ok = entry == 0   ? parser.parse()
+                    : entry == 1 ? parser.parseScript()
+                    : entry == 2 ? parser.parseModule()
+                                 : parser.parse(VZelJS::Grammar::Tok_EntryExpression);
     bool error = false;
     for (const VZelJS::DiagnosticMessage &m : parser.diagnosticMessages()) {
         if (m.type != VtCriticalMsg && m.type != VtWarningMsg)

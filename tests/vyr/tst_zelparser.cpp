@@ -739,6 +739,7 @@ std::string repeat(const std::string &s, int n)
 
 struct NestingJob
 {
+    NestingJob(std::string text, int parseMode) : source(std::move(text)), mode(parseMode) {}
     std::string source;
     int mode;
     bool ok = true;
@@ -963,6 +964,15 @@ public:
             << "UiProgram{obj{q:A bind{q:onA block{expr{call{id:f}}}} bind{q:onB expr{fn:}} "
                "bind{q:c expr{fn:named{pe:bind:x return{id:x}}}} bind{q:d expr{(){fn:}}} "
                "bind{q:e block{expr{bin:/{bin:*{id:height num:3} num:4}}}}}}";
+        VTest::newRow("binding values starting with a name")
+            << int(Document)
+            << "A { a: b - c\nd: e => e * 2\nf: g.h?.i(j)[0]++\nk: l ? m : n\no: p, q\n"
+               "r: s\n  .t }"
+            << "UiProgram{obj{q:A bind{q:a expr{bin:-{id:b id:c}}} "
+               "bind{q:d expr{fn:=>{pe:bind:e return(implicit){bin:*{id:e num:2}}}}} "
+               "bind{q:f expr{post++{[]{call{?.i{.h{id:g}} id:j} num:0}}}} "
+               "bind{q:k expr{?:{id:l id:m id:n}}} bind{q:o expr{,{id:p id:q}}} "
+               "bind{q:r expr{.t{id:s}}}}}";
         VTest::newRow("properties")
             << int(Document)
             << "A { property int a: 1\ndefault property list<Item> kids\n"
@@ -1190,8 +1200,8 @@ public:
         VTest::newRow("string import name") << int(Module) << "import {\"s\" as s} from \"M\""
                                             << "1:9: String import names are not supported";
         VTest::newRow("imports only in modules")
-                << int(Script) << "import a from 'b'"
-                << "1:1: Dynamic import and import.meta are not supported";
+            << int(Script) << "import a from 'b'"
+            << "1:1: Dynamic import and import.meta are not supported";
         VTest::newRow("dynamic import") << int(Module) << "x = import('m')"
                                         << "1:5: Dynamic import and import.meta are not supported";
         VTest::newRow("exported async function") << int(Module) << "export async function f() {}"

@@ -179,15 +179,13 @@ ExpressionNode *ParserImpl::parseAssignment(bool allowIn)
     if (m_inGenerator && at(Tok_Identifier) && isText(u"yield"))
         return parseYield();
 
-    const Token start = m_tok;
     ExpressionNode *left = parseConditional(allowIn);
     if (!left || !ok())
         return nullptr;
 
     if (at(Tok_Arrow)) {
         // x => body: a single unparenthesised parameter.
-        if (left->kind == Node::Kind_IdentifierExpression && !m_tok.newlineBefore &&
-            static_cast<IdentifierExpression *>(left)->identifierToken == start.loc()) {
+        if (left->kind == Node::Kind_IdentifierExpression && !m_tok.newlineBefore) {
             auto *id = static_cast<IdentifierExpression *>(left);
             auto *element = make<PatternElement>(id->name, nullptr);
             element->identifierToken = id->identifierToken;
@@ -370,6 +368,8 @@ ExpressionNode *ParserImpl::parseBinaryRest(ExpressionNode *first, bool allowIn)
 
 ExpressionNode *ParserImpl::parseUnary()
 {
+    if (V_UNLIKELY(m_pendingPrimary))
+        return parsePostfix();
     switch (m_tok.kind) {
     case Tok_Delete:
     case Tok_Void:
@@ -487,7 +487,13 @@ ExpressionNode *ParserImpl::parsePrefixed()
 
 ExpressionNode *ParserImpl::parsePostfix()
 {
-    ExpressionNode *e = at(Tok_New) ? parseNew() : parsePrimary();
+    ExpressionNode *e;
+    if (V_UNLIKELY(m_pendingPrimary)) {
+        e = m_pendingPrimary;
+        m_pendingPrimary = nullptr;
+    } else {
+        e = at(Tok_New) ? parseNew() : parsePrimary();
+    }
     if (e)
         e = parseMemberTail(e, true);
     if (!e || m_tok.newlineBefore)

@@ -264,6 +264,10 @@ public:
     AST::UiArrayMemberList *parseUiArrayMembers(SourceLocation *lbracket, SourceLocation *rbracket);
     AST::Statement *parseUiScriptStatement();
     bool objectDefinitionAhead(bool afterBracket);
+    AST::ExpressionNode *qualifiedIdToExpression(AST::UiQualifiedId *id);
+    // The first operand of the next expression, already read (the start of
+    // a binding value read as a qualified name).
+    AST::ExpressionNode *m_pendingPrimary = nullptr;
     bool m_bindingValue = false;        // the next statement is the value of a binding
     bool m_qualifiedIdRepaired = false; // the last qualified name ended in a repaired dot
     AST::UiQualifiedId *qualifiedIdFromName(VStringView name, const SourceLocation &token);

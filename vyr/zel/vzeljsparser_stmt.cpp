@@ -384,12 +384,10 @@ Block *ParserImpl::parseBlock()
 
 Statement *ParserImpl::parseExpressionStatement()
 {
-    const Token start = m_tok;
     ExpressionNode *e = parseExpression(true);
     if (!e)
         return nullptr;
-    if (at(Tok_Colon) && e->kind == Node::Kind_IdentifierExpression &&
-        static_cast<IdentifierExpression *>(e)->identifierToken == start.loc()) {
+    if (at(Tok_Colon) && e->kind == Node::Kind_IdentifierExpression) {
         auto *id = static_cast<IdentifierExpression *>(e);
         const SourceLocation colon = loc();
         advance();

@@ -413,15 +413,6 @@ UiObjectMember *ParserImpl::parseUiBindingValue(UiQualifiedId *name, const Sourc
         binding->rbracketToken = rbracket;
         return binding;
     }
-    if (objectDefinitionAhead(false)) {
-        UiQualifiedId *type = parseUiQualifiedId();
-        UiObjectInitializer *initializer = type ? parseUiObjectInitializer() : nullptr;
-        if (!initializer)
-            return nullptr;
-        auto *binding = make<UiObjectBinding>(name, type, initializer);
-        binding->colonToken = colon;
-        return binding;
-    }
     noteLineEnd(colon.offset, false);
     Statement *statement;
     if (V_UNLIKELY(m_recoverOperand && m_tok.newlineBefore && isRepairPoint(colon.offset, false))) {
@@ -429,6 +420,26 @@ UiObjectMember *ParserImpl::parseUiBindingValue(UiQualifiedId *name, const Sourc
         empty->identifierToken = afterToken(colon);
         repairDiagnostic(empty->identifierToken, "identifier");
         statement = make<ExpressionStatement>(empty);
+    } else if (isIdentifierKind(kind())) {
+        // A (dotted) name: followed by "{" it is the type of an object
+        // binding, otherwise the start of the value's expression.
+        UiQualifiedId *type = parseUiQualifiedId();
+        if (!type)
+            return nullptr;
+        if (at(Tok_LBrace)) {
+            UiObjectInitializer *initializer = parseUiObjectInitializer();
+            if (!initializer)
+                return nullptr;
+            auto *binding = make<UiObjectBinding>(name, type, initializer);
+            binding->colonToken = colon;
+            return binding;
+        }
+        DepthGuard guard(this);
+        if (!guard.ok)
+            return nullptr;
+        m_pendingPrimary = qualifiedIdToExpression(type);
+        statement = parseExpressionStatement();
+        m_pendingPrimary = nullptr;
     } else {
         statement = parseUiScriptStatement();
     }
@@ -437,6 +448,20 @@ UiObjectMember *ParserImpl::parseUiBindingValue(UiQualifiedId *name, const Sourc
     auto *binding = make<UiScriptBinding>(name, statement);
     binding->colonToken = colon;
     return binding;
+}
+
+ExpressionNode *ParserImpl::qualifiedIdToExpression(UiQualifiedId *id)
+{
+    auto *first = make<IdentifierExpression>(id->name);
+    first->identifierToken = id->identifierToken;
+    ExpressionNode *e = first;
+    for (UiQualifiedId *part = id->next; part; part = part->next) {
+        auto *member = make<FieldMemberExpression>(e, part->name);
+        member->dotToken = part->dotToken;
+        member->identifierToken = part->identifierToken;
+        e = member;
+    }
+    return e;
 }
 
 Statement *ParserImpl::parseUiScriptStatement()
