@@ -23,13 +23,13 @@
 // become "All options of variant failed:" followed by one "Type %1 failed with
 // errors:" block per alternative.
 //
-// A variant type may name, by the shape of the JSON value, the alternative to
-// try before that trial: a function found by argument-dependent lookup,
+// A variant type may name, by the shape of the JSON value, the one alternative
+// to read instead of that trial: a function found by argument-dependent lookup,
 //     int typedJsonVariantChoice(const std::variant<Ts...> &, const VJsonValue &current);
-// returns the index of that alternative, or -1 for none. When the chosen
-// alternative reads without failure it is taken; otherwise the reader state is
-// restored and the trial runs as usual. The hint is not asked once the reader
-// has failed.
+// returns the index of that alternative, or -1 to run the trial. The chosen
+// alternative is read as the only one: when it fails, the report is the same
+// as for a trial of that single alternative. The choice is not asked once the
+// reader has failed.
 
 #include "jsonrpc/vtypedjsonglobal.h"
 #include "jsonrpc/vtypedjsonwalk.h"
@@ -131,8 +131,8 @@ private:
     ReaderPrivate saveState() const { return *d; }
     void restoreState(const ReaderPrivate &state) { *d = state; }
     void endVariant(bool succeeded, VStringList &&failures);
-    // Reads alternative `choice` on a saved state; restores it on failure.
-    template<class... Ts> bool readChosenAlternative(std::variant<Ts...> &value, int choice);
+    // Reads alternative `choice` as the only one.
+    template<class... Ts> void readChosenAlternative(std::variant<Ts...> &value, int choice);
     void addFailure(VStringList &failures, const std::type_info &alternative) const;
 
     ReaderPrivate *d;
@@ -143,17 +143,19 @@ template<class E> void Reader::handleEnum(E &value)
     value = static_cast<E>(readEnum(vMetaEnumOf<E>(), typeid(E)));
 }
 
-template<class... Ts> bool Reader::readChosenAlternative(std::variant<Ts...> &value, int choice)
+template<class... Ts> void Reader::readChosenAlternative(std::variant<Ts...> &value, int choice)
 {
-    const ReaderPrivate saved = saveState();
     bool succeeded = false;
+    VStringList failures;
     auto readIf = [&]<std::size_t I>() {
         if (I != std::size_t(choice))
             return;
         using A = std::variant_alternative_t<I, std::variant<Ts...>>;
         A candidate{};
         doWalk(*this, candidate);
-        if (!hasFailed()) {
+        if (hasFailed()) {
+            addFailure(failures, typeid(A));
+        } else {
             succeeded = true;
             value.template emplace<I>(std::move(candidate));
         }
@@ -163,9 +165,7 @@ template<class... Ts> bool Reader::readChosenAlternative(std::variant<Ts...> &va
         (readIf.template operator()<I>(), ...);
     }
     (std::index_sequence_for<Ts...>());
-    if (!succeeded)
-        restoreState(saved);
-    return succeeded;
+    endVariant(succeeded, std::move(failures));
 }
 
 template<class... Ts> void Reader::handleVariant(std::variant<Ts...> &value)
@@ -177,8 +177,10 @@ template<class... Ts> void Reader::handleVariant(std::variant<Ts...> &value)
                   }) {
         if (!hasFailed()) {
             const int choice = typedJsonVariantChoice(std::as_const(value), currentValue());
-            if (choice >= 0 && choice < int(sizeof...(Ts)) && readChosenAlternative(value, choice))
+            if (choice >= 0 && choice < int(sizeof...(Ts))) {
+                readChosenAlternative(value, choice);
                 return;
+            }
         }
     }
     const ReaderPrivate saved = saveState();
