@@ -99,50 +99,23 @@ VByteArray &VByteArray::operator=(const char *str)
 
 void VByteArray::reallocData(vsizetype capacity)
 {
-    const vsizetype keep = std::min(size(), capacity);
-    if (d && !d->needsDetach()) {
-        d = textBlockReallocate(d, capacity, 1);
-        return;
-    }
-    VTextBlockHeader *x = textBlockAllocate(capacity, 1);
-    if (keep)
-        std::memcpy(x->units(), d->units(), size_t(keep));
-    setSize(x, keep);
-    textBlockDeref(d);
-    d = x;
+    textBlockRealloc(d, capacity, 1);
 }
 
 char *VByteArray::prepareWrite(vsizetype n)
 {
-    if (d && !d->needsDetach()) {
-        if (d->capacity < n)
-            d = textBlockReallocate(d, textBlockGrowCapacity(d->capacity, n), 1);
-    } else {
-        reallocData(n > size() ? textBlockGrowCapacity(capacity(), n) : std::max(n, size()));
-    }
+    textBlockPrepareWrite(d, n, 1);
     return bytes(d);
 }
 
 void VByteArray::reserve(vsizetype n)
 {
-    if (n <= 0 && d)
-        return;
-    if (d && !d->needsDetach() && d->capacity >= n)
-        return;
-    reallocData(std::max(n, size()));
+    textBlockReserve(d, n, 1);
 }
 
 void VByteArray::squeeze()
 {
-    if (!d || d->isStatic() || d->capacity == d->size)
-        return;
-    if (d->size == 0) {
-        textBlockDeref(d);
-        d = sharedEmptyHeader();
-        return;
-    }
-    if (!d->needsDetach())
-        d = textBlockReallocate(d, d->size, 1);
+    textBlockSqueeze(d, 1);
 }
 
 void VByteArray::clear()
@@ -163,28 +136,7 @@ void VByteArray::clear()
 
 void VByteArray::resize(vsizetype n)
 {
-    n = std::max<vsizetype>(n, 0);
-    if (n == size() && d)
-        return;
-    if (n == 0) {
-        if (!d || d->needsDetach()) {
-            textBlockDeref(d);
-            d = sharedEmptyHeader();
-        } else {
-            setSize(d, 0);
-        }
-        return;
-    }
-    if (n < size() && d->needsDetach()) {
-        VTextBlockHeader *x = textBlockAllocate(n, 1);
-        std::memcpy(x->units(), d->units(), size_t(n));
-        setSize(x, n);
-        textBlockDeref(d);
-        d = x;
-        return;
-    }
-    prepareWrite(n);
-    setSize(d, n);
+    textBlockResize(d, n, 1);
 }
 
 void VByteArray::resize(vsizetype n, char c)

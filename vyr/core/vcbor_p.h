@@ -6,6 +6,7 @@
 #include "vyr/core/vcborarray.h"
 #include "vyr/core/vcbormap.h"
 #include "vyr/core/vcborvalue.h"
+#include "vyr/core/vsharednode_p.h"
 
 #include <atomic>
 #include <vector>
@@ -32,17 +33,8 @@ struct TagData
     VCborValue value;
 };
 
-template<class D> inline void ref(D *d) noexcept
-{
-    if (d)
-        d->ref.fetch_add(1, std::memory_order_relaxed);
-}
-
-template<class D> inline void deref(D *d) noexcept
-{
-    if (d && d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete d;
-}
+using VyrPrivate::Node::deref;
+using VyrPrivate::Node::ref;
 
 bool equal(const ArrayData *a, const ArrayData *b) noexcept;
 bool equal(const MapData *a, const MapData *b) noexcept;

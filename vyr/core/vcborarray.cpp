@@ -13,27 +13,12 @@ namespace VCborPrivate {
 
 bool equal(const ArrayData *a, const ArrayData *b) noexcept
 {
-    if (a == b)
-        return true;
-    const size_t na = a ? a->values.size() : 0;
-    const size_t nb = b ? b->values.size() : 0;
-    if (na != nb)
-        return false;
-    for (size_t i = 0; i < na; ++i) {
-        if (!(a->values[i] == b->values[i]))
-            return false;
-    }
-    return true;
+    return VyrPrivate::Node::equal(a, b, &ArrayData::values);
 }
 
 size_t hash(const ArrayData *d, size_t seed) noexcept
 {
-    size_t h = vHash(vsizetype(d ? d->values.size() : 0), seed);
-    if (d) {
-        for (const VCborValue &v : d->values)
-            h = vHashCombine(h, vHash(v, seed));
-    }
-    return h;
+    return VyrPrivate::Node::hash(d, seed, &ArrayData::values);
 }
 
 } // namespace VCborPrivate
@@ -65,14 +50,7 @@ VCborArray &VCborArray::operator=(const VCborArray &other) noexcept
 
 ArrayData *VCborArray::detach()
 {
-    if (!d) {
-        d = new ArrayData;
-    } else if (d->ref.load(std::memory_order_acquire) != 1) {
-        auto *copy = new ArrayData;
-        copy->values = d->values;
-        deref(std::exchange(d, copy));
-    }
-    return d;
+    return VyrPrivate::Node::detach(d, &ArrayData::values);
 }
 
 VCborArray VCborArray::fromStringList(const VStringList &list)

@@ -54,30 +54,12 @@ namespace VCborPrivate {
 
 bool equal(const MapData *a, const MapData *b) noexcept
 {
-    if (a == b)
-        return true;
-    const size_t na = a ? a->entries.size() : 0;
-    const size_t nb = b ? b->entries.size() : 0;
-    if (na != nb)
-        return false;
-    for (size_t i = 0; i < na; ++i) {
-        if (!(a->entries[i].key == b->entries[i].key) ||
-            !(a->entries[i].value == b->entries[i].value))
-            return false;
-    }
-    return true;
+    return VyrPrivate::Node::equal(a, b, &MapData::entries);
 }
 
 size_t hash(const MapData *d, size_t seed) noexcept
 {
-    size_t h = vHash(vsizetype(d ? d->entries.size() : 0), seed);
-    if (d) {
-        for (const Entry &e : d->entries) {
-            h = vHashCombine(h, vHash(e.key, seed));
-            h = vHashCombine(h, vHash(e.value, seed));
-        }
-    }
-    return h;
+    return VyrPrivate::Node::hash(d, seed, &MapData::entries);
 }
 
 } // namespace VCborPrivate
@@ -107,14 +89,7 @@ VCborMap &VCborMap::operator=(const VCborMap &other) noexcept
 
 MapData *VCborMap::detach()
 {
-    if (!d) {
-        d = new MapData;
-    } else if (d->ref.load(std::memory_order_acquire) != 1) {
-        auto *copy = new MapData;
-        copy->entries = d->entries;
-        deref(std::exchange(d, copy));
-    }
-    return d;
+    return VyrPrivate::Node::detach(d, &MapData::entries);
 }
 
 VCborMap VCborMap::fromVariantMap(const VMap<VString, VVariant> &map)

@@ -6,6 +6,7 @@
 #include "vyr/core/vjsonarray.h"
 #include "vyr/core/vjsonobject.h"
 #include "vyr/core/vjsonvalue.h"
+#include "vyr/core/vsharednode_p.h"
 
 #include <atomic>
 #include <vector>
@@ -26,26 +27,8 @@ struct ObjectData
     std::vector<Member> members; // ascending, unique keys
 };
 
-inline void ref(ArrayData *d) noexcept
-{
-    if (d)
-        d->ref.fetch_add(1, std::memory_order_relaxed);
-}
-inline void ref(ObjectData *d) noexcept
-{
-    if (d)
-        d->ref.fetch_add(1, std::memory_order_relaxed);
-}
-inline void deref(ArrayData *d) noexcept
-{
-    if (d && d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete d;
-}
-inline void deref(ObjectData *d) noexcept
-{
-    if (d && d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete d;
-}
+using VyrPrivate::Node::deref;
+using VyrPrivate::Node::ref;
 
 struct Access
 {

@@ -22,27 +22,12 @@ namespace VJsonPrivate {
 
 bool equal(const ArrayData *a, const ArrayData *b) noexcept
 {
-    if (a == b)
-        return true;
-    const size_t na = a ? a->values.size() : 0;
-    const size_t nb = b ? b->values.size() : 0;
-    if (na != nb)
-        return false;
-    for (size_t i = 0; i < na; ++i) {
-        if (!(a->values[i] == b->values[i]))
-            return false;
-    }
-    return true;
+    return VyrPrivate::Node::equal(a, b, &ArrayData::values);
 }
 
 size_t hash(const ArrayData *d, size_t seed) noexcept
 {
-    size_t h = vHash(vsizetype(d ? d->values.size() : 0), seed);
-    if (d) {
-        for (const VJsonValue &v : d->values)
-            h = vHashCombine(h, vHash(v, seed));
-    }
-    return h;
+    return VyrPrivate::Node::hash(d, seed, &ArrayData::values);
 }
 
 } // namespace VJsonPrivate
@@ -76,14 +61,7 @@ VJsonArray &VJsonArray::operator=(const VJsonArray &other) noexcept
 
 ArrayData *VJsonArray::detach()
 {
-    if (!d) {
-        d = new ArrayData;
-    } else if (d->ref.load(std::memory_order_acquire) != 1) {
-        auto *copy = new ArrayData;
-        copy->values = d->values;
-        deref(std::exchange(d, copy));
-    }
-    return d;
+    return VyrPrivate::Node::detach(d, &ArrayData::values);
 }
 
 VJsonArray VJsonArray::fromStringList(const VStringList &list)

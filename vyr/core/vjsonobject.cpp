@@ -76,30 +76,12 @@ const VJsonValue *lookup(const ObjectData *d, const char *utf8Key) noexcept
 
 bool equal(const ObjectData *a, const ObjectData *b) noexcept
 {
-    if (a == b)
-        return true;
-    const size_t na = a ? a->members.size() : 0;
-    const size_t nb = b ? b->members.size() : 0;
-    if (na != nb)
-        return false;
-    for (size_t i = 0; i < na; ++i) {
-        if (!(a->members[i].key == b->members[i].key) ||
-            !(a->members[i].value == b->members[i].value))
-            return false;
-    }
-    return true;
+    return VyrPrivate::Node::equal(a, b, &ObjectData::members);
 }
 
 size_t hash(const ObjectData *d, size_t seed) noexcept
 {
-    size_t h = vHash(vsizetype(d ? d->members.size() : 0), seed);
-    if (d) {
-        for (const Member &m : d->members) {
-            h = vHashCombine(h, vHash(m.key, seed));
-            h = vHashCombine(h, vHash(m.value, seed));
-        }
-    }
-    return h;
+    return VyrPrivate::Node::hash(d, seed, &ObjectData::members);
 }
 
 void sortMembers(std::vector<Member> &members)
@@ -169,45 +151,42 @@ VJsonObject &VJsonObject::operator=(const VJsonObject &other) noexcept
 
 ObjectData *VJsonObject::detach()
 {
-    if (!d) {
-        d = new ObjectData;
-    } else if (d->ref.load(std::memory_order_acquire) != 1) {
-        auto *copy = new ObjectData;
-        copy->members = d->members;
-        deref(std::exchange(d, copy));
-    }
-    return d;
+    return VyrPrivate::Node::detach(d, &ObjectData::members);
 }
+
+namespace {
+
+// Appends a member for every entry of `dict` whose value converts to JSON, in
+// the dictionary's iteration order.
+template<class Dict> void appendVariantMembers(std::vector<Member> &members, const Dict &dict)
+{
+    members.reserve(size_t(dict.size()));
+    for (auto it = dict.begin(); it != dict.end(); ++it) {
+        VJsonValue v = VJsonValue::fromVariant(it.value());
+        if (!v.isUndefined())
+            members.push_back(Member{it.key(), std::move(v)});
+    }
+}
+
+} // namespace
 
 VJsonObject VJsonObject::fromVariantMap(const VMap<VString, VVariant> &map)
 {
     VJsonObject r;
-    if (map.isEmpty())
-        return r;
     // The map is ordered by key already.
-    ObjectData *data = r.detach();
-    data->members.reserve(size_t(map.size()));
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        VJsonValue v = VJsonValue::fromVariant(it.value());
-        if (!v.isUndefined())
-            data->members.push_back(Member{it.key(), std::move(v)});
-    }
+    if (!map.isEmpty())
+        appendVariantMembers(r.detach()->members, map);
     return r;
 }
 
 VJsonObject VJsonObject::fromVariantHash(const VHash<VString, VVariant> &hash)
 {
     VJsonObject r;
-    if (hash.isEmpty())
-        return r;
-    ObjectData *data = r.detach();
-    data->members.reserve(size_t(hash.size()));
-    for (auto it = hash.begin(); it != hash.end(); ++it) {
-        VJsonValue v = VJsonValue::fromVariant(it.value());
-        if (!v.isUndefined())
-            data->members.push_back(Member{it.key(), std::move(v)});
+    if (!hash.isEmpty()) {
+        std::vector<Member> &members = r.detach()->members;
+        appendVariantMembers(members, hash);
+        sortMembers(members);
     }
-    sortMembers(data->members);
     return r;
 }
 

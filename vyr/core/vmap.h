@@ -60,37 +60,14 @@ public:
     // The first key (in key order) whose value equals `value`.
     K key(const V &value, const K &defaultKey = K()) const
     {
-        for (const auto &[k, v] : s.read()) {
-            if (v == value)
-                return k;
-        }
-        return defaultKey;
+        return VyrPrivate::vStoreKeyOf(s.read(), value, defaultKey);
     }
-    VList<K> keys() const
-    {
-        VList<K> r;
-        r.reserve(size());
-        for (const auto &entry : s.read())
-            r.append(entry.first);
-        return r;
-    }
+    VList<K> keys() const { return VyrPrivate::vStoreKeys<VList<K>>(s.read()); }
     VList<K> keys(const V &value) const
     {
-        VList<K> r;
-        for (const auto &[k, v] : s.read()) {
-            if (v == value)
-                r.append(k);
-        }
-        return r;
+        return VyrPrivate::vStoreKeysOf<VList<K>>(s.read(), value);
     }
-    VList<V> values() const
-    {
-        VList<V> r;
-        r.reserve(size());
-        for (const auto &entry : s.read())
-            r.append(entry.second);
-        return r;
-    }
+    VList<V> values() const { return VyrPrivate::vStoreValues<VList<V>>(s.read()); }
 
     // Inserts a default value when the key is missing.
     V &operator[](const K &key) { return s.write()[key]; }
@@ -119,13 +96,7 @@ public:
     }
     template<class... Args> iterator emplace(const K &key, Args &&...args)
     {
-        Store &m = s.write();
-        auto it = m.find(key);
-        if (it != m.end())
-            it->second = V(std::forward<Args>(args)...);
-        else
-            it = m.emplace(key, V(std::forward<Args>(args)...)).first;
-        return iterator(it);
+        return iterator(VyrPrivate::vStoreEmplace(s.write(), key, std::forward<Args>(args)...));
     }
 
     vsizetype remove(const K &key)
@@ -138,22 +109,7 @@ public:
     template<class Pred> // Pred(const_iterator) or Pred(const std::pair<const K, V> &)
     vsizetype removeIf(Pred pred)
     {
-        vsizetype removed = 0;
-        Store &m = s.write();
-        for (auto it = m.begin(); it != m.end();) {
-            bool drop;
-            if constexpr (std::is_invocable_v<Pred &, const_iterator>)
-                drop = pred(const_iterator(typename Store::const_iterator(it)));
-            else
-                drop = pred(*it);
-            if (drop) {
-                it = m.erase(it);
-                ++removed;
-            } else {
-                ++it;
-            }
-        }
-        return removed;
+        return VyrPrivate::vStoreRemoveIf<const_iterator>(s.write(), pred);
     }
     V take(const K &key)
     {
@@ -166,15 +122,7 @@ public:
         return v;
     }
     // Removes the entry at `pos` and returns an iterator to the next one.
-    iterator erase(const_iterator pos)
-    {
-        if (s.isShared()) {
-            const K key = pos.key();
-            Store &m = s.write();
-            return iterator(m.erase(m.find(key)));
-        }
-        return iterator(s.write().erase(pos.base()));
-    }
+    iterator erase(const_iterator pos) { return iterator(VyrPrivate::vStorageEraseUnique(s, pos)); }
 
     // Lookup by iterator. The non-const forms detach a shared map.
     iterator find(const K &key) { return iterator(s.write().find(key)); }

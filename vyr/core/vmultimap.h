@@ -75,23 +75,9 @@ public:
         return r;
     }
     // Every value, in iteration order.
-    VList<V> values() const
-    {
-        VList<V> r;
-        r.reserve(size());
-        for (const auto &entry : s.read())
-            r.append(entry.second);
-        return r;
-    }
+    VList<V> values() const { return VyrPrivate::vStoreValues<VList<V>>(s.read()); }
     // Every key once per value, ascending.
-    VList<K> keys() const
-    {
-        VList<K> r;
-        r.reserve(size());
-        for (const auto &entry : s.read())
-            r.append(entry.first);
-        return r;
-    }
+    VList<K> keys() const { return VyrPrivate::vStoreKeys<VList<K>>(s.read()); }
     // Every key once, ascending.
     VList<K> uniqueKeys() const
     {
@@ -188,22 +174,7 @@ public:
     template<class Pred> // Pred(const_iterator) or Pred(const std::pair<const K, V> &)
     vsizetype removeIf(Pred pred)
     {
-        vsizetype removed = 0;
-        Store &m = s.write();
-        for (auto it = m.begin(); it != m.end();) {
-            bool drop;
-            if constexpr (std::is_invocable_v<Pred &, const_iterator>)
-                drop = pred(const_iterator(typename Store::const_iterator(it)));
-            else
-                drop = pred(*it);
-            if (drop) {
-                it = m.erase(it);
-                ++removed;
-            } else {
-                ++it;
-            }
-        }
-        return removed;
+        return VyrPrivate::vStoreRemoveIf<const_iterator>(s.write(), pred);
     }
     iterator erase(const_iterator pos)
     {

@@ -170,4 +170,92 @@ template<class It> struct VKeyValueRange
     It end() const { return e; }
 };
 
+// Algorithms shared by the keyed containers, over their standard map payload.
+
+template<class List, class Store> List vStoreKeys(const Store &m)
+{
+    List r;
+    r.reserve(std::ptrdiff_t(m.size()));
+    for (const auto &entry : m)
+        r.append(entry.first);
+    return r;
+}
+
+template<class List, class Store> List vStoreValues(const Store &m)
+{
+    List r;
+    r.reserve(std::ptrdiff_t(m.size()));
+    for (const auto &entry : m)
+        r.append(entry.second);
+    return r;
+}
+
+// Every key whose value equals `value`, in iteration order.
+template<class List, class Store, class V> List vStoreKeysOf(const Store &m, const V &value)
+{
+    List r;
+    for (const auto &[k, v] : m) {
+        if (v == value)
+            r.append(k);
+    }
+    return r;
+}
+
+// The first key (in iteration order) whose value equals `value`.
+template<class K, class Store, class V>
+K vStoreKeyOf(const Store &m, const V &value, const K &defaultKey)
+{
+    for (const auto &[k, v] : m) {
+        if (v == value)
+            return k;
+    }
+    return defaultKey;
+}
+
+// Erases the entries `pred` accepts; `pred` takes a ConstIt or the entry.
+template<class ConstIt, class Store, class Pred> std::ptrdiff_t vStoreRemoveIf(Store &m, Pred &pred)
+{
+    std::ptrdiff_t removed = 0;
+    for (auto it = m.begin(); it != m.end();) {
+        bool drop;
+        if constexpr (std::is_invocable_v<Pred &, ConstIt>)
+            drop = pred(ConstIt(typename Store::const_iterator(it)));
+        else
+            drop = pred(*it);
+        if (drop) {
+            it = m.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    return removed;
+}
+
+// Sets the value of `key` (one value per key) to V(args...).
+template<class Store, class K, class... Args>
+typename Store::iterator vStoreEmplace(Store &m, const K &key, Args &&...args)
+{
+    using V = typename Store::mapped_type;
+    auto it = m.find(key);
+    if (it != m.end())
+        it->second = V(std::forward<Args>(args)...);
+    else
+        it = m.emplace(key, V(std::forward<Args>(args)...)).first;
+    return it;
+}
+
+// Erases the entry at `pos` of a container with one value per key. When the
+// block is shared, `pos` points into the old block, so the entry is found
+// again by key in the detached copy.
+template<class Storage, class ConstIt> auto vStorageEraseUnique(Storage &s, const ConstIt &pos)
+{
+    if (s.isShared()) {
+        const auto key = pos.key();
+        auto &m = s.write();
+        return m.erase(m.find(key));
+    }
+    return s.write().erase(pos.base());
+}
+
 } // namespace VyrPrivate

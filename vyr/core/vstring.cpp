@@ -64,6 +64,104 @@ vsizetype textBlockGrowCapacity(vsizetype current, vsizetype needed) noexcept
     return std::max(grown, needed);
 }
 
+namespace {
+
+inline vsizetype blockSize(const VTextBlockHeader *d) noexcept
+{
+    return d ? d->size : 0;
+}
+
+inline void setBlockSize(VTextBlockHeader *d, vsizetype n, int unitSize) noexcept
+{
+    d->size = n;
+    std::memset(static_cast<char *>(d->units()) + size_t(n) * size_t(unitSize), 0,
+                size_t(unitSize));
+}
+
+// A fresh block for `capacity` units holding the first `keep` units of `d`.
+VTextBlockHeader *copyBlock(const VTextBlockHeader *d, vsizetype keep, vsizetype capacity,
+                            int unitSize)
+{
+    VTextBlockHeader *x = textBlockAllocate(capacity, unitSize);
+    if (keep)
+        std::memcpy(x->units(), d->units(), size_t(keep) * size_t(unitSize));
+    setBlockSize(x, keep, unitSize);
+    return x;
+}
+
+} // namespace
+
+void textBlockRealloc(VTextBlockHeader *&d, vsizetype capacity, int unitSize)
+{
+    if (d && !d->needsDetach()) {
+        d = textBlockReallocate(d, capacity, unitSize);
+        return;
+    }
+    VTextBlockHeader *x = copyBlock(d, std::min(blockSize(d), capacity), capacity, unitSize);
+    textBlockDeref(d);
+    d = x;
+}
+
+void textBlockPrepareWrite(VTextBlockHeader *&d, vsizetype n, int unitSize)
+{
+    if (d && !d->needsDetach()) {
+        if (d->capacity < n)
+            d = textBlockReallocate(d, textBlockGrowCapacity(d->capacity, n), unitSize);
+        return;
+    }
+    // Detaching: an exact fit when the size stays, room to grow when it grows.
+    const vsizetype size = blockSize(d);
+    const vsizetype capacity = d && !d->isStatic() ? d->capacity : 0;
+    textBlockRealloc(d, n > size ? textBlockGrowCapacity(capacity, n) : std::max(n, size),
+                     unitSize);
+}
+
+void textBlockReserve(VTextBlockHeader *&d, vsizetype n, int unitSize)
+{
+    if (n <= 0 && d)
+        return;
+    if (d && !d->needsDetach() && d->capacity >= n)
+        return;
+    textBlockRealloc(d, std::max(n, blockSize(d)), unitSize);
+}
+
+void textBlockSqueeze(VTextBlockHeader *&d, int unitSize)
+{
+    if (!d || d->isStatic() || d->capacity == d->size)
+        return;
+    if (d->size == 0) {
+        textBlockDeref(d);
+        d = sharedEmptyHeader();
+        return;
+    }
+    if (!d->needsDetach())
+        d = textBlockReallocate(d, d->size, unitSize);
+}
+
+void textBlockResize(VTextBlockHeader *&d, vsizetype n, int unitSize)
+{
+    n = std::max<vsizetype>(n, 0);
+    if (n == blockSize(d) && d)
+        return;
+    if (n == 0) {
+        if (!d || d->needsDetach()) {
+            textBlockDeref(d);
+            d = sharedEmptyHeader();
+        } else {
+            setBlockSize(d, 0, unitSize);
+        }
+        return;
+    }
+    if (n < blockSize(d) && d->needsDetach()) {
+        VTextBlockHeader *x = copyBlock(d, n, n, unitSize);
+        textBlockDeref(d);
+        d = x;
+        return;
+    }
+    textBlockPrepareWrite(d, n, unitSize);
+    setBlockSize(d, n, unitSize);
+}
+
 } // namespace VyrPrivate
 
 using namespace VyrPrivate;
@@ -103,77 +201,28 @@ VString vStaticString(const VTextBlockHeader *block) noexcept
 
 void VString::reallocData(vsizetype capacity)
 {
-    const vsizetype keep = std::min(size(), capacity);
-    if (d && !d->needsDetach()) {
-        d = textBlockReallocate(d, capacity, 2);
-        return;
-    }
-    VTextBlockHeader *x = textBlockAllocate(capacity, 2);
-    if (keep)
-        std::memcpy(x->units(), d->units(), size_t(keep) * sizeof(char16_t));
-    setSize(x, keep);
-    textBlockDeref(d);
-    d = x;
+    textBlockRealloc(d, capacity, 2);
 }
 
 char16_t *VString::prepareWrite(vsizetype n)
 {
-    if (d && !d->needsDetach()) {
-        if (d->capacity < n)
-            d = textBlockReallocate(d, textBlockGrowCapacity(d->capacity, n), 2);
-    } else {
-        // Detaching: an exact fit when the size stays, room to grow when it grows.
-        reallocData(n > size() ? textBlockGrowCapacity(capacity(), n) : std::max(n, size()));
-    }
+    textBlockPrepareWrite(d, n, 2);
     return units(d);
 }
 
 void VString::reserve(vsizetype n)
 {
-    if (n <= 0 && d)
-        return;
-    if (d && !d->needsDetach() && d->capacity >= n)
-        return;
-    reallocData(std::max(n, size()));
+    textBlockReserve(d, n, 2);
 }
 
 void VString::squeeze()
 {
-    if (!d || d->isStatic() || d->capacity == d->size)
-        return;
-    if (d->size == 0) {
-        textBlockDeref(d);
-        d = sharedEmptyHeader();
-        return;
-    }
-    if (!d->needsDetach())
-        d = textBlockReallocate(d, d->size, 2);
+    textBlockSqueeze(d, 2);
 }
 
 void VString::resize(vsizetype n)
 {
-    n = std::max<vsizetype>(n, 0);
-    if (n == size() && d)
-        return;
-    if (n == 0) {
-        if (!d || d->needsDetach()) {
-            textBlockDeref(d);
-            d = sharedEmptyHeader();
-        } else {
-            setSize(d, 0);
-        }
-        return;
-    }
-    if (n < size() && d->needsDetach()) {
-        VTextBlockHeader *x = textBlockAllocate(n, 2);
-        std::memcpy(x->units(), d->units(), size_t(n) * sizeof(char16_t));
-        setSize(x, n);
-        textBlockDeref(d);
-        d = x;
-        return;
-    }
-    prepareWrite(n);
-    setSize(d, n);
+    textBlockResize(d, n, 2);
 }
 
 void VString::resize(vsizetype n, VChar fill)

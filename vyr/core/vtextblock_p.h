@@ -65,4 +65,19 @@ VTextBlockHeader *textBlockReallocate(VTextBlockHeader *d, vsizetype capacity, i
 // The capacity to allocate when `needed` units must fit and the block grows.
 vsizetype textBlockGrowCapacity(vsizetype current, vsizetype needed) noexcept;
 
+// Block handling shared by VString and VByteArray. `d` is the holder's block
+// (null for a null string); every function leaves it pointing at the block to
+// use from then on, releasing the old one when it is replaced.
+
+// Gives `d` room for `capacity` units in a block of its own, keeping the
+// units that fit.
+void textBlockRealloc(VTextBlockHeader *&d, vsizetype capacity, int unitSize);
+// Makes `d` an unshared block with room for `n` units, growing geometrically.
+void textBlockPrepareWrite(VTextBlockHeader *&d, vsizetype n, int unitSize);
+void textBlockReserve(VTextBlockHeader *&d, vsizetype n, int unitSize);
+// Frees the unused capacity; an empty block becomes the shared empty one.
+void textBlockSqueeze(VTextBlockHeader *&d, int unitSize);
+// Sets the size to `n` (not below 0); new units are left unset.
+void textBlockResize(VTextBlockHeader *&d, vsizetype n, int unitSize);
+
 } // namespace VyrPrivate

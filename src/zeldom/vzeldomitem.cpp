@@ -1,0 +1,404 @@
+#include "zeldom/vzeldomitem.h"
+
+#include "zeldom/vzeldomcomments.h"
+#include "zeldom/vzeldomelements.h"
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomlogging.h"
+#include "zeldom/vzeldommock.h"
+#include "zeldom/vzeldomtop.h"
+
+#include "vyr/core/vlogging.h"
+
+#include <algorithm>
+
+namespace VZelJS {
+namespace Dom {
+
+namespace {
+
+VDateTime epochUtc()
+{
+    return VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC);
+}
+
+bool isOwningItemKind(DomType k)
+{
+    switch (k) {
+    case DomType::ExternalItemInfo:
+    case DomType::ExternalItemPair:
+    case DomType::ZelDirectory:
+    case DomType::ZeldirFile:
+    case DomType::JsFile:
+    case DomType::ZelFile:
+    case DomType::ZeltypesFile:
+    case DomType::GlobalScope:
+    case DomType::ModuleIndex:
+    case DomType::ScriptExpression:
+    case DomType::AstComments:
+    case DomType::MockOwner:
+    case DomType::LoadInfo:
+    case DomType::FileLocationsNode:
+    case DomType::DomEnvironment:
+    case DomType::DomUniverse:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The owner as an OwningItem; null for none (and for owners that are not
+// owning items yet).
+std::shared_ptr<OwningItem> owningItemOf(const ItemOwner &owner)
+{
+    return std::visit(
+        [](auto &&o) -> std::shared_ptr<OwningItem> {
+            using T = std::decay_t<decltype(o)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return nullptr;
+            } else if constexpr (std::is_base_of_v<OwningItem, typename T::element_type>) {
+                return o;
+            } else {
+                return nullptr;
+            }
+        },
+        owner);
+}
+
+} // namespace
+
+DomItem::DomItem(const std::shared_ptr<DomEnvironment> &env)
+    : DomItem(ItemTop(env), env, Path(), env.get())
+{}
+
+DomItem::DomItem(const std::shared_ptr<DomUniverse> &universe)
+    : DomItem(ItemTop(universe), universe, Path(), universe.get())
+{}
+
+DomKind DomItem::domKind() const
+{
+    if (m_kind == DomType::ConstantData) {
+        if (const ConstantData *c = std::get_if<ConstantData>(&m_element))
+            return c->domKind();
+    }
+    return kind2domKind(m_kind);
+}
+
+const DomBase *DomItem::base() const
+{
+    return std::visit(
+        [](auto &&e) -> const DomBase * {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_pointer_v<T>) {
+                if constexpr (std::is_base_of_v<DomBase,
+                                                std::remove_cv_t<std::remove_pointer_t<T>>>)
+                    return e;
+                else
+                    return nullptr;
+            } else if constexpr (std::is_same_v<T, ListP> || std::is_same_v<T, SimpleObjectWrap> ||
+                                 std::is_same_v<T, ScriptElementDomWrapper>) {
+                return e.base();
+            } else {
+                return &e;
+            }
+        },
+        m_element);
+}
+
+vuint64 DomItem::id() const
+{
+    const DomBase *b = base();
+    return b ? b->id() : ~vuint64(0);
+}
+
+Path DomItem::pathFromOwner() const
+{
+    const DomBase *b = base();
+    return b ? b->pathFromOwner(*this) : Path();
+}
+
+Path DomItem::canonicalPath() const
+{
+    const DomBase *b = base();
+    if (!b)
+        return Path();
+    Path res = b->canonicalPath(*this);
+    if (res && res.headKind() != PathEls::Kind::Root)
+        vCWarning(domLog) << "non anchored canonical path:" << res.toString();
+    return res;
+}
+
+VString DomItem::canonicalFilePath() const
+{
+    const DomBase *b = base();
+    return b ? b->canonicalFilePath(*this) : VString();
+}
+
+DomItem DomItem::containingObject() const
+{
+    const DomBase *b = base();
+    return b ? b->containingObject(*this) : DomItem();
+}
+
+DomItem DomItem::container() const
+{
+    Path pathFromOwner = this->pathFromOwner();
+    if (!pathFromOwner)
+        pathFromOwner = canonicalPath();
+    const Source s = pathFromOwner.split();
+    if (s.pathFromSource.length() <= 1)
+        return containingObject();
+    return containingObject().path(s.pathFromSource.dropTail());
+}
+
+DomItem DomItem::path(const Path &p, const ErrorHandler &) const
+{
+    DomItem it = *this;
+    for (int i = 0; i < p.length() && it; ++i) {
+        const PathEls::PathComponent &c = p.component(i);
+        switch (c.kind()) {
+        case PathEls::Kind::Field:
+            it = it.field(c.asField()->fieldName);
+            break;
+        case PathEls::Kind::Index:
+            it = it.index(c.asIndex()->value);
+            break;
+        case PathEls::Kind::Key:
+            it = it.key(c.asKey()->keyText);
+            break;
+        case PathEls::Kind::Root:
+            switch (c.asRoot()->rootKind) {
+            case PathRoot::Env:
+                it = it.environment();
+                break;
+            case PathRoot::Universe:
+                it = it.universe();
+                break;
+            case PathRoot::Top:
+                it = it.top();
+                break;
+            default:
+                return DomItem();
+            }
+            break;
+        case PathEls::Kind::Empty:
+            break;
+        default:
+            return DomItem();
+        }
+    }
+    return it;
+}
+
+bool DomItem::iterateDirectSubpaths(DirectVisitor v) const
+{
+    const DomBase *b = base();
+    return b ? b->iterateDirectSubpaths(*this, v) : true;
+}
+
+VList<VString> DomItem::fields() const
+{
+    const DomBase *b = base();
+    return b ? b->fields(*this) : VList<VString>();
+}
+
+DomItem DomItem::field(VStringView name) const
+{
+    const DomBase *b = base();
+    return b ? b->field(*this, name) : DomItem();
+}
+
+vint64 DomItem::indexes() const
+{
+    const DomBase *b = base();
+    return b ? b->indexes(*this) : 0;
+}
+
+DomItem DomItem::index(vint64 i) const
+{
+    const DomBase *b = base();
+    return b ? b->index(*this, i) : DomItem();
+}
+
+VSet<VString> DomItem::keys() const
+{
+    const DomBase *b = base();
+    return b ? b->keys(*this) : VSet<VString>();
+}
+
+VList<VString> DomItem::sortedKeys() const
+{
+    const VSet<VString> ks = keys();
+    VList<VString> res(ks.begin(), ks.end());
+    std::sort(res.begin(), res.end());
+    return res;
+}
+
+DomItem DomItem::key(const VString &name) const
+{
+    const DomBase *b = base();
+    return b ? b->key(*this, name) : DomItem();
+}
+
+VList<DomItem> DomItem::values() const
+{
+    VList<DomItem> res;
+    iterateDirectSubpaths([&res](const PathEls::PathComponent &, DomItemMaker item) {
+        res.append(item());
+        return true;
+    });
+    return res;
+}
+
+VCborValue DomItem::value() const
+{
+    const DomBase *b = base();
+    return b ? b->value() : VCborValue(VCborValue::Undefined);
+}
+
+void DomItem::dump(const Sink &sink, int indent) const
+{
+    dump(sink, indent, noFilter);
+}
+
+void DomItem::dump(const Sink &sink, int indent, DumpFilter filter) const
+{
+    const DomBase *b = base();
+    if (b)
+        b->dump(*this, sink, indent, filter);
+    else
+        sink(u"null");
+}
+
+VString DomItem::toString() const
+{
+    return dumperToString([this](const Sink &s) { dump(s); });
+}
+
+bool DomItem::isCanonicalChild(const DomItem &child) const
+{
+    if (isOwningItemKind(child.internalKind()))
+        return canonicalPath() == child.canonicalPath().dropTail();
+    const DomItem myOwner = owner();
+    const DomItem childOwner = child.owner();
+    if (myOwner.internalKind() != childOwner.internalKind() || myOwner.id() != childOwner.id())
+        return false;
+    return pathFromOwner() == child.pathFromOwner().dropTail();
+}
+
+DomItem DomItem::owner() const
+{
+    if (m_kind == DomType::Empty || isOwningItemKind(m_kind))
+        return *this;
+    return std::visit(
+        [this](auto &&o) -> DomItem {
+            using T = std::decay_t<decltype(o)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return DomItem();
+            else
+                return DomItem(m_top, o, m_ownerPath, o.get());
+        },
+        m_owner);
+}
+
+std::shared_ptr<OwningItem> DomItem::owningItemPtr() const
+{
+    return owningItemOf(m_owner);
+}
+
+DomItem DomItem::top() const
+{
+    if (m_kind == DomType::Empty || m_kind == DomType::DomEnvironment ||
+        m_kind == DomType::DomUniverse)
+        return *this;
+    return std::visit(
+        [this](auto &&t) -> DomItem {
+            using T = std::decay_t<decltype(t)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return DomItem();
+            else
+                return DomItem(m_top, t, Path(), t.get());
+        },
+        m_top);
+}
+
+std::shared_ptr<DomTop> DomItem::topPtr() const
+{
+    return std::visit(
+        [](auto &&t) -> std::shared_ptr<DomTop> {
+            using T = std::decay_t<decltype(t)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return nullptr;
+            else
+                return t;
+        },
+        m_top);
+}
+
+DomItem DomItem::environment() const
+{
+    DomItem t = top();
+    if (t.internalKind() == DomType::DomEnvironment)
+        return t;
+    return DomItem();
+}
+
+DomItem DomItem::universe() const
+{
+    DomItem t = top();
+    if (t.internalKind() == DomType::DomUniverse)
+        return t;
+    if (t.internalKind() == DomType::DomEnvironment)
+        return t.field(VStringView(u"universe"));
+    return DomItem();
+}
+
+int DomItem::derivedFrom() const
+{
+    const std::shared_ptr<OwningItem> o = owningItemPtr();
+    return o ? o->derivedFrom() : 0;
+}
+
+int DomItem::revision() const
+{
+    const std::shared_ptr<OwningItem> o = owningItemPtr();
+    return o ? o->revision() : -1;
+}
+
+VDateTime DomItem::createdAt() const
+{
+    const std::shared_ptr<OwningItem> o = owningItemPtr();
+    return o ? o->createdAt() : epochUtc();
+}
+
+VDateTime DomItem::frozenAt() const
+{
+    const std::shared_ptr<OwningItem> o = owningItemPtr();
+    return o ? o->frozenAt() : epochUtc();
+}
+
+VDateTime DomItem::lastDataUpdateAt() const
+{
+    const std::shared_ptr<OwningItem> o = owningItemPtr();
+    return o ? o->lastDataUpdateAt() : epochUtc();
+}
+
+DomItem DomItem::subDataItem(const PathEls::PathComponent &c, const VCborValue &value,
+                             ConstantData::Options options) const
+{
+    Path p = pathFromOwner();
+    return DomItem(m_top, m_owner, m_ownerPath, ConstantData(p.withComponent(c), value, options));
+}
+
+bool noFilter(const DomItem &, const PathEls::PathComponent &, const DomItem &)
+{
+    return true;
+}
+
+VDebug operator<<(VDebug debug, const DomItem &item)
+{
+    return dumperToVDebug(Dumper([&item](const Sink &s) { item.dump(s); }), debug);
+}
+
+} // namespace Dom
+} // namespace VZelJS

@@ -1,0 +1,87 @@
+#pragma once
+
+// OwningItem: the base of every element that owns other elements and lives in
+// a shared pointer of its own (files, script expressions, comment tables,
+// file-location nodes, load records, environments, universes, mock owners).
+//
+// An owning item carries a revision drawn from one process-wide counter, the
+// revision it was copied from, three times (creation, last data update,
+// freezing) and a list of error messages keyed by path. The error list and the
+// repeat counts are guarded by the owner's lock; readers take a copy-on-write
+// snapshot under the lock and release it before calling visitors.
+
+#include "zeldom/vzeldombase.h"
+#include "zeldom/vzeldomerrormessage.h"
+
+#include "vyr/core/vdatetime.h"
+#include "vyr/core/vmap.h"
+#include "vyr/core/vmultimap.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace VZelJS {
+namespace Dom {
+
+class OwningItem : public DomBase
+{
+public:
+    virtual ~OwningItem() = default;
+
+    // The next value of the process-wide revision counter.
+    static int nextRevision();
+
+    Path pathFromOwner(const DomItem &self) const override;
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    DomItem containingObject(const DomItem &self) const override;
+
+    // A new owning item that copies this one, for a new revision.
+    virtual std::shared_ptr<OwningItem> doCopy(const DomItem &self) const = 0;
+    virtual int revision() const;
+    virtual VDateTime lastDataUpdateAt() const;
+    virtual void refreshedDataAt(VDateTime tNew);
+    virtual bool frozen() const;
+    virtual bool freeze();
+    virtual void addError(const DomItem &self, ErrorMessage &&msg);
+    virtual bool iterateSubOwners(const DomItem &self,
+                                  FunctionRef<bool(const DomItem &owner)> visitor) const;
+
+    int derivedFrom() const { return m_derivedFrom; }
+    VDateTime createdAt() const { return m_createdAt; }
+    VDateTime frozenAt() const { return m_frozenAt; }
+
+    // Stores the message under its path unless the same message is stored
+    // already; returns whether it was stored.
+    bool addErrorLocal(ErrorMessage &&msg);
+    // Removes the stored messages (and their repeat counts).
+    void clearErrors(const ErrorGroups &groups = ErrorGroups());
+    // Visits the stored messages (snapshot; the lock is not held meanwhile).
+    bool iterateErrors(const DomItem &self,
+                       FunctionRef<bool(const DomItem &source, const ErrorMessage &msg)> visitor,
+                       const Path &inPath = Path()) const;
+    VMultiMap<Path, ErrorMessage> localErrors() const;
+
+    std::mutex &mutex() const { return m_mutex; }
+
+protected:
+    explicit OwningItem(int derivedFrom = 0);
+    OwningItem(int derivedFrom, const VDateTime &lastDataUpdateAt);
+    // Copies the data of another owner under its lock; the copy gets a new
+    // revision and creation time, and remembers the source's revision.
+    OwningItem(const OwningItem &o);
+    OwningItem &operator=(const OwningItem &) = delete;
+
+private:
+    mutable std::mutex m_mutex;
+    int m_derivedFrom;
+    int m_revision;
+    VDateTime m_createdAt;
+    VDateTime m_lastDataUpdateAt;
+    VDateTime m_frozenAt;
+    VMultiMap<Path, ErrorMessage> m_errors;
+    VMap<ErrorMessage, vuint32> m_errorsCounts;
+};
+
+} // namespace Dom
+} // namespace VZelJS
