@@ -403,7 +403,7 @@ private:
         VZELJS_AST_NODE_CLASSES(CHECK_KIND)
 #undef CHECK_KIND
         VCOMPARE(expected - 1, NodeClassCount);
-        VCOMPARE(NodeClassCount, 115);
+        VCOMPARE(NodeClassCount, 116);
         VCOMPARE(std::string(kindName(Node::Kind_UiProgram)), std::string("UiProgram"));
         VCOMPARE(std::string(kindName(Node::Kind_TypeAnnotation)), std::string("TypeAnnotation"));
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace VZelJS;
@@ -272,6 +273,8 @@ private:
                 s += "=>";
             if (f->isGenerator)
                 s += "*";
+            if (f->isAsync)
+                s += ":async";
             return s;
         }
         case Node::Kind_ClassExpression:
@@ -312,6 +315,8 @@ private:
             return "computed";
         case Node::Kind_YieldExpression:
             return static_cast<YieldExpression *>(n)->isYieldStar ? "yield*" : "yield";
+        case Node::Kind_AwaitExpression:
+            return "await";
         case Node::Kind_TaggedTemplate:
             return "tagged";
         case Node::Kind_TypeExpression:
@@ -337,8 +342,11 @@ private:
             return "while";
         case Node::Kind_ForStatement:
             return "for";
-        case Node::Kind_ForEachStatement:
-            return static_cast<ForEachStatement *>(n)->type == ForEachType::Of ? "forof" : "forin";
+        case Node::Kind_ForEachStatement: {
+            auto *f = static_cast<ForEachStatement *>(n);
+            return std::string(f->type == ForEachType::Of ? "forof" : "forin") +
+                   (f->awaitToken.isValid() ? ":await" : "");
+        }
         case Node::Kind_ContinueStatement:
             return "continue:" + utf8(static_cast<ContinueStatement *>(n)->label);
         case Node::Kind_BreakStatement:
@@ -600,10 +608,17 @@ public:
         add("UiObjectDefinition.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
         return true;
     }
+    bool visit(AwaitExpression *n) override
+    {
+        add("AwaitExpression.awaitToken", n->awaitToken);
+        add("AwaitExpression.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
+        return true;
+    }
     bool visit(FunctionExpression *n) override { return function(n); }
     bool visit(FunctionDeclaration *n) override { return function(n); }
     bool function(FunctionExpression *n)
     {
+        add("FunctionExpression.asyncToken", n->asyncToken);
         add("FunctionExpression.functionToken", n->functionToken);
         add("FunctionExpression.starToken", n->starToken);
         add("FunctionExpression.identifierToken", n->identifierToken);
@@ -705,6 +720,11 @@ public:
     bool visit(Catch *n) override
     {
         add("Catch.identifierToken", n->identifierToken);
+        return true;
+    }
+    bool visit(ForEachStatement *n) override
+    {
+        add("ForEachStatement.awaitToken", n->awaitToken);
         return true;
     }
     bool visit(DoWhileStatement *n) override
@@ -900,6 +920,52 @@ public:
             << int(Script) << "function* g() { yield; yield a; yield* b; } var yield = 1;"
             << "Program{fndecl:g*{expr;{yield} expr;{yield{id:a}} expr;{yield*{id:b}}} "
                "vars{pe:bind:yield:var{num:1}}}";
+        VTest::newRow("async function declaration and expression")
+            << int(Script) << "async function f(a) { g() } x = async function* () {};"
+            << "Program{fndecl:f:async{pe:bind:a expr{call{id:g}}} "
+               "expr;{bin:={id:x fn:*:async}}}";
+        VTest::newRow("async arrows")
+            << int(Script) << "async x => x; async (a, {b} = c, ...d) => { }; async () => 1;"
+            << "Program{expr;{fn:=>:async{pe:bind:x return(implicit){id:x}}} "
+               "expr;{fn:=>:async{pe:bind:a pe:bind{{B}{pp:bind:b{name:b}} id:c} pe:rest:d}} "
+               "expr;{fn:=>:async{return(implicit){num:1}}}}";
+        VTest::newRow("async methods")
+            << int(Script)
+            << "class A { async m() {} static async *g() {} async() {} } "
+               "o = { async m() {}, async: 1, async }"
+            << "Program{classdecl:A{pp:method{name:m fn:m:async} pp:method{name:g fn:g*:async} "
+               "pp:method{name:async fn:async}} "
+               "expr{bin:={id:o {L}{pp:method{name:m fn:m:async} pp:lit{name:async num:1} "
+               "pp:lit{name:async id:async}}}}}";
+        VTest::newRow("async stays an identifier")
+            << int(Script) << "var async = 1; async(1); async\nfunction f() {} async\nx => x"
+            << "Program{vars{pe:bind:async:var{num:1}} expr;{call{id:async num:1}} "
+               "expr{id:async} fndecl:f expr{id:async} expr{fn:=>{pe:bind:x "
+               "return(implicit){id:x}}}}";
+        VTest::newRow("await in async functions")
+            << int(Script)
+            << "async function f() { await g(); x = await a + 1; return -await await b.c } "
+               "async () => await d; o = { async m() { await e } }"
+            << "Program{fndecl:f:async{expr;{await{call{id:g}}} "
+               "expr;{bin:={id:x bin:+{await{id:a} num:1}}} return{u-{await{await{.c{id:b}}}}}} "
+               "expr;{fn:=>:async{return(implicit){await{id:d}}}} "
+               "expr{bin:={id:o {L}{pp:method{name:m fn:m:async{expr{await{id:e}}}}}}}}";
+        VTest::newRow("await is an identifier outside async functions")
+            << int(Script)
+            << "var await = 1; await(2); async function f() { function g() { await } "
+               "h = x => await }"
+            << "Program{vars{pe:bind:await:var{num:1}} expr;{call{id:await num:2}} "
+               "fndecl:f:async{fndecl:g{expr{id:await}} "
+               "expr{bin:={id:h fn:=>{pe:bind:x return(implicit){id:await}}}}}}";
+        VTest::newRow("for await")
+            << int(Script)
+            << "async function f() { for await (const x of y) ; for (a of z) ; } for (await of w) ;"
+            << "Program{fndecl:f:async{forof:await{pe:bind:x:const id:y empty} forof{id:a id:z "
+               "empty}} "
+               "forof{id:await id:w empty}}";
+        VTest::newRow("exported async functions")
+            << int(Module) << "export async function f() {} export default async function () {}"
+            << "ESModule{export{fndecl:f:async} export-default{fn::async}}";
         VTest::newRow("classes")
             << int(Script)
             << "class A extends B { constructor() { super() } static s() {} get x() {} "
@@ -1147,6 +1213,28 @@ public:
         VTest::newRow("regular expression token")
             << int(Script) << "x = /a\\/b/gi"
             << "RegExpLiteral.literalToken" << std::vector<Loc>{Loc(4, 8, 1, 5)};
+        VTest::newRow("async function starts at async")
+            << int(Script) << "x = async function f() {}"
+            << "FunctionExpression.span" << std::vector<Loc>{Loc(4, 21, 1, 5)};
+        VTest::newRow("async tokens")
+            << int(Script) << "async function f() {}\nx = async (a) => a\ny = async b => b"
+            << "FunctionExpression.asyncToken"
+            << std::vector<Loc>{Loc(0, 5, 1, 1), Loc(26, 5, 2, 5), Loc(45, 5, 3, 5)};
+        VTest::newRow("async arrow parentheses")
+            << int(Script) << "x = async (a) => a"
+            << "FunctionExpression.lparenToken" << std::vector<Loc>{Loc(10, 1, 1, 11)};
+        VTest::newRow("await token and span")
+            << int(Script) << "async function f() {\n  x = await g(1)\n}"
+            << "AwaitExpression.awaitToken" << std::vector<Loc>{Loc(27, 5, 2, 7)};
+        VTest::newRow("await expression span")
+            << int(Script) << "async function f() {\n  x = await g(1)\n}"
+            << "AwaitExpression.span" << std::vector<Loc>{Loc(27, 10, 2, 7)};
+        VTest::newRow("for await token")
+            << int(Script) << "async () => { for await (x of y) ; }"
+            << "ForEachStatement.awaitToken" << std::vector<Loc>{Loc(18, 5, 1, 19)};
+        VTest::newRow("async method token")
+            << int(Script) << "class A { async m() {} }"
+            << "FunctionExpression.asyncToken" << std::vector<Loc>{Loc(10, 5, 1, 11)};
         VTest::newRow("optional dot covers both characters")
             << int(Script) << "a?.b"
             << "FieldMemberExpression.dotToken" << std::vector<Loc>{Loc(1, 2, 1, 2)};
@@ -1204,10 +1292,27 @@ public:
             << "1:1: Dynamic import and import.meta are not supported";
         VTest::newRow("dynamic import") << int(Module) << "x = import('m')"
                                         << "1:5: Dynamic import and import.meta are not supported";
-        VTest::newRow("exported async function") << int(Module) << "export async function f() {}"
-                                                 << "1:8: Async functions are not supported";
-        VTest::newRow("async functions") << int(Script) << "async function f() {}"
-                                         << "1:1: Async functions are not supported";
+        VTest::newRow("async function without name") << int(Script) << "async function () {}"
+                                                     << "1:16: Expected token `identifier`";
+        VTest::newRow("async arrow parameter without arrow") << int(Script) << "async x;"
+                                                             << "1:8: Expected token `=>`";
+        VTest::newRow("line break before an async arrow's arrow")
+            << int(Script) << "async (a)\n=> a"
+            << "2:1: Unexpected token `=>`";
+        VTest::newRow("async arrow with an invalid parameter")
+            << int(Script) << "async (a + b) => 1"
+            << "1:8: Invalid parameter";
+        VTest::newRow("await without operand") << int(Script) << "async function f() { await; }"
+                                               << "1:27: Unexpected token `;`";
+        VTest::newRow("for await over in")
+            << int(Script) << "async function f() { for await (x in y) ; }"
+            << "1:35: Expected token `of`";
+        VTest::newRow("for await with semicolons")
+            << int(Script) << "async function f() { for await (x; y; z) ; }"
+            << "1:34: Expected token `of`";
+        VTest::newRow("rest before another async arrow parameter")
+            << int(Script) << "async (...a, b) => 1"
+            << "1:11: Invalid parameter";
         VTest::newRow("class fields") << int(Script) << "class A { x = 1 }"
                                       << "1:13: Class fields are not supported";
         VTest::newRow("parenthesised list without arrow") << int(Script) << "(a, b,);"
@@ -1409,6 +1514,33 @@ public:
                  std::string(" note"));
     }
 
+    // Pool blocks are recycled per thread: a tree built on one thread and
+    // released on another stays intact until then, and later trees built in
+    // recycled blocks are whole (run under the address sanitizer).
+    void enginesAcrossThreads()
+    {
+        std::shared_ptr<Engine> engine;
+        Node *root = nullptr;
+        std::thread worker([&] {
+            Parse discarded(std::string(200000, ' ') + "x = [" + std::string(20000, '1') + "]",
+                            Script);
+            Parse p("async function f(a) { await a }", Script);
+            engine = p.engine;
+            root = p.ok ? p.root() : nullptr;
+        });
+        worker.join();
+        VVERIFY(root);
+        VCOMPARE(dump(root), std::string("Program{fndecl:f:async{pe:bind:a expr{await{id:a}}}}"));
+        engine.reset();
+        for (int i = 0; i < 3; ++i) {
+            Parse p("var a = [1, 2], b = { c: a }", Script);
+            VVERIFY(p.ok);
+            VCOMPARE(dump(p.root()), std::string("Program{vars{pe:bind:a:var{[L]{pe:lit{num:1} "
+                                                 "pe:lit{num:2}}} pe:bind:b:var{{L}{pp:lit{name:c "
+                                                 "id:a}}}}}"));
+        }
+    }
+
     // Module and script roots differ; a statement entry gives the statement.
     void entries()
     {
@@ -1491,6 +1623,7 @@ public:
     V_SLOT(expressionEntry_data)
     V_SLOT(expressionEntry)
     V_SLOT(engineOwnsTree)
+    V_SLOT(enginesAcrossThreads)
     V_SLOT(entries)
     V_SLOT(damagedTexts)
     V_SLOTS_END

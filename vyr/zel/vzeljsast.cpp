@@ -269,6 +269,8 @@ const Node *trailingChild(const Node *node, bool *isTrailingKind)
         return static_cast<const NewExpression *>(node)->expression;
     case Node::Kind_YieldExpression:
         return static_cast<const YieldExpression *>(node)->expression;
+    case Node::Kind_AwaitExpression:
+        return static_cast<const AwaitExpression *>(node)->expression;
     case Node::Kind_DeleteExpression:
         return static_cast<const DeleteExpression *>(node)->expression;
     case Node::Kind_VoidExpression:
@@ -318,6 +320,8 @@ SourceLocation lastWithoutTrailingChild(const Node *node)
         return static_cast<const NewExpression *>(node)->newToken;
     case Node::Kind_YieldExpression:
         return static_cast<const YieldExpression *>(node)->yieldToken;
+    case Node::Kind_AwaitExpression:
+        return static_cast<const AwaitExpression *>(node)->awaitToken;
     case Node::Kind_DeleteExpression:
         return static_cast<const DeleteExpression *>(node)->deleteToken;
     case Node::Kind_VoidExpression:

@@ -845,6 +845,16 @@ class YieldExpression final : public ExpressionNode
     SourceLocation yieldToken;
 };
 
+// await expression (inside an async function)
+class AwaitExpression final : public ExpressionNode
+{
+    VZELJS_AST_DECLARE_NODE(AwaitExpression)
+    explicit AwaitExpression(ExpressionNode *expression) : expression(expression) { kind = KIND; }
+
+    ExpressionNode *expression = nullptr;
+    SourceLocation awaitToken;
+};
+
 // ---------------------------------------------------------------------------
 // Functions and classes.
 
@@ -897,6 +907,8 @@ public:
     StatementList *body = nullptr;
     bool isArrowFunction = false;
     bool isGenerator = false;
+    bool isAsync = false;
+    SourceLocation asyncToken; // "async" before "function", a method name or an arrow's parameters
     SourceLocation functionToken; // "function", 8 code units
     SourceLocation starToken;
     SourceLocation identifierToken;

@@ -640,6 +640,24 @@ SourceLocation YieldExpression::lastSourceLocation() const
     return lastThroughTrailingChain(this);
 }
 
+void AwaitExpression::accept0(BaseVisitor *visitor)
+{
+    if (visitor->visit(this))
+        accept(expression, visitor);
+    visitor->endVisit(this);
+}
+
+SourceLocation AwaitExpression::firstSourceLocation() const
+{
+    VZELJS_RETURN_IF_VALID(awaitToken);
+    return firstOf(expression);
+}
+
+SourceLocation AwaitExpression::lastSourceLocation() const
+{
+    return lastThroughTrailingChain(this);
+}
+
 // ---------------------------------------------------------------------------
 // Functions and classes.
 
@@ -655,6 +673,7 @@ void FunctionExpression::accept0(BaseVisitor *visitor)
 
 SourceLocation FunctionExpression::firstSourceLocation() const
 {
+    VZELJS_RETURN_IF_VALID(asyncToken);
     VZELJS_RETURN_IF_VALID(functionToken);
     VZELJS_RETURN_IF_VALID(starToken);
     VZELJS_RETURN_IF_VALID(identifierToken);

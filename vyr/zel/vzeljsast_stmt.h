@@ -205,6 +205,7 @@ class ForEachStatement final : public Statement
     Statement *statement = nullptr;
     ForEachType type = ForEachType::In;
     SourceLocation forToken;
+    SourceLocation awaitToken; // "for await (… of …)" in an async function
     SourceLocation lparenToken;
     SourceLocation inOfToken;
     SourceLocation rparenToken;

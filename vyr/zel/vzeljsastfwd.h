@@ -128,7 +128,8 @@ namespace AST {
     X(ESModule)                                                                                    \
     X(DebuggerStatement)                                                                           \
     X(Type)                                                                                        \
-    X(TypeAnnotation)
+    X(TypeAnnotation)                                                                              \
+    X(AwaitExpression)
 
 class Node;
 class BaseVisitor;
@@ -163,7 +164,7 @@ enum NodeKind : int {
 // clang-format on
 
 // Number of node classes (and of visit/endVisit pairs).
-inline constexpr int NodeClassCount = 115;
+inline constexpr int NodeClassCount = 116;
 
 // The class name of a kind ("IdentifierExpression"), or "Undefined".
 const char *kindName(int kind) noexcept;

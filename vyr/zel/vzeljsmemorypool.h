@@ -67,6 +67,7 @@ private:
     struct BlockHeader
     {
         BlockHeader *previous;
+        bool ordinary; // BlockSize bytes: recycled through the thread's block cache
     };
 
     static std::byte *alignUp(std::byte *p, size_t alignment) noexcept

@@ -195,11 +195,9 @@ ExpressionNode *ParserImpl::parseAssignment(bool allowIn)
         if (left->kind == Node::Kind_CallExpression) {
             ExpressionNode *callee = static_cast<CallExpression *>(left)->base;
             if (callee->kind == Node::Kind_IdentifierExpression &&
-                static_cast<IdentifierExpression *>(callee)->name == VStringView(u"async")) {
-                syntaxError(callee->firstSourceLocation(),
-                            VString::fromUtf8("Async functions are not supported"));
-                return nullptr;
-            }
+                static_cast<IdentifierExpression *>(callee)->name == VStringView(u"async") &&
+                !static_cast<CallExpression *>(left)->isOptional && !m_tok.newlineBefore)
+                return asyncArrowFromCall(static_cast<CallExpression *>(left));
         }
         unexpectedToken();
         return nullptr;
@@ -381,6 +379,10 @@ ExpressionNode *ParserImpl::parseUnary()
     case Tok_PlusPlus:
     case Tok_MinusMinus:
         return parsePrefixed();
+    case Tok_Identifier:
+        if (V_UNLIKELY(m_inAsync) && isText(u"await"))
+            return parsePrefixed();
+        return parsePostfix();
     default:
         return parsePostfix();
     }
@@ -400,10 +402,12 @@ ExpressionNode *ParserImpl::parsePrefixed()
     } unwind{prefixes, base};
     ExpressionNode *operand = nullptr;
     for (;;) {
-        const int k = kind();
-        if (k != Tok_Delete && k != Tok_Void && k != Tok_Typeof && k != Tok_Plus &&
-            k != Tok_Minus && k != Tok_Tilde && k != Tok_Not && k != Tok_PlusPlus &&
-            k != Tok_MinusMinus)
+        int k = kind();
+        if (k == Tok_Identifier && m_inAsync && isText(u"await"))
+            k = AwaitPrefix;
+        else if (k != Tok_Delete && k != Tok_Void && k != Tok_Typeof && k != Tok_Plus &&
+                 k != Tok_Minus && k != Tok_Tilde && k != Tok_Not && k != Tok_PlusPlus &&
+                 k != Tok_MinusMinus)
             break;
         const Prefix p{k, loc()};
         prefixes.push_back(p);
@@ -429,6 +433,12 @@ ExpressionNode *ParserImpl::parsePrefixed()
         case Tok_Delete: {
             auto *n = make<DeleteExpression>(operand);
             n->deleteToken = p.token;
+            operand = n;
+            break;
+        }
+        case AwaitPrefix: {
+            auto *n = make<AwaitExpression>(operand);
+            n->awaitToken = p.token;
             operand = n;
             break;
         }
@@ -723,10 +733,10 @@ ExpressionNode *ParserImpl::parsePrimary()
         if (V_UNLIKELY(isText(u"async"))) {
             bool newline = false;
             const int next = peekKind(&newline);
-            if (!newline && (next == Tok_Function || isIdentifierKind(next))) {
-                syntaxError(loc(), VString::fromUtf8("Async functions are not supported"));
-                return nullptr;
-            }
+            if (!newline && next == Tok_Function)
+                return parseFunction(FunctionExpressionForm, false);
+            if (!newline && isIdentifierKind(next) && next != Tok_As) // not "async as Type"
+                return parseAsyncArrow();
         }
         [[fallthrough]];
     case Tok_Property:
@@ -975,7 +985,9 @@ ExpressionNode *ParserImpl::parseArrowBody(FunctionExpression *function)
     if (!guard.ok)
         return nullptr;
     const bool wasGenerator = m_inGenerator;
+    const bool wasAsync = m_inAsync;
     m_inGenerator = false;
+    m_inAsync = function->isAsync;
     if (at(Tok_LBrace)) {
         function->lbraceToken = loc();
         advance();
@@ -987,7 +999,54 @@ ExpressionNode *ParserImpl::parseArrowBody(FunctionExpression *function)
             function->body = make<StatementList>(make<ReturnStatement>(e))->finish();
     }
     m_inGenerator = wasGenerator;
+    m_inAsync = wasAsync;
     return ok() ? function : nullptr;
+}
+
+ExpressionNode *ParserImpl::parseAsyncArrow()
+{
+    const SourceLocation asyncToken = loc();
+    advance(); // async
+    auto *element = make<PatternElement>(spell(), nullptr);
+    element->identifierToken = loc();
+    advance();
+    if (!at(Tok_Arrow) || m_tok.newlineBefore) {
+        expectedError(Tok_Arrow);
+        return nullptr;
+    }
+    auto *function = make<FunctionExpression>(
+        VStringView(), make<FormalParameterList>(element)->finish(), nullptr);
+    function->isArrowFunction = true;
+    function->isAsync = true;
+    function->asyncToken = asyncToken;
+    advance(); // =>
+    return parseArrowBody(function);
+}
+
+ExpressionNode *ParserImpl::asyncArrowFromCall(CallExpression *call)
+{
+    FormalParameterList *list = nullptr;
+    for (ArgumentList *it = call->arguments; it; it = it->next) {
+        PatternElement *element = toBindingElement(it->expression, false);
+        if (!element || (it->isSpreadElement && it->next)) {
+            syntaxError(it->expression->firstSourceLocation(),
+                        VString::fromUtf8("Invalid parameter"));
+            return nullptr;
+        }
+        if (it->isSpreadElement)
+            element->type = PatternElement::RestElement;
+        list = list ? make<FormalParameterList>(list, element) : make<FormalParameterList>(element);
+        list->commaToken = it->commaToken;
+    }
+    auto *function =
+        make<FunctionExpression>(VStringView(), list ? list->finish() : nullptr, nullptr);
+    function->isArrowFunction = true;
+    function->isAsync = true;
+    function->asyncToken = static_cast<IdentifierExpression *>(call->base)->identifierToken;
+    function->lparenToken = call->lparenToken;
+    function->rparenToken = call->rparenToken;
+    advance(); // =>
+    return parseArrowBody(function);
 }
 
 ExpressionNode *ParserImpl::parseArrayLiteral()
@@ -1104,6 +1163,11 @@ ExpressionNode *ParserImpl::parseObjectLiteral()
         } else {
             bool generator = false;
             PatternElement::ElementType accessor = PatternElement::Method;
+            SourceLocation asyncToken;
+            if (atAsyncMethod()) {
+                asyncToken = loc();
+                advance();
+            }
             if (at(Tok_Star)) {
                 generator = true;
                 advance();
@@ -1114,21 +1178,15 @@ ExpressionNode *ParserImpl::parseObjectLiteral()
                     accessor = isText(u"get") ? PatternElement::Getter : PatternElement::Setter;
                     advance();
                 }
-            } else if (at(Tok_Identifier) && isText(u"async")) {
-                const int next = peekKind();
-                if (next != Tok_Colon && next != Tok_LParen && next != Tok_Comma &&
-                    next != Tok_RBrace && next != Tok_Eq) {
-                    syntaxError(loc(), VString::fromUtf8("Async functions are not supported"));
-                    return nullptr;
-                }
             }
             const bool plainIdentifier = isIdentifierKind(kind());
             PropertyName *name = parsePropertyName();
             if (!name)
                 return nullptr;
-            if (generator || accessor != PatternElement::Method || at(Tok_LParen)) {
+            if (generator || asyncToken.isValid() || accessor != PatternElement::Method ||
+                at(Tok_LParen)) {
                 property = make<PatternProperty>(name, nullptr, accessor);
-                if (!parseMethod(property, generator))
+                if (!parseMethod(property, generator, asyncToken))
                     return nullptr;
             } else if (at(Tok_Colon)) {
                 const SourceLocation colon = loc();

@@ -122,6 +122,7 @@ public:
     // reserve), whichever is reached first.
     int m_depth = 0;
     bool m_inGenerator = false;
+    bool m_inAsync = false; // inside the body of an async function: "await" is an operator
     static constexpr int MaxDepth = 1000;
     const char *m_stackBase = nullptr;
     size_t m_stackBudget = 0;
@@ -150,6 +151,8 @@ public:
         int precedence;
         SourceLocation opToken;
     };
+    // Prefix::kind of "await" (not a token kind of its own).
+    static constexpr int AwaitPrefix = -1;
     struct Prefix
     {
         int kind;
@@ -197,6 +200,10 @@ public:
                                             AST::FormalParameterList *formals,
                                             const SourceLocation &rparen);
     AST::ExpressionNode *parseArrowBody(AST::FunctionExpression *function);
+    // "async x => body", at "async".
+    AST::ExpressionNode *parseAsyncArrow();
+    // "async (a, b) => body", read as the call "async(a, b)" up to "=>".
+    AST::ExpressionNode *asyncArrowFromCall(AST::CallExpression *call);
 
     // Cover grammar: an expression read as a destructuring target.
     AST::PatternElement *toBindingElement(AST::ExpressionNode *expression, bool forAssignment);
@@ -220,7 +227,13 @@ public:
     AST::Pattern *parseBindingPattern();
     AST::StatementList *parseFunctionBody(AST::FunctionExpression *function, bool generator);
     AST::ClassExpression *parseClass(bool declaration, bool nameRequired);
-    AST::FunctionExpression *parseMethod(AST::PatternProperty *property, bool generator);
+    AST::FunctionExpression *parseMethod(AST::PatternProperty *property, bool generator,
+                                         const SourceLocation &asyncToken = SourceLocation());
+    // At "async" directly followed (on the same line) by "function".
+    bool atAsyncFunction();
+    // At "async" that starts an async method: a property name (or "*") follows
+    // on the same line.
+    bool atAsyncMethod();
 
     // --- Statements ----------------------------------------------------------
     AST::Node *parseStatementListItem();

@@ -29,8 +29,33 @@ bool isAnonymousFunction(ExpressionNode *e)
 
 // --- Functions ---------------------------------------------------------------
 
+bool ParserImpl::atAsyncFunction()
+{
+    if (!at(Tok_Identifier) || !isText(u"async"))
+        return false;
+    bool newline = false;
+    return peekKind(&newline) == Tok_Function && !newline;
+}
+
+bool ParserImpl::atAsyncMethod()
+{
+    if (!at(Tok_Identifier) || !isText(u"async"))
+        return false;
+    bool newline = false;
+    const int next = peekKind(&newline);
+    if (newline)
+        return false;
+    return next == Tok_Star || next == Tok_LBracket || next == Tok_NumericLiteral ||
+           isStringKind(next) || isIdentifierNameKind(next);
+}
+
 FunctionExpression *ParserImpl::parseFunction(FunctionForm form, bool nameRequired)
 {
+    SourceLocation asyncToken;
+    if (at(Tok_Identifier)) { // "async", see atAsyncFunction()
+        asyncToken = loc();
+        advance();
+    }
     const SourceLocation functionToken = loc();
     advance();
     SourceLocation starToken;
@@ -48,6 +73,8 @@ FunctionExpression *ParserImpl::parseFunction(FunctionForm form, bool nameRequir
     FunctionExpression *function = form == FunctionDeclarationForm && nameToken.isValid()
                                        ? make<FunctionDeclaration>(name, nullptr, nullptr)
                                        : make<FunctionExpression>(name, nullptr, nullptr);
+    function->asyncToken = asyncToken;
+    function->isAsync = asyncToken.isValid();
     function->functionToken = functionToken;
     function->starToken = starToken;
     function->isGenerator = generator;
@@ -81,12 +108,15 @@ bool ParserImpl::parseFunctionRest(FunctionExpression *function, bool generator)
     return ok();
 }
 
-StatementList *ParserImpl::parseFunctionBody(FunctionExpression *, bool generator)
+StatementList *ParserImpl::parseFunctionBody(FunctionExpression *function, bool generator)
 {
     const bool wasGenerator = m_inGenerator;
+    const bool wasAsync = m_inAsync;
     m_inGenerator = generator;
+    m_inAsync = function->isAsync;
     StatementList *body = parseStatementList(Tok_RBrace);
     m_inGenerator = wasGenerator;
+    m_inAsync = wasAsync;
     return body;
 }
 
@@ -162,7 +192,8 @@ Pattern *ParserImpl::parseBindingPattern()
     return pattern;
 }
 
-FunctionExpression *ParserImpl::parseMethod(PatternProperty *property, bool generator)
+FunctionExpression *ParserImpl::parseMethod(PatternProperty *property, bool generator,
+                                            const SourceLocation &asyncToken)
 {
     VStringView name;
     if (property->name) {
@@ -173,6 +204,8 @@ FunctionExpression *ParserImpl::parseMethod(PatternProperty *property, bool gene
     }
     auto *function = make<FunctionExpression>(name, nullptr, nullptr);
     function->isGenerator = generator;
+    function->asyncToken = asyncToken;
+    function->isAsync = asyncToken.isValid();
     if (!parseFunctionRest(function, generator))
         return nullptr;
     property->initializer = function;
@@ -225,6 +258,11 @@ ClassExpression *ParserImpl::parseClass(bool declaration, bool nameRequired)
         }
         bool generator = false;
         PatternElement::ElementType type = PatternElement::Method;
+        SourceLocation asyncToken;
+        if (atAsyncMethod()) {
+            asyncToken = loc();
+            advance();
+        }
         if (at(Tok_Star)) {
             generator = true;
             advance();
@@ -235,13 +273,6 @@ ClassExpression *ParserImpl::parseClass(bool declaration, bool nameRequired)
                 type = isText(u"get") ? PatternElement::Getter : PatternElement::Setter;
                 advance();
             }
-        } else if (at(Tok_Identifier) && isText(u"async")) {
-            const int next = peekKind();
-            if (next != Tok_LParen && next != Tok_Eq && next != Tok_Semicolon &&
-                next != Tok_RBrace) {
-                syntaxError(loc(), VString::fromUtf8("Async functions are not supported"));
-                return nullptr;
-            }
         }
         PropertyName *propertyName = parsePropertyName();
         if (!propertyName)
@@ -251,7 +282,7 @@ ClassExpression *ParserImpl::parseClass(bool declaration, bool nameRequired)
             return nullptr;
         }
         auto *property = make<PatternProperty>(propertyName, nullptr, type);
-        if (!parseMethod(property, generator))
+        if (!parseMethod(property, generator, asyncToken))
             return nullptr;
         list = list ? make<ClassElementList>(list, property, staticToken.isValid())
                     : make<ClassElementList>(property, staticToken.isValid());
@@ -289,6 +320,10 @@ bool ParserImpl::atLetDeclaration()
 Node *ParserImpl::parseStatementListItem()
 {
     switch (kind()) {
+    case Tok_Identifier:
+        if (!atAsyncFunction())
+            return parseStatement();
+        [[fallthrough]];
     case Tok_Function: {
         DepthGuard guard(this);
         if (!guard.ok)
@@ -517,12 +552,21 @@ Statement *ParserImpl::parseFor()
 {
     const SourceLocation forToken = loc();
     advance();
+    SourceLocation awaitToken;
+    if (m_inAsync && at(Tok_Identifier) && isText(u"await")) {
+        awaitToken = loc();
+        advance();
+    }
     const SourceLocation lparen = expect(Tok_LParen);
     if (!ok())
         return nullptr;
 
     auto finishForEach = [&](Node *lhs) -> Statement * {
         const bool isOf = !at(Tok_In);
+        if (awaitToken.isValid() && !isOf) {
+            syntaxError(loc(), VString::fromUtf8("Expected token `of`"));
+            return nullptr;
+        }
         const SourceLocation inOf = loc();
         advance();
         ExpressionNode *iterated = isOf ? parseAssignment(true) : parseExpression(true);
@@ -535,6 +579,7 @@ Statement *ParserImpl::parseFor()
         auto *node = make<ForEachStatement>(lhs, iterated, body);
         node->type = isOf ? ForEachType::Of : ForEachType::In;
         node->forToken = forToken;
+        node->awaitToken = awaitToken;
         node->lparenToken = lparen;
         node->inOfToken = inOf;
         node->rparenToken = rparen;
@@ -569,6 +614,10 @@ Statement *ParserImpl::parseFor()
             }
             return finishForEach(initialiser);
         }
+    }
+    if (awaitToken.isValid()) {
+        syntaxError(loc(), VString::fromUtf8("Expected token `of`"));
+        return nullptr;
     }
     const SourceLocation first = expect(Tok_Semicolon);
     ExpressionNode *condition = nullptr;
@@ -1021,7 +1070,7 @@ Statement *ParserImpl::parseExportDeclaration()
         advance();
         Node *value;
         SourceLocation semicolon;
-        if (at(Tok_Function)) {
+        if (at(Tok_Function) || atAsyncFunction()) {
             // Named: a declaration; anonymous: an expression.
             value = parseFunction(FunctionDeclarationForm, false);
             if (value)
@@ -1052,9 +1101,8 @@ Statement *ParserImpl::parseExportDeclaration()
             declaration = parseFunction(FunctionDeclarationForm, true);
         } else if (at(Tok_Class)) {
             declaration = parseClass(true, true);
-        } else if (at(Tok_Identifier) && isText(u"async")) {
-            syntaxError(loc(), VString::fromUtf8("Async functions are not supported"));
-            return nullptr;
+        } else if (atAsyncFunction()) {
+            declaration = parseFunction(FunctionDeclarationForm, true);
         } else {
             unexpectedToken();
             return nullptr;
