@@ -430,66 +430,42 @@ ExpressionNode *ParserImpl::parsePrefixed()
         const Prefix p = prefixes.back();
         prefixes.pop_back();
         switch (p.kind) {
-        case Tok_Delete: {
-            auto *n = make<DeleteExpression>(operand);
-            n->deleteToken = p.token;
-            operand = n;
+        case Tok_Delete:
+            operand =
+                wrapPrefix<DeleteExpression>(operand, &DeleteExpression::deleteToken, p.token);
             break;
-        }
-        case AwaitPrefix: {
-            auto *n = make<AwaitExpression>(operand);
-            n->awaitToken = p.token;
-            operand = n;
+        case AwaitPrefix:
+            operand = wrapPrefix<AwaitExpression>(operand, &AwaitExpression::awaitToken, p.token);
             break;
-        }
-        case Tok_Void: {
-            auto *n = make<VoidExpression>(operand);
-            n->voidToken = p.token;
-            operand = n;
+        case Tok_Void:
+            operand = wrapPrefix<VoidExpression>(operand, &VoidExpression::voidToken, p.token);
             break;
-        }
-        case Tok_Typeof: {
-            auto *n = make<TypeOfExpression>(operand);
-            n->typeofToken = p.token;
-            operand = n;
+        case Tok_Typeof:
+            operand =
+                wrapPrefix<TypeOfExpression>(operand, &TypeOfExpression::typeofToken, p.token);
             break;
-        }
-        case Tok_Plus: {
-            auto *n = make<UnaryPlusExpression>(operand);
-            n->plusToken = p.token;
-            operand = n;
+        case Tok_Plus:
+            operand =
+                wrapPrefix<UnaryPlusExpression>(operand, &UnaryPlusExpression::plusToken, p.token);
             break;
-        }
-        case Tok_Minus: {
-            auto *n = make<UnaryMinusExpression>(operand);
-            n->minusToken = p.token;
-            operand = n;
+        case Tok_Minus:
+            operand = wrapPrefix<UnaryMinusExpression>(operand, &UnaryMinusExpression::minusToken,
+                                                       p.token);
             break;
-        }
-        case Tok_Tilde: {
-            auto *n = make<TildeExpression>(operand);
-            n->tildeToken = p.token;
-            operand = n;
+        case Tok_Tilde:
+            operand = wrapPrefix<TildeExpression>(operand, &TildeExpression::tildeToken, p.token);
             break;
-        }
-        case Tok_Not: {
-            auto *n = make<NotExpression>(operand);
-            n->notToken = p.token;
-            operand = n;
+        case Tok_Not:
+            operand = wrapPrefix<NotExpression>(operand, &NotExpression::notToken, p.token);
             break;
-        }
-        case Tok_PlusPlus: {
-            auto *n = make<PreIncrementExpression>(operand);
-            n->incrementToken = p.token;
-            operand = n;
+        case Tok_PlusPlus:
+            operand = wrapPrefix<PreIncrementExpression>(
+                operand, &PreIncrementExpression::incrementToken, p.token);
             break;
-        }
-        default: {
-            auto *n = make<PreDecrementExpression>(operand);
-            n->decrementToken = p.token;
-            operand = n;
+        default:
+            operand = wrapPrefix<PreDecrementExpression>(
+                operand, &PreDecrementExpression::decrementToken, p.token);
             break;
-        }
         }
     }
     return operand;

@@ -175,6 +175,15 @@ public:
         return ::new (m_engine->pool()->allocate(sizeof(T), alignof(T)))
             T(std::forward<Args>(args)...);
     }
+    // A prefix-operator node T over `operand`, with its operator token in `field`.
+    template<class T>
+    AST::ExpressionNode *wrapPrefix(AST::ExpressionNode *operand, SourceLocation T::*field,
+                                    SourceLocation token)
+    {
+        T *node = make<T>(operand);
+        node->*field = token;
+        return node;
+    }
 
     // --- Expressions (vzeljsparser_expr.cpp) --------------------------------
     AST::ExpressionNode *parseExpression(bool allowIn = true);
