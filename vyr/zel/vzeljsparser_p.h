@@ -256,6 +256,7 @@ public:
     AST::Statement *parseIf();
     AST::Statement *parseFor();
     AST::Statement *parseWhile();
+    template<class T> AST::Statement *parseParenthesizedBody(SourceLocation T::*keywordField);
     AST::Statement *parseDoWhile();
     AST::Statement *parseContinueOrBreak(bool isContinue);
     AST::Statement *parseReturn();

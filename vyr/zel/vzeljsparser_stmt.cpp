@@ -504,23 +504,29 @@ Statement *ParserImpl::parseIf()
     return node;
 }
 
-Statement *ParserImpl::parseWhile()
+// `keyword ( expression ) statement`: the shape of while and with.
+template<class T> Statement *ParserImpl::parseParenthesizedBody(SourceLocation T::*keywordField)
 {
-    const SourceLocation whileToken = loc();
+    const SourceLocation keyword = loc();
     advance();
     const SourceLocation lparen = expect(Tok_LParen);
-    ExpressionNode *condition = ok() ? parseExpression(true) : nullptr;
-    if (!condition)
+    ExpressionNode *expression = ok() ? parseExpression(true) : nullptr;
+    if (!expression)
         return nullptr;
     const SourceLocation rparen = expect(Tok_RParen);
     Statement *body = ok() ? parseStatement() : nullptr;
     if (!body)
         return nullptr;
-    auto *node = make<WhileStatement>(condition, body);
-    node->whileToken = whileToken;
+    auto *node = make<T>(expression, body);
+    node->*keywordField = keyword;
     node->lparenToken = lparen;
     node->rparenToken = rparen;
     return node;
+}
+
+Statement *ParserImpl::parseWhile()
+{
+    return parseParenthesizedBody(&WhileStatement::whileToken);
 }
 
 Statement *ParserImpl::parseDoWhile()
@@ -708,21 +714,7 @@ Statement *ParserImpl::parseThrow()
 
 Statement *ParserImpl::parseWith()
 {
-    const SourceLocation withToken = loc();
-    advance();
-    const SourceLocation lparen = expect(Tok_LParen);
-    ExpressionNode *e = ok() ? parseExpression(true) : nullptr;
-    if (!e)
-        return nullptr;
-    const SourceLocation rparen = expect(Tok_RParen);
-    Statement *body = ok() ? parseStatement() : nullptr;
-    if (!body)
-        return nullptr;
-    auto *node = make<WithStatement>(e, body);
-    node->withToken = withToken;
-    node->lparenToken = lparen;
-    node->rparenToken = rparen;
-    return node;
+    return parseParenthesizedBody(&WithStatement::withToken);
 }
 
 Statement *ParserImpl::parseSwitch()
