@@ -111,10 +111,13 @@ std::string readFile(const char *path)
 
 enum class Mode { Document, Script };
 
-// Cold: the allocator hands the tree's memory back to the system after each
-// parse, so every parse pays for fresh pages (what a short-lived tool sees).
-// Warm: freed memory stays in the process and the next parse reuses it (what
-// a long-running process such as the language server sees after warm-up).
+// Cold: the allocator hands freed heap memory back to the system after each
+// parse. Warm: freed memory stays in the process. In both, the tree's pool
+// blocks (up to 64 MiB per thread) are kept by the pool for the next parse,
+// so after the first iteration a parse reuses mapped memory (what a
+// long-running process such as the language server sees). The first parse
+// of a process, which pays for fresh pages, is what the zelparse driver's
+// --stats line shows.
 enum class Memory { Cold, Warm };
 
 struct MemoryMode

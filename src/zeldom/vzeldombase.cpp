@@ -1,5 +1,6 @@
 #include "zeldom/vzeldombase.h"
 
+#include "zeldom/vzeldomcompare.h"
 #include "zeldom/vzeldomerrormessage.h"
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomlogging.h"
@@ -35,40 +36,6 @@ DomKind kind2domKind(DomType k)
     }
 }
 
-namespace {
-
-// Resolves the field, index and key steps of p from base; root and context
-// steps start from the top. A step that cannot be followed gives the empty
-// item.
-DomItem resolveFrom(const DomItem &base, const Path &p)
-{
-    DomItem it = base;
-    for (int i = 0; i < p.length() && it; ++i) {
-        const PathEls::PathComponent &c = p.component(i);
-        switch (c.kind()) {
-        case PathEls::Kind::Field:
-            it = it.field(c.asField()->fieldName);
-            break;
-        case PathEls::Kind::Index:
-            it = it.index(c.asIndex()->value);
-            break;
-        case PathEls::Kind::Key:
-            it = it.key(c.asKey()->keyText);
-            break;
-        case PathEls::Kind::Root:
-            it = it.top();
-            break;
-        case PathEls::Kind::Empty:
-            break;
-        default:
-            return DomItem();
-        }
-    }
-    return it;
-}
-
-} // namespace
-
 DomKind DomBase::domKind() const
 {
     return kind2domKind(kind());
@@ -76,14 +43,10 @@ DomKind DomBase::domKind() const
 
 DomItem DomBase::containingObject(const DomItem &self) const
 {
-    Path path = pathFromOwner(self);
-    DomItem base = self.owner();
-    if (!path) {
-        path = canonicalPath(self);
-        base = self;
-    }
-    Source source = path.split();
-    return resolveFrom(base, source.pathToSource);
+    const Path fromOwner = pathFromOwner(self);
+    if (!fromOwner)
+        return self.path(canonicalPath(self).split().pathToSource, &defaultErrorHandler);
+    return self.owner().path(fromOwner.split().pathToSource, &defaultErrorHandler);
 }
 
 void DomBase::dump(const DomItem &self, const Sink &sink, int indent, DumpFilter filter) const
@@ -269,8 +232,10 @@ DomItem DomBase::key(const DomItem &self, const VString &name) const
 
 VString DomBase::canonicalFilePath(const DomItem &self) const
 {
+    // An element without owner and path is its own containing object: stop
+    // there instead of asking it again.
     DomItem v = containingObject(self);
-    if (v)
+    if (v && v != self)
         return v.canonicalFilePath();
     return VString();
 }

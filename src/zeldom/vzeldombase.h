@@ -25,6 +25,7 @@
 #include "zeldom/vzeldomconstants.h"
 #include "zeldom/vzeldomfunctionref.h"
 #include "zeldom/vzeldomfwd.h"
+#include "zeldom/vzeldomnavigation.h"
 #include "zeldom/vzeldompath.h"
 #include "zeldom/vzeldompathcomponent.h"
 #include "zeldom/vzeldomstringdumper.h"

@@ -5,9 +5,11 @@
 namespace VZelJS {
 namespace Dom {
 
-Path AstComments::canonicalPath(const DomItem &) const
+// The handle on an owning item stores the canonical path at which it was
+// reached as its path from the owner.
+Path AstComments::canonicalPath(const DomItem &self) const
 {
-    return Path();
+    return self.ownerPathField();
 }
 
 bool AstComments::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const

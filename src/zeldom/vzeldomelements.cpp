@@ -35,9 +35,11 @@ bool EnumDecl::iterateDirectSubpaths(const DomItem &, DirectVisitor) const
     return true;
 }
 
-Path ScriptExpression::canonicalPath(const DomItem &) const
+// The handle on an owning item stores the canonical path at which it was
+// reached as its path from the owner.
+Path ScriptExpression::canonicalPath(const DomItem &self) const
 {
-    return Path();
+    return self.ownerPathField();
 }
 
 bool ScriptExpression::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const

@@ -1,5 +1,8 @@
 #include "zeldom/vzeldomerrormessage.h"
 
+#include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomitem.h"
+
 #include "vyr/core/vcborvalue.h"
 #include "vyr/core/vhash.h"
 #include "vyr/core/vlogging.h"
@@ -299,6 +302,20 @@ ErrorMessage &ErrorMessage::withFile(VStringView f)
 ErrorMessage &ErrorMessage::withLocation(SourceLocation loc)
 {
     location = loc;
+    return *this;
+}
+
+ErrorMessage &ErrorMessage::withItem(const DomItem &el)
+{
+    if (path.length() == 0)
+        path = el.canonicalPath();
+    if (file.isEmpty())
+        file = el.canonicalFilePath();
+    if (location.offset == 0 && location.length == 0 && location.startLine == 0 &&
+        location.startColumn == 0) {
+        if (const FileLocations::Tree tree = FileLocations::treeOf(el))
+            location = FileLocations::region(tree, MainRegion);
+    }
     return *this;
 }
 

@@ -147,6 +147,11 @@ public:
     ErrorMessage &withFile(const VString &);
     ErrorMessage &withFile(VStringView);
     ErrorMessage &withLocation(SourceLocation);
+    // Fills what is still missing from the item: an empty path becomes the
+    // item's canonical path, an empty file its canonical file path, and an
+    // all-zero location the main region of the item's file-location node
+    // (when it has one). Values the message already has stay.
+    ErrorMessage &withItem(const DomItem &);
 
     // Hands the message to the handler, or to the default handler when the
     // handler is empty; returns a copy of the message.

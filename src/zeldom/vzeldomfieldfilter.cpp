@@ -1,5 +1,6 @@
 #include "zeldom/vzeldomfieldfilter.h"
 
+#include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomlogging.h"
 
 #include "vyr/core/vlogging.h"
@@ -62,6 +63,17 @@ bool FieldFilter::operator()(DomType itemKind, const PathEls::PathComponent &c,
 bool FieldFilter::operator()(DomType itemKind, const Path &p, DomType subItemKind) const
 {
     return (*this)(itemKind, p.component(0), subItemKind);
+}
+
+bool FieldFilter::operator()(const DomItem &item, const PathEls::PathComponent &c,
+                             const DomItem &subItem) const
+{
+    return (*this)(item.internalKind(), c, subItem.internalKind());
+}
+
+bool FieldFilter::operator()(const DomItem &item, const Path &p, const DomItem &subItem) const
+{
+    return (*this)(item.internalKind(), p.component(0), subItem.internalKind());
 }
 
 bool FieldFilter::addFilter(VStringView fFields)

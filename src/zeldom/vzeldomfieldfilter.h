@@ -16,6 +16,7 @@
 // the caller has not built the sub-item) and the path component between them.
 
 #include "zeldom/vzeldomconstants.h"
+#include "zeldom/vzeldomfwd.h"
 #include "zeldom/vzeldompath.h"
 #include "zeldom/vzeldompathcomponent.h"
 
@@ -38,6 +39,12 @@ public:
     // The same with the first component of `p` (an empty path counts as an
     // empty component).
     bool operator()(DomType itemKind, const Path &p, DomType subItemKind) const;
+    // The same decision for items: their kinds are used (pass an empty
+    // subItem when it has not been built). This makes a filter usable
+    // wherever walks, dumps and comparisons take a filter callable.
+    bool operator()(const DomItem &item, const PathEls::PathComponent &c,
+                    const DomItem &subItem) const;
+    bool operator()(const DomItem &item, const Path &p, const DomItem &subItem) const;
 
     // Parses the rules and updates the rule maps; false (with a warning) at the
     // first part that is no rule, the parts before it staying applied. Call

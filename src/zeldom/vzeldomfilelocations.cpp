@@ -1,5 +1,8 @@
 #include "zeldom/vzeldomfilelocations.h"
 
+#include "zeldom/vzeldomcompare.h"
+#include "zeldom/vzeldomitem.h"
+
 #include "vyr/core/vcbormap.h"
 #include "vyr/core/vstringlist.h"
 #include "vyr/zel/vzeljsast.h"
@@ -36,9 +39,73 @@ SourceLocation combineLocations(const AST::Node *n)
 
 namespace FileLocations {
 
+bool Info::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    if (!self.dvValueLazy(visitor, PathEls::Field(u"fullRegion"),
+                          [this]() { return sourceLocationToVCborValue(fullRegion); }))
+        return false;
+    return self.dvItemField(visitor, u"regions", [this, &self]() {
+        return self.subMapItem(Map::fromFileRegionMap(
+            self.pathFromOwner().withField(VStringView(u"regions")), regions));
+    });
+}
+
 Node::Ptr Node::instantiate(const Tree &parent, const Path &p)
 {
     return Ptr(new Node(parent, p));
+}
+
+Node::Node(const Node &o)
+    : OwningItem(o), std::enable_shared_from_this<Node>(), m_path(o.m_path), m_parent(o.m_parent),
+      m_subItems(o.m_subItems), m_info(o.m_info)
+{}
+
+Path Node::canonicalPath(const DomItem &self) const
+{
+    return self.ownerPathField();
+}
+
+bool Node::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    if (const Ptr parentNode = parent()) {
+        const bool cont = self.dvItemField(visitor, u"parent", [&self, &parentNode]() {
+            return DomItem(self.itemTop(), parentNode, self.ownerPathField().dropTail(2),
+                           parentNode.get());
+        });
+        if (!cont)
+            return false;
+    }
+    if (!self.dvValueLazy(visitor, PathEls::Field(u"path"), [this]() { return m_path.toString(); }))
+        return false;
+    const bool cont = self.dvItemField(visitor, u"subItems", [this, &self]() {
+        // The map refers to this node, which its item keeps alive as owner.
+        const Node *node = this;
+        return self.subMapItem(Map(
+            Path::fromField(u"subItems"),
+            [node](const DomItem &map, const VString &key) -> DomItem {
+                const Path p = Path::fromString(key);
+                const Ptr child = node->m_subItems.value(p);
+                if (!child)
+                    return DomItem();
+                return DomItem(map.itemTop(), child, map.canonicalPath().withKey(key), child.get());
+            },
+            [node](const DomItem &) {
+                VSet<VString> keys;
+                for (auto it = node->m_subItems.constBegin(); it != node->m_subItems.constEnd();
+                     ++it)
+                    keys.insert(it.key().toString());
+                return keys;
+            },
+            VStringLiteral(u"Node")));
+    });
+    if (!cont)
+        return false;
+    return self.dvWrapField(visitor, u"infoItem", m_info);
+}
+
+std::shared_ptr<OwningItem> Node::doCopy(const DomItem &) const
+{
+    return Ptr(new Node(*this));
 }
 
 Node::Ptr Node::insertOrReturnChildAt(const Path &path)
@@ -77,8 +144,34 @@ Tree find(const Tree &self, const Path &p)
     return res;
 }
 
+Tree treeOf(const DomItem &item)
+{
+    Path p;
+    DomItem fLoc = item.field(u"fileLocationsTree");
+    if (!fLoc) {
+        DomItem o = item.owner();
+        p = item.pathFromOwner();
+        fLoc = o.field(u"fileLocationsTree");
+        while (!fLoc && o) {
+            const DomItem c = o.container();
+            p = c.pathFromOwner().withPath(o.canonicalPath().last()).withPath(p);
+            const DomItem next = c.owner();
+            // An owner that contains itself (a top) ends the climb.
+            if (next == o)
+                break;
+            o = next;
+            fLoc = o.field(u"fileLocationsTree");
+        }
+    }
+    if (const Node::Ptr node = fLoc.ownerAs<Node>())
+        return find(node, p);
+    return nullptr;
+}
+
 SourceLocation region(const Tree &fLoc, FileLocationRegion region)
 {
+    if (!fLoc)
+        return SourceLocation();
     const Info &info = fLoc->info();
     const auto it = info.regions.constFind(region);
     if (it != info.regions.constEnd() && it.value().isValid())
@@ -90,6 +183,8 @@ SourceLocation region(const Tree &fLoc, FileLocationRegion region)
 
 void addRegion(const Tree &fLoc, FileLocationRegion region, SourceLocation loc)
 {
+    if (!fLoc)
+        return;
     fLoc->info().regions.insert(region, loc);
     if (!loc.isValid())
         return;

@@ -10,10 +10,15 @@
 // climbing only as far as the full region changes, and keeps the MainRegion
 // entry of every changed node equal to its full region.
 //
-// Nodes are owned by shared pointers: the tree owns its children, children
-// hold their parent weakly.
+// Nodes are owning items held by shared pointers: the tree owns its children,
+// children hold their parent weakly. A file shows its tree under the field
+// "fileLocationsTree"; treeOf finds the node of any item of that file:
+//
+//   if (FileLocations::Tree t = FileLocations::treeOf(item))
+//       loc = FileLocations::region(t, MainRegion);
 
 #include "zeldom/vzeldomconstants.h"
+#include "zeldom/vzeldomowningitem.h"
 #include "zeldom/vzeldompath.h"
 
 #include "vyr/core/vcborvalue.h"
@@ -46,21 +51,43 @@ namespace FileLocations {
 class Node;
 using Tree = std::shared_ptr<Node>;
 
+// The locations of one element: its full region and its token regions.
 class Info
 {
 public:
+    static constexpr DomType kindValue = DomType::FileLocationsInfo;
+
+    // "fullRegion" (the CBOR form of the full region) and "regions" (a map
+    // from region names to the CBOR forms of their locations), below `self`,
+    // the item that shows this record.
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const;
+
     SourceLocation fullRegion;
     VMap<FileLocationRegion, SourceLocation> regions;
 };
 
-class Node : public std::enable_shared_from_this<Node>
+// One node of the tree, an owning item of its own. A handle on a node stores
+// the canonical path at which the node was reached, and that is the node's
+// canonical path.
+class Node : public OwningItem, public std::enable_shared_from_this<Node>
 {
 public:
     using Ptr = std::shared_ptr<Node>;
+    static constexpr DomType kindValue = DomType::FileLocationsNode;
 
     // A new node with that parent (held weakly) and path, no children and an
     // empty Info.
     static Ptr instantiate(const Tree &parent = nullptr, const Path &p = Path());
+
+    DomType kind() const override { return kindValue; }
+    // The path stored in `self`.
+    Path canonicalPath(const DomItem &self) const override;
+    // "parent" (when it still lives), "path", "subItems" (children by the
+    // text of their paths) and "infoItem" (the Info), in this order.
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    // A node with the same path, parent, Info and children: the child nodes
+    // are shared with this one, not copied.
+    std::shared_ptr<OwningItem> doCopy(const DomItem &self) const override;
 
     Path path() const { return m_path; }
     // The parent, or null for the root or when the parent no longer lives.
@@ -74,7 +101,8 @@ public:
     Ptr insertOrReturnChildAt(const Path &path);
 
 private:
-    Node(const Tree &parent, const Path &p) : m_path(p), m_parent(parent) {}
+    Node(const Tree &parent, const Path &p) : OwningItem(0), m_path(p), m_parent(parent) {}
+    Node(const Node &o);
 
     Path m_path;
     std::weak_ptr<Node> m_parent;
@@ -88,11 +116,15 @@ Tree createTree(const Path &basePath);
 Tree ensure(const Tree &base, const Path &basePath);
 // The node at p below self, or null; makes nothing.
 Tree find(const Tree &self, const Path &p);
+// The node of the item in the tree of the file or script expression that
+// holds it; null when there is none.
+Tree treeOf(const DomItem &item);
 // The stored location of the region when present and valid; for MainRegion
-// the full region otherwise; else the all-zero location. fLoc must not be null.
+// the full region otherwise; else the all-zero location (also for a null
+// tree).
 SourceLocation region(const Tree &fLoc, FileLocationRegion region);
 // Stores the location under the region (also an invalid one) and widens full
-// regions upwards. fLoc must not be null.
+// regions upwards; a null tree is left alone.
 void addRegion(const Tree &fLoc, FileLocationRegion region, SourceLocation loc);
 // Depth first, the node before its children, children in path order; the
 // visitor gets the node's full path (basePath followed by the node's path).

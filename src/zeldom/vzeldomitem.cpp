@@ -2,6 +2,7 @@
 
 #include "zeldom/vzeldomcomments.h"
 #include "zeldom/vzeldomelements.h"
+#include "zeldom/vzeldomerrormessage.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomfilelocations.h"
 #include "zeldom/vzeldomlogging.h"
@@ -63,6 +64,41 @@ std::shared_ptr<OwningItem> owningItemOf(const ItemOwner &owner)
             }
         },
         owner);
+}
+
+// The kind and identity of an item's owner item, without building it: the
+// item itself for an owning item, nothing (all bits set) without owner.
+struct OwnerIdentity
+{
+    DomType kind;
+    vuint64 id;
+};
+
+OwnerIdentity ownerIdentity(const DomItem &item)
+{
+    if (item.internalKind() == DomType::Empty || isOwningItemKind(item.internalKind()))
+        return {item.internalKind(), item.id()};
+    return std::visit(
+        [](auto &&o) -> OwnerIdentity {
+            using T = std::decay_t<decltype(o)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return {DomType::Empty, ~vuint64(0)};
+            } else {
+                using O = typename T::element_type;
+                if (!o)
+                    return {DomType::Empty, ~vuint64(0)};
+                if constexpr (requires { o->kind(); }) {
+                    if (o->kind() == DomType::Empty)
+                        return {DomType::Empty, ~vuint64(0)};
+                }
+                if constexpr (requires { o->id(); })
+                    return {Internal::kindOfPointerClass<O>(), o->id()};
+                else
+                    return {Internal::kindOfPointerClass<O>(),
+                            vuint64(reinterpret_cast<std::uintptr_t>(o.get()))};
+            }
+        },
+        item.itemOwner());
 }
 
 } // namespace
@@ -250,6 +286,79 @@ VList<DomItem> DomItem::values() const
     return res;
 }
 
+vint64 DomItem::size() const
+{
+    return indexes() + keys().size();
+}
+
+DomItem DomItem::operator[](const VString &name) const
+{
+    if (m_kind == DomType::Map)
+        return key(name);
+    return field(name);
+}
+
+DomItem DomItem::operator[](VStringView name) const
+{
+    if (m_kind == DomType::Map)
+        return key(name.toString());
+    return field(name);
+}
+
+DomItem DomItem::operator[](const char16_t *name) const
+{
+    return (*this)[name ? VStringView(name) : VStringView()];
+}
+
+DomItem DomItem::operator[](const Path &p) const
+{
+    return path(p, &defaultErrorHandler);
+}
+
+DomItem DomItem::path(VStringView p, const ErrorHandler &h) const
+{
+    return path(p.toString(), h);
+}
+
+DomItem DomItem::path(const VString &p, const ErrorHandler &h) const
+{
+    // The string overload keeps the text in the path, so its names stay valid.
+    return path(Path::fromString(p, h), h);
+}
+
+bool DomItem::visitIndexes(FunctionRef<bool(const DomItem &)> visitor) const
+{
+    const vint64 n = indexes();
+    for (vint64 i = 0; i < n; ++i) {
+        if (!visitor(index(i)))
+            return false;
+    }
+    return true;
+}
+
+bool DomItem::visitKeys(FunctionRef<bool(const VString &, const DomItem &)> visitor) const
+{
+    const VList<VString> ks = sortedKeys();
+    for (const VString &k : ks) {
+        if (!visitor(k, key(k)))
+            return false;
+    }
+    return true;
+}
+
+VString DomItem::name() const
+{
+    return field(VStringView(u"name")).value().toString(VString());
+}
+
+bool DomItem::hasAnnotations() const
+{
+    // Ids, objects, property definitions, bindings and method infos carry
+    // annotation lists; none of those elements holds one yet, so no item has
+    // annotations.
+    return false;
+}
+
 VCborValue DomItem::value() const
 {
     const DomBase *b = base();
@@ -279,9 +388,9 @@ bool DomItem::isCanonicalChild(const DomItem &child) const
 {
     if (isOwningItemKind(child.internalKind()))
         return canonicalPath() == child.canonicalPath().dropTail();
-    const DomItem myOwner = owner();
-    const DomItem childOwner = child.owner();
-    if (myOwner.internalKind() != childOwner.internalKind() || myOwner.id() != childOwner.id())
+    const OwnerIdentity mine = ownerIdentity(*this);
+    const OwnerIdentity theirs = ownerIdentity(child);
+    if (mine.kind != theirs.kind || mine.id != theirs.id)
         return false;
     return pathFromOwner() == child.pathFromOwner().dropTail();
 }

@@ -1,5 +1,7 @@
 #include "zeldom/vzeldomversion.h"
 
+#include "zeldom/vzeldomitem.h"
+
 #include "vyr/core/vregularexpression.h"
 
 namespace VZelJS {
@@ -42,6 +44,16 @@ VString Version::stringValue() const
     if (majorVersion < 0)
         return VString(u".") + VString::number(minorVersion);
     return VString::number(majorVersion) + VString(u".") + VString::number(minorVersion);
+}
+
+bool Version::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    return self.dvValueField(visitor, u"majorVersion", majorVersion) &&
+           self.dvValueField(visitor, u"minorVersion", minorVersion) &&
+           self.dvValueField(visitor, u"isLatest", isLatest()) &&
+           self.dvValueField(visitor, u"isValid", isValid()) &&
+           self.dvValueLazy(visitor, PathEls::Field(u"stringValue"),
+                            [this]() { return stringValue(); });
 }
 
 } // namespace Dom

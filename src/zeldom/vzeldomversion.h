@@ -5,6 +5,8 @@
 // missing or unreadable number. A version is valid when both parts are 0 or
 // more; a default version is -1/-1.
 
+#include "zeldom/vzeldombase.h"
+
 #include "vyr/core/vglobal.h"
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringview.h"
@@ -17,6 +19,7 @@ class Version
 public:
     static constexpr int Undefined = -1;
     static constexpr int Latest = -2;
+    static constexpr DomType kindValue = DomType::Version;
 
     constexpr Version(int majorVersion = Undefined, int minorVersion = Undefined) noexcept
         : majorVersion(majorVersion), minorVersion(minorVersion)
@@ -32,6 +35,11 @@ public:
     // "" for the latest version, "2" for 2/-1, "." for -1/-1, ".5" for -1/5,
     // "2.15" for 2/15.
     VString stringValue() const;
+
+    // The fields "majorVersion", "minorVersion" (integers), "isLatest",
+    // "isValid" (booleans) and "stringValue" (text), in this order, as
+    // constants below `self` (the item that shows this version).
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const;
 
     friend constexpr bool operator==(const Version &a, const Version &b) noexcept = default;
 

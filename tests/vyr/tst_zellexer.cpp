@@ -108,6 +108,8 @@ std::string kindName(int k)
         return "PMID";
     case Tok_Error:
         return "ERROR";
+    case Tok_PrivateName:
+        return "PRIV";
     default:
         return "kind" + std::to_string(k);
     }
@@ -216,8 +218,12 @@ public:
             << "import Vyr 2.15" << false << "import`import` ID:Vyr NUM`2.15`";
         VTest::newRow("comments are skipped")
             << "a // one\n/* two\n */ b /**/c" << false << "ID:a ID:b ID:c";
-        VTest::newRow("numeric separator") << "1_000" << false << "ERROR`1_`";
-        VTest::newRow("big integer") << "10n" << false << "ERROR`10n`";
+        VTest::newRow("numeric separators") << "1_000 0x_1" << false << "NUM`1_000` ERROR`0x`";
+        VTest::newRow("double numeric separator") << "1__0" << false << "ERROR`1_`";
+        VTest::newRow("big integers") << "10n 0n 1.5n" << false << "NUM`10n` NUM`0n` ERROR`1.5n`";
+        VTest::newRow("private names")
+            << "#x a.#\\u0062 #if" << false << "PRIV`#x` ID:a .`.` PRIV`#\\u0062` PRIV`#if`";
+        VTest::newRow("hash before a non-name") << "# x" << false << "ERROR`#`";
         VTest::newRow("hexadecimal without digits") << "0x;" << false << "ERROR`0x`";
         VTest::newRow("exponent without digits") << "1e+;" << false << "ERROR`1e+;`";
         VTest::newRow("unclosed string") << "'abc" << false << "ERROR`'abc`";
@@ -256,6 +262,12 @@ public:
         VTest::newRow("escaped name") << "\\u0046oo"
                                       << "Foo"
                                       << "";
+        VTest::newRow("private name") << "#x1"
+                                      << "#x1"
+                                      << "";
+        VTest::newRow("escaped private name") << "#\\u0046oo"
+                                              << "#Foo"
+                                              << "";
         VTest::newRow("template chunk") << "`a\\tb\r\nc\rd`"
                                         << "a\tb\nc\nd"
                                         << "a\\tb\nc\nd";
@@ -295,6 +307,12 @@ public:
         VTest::newRow("leading zero decimal") << "019" << 19.0;
         VTest::newRow("beyond 2^53") << "18014398509481985" << 18014398509481984.0;
         VTest::newRow("overflow") << "1e400" << std::numeric_limits<double>::infinity();
+        VTest::newRow("separators") << "1_000_000" << 1000000.0;
+        VTest::newRow("separators in every part") << "1_0.5_0e1_0" << 1.05e11;
+        VTest::newRow("separators in a long literal") << "1_000_000_000_000_000_001" << 1e18;
+        VTest::newRow("separators in a binary literal") << "0b1_1" << 3.0;
+        VTest::newRow("BigInt") << "10n" << 10.0;
+        VTest::newRow("hexadecimal BigInt") << "0xFFn" << 255.0;
     }
     void numbers()
     {

@@ -117,6 +117,10 @@ const char *elementType(PatternElement::ElementType t)
         return "spread";
     case PatternElement::RestElement:
         return "rest";
+    case PatternElement::Field:
+        return "field";
+    case PatternElement::StaticBlock:
+        return "static-block";
     default:
         return "bind";
     }
@@ -203,7 +207,8 @@ private:
         case Node::Kind_IdentifierExpression:
             return "id:" + utf8(static_cast<IdentifierExpression *>(n)->name);
         case Node::Kind_NumericLiteral:
-            return "num:" + number(static_cast<NumericLiteral *>(n)->value);
+            return "num:" + number(static_cast<NumericLiteral *>(n)->value) +
+                   (static_cast<NumericLiteral *>(n)->isBigInt ? "n" : "");
         case Node::Kind_StringLiteral:
             return "str:\"" + utf8(static_cast<StringLiteral *>(n)->value) + "\"";
         case Node::Kind_TemplateLiteral:
@@ -732,6 +737,40 @@ public:
         add("DoWhileStatement.semicolonToken", n->semicolonToken);
         return true;
     }
+    bool visit(IdentifierPropertyName *n) override
+    {
+        add("IdentifierPropertyName.propertyNameToken", n->propertyNameToken);
+        return true;
+    }
+    bool visit(PatternProperty *n) override
+    {
+        add("PatternProperty.equalToken", n->equalToken);
+        add("PatternProperty.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
+        return true;
+    }
+    bool visit(ClassElementList *n) override
+    {
+        for (ClassElementList *e = n; e; e = e->next)
+            add("ClassElementList.staticToken", e->staticToken);
+        return true;
+    }
+    bool visit(CallExpression *n) override
+    {
+        add("CallExpression.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
+        return true;
+    }
+    bool visit(ImportDeclaration *n) override
+    {
+        add("ImportDeclaration.withToken", n->withToken);
+        add("ImportDeclaration.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
+        return true;
+    }
+    bool visit(ExportDeclaration *n) override
+    {
+        add("ExportDeclaration.withToken", n->withToken);
+        add("ExportDeclaration.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
+        return true;
+    }
 };
 
 // Runs `function(argument)` on a thread with a stack of `stackSize` bytes.
@@ -1078,6 +1117,78 @@ public:
         VTest::newRow("comments between qualified name parts")
             << int(Document) << "A { a/*1*/./*2*/b: 1 }"
             << "UiProgram{obj{q:A bind{q:a.b expr{num:1}}}}";
+
+        // Class fields, private names and static blocks.
+        VTest::newRow("class fields")
+            << int(Script)
+            << "class A { x; y = 1; static z = 2\n #p = 3; static #q; 'k' = 4; [c] = 5 }"
+            << "Program{classdecl:A{pp:field{name:x} pp:field{name:y num:1} "
+               "pp:field{name:z num:2} pp:field{name:#p num:3} pp:field{name:#q} "
+               "pp:field{name:\"k\" num:4} pp:field{computed{id:c} num:5}}}";
+        VTest::newRow("fields named like modifiers")
+            << int(Script) << "class A { static; get; set = 1; async\n m() {} static\n x }"
+            << "Program{classdecl:A{pp:field{name:static} pp:field{name:get} "
+               "pp:field{name:set num:1} pp:field{name:async} pp:method{name:m fn:m} "
+               "pp:field{name:x}}}";
+        VTest::newRow("field initializers are no generator or async context")
+            << int(Script) << "async function* f() { class B { yield = await } }"
+            << "Program{fndecl:f*:async{classdecl:B{pp:field{name:yield id:await}}}}";
+        VTest::newRow("private methods, accessors and access")
+            << int(Script)
+            << "class A { #m() { return this.#x } get #x() { return #x in this }\n"
+               "set #x(v) {} static async *#g() { this?.#m() } }"
+            << "Program{classdecl:A{pp:method{name:#m fn:#m{return{.#x{this}}}} "
+               "pp:get{name:#x fn:#x{return{bin:in{id:#x this}}}} pp:set{name:#x fn:#x{pe:bind:v}} "
+               "pp:method{name:#g fn:#g*:async{expr{call{?.#m{this}}}}}}}";
+        VTest::newRow("same private name in nested classes")
+            << int(Script) << "class A { #x; m() { return class { #x; n(o) { o.#x } } } }"
+            << "Program{classdecl:A{pp:field{name:#x} pp:method{name:m fn:m{return{class:{"
+               "pp:field{name:#x} pp:method{name:n fn:n{pe:bind:o expr{.#x{id:o}}}}}}}}}}";
+        VTest::newRow("static blocks")
+            << int(Script) << "class A { static { let x = 1; this.y = x } static {} }"
+            << "Program{classdecl:A{pp:static-block{fn:{vars{pe:bind:x:let{num:1}} "
+               "expr{bin:={.y{this} id:x}}}} pp:static-block{fn:}}}";
+
+        // Modules: dynamic import, import.meta, attributes, top-level await.
+        VTest::newRow("dynamic import and import.meta")
+            << int(Module)
+            << "import('m'); const u = import.meta.url\nimport(x, { with: { type: 'json' } })"
+            << "ESModule{expr;{call{id:import str:\"m\"}} vars{pe:bind:u:const{.url{.meta{id:"
+               "import}}}} expr{call{id:import id:x {L}{pp:lit{name:with {L}{pp:lit{name:type "
+               "str:\"json\"}}}}}}}";
+        VTest::newRow("dynamic import in a script")
+            << int(Script) << "import(a).then(f)"
+            << "Program{expr{call{.then{call{id:import id:a}} id:f}}}";
+        VTest::newRow("import attributes")
+            << int(Module)
+            << "import a from \"./a.json\" with { type: \"json\" };\n"
+               "import \"./b.css\" with { type: \"css\" }\n"
+               "export { c } from \"./c.json\" with { \"type\": \"json\" }\n"
+               "export * from \"d\" with {}"
+            << "ESModule{import{clause:a from:\"./a.json\" {L}{pp:lit{name:type str:\"json\"}}} "
+               "import:\"./b.css\"{{L}{pp:lit{name:type str:\"css\"}}} "
+               "export{exports{spec:c>c} from:\"./c.json\" {L}{pp:lit{name:\"type\" "
+               "str:\"json\"}}} export{from:\"d\" {L}}}";
+        VTest::newRow("await at the top level of a module")
+            << int(Module) << "await x; for await (const y of z) ;"
+            << "ESModule{expr;{await{id:x}} forof:await{pe:bind:y:const id:z empty}}";
+
+        // Numbers, logical assignment, arrows, async members.
+        VTest::newRow("numeric separators and BigInt")
+            << int(Script) << "a = [1_000, 0xF_F, 0b1_0, 0o7_7, 1_0.2_5e1_0, .5_5, 10n, 0x1Fn, 0n]"
+            << "Program{expr{bin:={id:a [L]{pe:lit{num:1000} pe:lit{num:255} pe:lit{num:2} "
+               "pe:lit{num:63} pe:lit{num:1.025e+11} pe:lit{num:0.55} pe:lit{num:10n} "
+               "pe:lit{num:31n} pe:lit{num:0n}}}}}";
+        VTest::newRow("logical assignment")
+            << int(Script) << "a ||= b; c &&= d; e ?\?= f"
+            << "Program{expr;{bin:||={id:a id:b}} expr;{bin:&&={id:c id:d}} "
+               "expr{bin:?\?={id:e id:f}}}";
+        VTest::newRow("arrow function ends before a bracket on the next line")
+            << int(Script) << "f = () => {}\n[a].forEach(g)"
+            << "Program{expr{bin:={id:f fn:=>}} expr{call{.forEach{[L]{pe:lit{id:a}}} id:g}}}";
+        VTest::newRow("async function member")
+            << int(Document) << "A { async function f() { await g() } }"
+            << "UiProgram{obj{q:A source{fndecl:f:async{expr{await{call{id:g}}}}}}}";
     }
     void shapes()
     {
@@ -1238,6 +1349,51 @@ public:
         VTest::newRow("optional dot covers both characters")
             << int(Script) << "a?.b"
             << "FieldMemberExpression.dotToken" << std::vector<Loc>{Loc(1, 2, 1, 2)};
+        VTest::newRow("private names")
+            << int(Script) << "class A { #x = 1; m() { return this.#x } }"
+            << "IdentifierPropertyName.propertyNameToken"
+            << std::vector<Loc>{Loc(10, 2, 1, 11), Loc(18, 1, 1, 19)};
+        VTest::newRow("private member access")
+            << int(Script) << "class A { #x = 1; m() { return this.#x } }"
+            << "FieldMemberExpression.identifierToken" << std::vector<Loc>{Loc(36, 2, 1, 37)};
+        VTest::newRow("field and method spans")
+            << int(Script) << "class A { #x = 1; m() { return this.#x } }"
+            << "PatternProperty.span" << std::vector<Loc>{Loc(10, 6, 1, 11), Loc(18, 22, 1, 19)};
+        VTest::newRow("field equal token")
+            << int(Script) << "class A { #x = 1; m() { return this.#x } }"
+            << "PatternProperty.equalToken" << std::vector<Loc>{Loc(13, 1, 1, 14), Loc()};
+        const std::string statics = "class A {\n  static x\n  static { }\n  y() {}\n}";
+        VTest::newRow("static tokens")
+            << int(Script) << statics << "ClassElementList.staticToken"
+            << std::vector<Loc>{Loc(12, 6, 2, 3), Loc(23, 6, 3, 3), Loc()};
+        VTest::newRow("static block span")
+            << int(Script) << statics << "PatternProperty.span"
+            << std::vector<Loc>{Loc(19, 1, 2, 10), Loc(30, 3, 3, 10), Loc(36, 6, 4, 3)};
+        VTest::newRow("dynamic import span")
+            << int(Module) << "x = import('m')"
+            << "CallExpression.span" << std::vector<Loc>{Loc(4, 11, 1, 5)};
+        VTest::newRow("import keyword as the callee")
+            << int(Module) << "x = import('m')"
+            << "IdentifierExpression.identifierToken"
+            << std::vector<Loc>{Loc(0, 1, 1, 1), Loc(4, 6, 1, 5)};
+        VTest::newRow("import.meta name")
+            << int(Module) << "u = import.meta"
+            << "FieldMemberExpression.identifierToken" << std::vector<Loc>{Loc(11, 4, 1, 12)};
+        const std::string attributes =
+            "import a from \"b\" with { type: \"json\" };\nimport \"c\" with {}";
+        VTest::newRow("import attributes keyword")
+            << int(Module) << attributes << "ImportDeclaration.withToken"
+            << std::vector<Loc>{Loc(18, 4, 1, 19), Loc(52, 4, 2, 12)};
+        VTest::newRow("import declarations with attributes")
+            << int(Module) << attributes << "ImportDeclaration.span"
+            << std::vector<Loc>{Loc(0, 40, 1, 1), Loc(41, 18, 2, 1)};
+        VTest::newRow("export with attributes")
+            << int(Module) << "export * from \"d\" with {}"
+            << "ExportDeclaration.span" << std::vector<Loc>{Loc(0, 25, 1, 1)};
+        VTest::newRow("numbers with separators and BigInt")
+            << int(Script) << "a = 1_000 + 10n"
+            << "NumericLiteral.literalToken"
+            << std::vector<Loc>{Loc(4, 5, 1, 5), Loc(12, 3, 1, 13)};
     }
     void tokens()
     {
@@ -1289,9 +1445,21 @@ public:
                                             << "1:9: String import names are not supported";
         VTest::newRow("imports only in modules")
             << int(Script) << "import a from 'b'"
-            << "1:1: Dynamic import and import.meta are not supported";
-        VTest::newRow("dynamic import") << int(Module) << "x = import('m')"
-                                        << "1:5: Dynamic import and import.meta are not supported";
+            << "1:1: Import declarations are only valid at the top level of a module";
+        VTest::newRow("imports only at the top level")
+            << int(Module) << "{ import a from 'b' }"
+            << "1:3: Import declarations are only valid at the top level of a module";
+        VTest::newRow("import.meta in a script") << int(Script) << "x = import.meta"
+                                                 << "1:5: import.meta is only valid in a module";
+        VTest::newRow("import without specifier")
+            << int(Module) << "import()"
+            << "1:7: import() takes a module specifier and optional options";
+        VTest::newRow("import with spread")
+            << int(Module) << "import(...a)"
+            << "1:7: import() takes a module specifier and optional options";
+        VTest::newRow("import attribute value not a string")
+            << int(Module) << "import a from \"b\" with { type: 1 }"
+            << "1:26: An import attribute is key: \"value\"";
         VTest::newRow("async function without name") << int(Script) << "async function () {}"
                                                      << "1:16: Expected token `identifier`";
         VTest::newRow("async arrow parameter without arrow") << int(Script) << "async x;"
@@ -1313,8 +1481,46 @@ public:
         VTest::newRow("rest before another async arrow parameter")
             << int(Script) << "async (...a, b) => 1"
             << "1:11: Invalid parameter";
-        VTest::newRow("class fields") << int(Script) << "class A { x = 1 }"
-                                      << "1:13: Class fields are not supported";
+        VTest::newRow("double numeric separator") << int(Script) << "x = 1__0"
+                                                  << "1:5: Invalid numeric separator";
+        VTest::newRow("trailing numeric separator") << int(Script) << "x = 1_"
+                                                    << "1:5: Invalid numeric separator";
+        VTest::newRow("separator after a leading zero") << int(Script) << "x = 0_1"
+                                                        << "1:5: Invalid numeric separator";
+        VTest::newRow("separator after the dot") << int(Script) << "x = 1._5"
+                                                 << "1:5: Invalid numeric separator";
+        VTest::newRow("separator before the dot") << int(Script) << "x = 1_.5"
+                                                  << "1:5: Invalid numeric separator";
+        VTest::newRow("separator after the base prefix") << int(Script) << "x = 0x_1"
+                                                         << "1:5: Illegal hexadecimal number";
+        VTest::newRow("BigInt with a fraction") << int(Script) << "x = 1.5n"
+                                                << "1:5: Invalid BigInt literal";
+        VTest::newRow("BigInt with an exponent") << int(Script) << "x = 1e3n"
+                                                 << "1:5: Invalid BigInt literal";
+        VTest::newRow("BigInt with a leading zero") << int(Script) << "x = 08n"
+                                                    << "1:5: Invalid BigInt literal";
+        VTest::newRow("private member outside a class")
+            << int(Script) << "x = this.#y"
+            << "1:10: Private name `#y` outside a class body";
+        VTest::newRow("private in-test outside a class")
+            << int(Script) << "#x in y"
+            << "1:1: Private name `#x` outside a class body";
+        VTest::newRow("hash without a name") << int(Script) << "x = #"
+                                             << "1:5: Illegal character";
+        VTest::newRow("duplicate private field") << int(Script) << "class A { #x; #x }"
+                                                 << "1:15: Duplicate private name `#x`";
+        VTest::newRow("private getter and static setter")
+            << int(Script) << "class A { get #x() {} static set #x(v) {} }"
+            << "1:34: Duplicate private name `#x`";
+        VTest::newRow("private method and getter")
+            << int(Script) << "class A { #m() {} get #m() {} }"
+            << "1:23: Duplicate private name `#m`";
+        VTest::newRow("private name alone") << int(Script) << "class A { m() { #x } }"
+                                            << "1:17: Unexpected token `#x`";
+        VTest::newRow("private name in an object literal") << int(Script) << "({ #x: 1 })"
+                                                           << "1:4: Expected token `identifier`";
+        VTest::newRow("two fields on a line") << int(Script) << "class A { x = 1 y }"
+                                              << "1:17: Expected token `;`";
         VTest::newRow("parenthesised list without arrow") << int(Script) << "(a, b,);"
                                                           << "1:8: Expected token `=>`";
         VTest::newRow("invalid parameter") << int(Script) << "(a + b) => 1"

@@ -24,7 +24,7 @@ using VyrPrivate::VMetaTypeInterface;
 const char *VyrPrivate::typeNameFromSignature(const char *signature, size_t length, char *buffer,
                                               size_t bufferSize) noexcept
 {
-    // "const char* VyrPrivate::typeNameOf() [with T = Foo; ...]"
+    // "const char* VyrPrivate::variantTypeNameOf() [with T = Foo; ...]"
     const char *begin = std::strstr(signature, "T = ");
     size_t n = 0;
     if (begin) {

@@ -80,7 +80,7 @@ struct VMetaTypeInterface
 const char *typeNameFromSignature(const char *signature, size_t length, char *buffer,
                                   size_t bufferSize) noexcept;
 
-template<class T> const char *typeNameOf()
+template<class T> const char *variantTypeNameOf()
 {
     static char buffer[256];
     static const char *const name = typeNameFromSignature(
@@ -146,7 +146,7 @@ template<class T> struct VMetaTypeFor
         return VMetaTypeInterface{
             {0},
             VMetaTypeBuiltinId<T>::value,
-            &typeNameOf<T>,
+            &variantTypeNameOf<T>,
             sizeof(T),
             alignof(T),
             sizeof(T) <= 24 && alignof(T) <= alignof(std::max_align_t) &&

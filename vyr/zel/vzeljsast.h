@@ -222,6 +222,9 @@ protected:
 // ---------------------------------------------------------------------------
 // Primary expressions and literals.
 
+// A name; also the private name "#x" of `#x in object` (the name keeps the
+// "#"), and the keywords `new` of `new.target` and `import` of `import(...)`
+// and `import.meta` (the base of the member or call).
 class IdentifierExpression final : public ExpressionNode
 {
     VZELJS_AST_DECLARE_NODE(IdentifierExpression)
@@ -285,7 +288,8 @@ class NumericLiteral final : public ExpressionNode
     VZELJS_AST_DECLARE_NODE(NumericLiteral)
     explicit NumericLiteral(double value) : value(value) { kind = KIND; }
 
-    double value = 0;
+    double value = 0;      // of a BigInt literal: the nearest double
+    bool isBigInt = false; // "10n": the exact digits are the token's text
     SourceLocation literalToken;
 };
 
@@ -422,6 +426,9 @@ public:
         SpreadElement, // ...value in a literal
         RestElement,   // ...target in a pattern or parameter list
         Binding,       // a declarator, parameter or destructuring target
+        Field,         // class field: name [= initializer]
+        StaticBlock,   // class `static { ... }`: no name; the initializer is a
+                       // FunctionExpression holding the block's braces and statements
     };
 
     VZELJS_AST_DECLARE_NODE(PatternElement)
@@ -653,7 +660,8 @@ class ArrayMemberExpression final : public ExpressionNode
     SourceLocation rbracketToken;
 };
 
-// base.name, base?.name (dotToken then covers "?.")
+// base.name, base?.name (dotToken then covers "?."); base.#name (the name
+// keeps the "#").
 class FieldMemberExpression final : public ExpressionNode
 {
     VZELJS_AST_DECLARE_NODE(FieldMemberExpression)
@@ -929,8 +937,11 @@ class FunctionDeclaration final : public FunctionExpression
     }
 };
 
-// A method, getter or setter of a class (PatternProperty of type Method,
-// Getter or Setter whose initializer is the FunctionExpression).
+// An element of a class: a method, getter or setter (PatternProperty of type
+// Method, Getter or Setter whose initializer is the FunctionExpression), a
+// field (type Field, the initializer is the value or null) or a static block
+// (type StaticBlock, see PatternElement). Private names are
+// IdentifierPropertyNames whose id keeps the "#".
 class ClassElementList final : public Node
 {
     VZELJS_AST_DECLARE_NODE(ClassElementList)

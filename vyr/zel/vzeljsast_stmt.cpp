@@ -746,6 +746,7 @@ void ImportDeclaration::accept0(BaseVisitor *visitor)
     if (visitor->visit(this)) {
         accept(importClause, visitor);
         accept(fromClause, visitor);
+        accept(attributes, visitor);
     }
     visitor->endVisit(this);
 }
@@ -761,6 +762,7 @@ SourceLocation ImportDeclaration::firstSourceLocation() const
 SourceLocation ImportDeclaration::lastSourceLocation() const
 {
     VZELJS_RETURN_IF_VALID(semicolonToken);
+    VZELJS_RETURN_IF_VALID(lastOf(attributes));
     VZELJS_RETURN_IF_VALID(lastOf(fromClause));
     VZELJS_RETURN_IF_VALID(moduleSpecifierToken);
     VZELJS_RETURN_IF_VALID(lastOf(importClause));
@@ -828,6 +830,7 @@ void ExportDeclaration::accept0(BaseVisitor *visitor)
     if (visitor->visit(this)) {
         accept(exportClause, visitor);
         accept(fromClause, visitor);
+        accept(attributes, visitor);
         accept(declaration, visitor);
     }
     visitor->endVisit(this);
@@ -846,6 +849,7 @@ SourceLocation ExportDeclaration::firstSourceLocation() const
 SourceLocation ExportDeclaration::lastSourceLocation() const
 {
     VZELJS_RETURN_IF_VALID(semicolonToken);
+    VZELJS_RETURN_IF_VALID(lastOf(attributes));
     VZELJS_RETURN_IF_VALID(lastOf(fromClause));
     VZELJS_RETURN_IF_VALID(lastOf(declaration));
     VZELJS_RETURN_IF_VALID(lastOf(exportClause));

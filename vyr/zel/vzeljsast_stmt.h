@@ -572,8 +572,11 @@ class ImportDeclaration final : public Statement
     ImportClause *importClause = nullptr;
     FromClause *fromClause = nullptr;
     VStringView moduleSpecifier; // of an import without clause
+    // Import attributes: `with { type: "json" }`, an object literal.
+    ObjectPattern *attributes = nullptr;
     SourceLocation importToken;
     SourceLocation moduleSpecifierToken;
+    SourceLocation withToken;
     SourceLocation semicolonToken;
 };
 
@@ -664,10 +667,13 @@ class ExportDeclaration final : public Statement
     ExportClause *exportClause = nullptr;
     FromClause *fromClause = nullptr;
     Node *declaration = nullptr; // statement, declaration or (default) expression
+    // Import attributes of a re-export: `with { type: "json" }`.
+    ObjectPattern *attributes = nullptr;
     bool exportDefault = false;
     SourceLocation exportToken;
     SourceLocation defaultToken;
     SourceLocation starToken;
+    SourceLocation withToken;
     SourceLocation semicolonToken;
 };
 

@@ -122,6 +122,9 @@ enum TokenKind : int {
     Tok_As = 105,
     Tok_On = 106,
 
+    // A private name of a class member ("#name"; the spelling keeps the "#").
+    Tok_PrivateName = 107,
+
     // Names and literals.
     Tok_NumericLiteral = 110,
     Tok_VersionNumber = 111, // major or minor part of an import version

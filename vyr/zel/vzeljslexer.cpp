@@ -482,7 +482,7 @@ int Lexer::lex()
     // or literal stays recognisable after the end of the text is reached.
     if (kind != Tok_EndOfInput)
         m_state.tokenKind = kind;
-    if (m_zelMode)
+    if (m_zelMode && (kind == Tok_Import || m_state.importState != ImportNone))
         updateImportState(kind);
     return kind;
 }
@@ -724,9 +724,25 @@ int Lexer::scanPunctuator(char16_t c)
             kind = Tok_Xor;
         }
         break;
-    case u'#':
-        m_tokenEnd = p + 1;
-        return error(Error::IllegalCharacter, msg("Private names are not supported"));
+    case u'#': {
+        // A private name: "#" directly followed by an identifier.
+        const char16_t n = at(1);
+        if (!((n < 128 && (charTable.c[n] & CC_IdStart)) || n == u'\\' || n >= 128)) {
+            m_tokenEnd = p + 1;
+            return error(Error::IllegalCharacter, msg("Illegal character"));
+        }
+        m_pos = p + 1;
+        const int k = scanIdentifier(n == u'\\');
+        if (k == Tok_Error)
+            return k;
+        if (m_tokenSpell.utf16() != m_tokenStart) {
+            // The name had escapes: its cooked text gets the "#" in front.
+            m_scratch2.assign(1, u'#');
+            m_scratch2.append(m_tokenSpell.utf16(), size_t(m_tokenSpell.size()));
+            m_tokenSpell = keep(m_scratch2);
+        }
+        return Tok_PrivateName;
+    }
     default:
         m_tokenEnd = p + 1;
         return error(Error::IllegalCharacter, msg("Illegal character"));

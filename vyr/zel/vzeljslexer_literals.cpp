@@ -128,17 +128,24 @@ int Lexer::scanVersionNumber()
 
 int Lexer::scanNumber(char16_t first)
 {
+    // Numeric literals with separators ("1_000": one "_" between two digits)
+    // and BigInt literals ("10n", "0xffn": integers with an "n" suffix; the
+    // value is the nearest double, the exact digits are the token's text).
     const char16_t *p = m_pos;
     const char16_t *const end = m_end;
-    auto finish = [&](const char16_t *q, double value) -> int {
+    auto finish = [&](const char16_t *q, double value, bool allowBigInt) -> int {
+        if (allowBigInt && q < end && *q == u'n')
+            ++q;
         m_tokenEnd = q;
         if (q < end) {
             const char16_t n = *q;
-            if (n == u'n' || n == u'_') {
+            if (n == u'_') {
                 m_tokenEnd = q + 1;
-                return error(Error::UnsupportedNumber,
-                             msg(n == u'n' ? "BigInt literals are not supported"
-                                           : "Numeric separators are not supported"));
+                return error(Error::IllegalNumber, msg("Invalid numeric separator"));
+            }
+            if (n == u'n') {
+                m_tokenEnd = q + 1;
+                return error(Error::IllegalNumber, msg("Invalid BigInt literal"));
             }
             if (asciiIs(n, CC_IdPart) || n == u'\\' || (n >= 128 && isIdentifierStartCp(n))) {
                 m_tokenEnd = q + 1;
@@ -150,6 +157,12 @@ int Lexer::scanNumber(char16_t first)
         m_tokenValue = value;
         return Tok_NumericLiteral;
     };
+    // A separator stands between two digits of the same literal part.
+    auto separatorAt = [end](const char16_t *q, int base) {
+        return *q == u'_' && q + 1 < end && hexValue(q[-1]) >= 0 && hexValue(q[-1]) < base &&
+               hexValue(q[1]) >= 0 && hexValue(q[1]) < base;
+    };
+    bool separators = false;
 
     if (first == u'0' && p + 1 < end) {
         const char16_t x = p[1] | 0x20;
@@ -172,8 +185,13 @@ int Lexer::scanNumber(char16_t first)
             double value = 0;
             while (q < end) {
                 const int h = hexValue(*q);
-                if (h < 0 || h >= base)
+                if (h < 0 || h >= base) {
+                    if (q > p + 2 && separatorAt(q, base)) {
+                        ++q;
+                        continue;
+                    }
                     break;
+                }
                 value = value * base + h;
                 ++q;
             }
@@ -181,10 +199,11 @@ int Lexer::scanNumber(char16_t first)
                 m_tokenEnd = q;
                 return error(err, msg(text));
             }
-            return finish(q, value);
+            return finish(q, value, true);
         }
         if (asciiIs(p[1], CC_Digit)) {
-            // Legacy octal (all digits below 8), otherwise a decimal with a leading zero.
+            // Legacy octal (all digits below 8), otherwise a decimal with a
+            // leading zero; neither takes separators or a BigInt suffix.
             const char16_t *q = p + 1;
             bool octal = true;
             while (q < end && asciiIs(*q, CC_Digit)) {
@@ -196,26 +215,40 @@ int Lexer::scanNumber(char16_t first)
                 double value = 0;
                 for (const char16_t *d = p + 1; d < q; ++d)
                     value = value * 8 + (*d - u'0');
-                return finish(q, value);
+                return finish(q, value, false);
             }
         }
     }
 
     // Decimal literal: digits [. digits] [e [+-] digits], or . digits ...
+    // An integer part starting with "0" takes no separators; a leading zero
+    // (other than "0" alone) rules out the BigInt suffix.
+    const bool leadingZero = first == u'0' && p + 1 < end && asciiIs(p[1], CC_Digit);
     const char16_t *q = p;
     vuint64 intValue = 0;
     int digits = 0;
-    while (q < end && asciiIs(*q, CC_Digit)) {
-        intValue = intValue * 10 + vuint64(*q - u'0');
-        ++digits;
-        ++q;
+    for (; q < end; ++q) {
+        if (asciiIs(*q, CC_Digit)) {
+            intValue = intValue * 10 + vuint64(*q - u'0');
+            ++digits;
+        } else if (*p != u'0' && q > p && separatorAt(q, 10)) {
+            separators = true;
+        } else {
+            break;
+        }
     }
     bool simple = true;
     if (q < end && *q == u'.') {
         simple = false;
-        ++q;
-        while (q < end && asciiIs(*q, CC_Digit))
-            ++q;
+        const char16_t *digitsStart = ++q;
+        for (; q < end; ++q) {
+            if (asciiIs(*q, CC_Digit))
+                continue;
+            if (q > digitsStart && separatorAt(q, 10))
+                separators = true;
+            else
+                break;
+        }
     }
     if (q < end && (*q | 0x20) == u'e') {
         const char16_t *e = q + 1;
@@ -226,15 +259,24 @@ int Lexer::scanNumber(char16_t first)
             return error(Error::IllegalExponentIndicator,
                          msg("Illegal syntax for exponential number"));
         }
-        while (e < end && asciiIs(*e, CC_Digit))
-            ++e;
+        const char16_t *digitsStart = e;
+        for (; e < end; ++e) {
+            if (asciiIs(*e, CC_Digit))
+                continue;
+            if (e > digitsStart && separatorAt(e, 10))
+                separators = true;
+            else
+                break;
+        }
         q = e;
         simple = false;
     }
+    const bool allowBigInt = simple && !leadingZero;
     if (simple && digits <= 15)
-        return finish(q, double(intValue));
+        return finish(q, double(intValue), allowBigInt);
 
-    // from_chars takes no leading '.': such a literal gets a "0" before it.
+    // from_chars takes no leading '.' (such a literal gets a "0" before it)
+    // and no separators (they are left out).
     const size_t len = size_t(q - p);
     const size_t zero = *p == u'.' ? 1 : 0;
     char buffer[64];
@@ -245,16 +287,19 @@ int Lexer::scanNumber(char16_t first)
         text = big.data();
     }
     text[0] = '0';
-    for (size_t i = 0; i < len; ++i)
-        text[zero + i] = char(p[i]);
+    size_t n = zero;
+    for (size_t i = 0; i < len; ++i) {
+        if (!separators || p[i] != u'_')
+            text[n++] = char(p[i]);
+    }
     double value = 0;
-    const auto r = std::from_chars(text, text + zero + len, value);
+    const auto r = std::from_chars(text, text + n, value);
     if (r.ec == std::errc::result_out_of_range) {
         // Overflow gives infinity, underflow zero.
-        const std::string copy(text, zero + len);
+        const std::string copy(text, n);
         value = std::strtod(copy.c_str(), nullptr);
     }
-    return finish(q, value);
+    return finish(q, value, allowBigInt);
 }
 
 bool Lexer::readEscape(const char16_t *&p, std::u16string &out, bool inTemplate, bool &bad)

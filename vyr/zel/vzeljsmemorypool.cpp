@@ -1,61 +1,103 @@
 #include "vyr/zel/vzeljsmemorypool.h"
 
+#include <cstdint>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace VZelJS {
 
 namespace {
 
-// Ordinary blocks freed by pools on this thread, kept for the next pool so
-// that a following parse reuses memory that is already mapped instead of
-// faulting fresh pages in. The list lives in trivially destructible
-// thread-local storage; a drainer frees it when the thread ends, after which
-// blocks go straight back to the allocator.
+// Blocks freed by pools on this thread, kept for the next pool so that a
+// following parse reuses memory that is already mapped instead of faulting
+// fresh pages in (one list per reusable kind). The lists live in trivially
+// destructible thread-local storage; a drainer frees them when the thread
+// ends, after which blocks go straight back to the system.
 struct CachedBlock
 {
     CachedBlock *next;
 };
 constexpr size_t CacheLimit = 64 * 1024 * 1024;
-thread_local CachedBlock *t_cachedBlocks = nullptr;
+thread_local CachedBlock *t_cachedBlocks[2] = {nullptr, nullptr};
 thread_local size_t t_cachedBytes = 0;
 thread_local bool t_cacheClosed = false;
+
+size_t blockBytes(MemoryPool::BlockKind kind)
+{
+    return kind == MemoryPool::BlockKind::Large ? MemoryPool::LargeBlockSize
+                                                : MemoryPool::BlockSize;
+}
+
+void *mapLargeBlock() noexcept
+{
+    // Twice the size is mapped so that an aligned block can be cut out of it.
+    const size_t size = MemoryPool::LargeBlockSize;
+    void *raw =
+        ::mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + size - 1) & ~std::uintptr_t(size - 1);
+    if (aligned > start)
+        ::munmap(raw, aligned - start);
+    if (const std::uintptr_t tail = start + 2 * size - (aligned + size); tail > 0)
+        ::munmap(reinterpret_cast<void *>(aligned + size), tail);
+    void *block = reinterpret_cast<void *>(aligned);
+#ifdef MADV_HUGEPAGE
+    ::madvise(block, size, MADV_HUGEPAGE); // a hint: without huge pages the block still works
+#endif
+    return block;
+}
+
+void freeBlock(void *raw, MemoryPool::BlockKind kind) noexcept
+{
+    if (kind == MemoryPool::BlockKind::Large)
+        ::munmap(raw, MemoryPool::LargeBlockSize);
+    else
+        ::operator delete(raw);
+}
 
 struct CacheDrainer
 {
     ~CacheDrainer()
     {
         t_cacheClosed = true;
-        while (t_cachedBlocks) {
-            CachedBlock *next = t_cachedBlocks->next;
-            ::operator delete(static_cast<void *>(t_cachedBlocks));
-            t_cachedBlocks = next;
+        for (int i = 0; i < 2; ++i) {
+            while (t_cachedBlocks[i]) {
+                CachedBlock *next = t_cachedBlocks[i]->next;
+                freeBlock(t_cachedBlocks[i], MemoryPool::BlockKind(i));
+                t_cachedBlocks[i] = next;
+            }
         }
         t_cachedBytes = 0;
     }
 };
 thread_local CacheDrainer t_cacheDrainer;
 
-void *takeCachedBlock() noexcept
+void *takeCachedBlock(MemoryPool::BlockKind kind) noexcept
 {
-    CachedBlock *block = t_cachedBlocks;
+    CachedBlock *&list = t_cachedBlocks[int(kind)];
+    CachedBlock *block = list;
     if (block) {
-        t_cachedBlocks = block->next;
-        t_cachedBytes -= MemoryPool::BlockSize;
+        list = block->next;
+        t_cachedBytes -= blockBytes(kind);
     }
     return block;
 }
 
-void releaseBlock(void *raw, bool ordinary) noexcept
+void releaseBlock(void *raw, MemoryPool::BlockKind kind) noexcept
 {
-    if (ordinary && !t_cacheClosed && t_cachedBytes + MemoryPool::BlockSize <= CacheLimit) {
+    if (kind != MemoryPool::BlockKind::Own && !t_cacheClosed &&
+        t_cachedBytes + blockBytes(kind) <= CacheLimit) {
         (void)&t_cacheDrainer; // constructs the drainer on first use
         auto *block = static_cast<CachedBlock *>(raw);
-        block->next = t_cachedBlocks;
-        t_cachedBlocks = block;
-        t_cachedBytes += MemoryPool::BlockSize;
+        block->next = t_cachedBlocks[int(kind)];
+        t_cachedBlocks[int(kind)] = block;
+        t_cachedBytes += blockBytes(kind);
         return;
     }
-    ::operator delete(raw);
+    freeBlock(raw, kind);
 }
 
 } // namespace
@@ -65,7 +107,7 @@ MemoryPool::~MemoryPool()
     BlockHeader *block = m_blocks;
     while (block) {
         BlockHeader *previous = block->previous;
-        releaseBlock(block, block->ordinary);
+        releaseBlock(block, block->kind);
         block = previous;
     }
 }
@@ -77,19 +119,30 @@ void *MemoryPool::allocateSlow(size_t size, size_t alignment)
         (sizeof(BlockHeader) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
     if (alignment > alignof(std::max_align_t))
         alignment = alignof(std::max_align_t); // documented limit; keeps the arithmetic simple
-    const bool ownBlock = size > BlockSize / 4;
-    const size_t dataSize = ownBlock ? size : BlockSize - header;
+    BlockKind kind = size > BlockSize / 4                     ? BlockKind::Own
+                     : m_bytesReserved >= LargeBlockThreshold ? BlockKind::Large
+                                                              : BlockKind::Ordinary;
+    void *memory = kind == BlockKind::Own ? nullptr : takeCachedBlock(kind);
+    if (!memory && kind == BlockKind::Large) {
+        memory = mapLargeBlock();
+        if (!memory)
+            kind = BlockKind::Ordinary;
+    }
+    if (!memory && kind == BlockKind::Ordinary)
+        memory = takeCachedBlock(kind);
+    const size_t dataSize = kind == BlockKind::Own     ? size
+                            : kind == BlockKind::Large ? LargeBlockSize - header
+                                                       : BlockSize - header;
     // Out of memory fails like any other allocation of the process.
-    void *memory = ownBlock ? nullptr : takeCachedBlock();
     if (!memory)
         memory = ::operator new(header + dataSize);
     auto *raw = static_cast<std::byte *>(memory);
     auto *block = reinterpret_cast<BlockHeader *>(raw);
-    block->ordinary = !ownBlock;
+    block->kind = kind;
     m_bytesReserved += header + dataSize;
 
     std::byte *data = raw + header;
-    if (ownBlock) {
+    if (kind == BlockKind::Own) {
         // A dedicated block goes behind the current one, which stays current.
         if (m_blocks) {
             block->previous = m_blocks->previous;

@@ -62,12 +62,24 @@ public:
     // Size of the ordinary blocks; an allocation larger than a quarter of it
     // gets a block of its own.
     static constexpr size_t BlockSize = 64 * 1024;
+    // Once a pool holds LargeBlockThreshold bytes (a large parse), its next
+    // blocks have LargeBlockSize bytes, aligned to their size and mapped
+    // with huge pages where the system offers them: one page fault then
+    // serves 2 MiB of tree instead of 4 KiB.
+    static constexpr size_t LargeBlockSize = 2 * 1024 * 1024;
+    static constexpr size_t LargeBlockThreshold = 4 * 1024 * 1024;
+
+    enum class BlockKind : vuint8 {
+        Ordinary, // BlockSize bytes: recycled through the thread's block cache
+        Large,    // LargeBlockSize bytes, mapped: recycled through the thread's block cache
+        Own,      // one oversized allocation
+    };
 
 private:
     struct BlockHeader
     {
         BlockHeader *previous;
-        bool ordinary; // BlockSize bytes: recycled through the thread's block cache
+        BlockKind kind;
     };
 
     static std::byte *alignUp(std::byte *p, size_t alignment) noexcept

@@ -197,6 +197,10 @@ bool ParserImpl::run(int entryKind)
         m_haveRetry = false;
         m_depth = 0;
         m_inGenerator = false;
+        m_module = entryKind == Tok_EntryModule;
+        m_inAsync = m_module; // await at the top level of a module
+        m_classDepth = 0;
+        m_privateNames.clear();
         m_constructStart = 0;
         m_tok = Token();
         advance();
@@ -378,6 +382,8 @@ VString ParserImpl::tokenSpelling(int k) const
         text = "string literal";
     else if (k == Tok_NumericLiteral)
         text = "numeric literal";
+    else if (k == Tok_PrivateName)
+        text = "private name";
     else if (k == Tok_EndOfInput)
         text = "end of file";
     else

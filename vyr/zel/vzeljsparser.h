@@ -12,8 +12,10 @@
 //     bool ok = parser.parse();           // or parseScript(), parseModule(), ...
 //     for (const auto &d : parser.diagnosticMessages()) ...
 //
-// The parser reads the text of the engine's lexer. It checks syntax only (no
-// early errors); the first syntax error ends the parse with a critical
+// The parser reads the text of the engine's lexer. It checks syntax only (of
+// the early errors, only those of private names: "#x" is used inside class
+// bodies only and declared once per class, a getter and setter pair
+// excepted); the first syntax error ends the parse with a critical
 // diagnostic and no root, unless one of the recovery modes repairs it. Nesting
 // is bounded: a text nested deeper than maxNestingDepth() gives a diagnostic,
 // never a stack overflow. Chains of binary operators are parsed without

@@ -94,6 +94,15 @@ inline BinaryInfo binaryInfo(int kind, bool allowIn)
     return binaryTable.entries[kind];
 }
 
+// An arrow function ends an operand: no member access, call, postfix or
+// binary operator applies to it (a following "[" or "(" on a new line starts
+// the next statement).
+inline bool isArrowFunction(const ExpressionNode *e)
+{
+    return e->kind == Node::Kind_FunctionExpression &&
+           static_cast<const FunctionExpression *>(e)->isArrowFunction;
+}
+
 constexpr int ExponentPrecedence = 12;
 constexpr int RelationalPrecedence = 8;
 
@@ -269,7 +278,7 @@ ExpressionNode *ParserImpl::parseYield()
 ExpressionNode *ParserImpl::parseConditional(bool allowIn)
 {
     ExpressionNode *condition = parseBinary(allowIn);
-    if (!condition || !at(Tok_Question))
+    if (!condition || !at(Tok_Question) || isArrowFunction(condition))
         return condition;
     const SourceLocation question = loc();
     advance();
@@ -293,7 +302,8 @@ ExpressionNode *ParserImpl::parseBinary(bool allowIn)
     ExpressionNode *first = parseUnary();
     if (!first)
         return nullptr;
-    if (binaryInfo(m_tok.kind, allowIn).precedence == 0 && m_tok.kind != Tok_As)
+    if ((binaryInfo(m_tok.kind, allowIn).precedence == 0 && m_tok.kind != Tok_As) ||
+        isArrowFunction(first))
         return first;
     return parseBinaryRest(first, allowIn);
 }
@@ -480,6 +490,8 @@ ExpressionNode *ParserImpl::parsePostfix()
     } else {
         e = at(Tok_New) ? parseNew() : parsePrimary();
     }
+    if (e && isArrowFunction(e))
+        return e;
     if (e)
         e = parseMemberTail(e, true);
     if (!e || m_tok.newlineBefore)
@@ -569,10 +581,8 @@ ExpressionNode *ParserImpl::parseMemberTail(ExpressionNode *base, bool allowCall
                 repairDiagnostic(node->identifierToken, "identifier");
                 return node;
             }
-            if (!isIdentifierNameKind(kind())) {
-                expectedError(Tok_Identifier);
+            if (!atMemberName())
                 return nullptr;
-            }
             auto *node = make<FieldMemberExpression>(base, spell());
             node->dotToken = dot;
             node->identifierToken = loc();
@@ -620,10 +630,8 @@ ExpressionNode *ParserImpl::parseMemberTail(ExpressionNode *base, bool allowCall
                     repairDiagnostic(node->identifierToken, "identifier");
                     return node;
                 }
-                if (!isIdentifierNameKind(kind())) {
-                    expectedError(Tok_Identifier);
+                if (!atMemberName())
                     return nullptr;
-                }
                 auto *node = make<FieldMemberExpression>(base, spell());
                 node->isOptional = true;
                 node->dotToken = question;
@@ -759,6 +767,8 @@ ExpressionNode *ParserImpl::parsePrimary()
     }
     case Tok_NumericLiteral: {
         auto *node = make<NumericLiteral>(m_lexer->tokenValue());
+        const VStringView text = m_lexer->tokenText();
+        node->isBigInt = text.utf16()[text.size() - 1] == u'n';
         node->literalToken = loc();
         advance();
         return node;
@@ -796,12 +806,101 @@ ExpressionNode *ParserImpl::parsePrimary()
     case Tok_Class:
         return parseClass(false, false);
     case Tok_Import:
-        syntaxError(loc(), VString::fromUtf8("Dynamic import and import.meta are not supported"));
-        return nullptr;
+        return parseImportExpression();
+    case Tok_PrivateName: {
+        // `#x in object`: the only place a private name stands alone.
+        if (m_classDepth == 0) {
+            privateNameOutsideClass();
+            return nullptr;
+        }
+        if (peekKind() != Tok_In) {
+            unexpectedToken();
+            return nullptr;
+        }
+        auto *node = make<IdentifierExpression>(spell());
+        node->identifierToken = loc();
+        advance();
+        return node;
+    }
     default:
         unexpectedToken();
         return nullptr;
     }
+}
+
+bool ParserImpl::atMemberName()
+{
+    if (V_LIKELY(isIdentifierNameKind(kind())))
+        return true;
+    if (at(Tok_PrivateName)) {
+        if (m_classDepth > 0)
+            return true;
+        privateNameOutsideClass();
+        return false;
+    }
+    expectedError(Tok_Identifier);
+    return false;
+}
+
+void ParserImpl::privateNameOutsideClass()
+{
+    VString message = VString::fromUtf8("Private name `");
+    message += VString(spell());
+    message += VString::fromUtf8("` outside a class body");
+    syntaxError(loc(), message);
+}
+
+ExpressionNode *ParserImpl::parseImportExpression()
+{
+    // The keyword is the base: import(specifier[, options]) is a call,
+    // import.meta a member.
+    auto *base = make<IdentifierExpression>(m_lexer->tokenText());
+    base->identifierToken = loc();
+    advance();
+    if (at(Tok_LParen)) {
+        SourceLocation lparen, rparen;
+        ArgumentList *arguments = parseArguments(&lparen, &rparen);
+        if (!ok())
+            return nullptr;
+        int count = 0;
+        bool spread = false;
+        for (ArgumentList *it = arguments; it; it = it->next) {
+            ++count;
+            spread |= it->isSpreadElement;
+        }
+        if (count < 1 || count > 2 || spread) {
+            syntaxError(lparen, VString::fromUtf8(
+                                    "import() takes a module specifier and optional options"));
+            return nullptr;
+        }
+        auto *call = make<CallExpression>(base, arguments);
+        call->lparenToken = lparen;
+        call->rparenToken = rparen;
+        return call;
+    }
+    if (at(Tok_Dot)) {
+        const SourceLocation dot = loc();
+        advance();
+        if (!(at(Tok_Identifier) && isText(u"meta"))) {
+            syntaxError(loc(), VString::fromUtf8("Expected token `meta`"));
+            return nullptr;
+        }
+        if (!m_module) {
+            syntaxError(base->identifierToken,
+                        VString::fromUtf8("import.meta is only valid in a module"));
+            return nullptr;
+        }
+        auto *node = make<FieldMemberExpression>(base, spell());
+        node->dotToken = dot;
+        node->identifierToken = loc();
+        advance();
+        return node;
+    }
+    // `import x from ...` where no declaration may stand.
+    syntaxError(
+        base->identifierToken,
+        VString::fromUtf8("Import declarations are only valid at the top level of a module"));
+    return nullptr;
 }
 
 TemplateLiteral *ParserImpl::parseTemplate()
@@ -1087,11 +1186,11 @@ ExpressionNode *ParserImpl::parseArrayLiteral()
     return array;
 }
 
-PropertyName *ParserImpl::parsePropertyName()
+PropertyName *ParserImpl::parsePropertyName(bool allowPrivate)
 {
     PropertyName *name = nullptr;
     const int k = kind();
-    if (isIdentifierNameKind(k)) {
+    if (isIdentifierNameKind(k) || (allowPrivate && k == Tok_PrivateName)) {
         name = make<IdentifierPropertyName>(spell());
     } else if (isStringKind(k)) {
         name = make<StringLiteralPropertyName>(spell());

@@ -123,6 +123,20 @@ public:
     int m_depth = 0;
     bool m_inGenerator = false;
     bool m_inAsync = false; // inside the body of an async function: "await" is an operator
+    bool m_module = false;  // parsing a module: import.meta is allowed
+    int m_classDepth = 0;   // nesting of class bodies: private names are allowed inside
+    // The private names declared by the class bodies being parsed (each class
+    // uses the part above the size it found), checked for duplicates at the
+    // end of each class.
+    struct PrivateNameEntry
+    {
+        VStringView name;
+        SourceLocation token;
+        int type; // PatternElement::ElementType
+        bool isStatic;
+    };
+    std::vector<PrivateNameEntry> m_privateNames;
+    bool checkPrivateNames(size_t base);
     static constexpr int MaxDepth = 1000;
     const char *m_stackBase = nullptr;
     size_t m_stackBudget = 0;
@@ -204,7 +218,16 @@ public:
     AST::TemplateLiteral *parseTemplate();
     AST::ExpressionNode *parseYield();
     AST::ArgumentList *parseArguments(SourceLocation *lparen, SourceLocation *rparen);
-    AST::PropertyName *parsePropertyName();
+    AST::PropertyName *parsePropertyName(bool allowPrivate = false);
+    // After "." or "?.": true at a name (or a private name inside a class);
+    // otherwise records the error.
+    bool atMemberName();
+    void privateNameOutsideClass();
+    // import(...) and import.meta, at `import`.
+    AST::ExpressionNode *parseImportExpression();
+    // `with { key: "value", ... }` after a module specifier (null, no error,
+    // when there is no `with`).
+    AST::ObjectPattern *parseImportAttributes(SourceLocation *withToken);
     AST::ExpressionNode *parseArrowFunction(const SourceLocation &lparen,
                                             AST::FormalParameterList *formals,
                                             const SourceLocation &rparen);
@@ -281,6 +304,7 @@ public:
     AST::UiObjectMember *parseUiObjectMember();
     AST::UiObjectMember *parseUiPublicMember(AST::UiAnnotationList *annotations);
     AST::UiObjectMember *parseUiSignal();
+    AST::UiObjectMember *parseUiFunction();
     AST::UiObjectMember *parseUiEnum();
     AST::UiObjectMember *parseUiInlineComponent();
     AST::UiObjectMember *parseUiBindingValue(AST::UiQualifiedId *name, const SourceLocation &colon);

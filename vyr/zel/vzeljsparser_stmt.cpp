@@ -2,6 +2,9 @@
 
 #include "vyr/zel/vzeljsparser_p.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace VZelJS {
 
 using namespace AST;
@@ -46,7 +49,7 @@ bool ParserImpl::atAsyncMethod()
     if (newline)
         return false;
     return next == Tok_Star || next == Tok_LBracket || next == Tok_NumericLiteral ||
-           isStringKind(next) || isIdentifierNameKind(next);
+           next == Tok_PrivateName || isStringKind(next) || isIdentifierNameKind(next);
 }
 
 FunctionExpression *ParserImpl::parseFunction(FunctionForm form, bool nameRequired)
@@ -243,13 +246,47 @@ ClassExpression *ParserImpl::parseClass(bool declaration, bool nameRequired)
     c->identifierToken = nameToken;
     c->extendsToken = extendsToken;
     c->lbraceToken = expect(Tok_LBrace);
+    // Private names are allowed from here to the closing brace.
+    struct ClassBody
+    {
+        ParserImpl *p;
+        size_t privateBase;
+        ~ClassBody()
+        {
+            --p->m_classDepth;
+            p->m_privateNames.resize(privateBase);
+        }
+    } body{this, m_privateNames.size()};
+    ++m_classDepth;
     ClassElementList *list = nullptr;
+    auto append = [&](PatternProperty *property, const SourceLocation &staticToken) {
+        list = list ? make<ClassElementList>(list, property, staticToken.isValid())
+                    : make<ClassElementList>(property, staticToken.isValid());
+        list->staticToken = staticToken;
+    };
     while (ok() && !at(Tok_RBrace)) {
         if (eat(Tok_Semicolon))
             continue;
         SourceLocation staticToken;
         if (at(Tok_Identifier) && isText(u"static")) {
             const int next = peekKind();
+            if (next == Tok_LBrace) {
+                // static { statements }: run once, like a method body.
+                staticToken = loc();
+                advance();
+                auto *block = make<FunctionExpression>(VStringView(), nullptr, nullptr);
+                block->lbraceToken = loc();
+                advance();
+                block->body = parseFunctionBody(block, false);
+                if (!ok())
+                    return nullptr;
+                block->rbraceToken = expect(Tok_RBrace);
+                if (!ok())
+                    return nullptr;
+                append(make<PatternProperty>(nullptr, block, PatternElement::StaticBlock),
+                       staticToken);
+                continue;
+            }
             if (next != Tok_LParen && next != Tok_Eq && next != Tok_Semicolon &&
                 next != Tok_RBrace) {
                 staticToken = loc();
@@ -274,25 +311,91 @@ ClassExpression *ParserImpl::parseClass(bool declaration, bool nameRequired)
                 advance();
             }
         }
-        PropertyName *propertyName = parsePropertyName();
+        const bool isPrivate = at(Tok_PrivateName);
+        PropertyName *propertyName = parsePropertyName(true);
         if (!propertyName)
             return nullptr;
-        if (!at(Tok_LParen)) {
-            syntaxError(loc(), VString::fromUtf8("Class fields are not supported"));
-            return nullptr;
+        PatternProperty *property;
+        if (generator || asyncToken.isValid() || type != PatternElement::Method || at(Tok_LParen)) {
+            property = make<PatternProperty>(propertyName, nullptr, type);
+            if (!parseMethod(property, generator, asyncToken))
+                return nullptr;
+        } else {
+            // A field: name [= value], ended by ";", a line break or "}".
+            property = make<PatternProperty>(propertyName, nullptr, PatternElement::Field);
+            if (at(Tok_Eq)) {
+                property->equalToken = loc();
+                advance();
+                const bool wasGenerator = m_inGenerator;
+                const bool wasAsync = m_inAsync;
+                m_inGenerator = false;
+                m_inAsync = false;
+                property->initializer = parseAssignment(true);
+                m_inGenerator = wasGenerator;
+                m_inAsync = wasAsync;
+                if (!property->initializer)
+                    return nullptr;
+            }
+            consumeSemicolon();
+            if (!ok())
+                return nullptr;
         }
-        auto *property = make<PatternProperty>(propertyName, nullptr, type);
-        if (!parseMethod(property, generator, asyncToken))
-            return nullptr;
-        list = list ? make<ClassElementList>(list, property, staticToken.isValid())
-                    : make<ClassElementList>(property, staticToken.isValid());
-        list->staticToken = staticToken;
+        if (isPrivate)
+            m_privateNames.push_back(PrivateNameEntry{
+                static_cast<IdentifierPropertyName *>(propertyName)->id,
+                propertyName->propertyNameToken, int(property->type), staticToken.isValid()});
+        append(property, staticToken);
     }
+    if (ok() && !checkPrivateNames(body.privateBase))
+        return nullptr;
     c->rbraceToken = expect(Tok_RBrace);
     if (!ok())
         return nullptr;
     c->elements = list ? list->finish() : nullptr;
     return c;
+}
+
+bool ParserImpl::checkPrivateNames(size_t base)
+{
+    // Each private name is declared once in its class, except that a getter
+    // and a setter (both static or neither) may share one.
+    const auto first = m_privateNames.begin() + std::ptrdiff_t(base);
+    const auto last = m_privateNames.end();
+    if (last - first < 2)
+        return true;
+    auto text = [](const PrivateNameEntry &e) {
+        return std::u16string_view(e.name.utf16(), size_t(e.name.size()));
+    };
+    std::sort(first, last, [&](const PrivateNameEntry &a, const PrivateNameEntry &b) {
+        const int c = text(a).compare(text(b));
+        return c != 0 ? c < 0 : a.token.offset < b.token.offset;
+    });
+    auto isAccessorPair = [](const PrivateNameEntry &a, const PrivateNameEntry &b) {
+        return a.isStatic == b.isStatic &&
+               ((a.type == PatternElement::Getter && b.type == PatternElement::Setter) ||
+                (a.type == PatternElement::Setter && b.type == PatternElement::Getter));
+    };
+    const PrivateNameEntry *duplicate = nullptr;
+    for (auto it = first; it != last;) {
+        auto runEnd = it + 1;
+        while (runEnd != last && text(*runEnd) == text(*it))
+            ++runEnd;
+        if (runEnd - it > 1) {
+            // The first declaration that breaks the rule.
+            const PrivateNameEntry *bad =
+                isAccessorPair(it[0], it[1]) ? (runEnd - it > 2 ? &it[2] : nullptr) : &it[1];
+            if (bad && (!duplicate || bad->token.offset < duplicate->token.offset))
+                duplicate = bad;
+        }
+        it = runEnd;
+    }
+    if (!duplicate)
+        return true;
+    VString message = VString::fromUtf8("Duplicate private name `");
+    message += VString(duplicate->name);
+    message += VString::fromUtf8("`");
+    syntaxError(duplicate->token, message);
+    return false;
 }
 
 // --- Statements ----------------------------------------------------------------
@@ -857,6 +960,38 @@ StatementList *ParserImpl::parseProgramBody(bool module)
     return list ? list->finish() : nullptr;
 }
 
+ObjectPattern *ParserImpl::parseImportAttributes(SourceLocation *withToken)
+{
+    if (!at(Tok_With))
+        return nullptr;
+    *withToken = loc();
+    advance();
+    if (!at(Tok_LBrace)) {
+        expectedError(Tok_LBrace);
+        return nullptr;
+    }
+    const SourceLocation lbrace = loc();
+    ExpressionNode *e = parseObjectLiteral();
+    if (!e)
+        return nullptr;
+    // Each entry is key: "value", the key a name or a string.
+    auto *attributes = static_cast<ObjectPattern *>(e);
+    for (PatternPropertyList *it = attributes->properties; it; it = it->next) {
+        const PatternProperty *p = it->property;
+        const bool valid = p->type == PatternElement::Literal && p->colonToken.isValid() &&
+                           p->name &&
+                           (p->name->kind == Node::Kind_IdentifierPropertyName ||
+                            p->name->kind == Node::Kind_StringLiteralPropertyName) &&
+                           p->initializer && p->initializer->kind == Node::Kind_StringLiteral;
+        if (!valid) {
+            syntaxError(p->name ? p->name->propertyNameToken : lbrace,
+                        VString::fromUtf8("An import attribute is key: \"value\""));
+            return nullptr;
+        }
+    }
+    return attributes;
+}
+
 FromClause *ParserImpl::parseFromClause()
 {
     if (!(at(Tok_Identifier) && isText(u"from"))) {
@@ -886,6 +1021,9 @@ Statement *ParserImpl::parseImportDeclaration()
         node->importToken = importToken;
         node->moduleSpecifierToken = loc();
         advance();
+        node->attributes = parseImportAttributes(&node->withToken);
+        if (!ok())
+            return nullptr;
         node->semicolonToken = consumeSemicolon();
         return ok() ? node : nullptr;
     }
@@ -979,6 +1117,9 @@ Statement *ParserImpl::parseImportDeclaration()
         return nullptr;
     auto *node = make<ImportDeclaration>(clause, from);
     node->importToken = importToken;
+    node->attributes = parseImportAttributes(&node->withToken);
+    if (!ok())
+        return nullptr;
     node->semicolonToken = consumeSemicolon();
     return ok() ? node : nullptr;
 }
@@ -1002,6 +1143,9 @@ Statement *ParserImpl::parseExportDeclaration()
             return nullptr;
         node = make<ExportDeclaration>(from);
         node->starToken = star;
+        node->attributes = parseImportAttributes(&node->withToken);
+        if (!ok())
+            return nullptr;
         node->semicolonToken = consumeSemicolon();
     } else if (at(Tok_LBrace)) {
         auto *clause = make<ExportClause>();
@@ -1056,6 +1200,11 @@ Statement *ParserImpl::parseExportDeclaration()
                 return nullptr;
         }
         node = make<ExportDeclaration>(clause, from);
+        if (from) {
+            node->attributes = parseImportAttributes(&node->withToken);
+            if (!ok())
+                return nullptr;
+        }
         node->semicolonToken = consumeSemicolon();
     } else if (at(Tok_Default)) {
         const SourceLocation defaultToken = loc();

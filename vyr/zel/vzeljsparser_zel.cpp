@@ -275,6 +275,19 @@ bool ParserImpl::objectDefinitionAhead(bool afterBracket)
     return result;
 }
 
+UiObjectMember *ParserImpl::parseUiFunction()
+{
+    // [async] function [*] name(...) {...} [;]
+    if (m_failed)
+        return nullptr;
+    FunctionExpression *f = parseFunction(FunctionDeclarationForm, true);
+    if (!f)
+        return nullptr;
+    auto *member = make<UiSourceElement>(f);
+    eat(Tok_Semicolon);
+    return member;
+}
+
 UiObjectMember *ParserImpl::parseUiObjectMember()
 {
     ConstructScope scope(m_constructStart, m_tok.offset);
@@ -291,6 +304,12 @@ UiObjectMember *ParserImpl::parseUiObjectMember()
         // Modifiers and `property` may also be names of bindings
         // ("property: 1"); the next token decides.
         const int k = kind();
+        if (k == Tok_Identifier && atAsyncFunction()) {
+            member = parseUiFunction();
+            if (!ok())
+                return nullptr;
+            break;
+        }
         if (k == Tok_Identifier && !isText(u"final"))
             break;
         bool newline = false;
@@ -327,15 +346,9 @@ UiObjectMember *ParserImpl::parseUiObjectMember()
         break;
     }
     case Tok_Function:
-        if (!m_failed) {
-            FunctionExpression *f = parseFunction(FunctionDeclarationForm, true);
-            if (f) {
-                member = make<UiSourceElement>(f);
-                eat(Tok_Semicolon);
-            }
-            if (!ok())
-                return nullptr;
-        }
+        member = parseUiFunction();
+        if (!ok())
+            return nullptr;
         break;
     case Tok_Enum:
         member = parseUiEnum();

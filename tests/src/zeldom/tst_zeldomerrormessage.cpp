@@ -3,6 +3,8 @@
 // handlers, and fatal messages, which end the process (run in a child).
 
 #include "zeldom/vzeldomerrormessage.h"
+#include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomitem.h"
 
 #include "vyr/core/vcborarray.h"
 #include "vyr/core/vcbormap.h"
@@ -14,6 +16,7 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include "zeldomlocatedfile.h"
 #include "zeldomtesthelpers.h"
 
 #include <algorithm>
@@ -107,6 +110,8 @@ private:
     void printedForm();
     void fromDiagnostic();
     void setters();
+    void withItem_data();
+    void withItem();
     void cborForm();
     void groupLists();
     void compareOrder_data();
@@ -130,6 +135,8 @@ private:
     V_SLOT(printedForm)
     V_SLOT(fromDiagnostic)
     V_SLOT(setters)
+    V_SLOT(withItem_data)
+    V_SLOT(withItem)
     V_SLOT(cborForm)
     V_SLOT(groupLists)
     V_SLOT(compareOrder_data)
@@ -265,6 +272,68 @@ void TestZelDomErrorMessage::setters()
     const ErrorMessage viaDumper =
         testGroups().errorMessage(Dumper(u"x"), ErrorLevel::Info, Path::fromIndex(1), u"f"_s);
     VCOMPARE(viaDumper.toString(), u"f:[G] Info: x for [1]"_s);
+}
+
+void TestZelDomErrorMessage::withItem_data()
+{
+    VTest::addColumn<DomItem>("item");
+    VTest::addColumn<ErrorMessage>("message");
+    VTest::addColumn<Path>("path");
+    VTest::addColumn<VString>("file");
+    VTest::addColumn<SourceLocation>("location");
+
+    const Path filePath = Path::fromRoot(PathRoot::Env).withField(u"f");
+    auto file = std::make_shared<ZelDomTest::LocatedFile>(filePath, u"/f.js"_s);
+    const FileLocations::Tree y = FileLocations::ensure(file->tree, Path::fromString(u".x.y"_s));
+    FileLocations::addRegion(y, IdentifierRegion, SourceLocation(10, 5, 2, 3));
+    FileLocations::addRegion(file->tree, LeftBraceRegion, SourceLocation(0, 1, 1, 1));
+    const DomItem fileItem = ZelDomTest::LocatedFile::itemOf(file);
+    const DomItem yItem = fileItem.field(u"x").field(u"y");
+    const ErrorMessage blank = testGroups().error(u"e"_s);
+    const SourceLocation none;
+
+    VTest::newRow("file") << fileItem << blank << filePath << u"/f.js"_s
+                          << SourceLocation(0, 15, 1, 1);
+    VTest::newRow("element") << yItem << blank << filePath.withField(u"x").withField(u"y")
+                             << u"/f.js"_s << SourceLocation(10, 5, 2, 3);
+    VTest::newRow("element without node")
+        << fileItem.subDataItem(PathEls::Field(u"z"), VCborValue(1)) << blank
+        << filePath.withField(u"z") << u"/f.js"_s << none;
+    VTest::newRow("path kept") << yItem << ErrorMessage(blank).withPath(Path::fromField(u"o"))
+                               << Path::fromField(u"o") << u"/f.js"_s
+                               << SourceLocation(10, 5, 2, 3);
+    VTest::newRow("file kept") << yItem << ErrorMessage(blank).withFile(u"g.js"_s)
+                               << filePath.withField(u"x").withField(u"y") << u"g.js"_s
+                               << SourceLocation(10, 5, 2, 3);
+    VTest::newRow("location kept")
+        << yItem << ErrorMessage(blank).withLocation(SourceLocation(1, 2, 3, 4))
+        << filePath.withField(u"x").withField(u"y") << u"/f.js"_s << SourceLocation(1, 2, 3, 4);
+    VTest::newRow("start line alone kept")
+        << yItem << ErrorMessage(blank).withLocation(SourceLocation(0, 0, 5, 0))
+        << filePath.withField(u"x").withField(u"y") << u"/f.js"_s << SourceLocation(0, 0, 5, 0);
+    const Path free = Path::fromRoot(PathRoot::Env).withField(u"c");
+    VTest::newRow("constant without owner")
+        << DomItem(ItemTop(), ItemOwner(), Path(), ConstantData(free, 1)) << blank << free
+        << VString() << none;
+    VTest::newRow("empty item") << DomItem() << blank << Path() << VString() << none;
+}
+
+void TestZelDomErrorMessage::withItem()
+{
+    VFETCH(DomItem, item);
+    VFETCH(ErrorMessage, message);
+    VFETCH(Path, path);
+    VFETCH(VString, file);
+    VFETCH(SourceLocation, location);
+    ErrorMessage m = message;
+    VVERIFY(&m.withItem(item) == &m);
+    VCOMPARE(m.path, path);
+    VCOMPARE(m.file, file);
+    VCOMPARE(m.location, location);
+    // Nothing else changes.
+    VCOMPARE(m.message, message.message);
+    VCOMPARE(m.level, message.level);
+    VCOMPARE(m.errorGroups, message.errorGroups);
 }
 
 void TestZelDomErrorMessage::cborForm()

@@ -1,8 +1,11 @@
 // Field filters: the decision per step for the presets and for rules given as
 // text, rule parsing and its warnings, the text description of the rules, and
-// the warning about type names that name no element kind.
+// the warning about type names that name no element kind; the decision for
+// items, and filters in walks over items.
 
 #include "zeldom/vzeldomfieldfilter.h"
+#include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomitem.h"
 
 #include "vyr/core/vlogging.h"
 #include "vyr/core/vobject.h"
@@ -26,6 +29,12 @@ FieldFilter filterFromRules(const VString &rules)
     return f;
 }
 
+// An item on a node of a file-location tree (kind FileLocationsNode).
+DomItem nodeItem(const VZelJS::Dom::FileLocations::Tree &t)
+{
+    return DomItem(ItemTop(), t, Path::fromRoot(PathRoot::Env).withField(u"t"), t.get());
+}
+
 } // namespace
 
 class TestZelDomFieldFilter : public VObject
@@ -40,6 +49,9 @@ private:
     void additionAfterPreset();
     void unknownTypes();
     void describe();
+    void itemDecisions_data();
+    void itemDecisions();
+    void filteredDump();
 
     V_META_BEGIN
     V_SLOT(decisions_data)
@@ -49,6 +61,9 @@ private:
     V_SLOT(additionAfterPreset)
     V_SLOT(unknownTypes)
     V_SLOT(describe)
+    V_SLOT(itemDecisions_data)
+    V_SLOT(itemDecisions)
+    V_SLOT(filteredDump)
     V_META_END
 };
 
@@ -232,6 +247,65 @@ void TestZelDomFieldFilter::describe()
              u"-:propertyInfos,-FileLocationsInfo:regions,-FileLocationsNode:parent,"
              u"-Reference:get,-ScriptExpression:localOffset,-ZelComponent:ids,"
              u"-ZelObject:prototypes"_s);
+}
+
+void TestZelDomFieldFilter::itemDecisions_data()
+{
+    VTest::addColumn<FieldFilter>("filter");
+    VTest::addColumn<DomItem>("item");
+    VTest::addColumn<PathComponent>("component");
+    VTest::addColumn<DomItem>("subItem");
+    VTest::addColumn<bool>("visited");
+
+    const VZelJS::Dom::FileLocations::Tree tree = VZelJS::Dom::FileLocations::createTree(Path());
+    const DomItem node = nodeItem(tree);
+    const DomItem constant =
+        DomItem(ItemTop(), ItemOwner(), Path(), ConstantData(Path(), VCborValue(1)));
+    const FieldFilter def = FieldFilter::defaultFilter();
+    const FieldFilter skipNodes = filterFromRules(u"FileLocationsNode:"_s);
+
+    VTest::newRow("default, parent of a node")
+        << def << node << PathComponent(Field(u"parent")) << DomItem() << false;
+    VTest::newRow("default, path of a node")
+        << def << node << PathComponent(Field(u"path")) << DomItem() << true;
+    VTest::newRow("default, parent of a constant")
+        << def << constant << PathComponent(Field(u"parent")) << DomItem() << true;
+    VTest::newRow("no filter, parent of a node")
+        << FieldFilter::noFilter() << node << PathComponent(Field(u"parent")) << DomItem() << true;
+    VTest::newRow("node fields skipped, index of a node")
+        << skipNodes << node << PathComponent(Index(0)) << DomItem() << false;
+    VTest::newRow("node fields skipped, field holding a node")
+        << skipNodes << constant << PathComponent(Field(u"t")) << node << false;
+    VTest::newRow("node fields skipped, field not built")
+        << skipNodes << constant << PathComponent(Field(u"t")) << DomItem() << true;
+}
+
+void TestZelDomFieldFilter::itemDecisions()
+{
+    VFETCH(FieldFilter, filter);
+    VFETCH(DomItem, item);
+    VFETCH(PathComponent, component);
+    VFETCH(DomItem, subItem);
+    VFETCH(bool, visited);
+    VCOMPARE(filter(item, component, subItem), visited);
+    // The path form decides by the first component.
+    VCOMPARE(filter(item, Path().withComponent(component).withField(u"x"), subItem), visited);
+}
+
+void TestZelDomFieldFilter::filteredDump()
+{
+    const VZelJS::Dom::FileLocations::Tree root = VZelJS::Dom::FileLocations::createTree(Path());
+    const VZelJS::Dom::FileLocations::Tree child =
+        VZelJS::Dom::FileLocations::ensure(root, Path::fromField(u"a"));
+    const DomItem childItem = nodeItem(root).field(u"subItems").key(u".a"_s);
+    VVERIFY(childItem.as<VZelJS::Dom::FileLocations::Node>() == child.get());
+    auto dumpWith = [&childItem](const FieldFilter &f) {
+        return dumperToString([&](const Sink &s) { childItem.dump(s, 0, f); });
+    };
+    // The default filter hides a node's parent, which every node shows.
+    VVERIFY(dumpWith(FieldFilter::noFilter()).contains(u"\"parent\":"_s));
+    VVERIFY(!dumpWith(FieldFilter::defaultFilter()).contains(u"\"parent\":"_s));
+    VVERIFY(dumpWith(FieldFilter::defaultFilter()).contains(u"\"path\":\".a\""_s));
 }
 
 VTEST_MAIN(TestZelDomFieldFilter)

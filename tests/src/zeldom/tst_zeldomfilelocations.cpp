@@ -1,8 +1,11 @@
 // File-location trees: making and finding nodes, storing regions with the
 // widening of full regions, visiting, the canonical path text, combining
-// locations and their CBOR form.
+// locations and their CBOR form; nodes as owning items (their sub-items,
+// copies) and the node of an item.
 
+#include "zeldom/vzeldomcompare.h"
 #include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomitem.h"
 
 #include "vyr/core/vcbormap.h"
 #include "vyr/core/vobject.h"
@@ -15,6 +18,9 @@
 #include "vyr/zel/vzeljslexer.h"
 #include "vyr/zel/vzeljsparser.h"
 
+#include "zeldomlocatedfile.h"
+#include "zeldommocktree.h"
+
 using namespace VZelJS::Dom;
 using namespace VZelJS::Dom::FileLocations;
 using VZelJS::SourceLocation;
@@ -25,6 +31,30 @@ namespace {
 SourceLocation fullRegionOf(const Tree &t)
 {
     return t->info().fullRegion;
+}
+
+// The canonical path at which the test trees hang.
+Path treePath()
+{
+    return Path::fromRoot(PathRoot::Env).withField(u"file").withField(u"fileLocationsTree");
+}
+
+DomItem itemOnNode(const Tree &t, const Path &p = treePath())
+{
+    return DomItem(ItemTop(), t, p, t.get());
+}
+
+VStringList fieldsOf(const DomItem &item)
+{
+    VStringList res;
+    for (const VString &f : item.fields())
+        res.append(f);
+    return res;
+}
+
+VString nodeText(const Tree &t)
+{
+    return t ? canonicalPathForTesting(t) : u"<none>"_s;
 }
 
 } // namespace
@@ -45,6 +75,11 @@ private:
     void combine();
     void combineSyntaxNode();
     void cborForm();
+    void nodeItem();
+    void nodeInfo();
+    void nodeCopy();
+    void treeOfItem_data();
+    void treeOfItem();
 
     V_META_BEGIN
     V_SLOT(ensureAndFind)
@@ -58,6 +93,11 @@ private:
     V_SLOT(combine)
     V_SLOT(combineSyntaxNode)
     V_SLOT(cborForm)
+    V_SLOT(nodeItem)
+    V_SLOT(nodeInfo)
+    V_SLOT(nodeCopy)
+    V_SLOT(treeOfItem_data)
+    V_SLOT(treeOfItem)
     V_META_END
 };
 
@@ -108,6 +148,9 @@ void TestZelDomFileLocations::regionLookup()
     // A later location replaces the stored one.
     addRegion(root, IdentifierRegion, SourceLocation(5, 1, 1, 6));
     VCOMPARE(region(root, IdentifierRegion), SourceLocation(5, 1, 1, 6));
+    // No tree (an item without one): no location, and nothing to store into.
+    VCOMPARE(region(Tree(), MainRegion), SourceLocation());
+    addRegion(Tree(), MainRegion, SourceLocation(1, 1, 1, 1));
 }
 
 void TestZelDomFileLocations::widening()
@@ -276,6 +319,167 @@ void TestZelDomFileLocations::cborForm()
     VCOMPARE(m.value(u"startLine"_s).toInteger(), 1);
     VCOMPARE(m.value(u"startColumn"_s).toInteger(), 4);
     VCOMPARE(m.value(u"offset"_s).type(), VCborValue::Integer);
+}
+
+void TestZelDomFileLocations::nodeItem()
+{
+    const Tree root = createTree(Path());
+    const Tree b = ensure(root, Path::fromString(u".a.b"_s));
+    const Tree a = b->parent();
+    const DomItem rootItem = itemOnNode(root);
+    VCOMPARE(rootItem.internalKind(), DomType::FileLocationsNode);
+    VVERIFY(rootItem.as<Node>() == root.get());
+    VCOMPARE(rootItem.owningItemPtr(), std::static_pointer_cast<OwningItem>(root));
+    VCOMPARE(rootItem.canonicalPath(), treePath());
+    VCOMPARE(rootItem.pathFromOwner(), Path());
+    VCOMPARE(rootItem.revision(), root->revision());
+    // A root has no "parent".
+    VCOMPARE(fieldsOf(rootItem), VStringList({u"path"_s, u"subItems"_s, u"infoItem"_s}));
+    VCOMPARE(rootItem.field(u"path").value(), VCborValue(u""_s));
+
+    const DomItem subItems = rootItem.field(u"subItems");
+    VCOMPARE(subItems.internalKind(), DomType::Map);
+    VCOMPARE(subItems.pathFromOwner(), Path::fromField(u"subItems"));
+    VCOMPARE(subItems.sortedKeys(), VList<VString>({u".a"_s}));
+    VVERIFY(!subItems.key(u".zz"_s));
+    const DomItem aItem = subItems.key(u".a"_s);
+    VCOMPARE(aItem.internalKind(), DomType::FileLocationsNode);
+    VVERIFY(aItem.as<Node>() == a.get());
+    const Path aPath = treePath().withField(u"subItems").withKey(u".a"_s);
+    VCOMPARE(aItem.canonicalPath(), aPath);
+    VVERIFY(rootItem.isCanonicalChild(subItems));
+    VVERIFY(subItems.isCanonicalChild(aItem));
+    VCOMPARE(aItem.field(u"path").value(), VCborValue(u".a"_s));
+
+    // A child shows its parent first, at the path without "subItems" and key.
+    VCOMPARE(fieldsOf(aItem), VStringList({u"parent"_s, u"path"_s, u"subItems"_s, u"infoItem"_s}));
+    const DomItem parentItem = aItem.field(u"parent");
+    VVERIFY(parentItem == rootItem);
+    VCOMPARE(parentItem.canonicalPath(), treePath());
+    VVERIFY(!aItem.isCanonicalChild(parentItem));
+    const DomItem bItem = aItem.field(u"subItems").key(u".b"_s);
+    VCOMPARE(bItem.canonicalPath(), aPath.withField(u"subItems").withKey(u".b"_s));
+    VVERIFY(bItem.field(u"parent") == aItem);
+
+    // A parent that no longer lives is not shown.
+    const Tree orphan = ensure(createTree(Path()), Path::fromField(u"o"));
+    VVERIFY(!orphan->parent());
+    VCOMPARE(fieldsOf(itemOnNode(orphan)), VStringList({u"path"_s, u"subItems"_s, u"infoItem"_s}));
+
+    // Stopping the walk at any step gives false.
+    for (int stopAt = 0; stopAt < 4; ++stopAt) {
+        int seen = 0;
+        const bool res =
+            aItem.iterateDirectSubpaths([&seen, stopAt](const PathEls::PathComponent &,
+                                                        DomItemMaker) { return seen++ < stopAt; });
+        VVERIFY(!res);
+        VCOMPARE(seen, stopAt + 1);
+    }
+}
+
+void TestZelDomFileLocations::nodeInfo()
+{
+    const Tree root = createTree(Path());
+    addRegion(root, IdentifierRegion, SourceLocation(3, 4, 1, 4));
+    addRegion(root, LeftBraceRegion, SourceLocation(8, 1, 1, 9));
+    const DomItem rootItem = itemOnNode(root);
+    // The record's own walk, shown below the node's item.
+    VList<VString> names;
+    DomItem fullRegion;
+    DomItem regions;
+    VVERIFY(root->info().iterateDirectSubpaths(
+        rootItem, [&](const PathEls::PathComponent &c, DomItemMaker item) {
+            names.append(c.name());
+            (c.name() == u"fullRegion"_s ? fullRegion : regions) = item();
+            return true;
+        }));
+    VCOMPARE(names, VList<VString>({u"fullRegion"_s, u"regions"_s}));
+    VCOMPARE(fullRegion.value(), sourceLocationToVCborValue(SourceLocation(3, 6, 1, 4)));
+    VCOMPARE(fullRegion.pathFromOwner(), Path::fromField(u"fullRegion"));
+    VCOMPARE(regions.internalKind(), DomType::Map);
+    VCOMPARE(regions.pathFromOwner(), Path::fromField(u"regions"));
+    VCOMPARE(regions.sortedKeys(),
+             VList<VString>({u"IdentifierRegion"_s, u"LeftBraceRegion"_s, u"MainRegion"_s}));
+    const DomItem brace = regions.key(u"LeftBraceRegion"_s);
+    VCOMPARE(brace.value(), sourceLocationToVCborValue(SourceLocation(8, 1, 1, 9)));
+    VCOMPARE(brace.pathFromOwner(), Path::fromField(u"regions").withKey(u"LeftBraceRegion"_s));
+    VVERIFY(!regions.key(u"RightBraceRegion"_s));
+    VVERIFY(!regions.key(u"NoSuchRegion"_s));
+
+    const DomItem info = rootItem.field(u"infoItem");
+    VVERIFY(info);
+    VCOMPARE(info.internalKind(), DomType::FileLocationsInfo);
+    VCOMPARE(info.field(u"fullRegion").value(), fullRegion.value());
+    VCOMPARE(info.field(u"regions").key(u"MainRegion"_s).value(),
+             sourceLocationToVCborValue(SourceLocation(3, 6, 1, 4)));
+}
+
+void TestZelDomFileLocations::nodeCopy()
+{
+    const Tree root = createTree(Path());
+    const Tree node = ensure(root, Path::fromString(u".a"_s));
+    const Tree leaf = ensure(node, Path::fromString(u".b"_s));
+    addRegion(node, IdentifierRegion, SourceLocation(3, 4, 1, 4));
+    const std::shared_ptr<OwningItem> copied = node->doCopy(itemOnNode(node));
+    const Tree copy = std::dynamic_pointer_cast<Node>(copied);
+    VVERIFY(copy);
+    VVERIFY(copy != node);
+    VCOMPARE(copy->kind(), DomType::FileLocationsNode);
+    VCOMPARE(copy->path(), node->path());
+    VCOMPARE(copy->parent(), root);
+    VCOMPARE(copy->info().fullRegion, SourceLocation(3, 4, 1, 4));
+    VCOMPARE(copy->info().regions, node->info().regions);
+    // The children are shared, not copied.
+    VCOMPARE(copy->subItems().value(Path::fromField(u"b")), leaf);
+    VCOMPARE(copy->derivedFrom(), node->revision());
+    VVERIFY(copy->revision() > node->revision());
+    // The copy can hand out shared pointers to itself and grow on its own.
+    const Tree fresh = copy->insertOrReturnChildAt(Path::fromField(u"c"));
+    VCOMPARE(fresh->parent(), copy);
+    VCOMPARE(node->subItems().size(), 1);
+}
+
+void TestZelDomFileLocations::treeOfItem_data()
+{
+    VTest::addColumn<DomItem>("item");
+    VTest::addColumn<VString>("node");
+
+    auto file = std::make_shared<ZelDomTest::LocatedFile>(
+        Path::fromRoot(PathRoot::Env).withField(u"f"), u"/f.js"_s);
+    ensure(file->tree, Path::fromString(u".x.y"_s));
+    const DomItem fileItem = ZelDomTest::LocatedFile::itemOf(file);
+    const DomItem x = fileItem.field(u"x");
+
+    VTest::newRow("the file") << fileItem << u""_s;
+    VTest::newRow("an element") << x << u".x"_s;
+    VTest::newRow("a nested element") << x.field(u"y") << u".x.y"_s;
+    VTest::newRow("an element without node")
+        << fileItem.subDataItem(PathEls::Field(u"z"), VCborValue(1)) << u"<none>"_s;
+    VTest::newRow("a constant without owner")
+        << DomItem(ItemTop(), ItemOwner(), Path(), ConstantData(Path::fromField(u"x"), 1))
+        << u"<none>"_s;
+    VTest::newRow("the empty item") << DomItem() << u"<none>"_s;
+
+    // An owner inside the file, reached from an environment: the climb goes
+    // through the file to its tree.
+    const ZelDomTest::MockTree t = ZelDomTest::makeMockTree();
+    auto outer = std::make_shared<ZelDomTest::LocatedFile>(
+        Path::fromRoot(PathRoot::Env).withField(u"f"), u"/f.js"_s);
+    outer->inner = std::make_shared<MockOwner>(
+        Path::fromRoot(PathRoot::Env).withField(u"f").withField(u"inner"));
+    ensure(outer->tree, Path::fromString(u".inner.v"_s));
+    t.envPtr->setExtraOwningItem(u"f"_s, std::shared_ptr<JsFile>(outer));
+    const DomItem inner = t.env.field(u"f").field(u"inner");
+    VTest::newRow("an element of an owner inside the file")
+        << inner.subDataItem(PathEls::Field(u"v"), VCborValue(1)) << u".inner.v"_s;
+    VTest::newRow("an owner inside the file") << inner << u".inner"_s;
+}
+
+void TestZelDomFileLocations::treeOfItem()
+{
+    VFETCH(DomItem, item);
+    VFETCH(VString, node);
+    VCOMPARE(nodeText(treeOf(item)), node);
 }
 
 VTEST_MAIN(TestZelDomFileLocations)

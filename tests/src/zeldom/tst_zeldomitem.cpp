@@ -2,6 +2,7 @@
 // constants (shapes, lookups, lazy walks, dumps), and an owner's revisions,
 // times and error list.
 
+#include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldommock.h"
 
@@ -220,7 +221,8 @@ void TestZelDomItem::revisionsAndFreeze()
 
 void TestZelDomItem::errorsStoredOnce()
 {
-    auto owner = std::make_shared<MockOwner>();
+    // A directory stores its own messages and shows them as its field "errors".
+    auto owner = std::make_shared<ZelDirectory>();
     const DomItem item = DomItem().copy(owner);
     const Path p = Path::fromField(u"objects").withIndex(0);
     for (int i = 0; i < 3; ++i)

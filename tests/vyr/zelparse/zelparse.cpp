@@ -1,12 +1,17 @@
 // zelparse: parses each file named on the command line and prints its
 // diagnostics as "file:line:column: error: message".
 //
-//   zelparse [--zel | --script | --module] [--stats] file...
+//   zelparse [--zel | --script | --module] [--package-type] [--stats] file...
 //
 // The kind of a file follows its extension (".zel" a document, ".mjs" a
-// module, anything else a script) unless a flag forces one. The exit status
-// is 0 only when no file had an error.
+// module, anything else a script) unless a flag forces one. With
+// --package-type a ".js" file is a module when the nearest package.json of
+// its folder or a folder above says "type": "module" (the rule of JavaScript
+// packages); ".cjs" stays a script. The exit status is 0 only when no file
+// had an error.
 
+#include "vyr/core/vjsondocument.h"
+#include "vyr/core/vjsonobject.h"
 #include "vyr/zel/vzeljsengine.h"
 #include "vyr/zel/vzeljslexer.h"
 #include "vyr/zel/vzeljsparser.h"
@@ -17,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -39,7 +45,46 @@ bool endsWithNoCase(const std::string &s, const char *suffix)
 
 void usage()
 {
-    std::fputs("usage: zelparse [--zel | --script | --module] [--stats] file...\n", stderr);
+    std::fputs("usage: zelparse [--zel | --script | --module] [--package-type] [--stats] file...\n",
+               stderr);
+}
+
+std::string readAll(const std::string &path, bool *opened)
+{
+    std::ifstream in(path, std::ios::binary);
+    *opened = bool(in);
+    std::ostringstream buffer;
+    if (in)
+        buffer << in.rdbuf();
+    return buffer.str();
+}
+
+// Whether the package that holds `folder` declares "type": "module": the
+// nearest package.json from `folder` upwards decides. Answers are kept per
+// folder.
+bool packageIsModule(const std::string &folder, std::unordered_map<std::string, bool> &known)
+{
+    if (auto it = known.find(folder); it != known.end())
+        return it->second;
+    bool opened = false;
+    const std::string json = readAll(folder + "/package.json", &opened);
+    bool result = false;
+    if (opened) {
+        const VJsonDocument document = VJsonDocument::fromJson(json.data(), vsizetype(json.size()));
+        result = document.object().value("type").toString() == VString::fromUtf8("module");
+    } else if (const size_t slash = folder.rfind('/'); slash != std::string::npos && slash > 0) {
+        result = packageIsModule(folder.substr(0, slash), known);
+    }
+    known.emplace(folder, result);
+    return result;
+}
+
+std::string folderOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 } // namespace
@@ -48,6 +93,8 @@ int main(int argc, char **argv)
 {
     Kind forced = Kind::ByExtension;
     bool stats = false;
+    bool packageType = false;
+    std::unordered_map<std::string, bool> packageModules;
     int files = 0;
     int failed = 0;
     for (int i = 1; i < argc; ++i) {
@@ -64,6 +111,10 @@ int main(int argc, char **argv)
             forced = Kind::Module;
             continue;
         }
+        if (arg == "--package-type") {
+            packageType = true;
+            continue;
+        }
         if (arg == "--stats") {
             stats = true;
             continue;
@@ -78,15 +129,13 @@ int main(int argc, char **argv)
             return 2;
         }
         ++files;
-        std::ifstream in(arg, std::ios::binary);
-        if (!in) {
+        bool opened = false;
+        const std::string bytes = readAll(arg, &opened);
+        if (!opened) {
             std::fprintf(stderr, "%s: error: cannot open file\n", arg.c_str());
             ++failed;
             continue;
         }
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        const std::string bytes = buffer.str();
         const VString code = VString::fromUtf8(bytes.data(), vsizetype(bytes.size()));
 
         Kind kind = forced;
@@ -94,6 +143,9 @@ int main(int argc, char **argv)
             kind = endsWithNoCase(arg, ".zel")   ? Kind::Document
                    : endsWithNoCase(arg, ".mjs") ? Kind::Module
                                                  : Kind::Script;
+            if (packageType && kind == Kind::Script && endsWithNoCase(arg, ".js") &&
+                packageIsModule(folderOf(arg), packageModules))
+                kind = Kind::Module;
         }
         const auto start = std::chrono::steady_clock::now();
         VZelJS::Engine engine;

@@ -1,0 +1,60 @@
+#pragma once
+
+// Two questions asked of pairs of items.
+//
+// Identity, `a == b`: do the two handles designate the same element? The same
+// element object, or, for the value elements rebuilt on every access
+// (constants, lists, maps, references, wrappers of values held by value), the
+// same place (equal paths) in the same owner. Contents are never looked at.
+//
+// Structure, domCompare: do the two trees hold the same data? Both trees are
+// walked side by side (fields and keys in sorted order, list entries by
+// index), and every difference is reported to a callback with its path:
+//
+//   VStringList diff = domCompareStrList(written, reparsed,
+//                                        FieldFilter::compareNoCommentsFilter(),
+//                                        DomCompareStrList::ReportAll);
+//   // "- .a value(1)\n", "+ .a value(2)\n": "-" lines describe the first
+//   // item's side, "+" lines the second's; an entry only the second item
+//   // has is "- .b\n" (nothing on the first side), one only the first has
+//   // "+ .c\n". Empty when the trees are equal.
+
+#include "zeldom/vzeldombase.h"
+#include "zeldom/vzeldomfunctionref.h"
+#include "zeldom/vzeldompath.h"
+
+#include "vyr/core/vstringlist.h"
+
+namespace VZelJS {
+namespace Dom {
+
+// Whether the two handles designate the same element.
+bool operator==(const DomItem &a, const DomItem &b);
+inline bool operator!=(const DomItem &a, const DomItem &b)
+{
+    return !(a == b);
+}
+
+// Receives one difference: its path and the two items there (one of them is
+// the empty item when the place exists on one side only); false stops the
+// comparison.
+using DomCompareChange = FunctionRef<bool(Path, const DomItem &, const DomItem &)>;
+// Decides whether a sub-item takes part: parent item, component, sub-item.
+using DomCompareFilter =
+    FunctionRef<bool(const DomItem &, const PathEls::PathComponent &, const DomItem &)>;
+
+enum class DomCompareStrList { StopAtFirst = 0, ReportAll = 1 };
+
+// Compares the trees under i1 and i2, reporting differences depth first in
+// name order; basePath is the path reported for i1 and i2 themselves. False
+// exactly when the callback asked to stop.
+bool domCompare(const DomItem &i1, const DomItem &i2, DomCompareChange change,
+                DomCompareFilter filter, const Path &basePath = Path());
+
+// The differences as text lines, each ending in "\n"; empty when the trees are
+// equal under the filter.
+VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, DomCompareFilter filter,
+                              DomCompareStrList stopAtFirst);
+
+} // namespace Dom
+} // namespace VZelJS

@@ -1,0 +1,138 @@
+#include "zeldom/vzeldomfilewriter.h"
+
+#include "vyr/core/vfile.h"
+#include "vyr/core/vlogging.h"
+#include "vyr/core/vrandomgenerator.h"
+#include "vyr/core/vtextstream.h"
+#include "vyr/core/vtranslate.h"
+
+namespace VZelJS {
+namespace Dom {
+
+FileWriter::FileWriter() : m_tempFile(std::make_unique<VFile>()) {}
+
+FileWriter::~FileWriter()
+{
+    if (!silentWarnings) {
+        for (const VString &w : warnings)
+            vWarning().noquote() << w;
+    }
+    if (m_removeTempFile)
+        m_tempFile->remove();
+}
+
+FileWriter::Status FileWriter::write(const VString &target, FunctionRef<bool(VTextStream &)> write,
+                                     int nBackups)
+{
+    if (m_removeTempFile)
+        m_tempFile->remove();
+    m_tempFile->close();
+    m_removeTempFile = false;
+    status = Status::Writing;
+    targetFile = target;
+    warnings.clear();
+
+    bool created = false;
+    for (int attempt = 0; attempt < 20 && !created; ++attempt) {
+        VString digits = VString::number(VRandomGenerator::global()->generate(), 16);
+        if (digits.size() > 8)
+            digits.truncate(8);
+        m_tempFile->setFileName(targetFile + digits + VStringView(u".tmp"));
+        created = m_tempFile->open(VIODevice::ReadWrite | VIODevice::NewOnly);
+    }
+    if (!created) {
+        warnings.append(
+            vTranslate("FileWriter", "Could not create temp file for %1").arg(targetFile));
+        status = Status::Failed;
+        return status;
+    }
+    m_removeTempFile = true;
+    bool ok;
+    {
+        VTextStream ts(m_tempFile.get());
+        ok = write(ts);
+        ts.flush();
+        // A write the device refused (a full disk, a size limit) must not
+        // replace the target with a truncated text.
+        ok = ok && ts.status() == VTextStream::Ok && m_tempFile->error() == VFile::NoError;
+    }
+    m_tempFile->flush();
+    m_tempFile->close();
+    if (!ok) {
+        warnings.append(vTranslate("FileWriter", "Error while writing"));
+        status = Status::Failed;
+        return status;
+    }
+    if (sameAsTarget()) {
+        m_tempFile->remove();
+        m_removeTempFile = false;
+        status = Status::SkippedUnchanged;
+        return status;
+    }
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        replaceTarget(nBackups);
+        if (VFile::rename(m_tempFile->fileName(), targetFile)) {
+            m_removeTempFile = false;
+            status = Status::Written;
+            return status;
+        }
+    }
+    warnings.append(vTranslate("FileWriter", "Rename of file %1 to %2 failed")
+                        .arg(m_tempFile->fileName(), targetFile));
+    status = Status::Failed;
+    return status;
+}
+
+void FileWriter::writeToStream(VTextStream &stream, VStringView text)
+{
+    stream << text;
+}
+
+bool FileWriter::flushStream(VTextStream &stream)
+{
+    stream.flush();
+    return stream.status() == VTextStream::Ok;
+}
+
+bool FileWriter::sameAsTarget()
+{
+    if (!VFile::exists(targetFile))
+        return false;
+    VFile newFile(m_tempFile->fileName());
+    if (!newFile.open(VIODevice::ReadOnly))
+        return false;
+    VFile oldFile(targetFile);
+    if (!oldFile.open(VIODevice::ReadOnly))
+        return false;
+    bool same = true;
+    while (same && !newFile.atEnd() && !oldFile.atEnd())
+        same = newFile.readLine() == oldFile.readLine();
+    return same && newFile.atEnd() && oldFile.atEnd();
+}
+
+void FileWriter::replaceTarget(int nBackups)
+{
+    if (!VFile::exists(targetFile))
+        return;
+    if (nBackups <= 0) {
+        VFile::remove(targetFile);
+        return;
+    }
+    const VString first = targetFile + VStringView(u"~");
+    if (nBackups == 1) {
+        VFile::remove(first);
+        VFile::rename(targetFile, first);
+        return;
+    }
+    VString name = first;
+    for (int i = 1; i < nBackups; ++i) {
+        if (VFile::exists(name))
+            name = targetFile + VString::number(i) + VStringView(u"~");
+    }
+    VFile::remove(targetFile + VStringView(u"1~"));
+    VFile::remove(name);
+    VFile::rename(targetFile, name);
+}
+
+} // namespace Dom
+} // namespace VZelJS

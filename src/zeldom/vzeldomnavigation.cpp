@@ -1,0 +1,248 @@
+// Tree visits and upward navigation of the item handle.
+//
+// Elements keep no link to their parent: going up cuts the canonical path and
+// resolves the shorter path again from the top item.
+
+#include "zeldom/vzeldomnavigation.h"
+
+#include "zeldom/vzeldomcompare.h"
+#include "zeldom/vzeldomerrormessage.h"
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomfieldfilter.h"
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldommutableitem.h"
+#include "zeldom/vzeldomtop.h"
+
+namespace VZelJS {
+namespace Dom {
+
+namespace {
+
+bool isComponentKind(DomType k)
+{
+    return k == DomType::ZeltypesComponent || k == DomType::ZelComponent ||
+           k == DomType::GlobalComponent;
+}
+
+bool isFileKind(DomType k)
+{
+    return k == DomType::ZeldirFile || k == DomType::JsFile || k == DomType::ZelFile ||
+           k == DomType::ZeltypesFile;
+}
+
+bool isListOrMap(DomType k)
+{
+    return k == DomType::Map || k == DomType::List;
+}
+
+} // namespace
+
+bool emptyChildrenVisitor(Path, const DomItem &, bool)
+{
+    return true;
+}
+
+bool DomItem::visitTree(const Path &basePath, ChildrenVisitor visitor, VisitOptions options,
+                        ChildrenVisitor openingVisitor, ChildrenVisitor closingVisitor) const
+{
+    static const FieldFilter everything = FieldFilter::noFilter();
+    return visitTree(basePath, visitor, options, openingVisitor, closingVisitor, everything);
+}
+
+bool DomItem::visitTree(const Path &basePath, ChildrenVisitor visitor, VisitOptions options,
+                        ChildrenVisitor openingVisitor, ChildrenVisitor closingVisitor,
+                        const FieldFilter &filter) const
+{
+    if (m_kind == DomType::Empty)
+        return true;
+    const bool visitSelf = options.testFlag(VisitOption::VisitSelf);
+    if (visitSelf) {
+        if (!visitor(basePath, *this, true))
+            return false;
+        if (!openingVisitor(basePath, *this, true))
+            return true;
+    }
+    const bool noPath = options.testFlag(VisitOption::NoPath);
+    const bool recurse = options.testFlag(VisitOption::Recurse);
+    const bool adopted = options.testFlag(VisitOption::VisitAdopted);
+    const bool res =
+        iterateDirectSubpaths([&](const PathEls::PathComponent &c, DomItemMaker itemF) {
+            // The sub-item is not built for the filter: it sees the empty kind.
+            if (!filter(m_kind, c, DomType::Empty))
+                return true;
+            Path pNow;
+            if (!noPath) {
+                pNow = basePath;
+                pNow = pNow.withComponent(c);
+            }
+            const DomItem item = itemF();
+            const bool directChild = isCanonicalChild(item);
+            if (directChild && recurse)
+                return item.visitTree(pNow, visitor, options | VisitOption::VisitSelf,
+                                      openingVisitor, closingVisitor, filter);
+            if (!directChild && !adopted)
+                return true;
+            if (!visitor(pNow, item, directChild))
+                return false;
+            if (openingVisitor(pNow, item, directChild))
+                closingVisitor(pNow, item, directChild);
+            return true;
+        });
+    if (visitSelf)
+        closingVisitor(basePath, *this, true);
+    return res;
+}
+
+DomItem DomItem::goUp(int n) const
+{
+    const Path p = canonicalPath();
+    if (n < 0 || n >= p.length())
+        return DomItem();
+    return top().path(p.dropTail(n), &defaultErrorHandler);
+}
+
+DomItem DomItem::filterUp(FunctionRef<bool(DomType, const DomItem &)> filter,
+                          FilterUpOptions options) const
+{
+    switch (options) {
+    case FilterUpOptions::ReturnOuter:
+    case FilterUpOptions::ReturnOuterNoSelf:
+        for (DomItem current = *this; current; current = current.goUp(1)) {
+            if (!filter(current.internalKind(), current))
+                continue;
+            if (options == FilterUpOptions::ReturnOuter || current != *this)
+                return current;
+        }
+        return DomItem();
+    case FilterUpOptions::ReturnInner: {
+        DomItem current = top();
+        const Path p = canonicalPath();
+        for (int i = 0; i < p.length() && current; ++i) {
+            current = current.path(p[i], &defaultErrorHandler);
+            if (current && filter(current.internalKind(), current))
+                return current;
+        }
+        return DomItem();
+    }
+    }
+    return DomItem();
+}
+
+bool DomItem::visitUp(FunctionRef<bool(const DomItem &)> visitor) const
+{
+    Path p = canonicalPath();
+    if (!p)
+        return true;
+    const DomItem t = top();
+    while (p) {
+        if (!visitor(t.path(p, &defaultErrorHandler)))
+            return false;
+        p = p.dropTail();
+    }
+    return true;
+}
+
+DomItem DomItem::containingScriptExpression() const
+{
+    return filterUp([](DomType k, const DomItem &) { return k == DomType::ScriptExpression; },
+                    FilterUpOptions::ReturnOuter);
+}
+
+DomItem DomItem::containingFile() const
+{
+    return filterUp([](DomType k, const DomItem &) { return k == DomType::ZelFile; },
+                    FilterUpOptions::ReturnOuter);
+}
+
+DomItem DomItem::scope(FilterUpOptions options) const
+{
+    return filterUp([](DomType k, const DomItem &) { return domTypeIsScope(k); }, options);
+}
+
+DomItem DomItem::component(GoTo option) const
+{
+    DomItem res = filterUp([](DomType k, const DomItem &) { return isComponentKind(k); },
+                           FilterUpOptions::ReturnInner);
+    if (res || option != GoTo::MostLikely)
+        return res;
+    DomItem c = *this;
+    if (isListOrMap(c.internalKind()))
+        c = c.containingObject();
+    if (c.internalKind() == DomType::ExternalItemInfo ||
+        c.internalKind() == DomType::ExternalItemPair)
+        c = fileObject(GoTo::MostLikely);
+    else if (c.internalKind() != DomType::ZelFile)
+        return DomItem();
+    return c.field(VStringView(u"components")).key(VString()).index(0);
+}
+
+DomItem DomItem::zelObject(GoTo option, FilterUpOptions options) const
+{
+    DomItem res =
+        filterUp([](DomType k, const DomItem &) { return k == DomType::ZelObject; }, options);
+    if (res || option != GoTo::MostLikely)
+        return res;
+    const DomItem c = component(GoTo::MostLikely);
+    if (c)
+        return c.field(VStringView(u"objects")).index(0);
+    return DomItem();
+}
+
+DomItem DomItem::rootZelObject(GoTo option) const
+{
+    return zelObject(option, FilterUpOptions::ReturnInner);
+}
+
+DomItem DomItem::fileObject(GoTo option) const
+{
+    DomItem probe = *this;
+    if (isListOrMap(probe.internalKind()))
+        probe = probe.containingObject();
+    if (probe.internalKind() == DomType::ExternalItemInfo ||
+        (option == GoTo::MostLikely && probe.internalKind() == DomType::ExternalItemPair))
+        return field(VStringView(u"currentItem"));
+    DomItem f = owner();
+    while (f && !isFileKind(f.internalKind())) {
+        const DomItem next = f.containingObject().owner();
+        // An owner that contains itself (or nothing) ends the climb.
+        if (next == f)
+            return DomItem();
+        f = next;
+    }
+    return f;
+}
+
+DomItem DomItem::goToFile(const VString &canonicalFilePath) const
+{
+    return top()
+        .field(VStringView(u"zelFileWithPath"))
+        .key(canonicalFilePath)
+        .field(VStringView(u"currentItem"));
+}
+
+DomItem DomItem::globalScope() const
+{
+    if (m_kind == DomType::GlobalScope)
+        return *this;
+    const DomItem env = environment();
+    const std::shared_ptr<DomEnvironment> envPtr = env.ownerAs<DomEnvironment>();
+    if (!envPtr)
+        return DomItem();
+    // The scope of the environment's global scope name, searched in this
+    // environment and then its bases; added here when there is none yet (the
+    // first one stored wins if several threads add it at once).
+    const VString name = envPtr->globalScopeName();
+    std::shared_ptr<ExternalItemInfo<GlobalScope>> record =
+        envPtr->globalScopeWithName(name, EnvLookup::ThisAndBases);
+    if (!record) {
+        envPtr->addGlobalScope(std::make_shared<GlobalScope>(name), AddOption::KeepExisting);
+        record = envPtr->globalScopeWithName(name, EnvLookup::ThisAndBases);
+    }
+    if (!record || !record->current())
+        return DomItem();
+    const std::shared_ptr<GlobalScope> &scope = record->current();
+    return DomItem(env.itemTop(), scope, Path(), scope.get());
+}
+
+} // namespace Dom
+} // namespace VZelJS

@@ -1,0 +1,190 @@
+#include "zeldom/vzeldomoutwriter.h"
+
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomlinewriter.h"
+
+#include "vyr/core/vchar.h"
+
+namespace VZelJS {
+namespace Dom {
+
+namespace {
+
+bool isOnlyWhitespace(VStringView text)
+{
+    for (VChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+OutWriter::OutWriter(LineWriter &lw) : lineWriter(lw)
+{
+    m_sinkIndex = int(lw.sinks().size());
+    lw.sinks().append([this](VStringView s) { writtenText += s; });
+    indentCallbackId = lw.addTextAddCallback([this](LineWriter &w, LineWriter::TextAddType t) {
+        if (t == LineWriter::TextAddType::Normal && autoIndent && isOnlyWhitespace(w.currentLine()))
+            w.setLineIndent(indent);
+        return true;
+    });
+}
+
+OutWriter::~OutWriter()
+{
+    // The line writer may live on: leave nothing behind that refers to us.
+    lineWriter.removeTextAddCallback(indentCallbackId);
+    if (m_sinkIndex >= 0 && m_sinkIndex < lineWriter.sinks().size())
+        lineWriter.sinks()[m_sinkIndex] = [](VStringView) {};
+}
+
+void OutWriter::itemStart(const DomItem &)
+{
+    // Region comments are kept per item by the comment classes; an item that
+    // shows none is written without comments.
+    ++m_itemDepth;
+    regionStart(MainRegion);
+}
+
+void OutWriter::itemEnd()
+{
+    regionEnd(MainRegion);
+    if (m_itemDepth > 0)
+        --m_itemDepth;
+}
+
+void OutWriter::regionStart(FileLocationRegion) {}
+
+void OutWriter::regionEnd(FileLocationRegion) {}
+
+VStringView OutWriter::regionText(FileLocationRegion region)
+{
+    switch (region) {
+    case AsTokenRegion:
+        return u"as";
+    case BreakKeywordRegion:
+        return u"break";
+    case DoKeywordRegion:
+        return u"do";
+    case CaseKeywordRegion:
+        return u"case";
+    case CatchKeywordRegion:
+        return u"catch";
+    case ColonTokenRegion:
+        return u":";
+    case CommaTokenRegion:
+        return u",";
+    case ComponentKeywordRegion:
+        return u"component";
+    case ContinueKeywordRegion:
+        return u"continue";
+    case DefaultKeywordRegion:
+        return u"default";
+    case DollarLeftBraceTokenRegion:
+        return u"${";
+    case EllipsisTokenRegion:
+        return u"...";
+    case ElseKeywordRegion:
+        return u"else";
+    case EnumKeywordRegion:
+        return u"enum";
+    case EqualTokenRegion:
+        return u"=";
+    case ForKeywordRegion:
+        return u"for";
+    case FinalKeywordRegion:
+        return u"final";
+    case FinallyKeywordRegion:
+        return u"finally";
+    case FunctionKeywordRegion:
+        return u"function";
+    case IdColonTokenRegion:
+        return u":";
+    case IdTokenRegion:
+        return u"id";
+    case IfKeywordRegion:
+        return u"if";
+    case ImportTokenRegion:
+        return u"import";
+    case LeftBacktickTokenRegion:
+        return u"`";
+    case LeftBraceRegion:
+        return u"{";
+    case LeftBracketRegion:
+        return u"[";
+    case LeftParenthesisRegion:
+        return u"(";
+    case NewKeywordRegion:
+        return u"new";
+    case OnTokenRegion:
+        return u"on";
+    case PragmaKeywordRegion:
+        return u"pragma";
+    case PropertyKeywordRegion:
+        return u"property";
+    case QuestionMarkTokenRegion:
+        return u"?";
+    case ReadonlyKeywordRegion:
+        return u"readonly";
+    case RequiredKeywordRegion:
+        return u"required";
+    case ReturnKeywordRegion:
+        return u"return";
+    case RightBacktickTokenRegion:
+        return u"`";
+    case RightBraceRegion:
+        return u"}";
+    case RightBracketRegion:
+        return u"]";
+    case RightParenthesisRegion:
+        return u")";
+    case SemicolonTokenRegion:
+        return u";";
+    case SignalKeywordRegion:
+        return u"signal";
+    case SuperKeywordRegion:
+        return u"super";
+    case StarTokenRegion:
+        return u"*";
+    case SwitchKeywordRegion:
+        return u"switch";
+    case ThisKeywordRegion:
+        return u"this";
+    case ThrowKeywordRegion:
+        return u"throw";
+    case TryKeywordRegion:
+        return u"try";
+    case WhileKeywordRegion:
+        return u"while";
+    case YieldKeywordRegion:
+        return u"yield";
+    default:
+        return VStringView();
+    }
+}
+
+OutWriter &OutWriter::writeRegion(FileLocationRegion region)
+{
+    const VStringView text = regionText(region);
+    if (text.isNull() && int(region) >= 0 && int(region) <= int(YieldKeywordRegion))
+        return *this;
+    return writeRegion(region, text);
+}
+
+OutWriter &OutWriter::writeRegion(FileLocationRegion region, VStringView text)
+{
+    regionStart(region);
+    lineWriter.write(text, LineWriter::TextAddType::Normal);
+    regionEnd(region);
+    return *this;
+}
+
+void OutWriter::removeTextAddCallback(int id)
+{
+    lineWriter.removeTextAddCallback(id);
+}
+
+} // namespace Dom
+} // namespace VZelJS

@@ -1,0 +1,62 @@
+#pragma once
+
+// OutWriter: the context in which DOM items write themselves back as source
+// text. It wraps one LineWriter and adds what element writers share: the
+// current indentation, applied to every new line through a text-add callback
+// while autoIndent is set; the item nesting of itemStart/itemEnd; the writing
+// of a token region; and a record of all text written (writtenText), which the
+// write-out checks read back.
+//
+// Element writers write free text, spaces and line breaks directly on
+// lineWriter and their tokens with writeRegion. The out writer must outlive
+// every write on its line writer; its destructor detaches it.
+
+#include "zeldom/vzeldomconstants.h"
+
+#include "vyr/core/vstring.h"
+#include "vyr/core/vstringview.h"
+
+namespace VZelJS {
+namespace Dom {
+
+class DomItem;
+class LineWriter;
+
+class OutWriter
+{
+public:
+    explicit OutWriter(LineWriter &lw);
+    ~OutWriter();
+    OutWriter(const OutWriter &) = delete;
+    OutWriter &operator=(const OutWriter &) = delete;
+
+    // Enters the item (its main region comes first) and leaves it again.
+    void itemStart(const DomItem &item);
+    void itemEnd();
+    void regionStart(FileLocationRegion region);
+    void regionEnd(FileLocationRegion region);
+    // The region's own token text ("[" for LeftBracketRegion, ...); regions
+    // without a fixed token text are ignored.
+    OutWriter &writeRegion(FileLocationRegion region);
+    OutWriter &writeRegion(FileLocationRegion region, VStringView text);
+    void removeTextAddCallback(int id);
+    // The number of items entered and not left yet.
+    int itemDepth() const { return m_itemDepth; }
+
+    // The fixed token text of a region; a null view for regions without one.
+    static VStringView regionText(FileLocationRegion region);
+
+    int indent = 0;
+    int indentCallbackId = 0;
+    bool autoIndent = false;
+    bool suppressComments = false;
+    LineWriter &lineWriter;
+    VString writtenText;
+
+private:
+    int m_sinkIndex = -1;
+    int m_itemDepth = 0;
+};
+
+} // namespace Dom
+} // namespace VZelJS

@@ -1,0 +1,734 @@
+// Writing items out: the line writer and the out writer that source text goes
+// through, the file writer that replaces files safely, and the item's dump
+// and write-out entry points (sinks, strings, files, checks).
+
+#include "zeldom/vzeldomelements.h"
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomfilewriter.h"
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomlinewriter.h"
+#include "zeldom/vzeldommock.h"
+#include "zeldom/vzeldomoutwriter.h"
+
+#include "vyr/core/vcborarray.h"
+#include "vyr/core/vcbormap.h"
+#include "vyr/core/vobject.h"
+#include "vyr/core/vregularexpression.h"
+#include "vyr/core/vstring.h"
+#include "vyr/core/vtemporarydir.h"
+#include "vyr/test/vtest.h"
+#include "vyr/test/vtestmain.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/resource.h>
+
+using namespace VZelJS::Dom;
+using namespace Vyr::Literals;
+
+namespace {
+
+// A document whose write-out is a fixed text. It may carry annotations (the
+// field "annotations", an item whose index sub-items are the annotations),
+// and then serves also as that list.
+class TextFile : public ZelFile
+{
+public:
+    explicit TextFile(const VString &text = VString()) : m_text(text) {}
+    void writeOut(const DomItem &, OutWriter &ow) const override { ow.lineWriter.write(m_text); }
+    std::shared_ptr<OwningItem> doCopy(const DomItem &) const override
+    {
+        return std::make_shared<TextFile>(*this);
+    }
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor v) const override
+    {
+        if (annotations &&
+            !v(PathEls::Field(u"annotations"), [this, &self]() { return self.copy(annotations); }))
+            return false;
+        for (vint64 i = 0; i < vint64(items.size()); ++i) {
+            const std::shared_ptr<TextFile> &a = items[i];
+            if (!v(PathEls::Index(i), [&self, &a]() { return self.copy(a); }))
+                return false;
+        }
+        return true;
+    }
+    void annotate(const std::shared_ptr<TextFile> &a)
+    {
+        if (!annotations)
+            annotations = std::make_shared<TextFile>();
+        annotations->items.append(a);
+    }
+
+    std::shared_ptr<TextFile> annotations;
+    VList<std::shared_ptr<TextFile>> items;
+
+private:
+    VString m_text;
+};
+
+DomItem fileItem(const std::shared_ptr<TextFile> &f)
+{
+    return DomItem().copy(f);
+}
+
+// An element outside any file whose write-out is a fixed text.
+class TextExpression : public ScriptExpression
+{
+public:
+    explicit TextExpression(const VString &text) : m_text(text) {}
+    void writeOut(const DomItem &, OutWriter &ow) const override { ow.lineWriter.write(m_text); }
+
+private:
+    VString m_text;
+};
+
+DomItem constant(const VCborValue &v)
+{
+    return DomItem(ItemTop(), ItemOwner(), Path(), ConstantData(Path(), v));
+}
+
+std::string readFile(const VString &path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const VString &path, const std::string &content)
+{
+    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+bool exists(const VString &path)
+{
+    return std::filesystem::exists(path.toStdString());
+}
+
+// The names of the files in the folder, sorted.
+VStringList filesIn(const VString &dir)
+{
+    VStringList res;
+    for (const auto &e : std::filesystem::directory_iterator(dir.toStdString()))
+        res.append(VString::fromStdString(e.path().filename().string()));
+    res.sort();
+    return res;
+}
+
+// Everything the line writer's sinks receive.
+struct Capture
+{
+    VString text;
+    LineWriter::SinkF sink()
+    {
+        return [this](VStringView s) { text += s; };
+    }
+};
+
+} // namespace
+
+class TestZelDomWriteOut : public VObject
+{
+    V_OBJECT(TestZelDomWriteOut, VObject)
+
+private:
+    void lineEndsAndTrailingSpace_data();
+    void lineEndsAndTrailingSpace();
+    void ensureOperations();
+    void columns_data();
+    void columns();
+    void lineIndent();
+    void callbacksNewestFirst();
+    void outWriterRegions_data();
+    void outWriterRegions();
+    void outWriterIndentAndRecord();
+    void fileWriterBackups_data();
+    void fileWriterBackups();
+    void fileWriterUnchanged();
+    void fileWriterFailures();
+    void dumpToSinkAndString();
+    void dumpPtr();
+    void dumpToFile_data();
+    void dumpToFile();
+    void dumpToMissingFolder();
+    void dumpWriteFailureKeepsFile();
+    void writeOutToFile();
+    void rejectedWriteOuts_data();
+    void rejectedWriteOuts();
+    void writeOutForFileWithoutFile();
+    void checksOutsideReparse();
+    void reparseChecks();
+    void annotationsBeforeItem();
+    void fromCode();
+
+    V_META_BEGIN
+    V_SLOT(lineEndsAndTrailingSpace_data)
+    V_SLOT(lineEndsAndTrailingSpace)
+    V_SLOT(ensureOperations)
+    V_SLOT(columns_data)
+    V_SLOT(columns)
+    V_SLOT(lineIndent)
+    V_SLOT(callbacksNewestFirst)
+    V_SLOT(outWriterRegions_data)
+    V_SLOT(outWriterRegions)
+    V_SLOT(outWriterIndentAndRecord)
+    V_SLOT(fileWriterBackups_data)
+    V_SLOT(fileWriterBackups)
+    V_SLOT(fileWriterUnchanged)
+    V_SLOT(fileWriterFailures)
+    V_SLOT(dumpToSinkAndString)
+    V_SLOT(dumpPtr)
+    V_SLOT(dumpToFile_data)
+    V_SLOT(dumpToFile)
+    V_SLOT(dumpToMissingFolder)
+    V_SLOT(dumpWriteFailureKeepsFile)
+    V_SLOT(writeOutToFile)
+    V_SLOT(rejectedWriteOuts_data)
+    V_SLOT(rejectedWriteOuts)
+    V_SLOT(writeOutForFileWithoutFile)
+    V_SLOT(checksOutsideReparse)
+    V_SLOT(reparseChecks)
+    V_SLOT(annotationsBeforeItem)
+    V_SLOT(fromCode)
+    V_META_END
+};
+
+void TestZelDomWriteOut::lineEndsAndTrailingSpace_data()
+{
+    VTest::addColumn<int>("lineEndings");
+    VTest::addColumn<bool>("keepTrailing");
+    VTest::addColumn<VString>("input");
+    VTest::addColumn<VString>("output");
+
+    VTest::newRow("unix") << 0 << false << u"a\r\nb"_s << u"a\nb\n"_s;
+    VTest::newRow("windows") << 1 << false << u"a\r\nb"_s << u"a\r\nb\r\n"_s;
+    VTest::newRow("old mac") << 2 << false << u"a\nb\rc"_s << u"a\rb\rc\r"_s;
+    VTest::newRow("trailing removed") << 0 << false << u"x  \n\ty\t"_s << u"x\n\ty\n"_s;
+    VTest::newRow("trailing kept") << 0 << true << u"x  \ny "_s << u"x  \ny \n"_s;
+    VTest::newRow("ends in line break") << 0 << false << u"x\n"_s << u"x\n"_s;
+    VTest::newRow("blank lines kept") << 0 << false << u"x\n\n\ny"_s << u"x\n\n\ny\n"_s;
+    VTest::newRow("nothing") << 0 << false << VString() << VString();
+}
+
+void TestZelDomWriteOut::lineEndsAndTrailingSpace()
+{
+    VFETCH(int, lineEndings);
+    VFETCH(bool, keepTrailing);
+    VFETCH(VString, input);
+    VFETCH(VString, output);
+    LineWriterOptions o;
+    o.lineEndings = LineWriterOptions::LineEndings(lineEndings);
+    if (keepTrailing)
+        o.codeTrailingSpace = LineWriterOptions::TrailingSpace::Preserve;
+    Capture c;
+    LineWriter lw(c.sink(), u"f.zel"_s, o);
+    lw.write(input).eof();
+    VCOMPARE(c.text, output);
+    VCOMPARE(lw.currentLine(), VString());
+}
+
+void TestZelDomWriteOut::ensureOperations()
+{
+    Capture c;
+    LineWriter lw(c.sink(), u"f.zel"_s, LineWriterOptions());
+    lw.ensureNewline(2).ensureSemicolon().ensureSpace();
+    VCOMPARE(lw.addedCount(), 0); // nothing at the very start
+    lw.write(u"x").ensureNewline(2);
+    VCOMPARE(c.text, u"x\n\n"_s);
+    lw.ensureNewline(2).ensureNewline(1);
+    VCOMPARE(c.text, u"x\n\n"_s); // still exactly one blank line
+    lw.write(u"a;").ensureSemicolon().write(u"b").ensureSemicolon().ensureSpace().ensureSpace();
+    VCOMPARE(lw.currentLine(), u"a;b; "_s);
+    lw.ensureNewline(0).ensureNewline(-3);
+    VCOMPARE(lw.currentLine(), u"a;b; "_s);
+    lw.eof();
+    VCOMPARE(c.text, u"x\n\na;b;\n"_s);
+    VCOMPARE(lw.lineNumber(), 3);
+    VCOMPARE(lw.committedOffset(), int(c.text.size()));
+}
+
+void TestZelDomWriteOut::columns_data()
+{
+    VTest::addColumn<VString>("text");
+    VTest::addColumn<int>("tabSize");
+    VTest::addColumn<int>("start");
+    VTest::addColumn<int>("column");
+
+    VTest::newRow("plain") << u"abc"_s << 4 << 0 << 3;
+    VTest::newRow("tab stop") << u"a\tb"_s << 4 << 0 << 5;
+    VTest::newRow("tab from 2") << u"\t"_s << 4 << 2 << 4;
+    VTest::newRow("tab on a stop") << u"\t"_s << 4 << 4 << 8;
+    VTest::newRow("tab size 8") << u"ab\t"_s << 8 << 0 << 8;
+    VTest::newRow("line feed resets") << u"abc\nde"_s << 4 << 7 << 2;
+    VTest::newRow("crlf") << u"ab\r\nc"_s << 4 << 0 << 1;
+    VTest::newRow("lone cr") << u"ab\rc"_s << 4 << 0 << 1;
+    VTest::newRow("surrogate pair") << VString::fromUtf8("a\xF0\x9F\x98\x80") << 4 << 0 << 2;
+    VTest::newRow("negative start") << u"\tx"_s << 4 << -1 << 1;
+}
+
+void TestZelDomWriteOut::columns()
+{
+    VFETCH(VString, text);
+    VFETCH(int, tabSize);
+    VFETCH(int, start);
+    VFETCH(int, column);
+    VCOMPARE(LineWriter::columnAfter(text, start, tabSize), column);
+}
+
+void TestZelDomWriteOut::lineIndent()
+{
+    LineWriterOptions o;
+    o.formatOptions.useTabs = true;
+    Capture c;
+    LineWriter lw(c.sink(), u"f.zel"_s, o);
+    lw.write(u"   x");
+    lw.setLineIndent(6);
+    VCOMPARE(lw.currentLine(), u"\t  x"_s);
+    VCOMPARE(lw.currentColumn(), 7);
+    lw.setLineIndent(-1);
+    VCOMPARE(lw.currentLine(), u"\t  x"_s);
+    lw.setLineIndent(0);
+    VCOMPARE(lw.currentLine(), u"x"_s);
+    VCOMPARE(lw.currentColumn(), 1);
+}
+
+void TestZelDomWriteOut::callbacksNewestFirst()
+{
+    Capture c;
+    LineWriter lw(c.sink(), u"f.zel"_s, LineWriterOptions());
+    VStringList calls;
+    const int first = lw.addTextAddCallback([&calls](LineWriter &, LineWriter::TextAddType t) {
+        calls.append(u"first"_s + VString::number(int(t)));
+        return true;
+    });
+    const int once = lw.addTextAddCallback([&calls](LineWriter &, LineWriter::TextAddType t) {
+        calls.append(u"once"_s + VString::number(int(t)));
+        return false;
+    });
+    const int none = lw.addTextAddCallback(nullptr);
+    VCOMPARE(first, 1);
+    VCOMPARE(once, 2);
+    VCOMPARE(none, 3);
+    lw.write(u"  "); // whitespace only: no callback
+    VVERIFY(calls.isEmpty());
+    lw.write(u"a\nb", LineWriter::TextAddType::Spacing);
+    // "a\n" and "b" are written as pieces of type Normal; the line end of
+    // "a" is reported as LineEnd.
+    VCOMPARE(calls, VStringList({u"once0"_s, u"first0"_s, u"first2"_s, u"first0"_s}));
+
+    // The autospacer puts blank lines before the next text and keeps the
+    // indentation of a whitespace-only line.
+    lw.write(u"\n    ");
+    lw.addNewlinesAutospacerCallback(2);
+    lw.write(u"c");
+    lw.write(u"\nd").eof();
+    VCOMPARE(c.text, u"  a\nb\n\n    c\nd\n"_s);
+}
+
+void TestZelDomWriteOut::outWriterRegions_data()
+{
+    VTest::addColumn<FileLocationRegion>("region");
+    VTest::addColumn<VString>("text");
+
+    VTest::newRow("left bracket") << LeftBracketRegion << u"["_s;
+    VTest::newRow("right bracket") << RightBracketRegion << u"]"_s;
+    VTest::newRow("comma") << CommaTokenRegion << u","_s;
+    VTest::newRow("id colon") << IdColonTokenRegion << u":"_s;
+    VTest::newRow("backtick") << LeftBacktickTokenRegion << u"`"_s;
+    VTest::newRow("dollar brace") << DollarLeftBraceTokenRegion << u"${"_s;
+    VTest::newRow("yield") << YieldKeywordRegion << u"yield"_s;
+    VTest::newRow("identifier: no token") << IdentifierRegion << VString();
+    VTest::newRow("main: no token") << MainRegion << VString();
+}
+
+void TestZelDomWriteOut::outWriterRegions()
+{
+    VFETCH(FileLocationRegion, region);
+    VFETCH(VString, text);
+    Capture c;
+    LineWriter lw(c.sink(), u"f.zel"_s, LineWriterOptions());
+    OutWriter ow(lw);
+    ow.writeRegion(region);
+    VCOMPARE(lw.currentLine(), text);
+    ow.writeRegion(region, u"name");
+    VCOMPARE(lw.currentLine(), text + u"name"_s);
+}
+
+void TestZelDomWriteOut::outWriterIndentAndRecord()
+{
+    Capture c;
+    LineWriter lw(c.sink(), u"f.zel"_s, LineWriterOptions());
+    {
+        OutWriter ow(lw);
+        ow.lineWriter.write(u"x\n");
+        ow.autoIndent = true;
+        ow.indent = 8;
+        ow.lineWriter.ensureSpace(LineWriter::TextAddType::Spacing).write(u"  ");
+        ow.lineWriter.write(u"y\n");
+        ow.indent = 4;
+        ow.lineWriter.write(u"z");
+        ow.autoIndent = false;
+        ow.lineWriter.write(u"\nw");
+        ow.lineWriter.eof();
+        VCOMPARE(c.text, u"x\n        y\n    z\nw\n"_s);
+        VCOMPARE(ow.writtenText, c.text);
+    }
+    // The out writer is gone: the line writer goes on without it.
+    lw.write(u"more\n");
+    VCOMPARE(c.text, u"x\n        y\n    z\nw\nmore\n"_s);
+}
+
+void TestZelDomWriteOut::fileWriterBackups_data()
+{
+    VTest::addColumn<int>("backups");
+    VTest::addColumn<int>("writes");
+    VTest::addColumn<VStringList>("files");    // file names, sorted
+    VTest::addColumn<VStringList>("contents"); // their contents, same order
+
+    VTest::newRow("no backups") << 0 << 3 << VStringList({u"t.txt"_s}) << VStringList({u"v3"_s});
+    VTest::newRow("new target") << 1 << 1 << VStringList({u"t.txt"_s}) << VStringList({u"v1"_s});
+    VTest::newRow("one backup") << 1 << 3 << VStringList({u"t.txt"_s, u"t.txt~"_s})
+                                << VStringList({u"v3"_s, u"v2"_s});
+    VTest::newRow("two backups") << 2 << 4 << VStringList({u"t.txt"_s, u"t.txt1~"_s, u"t.txt~"_s})
+                                 << VStringList({u"v4"_s, u"v3"_s, u"v1"_s});
+    VTest::newRow("three backups") << 3 << 4 << VStringList({u"t.txt"_s, u"t.txt2~"_s, u"t.txt~"_s})
+                                   << VStringList({u"v4"_s, u"v3"_s, u"v1"_s});
+}
+
+void TestZelDomWriteOut::fileWriterBackups()
+{
+    VFETCH(int, backups);
+    VFETCH(int, writes);
+    VFETCH(VStringList, files);
+    VFETCH(VStringList, contents);
+    VTemporaryDir dir;
+    VVERIFY(dir.isValid());
+    const VString target = dir.filePath(u"t.txt"_s);
+    for (int i = 1; i <= writes; ++i) {
+        FileWriter fw;
+        const VString text = u"v"_s + VString::number(i);
+        const FileWriter::Status st = fw.write(
+            target,
+            [&text](VTextStream &ts) {
+                FileWriter::writeToStream(ts, text);
+                return true;
+            },
+            backups);
+        VCOMPARE(st, FileWriter::Status::Written);
+        VCOMPARE(fw.status, FileWriter::Status::Written);
+        VVERIFY(fw.warnings.isEmpty());
+    }
+    VCOMPARE(filesIn(dir.path()), files);
+    for (vsizetype i = 0; i < files.size(); ++i)
+        VCOMPARE(VString::fromStdString(readFile(dir.filePath(files[i]))), contents[i]);
+}
+
+void TestZelDomWriteOut::fileWriterUnchanged()
+{
+    VTemporaryDir dir;
+    const VString target = dir.filePath(u"t.txt"_s);
+    writeFile(target, "a\nb\n");
+    const auto mtime = std::filesystem::last_write_time(target.toStdString());
+    FileWriter fw;
+    auto writeText = [&fw, &target](const VString &text) {
+        return fw.write(
+            target,
+            [&text](VTextStream &ts) {
+                FileWriter::writeToStream(ts, text);
+                return true;
+            },
+            1);
+    };
+    VCOMPARE(writeText(u"a\nb\n"_s), FileWriter::Status::SkippedUnchanged);
+    VCOMPARE(filesIn(dir.path()), VStringList({u"t.txt"_s}));
+    VVERIFY(std::filesystem::last_write_time(target.toStdString()) == mtime);
+    // Only the last line end differs: a real change.
+    VCOMPARE(writeText(u"a\nb"_s), FileWriter::Status::Written);
+    VCOMPARE(readFile(target), std::string("a\nb"));
+    VCOMPARE(readFile(target + u"~"_s), std::string("a\nb\n"));
+}
+
+void TestZelDomWriteOut::fileWriterFailures()
+{
+    VTemporaryDir dir;
+    const VString target = dir.filePath(u"t.txt"_s);
+    writeFile(target, "old");
+    {
+        FileWriter fw;
+        fw.silentWarnings = true;
+        const FileWriter::Status st = fw.write(
+            target,
+            [](VTextStream &ts) {
+                FileWriter::writeToStream(ts, u"partial");
+                return false;
+            },
+            1);
+        VCOMPARE(st, FileWriter::Status::Failed);
+        VCOMPARE(fw.warnings, VStringList({u"Error while writing"_s}));
+        VCOMPARE(readFile(target), std::string("old"));
+        VCOMPARE(filesIn(dir.path()).size(), vsizetype(2)); // the temporary file, until the end
+    }
+    VCOMPARE(filesIn(dir.path()), VStringList({u"t.txt"_s}));
+
+    const VString missing = dir.filePath(u"no/such/folder/t.txt"_s);
+    FileWriter fw;
+    fw.silentWarnings = true;
+    bool called = false;
+    const FileWriter::Status st = fw.write(
+        missing,
+        [&called](VTextStream &) {
+            called = true;
+            return true;
+        },
+        0);
+    VCOMPARE(st, FileWriter::Status::Failed);
+    VVERIFY(!called);
+    VCOMPARE(fw.warnings, VStringList({u"Could not create temp file for "_s + missing}));
+
+    // The destructor logs the warnings unless they are silenced.
+    VTest::ignoreMessage(VtWarningMsg, "Error while writing");
+    {
+        FileWriter loud;
+        loud.write(
+            target, [](VTextStream &) { return false; }, 0);
+    }
+}
+
+void TestZelDomWriteOut::dumpToSinkAndString()
+{
+    const DomItem c = constant(VCborMap{{VCborValue(u"a"_s), VCborValue(1)}});
+    VString pieces;
+    int n = 0;
+    c.dump([&](VStringView s) {
+        pieces += s;
+        ++n;
+    });
+    VVERIFY(n > 1); // written piece by piece
+    VCOMPARE(pieces, u"{\n  \"a\":1\n}"_s);
+    VCOMPARE(c.toString(), pieces);
+    VString indented;
+    c.dump([&](VStringView s) { indented += s; }, 2);
+    VCOMPARE(indented, u"{\n    \"a\":1\n  }"_s);
+    VCOMPARE(DomItem().toString(), u"null"_s);
+}
+
+void TestZelDomWriteOut::dumpPtr()
+{
+    const DomItem e;
+    const VString elPtr = VString::number(vuint64(reinterpret_cast<std::uintptr_t>(e.base())), 16);
+    VCOMPARE(dumperToString([&e](const Sink &s) { e.dumpPtr(s); }),
+             u"DomItem{ topPtr:0, ownerPtr:0, ownerPath:, elPtr:"_s + elPtr + u"}"_s);
+
+    auto owner = std::make_shared<MockOwner>();
+    const DomItem o = DomItem().copy(owner);
+    const VString ownerPtr =
+        VString::number(vuint64(reinterpret_cast<std::uintptr_t>(owner.get())), 16);
+    VCOMPARE(dumperToString([&o](const Sink &s) { o.dumpPtr(s); }),
+             u"DomItem{ topPtr:0, ownerPtr:"_s + ownerPtr + u", ownerPath:, elPtr:"_s + ownerPtr +
+                 u"}"_s);
+    const DomItem sub(ItemTop(), owner, Path::fromField(u"a").withIndex(2),
+                      ConstantData(Path(), VCborValue(1)));
+    VVERIFY(dumperToString([&sub](const Sink &s) {
+                sub.dumpPtr(s);
+            }).contains(u", ownerPath:"_s + sub.ownerPathField().toString() + u", elPtr:"_s));
+    VVERIFY(sub.ownerPathField().toString().endsWith(u"a[2]"_s));
+}
+
+void TestZelDomWriteOut::dumpToFile_data()
+{
+    VTest::addColumn<VCborValue>("value");
+    VTest::addColumn<bool>("skipB");
+    VTest::addColumn<int>("indent");
+    VTest::addColumn<VString>("content");
+
+    const VCborValue ab = VCborMap{{VCborValue(u"a"_s), VCborValue(1)},
+                                   {VCborValue(u"b"_s), VCborValue(VCborArray{VCborValue(2)})}};
+    VTest::newRow("integer") << VCborValue(3) << false << 0 << u"3"_s;
+    VTest::newRow("text") << VCborValue(u"x\"y"_s) << false << 0 << u"\"x\\\"y\""_s;
+    VTest::newRow("map") << ab << false << 0 << u"{\n  \"a\":1,\n  \"b\":[\n    2\n  ]\n}"_s;
+    VTest::newRow("map filtered") << ab << true << 0 << u"{\n  \"a\":1\n}"_s;
+    VTest::newRow("indented") << ab << true << 4 << u"{\n      \"a\":1\n    }"_s;
+}
+
+void TestZelDomWriteOut::dumpToFile()
+{
+    VFETCH(VCborValue, value);
+    VFETCH(bool, skipB);
+    VFETCH(int, indent);
+    VFETCH(VString, content);
+    VTemporaryDir dir;
+    const VString target = dir.filePath(u"dump.txt"_s);
+    const DomItem c = constant(value);
+    auto filter = [skipB](const DomItem &, const PathEls::PathComponent &comp, const DomItem &) {
+        return !(skipB && comp.name() == u"b"_s);
+    };
+    FileWriter fw;
+    VCOMPARE(c.dump(target, filter, 2, indent, &fw), FileWriter::Status::Written);
+    VCOMPARE(VString::fromUtf8(readFile(target).c_str()), content);
+    // The same dump again leaves the file alone.
+    VCOMPARE(c.dump(target, filter, 2, indent, &fw), FileWriter::Status::SkippedUnchanged);
+    VCOMPARE(filesIn(dir.path()), VStringList({u"dump.txt"_s}));
+}
+
+void TestZelDomWriteOut::dumpToMissingFolder()
+{
+    VTemporaryDir dir;
+    const VString target = dir.filePath(u"missing/dump.txt"_s);
+    FileWriter fw;
+    fw.silentWarnings = true;
+    VTest::ignoreMessage(VtWarningMsg, VRegularExpression(u"^Failure dumping "_s));
+    VCOMPARE(constant(VCborValue(1)).dump(target, noFilter, 0, 0, &fw), FileWriter::Status::Failed);
+    VCOMPARE(fw.warnings, VStringList({u"Could not create temp file for "_s + target}));
+    VVERIFY(!exists(target));
+}
+
+void TestZelDomWriteOut::dumpWriteFailureKeepsFile()
+{
+    // A file size limit makes the writes of the dump fail part way.
+    VTemporaryDir dir;
+    const VString target = dir.filePath(u"dump.txt"_s);
+    writeFile(target, "old");
+    const DomItem big = constant(VCborValue(VString(100000, VChar(u'x'))));
+    rlimit saved{};
+    VVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    VVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+    FileWriter fw;
+    fw.silentWarnings = true;
+    VTest::ignoreMessage(VtWarningMsg, VRegularExpression(u"^Failure dumping "_s));
+    const FileWriter::Status st = big.dump(target, noFilter, 1, 0, &fw);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    VCOMPARE(st, FileWriter::Status::Failed);
+    VCOMPARE(fw.warnings, VStringList({u"Error while writing"_s}));
+    VCOMPARE(readFile(target), std::string("old"));
+    VVERIFY(!exists(target + u"~"_s));
+}
+
+void TestZelDomWriteOut::writeOutToFile()
+{
+    VTemporaryDir dir;
+    const VString target = dir.filePath(u"view.zel"_s);
+    const DomItem doc = fileItem(std::make_shared<TextFile>(u"Item {\n    x: 1\n}"_s));
+    FileWriter fw;
+    VVERIFY(doc.writeOut(target, 1, LineWriterOptions(), &fw, WriteOutCheck::None));
+    VCOMPARE(fw.status, FileWriter::Status::Written);
+    VCOMPARE(readFile(target), std::string("Item {\n    x: 1\n}\n"));
+    VVERIFY(doc.writeOut(target, 1, LineWriterOptions(), &fw, WriteOutCheck::None));
+    VCOMPARE(fw.status, FileWriter::Status::SkippedUnchanged);
+
+    LineWriterOptions windows;
+    windows.lineEndings = LineWriterOptions::LineEndings::Windows;
+    const DomItem doc2 = fileItem(std::make_shared<TextFile>(u"Item {}  "_s));
+    VVERIFY(doc2.writeOut(target, 1, windows, nullptr, WriteOutCheck::None));
+    VCOMPARE(readFile(target), std::string("Item {}\r\n"));
+    VCOMPARE(readFile(target + u"~"_s), std::string("Item {\n    x: 1\n}\n"));
+}
+
+void TestZelDomWriteOut::rejectedWriteOuts_data()
+{
+    VTest::addColumn<bool>("inFile");
+    VTest::addColumn<int>("checks");
+    VTest::addColumn<int>("maxLineLength");
+    VTest::addColumn<VString>("why"); // the warning that tells why
+
+    VTest::newRow("default checks")
+        << true << int(WriteOutCheck::Default) << -1 << u"could not be checked"_s;
+    VTest::newRow("reparse") << true << int(WriteOutCheck::Reparse) << 0
+                             << u"could not be checked"_s;
+    VTest::newRow("reparse stable")
+        << true << int(WriteOutCheck::ReparseStable) << 0 << u"could not be checked"_s;
+    VTest::newRow("line splitting") << true << 0 << 80 << u"splitting lines is not available"_s;
+    VTest::newRow("not in a file") << false << 0 << -1 << VString();
+}
+
+void TestZelDomWriteOut::rejectedWriteOuts()
+{
+    VFETCH(bool, inFile);
+    VFETCH(int, checks);
+    VFETCH(int, maxLineLength);
+    VFETCH(VString, why);
+    VTemporaryDir dir;
+    const VString target = dir.filePath(u"view.zel"_s);
+    writeFile(target, "old\n");
+    const DomItem item = inFile ? fileItem(std::make_shared<TextFile>(u"Item {}"_s))
+                                : DomItem().copy(std::make_shared<TextExpression>(u"Item {}"_s));
+    LineWriterOptions o;
+    o.maxLineLength = maxLineLength;
+    FileWriter fw;
+    fw.silentWarnings = true;
+    if (!why.isEmpty())
+        VTest::ignoreMessage(VtWarningMsg, VRegularExpression(VRegularExpression::escape(why)));
+    VTest::ignoreMessage(VtWarningMsg, VRegularExpression(u"^failure reformatting "_s));
+    VVERIFY(!item.writeOut(target, 1, o, &fw, WriteOutChecks(WriteOutCheck(checks))));
+    VCOMPARE(fw.status, FileWriter::Status::Failed);
+    VCOMPARE(fw.warnings, VStringList({u"Error while writing"_s}));
+    VCOMPARE(readFile(target), std::string("old\n"));
+}
+
+void TestZelDomWriteOut::writeOutForFileWithoutFile()
+{
+    // The text is written even though the item lies in no file.
+    const DomItem item = DomItem().copy(std::make_shared<TextExpression>(u"Text"_s));
+    VCOMPARE(item.internalKind(), DomType::ScriptExpression);
+    Capture c;
+    LineWriter lw(c.sink(), u"f.zel"_s, LineWriterOptions());
+    OutWriter ow(lw);
+    VVERIFY(!item.writeOutForFile(ow, WriteOutCheck::None));
+    VCOMPARE(c.text, u"Text\n"_s);
+    VCOMPARE(ow.writtenText, u"Text\n"_s);
+    VVERIFY(ow.autoIndent);
+}
+
+void TestZelDomWriteOut::checksOutsideReparse()
+{
+    const DomItem doc = fileItem(std::make_shared<TextFile>(u"Item {}"_s));
+    Capture c;
+    LineWriter lw(c.sink(), u"f.zel"_s, LineWriterOptions());
+    OutWriter ow(lw);
+    VTest::failOnWarning();
+    VVERIFY(!doc.performWriteOutChecks(doc, ow, WriteOutChecks()));
+    VVERIFY(!doc.performWriteOutChecks(doc, ow, WriteOutChecks(WriteOutCheck(1 | 2))));
+    VVERIFY(doc.writeOutForFile(ow, WriteOutCheck::None));
+    VCOMPARE(c.text, u"Item {}\n"_s);
+}
+
+void TestZelDomWriteOut::reparseChecks()
+{
+    VSKIP("needs the document builder: rebuilding a document from written text");
+}
+
+void TestZelDomWriteOut::annotationsBeforeItem()
+{
+    auto root = std::make_shared<TextFile>(u"Root"_s);
+    auto a = std::make_shared<TextFile>(u"@A"_s);
+    auto b = std::make_shared<TextFile>(u"@B"_s);
+    auto d = std::make_shared<TextFile>(u"@D"_s);
+    b->annotate(std::make_shared<TextFile>(u"@C"_s)); // annotated annotations are left out
+    root->annotate(a);
+    root->annotate(b);
+    root->annotate(d);
+    const DomItem item = fileItem(root);
+    VCOMPARE(item.field(u"annotations").indexes(), vint64(3));
+    Capture out;
+    LineWriter lw(out.sink(), u"f.zel"_s, LineWriterOptions());
+    OutWriter ow(lw);
+    item.writeOut(ow);
+    lw.eof();
+    VCOMPARE(out.text, u"@A\n@D\nRoot\n"_s);
+    VCOMPARE(ow.itemDepth(), 0);
+}
+
+void TestZelDomWriteOut::fromCode()
+{
+    VVERIFY(!DomItem::fromCode(VString(), DomType::ZelFile));
+    VSKIP("needs the document builder: building a file item from code");
+}
+
+VTEST_MAIN(TestZelDomWriteOut)
