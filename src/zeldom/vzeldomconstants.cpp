@@ -104,6 +104,31 @@ bool domTypeIsExternalItem(DomType k)
     }
 }
 
+bool domTypeIsOwningItem(DomType k)
+{
+    switch (k) {
+    case DomType::ExternalItemInfo:
+    case DomType::ExternalItemPair:
+    case DomType::ZelDirectory:
+    case DomType::ZeldirFile:
+    case DomType::JsFile:
+    case DomType::ZelFile:
+    case DomType::ZeltypesFile:
+    case DomType::GlobalScope:
+    case DomType::ModuleIndex:
+    case DomType::ScriptExpression:
+    case DomType::AstComments:
+    case DomType::MockOwner:
+    case DomType::LoadInfo:
+    case DomType::FileLocationsNode:
+    case DomType::DomEnvironment:
+    case DomType::DomUniverse:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool domTypeIsTopItem(DomType k)
 {
     return k == DomType::DomEnvironment || k == DomType::DomUniverse;

@@ -116,6 +116,8 @@ VLatin1StringView fileLocationRegionName(FileLocationRegion region);
 int fileLocationRegionValue(VStringView name);
 
 bool domTypeIsExternalItem(DomType k);
+// The kinds of the owning items: an item of such a kind is its own owner.
+bool domTypeIsOwningItem(DomType k);
 bool domTypeIsTopItem(DomType k);
 bool domTypeIsContainer(DomType k);
 bool domTypeIsScope(DomType k);

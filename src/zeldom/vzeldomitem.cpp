@@ -23,31 +23,6 @@ VDateTime epochUtc()
     return VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC);
 }
 
-bool isOwningItemKind(DomType k)
-{
-    switch (k) {
-    case DomType::ExternalItemInfo:
-    case DomType::ExternalItemPair:
-    case DomType::ZelDirectory:
-    case DomType::ZeldirFile:
-    case DomType::JsFile:
-    case DomType::ZelFile:
-    case DomType::ZeltypesFile:
-    case DomType::GlobalScope:
-    case DomType::ModuleIndex:
-    case DomType::ScriptExpression:
-    case DomType::AstComments:
-    case DomType::MockOwner:
-    case DomType::LoadInfo:
-    case DomType::FileLocationsNode:
-    case DomType::DomEnvironment:
-    case DomType::DomUniverse:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The owner as an OwningItem; null for none (and for owners that are not
 // owning items yet).
 std::shared_ptr<OwningItem> owningItemOf(const ItemOwner &owner)
@@ -76,7 +51,7 @@ struct OwnerIdentity
 
 OwnerIdentity ownerIdentity(const DomItem &item)
 {
-    if (item.internalKind() == DomType::Empty || isOwningItemKind(item.internalKind()))
+    if (item.internalKind() == DomType::Empty || domTypeIsOwningItem(item.internalKind()))
         return {item.internalKind(), item.id()};
     return std::visit(
         [](auto &&o) -> OwnerIdentity {
@@ -386,7 +361,7 @@ VString DomItem::toString() const
 
 bool DomItem::isCanonicalChild(const DomItem &child) const
 {
-    if (isOwningItemKind(child.internalKind()))
+    if (domTypeIsOwningItem(child.internalKind()))
         return canonicalPath() == child.canonicalPath().dropTail();
     const OwnerIdentity mine = ownerIdentity(*this);
     const OwnerIdentity theirs = ownerIdentity(child);
@@ -397,7 +372,7 @@ bool DomItem::isCanonicalChild(const DomItem &child) const
 
 DomItem DomItem::owner() const
 {
-    if (m_kind == DomType::Empty || isOwningItemKind(m_kind))
+    if (m_kind == DomType::Empty || domTypeIsOwningItem(m_kind))
         return *this;
     return std::visit(
         [this](auto &&o) -> DomItem {

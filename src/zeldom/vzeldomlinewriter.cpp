@@ -7,8 +7,6 @@
 namespace VZelJS {
 namespace Dom {
 
-namespace {
-
 bool isOnlyWhitespace(VStringView text)
 {
     for (VChar c : text) {
@@ -17,6 +15,8 @@ bool isOnlyWhitespace(VStringView text)
     }
     return true;
 }
+
+namespace {
 
 // The number of whitespace units at the end of the text.
 vsizetype trailingWhitespace(VStringView text)

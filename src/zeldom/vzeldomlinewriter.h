@@ -53,6 +53,9 @@ struct LineWriterOptions
     SemicolonRule semicolonRule = SemicolonRule::Always;
 };
 
+// Whether the text holds nothing but white space (true for empty text).
+bool isOnlyWhitespace(VStringView text);
+
 class LineWriter
 {
 public:

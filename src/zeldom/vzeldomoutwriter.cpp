@@ -8,19 +8,6 @@
 namespace VZelJS {
 namespace Dom {
 
-namespace {
-
-bool isOnlyWhitespace(VStringView text)
-{
-    for (VChar c : text) {
-        if (!c.isSpace())
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 OutWriter::OutWriter(LineWriter &lw) : lineWriter(lw)
 {
     m_sinkIndex = int(lw.sinks().size());

@@ -9,36 +9,6 @@
 namespace VZelJS {
 namespace Dom {
 
-namespace {
-
-// Kinds whose items are their own owner.
-bool isOwningItemKind(DomType k)
-{
-    switch (k) {
-    case DomType::ExternalItemInfo:
-    case DomType::ExternalItemPair:
-    case DomType::ZelDirectory:
-    case DomType::ZeldirFile:
-    case DomType::JsFile:
-    case DomType::ZelFile:
-    case DomType::ZeltypesFile:
-    case DomType::GlobalScope:
-    case DomType::ModuleIndex:
-    case DomType::ScriptExpression:
-    case DomType::AstComments:
-    case DomType::MockOwner:
-    case DomType::LoadInfo:
-    case DomType::FileLocationsNode:
-    case DomType::DomEnvironment:
-    case DomType::DomUniverse:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 DomItem DomItem::subListItem(const List &list) const
 {
     return DomItem(m_top, m_owner, m_ownerPath, list);
@@ -64,7 +34,7 @@ DomItem DomItem::subReferenceItem(const PathEls::PathComponent &c,
 {
     // Directly below an owning item the container is the owner itself.
     Path refPath =
-        isOwningItemKind(m_kind) ? Path().withComponent(c) : pathFromOwner().withComponent(c);
+        domTypeIsOwningItem(m_kind) ? Path().withComponent(c) : pathFromOwner().withComponent(c);
     return DomItem(m_top, m_owner, m_ownerPath, Reference(referencedObject, refPath));
 }
 
