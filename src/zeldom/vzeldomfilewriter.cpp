@@ -77,6 +77,9 @@ FileWriter::Status FileWriter::write(const VString &target, FunctionRef<bool(VTe
             return status;
         }
     }
+    // The target may already be gone (moved to a backup or removed): keep the
+    // new text in the temporary file, whose name the warning gives.
+    m_removeTempFile = false;
     warnings.append(vTranslate("FileWriter", "Rename of file %1 to %2 failed")
                         .arg(m_tempFile->fileName(), targetFile));
     status = Status::Failed;

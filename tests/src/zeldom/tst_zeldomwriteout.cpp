@@ -150,6 +150,7 @@ private:
     void fileWriterBackups();
     void fileWriterUnchanged();
     void fileWriterFailures();
+    void fileWriterKeepsTextWhenRenameFails();
     void dumpToSinkAndString();
     void dumpPtr();
     void dumpToFile_data();
@@ -180,6 +181,7 @@ private:
     V_SLOT(fileWriterBackups)
     V_SLOT(fileWriterUnchanged)
     V_SLOT(fileWriterFailures)
+    V_SLOT(fileWriterKeepsTextWhenRenameFails)
     V_SLOT(dumpToSinkAndString)
     V_SLOT(dumpPtr)
     V_SLOT(dumpToFile_data)
@@ -496,6 +498,35 @@ void TestZelDomWriteOut::fileWriterFailures()
         loud.write(
             target, [](VTextStream &) { return false; }, 0);
     }
+}
+
+// When the new text cannot take the target's place (here a folder stands at
+// the target), the temporary file that holds it is kept, not removed.
+void TestZelDomWriteOut::fileWriterKeepsTextWhenRenameFails()
+{
+    VTemporaryDir dir;
+    const VString target = dir.filePath(u"t"_s);
+    VVERIFY(std::filesystem::create_directory(target.toStdString()));
+    writeFile(dir.filePath(u"t/inside.txt"_s), "x");
+    {
+        FileWriter fw;
+        fw.silentWarnings = true;
+        const FileWriter::Status st = fw.write(
+            target,
+            [](VTextStream &ts) {
+                FileWriter::writeToStream(ts, u"new text");
+                return true;
+            },
+            0);
+        VCOMPARE(st, FileWriter::Status::Failed);
+        VCOMPARE(fw.warnings.size(), vsizetype(1));
+        VVERIFY(fw.warnings.first().startsWith(u"Rename of file "_s));
+    }
+    const VStringList files = filesIn(dir.path());
+    VCOMPARE(files.size(), vsizetype(2));
+    const VString kept = files.at(0) == u"t"_s ? files.at(1) : files.at(0);
+    VVERIFY(kept.endsWith(u".tmp"_s));
+    VCOMPARE(readFile(dir.filePath(kept)), std::string("new text"));
 }
 
 void TestZelDomWriteOut::dumpToSinkAndString()
