@@ -70,6 +70,15 @@ void DomBase::dump(const DomItem &self, const Sink &sink, int indent, DumpFilter
         break;
     case DomKind::Value: {
         const VCborValue v = value();
+        // Integers and strings are written straight from the value.
+        if (v.isInteger()) {
+            sinkInt(sink, static_cast<long long>(v.toInteger()));
+            break;
+        }
+        if (v.isString()) {
+            sinkEscaped(sink, v.toString());
+            break;
+        }
         const VJsonValue j = v.toJsonValue();
         if (j.isString()) {
             sinkEscaped(sink, j.toString());
@@ -103,14 +112,14 @@ void DomBase::dump(const DomItem &self, const Sink &sink, int indent, DumpFilter
             sinkNewline(sink, indent + 2);
             if (dK != DomKind::Object)
                 sink(u"UNEXPECTED ENTRY ERROR:");
-            sinkEscaped(sink, c.name());
+            sinkEscaped(sink, c.asField()->fieldName);
             sink(u":");
             break;
         case PathEls::Kind::Key:
             sinkNewline(sink, indent + 2);
             if (dK != DomKind::Map)
                 sink(u"UNEXPECTED ENTRY ERROR:");
-            sinkEscaped(sink, c.name());
+            sinkEscaped(sink, c.asKey()->keyText);
             sink(u":");
             break;
         case PathEls::Kind::Index:

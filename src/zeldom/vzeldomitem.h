@@ -500,6 +500,9 @@ template<class T> inline constexpr bool alwaysFalse = false;
 // The CBOR form of a scalar shown as constant data.
 template<class T> VCborValue toCborValue(const T &value)
 {
+    // A character array or pointer would silently become a CBOR boolean.
+    static_assert(!std::is_array_v<T> && !std::is_pointer_v<T>,
+                  "pass texts as VString or VStringView");
     if constexpr (std::is_same_v<T, VCborValue>)
         return value;
     else if constexpr (std::is_enum_v<T>)

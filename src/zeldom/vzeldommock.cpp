@@ -59,18 +59,30 @@ bool visitEntries(const Map &map, DirectVisitor visitor, Intern intern, Make mak
 MockObject::MockObject(const Path &pathFromOwner, const VMap<VString, MockObject> &objects,
                        const VMap<VString, VCborValue> &values)
     : DomElement(pathFromOwner), m_objects(objects), m_values(values)
-{}
+{
+    m_names.reserve(size_t(m_values.size() + m_objects.size()));
+    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+        m_names.push_back(mockObjectFieldName(it.key()));
+    for (auto it = m_objects.begin(); it != m_objects.end(); ++it)
+        m_names.push_back(mockObjectFieldName(it.key()));
+}
 
 bool MockObject::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
 {
-    return visitEntries(m_values, visitor, mockObjectFieldName,
-                        [&self](const PathEls::PathComponent &c, const VCborValue &v) {
-                            return self.subDataItem(c, v);
-                        }) &&
-           visitEntries(m_objects, visitor, mockObjectFieldName,
-                        [&self](const PathEls::PathComponent &, const MockObject &o) {
-                            return self.copy(&o);
-                        });
+    auto name = m_names.begin();
+    for (auto it = m_values.begin(); it != m_values.end(); ++it, ++name) {
+        const PathEls::PathComponent c = PathEls::Field(*name);
+        const VCborValue &value = it.value();
+        if (!visitor(c, [&self, &c, &value]() { return self.subDataItem(c, value); }))
+            return false;
+    }
+    for (auto it = m_objects.begin(); it != m_objects.end(); ++it, ++name) {
+        const PathEls::PathComponent c = PathEls::Field(*name);
+        const MockObject &object = it.value();
+        if (!visitor(c, [&self, &object]() { return self.copy(&object); }))
+            return false;
+    }
+    return true;
 }
 
 MockObject MockObject::copy() const

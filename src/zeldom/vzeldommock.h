@@ -26,6 +26,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace VZelJS {
 namespace Dom {
@@ -55,6 +56,9 @@ public:
 private:
     VMap<VString, MockObject> m_objects;
     VMap<VString, VCborValue> m_values;
+    // The interned names of m_values then m_objects, in key order, looked up
+    // once here rather than on every visit.
+    std::vector<VStringView> m_names;
 };
 
 // A test owning item at a given path from the top.

@@ -90,6 +90,18 @@ private:
     vsizetype m_remaining = 0;
 };
 
+// The node holding the last component of a window and the offset of that
+// component from the node's end: a path cut with dropTail() and the path it
+// was extended from share both.
+std::pair<const PathData *, vsizetype> windowEnd(const PathData *d, vsizetype endOffset)
+{
+    while (d && endOffset >= d->components.size()) {
+        endOffset -= d->components.size();
+        d = d->parent.get();
+    }
+    return {d, endOffset};
+}
+
 // Calls f with every component of the window, first to last.
 template<class F> void forEachComponent(const PathData *last, int endOffset, int length, F &&f)
 {
@@ -499,6 +511,9 @@ Source Path::split() const
 int Path::cmp(const Path &p1, const Path &p2)
 {
     if (p1.m_data == p2.m_data && p1.m_endOffset == p2.m_endOffset && p1.m_length == p2.m_length)
+        return 0;
+    if (p1.m_length == p2.m_length && p1.m_length > 0 &&
+        windowEnd(p1.m_data.get(), p1.m_endOffset) == windowEnd(p2.m_data.get(), p2.m_endOffset))
         return 0;
     const int common = std::min(p1.m_length, p2.m_length);
     if (common > 0) {

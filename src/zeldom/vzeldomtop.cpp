@@ -655,7 +655,14 @@ std::shared_ptr<OwningItem> LoadInfo::doCopy(const DomItem &) const
 
 void LoadInfo::addError(const DomItem &self, ErrorMessage &&msg)
 {
-    self.path(elementCanonicalPath()).addError(std::move(msg));
+    const DomItem target = self.path(elementCanonicalPath(), &defaultErrorHandler);
+    // A path that leads back to this record (the empty one does) would hand
+    // the message round without end.
+    if (target.owningItemPtr().get() == this) {
+        defaultErrorHandler(msg);
+        return;
+    }
+    target.addError(std::move(msg));
 }
 
 Path LoadInfo::elementCanonicalPath() const

@@ -548,8 +548,12 @@ Internal::DependentItem<T> ListPT<T>::index(const DomItem &self, vint64 index) c
     using Item = Internal::DependentItem<T>;
     if (index < 0 || index >= m_pList.size())
         return Item();
+    // A null entry has nothing to show (and must not be dereferenced).
+    const T *value = static_cast<const T *>(m_pList.at(index));
+    if (!value)
+        return Item();
     const Item &s = self;
-    return s.wrap(PathEls::Index(index), *static_cast<const T *>(m_pList.at(index)));
+    return s.wrap(PathEls::Index(index), *value);
 }
 
 template<class T>

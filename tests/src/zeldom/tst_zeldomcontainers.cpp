@@ -140,6 +140,7 @@ private:
     void pointerList_data();
     void pointerList();
     void pointerListCopies();
+    void pointerListNullEntry();
     void mapEntries_data();
     void mapEntries();
     void mapVisit();
@@ -166,6 +167,7 @@ private:
     V_SLOT(pointerList_data)
     V_SLOT(pointerList)
     V_SLOT(pointerListCopies)
+    V_SLOT(pointerListNullEntry)
     V_SLOT(mapEntries_data)
     V_SLOT(mapEntries)
     V_SLOT(mapVisit)
@@ -431,6 +433,18 @@ void TestZelDomContainers::pointerListCopies()
     assigned = f.parent.copy(ListP(Path::fromField(u"q"), one));
     VCOMPARE(entryValues(assigned), VList<int>{2});
     VCOMPARE(entryValues(copy), values);
+}
+
+void TestZelDomContainers::pointerListNullEntry()
+{
+    // A null pointer among elements of the owner shows as the empty item.
+    Fixture f;
+    const MockObject obj(Path::fromField(u"obj"));
+    const VList<const MockObject *> ptrs{nullptr, &obj};
+    const DomItem list = f.parent.copy(ListP(Path::fromField(u"objs"), ptrs));
+    VCOMPARE(list.indexes(), vint64(2));
+    VVERIFY(!list.index(0));
+    VCOMPARE(list.index(1).as<MockObject>(), &obj);
 }
 
 void TestZelDomContainers::mapEntries_data()

@@ -81,6 +81,7 @@ private:
     void noOwnerGoesToDefaultHandler();
     void errorHandlerKeepsItem();
     void redirectingOwners();
+    void loadRecordReachingItself();
     void subOwners();
     void errorWalks_data();
     void errorWalks();
@@ -112,6 +113,7 @@ private:
     V_SLOT(noOwnerGoesToDefaultHandler)
     V_SLOT(errorHandlerKeepsItem)
     V_SLOT(redirectingOwners)
+    V_SLOT(loadRecordReachingItself)
     V_SLOT(subOwners)
     V_SLOT(errorWalks_data)
     V_SLOT(errorWalks)
@@ -300,6 +302,18 @@ void TestZelDomOwners::redirectingOwners()
     t.env.copy(file).addError(message("in a document", "G1"));
     VVERIFY(file->localErrors().isEmpty());
     VCOMPARE(capture.summary(), VStringList({u"Warning: in a document"_s}));
+}
+
+void TestZelDomOwners::loadRecordReachingItself()
+{
+    // A load record whose element path leads back to the record (the empty
+    // path does) must not hand the message to itself again and again.
+    const ZelDomTest::MockTree t = ZelDomTest::makeMockTree();
+    ZelDomTest::DefaultHandlerCapture capture;
+    auto load = std::make_shared<LoadInfo>();
+    t.env.copy(load).addError(message("nowhere to go", "G1"));
+    VVERIFY(load->localErrors().isEmpty());
+    VCOMPARE(capture.summary(), VStringList({u"Warning: nowhere to go"_s}));
 }
 
 void TestZelDomOwners::subOwners()

@@ -467,6 +467,13 @@ void TestZelDomPath::pathOrdering()
     VVERIFY(Path() == Path());
     // A slice and a fresh path with the same components are equal.
     VVERIFY(ab.mid(1, 1) == Path::fromField(u"b"));
+    // A path extended and cut back shares its storage with the original: equal
+    // to it, and still unequal to another path of the same length.
+    const Path abc = ab.withField(u"c");
+    VVERIFY(abc.dropTail() == ab);
+    VVERIFY(abc.dropTail() != a.withField(u"x"));
+    VVERIFY(abc.dropTail() != Path::fromField(u"x").withField(u"b"));
+    VVERIFY(Path::cmp(abc.dropTail(), a.withField(u"c")) < 0);
     // Paths travel in the framework's generic values.
     const VVariant v = VVariant::fromValue(ab);
     VCOMPARE(v.value<Path>(), ab);
