@@ -730,41 +730,18 @@ ExpressionNode *ParserImpl::parsePrimary()
     case Tok_Component:
     case Tok_As:
     case Tok_On: {
-        auto *node = make<IdentifierExpression>(spell());
-        node->identifierToken = loc();
-        advance();
-        return node;
+        return makeLeaf<IdentifierExpression>(&IdentifierExpression::identifierToken, spell());
     }
-    case Tok_This: {
-        auto *node = make<ThisExpression>();
-        node->thisToken = loc();
-        advance();
-        return node;
-    }
-    case Tok_Super: {
-        auto *node = make<SuperLiteral>();
-        node->superToken = loc();
-        advance();
-        return node;
-    }
-    case Tok_Null: {
-        auto *node = make<NullExpression>();
-        node->nullToken = loc();
-        advance();
-        return node;
-    }
-    case Tok_True: {
-        auto *node = make<TrueLiteral>();
-        node->trueToken = loc();
-        advance();
-        return node;
-    }
-    case Tok_False: {
-        auto *node = make<FalseLiteral>();
-        node->falseToken = loc();
-        advance();
-        return node;
-    }
+    case Tok_This:
+        return makeLeaf<ThisExpression>(&ThisExpression::thisToken);
+    case Tok_Super:
+        return makeLeaf<SuperLiteral>(&SuperLiteral::superToken);
+    case Tok_Null:
+        return makeLeaf<NullExpression>(&NullExpression::nullToken);
+    case Tok_True:
+        return makeLeaf<TrueLiteral>(&TrueLiteral::trueToken);
+    case Tok_False:
+        return makeLeaf<FalseLiteral>(&FalseLiteral::falseToken);
     case Tok_NumericLiteral: {
         auto *node = make<NumericLiteral>(m_lexer->tokenValue());
         const VStringView text = m_lexer->tokenText();
@@ -775,10 +752,7 @@ ExpressionNode *ParserImpl::parsePrimary()
     }
     case Tok_StringLiteral:
     case Tok_MultiLineStringLiteral: {
-        auto *node = make<StringLiteral>(spell());
-        node->literalToken = loc();
-        advance();
-        return node;
+        return makeLeaf<StringLiteral>(&StringLiteral::literalToken, spell());
     }
     case Tok_NoSubstitutionTemplate:
     case Tok_TemplateHead:
@@ -817,10 +791,7 @@ ExpressionNode *ParserImpl::parsePrimary()
             unexpectedToken();
             return nullptr;
         }
-        auto *node = make<IdentifierExpression>(spell());
-        node->identifierToken = loc();
-        advance();
-        return node;
+        return makeLeaf<IdentifierExpression>(&IdentifierExpression::identifierToken, spell());
     }
     default:
         unexpectedToken();

@@ -189,6 +189,15 @@ public:
         return ::new (m_engine->pool()->allocate(sizeof(T), alignof(T)))
             T(std::forward<Args>(args)...);
     }
+    // A node T made of the current token alone, whose location goes to `token`;
+    // the token is consumed.
+    template<class T, class... Args> T *makeLeaf(SourceLocation T::*token, Args &&...args)
+    {
+        T *node = make<T>(std::forward<Args>(args)...);
+        node->*token = loc();
+        advance();
+        return node;
+    }
     // A prefix-operator node T over `operand`, with its operator token in `field`.
     template<class T>
     AST::ExpressionNode *wrapPrefix(AST::ExpressionNode *operand, SourceLocation T::*field,

@@ -460,10 +460,7 @@ Statement *ParserImpl::parseStatement()
     case Tok_Const:
         return parseVariableStatement(VariableScope::Const);
     case Tok_Semicolon: {
-        auto *node = make<EmptyStatement>();
-        node->semicolonToken = loc();
-        advance();
-        return node;
+        return makeLeaf<EmptyStatement>(&EmptyStatement::semicolonToken);
     }
     case Tok_If:
         return parseIf();
