@@ -497,16 +497,10 @@ ExpressionNode *ParserImpl::parsePostfix()
     if (!e || m_tok.newlineBefore)
         return e;
     if (at(Tok_PlusPlus)) {
-        auto *n = make<PostIncrementExpression>(e);
-        n->incrementToken = loc();
-        advance();
-        return n;
+        return makeLeaf<PostIncrementExpression>(&PostIncrementExpression::incrementToken, e);
     }
     if (at(Tok_MinusMinus)) {
-        auto *n = make<PostDecrementExpression>(e);
-        n->decrementToken = loc();
-        advance();
-        return n;
+        return makeLeaf<PostDecrementExpression>(&PostDecrementExpression::decrementToken, e);
     }
     return e;
 }

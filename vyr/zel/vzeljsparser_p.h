@@ -189,8 +189,8 @@ public:
         return ::new (m_engine->pool()->allocate(sizeof(T), alignof(T)))
             T(std::forward<Args>(args)...);
     }
-    // A node T made of the current token alone, whose location goes to `token`;
-    // the token is consumed.
+    // A node T (built from args) whose one token is the current token: its
+    // location goes to `token` and the token is consumed.
     template<class T, class... Args> T *makeLeaf(SourceLocation T::*token, Args &&...args)
     {
         T *node = make<T>(std::forward<Args>(args)...);
