@@ -2,22 +2,63 @@
 
 # vyr_library(<target> DIR <dir> [DEPS <public deps>...] [PRIVATE_DEPS <deps>...])
 # A static library made of every .cpp file in <dir> (not recursive). Headers
-# are included relative to the source root ("vyr/core/vstring.h") or, for the
-# system's own libraries, relative to src/ ("zeldom/...").
+# are included by their path from the source root ("vyr/core/vstring.h") or,
+# for the system's own libraries, from src/ ("zeldom/vzeldompath.h").
+#
+# The layers are enforced by what a target can see: no target gets the source
+# root or src/ as an include folder. Each library publishes one folder of its
+# own under <build>/include/<target>/, holding a single link from its include
+# path to <dir>, so "vyr/core/..." resolves only in targets that link vyr_core
+# (directly or through DEPS). A library declares its layer by its DEPS: an
+# include of a library it does not stand on fails to compile.
 function(vyr_library name)
     cmake_parse_arguments(A "" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
     file(GLOB headers CONFIGURE_DEPENDS ${A_DIR}/*.h)
+    vyr_layer_include_dir(${name} ${A_DIR} include_dir)
     if(NOT sources)
         # Headers only, so far.
         add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
+        target_include_directories(${name} INTERFACE ${include_dir})
         target_link_libraries(${name} INTERFACE ${A_DEPS})
         return()
     endif()
     add_library(${name} STATIC ${sources} ${headers})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
+    target_include_directories(${name} PUBLIC ${include_dir})
     target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# vyr_layer_include_dir(<target> <dir> <out var>)
+# Makes <build>/include/<target>/<include path of dir> a link to <dir> and
+# returns <build>/include/<target>. The include path is <dir> relative to
+# src/ for the system's libraries, relative to the source root otherwise.
+function(vyr_layer_include_dir name dir out)
+    get_filename_component(dir ${dir} ABSOLUTE)
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${dir} NORMALIZE under_root)
+    if(NOT under_root)
+        message(FATAL_ERROR "vyr_library(${name}): ${dir} is outside the source tree")
+    endif()
+    set(src_root ${CMAKE_SOURCE_DIR}/src)
+    cmake_path(IS_PREFIX src_root ${dir} NORMALIZE under_src)
+    if(under_src)
+        file(RELATIVE_PATH rel ${src_root} ${dir})
+    else()
+        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+    endif()
+    set(root ${CMAKE_BINARY_DIR}/include/${name})
+    set(link ${root}/${rel})
+    get_filename_component(parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(IS_SYMLINK ${link})
+        file(READ_SYMLINK ${link} target)
+        if(NOT target STREQUAL dir)
+            file(REMOVE ${link})
+        endif()
+    endif()
+    if(NOT EXISTS ${link})
+        file(CREATE_LINK ${dir} ${link} SYMBOLIC)
+    endif()
+    set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
 # vyr_unit_tests(<dir> LIBS <libs>...)

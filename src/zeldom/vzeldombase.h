@@ -23,7 +23,6 @@
 //   };
 
 #include "zeldom/vzeldomconstants.h"
-#include "zeldom/vzeldomfunctionref.h"
 #include "zeldom/vzeldomfwd.h"
 #include "zeldom/vzeldomnavigation.h"
 #include "zeldom/vzeldompath.h"

@@ -20,7 +20,7 @@
 //   // "+ .c\n". Empty when the trees are equal.
 
 #include "zeldom/vzeldombase.h"
-#include "zeldom/vzeldomfunctionref.h"
+#include "zeldom/vzeldomfwd.h"
 #include "zeldom/vzeldompath.h"
 
 #include "vyr/core/vstringlist.h"

@@ -16,7 +16,6 @@
 // the printed form to the framework's debug output until another is installed.
 
 #include "zeldom/vzeldomconstants.h"
-#include "zeldom/vzeldomfunctionref.h"
 #include "zeldom/vzeldomfwd.h"
 #include "zeldom/vzeldompath.h"
 #include "zeldom/vzeldomstringdumper.h"

@@ -11,7 +11,7 @@
 //   fw.write(u"view.zel"_s, [&](VTextStream &ts) { ts << text; return true; }, 1);
 //   if (fw.status == FileWriter::Status::Failed) ...fw.warnings...
 
-#include "zeldom/vzeldomfunctionref.h"
+#include "zeldom/vzeldomfwd.h"
 
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringlist.h"

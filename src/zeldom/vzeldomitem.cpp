@@ -10,6 +10,7 @@
 #include "zeldom/vzeldomtop.h"
 
 #include "vyr/core/vlogging.h"
+#include "vyr/core/vtranslate.h"
 
 #include <algorithm>
 
@@ -162,8 +163,20 @@ DomItem DomItem::container() const
     return containingObject().path(s.pathFromSource.dropTail());
 }
 
-DomItem DomItem::path(const Path &p, const ErrorHandler &) const
+DomItem DomItem::path(const Path &p, const ErrorHandler &h) const
 {
+    // A step that cannot be followed from a real item is reported once, with
+    // the component it stopped at and the whole path (appended, not put in a
+    // placeholder, so a '%' in a key stays as it is).
+    auto fail = [&p, &h](int i, const char *reason) {
+        myResolveErrors()
+            .error(vTranslate("Dom", "Cannot follow path at component %1 (%2): ")
+                       .arg(i)
+                       .arg(vTranslate("Dom", reason)) +
+                   p.toString())
+            .handle(h);
+        return DomItem();
+    };
     DomItem it = *this;
     for (int i = 0; i < p.length() && it; ++i) {
         const PathEls::PathComponent &c = p.component(i);
@@ -189,14 +202,16 @@ DomItem DomItem::path(const Path &p, const ErrorHandler &) const
                 it = it.top();
                 break;
             default:
-                return DomItem();
+                return fail(i, "this root is not resolved here");
             }
             break;
         case PathEls::Kind::Empty:
             break;
         default:
-            return DomItem();
+            return fail(i, "this kind of component is not resolved here");
         }
+        if (!it)
+            return fail(i, "no such item");
     }
     return it;
 }

@@ -6,7 +6,6 @@
 //   DomItem obj = item.zelObject(GoTo::MostLikely, FilterUpOptions::ReturnOuter);
 
 #include "zeldom/vzeldomconstants.h"
-#include "zeldom/vzeldomfunctionref.h"
 #include "zeldom/vzeldomfwd.h"
 
 #include "vyr/core/vflags.h"

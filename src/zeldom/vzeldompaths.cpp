@@ -52,9 +52,8 @@ VString minorKey(int minor)
     return VString(u"");
 }
 
-} // namespace
-
-Path moduleIndexPath(const VString &uri, int majorVersion, const ErrorHandler &errorHandler)
+// Reports a module URI that is not a dotted module name.
+void checkModuleUri(const VString &uri, const ErrorHandler &errorHandler)
 {
     static const VRegularExpression moduleRe(VString(u"\\A\\w+(?:\\.\\w+)*\\Z"));
     if (!moduleRe.match(uri).hasMatch()) {
@@ -62,14 +61,22 @@ Path moduleIndexPath(const VString &uri, int majorVersion, const ErrorHandler &e
             .error(vTranslate("ErrorGroup", "Invalid module name in import %1").arg(uri))
             .handle(errorHandler);
     }
+}
+
+} // namespace
+
+Path moduleIndexPath(const VString &uri, int majorVersion, const ErrorHandler &errorHandler)
+{
+    checkModuleUri(uri, errorHandler);
     return Path::fromRoot(PathRoot::Env)
         .withField(VStringView(moduleIndexWithUri))
         .withKey(uri)
         .withKey(majorIndexKey(majorVersion));
 }
 
-Path moduleScopePath(const VString &uri, Version version, const ErrorHandler &)
+Path moduleScopePath(const VString &uri, Version version, const ErrorHandler &errorHandler)
 {
+    checkModuleUri(uri, errorHandler);
     return Path::fromRoot(PathRoot::Env)
         .withField(VStringView(moduleIndexWithUri))
         .withKey(uri)

@@ -19,7 +19,8 @@ namespace Paths {
 // all the same.
 Path moduleIndexPath(const VString &uri, int majorVersion,
                      const ErrorHandler &errorHandler = nullptr);
-// $env.moduleIndexWithUri[uri][major].moduleScope[minor]
+// $env.moduleIndexWithUri[uri][major].moduleScope[minor]; a URI that is not
+// a dotted module name is reported as above.
 Path moduleScopePath(const VString &uri, Version version,
                      const ErrorHandler &errorHandler = nullptr);
 // The same for the version read from text; an unreadable non-empty text is

@@ -12,7 +12,7 @@
 //   taking a Sink.
 
 #include "zeldom/vzeldomconstants.h"
-#include "zeldom/vzeldomfunctionref.h"
+#include "zeldom/vzeldomfwd.h"
 
 #include "vyr/core/vdebug.h"
 #include "vyr/core/vstring.h"

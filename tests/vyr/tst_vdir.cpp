@@ -105,8 +105,8 @@ public:
 
 private:
     // A folder with files of several kinds (see init).
-    void makeListingFixture();
-    void makeTreeFixture();
+    V_TEST_HELPER void makeListingFixture();
+    V_TEST_HELPER void makeTreeFixture();
 
     std::unique_ptr<VTemporaryDir> m_dir;
     VString m_root; // its real path

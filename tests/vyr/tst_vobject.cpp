@@ -36,7 +36,7 @@ public:
     {
         log.append("Emitter::reset");
     }
-    void noteSender();
+    V_TEST_HELPER void noteSender();
 
     Log log;
     VObject *lastSender = nullptr;

@@ -64,7 +64,7 @@ public:
     V_META_END
 
 private:
-    void addTrickyRows();
+    V_TEST_HELPER void addTrickyRows();
     std::unique_ptr<VTemporaryDir> m_dir;
     VString m_file;
 };

@@ -1,6 +1,8 @@
-// Small utilities: scope guard, deferred shared pointer, random generator.
+// Small utilities: scope guard, deferred shared pointer, random generator,
+// callable reference.
 
 #include "vyr/core/vdeferredsharedpointer.h"
+#include "vyr/core/vfunctionref.h"
 #include "vyr/core/vlist.h"
 #include "vyr/core/vobject.h"
 #include "vyr/core/vrandomgenerator.h"
@@ -33,6 +35,17 @@ VDeferredFactory<Document> writer(const std::string &text, int *runs)
     });
 }
 
+int twice(int x)
+{
+    return 2 * x;
+}
+
+// Calls f with 20 and 1 through a callable reference.
+long applyTo20And1(VFunctionRef<long(int, int)> f)
+{
+    return f(20, 1);
+}
+
 } // namespace
 
 class TestVUtilities : public VObject
@@ -48,6 +61,7 @@ public:
     void randomBounded_data();
     void randomBounded();
     void randomSeededAndThreads();
+    void functionRefForms();
 
     V_META_BEGIN
     V_SLOT(scopeGuard)
@@ -58,6 +72,7 @@ public:
     V_SLOT(randomBounded_data)
     V_SLOT(randomBounded)
     V_SLOT(randomSeededAndThreads)
+    V_SLOT(functionRefForms)
     V_META_END
 };
 
@@ -264,6 +279,34 @@ void TestVUtilities::randomSeededAndThreads()
     for (auto &t : threads)
         t.join();
     VCOMPARE(outOfRange.load(), 0);
+}
+
+void TestVUtilities::functionRefForms()
+{
+    // A function, a function pointer and a stateful lambda, called with
+    // conversions of arguments and result.
+    VCOMPARE(VFunctionRef<int(int)>(twice)(21), 42);
+    int (*pointer)(int) = &twice;
+    VCOMPARE(VFunctionRef<int(int)>(pointer)(4), 8);
+    int calls = 0;
+    auto counting = [&calls](int a, int b) {
+        ++calls;
+        return a * 10 + b;
+    };
+    VCOMPARE(applyTo20And1(counting), 201L);
+    VCOMPARE(applyTo20And1(counting), 201L);
+    VCOMPARE(calls, 2);
+    // The reference calls the object it was made from, not a copy.
+    std::string seen;
+    auto append = [&seen](const std::string &piece) { seen += piece; };
+    VFunctionRef<void(const std::string &)> sink(append);
+    const VFunctionRef<void(const std::string &)> copy = sink;
+    sink("a");
+    copy("b");
+    VCOMPARE(seen, std::string("ab"));
+    // A void reference discards the callable's result.
+    VFunctionRef<void(int)> discard(twice);
+    discard(1);
 }
 
 int main(int argc, char **argv)

@@ -40,12 +40,23 @@
 // A skip in initTestCase skips the whole test case (cleanupTestCase still
 // runs); it counts as one skip, and when nothing failed the runner adds the
 // line "VTEST-ALL-SKIPPED: <object>: <reason>".
+//
+// A test function that is declared but not listed as a slot would never run:
+// the build's check (tests/checks/testslotcheck.cpp, the CTest test
+// test_slots_listed) fails on every argument-less void member of a test class
+// that its meta block does not list. A member of that shape that is no test
+// function is marked in its declaration:
+//   V_TEST_HELPER void makeFixture();
 
 #include "vyr/core/vmessagelogcontext.h"
 #include "vyr/test/vtestcase.h"
 #include "vyr/test/vtestcompare.h"
 #include "vyr/test/vtestdata.h"
 #include "vyr/test/vteststring.h"
+
+// Marks an argument-less member of a test class that is not a test function
+// (see above); expands to nothing.
+#define V_TEST_HELPER
 
 class VObject;
 class VString;

@@ -20,6 +20,7 @@
 #include "vyr/test/vtestmain.h"
 
 #include "zeldommocktree.h"
+#include "zeldomtesthelpers.h"
 
 #include <memory>
 
@@ -256,20 +257,25 @@ void TestZelDomNavigation::access_data()
     VTest::addColumn<VString>("path");
     VTest::addColumn<DomType>("kind");
     VTest::addColumn<vint64>("val1");
+    // The component a failed resolution stops at (-1: none fails).
+    VTest::addColumn<int>("stoppedAt");
 
-    VTest::newRow("owner value") << u".val1"_s << DomType::ConstantData << vint64(-1);
-    VTest::newRow("object") << u".obj1"_s << DomType::MockObject << vint64(1);
-    VTest::newRow("nested object") << u".obj2.obj2_2"_s << DomType::MockObject << vint64(5);
-    VTest::newRow("map entry") << u".map[\"b\"]"_s << DomType::MockObject << vint64(12);
-    VTest::newRow("multimap key") << u".mmap[\"a\"]"_s << DomType::ListP << vint64(-1);
-    VTest::newRow("multimap entry") << u".mmap[\"a\"][1]"_s << DomType::MockObject << vint64(16);
-    VTest::newRow("list entry") << u".list[0]"_s << DomType::MockObject << vint64(18);
+    VTest::newRow("owner value") << u".val1"_s << DomType::ConstantData << vint64(-1) << -1;
+    VTest::newRow("object") << u".obj1"_s << DomType::MockObject << vint64(1) << -1;
+    VTest::newRow("nested object") << u".obj2.obj2_2"_s << DomType::MockObject << vint64(5) << -1;
+    VTest::newRow("map entry") << u".map[\"b\"]"_s << DomType::MockObject << vint64(12) << -1;
+    VTest::newRow("multimap key") << u".mmap[\"a\"]"_s << DomType::ListP << vint64(-1) << -1;
+    VTest::newRow("multimap entry")
+        << u".mmap[\"a\"][1]"_s << DomType::MockObject << vint64(16) << -1;
+    VTest::newRow("list entry") << u".list[0]"_s << DomType::MockObject << vint64(18) << -1;
     VTest::newRow("from the top") << u"$env.testOwner.obj1.obj1_2"_s << DomType::MockObject
-                                  << vint64(3);
-    VTest::newRow("missing field") << u".nothing"_s << DomType::Empty << vint64(-1);
-    VTest::newRow("missing key") << u".map[\"c\"]"_s << DomType::Empty << vint64(-1);
-    VTest::newRow("index past the end") << u".list[2]"_s << DomType::Empty << vint64(-1);
-    VTest::newRow("field name case") << u".Obj1"_s << DomType::Empty << vint64(-1);
+                                  << vint64(3) << -1;
+    VTest::newRow("missing field") << u".nothing"_s << DomType::Empty << vint64(-1) << 0;
+    VTest::newRow("missing key") << u".map[\"c\"]"_s << DomType::Empty << vint64(-1) << 1;
+    VTest::newRow("index past the end") << u".list[2]"_s << DomType::Empty << vint64(-1) << 1;
+    VTest::newRow("field name case") << u".Obj1"_s << DomType::Empty << vint64(-1) << 0;
+    VTest::newRow("past a value") << u".obj1.val1.x"_s << DomType::Empty << vint64(-1) << 2;
+    VTest::newRow("unresolved context") << u"@lookup.type"_s << DomType::Empty << vint64(-1) << 0;
 }
 
 void TestZelDomNavigation::access()
@@ -277,9 +283,23 @@ void TestZelDomNavigation::access()
     VFETCH(VString, path);
     VFETCH(DomType, kind);
     VFETCH(vint64, val1);
-    const DomItem item = tOwner.path(path);
+    VFETCH(int, stoppedAt);
+    ZelDomTest::MessageCollector collector;
+    const DomItem item = tOwner.path(path, collector.handler());
     VCOMPARE(item.internalKind(), kind);
     VCOMPARE(val1Of(item), val1);
+    // A step that cannot be followed is reported once, in the resolve groups.
+    if (stoppedAt < 0) {
+        VCOMPARE(collector.summary(), VStringList());
+    } else {
+        const VString reason = path.contains(u'@')
+                                   ? u"this kind of component is not resolved here"_s
+                                   : u"no such item"_s;
+        VCOMPARE(collector.summary(),
+                 VStringList{u"Error: Cannot follow path at component "_s +
+                             VString::number(stoppedAt) + u" ("_s + reason + u"): "_s + path});
+        VCOMPARE(collector.messages().first().errorGroups, DomItem::myResolveErrors());
+    }
     // The text form and the subscript with a path reach the same item.
     VVERIFY(tOwner[Path::fromString(path)] == item);
 }

@@ -179,6 +179,14 @@ void TestZelDomPaths::moduleScopePath()
     VCOMPARE(p.toString(), u"$env.moduleIndexWithUri[\"a.b\"]"_s + keys);
     VCOMPARE(p.length(), 6);
     VCOMPARE(capture.messages().size(), 0);
+    // A URI that is no module name is reported through the given handler,
+    // and the path keeps its shape.
+    ZelDomTest::MessageCollector collector;
+    const Path bad =
+        Paths::moduleScopePath(u"a-b"_s, Version(majorVersion, minorVersion), collector.handler());
+    VCOMPARE(bad.toString(), u"$env.moduleIndexWithUri[\"a-b\"]"_s + keys);
+    VCOMPARE(collector.summary(), VStringList{u"Error: Invalid module name in import a-b"_s});
+    VCOMPARE(capture.messages().size(), 0);
 }
 
 void TestZelDomPaths::moduleScopePathFromText_data()
@@ -205,6 +213,10 @@ void TestZelDomPaths::moduleScopePathFromText()
     const VStringList expected =
         reported ? VStringList{u"Error: Invalid Version "_s + version} : VStringList();
     VCOMPARE(collector.summary(), expected);
+    // With a bad URI too, each problem is reported once: the version first.
+    ZelDomTest::MessageCollector both;
+    Paths::moduleScopePath(u"a/b"_s, version, both.handler());
+    VCOMPARE(both.summary(), expected + VStringList{u"Error: Invalid module name in import a/b"_s});
 }
 
 void TestZelDomPaths::fixedShapes()

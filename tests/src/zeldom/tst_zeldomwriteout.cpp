@@ -336,15 +336,73 @@ void TestZelDomWriteOut::outWriterRegions_data()
     VTest::addColumn<FileLocationRegion>("region");
     VTest::addColumn<VString>("text");
 
-    VTest::newRow("left bracket") << LeftBracketRegion << u"["_s;
-    VTest::newRow("right bracket") << RightBracketRegion << u"]"_s;
-    VTest::newRow("comma") << CommaTokenRegion << u","_s;
-    VTest::newRow("id colon") << IdColonTokenRegion << u":"_s;
-    VTest::newRow("backtick") << LeftBacktickTokenRegion << u"`"_s;
-    VTest::newRow("dollar brace") << DollarLeftBraceTokenRegion << u"${"_s;
-    VTest::newRow("yield") << YieldKeywordRegion << u"yield"_s;
-    VTest::newRow("identifier: no token") << IdentifierRegion << VString();
-    VTest::newRow("main: no token") << MainRegion << VString();
+    // Every region in value order: its fixed token text, or none (null) for
+    // the regions whose text comes from the element.
+    VTest::newRow("AsTokenRegion") << AsTokenRegion << u"as"_s;
+    VTest::newRow("BreakKeywordRegion") << BreakKeywordRegion << u"break"_s;
+    VTest::newRow("DoKeywordRegion") << DoKeywordRegion << u"do"_s;
+    VTest::newRow("CaseKeywordRegion") << CaseKeywordRegion << u"case"_s;
+    VTest::newRow("CatchKeywordRegion") << CatchKeywordRegion << u"catch"_s;
+    VTest::newRow("ColonTokenRegion") << ColonTokenRegion << u":"_s;
+    VTest::newRow("CommaTokenRegion") << CommaTokenRegion << u","_s;
+    VTest::newRow("ComponentKeywordRegion") << ComponentKeywordRegion << u"component"_s;
+    VTest::newRow("ContinueKeywordRegion") << ContinueKeywordRegion << u"continue"_s;
+    VTest::newRow("DefaultKeywordRegion") << DefaultKeywordRegion << u"default"_s;
+    VTest::newRow("DollarLeftBraceTokenRegion") << DollarLeftBraceTokenRegion << u"${"_s;
+    VTest::newRow("EllipsisTokenRegion") << EllipsisTokenRegion << u"..."_s;
+    VTest::newRow("ElseKeywordRegion") << ElseKeywordRegion << u"else"_s;
+    VTest::newRow("EnumKeywordRegion") << EnumKeywordRegion << u"enum"_s;
+    VTest::newRow("EnumValueRegion") << EnumValueRegion << VString();
+    VTest::newRow("EqualTokenRegion") << EqualTokenRegion << u"="_s;
+    VTest::newRow("ForKeywordRegion") << ForKeywordRegion << u"for"_s;
+    VTest::newRow("FinalKeywordRegion") << FinalKeywordRegion << u"final"_s;
+    VTest::newRow("FinallyKeywordRegion") << FinallyKeywordRegion << u"finally"_s;
+    VTest::newRow("FirstSemicolonTokenRegion") << FirstSemicolonTokenRegion << VString();
+    VTest::newRow("FunctionKeywordRegion") << FunctionKeywordRegion << u"function"_s;
+    VTest::newRow("IdColonTokenRegion") << IdColonTokenRegion << u":"_s;
+    VTest::newRow("IdNameRegion") << IdNameRegion << VString();
+    VTest::newRow("IdTokenRegion") << IdTokenRegion << u"id"_s;
+    VTest::newRow("IdentifierRegion") << IdentifierRegion << VString();
+    VTest::newRow("IfKeywordRegion") << IfKeywordRegion << u"if"_s;
+    VTest::newRow("ImportTokenRegion") << ImportTokenRegion << u"import"_s;
+    VTest::newRow("ImportUriRegion") << ImportUriRegion << VString();
+    VTest::newRow("InOfTokenRegion") << InOfTokenRegion << VString();
+    VTest::newRow("LeftBacktickTokenRegion") << LeftBacktickTokenRegion << u"`"_s;
+    VTest::newRow("LeftBraceRegion") << LeftBraceRegion << u"{"_s;
+    VTest::newRow("LeftBracketRegion") << LeftBracketRegion << u"["_s;
+    VTest::newRow("LeftParenthesisRegion") << LeftParenthesisRegion << u"("_s;
+    VTest::newRow("MainRegion") << MainRegion << VString();
+    VTest::newRow("NewKeywordRegion") << NewKeywordRegion << u"new"_s;
+    VTest::newRow("OperatorTokenRegion") << OperatorTokenRegion << VString();
+    VTest::newRow("OnTargetRegion") << OnTargetRegion << VString();
+    VTest::newRow("OnTokenRegion") << OnTokenRegion << u"on"_s;
+    VTest::newRow("PragmaKeywordRegion") << PragmaKeywordRegion << u"pragma"_s;
+    VTest::newRow("PragmaValuesRegion") << PragmaValuesRegion << VString();
+    VTest::newRow("PropertyKeywordRegion") << PropertyKeywordRegion << u"property"_s;
+    VTest::newRow("QuestionMarkTokenRegion") << QuestionMarkTokenRegion << u"?"_s;
+    VTest::newRow("ReadonlyKeywordRegion") << ReadonlyKeywordRegion << u"readonly"_s;
+    VTest::newRow("RequiredKeywordRegion") << RequiredKeywordRegion << u"required"_s;
+    VTest::newRow("ReturnKeywordRegion") << ReturnKeywordRegion << u"return"_s;
+    VTest::newRow("RightBacktickTokenRegion") << RightBacktickTokenRegion << u"`"_s;
+    VTest::newRow("RightBraceRegion") << RightBraceRegion << u"}"_s;
+    VTest::newRow("RightBracketRegion") << RightBracketRegion << u"]"_s;
+    VTest::newRow("RightParenthesisRegion") << RightParenthesisRegion << u")"_s;
+    VTest::newRow("SecondSemicolonRegion") << SecondSemicolonRegion << VString();
+    VTest::newRow("SemicolonTokenRegion") << SemicolonTokenRegion << u";"_s;
+    VTest::newRow("SignalKeywordRegion") << SignalKeywordRegion << u"signal"_s;
+    VTest::newRow("SuperKeywordRegion") << SuperKeywordRegion << u"super"_s;
+    VTest::newRow("StarTokenRegion") << StarTokenRegion << u"*"_s;
+    VTest::newRow("SwitchKeywordRegion") << SwitchKeywordRegion << u"switch"_s;
+    VTest::newRow("ThisKeywordRegion") << ThisKeywordRegion << u"this"_s;
+    VTest::newRow("ThrowKeywordRegion") << ThrowKeywordRegion << u"throw"_s;
+    VTest::newRow("TryKeywordRegion") << TryKeywordRegion << u"try"_s;
+    VTest::newRow("TypeIdentifierRegion") << TypeIdentifierRegion << VString();
+    VTest::newRow("TypeModifierRegion") << TypeModifierRegion << VString();
+    VTest::newRow("VersionRegion") << VersionRegion << VString();
+    VTest::newRow("WhileKeywordRegion") << WhileKeywordRegion << u"while"_s;
+    VTest::newRow("YieldKeywordRegion") << YieldKeywordRegion << u"yield"_s;
+    // A value past the last region writes the empty text.
+    VTest::newRow("past the last region") << FileLocationRegion(63) << u""_s;
 }
 
 void TestZelDomWriteOut::outWriterRegions()
@@ -354,6 +412,8 @@ void TestZelDomWriteOut::outWriterRegions()
     Capture c;
     LineWriter lw(c.sink(), u"f.zel"_s, LineWriterOptions());
     OutWriter ow(lw);
+    if (int(region) <= int(YieldKeywordRegion))
+        VCOMPARE(OutWriter::regionText(region).isNull(), text.isNull());
     ow.writeRegion(region);
     VCOMPARE(lw.currentLine(), text);
     ow.writeRegion(region, u"name");

@@ -1,4 +1,4 @@
-#include "vyr/core/vguiapplication.h"
+#include "vyr/gui/vguiapplication.h"
 
 #include "vyr/core/vstring.h"
 
