@@ -32,9 +32,9 @@ public:
     // $top.<kind's table>[canonicalFilePath].currentItem
     static Path canonicalPathFor(DomType kind, const VString &canonicalFilePath);
 
-    Path canonicalPath(const DomItem &self) const override { return m_path; }
+    Path canonicalPath(const DomItem &) const override { return m_path; }
     Path canonicalPath() const { return m_path; }
-    VString canonicalFilePath(const DomItem &self) const override { return m_canonicalFilePath; }
+    VString canonicalFilePath(const DomItem &) const override { return m_canonicalFilePath; }
     VString canonicalFilePath() const { return m_canonicalFilePath; }
     VString code() const { return m_code; }
     bool isValid() const;
