@@ -1,6 +1,7 @@
 # Build helpers shared by every library, tool and test program.
 
-# vyr_library(<target> DIR <dir> [DEPS <public deps>...] [PRIVATE_DEPS <deps>...])
+# vyr_library(<target> DIR <dir> [NO_UNITY] [DEPS <public deps>...]
+#             [PRIVATE_DEPS <deps>...])
 # A static library made of every .cpp file in <dir> (not recursive). Headers
 # are included by their path from the source root ("vyr/core/vstring.h") or,
 # for the system's own libraries, from src/ ("zeldom/vzeldompath.h").
@@ -11,8 +12,14 @@
 # path to <dir>, so "vyr/core/..." resolves only in targets that link vyr_core
 # (directly or through DEPS). A library declares its layer by its DEPS: an
 # include of a library it does not stand on fails to compile.
+#
+# With VYR_UNITY_BUILD (the default) the library is compiled in batches of
+# eight .cpp files: the templates and inline functions its files share are
+# then compiled once per batch instead of once per file. Names local to a
+# file (anonymous namespaces, statics) must therefore differ between the files
+# of a library; NO_UNITY compiles a library file by file.
 function(vyr_library name)
-    cmake_parse_arguments(A "" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
+    cmake_parse_arguments(A "NO_UNITY" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
     file(GLOB headers CONFIGURE_DEPENDS ${A_DIR}/*.h)
     vyr_layer_include_dir(${name} ${A_DIR} include_dir)
@@ -26,6 +33,9 @@ function(vyr_library name)
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${include_dir})
     target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+    if(VYR_UNITY_BUILD AND NOT A_NO_UNITY)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
 endfunction()
 
 # vyr_layer_include_dir(<target> <dir> <out var>)

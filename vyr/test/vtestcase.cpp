@@ -160,8 +160,9 @@ bool checkPassed(const char *macro, const char *text1, const char *text2, const 
     return goOn;
 }
 
-bool checkFailed(const std::string &message, const std::string &details, const char *macro,
-                 const char *text1, const char *text2, const char *file, int line)
+// The check's macro and argument texts do not appear in the report.
+bool checkFailed(const std::string &message, const std::string &details, const char * /*macro*/,
+                 const char * /*text1*/, const char * /*text2*/, const char *file, int line)
 {
     State &s = state();
     {
