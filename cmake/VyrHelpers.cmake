@@ -35,6 +35,9 @@ function(vyr_library name)
     target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
     if(VYR_UNITY_BUILD AND NOT A_NO_UNITY)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        # A batch includes its .cpp files, so the compiler takes a class of
+        # one of them that holds a file-local type for a header class.
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     endif()
 endfunction()
 
