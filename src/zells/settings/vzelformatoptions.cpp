@@ -180,25 +180,24 @@ VZelFormatOptions VZelFormatOptions::buildCommandLineOptions(const VStringList &
     options.m_force = parser.isSet(forceOption);
     options.m_ignoreSettings = parser.isSet(ignoreSettingsOption);
 
-    if (parser.isSet(tabsOption)) {
-        options.setTabsEnabled(true);
-        options.m_setOptions |= TabsSet;
-    }
-    if (parser.isSet(normalizeOption)) {
-        options.setNormalizeEnabled(true);
-        options.m_setOptions |= NormalizeSet;
-    }
-    if (parser.isSet(objectsSpacingOption)) {
-        options.setObjectsSpacing(true);
-        options.m_setOptions |= ObjectsSpacingSet;
-    }
-    if (parser.isSet(functionsSpacingOption)) {
-        options.setFunctionsSpacing(true);
-        options.m_setOptions |= FunctionsSpacingSet;
-    }
-    if (parser.isSet(sortImportsOption)) {
-        options.setSortImports(true);
-        options.m_setOptions |= SortImportsSet;
+    // The format switches: on when given, and marked as set.
+    const struct
+    {
+        const VCommandLineOption &option;
+        void (VZelFormatOptions::*turnOn)(bool);
+        SetOption bit;
+    } switches[] = {
+        {tabsOption, &VZelFormatOptions::setTabsEnabled, TabsSet},
+        {normalizeOption, &VZelFormatOptions::setNormalizeEnabled, NormalizeSet},
+        {objectsSpacingOption, &VZelFormatOptions::setObjectsSpacing, ObjectsSpacingSet},
+        {functionsSpacingOption, &VZelFormatOptions::setFunctionsSpacing, FunctionsSpacingSet},
+        {sortImportsOption, &VZelFormatOptions::setSortImports, SortImportsSet},
+    };
+    for (const auto &entry : switches) {
+        if (parser.isSet(entry.option)) {
+            (options.*entry.turnOn)(true);
+            options.m_setOptions |= entry.bit;
+        }
     }
     if (parser.isSet(indentWidthOption)) {
         options.setIndentWidth(indentWidth);
