@@ -50,6 +50,7 @@ public:
     void groupsAndRemove();
     void status_data();
     void status();
+    void writeClearsReadError();
 
     V_META_BEGIN
     V_SLOT(init)
@@ -61,6 +62,7 @@ public:
     V_SLOT(groupsAndRemove)
     V_SLOT(status_data)
     V_SLOT(status)
+    V_SLOT(writeClearsReadError)
     V_META_END
 
 private:
@@ -278,6 +280,22 @@ void TestVSettings::status()
     VCOMPARE(VTest::toString(expected), std::string(vEnumKey(expected)));
     if (write && expected == VSettings::NoError)
         VCOMPARE(readFile(path), std::string("[General]\nk=v\n"));
+}
+
+// A damaged file reports FormatError until the object writes it whole again;
+// a sync with nothing to write keeps the error.
+void TestVSettings::writeClearsReadError()
+{
+    writeFile(m_file, "good=1\nbroken line\n");
+    VSettings settings(m_file);
+    VCOMPARE(settings.status(), VSettings::FormatError);
+    settings.sync();
+    VCOMPARE(settings.status(), VSettings::FormatError);
+    settings.setValue(u8("added"), u8("2"));
+    settings.sync();
+    VCOMPARE(settings.status(), VSettings::NoError);
+    VCOMPARE(readFile(m_file), std::string("[General]\nadded=2\ngood=1\n"));
+    VCOMPARE(VSettings(m_file).status(), VSettings::NoError);
 }
 
 VTEST_MAIN(TestVSettings)

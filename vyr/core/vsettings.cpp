@@ -417,6 +417,8 @@ void VSettings::sync()
         d->setStatus(AccessError);
         return;
     }
+    // The file now holds exactly these keys: problems met before are gone.
+    d->status = NoError;
     d->dirty = false;
 }
 

@@ -51,7 +51,8 @@ public:
     {
         return IniFormat;
     }
-    // NoError, or the first problem met while reading or writing.
+    // NoError, or the first problem met while reading or writing since the
+    // last successful write (which clears it).
     Status status() const;
     // Whether sync() can write the file.
     bool isWritable() const;

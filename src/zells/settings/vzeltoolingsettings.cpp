@@ -1,0 +1,160 @@
+#include "zells/settings/vzeltoolingsettings.h"
+
+#include "vyr/core/vdir.h"
+#include "vyr/core/vfileinfo.h"
+#include "vyr/core/vlogging.h"
+#include "vyr/core/vsettings.h"
+#include "vyr/core/vstandardpaths.h"
+#include "vyr/core/vstringliteral.h"
+
+using namespace Vyr::Literals;
+
+namespace {
+
+// The folder above an absolute, clean folder path; empty at the root.
+VString parentFolder(const VString &folder)
+{
+    if (folder == u"/"_s)
+        return VString();
+    const vsizetype slash = folder.lastIndexOf(u'/');
+    if (slash < 0)
+        return VString();
+    return slash == 0 ? u"/"_s : folder.left(slash);
+}
+
+bool isFile(const VString &path)
+{
+    return !path.isEmpty() && VFileInfo(path).isFile();
+}
+
+} // namespace
+
+VZelToolingSettings::VZelToolingSettings(const VString &toolName) : m_toolName(toolName) {}
+
+void VZelToolingSettings::addOption(const VString &name, const VVariant &defaultValue)
+{
+    if (!defaultValue.isValid())
+        return;
+    m_values.insert(name, defaultValue);
+}
+
+bool VZelToolingSettings::search(const VString &path)
+{
+    const VFileInfo start(path);
+    VString folder = start.isDir() ? start.absoluteFilePath() : start.absolutePath();
+    if (folder.isEmpty())
+        folder = VDir::currentPath();
+    const VString fileName = u"."_s + m_toolName + u".ini"_s;
+
+    VStringList visited;
+    while (!folder.isEmpty()) {
+        const VFileInfo info(folder);
+        if (!info.isDir() || !info.isReadable())
+            break;
+        const auto cached = m_folderCache.constFind(folder);
+        if (cached != m_folderCache.constEnd()) {
+            const VString file = cached.value();
+            return isFile(file) && readFile(file);
+        }
+        visited.append(folder);
+        const VString candidate = folder == u"/"_s ? u"/"_s + fileName : folder + u'/' + fileName;
+        if (isFile(candidate)) {
+            remember(visited, candidate);
+            return readFile(candidate);
+        }
+        folder = parentFolder(folder);
+    }
+
+    VString found = VStandardPaths::locate(VStandardPaths::GenericConfigLocation, fileName);
+    if (found.isEmpty())
+        found =
+            VStandardPaths::locate(VStandardPaths::GenericConfigLocation, m_toolName + u".ini"_s);
+    if (isFile(found)) {
+        found = VFileInfo(found).absoluteFilePath();
+        remember(visited, found);
+        return readFile(found);
+    }
+    remember(visited, VString());
+    return false;
+}
+
+bool VZelToolingSettings::read(const VString &settingsFilePath)
+{
+    if (!isFile(settingsFilePath))
+        return false;
+    return readFile(VFileInfo(settingsFilePath).absoluteFilePath());
+}
+
+bool VZelToolingSettings::readFile(const VString &absolutePath)
+{
+    if (absolutePath == m_currentSettingsFile)
+        return true;
+    // Whatever the reader could make of a damaged file is taken as it is.
+    const VSettings file(absolutePath, VSettings::IniFormat);
+    for (const VString &key : file.allKeys())
+        m_values.insert(key, VVariant(file.value(key).toString()));
+    m_currentSettingsFile = absolutePath;
+    return true;
+}
+
+void VZelToolingSettings::remember(const VStringList &folders, const VString &settingsFile)
+{
+    for (const VString &folder : folders)
+        m_folderCache.insert(folder, settingsFile);
+}
+
+VVariant VZelToolingSettings::value(const VString &name) const
+{
+    return m_values.value(name);
+}
+
+bool VZelToolingSettings::isSet(const VString &name) const
+{
+    const auto it = m_values.constFind(name);
+    if (it == m_values.constEnd())
+        return false;
+    const VVariant &stored = it.value();
+    if (!stored.canConvert<VString>())
+        return true;
+    return !stored.toString().isEmpty();
+}
+
+VStringList VZelToolingSettings::valueAsStringList(const VString &name) const
+{
+    return value(name).toString().split(u':');
+}
+
+VStringList VZelToolingSettings::valueAsAbsolutePathList(const VString &name,
+                                                         const VString &baseFilePath) const
+{
+    VStringList paths = valueAsStringList(name);
+    resolveRelativeImportPaths(baseFilePath, paths);
+    return paths;
+}
+
+void VZelToolingSettings::resolveRelativeImportPaths(const VString &filePath, VStringList &paths)
+{
+    const VString baseFolder = VFileInfo(filePath).absolutePath();
+    for (VString &path : paths) {
+        if (VDir::isRelativePath(path))
+            path = VDir::cleanPath(baseFolder + u'/' + path);
+    }
+}
+
+bool VZelToolingSettings::writeDefaults() const
+{
+    const VString target = VDir::cleanPath(VDir::currentPath() + u"/."_s + m_toolName + u".ini"_s);
+    VSettings file(target, VSettings::IniFormat);
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
+        const VVariant &stored = it.value();
+        file.setValue(it.key(), stored.isNull() ? VVariant(u""_s) : stored);
+    }
+    file.sync();
+    if (file.status() != VSettings::NoError) {
+        vWarning() << "Failed to write default settings to" << target
+                   << "Error:" << vEnumKey(file.status());
+        return false;
+    }
+    vInfo() << "Wrote default settings to" << target;
+    return true;
+}
