@@ -357,14 +357,14 @@ void Reader::readModule(const Object &module, VList<ExportedScope> *scopes,
                             dependencies->append(value.strings);
                     }}});
     for (AST::UiObjectDefinition *definition : module.children) {
+        // An object with a refused binding is still read from the others.
         Object child;
-        const bool collected = collect(definition, &child);
+        collect(definition, &child);
         if (child.typeName != u"Component") {
             unknownChild(child, module);
             continue;
         }
-        if (collected)
-            readComponent(child, scopes);
+        readComponent(child, scopes);
     }
 }
 
@@ -465,8 +465,7 @@ void Reader::readComponent(const Object &component, VList<ExportedScope> *scopes
         });
     for (AST::UiObjectDefinition *definition : component.children) {
         Object child;
-        if (!collect(definition, &child))
-            continue;
+        collect(definition, &child);
         if (child.typeName == u"Property")
             readProperty(child, scope);
         else if (child.typeName == u"Signal")
@@ -534,8 +533,7 @@ void Reader::readMethod(const Object &object, VZelJSMetaMethodType type,
                   });
     for (AST::UiObjectDefinition *definition : object.children) {
         Object child;
-        if (!collect(definition, &child))
-            continue;
+        collect(definition, &child);
         if (child.typeName != u"Parameter") {
             unknownChild(child, object);
             continue;
