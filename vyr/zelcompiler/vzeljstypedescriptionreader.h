@@ -6,7 +6,7 @@
 // `Module` holding one `Component` per type, each with `Property`, `Signal`,
 // `Method` (with `Parameter` children) and `Enum` objects. Members are
 // bindings of literals: strings, numbers, booleans and arrays of them.
-// vyr/zelcompiler/TYPE-DESCRIPTIONS.md lists every member.
+// vyr/zelcompiler/FILE-FORMATS.md lists every member.
 //
 // A syntax error, a missing or repeated member, or a value of the wrong type
 // is an error: reading fails, and the types read so far are still handed out.
