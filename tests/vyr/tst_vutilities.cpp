@@ -58,6 +58,9 @@ public:
     void deferredLoadsOnce();
     void deferredSharedAndReplaced();
     void deferredNestedAccess();
+    void deferredFirstAccessFromThreads();
+    void deferredCrossThreadCycle();
+    void deferredWeak();
     void randomBounded_data();
     void randomBounded();
     void randomSeededAndThreads();
@@ -69,6 +72,9 @@ public:
     V_SLOT(deferredLoadsOnce)
     V_SLOT(deferredSharedAndReplaced)
     V_SLOT(deferredNestedAccess)
+    V_SLOT(deferredFirstAccessFromThreads)
+    V_SLOT(deferredCrossThreadCycle)
+    V_SLOT(deferredWeak)
     V_SLOT(randomBounded_data)
     V_SLOT(randomBounded)
     V_SLOT(randomSeededAndThreads)
@@ -214,6 +220,97 @@ void TestVUtilities::deferredNestedAccess()
     VCOMPARE(seenInside, std::string("partial"));
     VCOMPARE(runs, 1);
     *holder = DocumentPointer(); // break the cycle holder -> factory -> holder
+}
+
+// Several threads touch one pending handle for the first time together: the
+// fill runs once and no thread sees the object before the fill is complete.
+void TestVUtilities::deferredFirstAccessFromThreads()
+{
+    constexpr int threadCount = 4;
+    for (int round = 0; round < 1000; ++round) {
+        std::atomic<int> runs{0};
+        const DocumentPointer handle(
+            std::make_shared<Document>(),
+            VDeferredFactory<Document>([&runs](const std::shared_ptr<Document> &doc) {
+                ++runs;
+                doc->text = "part";
+                std::this_thread::yield();
+                doc->text += "+rest";
+                ++doc->fills;
+            }));
+        std::atomic<int> ready{0};
+        std::atomic<int> incomplete{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads.emplace_back([&, t] {
+                const DocumentPointer copy = handle;
+                ++ready;
+                while (ready.load() < threadCount) {
+                }
+                const Document *doc = (t % 2) ? copy.get() : &*copy;
+                if (doc->text != "part+rest" || doc->fills != 1)
+                    ++incomplete;
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+        VCOMPARE(runs.load(), 1);
+        VCOMPARE(incomplete.load(), 0);
+        VVERIFY(!handle.isPending());
+    }
+}
+
+// Two fills on two threads reach each other's handle: neither waits for the
+// other forever, and each object is filled exactly once.
+void TestVUtilities::deferredCrossThreadCycle()
+{
+    for (int round = 0; round < 200; ++round) {
+        auto first = std::make_shared<DocumentPointer>();
+        auto second = std::make_shared<DocumentPointer>();
+        std::atomic<int> inside{0};
+        auto fillReaching = [&inside](std::shared_ptr<DocumentPointer> other, std::string text) {
+            return VDeferredFactory<Document>(
+                [&inside, other, text](const std::shared_ptr<Document> &doc) {
+                    ++doc->fills;
+                    ++inside;
+                    // Both fills run before either reaches the other.
+                    while (inside.load() < 2)
+                        std::this_thread::yield();
+                    doc->text = text + ":" + (*other)->text;
+                });
+        };
+        *first = DocumentPointer(std::make_shared<Document>(), fillReaching(second, "a"));
+        *second = DocumentPointer(std::make_shared<Document>(), fillReaching(first, "b"));
+        const DocumentPointer a = *first, b = *second;
+        std::thread other([b] { (void)b.get(); });
+        (void)a.get();
+        other.join();
+        VCOMPARE(a.data()->fills, 1);
+        VCOMPARE(b.data()->fills, 1);
+        // One of the two read the other as it stood (empty), the other waited
+        // or read it finished: both end with their own prefix.
+        VVERIFY(a.data()->text.rfind("a:", 0) == 0);
+        VVERIFY(b.data()->text.rfind("b:", 0) == 0);
+        *first = DocumentPointer();
+        *second = DocumentPointer();
+    }
+}
+
+void TestVUtilities::deferredWeak()
+{
+    int runs = 0;
+    VDeferredWeakPointer<const Document> weak;
+    {
+        const DocumentPointer strong(std::make_shared<Document>(), writer("filled", &runs));
+        weak = VDeferredWeakPointer<const Document>(strong);
+        VVERIFY(!weak.isNull());
+        // The strong handle made from the weak one shares the holder: it loads.
+        VCOMPARE(weak.toStrongRef()->text, std::string("filled"));
+        VCOMPARE(runs, 1);
+        VVERIFY(!strong.isPending());
+    }
+    VVERIFY(weak.isNull());
+    VVERIFY(!weak.toStrongRef());
 }
 
 void TestVUtilities::randomBounded_data()

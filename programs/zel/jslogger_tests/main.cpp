@@ -1,0 +1,4 @@
+#include "tst_vzeljslogger.h"
+#include "vzeltestmain.h"
+
+VZEL_TEST_MAIN(TestVZelJSLogger)

@@ -1,0 +1,4 @@
+#include "jsutils_tests.h"
+#include "vzeltestmain.h"
+
+VZEL_TEST_MAIN(jsutils_tests)
