@@ -137,6 +137,8 @@ LineWriter &LineWriter::write(VStringView text, TextAddType type)
     m_addedCount += int(text.size());
     m_currentLine += toAdd;
     m_currentColumn = columnAfter(toAdd, m_currentColumn, m_options.formatOptions.tabSize);
+    if (!toAdd.isEmpty())
+        lineChanged();
     if (!eol.isEmpty())
         reindentAndSplit(eol, false);
     else if (m_options.maxLineLength > 0 && m_currentColumn > m_options.maxLineLength)
