@@ -66,9 +66,7 @@ bool IndentingLineWriter::splitOnMaxLength(const VString &eol, bool eof)
     const VList<Token> &tokens = fStatus().lineTokens;
     if (tokens.size() < 2)
         return false;
-    vsizetype leading = 0;
-    while (leading < currentLine().size() && currentLine().at(leading).isSpace())
-        ++leading;
+    const vsizetype leading = leadingWhitespace(currentLine());
     const int minColumn = column(leading) + options().minContentLength;
     const int p = findSplitLocation(tokens, minColumn);
     // A first part of nothing but the indentation would come back unchanged

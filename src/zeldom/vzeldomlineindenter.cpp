@@ -44,31 +44,12 @@ bool isSemicolon(int kind)
 // The declarative keywords that stand where an expression may start.
 bool isZelExpressionWord(int kind)
 {
-    switch (kind) {
-    case Tok_Property:
-    case Tok_Signal:
-    case Tok_Readonly:
-    case Tok_Required:
-    case Tok_Import:
-    case Tok_As:
-    case Tok_On:
-        return true;
-    default:
-        return false;
-    }
+    return Token::lexKindIsZelReserved(kind) && kind != Tok_Enum && kind != Tok_Component;
 }
 
 int columnOf(VStringView text, int startColumn, const FormatOptions &options)
 {
     return LineWriter::columnAfter(text, startColumn, options.tabSize);
-}
-
-vsizetype leadingWhitespace(VStringView text)
-{
-    vsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    return i;
 }
 
 } // namespace

@@ -27,6 +27,8 @@ vsizetype trailingWhitespace(VStringView text)
     return text.size() - i;
 }
 
+} // namespace
+
 vsizetype leadingWhitespace(VStringView text)
 {
     vsizetype i = 0;
@@ -34,8 +36,6 @@ vsizetype leadingWhitespace(VStringView text)
         ++i;
     return i;
 }
-
-} // namespace
 
 LineWriter::LineWriter(const SinkF &sink, const VString &fileName, const LineWriterOptions &options,
                        int lineNr, int columnNr, int utf16Offset, const VString &currentLine)

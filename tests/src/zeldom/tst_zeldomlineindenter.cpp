@@ -73,27 +73,28 @@ VString stackOf(const FormatTextStatus &status)
     return names.join(u' ');
 }
 
-// Compares the computed indentation of every non-blank line with the one the
-// source shows; marked lines must be left alone (-1).
-void checkIndents(const VStringList &source, const VString &where)
+// The first non-blank line whose computed indentation differs from the one
+// the source shows, as "line N: "text" gets X, wants Y"; empty when none does.
+// Lines marked "|" must be left alone (-1); with `ownAnywhere` any line may be
+// left alone (inside a comment or string of a document, which has no marks).
+VString firstMismatch(const VStringList &source, bool ownAnywhere, IndentRun *run)
 {
     VList<SourceLine> lines;
     for (const VString &l : source)
         lines.append(sourceLine(l));
-    const IndentRun run = indentLines(lines);
+    *run = indentLines(lines);
     for (int i = 0; i < lines.size(); ++i) {
         const SourceLine &l = lines.at(i);
-        if (l.text.trimmed().isEmpty())
+        const int got = run->indents.at(i);
+        if (l.text.trimmed().isEmpty() || (ownAnywhere && got == -1))
             continue;
-        const int expected = l.keepsOwn ? -1 : l.indent;
-        if (run.indents.at(i) != expected) {
-            VFAIL(VString(where + u" line "_s + VString::number(i + 1) + u": \""_s + l.text +
-                          u"\" gets "_s + VString::number(run.indents.at(i)) + u", wants "_s +
-                          VString::number(expected))
-                      .toUtf8()
-                      .constData());
+        const int wanted = l.keepsOwn ? -1 : l.indent;
+        if (got != wanted) {
+            return u"line "_s + VString::number(i + 1) + u": \""_s + l.text + u"\" gets "_s +
+                   VString::number(got) + u", wants "_s + VString::number(wanted);
         }
     }
+    return VString();
 }
 
 } // namespace
@@ -276,7 +277,8 @@ void TestZelDomLineIndenter::indents_data()
 void TestZelDomLineIndenter::indents()
 {
     VFETCH(VStringList, source);
-    checkIndents(source, u"row"_s);
+    IndentRun run;
+    VCOMPARE(firstMismatch(source, false, &run), VString());
 }
 
 void TestZelDomLineIndenter::openContexts_data()
@@ -359,26 +361,11 @@ void TestZelDomLineIndenter::documents()
     VFETCH(VString, path);
     VFile file(path);
     VVERIFY(file.open(VIODevice::ReadOnly));
-    const VString text = VString::fromUtf8(file.readAll());
-    VStringList lines = text.split(u'\n');
+    VStringList lines = VString::fromUtf8(file.readAll()).split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    VList<SourceLine> source;
-    for (const VString &l : lines)
-        source.append(sourceLine(l));
-    const IndentRun run = indentLines(source);
-    for (int i = 0; i < source.size(); ++i) {
-        const SourceLine &l = source.at(i);
-        if (l.text.trimmed().isEmpty() || run.indents.at(i) < 0)
-            continue; // blank, or inside a comment or string: its own
-        if (run.indents.at(i) != l.indent) {
-            VFAIL(VString(u"line "_s + VString::number(i + 1) + u": \""_s + l.text + u"\" gets "_s +
-                          VString::number(run.indents.at(i)) + u", wants "_s +
-                          VString::number(l.indent))
-                      .toUtf8()
-                      .constData());
-        }
-    }
+    IndentRun run;
+    VCOMPARE(firstMismatch(lines, true, &run), VString());
     VCOMPARE(stackOf(run.status), u"TopmostIntro"_s);
 }
 
