@@ -27,6 +27,8 @@ vsizetype trailingWhitespace(VStringView text)
     return text.size() - i;
 }
 
+} // namespace
+
 vsizetype leadingWhitespace(VStringView text)
 {
     vsizetype i = 0;
@@ -34,8 +36,6 @@ vsizetype leadingWhitespace(VStringView text)
         ++i;
     return i;
 }
-
-} // namespace
 
 LineWriter::LineWriter(const SinkF &sink, const VString &fileName, const LineWriterOptions &options,
                        int lineNr, int columnNr, int utf16Offset, const VString &currentLine)
@@ -137,6 +137,8 @@ LineWriter &LineWriter::write(VStringView text, TextAddType type)
     m_addedCount += int(text.size());
     m_currentLine += toAdd;
     m_currentColumn = columnAfter(toAdd, m_currentColumn, m_options.formatOptions.tabSize);
+    if (!toAdd.isEmpty())
+        lineChanged();
     if (!eol.isEmpty())
         reindentAndSplit(eol, false);
     else if (m_options.maxLineLength > 0 && m_currentColumn > m_options.maxLineLength)

@@ -55,6 +55,8 @@ struct LineWriterOptions
 
 // Whether the text holds nothing but white space (true for empty text).
 bool isOnlyWhitespace(VStringView text);
+// The number of white-space units at the start of the text.
+vsizetype leadingWhitespace(VStringView text);
 
 class LineWriter
 {

@@ -4,6 +4,7 @@
 #include "zeldom/vzeldomitem.h"
 
 #include "zeldom/vzeldomfilewriter.h"
+#include "zeldom/vzeldomindentinglinewriter.h"
 #include "zeldom/vzeldomlinewriter.h"
 #include "zeldom/vzeldomlogging.h"
 #include "zeldom/vzeldomoutwriter.h"
@@ -11,6 +12,7 @@
 #include "vyr/core/vlogging.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace VZelJS {
 namespace Dom {
@@ -123,16 +125,16 @@ bool DomItem::writeOut(const VString &path, int backupCount, const LineWriterOpt
     const FileWriter::Status status = fw->write(
         path,
         [this, &path, &options, checks](VTextStream &ts) {
-            if (options.maxLineLength > 0) {
-                // Re-indenting and splitting long lines is not available.
-                vCWarning(writeOutLog).nospace().noquote()
-                    << "writeOut of " << path << " with maxLineLength " << options.maxLineLength
-                    << ": splitting lines is not available";
-                return false;
-            }
-            LineWriter lw([&ts](VStringView s) { FileWriter::writeToStream(ts, s); }, path,
-                          options);
-            OutWriter ow(lw);
+            const LineWriter::SinkF sink = [&ts](VStringView s) {
+                FileWriter::writeToStream(ts, s);
+            };
+            // Lines are split only by the writer that re-indents them.
+            std::unique_ptr<LineWriter> lw;
+            if (options.maxLineLength > 0)
+                lw = std::make_unique<IndentingLineWriter>(sink, path, options);
+            else
+                lw = std::make_unique<LineWriter>(sink, path, options);
+            OutWriter ow(*lw);
             const bool ok = writeOutForFile(ow, checks);
             return FileWriter::flushStream(ts) && ok;
         },

@@ -158,6 +158,7 @@ private:
     void dumpToMissingFolder();
     void dumpWriteFailureKeepsFile();
     void writeOutToFile();
+    void writeOutWithMaxLineLength();
     void rejectedWriteOuts_data();
     void rejectedWriteOuts();
     void writeOutForFileWithoutFile();
@@ -189,6 +190,7 @@ private:
     V_SLOT(dumpToMissingFolder)
     V_SLOT(dumpWriteFailureKeepsFile)
     V_SLOT(writeOutToFile)
+    V_SLOT(writeOutWithMaxLineLength)
     V_SLOT(rejectedWriteOuts_data)
     V_SLOT(rejectedWriteOuts)
     V_SLOT(writeOutForFileWithoutFile)
@@ -722,6 +724,21 @@ void TestZelDomWriteOut::writeOutToFile()
     VCOMPARE(readFile(target + u"~"_s), std::string("Item {\n    x: 1\n}\n"));
 }
 
+void TestZelDomWriteOut::writeOutWithMaxLineLength()
+{
+    // A maximum line length writes through the re-indenting writer: lines
+    // are indented by their syntax and long ones split after a delimiter.
+    VTemporaryDir dir;
+    const VString target = dir.filePath(u"view.zel"_s);
+    const DomItem doc = fileItem(
+        std::make_shared<TextFile>(u"Item {\nx: aaaaaaaaaa + bbbbbbbbbb + cccccccccc\n}"_s));
+    LineWriterOptions o;
+    o.maxLineLength = 30;
+    VVERIFY(doc.writeOut(target, 1, o, nullptr, WriteOutCheck::None));
+    VCOMPARE(readFile(target),
+             std::string("Item {\n    x: aaaaaaaaaa + bbbbbbbbbb\n       + cccccccccc\n}\n"));
+}
+
 void TestZelDomWriteOut::rejectedWriteOuts_data()
 {
     VTest::addColumn<bool>("inFile");
@@ -735,7 +752,6 @@ void TestZelDomWriteOut::rejectedWriteOuts_data()
                              << u"could not be checked"_s;
     VTest::newRow("reparse stable")
         << true << int(WriteOutCheck::ReparseStable) << 0 << u"could not be checked"_s;
-    VTest::newRow("line splitting") << true << 0 << 80 << u"splitting lines is not available"_s;
     VTest::newRow("not in a file") << false << 0 << -1 << VString();
 }
 

@@ -1,0 +1,126 @@
+#include "zeldom/vzeldomindentinglinewriter.h"
+
+#include "vyr/core/vchar.h"
+
+namespace VZelJS {
+namespace Dom {
+
+using namespace Grammar;
+
+IndentInfo::IndentInfo(VStringView text, int tabSize, int initialColumn) : string(text)
+{
+    vsizetype trailingStart = 0;
+    const vsizetype n = text.size();
+    for (vsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.utf16()[i];
+        if (c == u'\n' || (c == u'\r' && (i + 1 == n || text.utf16()[i + 1] != u'\n'))) {
+            ++nNewlines;
+            trailingStart = i + 1;
+        }
+    }
+    trailingString = text.mid(trailingStart);
+    column = nNewlines > 0 ? LineWriter::columnAfter(trailingString, 0, tabSize)
+                           : LineWriter::columnAfter(text, initialColumn, tabSize);
+}
+
+IndentingLineWriter::IndentingLineWriter(const SinkF &sink, const VString &fileName,
+                                         const LineWriterOptions &options)
+    : LineWriter(sink, fileName, options), m_preCachedStatus(FormatTextStatus::initialStatus())
+{}
+
+FormatPartialStatus &IndentingLineWriter::fStatus()
+{
+    if (!m_fStatusValid) {
+        m_fStatus = formatCodeLine(currentLine(), options().formatOptions, m_preCachedStatus);
+        m_fStatusValid = true;
+    }
+    return m_fStatus;
+}
+
+void IndentingLineWriter::lineChanged()
+{
+    m_fStatusValid = false;
+}
+
+void IndentingLineWriter::willCommit()
+{
+    m_preCachedStatus = fStatus().currentStatus;
+}
+
+void IndentingLineWriter::reindentAndSplit(const VString &eol, bool eof)
+{
+    if (m_reindent && lineStartColumn() == 0)
+        setLineIndent(fStatus().indentLine());
+    const bool ending = !eol.isEmpty() || eof;
+    if (ending)
+        handleTrailingSpace();
+    const int maxLength = options().maxLineLength;
+    if (maxLength > 0 && currentLine().size() > maxLength && splitOnMaxLength(eol, eof))
+        return;
+    if (ending)
+        commitLine(eol, TextAddType::Normal, -1);
+}
+
+bool IndentingLineWriter::splitOnMaxLength(const VString &eol, bool eof)
+{
+    const VList<Token> &tokens = fStatus().lineTokens;
+    if (tokens.size() < 2)
+        return false;
+    const vsizetype leading = leadingWhitespace(currentLine());
+    const int minColumn = column(leading) + options().minContentLength;
+    const int p = findSplitLocation(tokens, minColumn);
+    // A first part of nothing but the indentation would come back unchanged
+    // as the rest, again and again.
+    if (p <= leading)
+        return false;
+    lineChanged();
+    commitLine(eolToWrite(), TextAddType::SplitLineEnd, p);
+    m_reindent = true;
+    reindentAndSplit(eol, eof);
+    return true;
+}
+
+int IndentingLineWriter::findSplitLocation(const VList<Token> &tokens, int minColumn) const
+{
+    int last = -1;
+    for (int i = 0; i < tokens.size(); ++i) {
+        const Token &t = tokens.at(i);
+        if (Token::lexKindIsDelimiter(t.lexKind) && column(t.end()) >= minColumn)
+            last = i;
+    }
+    if (last < 0)
+        return -1;
+    const Token &t = tokens.at(last);
+    if (t.lexKind == Tok_Colon || t.lexKind == Tok_Comma || t.lexKind == Tok_LParen)
+        return t.end();
+    if (last == 0)
+        return t.offset;
+    return tokens.at(last - 1).end();
+}
+
+void IndentingLineWriter::handleTrailingSpace()
+{
+    const LineWriterOptions &o = options();
+    LineWriterOptions::TrailingSpace policy = o.codeTrailingSpace;
+    const VString &line = currentLine();
+    if (!line.isEmpty() && isOnlyWhitespace(line)) {
+        if (m_preCachedStatus.lexerState.isMultilineComment())
+            policy = o.commentTrailingSpace;
+        else if (m_preCachedStatus.lexerState.isMultilineString())
+            policy = o.stringTrailingSpace;
+    } else {
+        const FormatPartialStatus &status = fStatus();
+        const Scanner::State &end = status.currentStatus.lexerState;
+        if (end.isMultilineComment())
+            policy = o.commentTrailingSpace;
+        else if (end.isMultilineString())
+            policy = o.stringTrailingSpace;
+        else if (!status.lineTokens.isEmpty() &&
+                 Token::lexKindIsComment(status.lineTokens.last().lexKind))
+            policy = o.commentTrailingSpace;
+    }
+    LineWriter::handleTrailingSpace(policy);
+}
+
+} // namespace Dom
+} // namespace VZelJS
