@@ -222,17 +222,32 @@ bool ScriptFormatter::canRemoveSemicolon(Node *node) const
     }
     // The statement's text ends with its last token (its semicolon when it
     // has one); a statement that follows and starts with one of these
-    // characters would continue this one.
+    // characters would continue this one. An empty statement that follows
+    // would become this one's end, so the semicolon stays before it too.
+    // Nothing after it (the end of the text, white space or comments): no
+    // statement can continue it.
     const vint64 p = node->lastSourceLocation().end();
     const vint64 n = m_code.size();
-    if (p >= n)
-        return false;
     const char16_t *d = m_code.utf16();
     for (vint64 i = p; i < n; ++i) {
         const char16_t c = d[i];
-        if (c == u';' || VChar::isSpace(char32_t(c)))
+        if (VChar::isSpace(char32_t(c)))
             continue;
+        // Comments are not code: "//" and "/*" start no statement.
+        if (c == u'/' && i + 1 < n && d[i + 1] == u'/') {
+            while (i + 1 < n && !isLineBreak(d[i + 1]))
+                ++i;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && d[i + 1] == u'*') {
+            i += 2;
+            while (i + 1 < n && !(d[i] == u'*' && d[i + 1] == u'/'))
+                ++i;
+            ++i;
+            continue;
+        }
         switch (c) {
+        case u';':
         case u'(':
         case u'[':
         case u'/':
@@ -860,6 +875,21 @@ bool ScriptFormatter::visit(YieldExpression *el)
 // ---------------------------------------------------------------------------
 // Statements.
 
+int ScriptFormatter::endLine(Node *node) const
+{
+    // The line of the end of the node's last token, which a string or
+    // template may carry over several lines.
+    const SourceLocation last = node->lastSourceLocation();
+    int line = int(last.startLine);
+    const VStringView text = m_code.mid(last.offset, last.length);
+    const char16_t *d = text.utf16();
+    for (vsizetype i = 0, n = text.size(); i < n; ++i) {
+        if (d[i] == u'\n' || (d[i] == u'\r' && (i + 1 == n || d[i + 1] != u'\n')))
+            ++line;
+    }
+    return line;
+}
+
 void ScriptFormatter::writeStatements(StatementList *list)
 {
     ++statementNesting;
@@ -875,8 +905,7 @@ void ScriptFormatter::writeStatements(StatementList *list)
                 continue;
         }
         if (previous) {
-            const int d = int(s->firstSourceLocation().startLine) -
-                          int(previous->lastSourceLocation().startLine);
+            const int d = int(s->firstSourceLocation().startLine) - endLine(previous);
             if (hasPost(commentsFor(previous, -1)) || hasPre(commentsFor(s, -1))) {
                 // the comments bring their own line breaks
             } else if (isEmpty && d == 0) {

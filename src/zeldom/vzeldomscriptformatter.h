@@ -107,6 +107,7 @@ private:
     void writeMethod(AST::PatternProperty *property);
     void writeClass(AST::ClassExpression *c);
     void writeStatements(AST::StatementList *list);
+    int endLine(AST::Node *node) const;
     void writeAttributes(AST::Node *attributes, SourceLocation withToken);
     // A space when the operand's text would run into the prefix operator.
     void separateOperand(AST::Node *operand, char16_t op);

@@ -357,6 +357,8 @@ void TestZelDomScriptFormatter::blankLines_data()
     addRow("several blank lines", Kind::JS, u"a=1;\n\n\n\n\n\nb=1;"_s, u"a = 1;\n\nb = 1;"_s);
     addRow("measured from the end of a statement", Kind::JS, u"console.log(\n\n);\nb = 1;"_s,
            u"console.log();\nb = 1;"_s);
+    addRow("measured from the end of a template", Kind::JS, u"x=`a\nb`\ny=1"_s,
+           u"x = `a\nb`;\ny = 1;"_s);
 }
 
 void TestZelDomScriptFormatter::blankLines()
@@ -390,16 +392,17 @@ void TestZelDomScriptFormatter::indentation()
 void TestZelDomScriptFormatter::essentialSemicolons_data()
 {
     columns();
-    // Each statement ends its line; a semicolon stays where the next
-    // statement would continue the statement before it, and at the end of
-    // the text.
-    addRow("next starts with a parenthesis", Kind::JS, u"a();(b)"_s, u"a();\n(b);\n"_s);
-    addRow("next starts with a letter", Kind::JS, u"a();b()"_s, u"a()\nb();\n"_s);
+    // Each statement ends its line; a semicolon stays only where the next
+    // statement would continue the statement before it.
+    addRow("next starts with a parenthesis", Kind::JS, u"a();(b)"_s, u"a();\n(b)\n"_s);
+    addRow("next starts with a letter", Kind::JS, u"a();b()"_s, u"a()\nb()\n"_s);
     addRow("next on the same line starts with a bracket", Kind::JS, u"let x=a;[b]=c"_s,
-           u"let x = a;\n[b] = c;\n"_s);
-    addRow("next starts with a template", Kind::JS, u"a=b;`c`.d()"_s, u"a = b;\n`c`.d();\n"_s);
-    addRow("next starts with a unary minus", Kind::JS, u"a=b;-c"_s, u"a = b;\n-c;\n"_s);
-    addRow("long last token", Kind::JS, u"x = abc;\n(foo)"_s, u"x = abc;\n(foo);\n"_s);
+           u"let x = a;\n[b] = c\n"_s);
+    addRow("next starts with a template", Kind::JS, u"a=b;`c`.d()"_s, u"a = b;\n`c`.d()\n"_s);
+    addRow("next starts with a unary minus", Kind::JS, u"a=b;-c"_s, u"a = b;\n-c\n"_s);
+    addRow("long last token", Kind::JS, u"x = abc;\n(foo)"_s, u"x = abc;\n(foo)\n"_s);
+    addRow("comments are skipped", Kind::JS, u"a=b;/* c */ // d\n(e)"_s, u"a = b;\n(e)\n"_s);
+    addRow("before an empty statement", Kind::JS, u"a=b;;"_s, u"a = b;\n;\n"_s);
     addRow("empty loop body", Kind::JS, u"for(;;);"_s, u"for (; ; );\n"_s);
     addRow("break, continue, import", Kind::ESM, u"import a from \"a\";while(a){break;continue}"_s,
            u"import a from \"a\"\nwhile (a) {\nbreak\ncontinue\n}"_s);
@@ -443,23 +446,30 @@ void TestZelDomScriptFormatter::nothingForNull()
 void TestZelDomScriptFormatter::meaningKept_data()
 {
     VTest::addColumn<VString>("file");
+    VTest::addColumn<bool>("essential");
     const std::filesystem::path dir =
         std::filesystem::path(__FILE__).parent_path() / "data" / "reformat";
     for (const auto &e : std::filesystem::directory_iterator(dir)) {
         const std::string name = e.path().filename().string();
-        VTest::newRow(name.c_str()) << VString::fromStdString(e.path().string());
+        const VString path = VString::fromStdString(e.path().string());
+        VTest::newRow((name + ", every semicolon").c_str()) << path << false;
+        VTest::newRow((name + ", essential semicolons").c_str()) << path << true;
     }
 }
 
 void TestZelDomScriptFormatter::meaningKept()
 {
     VFETCH(VString, file);
+    VFETCH(bool, essential);
+    LineWriterOptions options;
+    if (essential)
+        options.semicolonRule = LineWriterOptions::SemicolonRule::Essential;
     std::ifstream in(file.toStdString(), std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string bytes = ss.str();
     const ZelDomTest::ReformatCheck r = ZelDomTest::checkReformat(
-        VString::fromUtf8(bytes.data(), vsizetype(bytes.size())), file.endsWith(u".mjs"));
+        VString::fromUtf8(bytes.data(), vsizetype(bytes.size())), file.endsWith(u".mjs"), options);
     VVERIFY2(r.parsed, "the file does not parse");
     VVERIFY2(r.problem.isEmpty(),
              (r.problem + u"\n--- output:\n"_s + r.formatted).toUtf8().constData());

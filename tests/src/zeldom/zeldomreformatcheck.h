@@ -81,7 +81,9 @@ struct ReformatCheck
 };
 
 // Parses as a script, or as a module when that fails (or when moduleFirst).
-inline ReformatCheck checkReformat(const VString &code, bool moduleFirst = false)
+inline ReformatCheck
+checkReformat(const VString &code, bool moduleFirst = false,
+              const VZelJS::Dom::LineWriterOptions &options = VZelJS::Dom::LineWriterOptions())
 {
     ReformatCheck res;
     ParsedJs first = parseJs(code, moduleFirst);
@@ -93,7 +95,7 @@ inline ReformatCheck checkReformat(const VString &code, bool moduleFirst = false
     if (!first.ok)
         return res;
     res.parsed = true;
-    res.formatted = reformatJs(first);
+    res.formatted = reformatJs(first, options);
     const ParsedJs second = parseJs(res.formatted, res.module);
     if (!second.ok) {
         res.problem = u"the reformatted text does not parse: "_s + second.error;
@@ -104,7 +106,7 @@ inline ReformatCheck checkReformat(const VString &code, bool moduleFirst = false
         res.problem = u"the reformatted text parses to another tree:\n"_s + diff;
         return res;
     }
-    const VString again = reformatJs(second);
+    const VString again = reformatJs(second, options);
     if (again != res.formatted) {
         res.problem = u"reformatting again changes the text:\n"_s +
                       VZelJS::Dom::lineDiff(res.formatted, again, 2);

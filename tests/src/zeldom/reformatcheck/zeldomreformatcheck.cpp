@@ -3,8 +3,9 @@
 // a named folder (".js", ".mjs" and ".cjs"): the reformatted text parses to
 // the same tree, and reformatting it again changes nothing.
 //
-//   zeldomreformatcheck [--quiet] [--show-output] path...
+//   zeldomreformatcheck [--quiet] [--show-output] [--essential] path...
 //
+// --essential writes only the semicolons that are needed (else every one).
 // A ".mjs" file is read as a module, any other as a script, or as a module
 // when it does not parse as a script. Files that parse as neither are counted
 // and skipped. Prints each failure with the first difference, then a summary
@@ -49,6 +50,7 @@ int main(int argc, char **argv)
 {
     bool quiet = false;
     bool showOutput = false;
+    VZelJS::Dom::LineWriterOptions options;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -56,11 +58,14 @@ int main(int argc, char **argv)
             quiet = true;
         else if (arg == "--show-output")
             showOutput = true;
+        else if (arg == "--essential")
+            options.semicolonRule = VZelJS::Dom::LineWriterOptions::SemicolonRule::Essential;
         else
             collect(arg, files);
     }
     if (files.empty()) {
-        std::fputs("usage: zeldomreformatcheck [--quiet] [--show-output] path...\n", stderr);
+        std::fputs("usage: zeldomreformatcheck [--quiet] [--show-output] [--essential] path...\n",
+                   stderr);
         return 2;
     }
     int checked = 0, skipped = 0, failed = 0;
@@ -76,7 +81,7 @@ int main(int argc, char **argv)
         const std::string bytes = buffer.str();
         const VString code = VString::fromUtf8(bytes.data(), vsizetype(bytes.size()));
         const bool moduleFirst = file.size() > 4 && file.compare(file.size() - 4, 4, ".mjs") == 0;
-        const ZelDomTest::ReformatCheck r = ZelDomTest::checkReformat(code, moduleFirst);
+        const ZelDomTest::ReformatCheck r = ZelDomTest::checkReformat(code, moduleFirst, options);
         if (!r.parsed) {
             ++skipped;
             if (!quiet)
