@@ -159,9 +159,13 @@ void TestZelDomMock::objectsByPath()
 void TestZelDomMock::objectFields()
 {
     const DomItem obj2 = tree.tOwner.field(u"obj2");
-    VCOMPARE(fieldNames(obj2), VList<VString>({u"val1"_s, u"val2"_s, u"obj2_2"_s}));
+    // The region comments first, then the values and the objects.
+    VCOMPARE(fieldNames(obj2),
+             VList<VString>({u"comments"_s, u"val1"_s, u"val2"_s, u"obj2_2"_s}));
+    VCOMPARE(obj2.field(u"comments").internalKind(), DomType::RegionComments);
     const DomItem obj2_2 = obj2.field(u"obj2_2");
-    VCOMPARE(fieldNames(obj2_2), VList<VString>({u"val1"_s, u"val2"_s, u"valX"_s}));
+    VCOMPARE(fieldNames(obj2_2),
+             VList<VString>({u"comments"_s, u"val1"_s, u"val2"_s, u"valX"_s}));
     VCOMPARE(obj2_2.field(u"valX").value(), VCborValue(u"pippo"_s));
     VCOMPARE(obj2_2.field(u"val1").pathFromOwner().toString(), u".obj2.obj2_2.val1"_s);
     VVERIFY(!obj2_2.field(u"obj1_2"));
