@@ -1,11 +1,14 @@
 #include "zeldom/vzeldomscriptexpression.h"
 
+#include "zeldom/vzeldomcommentcollector.h"
 #include "zeldom/vzeldomerrormessage.h"
 #include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomfirstnodevisitor.h"
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomlinewriter.h"
 #include "zeldom/vzeldomlogging.h"
 #include "zeldom/vzeldomoutwriter.h"
+#include "zeldom/vzeldomscriptformatter.h"
 
 #include "vyr/core/vlogging.h"
 #include "vyr/core/vtranslate.h"
@@ -23,43 +26,6 @@ namespace VZelJS {
 namespace Dom {
 
 namespace {
-
-// The first node, in tree order, that lies wholly in [start, end).
-class FirstNodeInRange final : public AST::Visitor
-{
-public:
-    FirstNodeInRange(vuint32 start, vuint32 end) : m_start(start), m_end(end) {}
-
-    bool preVisit(AST::Node *node) override
-    {
-        if (found)
-            return false;
-        const SourceLocation first = node->firstSourceLocation();
-        const SourceLocation last = node->lastSourceLocation();
-        if (first.begin() >= m_start && last.end() <= m_end && first.isValid()) {
-            found = node;
-            return false;
-        }
-        // Descend only into nodes that overlap the range.
-        return !(last.end() <= m_start || first.begin() >= m_end);
-    }
-    void throwRecursionDepthError() override {}
-
-    AST::Node *found = nullptr;
-
-private:
-    vuint32 m_start;
-    vuint32 m_end;
-};
-
-AST::Node *firstNodeInRange(AST::Node *root, vuint32 start, vuint32 end)
-{
-    if (!root)
-        return nullptr;
-    FirstNodeInRange v(start, end);
-    root->accept(&v);
-    return v.found;
-}
 
 // The part of a text after its last line break, and the number of breaks
 // (LF, CR LF and a lone CR each count once).
@@ -164,8 +130,7 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
     if (auto *program = AST::cast<AST::Program>(node))
         node = program->statements;
     if (!preCode.isEmpty() && node)
-        node =
-            firstNodeInRange(node, vuint32(preCode.size()), vuint32(preCode.size() + code.size()));
+        node = firstNodeInRange(node, preCode.size(), preCode.size() + code.size());
     if (auto *params = AST::cast<AST::FormalParameterList>(node))
         node = params->element;
     if (m_expressionType != ExpressionType::FunctionBody) {
@@ -177,8 +142,7 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
             node = stmt->expression;
     }
     m_ast = node;
-    // Attaching the engine's comments to the nodes is the comment
-    // collector's work; until it runs the comment table stays empty.
+    CommentCollector().collectComments(m_engine, m_ast, m_astComments);
 }
 
 AST::Node *ScriptExpression::parse(ParseMode mode)
@@ -278,8 +242,12 @@ std::shared_ptr<OwningItem> ScriptExpression::doCopy(const DomItem &) const
 
 void ScriptExpression::writeOut(const DomItem &, OutWriter &ow) const
 {
-    // Lines after the first are written as they stand in the code, so the
-    // text reads back as the same code.
+    if (m_ast) {
+        reformatAst(ow, this);
+        return;
+    }
+    // Without a tree the code is written as it stands: lines after the first are written as they
+    // stand in the code, so the text reads back as the same code.
     const VStringView c = code();
     vsizetype firstEnd = 0;
     while (firstEnd < c.size() && c.at(firstEnd) != u'\n' && c.at(firstEnd) != u'\r')

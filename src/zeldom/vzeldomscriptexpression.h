@@ -69,7 +69,8 @@ public:
     Path canonicalPath(const DomItem &self) const override;
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
     std::shared_ptr<OwningItem> doCopy(const DomItem &self) const override;
-    // The code as it was written (the reformatter takes over where it exists).
+    // The tree reformatted with its comments (the code as written when it has
+    // no tree).
     void writeOut(const DomItem &self, OutWriter &ow) const override;
 
     // Replaces the code and parses it again (see the class comment).

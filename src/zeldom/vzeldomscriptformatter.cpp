@@ -1,10 +1,13 @@
 #include "zeldom/vzeldomscriptformatter.h"
 
+#include "zeldom/vzeldomcomments.h"
 #include "zeldom/vzeldomlinewriter.h"
 #include "zeldom/vzeldomoutwriter.h"
+#include "zeldom/vzeldomscriptexpression.h"
 
 #include "vyr/core/vchar.h"
 #include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsengine.h"
 
 #include <cstdio>
 
@@ -79,7 +82,10 @@ ScriptFormatter::ScriptFormatter(OutWriter &writer, const std::shared_ptr<AstCom
       m_indentSize(writer.lineWriter.options().formatOptions.indentSize)
 {}
 
-ScriptFormatter::~ScriptFormatter() = default;
+ScriptFormatter::~ScriptFormatter()
+{
+    flushPending();
+}
 
 // ---------------------------------------------------------------------------
 // Writing.
@@ -89,15 +95,26 @@ void ScriptFormatter::accept(Node *node)
     Node::accept(node, this);
 }
 
+// Text without line breaks is collected and handed to the line writer in one
+// piece before anything that looks at the line or changes the indentation:
+// the writer then sees the same line, only in fewer pieces.
 void ScriptFormatter::out(VStringView text)
 {
-    writer.lineWriter.write(text);
+    m_pending += text;
 }
 
 void ScriptFormatter::out(SourceLocation location)
 {
     if (location.length != 0)
-        writer.lineWriter.write(m_code.mid(location.offset, location.length));
+        m_pending += m_code.mid(location.offset, location.length);
+}
+
+void ScriptFormatter::flushPending()
+{
+    if (m_pending.isEmpty())
+        return;
+    writer.lineWriter.write(m_pending);
+    m_pending.truncate(0);
 }
 
 void ScriptFormatter::outLiteral(SourceLocation location)
@@ -112,8 +129,9 @@ void ScriptFormatter::outLiteral(SourceLocation location)
     // The first character takes the line's indentation; the rest is copied:
     // no indentation for its lines, and each line is handed on before its
     // line end so that white space at its end stays part of the literal.
+    out(text.mid(0, 1));
+    flushPending();
     LineWriter &lw = writer.lineWriter;
-    lw.write(text.mid(0, 1));
     const bool autoIndent = writer.autoIndent;
     writer.autoIndent = false;
     const char16_t *d = text.utf16();
@@ -148,16 +166,21 @@ void ScriptFormatter::outWithComments(SourceLocation location, Node *node, Comme
 
 void ScriptFormatter::space()
 {
-    writer.lineWriter.ensureSpace();
+    if (m_pending.isEmpty())
+        writer.lineWriter.ensureSpace();
+    else if (!VChar::isSpace(char32_t(m_pending.utf16()[m_pending.size() - 1])))
+        m_pending += VChar(u' ');
 }
 
 void ScriptFormatter::newline(int n)
 {
+    flushPending();
     writer.lineWriter.ensureNewline(n);
 }
 
 void ScriptFormatter::indentBy(int steps)
 {
+    flushPending();
     writer.indent += steps * m_indentSize;
 }
 
@@ -177,7 +200,7 @@ bool ScriptFormatter::acceptBlockOrIndented(Node *node, bool allowInline)
         // Not visited: its own comments are written here.
         const CommentedElement *c = commentsFor(node, -1);
         writePre(c);
-        writeOutSemicolon(node);
+        writeOutSemicolon(node, false);
         writePost(c);
         return false;
     }
@@ -262,7 +285,7 @@ bool ScriptFormatter::canRemoveSemicolon(Node *node) const
     return true;
 }
 
-void ScriptFormatter::writeOutSemicolon(Node *node)
+void ScriptFormatter::writeOutSemicolon(Node *node, bool lineBreakAfterComments)
 {
     if (!node)
         return;
@@ -284,29 +307,48 @@ void ScriptFormatter::writeOutSemicolon(Node *node)
     default:
         break;
     }
-    newline();
+    // The line ends after the comments that follow the statement, so that
+    // they stay on its line.
+    if (!lineBreakAfterComments)
+        newline();
+    else if (m_runningPostOps)
+        m_lateOps.push_back(PendingOp{recursionDepth() - 1, PostOp::Newline, nullptr, nullptr});
+    else
+        addPostOp(false, PostOp::Newline, nullptr);
 }
 
 // ---------------------------------------------------------------------------
 // Comments and deferred actions.
 
-const CommentedElement *ScriptFormatter::commentsFor(Node *, vint64) const
+const CommentedElement *ScriptFormatter::commentsFor(Node *node, vint64 anchor) const
 {
-    return nullptr;
+    return comments && node ? comments->commentForNode(node, CommentAnchor(anchor)) : nullptr;
 }
 
-void ScriptFormatter::writePre(const CommentedElement *) {}
+void ScriptFormatter::writePre(const CommentedElement *element)
+{
+    if (element && !element->preComments().isEmpty()) {
+        flushPending();
+        element->writePre(writer);
+    }
+}
 
-void ScriptFormatter::writePost(const CommentedElement *) {}
+void ScriptFormatter::writePost(const CommentedElement *element)
+{
+    if (element && !element->postComments().isEmpty()) {
+        flushPending();
+        element->writePost(writer);
+    }
+}
 
 bool ScriptFormatter::hasPre(const CommentedElement *element)
 {
-    return element != nullptr;
+    return element && !element->preComments().isEmpty();
 }
 
 bool ScriptFormatter::hasPost(const CommentedElement *element)
 {
-    return element != nullptr;
+    return element && !element->postComments().isEmpty();
 }
 
 void ScriptFormatter::addPostOp(bool forChild, PostOp op, Node *subject, const CommentedElement *c)
@@ -335,6 +377,7 @@ void ScriptFormatter::postVisit(Node *)
     size_t first = m_postOps.size();
     while (first > 0 && m_postOps[first - 1].depth >= depth)
         --first;
+    m_runningPostOps = true;
     for (size_t i = first; i < m_postOps.size(); ++i) {
         const PendingOp op = m_postOps[i];
         switch (op.op) {
@@ -349,7 +392,11 @@ void ScriptFormatter::postVisit(Node *)
             break;
         }
     }
+    m_runningPostOps = false;
     m_postOps.resize(first);
+    // Actions that the ones just run left for the enclosing node.
+    m_postOps.insert(m_postOps.end(), m_lateOps.begin(), m_lateOps.end());
+    m_lateOps.clear();
 }
 
 void ScriptFormatter::throwRecursionDepthError()
@@ -1591,6 +1638,13 @@ bool ScriptFormatter::visit(ExportSpecifier *el)
 
 // ---------------------------------------------------------------------------
 
+void reformatAst(OutWriter &writer, const ScriptExpression *script)
+{
+    if (!script || !script->engine())
+        return;
+    reformatAst(writer, script->astComments(), script->engine()->code(), script->ast());
+}
+
 void reformatAst(OutWriter &writer, const std::shared_ptr<AstComments> &comments, VStringView code,
                  Node *root)
 {
@@ -1598,6 +1652,7 @@ void reformatAst(OutWriter &writer, const std::shared_ptr<AstComments> &comments
         return;
     ScriptFormatter formatter(writer, comments, code);
     root->accept(&formatter);
+    formatter.flushPending();
 }
 
 } // namespace Dom

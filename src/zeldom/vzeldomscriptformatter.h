@@ -22,6 +22,7 @@
 
 #include "vyr/core/vglobal.h"
 #include "vyr/core/vlist.h"
+#include "vyr/core/vstring.h"
 #include "vyr/core/vstringview.h"
 #include "vyr/zel/vzeljsastvisitor.h"
 #include "vyr/zel/vzeljssourcelocation.h"
@@ -35,6 +36,7 @@ namespace Dom {
 class AstComments;
 class CommentedElement;
 class OutWriter;
+class ScriptExpression;
 
 class ScriptFormatter : public AST::JSVisitor
 {
@@ -54,6 +56,8 @@ public:
     bool preVisit(AST::Node *node) override;
     void postVisit(AST::Node *node) override;
     void throwRecursionDepthError() override;
+    // Hands the text collected so far to the line writer.
+    void flushPending();
 
 #define VZELDOM_SCRIPTFORMATTER_VISIT(Class) bool visit(AST::Class *el) override;
     VZELJS_AST_NODE_CLASSES(VZELDOM_SCRIPTFORMATTER_VISIT)
@@ -89,7 +93,9 @@ private:
     void lnAcceptIndented(AST::Node *node);
     bool acceptBlockOrIndented(AST::Node *node, bool allowInline = false);
     bool canRemoveSemicolon(AST::Node *node) const;
-    void writeOutSemicolon(AST::Node *node);
+    // Under the essential rule each statement also ends its line: after the
+    // comments that follow it, or at once.
+    void writeOutSemicolon(AST::Node *node, bool lineBreakAfterComments = true);
     // Defers an action until `node` (the node being visited, or a child that
     // is visited next) has been written.
     void addPostOp(bool forChild, PostOp op, AST::Node *subject,
@@ -113,11 +119,17 @@ private:
     void separateOperand(AST::Node *operand, char16_t op);
 
     VStringView m_code;
+    VString m_pending;
     std::vector<PendingOp> m_postOps;
+    std::vector<PendingOp> m_lateOps;
+    bool m_runningPostOps = false;
     AST::Node *m_skipNodeComments = nullptr;
     int m_indentSize = 4;
 };
 
+// Writes the script expression's tree with its comments (nothing for a null
+// script or one without code).
+void reformatAst(OutWriter &writer, const ScriptExpression *script);
 // Writes the tree below `root` (nothing for a null root) with the comments
 // attached to it; `code` is the text the tree was parsed from.
 void reformatAst(OutWriter &writer, const std::shared_ptr<AstComments> &comments, VStringView code,

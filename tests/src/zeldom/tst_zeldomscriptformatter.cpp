@@ -5,9 +5,10 @@
 
 #include "zeldomreformatcheck.h"
 
-#include "zeldom/vzeldomfirstnodevisitor.h"
+#include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomlinewriter.h"
 #include "zeldom/vzeldomoutwriter.h"
+#include "zeldom/vzeldomscriptexpression.h"
 #include "zeldom/vzeldomscriptformatter.h"
 
 #include "vyr/core/vobject.h"
@@ -29,45 +30,23 @@ namespace {
 // of a binding (parsed inside a document, no semicolon at its top level).
 enum class Kind { JS, ESM, Binding };
 
-// The node a script expression of that kind keeps for the code: a script's
-// statement list, or its only statement; a binding's expression.
-AST::Node *narrow(AST::Node *node, Kind kind, vsizetype preLength, vsizetype codeLength)
-{
-    if (node && node->kind == AST::Node::Kind_Program)
-        node = static_cast<AST::Program *>(node)->statements;
-    if (kind == Kind::Binding)
-        node = firstNodeInRange(node, preLength, preLength + codeLength);
-    if (node && node->kind == AST::Node::Kind_StatementList &&
-        !static_cast<AST::StatementList *>(node)->next)
-        node = static_cast<AST::StatementList *>(node)->statement;
-    if (kind == Kind::Binding && node && node->kind == AST::Node::Kind_ExpressionStatement)
-        node = static_cast<AST::ExpressionStatement *>(node)->expression;
-    return node;
-}
-
-// The formatted text, flushed without a final line end.
+// The formatted text of a script expression of that kind over the code
+// (written out through the reformatter, with its comments), flushed without
+// a final line end.
 VString format(const VString &code, Kind kind, const LineWriterOptions &options = {},
                bool autoIndent = false)
 {
-    const VString pre = kind == Kind::Binding ? u"VyrObject{\n  binding: "_s : VString();
-    const VString post = kind == Kind::Binding ? u"\n}\n"_s : VString();
-    auto engine = std::make_shared<VZelJS::Engine>();
-    VZelJS::Lexer lexer(engine.get());
-    lexer.setCode(pre + code + post, 1, kind == Kind::Binding);
-    VZelJS::Parser parser(engine.get());
-    const bool ok = kind == Kind::Binding ? parser.parse()
-                    : kind == Kind::ESM   ? parser.parseModule()
-                                          : parser.parseScript();
-    if (!ok)
-        return u"<parse error: "_s + parser.errorMessage() + u">"_s;
-    AST::Node *node = narrow(parser.rootNode(), kind, pre.size(), code.size());
+    const ScriptExpression::ExpressionType type =
+        kind == Kind::Binding ? ScriptExpression::ExpressionType::BindingExpression
+        : kind == Kind::ESM   ? ScriptExpression::ExpressionType::ESMCode
+                              : ScriptExpression::ExpressionType::JSCode;
+    const auto expression = std::make_shared<ScriptExpression>(code, type);
     VString out;
     LineWriter lw([&out](VStringView s) { out += s; }, u"*testStream*"_s, options);
     OutWriter ow(lw);
     ow.autoIndent = autoIndent;
-    reformatAst(ow, nullptr, engine->code(), node);
+    expression->writeOut(DomItem(), ow);
     lw.flush();
-    engine->setLexer(nullptr);
     return out;
 }
 
@@ -112,6 +91,8 @@ private:
     void indentation();
     void essentialSemicolons_data();
     void essentialSemicolons();
+    void comments_data();
+    void comments();
     void multiLineLiterals();
     void nothingForNull();
     void meaningKept_data();
@@ -134,6 +115,8 @@ private:
     V_SLOT(indentation)
     V_SLOT(essentialSemicolons_data)
     V_SLOT(essentialSemicolons)
+    V_SLOT(comments_data)
+    V_SLOT(comments)
     V_SLOT(multiLineLiterals)
     V_SLOT(nothingForNull)
     V_SLOT(meaningKept_data)
@@ -401,7 +384,8 @@ void TestZelDomScriptFormatter::essentialSemicolons_data()
     addRow("next starts with a template", Kind::JS, u"a=b;`c`.d()"_s, u"a = b;\n`c`.d()\n"_s);
     addRow("next starts with a unary minus", Kind::JS, u"a=b;-c"_s, u"a = b;\n-c\n"_s);
     addRow("long last token", Kind::JS, u"x = abc;\n(foo)"_s, u"x = abc;\n(foo)\n"_s);
-    addRow("comments are skipped", Kind::JS, u"a=b;/* c */ // d\n(e)"_s, u"a = b;\n(e)\n"_s);
+    addRow("comments are skipped", Kind::JS, u"a=b;/* c */ // d\n(e)"_s,
+           u"a = b;/* c */ // d\n(e)\n"_s);
     addRow("before an empty statement", Kind::JS, u"a=b;;"_s, u"a = b;\n;\n"_s);
     addRow("empty loop body", Kind::JS, u"for(;;);"_s, u"for (; ; );\n"_s);
     addRow("break, continue, import", Kind::ESM, u"import a from \"a\";while(a){break;continue}"_s,
@@ -418,6 +402,117 @@ void TestZelDomScriptFormatter::essentialSemicolons()
     LineWriterOptions options;
     options.semicolonRule = LineWriterOptions::SemicolonRule::Essential;
     VCOMPARE(format(code, Kind(kind), options), expected);
+}
+
+void TestZelDomScriptFormatter::comments_data()
+{
+    columns();
+    const VString s16(16, VChar(u' '));
+    const VString s20(20, VChar(u' '));
+    const VString s24(24, VChar(u' '));
+    // Before, after and between statements.
+    addRow("after a statement", Kind::JS, u"a=1;//\nb=1;"_s, u"a = 1;//\nb = 1;"_s);
+    addRow("after a statement, blank line", Kind::JS, u"a=1;//\n\nb=1;"_s, u"a = 1;//\n\nb = 1;"_s);
+    addRow("after a statement, blank lines", Kind::JS, u"a=1;//\n\n\n\n\nb=1;"_s,
+           u"a = 1;//\n\nb = 1;"_s);
+    addRow("between statements", Kind::JS, u"a=1;\n//\nb=1;"_s, u"a = 1;\n//\nb = 1;"_s);
+    addRow("between statements, blank lines around", Kind::JS, u"a=1;\n\n//\n\nb=1;"_s,
+           u"a = 1;\n\n//\n\nb = 1;"_s);
+    addRow("between statements, many blank lines", Kind::JS, u"a=1;\n\n\n\n//\n\n\nb=1;"_s,
+           u"a = 1;\n\n//\n\nb = 1;"_s);
+    addRow("before a statement, blank line", Kind::JS, u"a=1;\n\n//\nb=1;"_s,
+           u"a = 1;\n\n//\nb = 1;"_s);
+    addRow("before a statement, many blank lines", Kind::JS, u"a=1;\n\n\n\n\n\n\n\n//\nb=1;"_s,
+           u"a = 1;\n\n//\nb = 1;"_s);
+    addRow("at the end", Kind::JS, u"a=1/*a*/ //abc\n/*b*/"_s, u"a = 1/*a*/ //abc\n/*b*/"_s);
+    addRow("between the expression and its semicolon", Kind::JS, u"a=1 /*c*/;b=2"_s,
+           u"a = 1; /*c*/\nb = 2;"_s);
+    // Around classes and functions, their names, parameters and braces.
+    addRow("empty class", Kind::JS, u"/*1*/class/*2*/ A/*3*/{/*4*/}/*5*/"_s,
+           u"/*1*/class /*2*/ A/*3*/ {/*4*/}/*5*/"_s);
+    addRow("class body", Kind::JS, u"/*1*/class/*2*/ A/*3*/{/*4*/constructor(){}/*5*/}/*6*/"_s,
+           u"/*1*/class /*2*/ A/*3*/ {/*4*/\nconstructor() {}/*5*/\n}/*6*/"_s);
+    addRow("empty function", Kind::JS,
+           u"/*1*/function/*2*/ a/*3*/(/*4*/a/*5*/,/*6*/b/*7*/)/*8*/{/*9*/}/*10*/"_s,
+           u"/*1*/function /*2*/ a/*3*/(/*4*/a/*5*/, /*6*/b/*7*/)/*8*/ {/*9*/}/*10*/"_s);
+    addRow(
+        "function", Kind::JS,
+        u"/*1*/function/*2*/ a/*3*/(/*4*/a/*5*/,/*6*/b/*7*/)/*8*/{/*9*/ return 42 /*10*/}/*11*/"_s,
+        u"/*1*/function /*2*/ a/*3*/(/*4*/a/*5*/, /*6*/b/*7*/)/*8*/ {/*9*/\nreturn 42; /*10*/\n}/*11*/"_s);
+    addRow(
+        "two comments at each place", Kind::JS,
+        u"/*1a*//*1b*/function/*2a*//*2b*/ a/*3a*//*3b*/(/*4a*//*4b*/a/*5a*//*5b*/,/*6a*//*6b*/b/*7a*//*7b*/)/*8a*//*8b*/{/*9a*//*9b*/ return 42 /*10a*//*10b*/}/*11a*//*11b*/"_s,
+        u"/*1a*//*1b*/function /*2a*//*2b*/ a/*3a*//*3b*/(/*4a*//*4b*/a/*5a*//*5b*/, /*6a*//*6b*/b/*7a*//*7b*/)/*8a*//*8b*/ {/*9a*//*9b*/\nreturn 42; /*10a*//*10b*/\n}/*11a*//*11b*/"_s);
+    addRow(
+        "anonymous function", Kind::JS,
+        u"const x = /*1*/function/*2*/(/*3*/a/*4*/,/*5*/b/*6*/)/*7*/{/*8*/ return 42 /*9*/}/*10*/"_s,
+        u"const x = /*1*/function /*2*/(/*3*/a/*4*/, /*5*/b/*6*/)/*7*/ {/*8*/\nreturn 42; /*9*/\n}/*10*/"_s);
+    addRow(
+        "arrow function", Kind::JS,
+        u"const x = /*1*/(/*2*/a/*3*/,/*4*/b/*5*/)/*6*/ => /*7*/ {/*8*/ return 42 /*9*/}/*10*/"_s,
+        u"const x = /*1*/(/*2*/a/*3*/, /*4*/b/*5*/)/*6*/ => /*7*/ {/*8*/\nreturn 42; /*9*/\n}/*10*/"_s);
+    addRow("arrow function with an expression body", Kind::JS,
+           u"const x = /*1*/(/*2*/a/*3*/, /*4*/b/*5*/)/*6*/ => /*7*/42/*8*/"_s,
+           u"const x = /*1*/(/*2*/a/*3*/, /*4*/b/*5*/)/*6*/ => /*7*/42/*8*/"_s);
+    // Loops and blocks.
+    addRow("inside an empty block", Kind::JS, u"while (false) /* while */ { // while\n }"_s,
+           u"while (false) /* while */ { // while\n }"_s);
+    addRow("block with a statement", Kind::JS, u"while (false) /* while */ { let b = 0; }"_s,
+           u"while (false) /* while */ {\nlet b = 0;\n}"_s);
+    addRow("around the condition", Kind::JS, u"while /* while */ (false) /* while */ { }"_s,
+           u"while /* while */ (false) /* while */ {}"_s);
+    addRow("inside the condition, after the loop", Kind::JS,
+           u"while (false /* false */) /* while */ { } // after while"_s,
+           u"while (false /* false */) /* while */ {} // after while"_s);
+    addRow("for", Kind::JS, u"for (let i = 0; i < 0; i++) /* for */ { }"_s,
+           u"for (let i = 0; i < 0; i++) /* for */ {}"_s);
+    VTest::newRow("do while") << int(Kind::JS)
+                              << (u"do /* do */ {\n"_s + s16 + u"} while (false); // test\n\n"_s +
+                                  s20 + u"// before if\n"_s + s16 + u"if (true)   {\n"_s + s20 +
+                                  u"// the true clause\n"_s + s16 + u"} // after if block\n"_s +
+                                  s16 + u"else {\n"_s + s16 + u"}"_s)
+                              << (u"do /* do */ {} while (false) // test\n\n"_s + s20 +
+                                  u"// before if\n"_s + s16 + u"if (true) {\n"_s + s20 +
+                                  u"// the true clause\n"_s + s16 + u"} // after if block\n"_s +
+                                  s16 + u"else {}"_s);
+    VTest::newRow("if else blocks")
+        << int(Kind::JS)
+        << (u"if(true) {\n"_s + s16 + u"} // after if block\n"_s + s16 + u"else {\n"_s + s24 +
+            u"// else comment\n"_s + s16 + u"} // after else block"_s)
+        << (u"if (true) {} // after if block\n"_s + s16 + u"else {\n"_s + s24 +
+            u"// else comment\n"_s + s16 + u"} // after else block"_s);
+    VTest::newRow("if else blocks with statements")
+        << int(Kind::JS)
+        << (u"if (true) {\n"_s + s24 + u"// the true clause\n"_s + s20 + u"let a = 10;\n"_s + s20 +
+            u"// another comment\n"_s + s16 + u"} else {\n"_s + s20 + u"// the else clause\n"_s +
+            s20 + u"// another comment\n"_s + s16 + u"}"_s)
+        << (u"if (true) {\n"_s + s24 + u"// the true clause\n"_s + s20 + u"let a = 10;\n"_s + s20 +
+            u"// another comment\n"_s + s16 + u"} else {\n"_s + s20 + u"// the else clause\n"_s +
+            s20 + u"// another comment\n"_s + s16 + u"}"_s);
+    VTest::newRow("blocks") << int(Kind::JS)
+                            << (u"if (false) /*1*/ { /*2*/ // 3\n"_s + s16 + u"/*4*/\n\n\n"_s +
+                                s16 + u"//4\n"_s + s16 + u"}//5"_s)
+                            << (u"if (false) /*1*/ { /*2*/ // 3\n"_s + s16 + u"/*4*/\n\n"_s + s16 +
+                                u"//4\n"_s + s16 + u"}//5"_s);
+    // Types.
+    addRow(
+        "inside a type", Kind::Binding,
+        u"function a(a/*1*/:/*2*/list/*3*/</*4*/date/*5*/>/*6*/,/*7*/b/*8*/:/*9*/int/*10*/){}"_s,
+        u"function a(a/*1*/: /*2*/list/*3*/</*4*/date/*5*/>/*6*/, /*7*/b/*8*/: /*9*/int/*10*/) {}"_s);
+    addRow("inside a dotted type", Kind::Binding,
+           u"function a(a: Q/*10*/./*11*/W/*12*/./*13*/E/*14*/./*15*/R/*16*/){}"_s,
+           u"function a(a: Q/*10*/./*11*/W/*12*/./*13*/E/*14*/./*15*/R/*16*/) {}"_s);
+    addRow("around a return type", Kind::Binding, u"function a()/*1*/:/*2*/real/*3*/{}"_s,
+           u"function a()/*1*/: /*2*/real/*3*/ {}"_s);
+    // Constructs whose writing the comments must not lose.
+    addRow("debugger", Kind::JS, u"debugger /*d*/;a()"_s, u" /*d*/debugger;\na();"_s);
+    addRow("method name and body", Kind::JS, u"class A{/*1*/m/*2*/(){}/*3*/}"_s,
+           u"class A {/*1*/\nm/*2*/() {}/*3*/\n}"_s);
+}
+
+void TestZelDomScriptFormatter::comments()
+{
+    compareRow();
 }
 
 void TestZelDomScriptFormatter::multiLineLiterals()

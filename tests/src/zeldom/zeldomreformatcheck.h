@@ -3,9 +3,12 @@
 // The meaning check of the JavaScript reformatter, shared by the unit tests
 // and the zeldomreformatcheck program: parse, reformat, parse the output
 // again and compare the two trees in their relocatable dump (no locations,
-// layout details merged); then reformat the output and require the same text.
+// layout details merged) and the number of comments; then reformat the output
+// and require the same text.
 
 #include "zeldom/vzeldomastdumper.h"
+#include "zeldom/vzeldomcommentcollector.h"
+#include "zeldom/vzeldomcomments.h"
 #include "zeldom/vzeldomlinewriter.h"
 #include "zeldom/vzeldomoutwriter.h"
 #include "zeldom/vzeldomscriptformatter.h"
@@ -26,6 +29,7 @@ struct ParsedJs
 {
     std::shared_ptr<VZelJS::Engine> engine;
     VZelJS::AST::Node *root = nullptr;
+    std::shared_ptr<VZelJS::Dom::AstComments> comments;
     bool ok = false;
     VString error; // "line:column: message" of the first error
 };
@@ -44,6 +48,8 @@ inline ParsedJs parseJs(const VString &code, bool module)
                     VString::number(parser.errorColumnNumber()) + u": "_s + parser.errorMessage();
     }
     res.engine->setLexer(nullptr);
+    res.comments = std::make_shared<VZelJS::Dom::AstComments>(res.engine);
+    VZelJS::Dom::CommentCollector().collectComments(res.engine, res.root, res.comments);
     return res;
 }
 
@@ -58,7 +64,7 @@ reformatJs(const ParsedJs &parsed,
     LineWriter lw([&out](VStringView s) { out += s; }, u"check.js"_s, options);
     OutWriter ow(lw);
     ow.autoIndent = autoIndent;
-    reformatAst(ow, nullptr, parsed.engine->code(), parsed.root);
+    reformatAst(ow, parsed.comments, parsed.engine->code(), parsed.root);
     lw.eof();
     return out;
 }
