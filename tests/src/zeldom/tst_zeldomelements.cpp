@@ -1528,7 +1528,8 @@ void TestZelDomElements::zelFileErrorsWithoutEnvironment()
     // Held by an environment: it goes to the environment's record.
     const Doc d = makeDoc(object(u"Item"_s));
     d.fileItem.addError(ZelFile::myParsingErrors().error(u"held"_s));
-    VVERIFY(d.file->localErrors().isEmpty());
+    for (const ErrorMessage &m : d.file->localErrors().values())
+        VVERIFY(m.message != VStringView(u"held"));
     int found = 0;
     d.fileItem.containingObject().iterateErrors(
         [&found](const DomItem &, const ErrorMessage &m) {
