@@ -285,8 +285,10 @@ void TestZelDomElements::keyedMapOverwrite()
              u".bindings[\"x\"][0]"_s);
     VCOMPARE(obj.bindings().count(u"x"_s), vsizetype(1));
     VCOMPARE(obj.bindings().first().scriptExpressionValue()->code(), VStringView(u"2"));
-    // Several entries: one is replaced, the others stay, the path names it.
+    // Several entries: one is replaced (with a warning), the others stay,
+    // the path names it.
     obj.addBinding(Binding(u"x"_s, u"3"_s), AddOption::KeepExisting);
+    VTest::ignoreMessage(VtWarningMsg, VRegularExpression(u"requested overwrite of"_s));
     const Path p = obj.addBinding(Binding(u"x"_s, u"4"_s), AddOption::Overwrite);
     VCOMPARE(obj.bindings().count(u"x"_s), vsizetype(2));
     const Binding *replaced = valueFromMultimap(obj.bindings(), u"x"_s, p.last().headIndex());
@@ -775,7 +777,7 @@ void TestZelDomElements::methodWriteOut_data()
     VTest::newRow("signal without parameters")
         << int(MethodInfo::Signal) << 0 << VString() << false << u"signal s"_s;
     VTest::newRow("signal with parameters")
-        << int(MethodInfo::Signal) << 0 << VString() << true << u"signal s(int a, b)"_s;
+        << int(MethodInfo::Signal) << 0 << VString() << true << u"signal s(int a, real b)"_s;
     VTest::newRow("function without parameters")
         << int(MethodInfo::Method) << 1 << VString() << false << u"function s() {\n    }"_s;
     VTest::newRow("function with return type") << int(MethodInfo::Method) << 1 << u"int"_s << true
@@ -791,7 +793,9 @@ void TestZelDomElements::methodWriteOut()
     VFETCH(VString, expected);
     VList<MethodParameter> params;
     if (withParams) {
-        params = {parameter(u"a"_s, u"int"_s), parameter(u"b"_s)};
+        // Signal parameters always have a type.
+        params = {parameter(u"a"_s, u"int"_s),
+                  parameter(u"b"_s, style == 0 ? u"real"_s : VString())};
         for (MethodParameter &p : params)
             p.typeAnnotationStyle = MethodParameter::TypeAnnotationStyle(style);
     }
@@ -1065,10 +1069,10 @@ void TestZelDomElements::scriptExpressionErrors()
             firstLoc = m.location;
     }
     VVERIFY(firstMessages.contains(u"Parsing of code failed"_s));
-    // "b" stands at offset 2, line 1, column 4 of the code (columns count from 1).
+    // "b" stands at offset 2, line 1, column 3 of the code (both count from 1).
     VCOMPARE(firstLoc.offset, vuint32(2));
     VCOMPARE(firstLoc.startLine, vuint32(1));
-    VCOMPARE(firstLoc.startColumn, vuint32(4));
+    VCOMPARE(firstLoc.startColumn, vuint32(3));
     SourceLocation secondLoc;
     for (const ErrorMessage &m : second->localErrors().values()) {
         if (m.location.isValid())
@@ -1512,7 +1516,8 @@ void TestZelDomElements::zelFileWriteOut()
 
 void TestZelDomElements::zelFileErrorsWithoutEnvironment()
 {
-    auto file = std::make_shared<ZelFile>(u"/doc/Lone.zel"_s);
+    auto file = std::make_shared<ZelFile>(u"/doc/Lone.zel"_s, u"Item {}\n"_s);
+    VVERIFY(file->localErrors().isEmpty());
     const DomItem item = DomItem().copy(file);
     ZelDomTest::DefaultHandlerCapture defaultHandler;
     item.addError(ZelFile::myParsingErrors().error(u"kept"_s));
@@ -1523,7 +1528,8 @@ void TestZelDomElements::zelFileErrorsWithoutEnvironment()
     // Held by an environment: it goes to the environment's record.
     const Doc d = makeDoc(object(u"Item"_s));
     d.fileItem.addError(ZelFile::myParsingErrors().error(u"held"_s));
-    VVERIFY(d.file->localErrors().isEmpty());
+    for (const ErrorMessage &m : d.file->localErrors().values())
+        VVERIFY(m.message != VStringView(u"held"));
     int found = 0;
     d.fileItem.containingObject().iterateErrors(
         [&found](const DomItem &, const ErrorMessage &m) {

@@ -21,6 +21,7 @@
 
 #include <memory>
 
+using namespace VZelJS;
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;
 

@@ -380,14 +380,12 @@ void TestZelDomMutable::unsupportedKinds()
 void TestZelDomMutable::objectOperations_data()
 {
     VTest::addColumn<int>("op");
-    VTest::addColumn<VString>("field");   // the field the operation changes
+    VTest::addColumn<VString>("field");  // the field the operation changes
     VTest::addColumn<vint64>("entries"); // its entries afterwards (-1: a reference)
     VTest::newRow("setChildren") << int(Op::SetChildren) << u"children"_s << vint64(1);
     VTest::newRow("setAnnotations") << int(Op::SetAnnotations) << u"annotations"_s << vint64(1);
-    VTest::newRow("setNextScopePath") << int(Op::SetNextScopePath) << u"nextScope"_s
-                                      << vint64(-1);
-    VTest::newRow("addPrototypePath") << int(Op::AddPrototypePath) << u"prototypes"_s
-                                      << vint64(1);
+    VTest::newRow("setNextScopePath") << int(Op::SetNextScopePath) << u"nextScope"_s << vint64(-1);
+    VTest::newRow("addPrototypePath") << int(Op::AddPrototypePath) << u"prototypes"_s << vint64(1);
     VTest::newRow("addChild") << int(Op::AddChild) << u"children"_s << vint64(1);
     VTest::newRow("addAnnotation") << int(Op::AddAnnotation) << u"annotations"_s << vint64(1);
 }
