@@ -51,7 +51,7 @@ std::string generateSource(size_t targetBytes)
         out += "    case 'max': total = Math.max(...input); break;\n";
         out += "    default: total = input.reduce((a, b) => a + b * 2 - (a % 3), 0);\n  }\n";
         out += "  try { validate(total, /^[0-9]+$/g); } catch (e) { console.error(e.message); }\n";
-        out += "  options.cache ??= {}; options.cache['k" + n + "'] ||= total;\n";
+        out += "  options.cache ?\?= {}; options.cache['k" + n + "'] ||= total;\n";
         out += "  return { total, count, ok: total > 0x10 && count <= 1_000, label: 'item-" + n +
                "' };\n}\n";
         out += "registry.set('store" + n + "', new Store" + n + "('s" + n + "', { limit: " + n +

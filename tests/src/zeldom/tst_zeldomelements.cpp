@@ -1159,7 +1159,7 @@ void TestZelDomElements::mutableSetCode()
     const VString text = writeItem(d.fileItem);
     VCOMPARE(text, u"Item {\n"
                    u"    function f(a = 7) {\n"
-                   u"        return a * 2\n"
+                   u"        return a * 2;\n"
                    u"    }\n"
                    u"\n"
                    u"    w: 2 + 3\n"
@@ -1261,7 +1261,7 @@ void TestZelDomElements::objectWriteOutNormalized()
                    u"    signal clicked\n"
                    u"\n"
                    u"    function f(a, b) {\n"
-                   u"        return a\n"
+                   u"        return a;\n"
                    u"    }\n"
                    u"\n"
                    u"    height: 5\n"
