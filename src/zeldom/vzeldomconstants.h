@@ -96,6 +96,10 @@ V_ENUM_CLASS(DomType, VZELDOM_DOMTYPE_LIST)
 // Token regions of an element; not scoped, so the names are used bare.
 V_ENUM(FileLocationRegion, VZELDOM_FILELOCATIONREGION_LIST, int)
 
+// How an element is added under a name that may be taken: as one more entry
+// (KeepExisting) or replacing the entry there (Overwrite).
+enum class AddOption { KeepExisting = 0, Overwrite = 1 };
+
 // Value-to-name maps, built once on first use. A later name with the value of
 // an earlier one replaces it: 50 is "ScriptBlockStatement".
 VMap<DomType, VString> domTypeToStringMap();

@@ -1,55 +1,606 @@
+// Objects, enumeration declarations and components.
+
 #include "zeldom/vzeldomelements.h"
 
+#include "zeldom/vzeldomerrormessage.h"
 #include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomkeyedmaps.h"
+#include "zeldom/vzeldomlinewriter.h"
+#include "zeldom/vzeldomlogging.h"
+#include "zeldom/vzeldommutableitem.h"
+#include "zeldom/vzeldomoutwriter.h"
+
+#include "vyr/core/vlogging.h"
+#include "vyr/core/vtranslate.h"
+
+#include <algorithm>
 
 namespace VZelJS {
 namespace Dom {
 
-bool ZelObject::iterateDirectSubpaths(const DomItem &, DirectVisitor) const
+using namespace Vyr::Literals;
+
+namespace {
+
+using TT = LineWriter::TextAddType;
+
+// The objects along the prototype chain of an object item, the object itself
+// first; each prototype path is followed from the object. Stops when the
+// visitor returns false; every object is visited once.
+void visitPrototypes(const DomItem &obj, bool skipFirst, FunctionRef<bool(const DomItem &)> visitor)
 {
+    VList<DomItem> toVisit{obj};
+    VSet<VString> seen;
+    bool first = true;
+    while (!toVisit.isEmpty()) {
+        const DomItem current = toVisit.takeFirst();
+        const ZelObject *o = current.as<ZelObject>();
+        if (!o)
+            continue;
+        const VString key = current.canonicalPath().toString();
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        if (!(first && skipFirst) && !visitor(current))
+            return;
+        first = false;
+        for (const Path &p : o->prototypePaths()) {
+            const DomItem proto = current.path(p, [](const ErrorMessage &) {});
+            if (proto)
+                toVisit.append(proto);
+        }
+    }
+}
+
+VSet<VString> propertyInfoNames(const DomItem &obj)
+{
+    VSet<VString> res;
+    visitPrototypes(obj, false, [&res](const DomItem &o) {
+        const ZelObject *zo = o.as<ZelObject>();
+        for (auto it = zo->propertyDefs().cbegin(); it != zo->propertyDefs().cend(); ++it)
+            res.insert(it.key());
+        for (auto it = zo->bindings().cbegin(); it != zo->bindings().cend(); ++it)
+            res.insert(it.key());
+        return true;
+    });
+    return res;
+}
+
+PropertyInfo propertyInfoWithName(const DomItem &obj, const VString &name)
+{
+    PropertyInfo res;
+    visitPrototypes(obj, false, [&res, &name](const DomItem &o) {
+        res.propertyDefs.append(o.field(u"propertyDefs").key(name).values());
+        res.bindings.append(o.field(u"bindings").key(name).values());
+        return true;
+    });
+    return res;
+}
+
+// The names of the fields the object does not warn about when asked for.
+bool isExemptField(VStringView name)
+{
+    return name == VStringView(u"fileLocationsTree");
+}
+
+// The target of a reference item: an absolute path from the top, any other
+// from the owner of the reference.
+DomItem referredItem(const DomItem &ref)
+{
+    const Reference *r = ref.as<Reference>();
+    if (!r || !r->referredObjectPath)
+        return DomItem();
+    return ref.owner().path(r->referredObjectPath, [](const ErrorMessage &) {});
+}
+
+// The id element of a component, or the empty item.
+DomItem lookupId(const DomItem &self, const VString &name)
+{
+    return self.component(GoTo::Strict).field(u"ids").key(name).index(0);
+}
+
+} // namespace
+
+// ---- ZelObject
+
+VList<VString> ZelObject::fields()
+{
+    static const VList<VString> res{u"comments"_s,    u"idStr"_s,        u"name"_s,
+                                    u"prototypes"_s,  u"nextScope"_s,    u"propertyDefs"_s,
+                                    u"bindings"_s,    u"methods"_s,      u"children"_s,
+                                    u"annotations"_s, u"propertyInfos"_s};
+    return res;
+}
+
+VList<VString> ZelObject::fields(const DomItem &) const
+{
+    return fields();
+}
+
+bool ZelObject::iterateBaseDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    if (!CommentableDomElement::iterateDirectSubpaths(self, visitor))
+        return false;
+    if (!m_idStr.isEmpty() && !self.dvValueField(visitor, u"idStr", m_idStr))
+        return false;
+    if (!self.dvValueField(visitor, u"name", m_name))
+        return false;
+    if (!m_prototypePaths.isEmpty() &&
+        !self.dvReferences(visitor, PathEls::Field(u"prototypes"), m_prototypePaths))
+        return false;
+    if (m_nextScopePath && !self.dvReferenceField(visitor, u"nextScope", m_nextScopePath))
+        return false;
+    if (!self.dvWrapField(visitor, u"propertyDefs", m_propertyDefs))
+        return false;
+    if (!self.dvWrapField(visitor, u"bindings", m_bindings))
+        return false;
+    if (!self.dvWrapField(visitor, u"methods", m_methods))
+        return false;
+    if (!self.dvWrapField(visitor, u"children", m_children))
+        return false;
+    if (!self.dvWrapField(visitor, u"annotations", m_annotations))
+        return false;
+    if (!self.dvItemField(visitor, u"propertyInfos",
+                          [&]() { return field(self, u"propertyInfos"); }))
+        return false;
+    if (m_nameIdentifiers && !self.dvItemField(visitor, u"nameIdentifiers", [&]() {
+            return self.subScriptElementWrapperItem(m_nameIdentifiers);
+        }))
+        return false;
     return true;
 }
 
-bool ZelComponent::iterateDirectSubpaths(const DomItem &, DirectVisitor) const
+bool ZelObject::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
 {
+    if (!iterateBaseDirectSubpaths(self, visitor))
+        return false;
+    const PathEls::PathComponent c = PathEls::Field(u"defaultPropertyName");
+    return self.dvValueLazy(visitor, c, [&]() { return defaultPropertyName(self); });
+}
+
+DomItem ZelObject::field(const DomItem &self, VStringView name) const
+{
+    if (name == VStringView(u"name"))
+        return self.subDataItem(PathEls::Field(u"name"), m_name);
+    if (name == VStringView(u"idStr"))
+        return m_idStr.isEmpty() ? DomItem() : self.subDataItem(PathEls::Field(u"idStr"), m_idStr);
+    if (name == VStringView(u"methods"))
+        return self.wrap(PathEls::Field(u"methods"), m_methods);
+    if (name == VStringView(u"bindings"))
+        return self.wrap(PathEls::Field(u"bindings"), m_bindings);
+    if (name == VStringView(u"propertyDefs"))
+        return self.wrap(PathEls::Field(u"propertyDefs"), m_propertyDefs);
+    if (name == VStringView(u"comments"))
+        return DomBase::field(self, name);
+    if (name == VStringView(u"children"))
+        return self.wrap(PathEls::Field(u"children"), m_children);
+    if (name == VStringView(u"annotations"))
+        return self.wrap(PathEls::Field(u"annotations"), m_annotations);
+    if (name == VStringView(u"nextScope")) {
+        return m_nextScopePath
+                   ? self.subReferenceItem(PathEls::Field(u"nextScope"), m_nextScopePath)
+                   : DomItem();
+    }
+    if (name == VStringView(u"prototypes")) {
+        return m_prototypePaths.isEmpty()
+                   ? DomItem()
+                   : self.subReferencesItem(PathEls::Field(u"prototypes"), m_prototypePaths);
+    }
+    if (name == VStringView(u"propertyInfos")) {
+        const Path mapPath = self.pathFromOwner().withField(u"propertyInfos");
+        return self.subMapItem(Map(
+            mapPath,
+            [](const DomItem &map, const VString &k) {
+                const DomItem obj = map.container();
+                return map.subObjectWrapItem(SimpleObjectWrap::fromDataObject(
+                    map.pathFromOwner().withKey(k), propertyInfoWithName(obj, k)));
+            },
+            [](const DomItem &map) { return propertyInfoNames(map.container()); },
+            u"PropertyInfo"_s));
+    }
+    if (name == VStringView(u"nameIdentifiers") && m_nameIdentifiers)
+        return self.subScriptElementWrapperItem(m_nameIdentifiers);
+    if (name == VStringView(u"defaultPropertyName"))
+        return self.subDataItem(PathEls::Field(u"defaultPropertyName"), defaultPropertyName(self));
+    if (!isExemptField(name)) {
+        vCWarning(domLog).noquote().nospace() << "Asked non existing field " << name
+                                              << " in ZelObject " << m_pathFromOwner.toString();
+    }
+    return DomItem();
+}
+
+void ZelObject::updatePathFromOwner(const Path &newPath)
+{
+    DomElement::updatePathFromOwner(newPath);
+    updatePathFromOwnerMultiMap(m_propertyDefs, newPath.withField(u"propertyDefs"));
+    updatePathFromOwnerMultiMap(m_bindings, newPath.withField(u"bindings"));
+    updatePathFromOwnerMultiMap(m_methods, newPath.withField(u"methods"));
+    updatePathFromOwnerQList(m_children, newPath.withField(u"children"));
+    updatePathFromOwnerQList(m_annotations, newPath.withField(u"annotations"));
+}
+
+bool ZelObject::iterateSubOwners(const DomItem &self,
+                                 FunctionRef<bool(const DomItem &owner)> visitor) const
+{
+    const DomItem bindings = self.field(u"bindings");
+    for (const VString &k : bindings.sortedKeys()) {
+        for (const DomItem &b : bindings.key(k).values()) {
+            const DomItem v = b.field(u"value");
+            if (v.internalKind() != DomType::ScriptExpression)
+                continue;
+            if (!visitor(v) || !v.iterateSubOwners(visitor))
+                return false;
+        }
+    }
+    for (const DomItem &child : self.field(u"children").values()) {
+        if (const ZelObject *c = child.as<ZelObject>()) {
+            if (!c->iterateSubOwners(child, visitor))
+                return false;
+        }
+    }
     return true;
 }
 
-bool ZeltypesComponent::iterateDirectSubpaths(const DomItem &, DirectVisitor) const
+VString ZelObject::localDefaultPropertyName() const
 {
+    if (!m_defaultPropertyName.isEmpty())
+        return m_defaultPropertyName;
+    for (auto it = m_propertyDefs.cbegin(); it != m_propertyDefs.cend(); ++it) {
+        if (it->isDefaultMember)
+            return it.key();
+    }
+    return VString();
+}
+
+VString ZelObject::defaultPropertyName(const DomItem &self) const
+{
+    VString res = localDefaultPropertyName();
+    if (!res.isEmpty())
+        return res;
+    visitPrototypes(self, true, [&res](const DomItem &o) {
+        res = o.as<ZelObject>()->localDefaultPropertyName();
+        return res.isEmpty();
+    });
+    return res.isEmpty() ? u"data"_s : res;
+}
+
+Path ZelObject::addPropertyDef(const PropertyDefinition &propertyDef, AddOption option,
+                               PropertyDefinition **pDef)
+{
+    return insertUpdatableElementInMultiMap(m_pathFromOwner.withField(u"propertyDefs"),
+                                            m_propertyDefs, propertyDef.name, propertyDef, option,
+                                            pDef);
+}
+
+Path ZelObject::addBinding(const Binding &binding, AddOption option, Binding **bPtr)
+{
+    return insertUpdatableElementInMultiMap(m_pathFromOwner.withField(u"bindings"), m_bindings,
+                                            binding.name(), binding, option, bPtr);
+}
+
+Path ZelObject::addMethod(const MethodInfo &functionDef, AddOption option, MethodInfo **mPtr)
+{
+    return insertUpdatableElementInMultiMap(m_pathFromOwner.withField(u"methods"), m_methods,
+                                            functionDef.name, functionDef, option, mPtr);
+}
+
+Path ZelObject::addChild(const ZelObject &child, ZelObject **cPtr)
+{
+    return appendUpdatableElementInQList(m_pathFromOwner.withField(u"children"), m_children, child,
+                                         cPtr);
+}
+
+Path ZelObject::addAnnotation(const ZelObject &annotation, ZelObject **aPtr)
+{
+    return appendUpdatableElementInQList(m_pathFromOwner.withField(u"annotations"), m_annotations,
+                                         annotation, aPtr);
+}
+
+Path ZelObject::addPrototypePath(const Path &prototypePath)
+{
+    vsizetype idx = m_prototypePaths.indexOf(prototypePath);
+    if (idx < 0) {
+        idx = m_prototypePaths.size();
+        m_prototypePaths.append(prototypePath);
+    }
+    return Path::fromField(u"prototypes").withIndex(idx);
+}
+
+// The repeated-name rule below reports only from the third element of one
+// name on (index 2 or more), not from the second: the suite's test programs
+// check exactly this behaviour, so it stays as it is.
+namespace {
+void reportRepeated(MutableDomItem &self, const Path &p, const char *text, const VString &name)
+{
+    if (p && p.last().headIndex(0) > 1) {
+        self.owner().addError(domParsingErrors().error(vTranslate("ZelObject", text).arg(name)));
+    }
+}
+} // namespace
+
+MutableDomItem ZelObject::addPropertyDef(MutableDomItem &self,
+                                         const PropertyDefinition &propertyDef, AddOption option)
+{
+    const Path p = addPropertyDef(propertyDef, option);
+    reportRepeated(self, p, "Repeated PropertyDefinition with name %1", propertyDef.name);
+    return MutableDomItem(self.owner(), p);
+}
+
+MutableDomItem ZelObject::addBinding(MutableDomItem &self, const Binding &binding, AddOption option)
+{
+    const Path p = addBinding(binding, option);
+    reportRepeated(self, p, "Repeated binding with name %1", binding.name());
+    return MutableDomItem(self.owner(), p);
+}
+
+MutableDomItem ZelObject::addMethod(MutableDomItem &self, const MethodInfo &functionDef,
+                                    AddOption option)
+{
+    const Path p = addMethod(functionDef, option);
+    reportRepeated(self, p, "Repeated Method with name %1", functionDef.name);
+    return MutableDomItem(self.owner(), p);
+}
+
+LocallyResolvedAlias
+ZelObject::resolveAlias(const DomItem &self,
+                        const std::shared_ptr<ScriptExpression> &accessSequence) const
+{
+    return resolveAlias(self, dotExpressionToList(accessSequence));
+}
+
+LocallyResolvedAlias ZelObject::resolveAlias(const DomItem &self,
+                                             const VList<VString> &accessSequence) const
+{
+    LocallyResolvedAlias res;
+    if (accessSequence.isEmpty())
+        return res;
+    if (accessSequence.size() > 3) {
+        res.status = LocallyResolvedAlias::Status::TooDeep;
+        return res;
+    }
+    auto idTarget = [&self](const VString &id) {
+        return referredItem(lookupId(self, id).field(u"referredObject"));
+    };
+    DomItem obj = idTarget(accessSequence.first());
+    if (!obj)
+        return res;
+    res.baseObject = obj;
+    res.accessedPath = accessSequence.mid(1);
+    res.typeName = obj.name();
+    res.status = LocallyResolvedAlias::Status::ResolvedObject;
+    VSet<VString> visited;
+    while (!res.accessedPath.isEmpty()) {
+        const VString p = res.accessedPath.first();
+        const DomItem defItem = res.baseObject.field(u"propertyDefs").key(p).index(0);
+        const PropertyDefinition *def = defItem.as<PropertyDefinition>();
+        if (!def)
+            return res;
+        const DomItem value = res.baseObject.field(u"bindings").key(p).index(0).field(u"value");
+        if (!def->isAlias()) {
+            res.localPropertyDef = defItem;
+            res.typeName = def->typeName;
+            res.accessedPath.removeFirst();
+            if (value.as<ZelObject>()) {
+                res.baseObject = value;
+                res.typeName = value.name();
+                res.status = LocallyResolvedAlias::Status::ResolvedObject;
+                continue;
+            }
+            res.status = LocallyResolvedAlias::Status::ResolvedProperty;
+            return res;
+        }
+        res.typeName.clear();
+        ++res.aliasCount;
+        const VString defKey = defItem.canonicalPath().toString();
+        if (visited.contains(defKey)) {
+            res.status = LocallyResolvedAlias::Status::Loop;
+            return res;
+        }
+        visited.insert(defKey);
+        const std::shared_ptr<ScriptExpression> expr = value.ownerAs<ScriptExpression>();
+        if (value.internalKind() != DomType::ScriptExpression || !expr) {
+            res.status = LocallyResolvedAlias::Status::Invalid;
+            return res;
+        }
+        const VList<VString> names = dotExpressionToList(expr);
+        if (names.isEmpty()) {
+            res.status = LocallyResolvedAlias::Status::Invalid;
+            return res;
+        }
+        if (names.size() > 3) {
+            res.status = LocallyResolvedAlias::Status::TooDeep;
+            return res;
+        }
+        const DomItem target = idTarget(names.first());
+        VList<VString> rest = names.mid(1);
+        rest.append(res.accessedPath.mid(1));
+        res.accessedPath = rest;
+        res.baseObject = target;
+        if (!target) {
+            res.status = LocallyResolvedAlias::Status::Invalid;
+            return res;
+        }
+        res.status = LocallyResolvedAlias::Status::ResolvedObject;
+        res.typeName = target.name();
+    }
+    return res;
+}
+
+// ---- EnumDecl
+
+bool EnumDecl::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    return CommentableDomElement::iterateDirectSubpaths(self, visitor) &&
+           self.dvValueField(visitor, u"name", m_name) &&
+           self.dvWrapField(visitor, u"values", m_values) &&
+           self.dvWrapField(visitor, u"annotations", m_annotations);
+}
+
+void EnumDecl::updatePathFromOwner(const Path &newPath)
+{
+    DomElement::updatePathFromOwner(newPath);
+    updatePathFromOwnerQList(m_annotations, newPath.withField(u"annotations"));
+}
+
+Path EnumDecl::addAnnotation(const ZelObject &annotation, ZelObject **aPtr)
+{
+    return appendUpdatableElementInQList(m_pathFromOwner.withField(u"annotations"), m_annotations,
+                                         annotation, aPtr);
+}
+
+void EnumDecl::writeOut(const DomItem &self, OutWriter &ow) const
+{
+    LineWriter &lw = ow.lineWriter;
+    ow.writeRegion(EnumKeywordRegion);
+    lw.ensureSpace();
+    ow.writeRegion(IdentifierRegion, m_name);
+    lw.ensureSpace();
+    ow.writeRegion(LeftBraceRegion);
+    const int step = lw.options().formatOptions.indentSize;
+    ow.indent += step;
+    for (const DomItem &v : self.field(u"values").values())
+        v.writeOut(ow);
+    ow.indent -= step;
+    lw.ensureNewline(1, TT::Spacing);
+    ow.writeRegion(RightBraceRegion);
+}
+
+// ---- Component
+
+bool Component::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    return CommentableDomElement::iterateDirectSubpaths(self, visitor) &&
+           self.dvValueField(visitor, u"name", m_name) &&
+           self.dvWrapField(visitor, u"enumerations", m_enumerations) &&
+           self.dvWrapField(visitor, u"objects", m_objects) &&
+           self.dvValueField(visitor, u"isSingleton", m_isSingleton) &&
+           self.dvValueField(visitor, u"isCreatable", m_isCreatable) &&
+           self.dvValueField(visitor, u"isComposite", m_isComposite) &&
+           self.dvValueField(visitor, u"attachedTypeName", m_attachedTypeName) &&
+           self.dvReferenceField(visitor, u"attachedType", m_attachedTypePath);
+}
+
+DomItem Component::field(const DomItem &self, VStringView name) const
+{
+    if (name == VStringView(u"name"))
+        return self.subDataItem(PathEls::Field(u"name"), m_name);
+    if (name == VStringView(u"objects"))
+        return self.wrap(PathEls::Field(u"objects"), m_objects);
+    return DomBase::field(self, name);
+}
+
+void Component::updatePathFromOwner(const Path &newPath)
+{
+    DomElement::updatePathFromOwner(newPath);
+    updatePathFromOwnerMultiMap(m_enumerations, newPath.withField(u"enumerations"));
+    updatePathFromOwnerQList(m_objects, newPath.withField(u"objects"));
+}
+
+Path Component::addObject(const ZelObject &object, ZelObject **oPtr)
+{
+    return appendUpdatableElementInQList(m_pathFromOwner.withField(u"objects"), m_objects, object,
+                                         oPtr);
+}
+
+Path Component::addEnumeration(const EnumDecl &enumeration, AddOption option, EnumDecl **ePtr)
+{
+    return insertUpdatableElementInMultiMap(m_pathFromOwner.withField(u"enumerations"),
+                                            m_enumerations, enumeration.name(), enumeration, option,
+                                            ePtr);
+}
+
+// ---- ZelComponent
+
+bool ZelComponent::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    if (!Component::iterateDirectSubpaths(self, visitor))
+        return false;
+    if (!self.dvWrapField(visitor, u"ids", m_ids))
+        return false;
+    const PathEls::PathComponent subC = PathEls::Field(u"subComponents");
+    if (!visitor(subC, [&]() { return self.subValueItem(subC, subComponents(self)); }))
+        return false;
+    if (nameIdentifiers() && !self.dvItemField(visitor, u"nameIdentifiers", [&]() {
+            return self.subScriptElementWrapperItem(m_nameIdentifiers);
+        }))
+        return false;
     return true;
 }
 
-bool GlobalComponent::iterateDirectSubpaths(const DomItem &, DirectVisitor) const
+void ZelComponent::updatePathFromOwner(const Path &newPath)
 {
-    return true;
+    Component::updatePathFromOwner(newPath);
+    updatePathFromOwnerMultiMap(m_ids, newPath.withField(u"ids"));
 }
 
-bool JsResource::iterateDirectSubpaths(const DomItem &, DirectVisitor) const
+Path ZelComponent::addId(const Id &id, AddOption option, Id **idPtr)
 {
-    return true;
+    return insertUpdatableElementInMultiMap(m_pathFromOwner.withField(u"ids"), m_ids, id.name, id,
+                                            option, idPtr);
 }
 
-bool EnumDecl::iterateDirectSubpaths(const DomItem &, DirectVisitor) const
+VList<VString> ZelComponent::subComponentsNames(const DomItem &self) const
 {
-    return true;
+    const DomItem components = self.owner().field(u"components");
+    const Path p = self.pathFromOwner();
+    VString prefix = p.length() > 1 ? p[1].headName() : VString();
+    if (!prefix.isEmpty())
+        prefix += u'.';
+    VList<VString> res;
+    for (const VString &k : components.keys()) {
+        if (k.isEmpty() || !k.startsWith(prefix) || k.size() == prefix.size())
+            continue;
+        if (k.indexOf(VChar(u'.'), prefix.size()) >= 0)
+            continue;
+        res.append(k);
+    }
+    std::sort(res.begin(), res.end());
+    return res;
 }
 
-// The handle on an owning item stores the canonical path at which it was
-// reached as its path from the owner.
-Path ScriptExpression::canonicalPath(const DomItem &self) const
+VList<DomItem> ZelComponent::subComponents(const DomItem &self) const
 {
-    return self.ownerPathField();
+    const DomItem components = self.owner().field(u"components");
+    VList<DomItem> res;
+    for (const VString &name : subComponentsNames(self))
+        res.append(components.key(name).values());
+    return res;
 }
 
-bool ScriptExpression::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+void ZelComponent::writeOut(const DomItem &self, OutWriter &ow) const
 {
-    return OwningItem::iterateDirectSubpaths(self, visitor);
+    const VString n = name();
+    const vsizetype dot = n.lastIndexOf(VChar(u'.'));
+    if (dot >= 0) {
+        LineWriter &lw = ow.lineWriter;
+        lw.ensureNewline(1, TT::Spacing);
+        ow.writeRegion(ComponentKeywordRegion);
+        lw.ensureSpace();
+        ow.writeRegion(IdentifierRegion, VStringView(n).mid(dot + 1));
+        ow.writeRegion(ColonTokenRegion);
+        lw.ensureSpace();
+    }
+    if (const DomItem root = self.field(u"objects").index(0))
+        root.writeOut(ow);
 }
 
-std::shared_ptr<OwningItem> ScriptExpression::doCopy(const DomItem &) const
+// ---- ZeltypesComponent
+
+bool ZeltypesComponent::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
 {
-    return std::make_shared<ScriptExpression>(*this);
+    if (!Component::iterateDirectSubpaths(self, visitor))
+        return false;
+    if (!self.dvWrapField(visitor, u"exports", m_exports))
+        return false;
+    if (!self.dvValueField(visitor, u"metaRevisions", m_metaRevisions))
+        return false;
+    if (!m_fileName.isEmpty() && !self.dvValueField(visitor, u"fileName", m_fileName))
+        return false;
+    return self.dvValueField(visitor, u"interfaceNames", m_interfaceNames) &&
+           self.dvValueField(visitor, u"hasCustomParser", m_hasCustomParser) &&
+           self.dvValueField(visitor, u"valueTypeName", m_valueTypeName) &&
+           self.dvValueField(visitor, u"extensionTypeName", m_extensionTypeName) &&
+           self.dvValueField(visitor, u"accessSemantics", m_accessSemantics);
 }
 
 } // namespace Dom

@@ -1,6 +1,16 @@
 #include "zeldom/vzeldomexternalitems.h"
 
 #include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomkeyedmaps.h"
+#include "zeldom/vzeldomlinewriter.h"
+#include "zeldom/vzeldomoutwriter.h"
+
+#include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsengine.h"
+#include "vyr/zel/vzeljslexer.h"
+#include "vyr/zel/vzeljsparser.h"
+
+#include <algorithm>
 
 #include <mutex>
 
@@ -81,9 +91,20 @@ bool ExternalOwningItem::iterateDirectSubpaths(const DomItem &self, DirectVisito
 bool ExternalOwningItem::iterateSubOwners(const DomItem &self,
                                           FunctionRef<bool(const DomItem &owner)> visitor) const
 {
-    // The owning items held by the objects of the file's components join
-    // this walk once objects can report their own sub-owners.
-    return OwningItem::iterateSubOwners(self, visitor);
+    if (!OwningItem::iterateSubOwners(self, visitor))
+        return false;
+    const DomItem components = self.field(u"components");
+    for (const VString &k : components.sortedKeys()) {
+        for (const DomItem &component : components.key(k).values()) {
+            for (const DomItem &obj : component.field(u"objects").values()) {
+                if (const ZelObject *o = obj.as<ZelObject>()) {
+                    if (!o->iterateSubOwners(obj, visitor))
+                        return false;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 bool ZelDirectory::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
@@ -126,16 +147,6 @@ std::shared_ptr<JsFile> JsFile::makeCopy(const DomItem &) const
     return std::make_shared<JsFile>(*this);
 }
 
-bool ZelFile::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
-{
-    return ExternalOwningItem::iterateDirectSubpaths(self, visitor);
-}
-
-std::shared_ptr<OwningItem> ZelFile::doCopy(const DomItem &) const
-{
-    return std::make_shared<ZelFile>(*this);
-}
-
 bool ZeltypesFile::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
 {
     return ExternalOwningItem::iterateDirectSubpaths(self, visitor);
@@ -157,9 +168,210 @@ std::shared_ptr<OwningItem> GlobalScope::doCopy(const DomItem &) const
     return std::make_shared<GlobalScope>(canonicalFilePath(), revision(), lastDataUpdateAt());
 }
 
+// ---- ZelFile
+
+ErrorGroups ZelFile::myParsingErrors()
+{
+    static const ErrorGroups groups{ErrorGroup("Dom"), ErrorGroup("ZelFile"),
+                                    ErrorGroup("Parsing")};
+    return groups;
+}
+
+ZelFile::ZelFile(const VString &filePath, const VString &code, const VDateTime &lastDataUpdate,
+                 int derivedFrom, RecoveryOption option)
+    : ExternalOwningItem(filePath, lastDataUpdate, canonicalPathFor(kindValue, filePath),
+                         derivedFrom, code),
+      m_engine(std::make_shared<Engine>())
+{
+    Lexer lexer(m_engine.get());
+    lexer.setCode(code, 1, true);
+    Parser parser(m_engine.get());
+    if (option == WithParserRecovery) {
+        parser.setRecovery(Parser::RecoveryMode::MissingMemberName, true);
+        parser.setRecovery(Parser::RecoveryMode::MissingOperand, true);
+    }
+    setIsValid(parser.parse());
+    const Path path = canonicalPath();
+    for (const DiagnosticMessage &d : parser.diagnosticMessages())
+        addErrorLocal(myParsingErrors().errorMessage(d, path, filePath));
+    m_ast = AST::cast<AST::UiProgram>(parser.rootNode());
+}
+
+ZelFile::ZelFile(const ZelFile &o)
+    : ExternalOwningItem(o), m_ast(o.m_ast), m_engine(o.m_engine),
+      m_semanticScopeHandle(o.m_semanticScopeHandle), m_lazy(o.m_lazy)
+{}
+
+void ZelFile::ensurePopulated() const
+{
+    if (m_lazy)
+        return;
+    ZelFileLazy l;
+    l.fileLocationsTree = FileLocations::createTree(canonicalPath());
+    l.astComments = std::make_shared<AstComments>(m_engine);
+    m_lazy = std::move(l);
+}
+
+ZelFileLazy &ZelFile::lazy() const
+{
+    ensurePopulated();
+    return *m_lazy;
+}
+
+const VMultiMap<VString, ZelComponent> &ZelFile::components() const
+{
+    return lazy().components;
+}
+
+VMultiMap<VString, ZelComponent> &ZelFile::components()
+{
+    return lazy().components;
+}
+
+const VList<Pragma> &ZelFile::pragmas() const
+{
+    return lazy().pragmas;
+}
+
+VList<Pragma> &ZelFile::pragmas()
+{
+    return lazy().pragmas;
+}
+
+const VList<Import> &ZelFile::imports() const
+{
+    return lazy().imports;
+}
+
+const ImportScope &ZelFile::importScope() const
+{
+    return lazy().importScope;
+}
+
+const RegionComments &ZelFile::comments() const
+{
+    return lazy().comments;
+}
+
+RegionComments &ZelFile::comments()
+{
+    return lazy().comments;
+}
+
+FileLocations::Tree ZelFile::fileLocationsTree() const
+{
+    return lazy().fileLocationsTree;
+}
+
+std::shared_ptr<AstComments> ZelFile::astComments() const
+{
+    return lazy().astComments;
+}
+
+std::shared_ptr<VZelJSTypeResolver> ZelFile::typeResolver() const
+{
+    return lazy().typeResolver;
+}
+
+void ZelFile::setTypeResolver(const std::shared_ptr<VZelJSTypeResolver> &typeResolver,
+                              const std::shared_ptr<VZelJSImporter> &importer,
+                              const std::shared_ptr<VZelJSResourceFileMapper> &mapper,
+                              const std::shared_ptr<VZelJSLogger> &logger)
+{
+    ZelFileLazy &l = lazy();
+    l.typeResolver = typeResolver;
+    l.importer = importer;
+    l.resourceFileMapper = mapper;
+    l.logger = logger;
+}
+
+Path ZelFile::addImport(const Import &i)
+{
+    ZelFileLazy &l = lazy();
+    const vsizetype idx = l.imports.size();
+    l.imports.append(i);
+    VList<VString> qualifiers;
+    if (!i.importId.isEmpty())
+        qualifiers = i.importId.split(VChar(u'.'));
+    if (i.uri.isModule()) {
+        l.importScope.addImport(qualifiers, i.importedPath());
+    } else {
+        const VString dir = i.uri.absoluteLocalPath(canonicalFilePath());
+        if (!dir.isEmpty()) {
+            l.importScope.addImport(qualifiers, Path::fromRoot(PathRoot::Top)
+                                                    .withField(u"zeldirWithPath")
+                                                    .withKey(dir)
+                                                    .withField(u"currentItem"));
+        }
+    }
+    return Path::fromField(u"imports").withIndex(idx);
+}
+
+Path ZelFile::addComponent(const ZelComponent &component, AddOption option, ZelComponent **cPtr)
+{
+    const VString name = component.name();
+    const vsizetype dot = name.indexOf(VChar(u'.'));
+    const VString key = dot < 0 ? VString() : VStringView(name).mid(dot + 1).toString();
+    return insertUpdatableElementInMultiMap(Path::fromField(u"components"), lazy().components, key,
+                                            component, option, cPtr);
+}
+
+bool ZelFile::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    if (!ExternalOwningItem::iterateDirectSubpaths(self, visitor))
+        return false;
+    const ZelFileLazy &l = lazy();
+    return self.dvWrapField(visitor, u"components", l.components) &&
+           self.dvWrapField(visitor, u"pragmas", l.pragmas) &&
+           self.dvWrapField(visitor, u"imports", l.imports) &&
+           self.dvWrapField(visitor, u"importScope", l.importScope) &&
+           self.dvItemField(visitor, u"fileLocationsTree",
+                            [&]() {
+                                return self.subOwnerItem(PathEls::Field(u"fileLocationsTree"),
+                                                         l.fileLocationsTree);
+                            }) &&
+           self.dvWrapField(visitor, u"comments", l.comments) &&
+           self.dvWrapField(visitor, u"astComments", l.astComments);
+}
+
+DomItem ZelFile::field(const DomItem &self, VStringView name) const
+{
+    if (name == VStringView(u"components"))
+        return self.wrap(PathEls::Field(u"components"), lazy().components);
+    return DomBase::field(self, name);
+}
+
+std::shared_ptr<OwningItem> ZelFile::doCopy(const DomItem &) const
+{
+    return std::make_shared<ZelFile>(*this);
+}
+
+void ZelFile::writeOut(const DomItem &self, OutWriter &ow) const
+{
+    ensurePopulated();
+    for (const DomItem &p : self.field(u"pragmas").values())
+        p.writeOut(ow);
+    VList<DomItem> imports = self.field(u"imports").values();
+    if (ow.lineWriter.options().sortImports) {
+        std::stable_sort(imports.begin(), imports.end(), [](const DomItem &a, const DomItem &b) {
+            return a.field(u"uri").value().toString() < b.field(u"uri").value().toString();
+        });
+    }
+    for (const DomItem &i : imports)
+        i.writeOut(ow);
+    ow.lineWriter.ensureNewline(2, LineWriter::TextAddType::Spacing);
+    self.field(u"components").key(VString()).index(0).writeOut(ow);
+}
+
 void ZelFile::addError(const DomItem &self, ErrorMessage &&msg)
 {
-    self.containingObject().addError(std::move(msg));
+    // A document no environment holds has nothing to hand the message to:
+    // it keeps it itself rather than lose it.
+    const DomItem container = self.containingObject();
+    if (container && container.owningItemPtr().get() != this)
+        container.addError(std::move(msg));
+    else
+        addErrorLocal(std::move(msg));
 }
 
 Path ModuleIndex::canonicalPath(const DomItem &) const

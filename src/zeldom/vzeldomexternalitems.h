@@ -7,14 +7,34 @@
 // Each class has its kind, its constructors and copies, and a sub-item walk
 // that shows what it holds.
 
+#include "zeldom/vzeldomcomments.h"
+#include "zeldom/vzeldomelements.h"
+#include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomimports.h"
 #include "zeldom/vzeldomowningitem.h"
+
+#include "vyr/core/vdeferredsharedpointer.h"
+#include "vyr/core/vlist.h"
+#include "vyr/core/vmultimap.h"
 
 #include "vyr/core/vdatetime.h"
 #include "vyr/core/vstring.h"
 
 #include <memory>
+#include <optional>
+
+// The compiler library's objects a document keeps when it was analysed with
+// types.
+class VZelJSImporter;
+class VZelJSLogger;
+class VZelJSResourceFileMapper;
+class VZelJSTypeResolver;
 
 namespace VZelJS {
+class Engine;
+namespace AST {
+class UiProgram;
+}
 namespace Dom {
 
 // The common base of file items and the global scope: the canonical file
@@ -42,8 +62,8 @@ public:
 
     // "errors", "canonicalFilePath", "isValid", and "code" when there is code.
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
-    // The owning items among the direct sub-items, then those of the objects
-    // of every component.
+    // The owning items among the direct sub-items, then those held by the
+    // objects of every component.
     bool iterateSubOwners(const DomItem &self,
                           FunctionRef<bool(const DomItem &owner)> visitor) const override;
 
@@ -94,18 +114,98 @@ public:
     std::shared_ptr<JsFile> makeCopy(const DomItem &self) const;
 };
 
+// What a document holds as DOM elements; made empty on first use and filled
+// by the builder.
+struct ZelFileLazy
+{
+    RegionComments comments;
+    // Keyed by the component's name without its first dot-separated part:
+    // the main component under the empty key.
+    VMultiMap<VString, ZelComponent> components;
+    VList<Pragma> pragmas;
+    VList<Import> imports;
+    ImportScope importScope;
+    FileLocations::Tree fileLocationsTree;
+    std::shared_ptr<AstComments> astComments;
+    // Stored by a loader that analyses types; empty otherwise.
+    std::shared_ptr<VZelJSTypeResolver> typeResolver;
+    std::shared_ptr<VZelJSImporter> importer;
+    std::shared_ptr<VZelJSResourceFileMapper> resourceFileMapper;
+    std::shared_ptr<VZelJSLogger> logger;
+};
+
+// One Zel document: parsed when made, its elements built on demand.
 class ZelFile : public ExternalOwningItem
 {
 public:
     static constexpr DomType kindValue = DomType::ZelFile;
-    explicit ZelFile(int derivedFrom = 0) : ExternalOwningItem(derivedFrom) {}
-    ZelFile(const ZelFile &o) = default;
+    enum RecoveryOption { NoParserRecovery = 0, WithParserRecovery = 1 };
+
+    // Parses code as a document; the item is valid when the parse succeeded,
+    // and every parser message is in its error list.
+    ZelFile(const VString &filePath = VString(), const VString &code = VString(),
+            const VDateTime &lastDataUpdate = VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC),
+            int derivedFrom = 0, RecoveryOption option = NoParserRecovery);
+    // A copy sharing the engine and tree; its own containers when populated.
+    ZelFile(const ZelFile &o);
 
     DomType kind() const override { return kindValue; }
+    // Those of a file item, then "components", "pragmas", "imports",
+    // "importScope", "fileLocationsTree", "comments", "astComments".
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    DomItem field(const DomItem &self, VStringView name) const override;
     std::shared_ptr<OwningItem> doCopy(const DomItem &self) const override;
-    // A document stores no messages itself: they go to its containing object.
+    // Pragmas, imports (sorted by URI when asked), an empty line, the main
+    // component.
+    void writeOut(const DomItem &self, OutWriter &ow) const override;
+    // Added to the item that contains the document (the environment's
+    // record of it); kept here when nothing contains it.
     void addError(const DomItem &self, ErrorMessage &&msg) override;
+
+    static ErrorGroups myParsingErrors();
+    void ensurePopulated() const;
+    bool isPopulated() const { return m_lazy.has_value(); }
+
+    // Appends the import and records it in the import scope.
+    Path addImport(const Import &i);
+    // Stores the component under its name without the first part.
+    Path addComponent(const ZelComponent &component, AddOption option = AddOption::Overwrite,
+                      ZelComponent **cPtr = nullptr);
+
+    const VMultiMap<VString, ZelComponent> &components() const;
+    VMultiMap<VString, ZelComponent> &components();
+    const VList<Pragma> &pragmas() const;
+    VList<Pragma> &pragmas();
+    const VList<Import> &imports() const;
+    const ImportScope &importScope() const;
+    const RegionComments &comments() const;
+    RegionComments &comments();
+    FileLocations::Tree fileLocationsTree() const;
+    std::shared_ptr<AstComments> astComments() const;
+    std::shared_ptr<VZelJSTypeResolver> typeResolver() const;
+    void setTypeResolver(const std::shared_ptr<VZelJSTypeResolver> &typeResolver,
+                         const std::shared_ptr<VZelJSImporter> &importer = nullptr,
+                         const std::shared_ptr<VZelJSResourceFileMapper> &mapper = nullptr,
+                         const std::shared_ptr<VZelJSLogger> &logger = nullptr);
+
+    AST::UiProgram *ast() const { return m_ast; }
+    std::shared_ptr<Engine> engine() const { return m_engine; }
+    const VDeferredSharedPointer<VZelJSScope> &semanticScopeHandle() const
+    {
+        return m_semanticScopeHandle;
+    }
+    void setSemanticScopeHandle(const VDeferredSharedPointer<VZelJSScope> &h)
+    {
+        m_semanticScopeHandle = h;
+    }
+
+private:
+    ZelFileLazy &lazy() const;
+
+    AST::UiProgram *m_ast = nullptr;
+    std::shared_ptr<Engine> m_engine;
+    VDeferredSharedPointer<VZelJSScope> m_semanticScopeHandle;
+    mutable std::optional<ZelFileLazy> m_lazy;
 };
 
 class ZeltypesFile : public ExternalOwningItem
@@ -132,6 +232,12 @@ public:
 
     DomType kind() const override { return kindValue; }
     std::shared_ptr<OwningItem> doCopy(const DomItem &self) const override;
+
+    const GlobalComponent &globalComponent() const { return m_globalComponent; }
+    GlobalComponent &globalComponent() { return m_globalComponent; }
+
+private:
+    GlobalComponent m_globalComponent;
 };
 
 class ModuleIndex : public OwningItem

@@ -121,20 +121,18 @@ void FileWriter::replaceTarget(int nBackups)
         VFile::remove(targetFile);
         return;
     }
-    const VString first = targetFile + VStringView(u"~");
-    if (nBackups == 1) {
-        VFile::remove(first);
-        VFile::rename(targetFile, first);
-        return;
+    // Backups newest first: "<target>~", then "<target>1~", "<target>2~", ...
+    // up to nBackups names; the oldest one falls off the end.
+    auto backupName = [this](int i) {
+        return i == 0 ? targetFile + VStringView(u"~")
+                      : targetFile + VString::number(i) + VStringView(u"~");
+    };
+    VFile::remove(backupName(nBackups - 1));
+    for (int i = nBackups - 2; i >= 0; --i) {
+        if (VFile::exists(backupName(i)))
+            VFile::rename(backupName(i), backupName(i + 1));
     }
-    VString name = first;
-    for (int i = 1; i < nBackups; ++i) {
-        if (VFile::exists(name))
-            name = targetFile + VString::number(i) + VStringView(u"~");
-    }
-    VFile::remove(targetFile + VStringView(u"1~"));
-    VFile::remove(name);
-    VFile::rename(targetFile, name);
+    VFile::rename(targetFile, backupName(0));
 }
 
 } // namespace Dom

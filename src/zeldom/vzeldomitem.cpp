@@ -341,12 +341,37 @@ VString DomItem::name() const
     return field(VStringView(u"name")).value().toString(VString());
 }
 
+DomItem wrapInt(const DomItem &self, const PathEls::PathComponent &c, const int &value)
+{
+    return self.subDataItem(c, VCborValue(value), ConstantData::Options::MapAsKeys);
+}
+
 bool DomItem::hasAnnotations() const
 {
-    // Ids, objects, property definitions, bindings and method infos carry
-    // annotation lists; none of those elements holds one yet, so no item has
-    // annotations.
-    return false;
+    switch (m_kind) {
+    case DomType::Id:
+        if (const Id *id = as<Id>())
+            return !id->annotations.isEmpty();
+        return false;
+    case DomType::ZelObject:
+        if (const ZelObject *o = as<ZelObject>())
+            return !o->annotations().isEmpty();
+        return false;
+    case DomType::PropertyDefinition:
+        if (const PropertyDefinition *p = as<PropertyDefinition>())
+            return !p->annotations.isEmpty();
+        return false;
+    case DomType::Binding:
+        if (const Binding *b = as<Binding>())
+            return !b->annotations().isEmpty();
+        return false;
+    case DomType::MethodInfo:
+        if (const MethodInfo *m = as<MethodInfo>())
+            return !m->annotations.isEmpty();
+        return false;
+    default:
+        return false;
+    }
 }
 
 VCborValue DomItem::value() const

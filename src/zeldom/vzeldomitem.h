@@ -631,6 +631,10 @@ bool DomItem::dvWrapField(DirectVisitor visitor, VStringView f, const T &obj) co
     return dvWrap(visitor, c, obj);
 }
 
+// The integer shown at c below self (a constant): the element wrapper of
+// lists and maps of integers.
+DomItem wrapInt(const DomItem &self, const PathEls::PathComponent &c, const int &value);
+
 // The field filter that keeps every sub-item.
 bool noFilter(const DomItem &, const PathEls::PathComponent &, const DomItem &);
 

@@ -153,6 +153,52 @@ LineWriter &LineWriter::ensureSpace(TextAddType type)
     return *this;
 }
 
+LineWriter &LineWriter::ensureSpace(VStringView space, TextAddType type)
+{
+    // The line breaks of `space` and the whitespace after the last of them.
+    int newlines = 0;
+    vsizetype tailStart = 0;
+    for (vsizetype i = 0; i < space.size(); ++i) {
+        const char16_t c = space.at(i).unicode();
+        if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < space.size() && space.at(i + 1) == u'\n')
+                ++i;
+            ++newlines;
+            tailStart = i + 1;
+        }
+    }
+    const VStringView tail = space.mid(tailStart);
+    if (newlines > 0) {
+        const int before = m_addedCount;
+        ensureNewline(newlines, type);
+        if (m_addedCount != before) {
+            write(tail, type);
+            return *this;
+        }
+    }
+    if (m_currentLine.isEmpty() || !m_currentLine.back().isSpace()) {
+        write(tail, type);
+        return *this;
+    }
+    vsizetype i = m_currentLine.size();
+    while (i > 0 && m_currentLine.at(i - 1).isSpace())
+        --i;
+    const int tabSize = m_options.formatOptions.tabSize;
+    const int startColumn = column(i);
+    const int existing = columnAfter(VStringView(m_currentLine).mid(i), startColumn, tabSize);
+    const int wanted = columnAfter(space, startColumn, tabSize);
+    if (existing >= wanted)
+        return *this;
+    if (i == 0) {
+        m_currentLine = tail.toString();
+        m_currentColumn = column(m_currentLine.size());
+        lineChanged();
+    } else {
+        write(VString(wanted - existing, VChar(u' ')), type);
+    }
+    return *this;
+}
+
 LineWriter &LineWriter::ensureNewline(int nNewlines, TextAddType type)
 {
     if (nNewlines <= 0)

@@ -81,6 +81,10 @@ public:
 
     LineWriter &write(VStringView text, TextAddType type = TextAddType::Normal);
     LineWriter &ensureSpace(TextAddType type = TextAddType::Spacing);
+    // Merges the whitespace `space` into the output: its line breaks are
+    // ensured, then the text after its last line break, and trailing
+    // whitespace already there is widened to the column `space` reaches.
+    LineWriter &ensureSpace(VStringView space, TextAddType type = TextAddType::Spacing);
     LineWriter &ensureNewline(int nNewlines = 1, TextAddType type = TextAddType::Spacing);
     LineWriter &ensureSemicolon(TextAddType type = TextAddType::Spacing);
     // Gives the current line an indentation of `indent` columns (negative: nothing).

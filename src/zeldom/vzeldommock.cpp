@@ -58,7 +58,7 @@ bool visitEntries(const Map &map, DirectVisitor visitor, Intern intern, Make mak
 
 MockObject::MockObject(const Path &pathFromOwner, const VMap<VString, MockObject> &objects,
                        const VMap<VString, VCborValue> &values)
-    : DomElement(pathFromOwner), m_objects(objects), m_values(values)
+    : CommentableDomElement(pathFromOwner), m_objects(objects), m_values(values)
 {
     m_names.reserve(size_t(m_values.size() + m_objects.size()));
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
@@ -69,6 +69,8 @@ MockObject::MockObject(const Path &pathFromOwner, const VMap<VString, MockObject
 
 bool MockObject::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
 {
+    if (!CommentableDomElement::iterateDirectSubpaths(self, visitor))
+        return false;
     auto name = m_names.begin();
     for (auto it = m_values.begin(); it != m_values.end(); ++it, ++name) {
         const PathEls::PathComponent c = PathEls::Field(*name);

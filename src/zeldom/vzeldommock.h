@@ -16,6 +16,7 @@
 // maps.
 
 #include "zeldom/vzeldombase.h"
+#include "zeldom/vzeldomcomments.h"
 #include "zeldom/vzeldomowningitem.h"
 
 #include "vyr/core/vcborvalue.h"
@@ -31,8 +32,8 @@
 namespace VZelJS {
 namespace Dom {
 
-// A test element: named child objects and named plain values.
-class MockObject final : public DomElement
+// A test element: region comments, named child objects and named plain values.
+class MockObject final : public CommentableDomElement
 {
 public:
     static constexpr DomType kindValue = DomType::MockObject;
@@ -42,10 +43,11 @@ public:
                         const VMap<VString, VCborValue> &values = VMap<VString, VCborValue>());
 
     DomType kind() const override { return kindValue; }
-    // The values, then the objects, each in key order.
+    // "comments", then the values, then the objects, each in key order.
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
 
-    // A deep copy for another owner: objects copied recursively, values shared.
+    // A deep copy for another owner: objects copied recursively, values
+    // shared, comments left behind.
     MockObject copy() const;
     // (name of the last component of the path from the owner, a copy of this).
     std::pair<VString, MockObject> asStringPair() const;

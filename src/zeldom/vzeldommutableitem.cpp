@@ -2,6 +2,7 @@
 
 #include "zeldom/vzeldomelements.h"
 #include "zeldom/vzeldomlogging.h"
+#include "zeldom/vzeldomscriptexpression.h"
 
 #include "vyr/core/vlogging.h"
 
@@ -90,104 +91,232 @@ MutableDomItem MutableDomItem::container() const
     return MutableDomItem(item().container());
 }
 
-// The object, binding, definition and method containers these operations
-// replace or extend are not kept by the element classes yet: every set or
-// add operation below finds no element it can change and answers as for a
-// kind it does not apply to.
+namespace {
 
-MutableDomItem MutableDomItem::setPropertyDefs(const VMultiMap<VString, PropertyDefinition> &)
+// The handle on the element at `path` of the same owner.
+MutableDomItem at(const MutableDomItem &self, const Path &path)
 {
-    return MutableDomItem();
+    return path ? MutableDomItem(self.owner(), path) : MutableDomItem();
 }
 
-MutableDomItem MutableDomItem::setBindings(const VMultiMap<VString, Binding> &)
+} // namespace
+
+MutableDomItem
+MutableDomItem::setPropertyDefs(const VMultiMap<VString, PropertyDefinition> &propertyDefs)
 {
-    return MutableDomItem();
+    ZelObject *o = mutableAs<ZelObject>();
+    if (!o)
+        return MutableDomItem();
+    o->setPropertyDefs(propertyDefs);
+    o->updatePathFromOwner(o->pathFromOwner());
+    return field(u"propertyDefs");
 }
 
-MutableDomItem MutableDomItem::setMethods(const VMultiMap<VString, MethodInfo> &)
+MutableDomItem MutableDomItem::setBindings(const VMultiMap<VString, Binding> &bindings)
 {
-    return MutableDomItem();
+    ZelObject *o = mutableAs<ZelObject>();
+    if (!o)
+        return MutableDomItem();
+    o->setBindings(bindings);
+    o->updatePathFromOwner(o->pathFromOwner());
+    return field(u"bindings");
 }
 
-MutableDomItem MutableDomItem::setChildren(const VList<ZelObject> &)
+MutableDomItem MutableDomItem::setMethods(const VMultiMap<VString, MethodInfo> &methods)
 {
-    return MutableDomItem();
+    ZelObject *o = mutableAs<ZelObject>();
+    if (!o)
+        return MutableDomItem();
+    o->setMethods(methods);
+    o->updatePathFromOwner(o->pathFromOwner());
+    return field(u"methods");
 }
 
-MutableDomItem MutableDomItem::setAnnotations(const VList<ZelObject> &)
+MutableDomItem MutableDomItem::setChildren(const VList<ZelObject> &children)
 {
+    ZelObject *o = mutableAs<ZelObject>();
+    if (!o)
+        return MutableDomItem();
+    o->setChildren(children);
+    o->updatePathFromOwner(o->pathFromOwner());
+    return field(u"children");
+}
+
+MutableDomItem MutableDomItem::setAnnotations(const VList<ZelObject> &annotations)
+{
+    const Path p = item().pathFromOwner();
+    if (ZelObject *o = mutableAs<ZelObject>()) {
+        o->setAnnotations(annotations);
+        o->updatePathFromOwner(o->pathFromOwner());
+    } else if (Binding *b = mutableAs<Binding>()) {
+        b->setAnnotations(annotations);
+        b->updatePathFromOwner(p);
+    } else if (PropertyDefinition *pd = mutableAs<PropertyDefinition>()) {
+        pd->annotations = annotations;
+        pd->updatePathFromOwner(p);
+    } else if (MethodInfo *m = mutableAs<MethodInfo>()) {
+        m->annotations = annotations;
+        m->updatePathFromOwner(p);
+    } else if (EnumDecl *e = mutableAs<EnumDecl>()) {
+        e->setAnnotations(annotations);
+        e->updatePathFromOwner(e->pathFromOwner());
+    }
     return field(u"annotations");
 }
 
-MutableDomItem MutableDomItem::setNextScopePath(const Path &)
+MutableDomItem MutableDomItem::setNextScopePath(const Path &nextScopePath)
 {
-    return MutableDomItem();
+    ZelObject *o = mutableAs<ZelObject>();
+    if (!o)
+        return MutableDomItem();
+    o->setNextScopePath(nextScopePath);
+    return field(u"nextScope");
 }
 
 MutableDomItem MutableDomItem::setScript(const std::shared_ptr<ScriptExpression> &expression)
 {
     const DomItem it = item();
-    if (it.internalKind() == DomType::ScriptExpression) {
+    switch (it.internalKind()) {
+    case DomType::Binding:
+        if (Binding *b = mutableAs<Binding>()) {
+            b->setValue(std::make_unique<BindingValue>(expression));
+            return field(u"value");
+        }
+        break;
+    case DomType::MethodInfo:
+        if (MethodInfo *m = mutableAs<MethodInfo>()) {
+            m->body = expression;
+            return field(u"body");
+        }
+        break;
+    case DomType::MethodParameter:
+        if (MethodParameter *p = mutableAs<MethodParameter>()) {
+            p->defaultValue = expression;
+            return field(u"defaultValue");
+        }
+        break;
+    case DomType::ScriptExpression: {
         // Replaced where it is held: one level up.
         MutableDomItem up = container();
         if (!sameHandle(up, *this))
             return up.setScript(expression);
         return MutableDomItem();
     }
+    default:
+        break;
+    }
     vCWarning(domLog) << "setScript called on" << domTypeToString(it.internalKind());
     return MutableDomItem();
 }
 
-MutableDomItem MutableDomItem::setCode(const VString &)
+MutableDomItem MutableDomItem::setCode(const VString &code)
 {
+    using ET = ScriptExpression::ExpressionType;
     const DomItem it = item();
-    if (it.internalKind() == DomType::ScriptExpression && !m_owner.ownerAs<ScriptExpression>())
+    switch (it.internalKind()) {
+    case DomType::Binding:
+        if (Binding *b = mutableAs<Binding>()) {
+            b->setValue(std::make_unique<BindingValue>(
+                std::make_shared<ScriptExpression>(code, ET::BindingExpression)));
+            return field(u"value");
+        }
+        break;
+    case DomType::MethodParameter:
+        if (MethodParameter *p = mutableAs<MethodParameter>()) {
+            p->defaultValue = std::make_shared<ScriptExpression>(code, ET::ArgInitializer);
+            return field(u"defaultValue");
+        }
+        break;
+    case DomType::MethodInfo:
+        if (MethodInfo *m = mutableAs<MethodInfo>()) {
+            m->body = std::make_shared<ScriptExpression>(code, ET::FunctionBody, 0, m->preCode(it),
+                                                         m->postCode(it));
+            return field(u"body");
+        }
+        break;
+    case DomType::ScriptExpression:
+        // Only an expression this handle holds as its own owner is replaced;
+        // one reached through another owner is left alone, silently.
+        if (const std::shared_ptr<ScriptExpression> e = m_owner.ownerAs<ScriptExpression>())
+            return setScript(e->copyWithUpdatedCode(it, code));
         return MutableDomItem();
+    default:
+        break;
+    }
     vCWarning(domLog) << "setCode called on" << domTypeToString(it.internalKind());
     return MutableDomItem();
 }
 
-MutableDomItem MutableDomItem::addPrototypePath(const Path &)
+MutableDomItem MutableDomItem::addPrototypePath(const Path &prototypePath)
 {
+    ZelObject *o = mutableAs<ZelObject>();
+    if (!o)
+        return MutableDomItem();
+    return at(*this, m_pathFromOwner.withPath(o->addPrototypePath(prototypePath)));
+}
+
+MutableDomItem MutableDomItem::addPropertyDef(const PropertyDefinition &propertyDef,
+                                              AddOption option)
+{
+    ZelObject *o = mutableAs<ZelObject>();
+    return o ? o->addPropertyDef(*this, propertyDef, option) : MutableDomItem();
+}
+
+MutableDomItem MutableDomItem::addBinding(const Binding &binding, AddOption option)
+{
+    ZelObject *o = mutableAs<ZelObject>();
+    return o ? o->addBinding(*this, binding, option) : MutableDomItem();
+}
+
+MutableDomItem MutableDomItem::addMethod(const MethodInfo &functionDef, AddOption option)
+{
+    ZelObject *o = mutableAs<ZelObject>();
+    return o ? o->addMethod(*this, functionDef, option) : MutableDomItem();
+}
+
+MutableDomItem MutableDomItem::addChild(const ZelObject &child)
+{
+    if (ZelObject *o = mutableAs<ZelObject>())
+        return at(*this, o->addChild(child));
+    if (ZelComponent *c = mutableAs<ZelComponent>())
+        return at(*this, c->addObject(child));
     return MutableDomItem();
 }
 
-MutableDomItem MutableDomItem::addPropertyDef(const PropertyDefinition &, AddOption)
+MutableDomItem MutableDomItem::addAnnotation(const ZelObject &annotation)
 {
-    return MutableDomItem();
-}
-
-MutableDomItem MutableDomItem::addBinding(const Binding &, AddOption)
-{
-    return MutableDomItem();
-}
-
-MutableDomItem MutableDomItem::addMethod(const MethodInfo &, AddOption)
-{
-    return MutableDomItem();
-}
-
-MutableDomItem MutableDomItem::addChild(const ZelObject &)
-{
-    return MutableDomItem();
-}
-
-MutableDomItem MutableDomItem::addAnnotation(const ZelObject &)
-{
+    const Path p = item().pathFromOwner();
+    if (ZelObject *o = mutableAs<ZelObject>())
+        return at(*this, o->addAnnotation(annotation));
+    if (Id *id = mutableAs<Id>())
+        return at(*this, id->addAnnotation(p, annotation));
+    if (PropertyDefinition *pd = mutableAs<PropertyDefinition>())
+        return at(*this, pd->addAnnotation(p, annotation));
+    if (Binding *b = mutableAs<Binding>())
+        return at(*this, b->addAnnotation(p, annotation));
+    if (MethodInfo *m = mutableAs<MethodInfo>())
+        return at(*this, m->addAnnotation(p, annotation));
     // Nothing added: the empty handle, not a handle on the owner, so that a
     // caller can tell failure from success.
     return MutableDomItem();
 }
 
-MutableDomItem MutableDomItem::addPreComment(const Comment &, FileLocationRegion)
+MutableDomItem MutableDomItem::addPreComment(const Comment &comment, FileLocationRegion region)
 {
-    return MutableDomItem();
+    MutableDomItem comments = field(u"comments");
+    RegionComments *rc = comments.mutableAs<RegionComments>();
+    if (!rc)
+        return MutableDomItem();
+    return at(*this, comments.pathFromOwner().withPath(rc->addPreComment(comment, region)));
 }
 
-MutableDomItem MutableDomItem::addPostComment(const Comment &, FileLocationRegion)
+MutableDomItem MutableDomItem::addPostComment(const Comment &comment, FileLocationRegion region)
 {
-    return MutableDomItem();
+    MutableDomItem comments = field(u"comments");
+    RegionComments *rc = comments.mutableAs<RegionComments>();
+    if (!rc)
+        return MutableDomItem();
+    return at(*this, comments.pathFromOwner().withPath(rc->addPostComment(comment, region)));
 }
 
 VDebug operator<<(VDebug debug, const MutableDomItem &item)

@@ -36,8 +36,6 @@ class Comment;
 class MethodInfo;
 class PropertyDefinition;
 
-enum class AddOption { KeepExisting = 0, Overwrite = 1 };
-
 class MutableDomItem
 {
 public:

@@ -27,24 +27,49 @@ OutWriter::~OutWriter()
         lineWriter.sinks()[m_sinkIndex] = [](VStringView) {};
 }
 
-void OutWriter::itemStart(const DomItem &)
+void OutWriter::itemStart(const DomItem &item)
 {
-    // Region comments are kept per item by the comment classes; an item that
-    // shows none is written without comments.
-    ++m_itemDepth;
+    const DomItem comments = item.field(u"comments");
+    if (const RegionComments *rc = comments.as<RegionComments>())
+        regionCommentStack.append(rc->regionComments());
+    else
+        regionCommentStack.append(VMap<FileLocationRegion, CommentedElement>());
     regionStart(MainRegion);
 }
 
 void OutWriter::itemEnd()
 {
     regionEnd(MainRegion);
-    if (m_itemDepth > 0)
-        --m_itemDepth;
+    if (!regionCommentStack.isEmpty())
+        regionCommentStack.removeLast();
 }
 
-void OutWriter::regionStart(FileLocationRegion) {}
+void OutWriter::regionStart(FileLocationRegion region)
+{
+    if (suppressComments || regionCommentStack.isEmpty())
+        return;
+    const VMap<FileLocationRegion, CommentedElement> &top = regionCommentStack.last();
+    const auto it = top.constFind(region);
+    if (it != top.constEnd()) {
+        // Copied: writing may not touch the stack, but stay safe if it does.
+        const CommentedElement el = *it;
+        el.writePre(*this);
+    }
+}
 
-void OutWriter::regionEnd(FileLocationRegion) {}
+void OutWriter::regionEnd(FileLocationRegion region)
+{
+    if (regionCommentStack.isEmpty())
+        return;
+    VMap<FileLocationRegion, CommentedElement> &top = regionCommentStack.last();
+    const auto it = top.constFind(region);
+    if (it == top.constEnd())
+        return;
+    const CommentedElement el = *it;
+    top.remove(region);
+    if (!suppressComments)
+        el.writePost(*this);
+}
 
 VStringView OutWriter::regionText(FileLocationRegion region)
 {

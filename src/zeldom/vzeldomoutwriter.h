@@ -8,10 +8,18 @@
 // write-out checks read back.
 //
 // Element writers write free text, spaces and line breaks directly on
-// lineWriter and their tokens with writeRegion. The out writer must outlive
+// lineWriter and their tokens with writeRegion. itemStart takes a copy of the
+// item's region comments (its "comments" sub-item): a region's pre-comments
+// are written by each regionStart while the region is still there, its
+// post-comments by the first regionEnd, which also drops the region, so a
+// token written twice in one item gets its comments once. The out writer must outlive
 // every write on its line writer; its destructor detaches it.
 
+#include "zeldom/vzeldomcomments.h"
 #include "zeldom/vzeldomconstants.h"
+
+#include "vyr/core/vlist.h"
+#include "vyr/core/vmap.h"
 
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringview.h"
@@ -30,7 +38,8 @@ public:
     OutWriter(const OutWriter &) = delete;
     OutWriter &operator=(const OutWriter &) = delete;
 
-    // Enters the item (its main region comes first) and leaves it again.
+    // Enters the item (its main region comes first) and leaves it again;
+    // every itemEnd pairs with an earlier itemStart.
     void itemStart(const DomItem &item);
     void itemEnd();
     void regionStart(FileLocationRegion region);
@@ -41,7 +50,7 @@ public:
     OutWriter &writeRegion(FileLocationRegion region, VStringView text);
     void removeTextAddCallback(int id);
     // The number of items entered and not left yet.
-    int itemDepth() const { return m_itemDepth; }
+    int itemDepth() const { return int(regionCommentStack.size()); }
 
     // The fixed token text of a region; a null view for regions without one.
     static VStringView regionText(FileLocationRegion region);
@@ -52,10 +61,11 @@ public:
     bool suppressComments = false;
     LineWriter &lineWriter;
     VString writtenText;
+    // Per item entered, innermost last: its region comments not yet consumed.
+    VList<VMap<FileLocationRegion, CommentedElement>> regionCommentStack;
 
 private:
     int m_sinkIndex = -1;
-    int m_itemDepth = 0;
 };
 
 } // namespace Dom

@@ -64,11 +64,10 @@ FileWriter::Status DomItem::dump(const VString &path, DumpFilter filter, int bac
 
 void DomItem::writeOutPre(OutWriter &outWriter) const
 {
-    // The annotations are read from the field itself, which lists exactly
-    // the annotations the element carries.
-    const DomItem annotations = field(u"annotations");
-    if (annotations) {
-        for (const DomItem &annotation : annotations.values()) {
+    // Only the elements that carry annotations write them here: others (an
+    // enumeration, say) write their annotations themselves.
+    if (hasAnnotations()) {
+        for (const DomItem &annotation : field(u"annotations").values()) {
             if (annotation.field(u"annotations").indexes() > 0)
                 continue;
             outWriter.lineWriter.ensureNewline(1, LineWriter::TextAddType::Spacing);

@@ -159,9 +159,11 @@ void TestZelDomMock::objectsByPath()
 void TestZelDomMock::objectFields()
 {
     const DomItem obj2 = tree.tOwner.field(u"obj2");
-    VCOMPARE(fieldNames(obj2), VList<VString>({u"val1"_s, u"val2"_s, u"obj2_2"_s}));
+    // The region comments first, then the values and the objects.
+    VCOMPARE(fieldNames(obj2), VList<VString>({u"comments"_s, u"val1"_s, u"val2"_s, u"obj2_2"_s}));
+    VCOMPARE(obj2.field(u"comments").internalKind(), DomType::RegionComments);
     const DomItem obj2_2 = obj2.field(u"obj2_2");
-    VCOMPARE(fieldNames(obj2_2), VList<VString>({u"val1"_s, u"val2"_s, u"valX"_s}));
+    VCOMPARE(fieldNames(obj2_2), VList<VString>({u"comments"_s, u"val1"_s, u"val2"_s, u"valX"_s}));
     VCOMPARE(obj2_2.field(u"valX").value(), VCborValue(u"pippo"_s));
     VCOMPARE(obj2_2.field(u"val1").pathFromOwner().toString(), u".obj2.obj2_2.val1"_s);
     VVERIFY(!obj2_2.field(u"obj1_2"));
@@ -258,11 +260,13 @@ void TestZelDomMock::fieldNamesOutliveMaps()
                 return true;
             });
     }
-    VCOMPARE(components.size(), vsizetype(3));
+    // The object's walk starts with its "comments" field.
+    VCOMPARE(components.size(), vsizetype(4));
     VCOMPARE(components.at(0).name(), u"other"_s);
     VCOMPARE(components.at(1).name(), u"tempKey42"_s);
-    VCOMPARE(components.at(2).name(), u"tempKey42"_s);
-    VVERIFY(components.at(1) == components.at(2));
+    VCOMPARE(components.at(2).name(), u"comments"_s);
+    VCOMPARE(components.at(3).name(), u"tempKey42"_s);
+    VVERIFY(components.at(1) == components.at(3));
 }
 
 VTEST_MAIN(TestZelDomMock)

@@ -141,6 +141,8 @@ private:
     void mutableAs();
     void unsupportedKinds_data();
     void unsupportedKinds();
+    void objectOperations_data();
+    void objectOperations();
     void setCodeOnHeldExpression();
     void debugOutput_data();
     void debugOutput();
@@ -158,6 +160,8 @@ private:
     V_SLOT(mutableAs)
     V_SLOT(unsupportedKinds_data)
     V_SLOT(unsupportedKinds)
+    V_SLOT(objectOperations_data)
+    V_SLOT(objectOperations)
     V_SLOT(setCodeOnHeldExpression)
     V_SLOT(debugOutput_data)
     V_SLOT(debugOutput)
@@ -344,8 +348,11 @@ void TestZelDomMutable::unsupportedKinds_data()
         const VString called = VString::fromUtf8(o.name) + u" called on "_s;
         VTest::newRow((std::string("constant/") + o.name).c_str())
             << u"a"_s << int(o.op) << (warns ? called + u"\"ConstantData\""_s : VString());
-        VTest::newRow((std::string("object/") + o.name).c_str())
-            << u"object"_s << int(o.op) << (warns ? called + u"\"ZelObject\""_s : VString());
+        // An object holds no code of its own.
+        if (warns) {
+            VTest::newRow((std::string("object/") + o.name).c_str())
+                << u"object"_s << int(o.op) << called + u"\"ZelObject\""_s;
+        }
     }
 }
 
@@ -368,6 +375,40 @@ void TestZelDomMutable::unsupportedKinds()
     // The element is untouched and still found.
     VCOMPARE(m.item().internalKind(), f.fileItem.field(target).internalKind());
     VCOMPARE(f.fileItem.field(u"a").value(), VCborValue(1));
+}
+
+void TestZelDomMutable::objectOperations_data()
+{
+    VTest::addColumn<int>("op");
+    VTest::addColumn<VString>("field");  // the field the operation changes
+    VTest::addColumn<vint64>("entries"); // its entries afterwards (-1: a reference)
+    VTest::newRow("setChildren") << int(Op::SetChildren) << u"children"_s << vint64(1);
+    VTest::newRow("setAnnotations") << int(Op::SetAnnotations) << u"annotations"_s << vint64(1);
+    VTest::newRow("setNextScopePath") << int(Op::SetNextScopePath) << u"nextScope"_s << vint64(-1);
+    VTest::newRow("addPrototypePath") << int(Op::AddPrototypePath) << u"prototypes"_s << vint64(1);
+    VTest::newRow("addChild") << int(Op::AddChild) << u"children"_s << vint64(1);
+    VTest::newRow("addAnnotation") << int(Op::AddAnnotation) << u"annotations"_s << vint64(1);
+}
+
+void TestZelDomMutable::objectOperations()
+{
+    VFETCH(int, op);
+    VFETCH(VString, field);
+    VFETCH(vint64, entries);
+    Fixture f;
+    MutableDomItem m(f.fileItem.field(u"object"));
+    VTest::failOnWarning();
+    const MutableDomItem res = apply(m, Op(op));
+    VVERIFY(res.item());
+    const DomItem changed = f.fileItem.field(u"object").field(field);
+    if (entries < 0) {
+        VCOMPARE(changed.internalKind(), DomType::Reference);
+    } else {
+        VCOMPARE(changed.indexes(), entries);
+        // The new element knows where it is stored.
+        VCOMPARE(changed.index(0).pathFromOwner(),
+                 Path::fromField(u"object").withField(field).withIndex(0));
+    }
 }
 
 void TestZelDomMutable::setCodeOnHeldExpression()

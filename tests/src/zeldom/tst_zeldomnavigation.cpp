@@ -538,6 +538,9 @@ void TestZelDomNavigation::visitTreeOptions_data()
 
     const VStringList full = {u"v "_s,
                               u"o "_s,
+                              u"v .comments"_s,
+                              u"o .comments"_s,
+                              u"c .comments"_s,
                               u"v .val1"_s,
                               u"o .val1"_s,
                               u"c .val1"_s,
@@ -546,6 +549,9 @@ void TestZelDomNavigation::visitTreeOptions_data()
                               u"c .val2"_s,
                               u"v .obj1_2"_s,
                               u"o .obj1_2"_s,
+                              u"v .obj1_2.comments"_s,
+                              u"o .obj1_2.comments"_s,
+                              u"c .obj1_2.comments"_s,
                               u"v .obj1_2.val1"_s,
                               u"o .obj1_2.val1"_s,
                               u"c .obj1_2.val1"_s,
@@ -559,31 +565,32 @@ void TestZelDomNavigation::visitTreeOptions_data()
                                   << VStringList(full.mid(2, full.size() - 3));
     VTest::newRow("without recursion")
         << int(VisitOption::VisitSelf) << VString() << VString() << true
-        << VStringList({u"v "_s, u"o "_s, u"v .val1"_s, u"o .val1"_s, u"c .val1"_s, u"v .val2"_s,
-                        u"o .val2"_s, u"c .val2"_s, u"v .obj1_2"_s, u"o .obj1_2"_s, u"c .obj1_2"_s,
-                        u"c "_s});
+        << VStringList({u"v "_s, u"o "_s, u"v .comments"_s, u"o .comments"_s, u"c .comments"_s,
+                        u"v .val1"_s, u"o .val1"_s, u"c .val1"_s, u"v .val2"_s, u"o .val2"_s,
+                        u"c .val2"_s, u"v .obj1_2"_s, u"o .obj1_2"_s, u"c .obj1_2"_s, u"c "_s});
+    VStringList noPaths;
+    for (const VString &call : full)
+        noPaths.append(call.left(2));
     VTest::newRow("no paths") << int(VisitOption::Default | VisitOption::NoPath) << VString()
-                              << VString() << true
-                              << VStringList({u"v "_s, u"o "_s, u"v "_s, u"o "_s, u"c "_s, u"v "_s,
-                                              u"o "_s, u"c "_s, u"v "_s, u"o "_s, u"v "_s, u"o "_s,
-                                              u"c "_s, u"v "_s, u"o "_s, u"c "_s, u"c "_s,
-                                              u"c "_s});
+                              << VString() << true << noPaths;
     VTest::newRow("start rejected by the visitor") << int(VisitOption::Default) << u"(start)"_s
                                                    << VString() << false << VStringList({u"v "_s});
     VTest::newRow("start not opened") << int(VisitOption::Default) << VString() << u"(start)"_s
                                       << true << VStringList({u"v "_s, u"o "_s});
     VTest::newRow("nested object not opened")
         << int(VisitOption::Default) << VString() << u".obj1_2"_s << true
-        << VStringList({u"v "_s, u"o "_s, u"v .val1"_s, u"o .val1"_s, u"c .val1"_s, u"v .val2"_s,
-                        u"o .val2"_s, u"c .val2"_s, u"v .obj1_2"_s, u"o .obj1_2"_s, u"c "_s});
+        << VStringList({u"v "_s, u"o "_s, u"v .comments"_s, u"o .comments"_s, u"c .comments"_s,
+                        u"v .val1"_s, u"o .val1"_s, u"c .val1"_s, u"v .val2"_s, u"o .val2"_s,
+                        u"c .val2"_s, u"v .obj1_2"_s, u"o .obj1_2"_s, u"c "_s});
     // A stop two levels down: the enclosing items are still closed, inner
     // first, and nothing after the stop is reported.
-    VTest::newRow("stop below") << int(VisitOption::Default) << u".obj1_2.val1"_s << VString()
-                                << false
-                                << VStringList({u"v "_s, u"o "_s, u"v .val1"_s, u"o .val1"_s,
-                                                u"c .val1"_s, u"v .val2"_s, u"o .val2"_s,
-                                                u"c .val2"_s, u"v .obj1_2"_s, u"o .obj1_2"_s,
-                                                u"v .obj1_2.val1"_s, u"c .obj1_2"_s, u"c "_s});
+    VTest::newRow("stop below")
+        << int(VisitOption::Default) << u".obj1_2.val1"_s << VString() << false
+        << VStringList({u"v "_s, u"o "_s, u"v .comments"_s, u"o .comments"_s, u"c .comments"_s,
+                        u"v .val1"_s, u"o .val1"_s, u"c .val1"_s, u"v .val2"_s, u"o .val2"_s,
+                        u"c .val2"_s, u"v .obj1_2"_s, u"o .obj1_2"_s, u"v .obj1_2.comments"_s,
+                        u"o .obj1_2.comments"_s, u"c .obj1_2.comments"_s, u"v .obj1_2.val1"_s,
+                        u"c .obj1_2"_s, u"c "_s});
 }
 
 void TestZelDomNavigation::visitTreeOptions()
@@ -625,7 +632,8 @@ void TestZelDomNavigation::visitTreeFilter()
     // The filter is asked before a sub-item is built; removed fields and
     // everything below them are neither built nor reported.
     FieldFilter filter;
-    VVERIFY(filter.addFilter(u"-obj1_2,-list,-MockObject:val2"));
+    // The mock objects' (empty) comments are left out as well.
+    VVERIFY(filter.addFilter(u"-obj1_2,-list,-MockObject:val2,-MockObject:comments"));
     filter.setFiltred();
     VisitTrace trace;
     VVERIFY(trace.run(tOwner, VisitOption::Default, filter));

@@ -295,13 +295,16 @@ void TestZelDomOwners::redirectingOwners()
     VVERIFY(load->localErrors().isEmpty());
     VCOMPARE(visitedErrors(t.tOwner, false),
              VStringList({u"MockOwner:$env.testOwner.obj2:while loading"_s}));
-    // A document hands messages to its containing object; without one they
-    // reach the default handler.
+    // A document hands messages to its containing object; without one it
+    // keeps them itself rather than lose them.
     ZelDomTest::DefaultHandlerCapture capture;
     auto file = std::make_shared<ZelFile>();
     t.env.copy(file).addError(message("in a document", "G1"));
-    VVERIFY(file->localErrors().isEmpty());
-    VCOMPARE(capture.summary(), VStringList({u"Warning: in a document"_s}));
+    int kept = 0;
+    for (const ErrorMessage &m : file->localErrors().values())
+        kept += m.message == VStringView(u"in a document");
+    VCOMPARE(kept, 1);
+    VVERIFY(capture.messages().isEmpty());
 }
 
 void TestZelDomOwners::loadRecordReachingItself()

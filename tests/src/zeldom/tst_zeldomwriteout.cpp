@@ -457,10 +457,17 @@ void TestZelDomWriteOut::fileWriterBackups_data()
     VTest::newRow("new target") << 1 << 1 << VStringList({u"t.txt"_s}) << VStringList({u"v1"_s});
     VTest::newRow("one backup") << 1 << 3 << VStringList({u"t.txt"_s, u"t.txt~"_s})
                                 << VStringList({u"v3"_s, u"v2"_s});
+    // Backups are kept newest first: "~", then "1~", "2~", ...
     VTest::newRow("two backups") << 2 << 4 << VStringList({u"t.txt"_s, u"t.txt1~"_s, u"t.txt~"_s})
-                                 << VStringList({u"v4"_s, u"v3"_s, u"v1"_s});
-    VTest::newRow("three backups") << 3 << 4 << VStringList({u"t.txt"_s, u"t.txt2~"_s, u"t.txt~"_s})
-                                   << VStringList({u"v4"_s, u"v3"_s, u"v1"_s});
+                                 << VStringList({u"v4"_s, u"v2"_s, u"v3"_s});
+    VTest::newRow("three backups, not all used")
+        << 3 << 2 << VStringList({u"t.txt"_s, u"t.txt~"_s}) << VStringList({u"v2"_s, u"v1"_s});
+    VTest::newRow("three backups")
+        << 3 << 4 << VStringList({u"t.txt"_s, u"t.txt1~"_s, u"t.txt2~"_s, u"t.txt~"_s})
+        << VStringList({u"v4"_s, u"v2"_s, u"v1"_s, u"v3"_s});
+    VTest::newRow("three backups, oldest dropped")
+        << 3 << 6 << VStringList({u"t.txt"_s, u"t.txt1~"_s, u"t.txt2~"_s, u"t.txt~"_s})
+        << VStringList({u"v6"_s, u"v4"_s, u"v3"_s, u"v5"_s});
 }
 
 void TestZelDomWriteOut::fileWriterBackups()
@@ -813,22 +820,20 @@ void TestZelDomWriteOut::reparseChecks()
 
 void TestZelDomWriteOut::annotationsBeforeItem()
 {
+    // Only the elements that carry annotations (ids, objects, property
+    // definitions, bindings, methods) have them written before them: a
+    // document's field of that name is not written.
     auto root = std::make_shared<TextFile>(u"Root"_s);
-    auto a = std::make_shared<TextFile>(u"@A"_s);
-    auto b = std::make_shared<TextFile>(u"@B"_s);
-    auto d = std::make_shared<TextFile>(u"@D"_s);
-    b->annotate(std::make_shared<TextFile>(u"@C"_s)); // annotated annotations are left out
-    root->annotate(a);
-    root->annotate(b);
-    root->annotate(d);
+    root->annotate(std::make_shared<TextFile>(u"@A"_s));
     const DomItem item = fileItem(root);
-    VCOMPARE(item.field(u"annotations").indexes(), vint64(3));
+    VCOMPARE(item.field(u"annotations").indexes(), vint64(1));
+    VVERIFY(!item.hasAnnotations());
     Capture out;
     LineWriter lw(out.sink(), u"f.zel"_s, LineWriterOptions());
     OutWriter ow(lw);
     item.writeOut(ow);
     lw.eof();
-    VCOMPARE(out.text, u"@A\n@D\nRoot\n"_s);
+    VCOMPARE(out.text, u"Root\n"_s);
     VCOMPARE(ow.itemDepth(), 0);
 }
 

@@ -1,0 +1,290 @@
+// Bindings and their values.
+
+#include "zeldom/vzeldomattributes.h"
+
+#include "zeldom/vzeldomelements.h"
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomkeyedmaps.h"
+#include "zeldom/vzeldomlinewriter.h"
+#include "zeldom/vzeldomlogging.h"
+#include "zeldom/vzeldomoutwriter.h"
+
+#include "vyr/core/vlogging.h"
+
+#include <utility>
+
+namespace VZelJS {
+namespace Dom {
+
+using namespace Vyr::Literals;
+
+namespace {
+
+// The last dot-separated part of a name (empty after a final dot).
+VStringView lastNamePart(VStringView name)
+{
+    const vsizetype dot = name.lastIndexOf(VChar(u'.'));
+    return dot < 0 ? name : name.mid(dot + 1);
+}
+
+// A signal handler's name: "on", any underscores, then an upper-case letter.
+bool isHandlerName(VStringView name)
+{
+    if (!name.startsWith(VStringView(u"on")))
+        return false;
+    vsizetype i = 2;
+    while (i < name.size() && name.at(i) == u'_')
+        ++i;
+    return i < name.size() && name.at(i).isUpper();
+}
+
+} // namespace
+
+// ---- BindingValue
+
+DomItem BindingValue::value(const DomItem &self) const
+{
+    switch (kind) {
+    case BindingValueKind::Object:
+        return self.copy(&object);
+    case BindingValueKind::ScriptExpression:
+        return self.subOwnerItem(PathEls::Field(u"value"), scriptExpression);
+    case BindingValueKind::Array:
+        return self.subListItem(
+            List::fromVListRef<ZelObject>(self.pathFromOwner().withField(u"value"), array,
+                                          [](const DomItem &list, const PathEls::PathComponent &,
+                                             const ZelObject &o) { return list.copy(&o); }));
+    case BindingValueKind::Empty:
+        break;
+    }
+    return DomItem();
+}
+
+void BindingValue::updatePathFromOwner(const Path &newPath)
+{
+    switch (kind) {
+    case BindingValueKind::Object:
+        object.updatePathFromOwner(newPath);
+        break;
+    case BindingValueKind::Array:
+        updatePathFromOwnerQList(array, newPath);
+        break;
+    default:
+        break;
+    }
+}
+
+void BindingValue::clearValue()
+{
+    kind = BindingValueKind::Empty;
+    object = ZelObject();
+    scriptExpression.reset();
+    array.clear();
+}
+
+// ---- Binding
+
+Binding::Binding(const VString &name) : m_name(name) {}
+
+Binding::Binding(const VString &name, std::unique_ptr<BindingValue> value, BindingType bindingType)
+    : m_bindingType(bindingType), m_name(name), m_value(std::move(value))
+{}
+
+Binding::Binding(const VString &name, const std::shared_ptr<ScriptExpression> &value,
+                 BindingType bindingType)
+    : Binding(name, std::make_unique<BindingValue>(value), bindingType)
+{}
+
+Binding::Binding(const VString &name, const VList<ZelObject> &value, BindingType bindingType)
+    : Binding(name, std::make_unique<BindingValue>(value), bindingType)
+{}
+
+Binding::Binding(const VString &name, const ZelObject &value, BindingType bindingType)
+    : Binding(name, std::make_unique<BindingValue>(value), bindingType)
+{}
+
+Binding::Binding(const VString &name, const VString &code, BindingType bindingType)
+    : Binding(name,
+              std::make_shared<ScriptExpression>(
+                  code, ScriptExpression::ExpressionType::BindingExpression, 0,
+                  preCodeForName(name), postCodeForName(name)),
+              bindingType)
+{}
+
+Binding::Binding(const Binding &o)
+    : m_bindingType(o.m_bindingType), m_name(o.m_name),
+      m_value(o.m_value ? std::make_unique<BindingValue>(*o.m_value) : nullptr),
+      m_annotations(o.m_annotations), m_comments(o.m_comments),
+      m_bindingIdentifiers(o.m_bindingIdentifiers)
+{}
+
+Binding::Binding(Binding &&o) noexcept = default;
+
+Binding &Binding::operator=(const Binding &o)
+{
+    if (this == &o)
+        return *this;
+    m_bindingType = o.m_bindingType;
+    m_name = o.m_name;
+    if (!o.m_value)
+        m_value.reset();
+    else if (m_value)
+        *m_value = *o.m_value;
+    else
+        m_value = std::make_unique<BindingValue>(*o.m_value);
+    m_annotations = o.m_annotations;
+    m_comments = o.m_comments;
+    m_bindingIdentifiers = o.m_bindingIdentifiers;
+    return *this;
+}
+
+Binding &Binding::operator=(Binding &&o) noexcept = default;
+
+Binding::~Binding() = default;
+
+VString Binding::preCodeForName(VStringView name)
+{
+    return u"VyrObject{\n  "_s + lastNamePart(name) + u": "_s;
+}
+
+VString Binding::postCodeForName(VStringView)
+{
+    return u"\n}\n"_s;
+}
+
+bool Binding::isSignalHandler() const
+{
+    return isHandlerName(lastNamePart(m_name));
+}
+
+BindingValueKind Binding::valueKind() const
+{
+    return m_value ? m_value->kind : BindingValueKind::Empty;
+}
+
+const ZelObject *Binding::objectValue() const
+{
+    return valueKind() == BindingValueKind::Object ? &m_value->object : nullptr;
+}
+
+ZelObject *Binding::objectValue()
+{
+    return valueKind() == BindingValueKind::Object ? &m_value->object : nullptr;
+}
+
+const VList<ZelObject> *Binding::arrayValue() const
+{
+    return valueKind() == BindingValueKind::Array ? &m_value->array : nullptr;
+}
+
+VList<ZelObject> *Binding::arrayValue()
+{
+    return valueKind() == BindingValueKind::Array ? &m_value->array : nullptr;
+}
+
+std::shared_ptr<ScriptExpression> Binding::scriptExpressionValue() const
+{
+    return valueKind() == BindingValueKind::ScriptExpression ? m_value->scriptExpression : nullptr;
+}
+
+void Binding::setValue(std::unique_ptr<BindingValue> value)
+{
+    m_value = std::move(value);
+}
+
+DomItem Binding::valueItem(const DomItem &self) const
+{
+    return m_value ? m_value->value(self) : DomItem();
+}
+
+void Binding::setAnnotations(const VList<ZelObject> &annotations)
+{
+    m_annotations = annotations;
+}
+
+bool Binding::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    if (!self.dvValueField(visitor, u"name", m_name))
+        return false;
+    if (!self.dvValueField(visitor, u"isSignalHandler", isSignalHandler()))
+        return false;
+    if (!self.dvItemField(visitor, u"value", [&]() { return valueItem(self); }))
+        return false;
+    if (!self.dvValueField(visitor, u"bindingType", int(m_bindingType)))
+        return false;
+    if (!self.dvWrapField(visitor, u"comments", m_comments))
+        return false;
+    const PathEls::PathComponent preC = PathEls::Field(u"preCode");
+    if (!self.dvValueLazy(visitor, preC, [&]() { return preCodeForName(m_name); }))
+        return false;
+    const PathEls::PathComponent postC = PathEls::Field(u"postCode");
+    if (!self.dvValueLazy(visitor, postC, [&]() { return postCodeForName(m_name); }))
+        return false;
+    if (m_bindingIdentifiers && !self.dvItemField(visitor, u"bindingIdentifiers", [&]() {
+            return self.subScriptElementWrapperItem(m_bindingIdentifiers);
+        }))
+        return false;
+    return self.dvWrapField(visitor, u"annotations", m_annotations);
+}
+
+void Binding::updatePathFromOwner(const Path &newPath)
+{
+    if (m_value)
+        m_value->updatePathFromOwner(newPath.withField(u"value"));
+    updatePathFromOwnerQList(m_annotations, newPath.withField(u"annotations"));
+}
+
+Path Binding::addAnnotation(const Path &selfPathFromOwner, const ZelObject &annotation,
+                            ZelObject **aPtr)
+{
+    return appendUpdatableElementInQList(selfPathFromOwner.withField(u"annotations"), m_annotations,
+                                         annotation, aPtr);
+}
+
+void Binding::writeOut(const DomItem &self, OutWriter &ow) const
+{
+    ow.lineWriter.ensureNewline(1, LineWriter::TextAddType::Spacing);
+    if (m_bindingType == BindingType::Normal) {
+        ow.writeRegion(IdentifierRegion, m_name);
+        ow.writeRegion(ColonTokenRegion);
+        ow.lineWriter.ensureSpace();
+        writeOutValue(self, ow);
+        return;
+    }
+    const DomItem v = valueItem(self);
+    if (const ZelObject *o = v.as<ZelObject>()) {
+        v.writeOutPre(ow);
+        o->writeOut(v, ow, m_name);
+        v.writeOutPost(ow);
+        return;
+    }
+    vCWarning(writeOutLog).noquote().nospace()
+        << "On Binding requires an ZelObject Value, not " << domTypeToString(v.internalKind())
+        << " at " << self.canonicalPath().toString();
+}
+
+void Binding::writeOutValue(const DomItem &self, OutWriter &ow) const
+{
+    const DomItem v = valueItem(self);
+    switch (valueKind()) {
+    case BindingValueKind::Object:
+    case BindingValueKind::ScriptExpression:
+        v.writeOut(ow);
+        return;
+    case BindingValueKind::Array:
+        if (const List *l = v.as<List>()) {
+            v.writeOutPre(ow);
+            l->writeOut(v, ow, false);
+            v.writeOutPost(ow);
+        }
+        return;
+    case BindingValueKind::Empty:
+        break;
+    }
+    vCWarning(writeOutLog).noquote().nospace() << "Writing of empty binding " << m_name;
+    ow.writeRegion(LeftBraceRegion);
+    ow.writeRegion(RightBraceRegion);
+}
+
+} // namespace Dom
+} // namespace VZelJS

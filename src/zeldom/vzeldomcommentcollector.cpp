@@ -1,0 +1,391 @@
+#include "zeldom/vzeldomcommentcollector.h"
+
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomlogging.h"
+#include "zeldom/vzeldomscriptexpression.h"
+
+#include "vyr/core/vchar.h"
+#include "vyr/core/vlogging.h"
+#include "vyr/core/vloggingcategory.h"
+#include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsengine.h"
+
+namespace VZelJS {
+namespace Dom {
+
+using namespace AST;
+
+V_LOGGING_CATEGORY(commentsLog, "vyr.zeldom.comments", VtWarningMsg)
+
+namespace {
+
+bool isWhite(char16_t c)
+{
+    return VChar::isSpace(char32_t(c));
+}
+
+bool isLineBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+using Ranges = std::map<vint64, ElementRef>;
+
+// Decides the element and placement of one comment.
+class CommentLinker
+{
+public:
+    CommentLinker(VStringView code, ElementRef &commentedElement, vint64 &lastPostCommentPostEnd,
+                  const AstRangesVisitor &ranges, SourceLocation commentLocation)
+        : m_code(code), m_commentedElement(commentedElement),
+          m_lastPostCommentPostEnd(lastPostCommentPostEnd), m_starts(ranges.starts),
+          m_ends(ranges.ends), m_location(commentLocation),
+          m_startElement(m_starts.lower_bound(commentLocation.offset)),
+          m_endElement(m_ends.lower_bound(vint64(commentLocation.offset) + commentLocation.length))
+    {}
+
+    void linkCommentWithElement()
+    {
+        findSpacesAroundComment();
+        if (m_newlinesBefore == 0) {
+            checkElementBeforeComment();
+            checkElementAfterComment();
+        } else {
+            checkElementAfterComment();
+            checkElementBeforeComment();
+        }
+        checkElementInside();
+    }
+
+    Comment createComment() const
+    {
+        return Comment(m_code.mid(m_preStart, m_postEnd - m_preStart), m_location, m_newlinesBefore,
+                       m_placement);
+    }
+
+    CommentPlacement placement() const { return m_placement; }
+
+private:
+    void findSpacesAroundComment()
+    {
+        const char16_t *d = m_code.utf16();
+        const vint64 n = m_code.size();
+        // Backwards, over the opening marker and the white space before it.
+        vint64 pos = m_location.offset;
+        bool markerSeen = false;
+        m_newlinesBefore = 1;
+        m_preStart = 0;
+        while (pos > 0) {
+            const char16_t c = d[pos - 1];
+            if (isLineBreak(c)) {
+                m_preStart = pos;
+                vint64 j = pos - 1;
+                if (d[j] == u'\n' && j > 0 && d[j - 1] == u'\r')
+                    --j;
+                while (j > 0 && isWhite(d[j - 1]) && !isLineBreak(d[j - 1]))
+                    --j;
+                m_newlinesBefore = j > 0 && isLineBreak(d[j - 1]) ? 2 : 1;
+                break;
+            }
+            if (!markerSeen && (c == u'*' || c == u'/') && pos >= 2 && d[pos - 2] == u'/') {
+                markerSeen = true;
+                m_blockComment = c == u'*';
+                pos -= 2;
+                continue;
+            }
+            if (!markerSeen && c == u'#' && pos == 1) {
+                markerSeen = true; // "#!" of the first line
+                --pos;
+                continue;
+            }
+            if (isWhite(c)) {
+                --pos;
+                continue;
+            }
+            m_newlinesBefore = 0;
+            m_preStart = pos;
+            break;
+        }
+        // Forwards, over the closing marker, white space and at most two
+        // line breaks.
+        pos = vint64(m_location.offset) + m_location.length;
+        if (m_blockComment && pos + 1 < n && d[pos] == u'*' && d[pos + 1] == u'/')
+            pos += 2;
+        int lineBreaks = 0;
+        while (pos < n && lineBreaks < 2) {
+            const char16_t c = d[pos];
+            if (c == u'\r') {
+                if (pos + 1 < n && d[pos + 1] == u'\n') {
+                    pos += 2;
+                    ++lineBreaks;
+                } else {
+                    ++pos;
+                }
+            } else if (c == u'\n') {
+                ++pos;
+                ++lineBreaks;
+            } else if (isWhite(c)) {
+                ++pos;
+            } else {
+                break;
+            }
+        }
+        m_postEnd = pos;
+    }
+
+    void choose(const ElementRef &element, CommentPlacement placement)
+    {
+        m_commentedElement = element;
+        m_placement = placement;
+        m_chosen = true;
+    }
+
+    void checkElementBeforeComment()
+    {
+        if (m_chosen || m_endElement == m_ends.begin())
+            return;
+        const auto preceding = std::prev(m_endElement);
+        if (m_startElement != m_starts.begin() &&
+            std::prev(m_startElement)->first >= preceding->first)
+            return; // an element opened after it and is still open
+        vint64 i = m_preStart - 1;
+        const char16_t *d = m_code.utf16();
+        while (i > 0 && isWhite(d[i]))
+            --i;
+        if (i < 0)
+            i = 0;
+        if (i <= preceding->first || i < m_lastPostCommentPostEnd || m_endElement == m_ends.end()) {
+            choose(preceding->second, CommentPlacement::Post);
+            m_lastPostCommentPostEnd = m_postEnd + 1;
+        }
+    }
+
+    void checkElementAfterComment()
+    {
+        if (m_chosen || m_starts.empty())
+            return;
+        if (m_startElement != m_starts.end() &&
+            (m_endElement == m_ends.end() || m_endElement->first > m_startElement->first))
+            choose(m_startElement->second, CommentPlacement::Pre);
+        else if (m_startElement == m_starts.begin())
+            choose(m_startElement->second, CommentPlacement::Pre);
+    }
+
+    void checkElementInside()
+    {
+        if (m_chosen || m_starts.empty())
+            return;
+        if (m_startElement == m_starts.begin()) {
+            choose(m_startElement->second, CommentPlacement::Pre);
+            return;
+        }
+        const auto enclosingStart = std::prev(m_startElement);
+        if (m_endElement == m_ends.end() ||
+            enclosingStart->second.size <= m_endElement->second.size)
+            choose(enclosingStart->second, CommentPlacement::Pre);
+        else
+            choose(m_endElement->second, CommentPlacement::Pre);
+    }
+
+    VStringView m_code;
+    ElementRef &m_commentedElement;
+    vint64 &m_lastPostCommentPostEnd;
+    const Ranges &m_starts;
+    const Ranges &m_ends;
+    SourceLocation m_location;
+    Ranges::const_iterator m_startElement;
+    Ranges::const_iterator m_endElement;
+    CommentPlacement m_placement = CommentPlacement::Pre;
+    bool m_chosen = false;
+    bool m_blockComment = false;
+    vint64 m_preStart = 0;
+    vint64 m_postEnd = 0;
+    int m_newlinesBefore = 1;
+};
+
+} // namespace
+
+AstRangesVisitor::~AstRangesVisitor() = default;
+
+const VSet<int> &AstRangesVisitor::kindsToSkip()
+{
+    static const VSet<int> kinds = [] {
+        VSet<int> res = VisitAll::uiKinds();
+        for (int k :
+             {Node::Kind_ArgumentList, Node::Kind_ElementList, Node::Kind_FormalParameterList,
+              Node::Kind_ImportsList, Node::Kind_ExportsList, Node::Kind_PropertyDefinitionList,
+              Node::Kind_StatementList, Node::Kind_VariableDeclarationList,
+              Node::Kind_ClassElementList, Node::Kind_PatternElementList,
+              Node::Kind_PatternPropertyList, Node::Kind_TypeArgumentList})
+            res.insert(k);
+        return res;
+    }();
+    return kinds;
+}
+
+void AstRangesVisitor::addNodeRanges(Node *rootNode)
+{
+    Node::accept(rootNode, this);
+}
+
+void AstRangesVisitor::addSourceLocations(Node *n, vint64 start, vint64 end,
+                                          CommentAnchor commentAnchor)
+{
+    const ElementRef ref{NodeRef{n, commentAnchor}, end - start};
+    starts.try_emplace(start, ref);
+    ends.try_emplace(end, ref);
+}
+
+void AstRangesVisitor::addSourceLocations(Node *n, SourceLocation sourceLocation)
+{
+    if (!sourceLocation.isValid())
+        return;
+    addSourceLocations(n, sourceLocation.begin(),
+                       vint64(sourceLocation.offset) + sourceLocation.length,
+                       CommentAnchor::from(sourceLocation));
+}
+
+bool AstRangesVisitor::preVisit(Node *n)
+{
+    if (!kindsToSkip().contains(n->kind)) {
+        const SourceLocation first = n->firstSourceLocation();
+        const SourceLocation last = n->lastSourceLocation();
+        addSourceLocations(n, first.begin(), vint64(last.offset) + last.length, CommentAnchor());
+    }
+    return true;
+}
+
+bool AstRangesVisitor::visit(CaseClause *el)
+{
+    addSourceLocations(el, el->colonToken);
+    return true;
+}
+
+bool AstRangesVisitor::visit(ForStatement *el)
+{
+    addSourceLocations(el, el->lparenToken);
+    addSourceLocations(el, el->rparenToken);
+    return true;
+}
+
+bool AstRangesVisitor::visit(WhileStatement *el)
+{
+    addSourceLocations(el, el->lparenToken);
+    addSourceLocations(el, el->rparenToken);
+    return true;
+}
+
+bool AstRangesVisitor::visit(DoWhileStatement *el)
+{
+    addSourceLocations(el, el->lparenToken);
+    addSourceLocations(el, el->rparenToken);
+    return true;
+}
+
+bool AstRangesVisitor::visit(Block *el)
+{
+    addSourceLocations(el, el->lbraceToken);
+    addSourceLocations(el, el->rbraceToken);
+    return true;
+}
+
+bool AstRangesVisitor::visit(ClassDeclaration *el)
+{
+    addSourceLocations(el, el->identifierToken);
+    addSourceLocations(el, el->lbraceToken);
+    addSourceLocations(el, el->rbraceToken);
+    return true;
+}
+
+static void addFunctionTokens(AstRangesVisitor *v, FunctionExpression *el)
+{
+    v->addSourceLocations(el, el->identifierToken);
+    v->addSourceLocations(el, el->lparenToken);
+    v->addSourceLocations(el, el->rparenToken);
+    v->addSourceLocations(el, el->lbraceToken);
+    v->addSourceLocations(el, el->rbraceToken);
+}
+
+bool AstRangesVisitor::visit(FunctionExpression *el)
+{
+    addFunctionTokens(this, el);
+    return true;
+}
+
+bool AstRangesVisitor::visit(FunctionDeclaration *el)
+{
+    addFunctionTokens(this, el);
+    return true;
+}
+
+bool AstRangesVisitor::visit(FormalParameterList *el)
+{
+    for (FormalParameterList *it = el; it; it = it->next)
+        addSourceLocations(it, it->commaToken);
+    return true;
+}
+
+bool AstRangesVisitor::visit(Type *el)
+{
+    addSourceLocations(el, el->lAngleToken);
+    addSourceLocations(el, el->rAngleToken);
+    const bool wasInType = inType;
+    inType = true;
+    Node::accept(el->typeId, this);
+    Node::accept(el->typeArgument, this);
+    inType = wasInType;
+    return false;
+}
+
+bool AstRangesVisitor::visit(UiQualifiedId *el)
+{
+    if (!inType)
+        return true;
+    addSourceLocations(el, el->dotToken);
+    addSourceLocations(el, el->identifierToken);
+    return VisitAll::visit(el);
+}
+
+CommentCollector::CommentCollector(const MutableDomItem &item) : m_item(item) {}
+
+void CommentCollector::collectComments()
+{
+    const DomItem item = m_item.item();
+    if (const ScriptExpression *e = item.as<ScriptExpression>()) {
+        collectComments(e->engine(), e->ast(), e->astComments());
+        return;
+    }
+    vCWarning(commentsLog) << "collectComments works with ZelFile and ScriptExpression, not with"
+                           << domTypeToString(item.internalKind());
+}
+
+void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, Node *rootNode,
+                                       const std::shared_ptr<AstComments> &astComments)
+{
+    if (!rootNode || !engine || !astComments)
+        return;
+    AstRangesVisitor ranges;
+    ranges.addNodeRanges(rootNode);
+    const VStringView code = engine->code();
+    vint64 lastPostCommentPostEnd = 0;
+    for (const SourceLocation &location : engine->comments()) {
+        ElementRef element;
+        CommentLinker linker(code, element, lastPostCommentPostEnd, ranges, location);
+        linker.linkCommentWithElement();
+        Comment comment = linker.createComment();
+        if (!element.element.node) {
+            // Nothing recorded at all: before the root node.
+            vCWarning(commentsLog)
+                << "Could not assign comment at" << location.offset << "adding before root node";
+            element.element = NodeRef{rootNode, CommentAnchor()};
+            comment = Comment(comment.rawComment(), comment.location(), comment.newlinesBefore(),
+                              CommentPlacement::Pre);
+        }
+        astComments
+            ->commentedElements()[AstCommentKey{element.element.node, element.element.anchor}]
+            .addComment(comment);
+    }
+}
+
+} // namespace Dom
+} // namespace VZelJS

@@ -1,0 +1,93 @@
+#pragma once
+
+// Comment collection: the parser lists where comments are, not what they
+// belong to. The collector records where every candidate element starts and
+// ends (syntax nodes and the tokens that take comments of their own), looks at the code and white
+// space around each comment and attaches it to one element: after the element that ends just before
+// it, before the element that starts just after it, or to the smallest element that encloses it.
+// Writing the element back then puts the comment where it was (ScriptFormatter).
+
+#include "zeldom/vzeldomcomments.h"
+#include "zeldom/vzeldommutableitem.h"
+#include "zeldom/vzeldomvisitall.h"
+
+#include "vyr/core/vset.h"
+#include "vyr/zel/vzeljssourcelocation.h"
+
+#include <map>
+#include <memory>
+
+namespace VZelJS {
+class Engine;
+namespace Dom {
+
+// A syntax node and one of its tokens (anchor -1: the node as a whole).
+struct NodeRef
+{
+    AST::Node *node = nullptr;
+    CommentAnchor anchor;
+};
+
+// A candidate for attaching comments, with the length of its text.
+struct ElementRef
+{
+    NodeRef element;
+    vint64 size = 0;
+    explicit operator bool() const { return element.node || size != 0; }
+};
+
+// Records where the candidates start and end: every node but lists and
+// declarative nodes, and the tokens that take comments of their own.
+class AstRangesVisitor : public VisitAll
+{
+public:
+    ~AstRangesVisitor() override;
+
+    static const VSet<int> &kindsToSkip();
+
+    void addNodeRanges(AST::Node *rootNode);
+    void addSourceLocations(AST::Node *n, vint64 start, vint64 end, CommentAnchor commentAnchor);
+    void addSourceLocations(AST::Node *n, SourceLocation sourceLocation);
+
+    bool preVisit(AST::Node *n) override;
+    bool visit(AST::CaseClause *el) override;
+    bool visit(AST::ForStatement *el) override;
+    bool visit(AST::WhileStatement *el) override;
+    bool visit(AST::DoWhileStatement *el) override;
+    bool visit(AST::Block *el) override;
+    bool visit(AST::ClassDeclaration *el) override;
+    bool visit(AST::FunctionExpression *el) override;
+    bool visit(AST::FunctionDeclaration *el) override;
+    bool visit(AST::FormalParameterList *el) override;
+    bool visit(AST::Type *el) override;
+    bool visit(AST::UiQualifiedId *el) override;
+    using VisitAll::visit;
+
+    std::map<vint64, ElementRef> starts;
+    std::map<vint64, ElementRef> ends;
+    bool inType = false;
+};
+
+// Attaches the comments of a syntax tree to its nodes and tokens. Every
+// comment the engine lists is attached somewhere: when no candidate fits it
+// goes before the root node.
+class CommentCollector
+{
+public:
+    CommentCollector() = default;
+    explicit CommentCollector(const MutableDomItem &item);
+
+    // The comments of the item's script expression (a warning for other
+    // items).
+    void collectComments();
+    // The comments the engine lists, attached to the tree below rootNode;
+    // nothing for a null root.
+    void collectComments(const std::shared_ptr<Engine> &engine, AST::Node *rootNode,
+                         const std::shared_ptr<AstComments> &astComments);
+
+private:
+    MutableDomItem m_item;
+};
+
+} // namespace Dom
+} // namespace VZelJS

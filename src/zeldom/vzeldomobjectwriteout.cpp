@@ -1,0 +1,370 @@
+// Writing an object back as source text, in normalized attribute order
+// (grouped by kind, sorted by name) or in the order of the source.
+
+#include "zeldom/vzeldomelements.h"
+
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomimports.h"
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomlinewriter.h"
+#include "zeldom/vzeldomlogging.h"
+#include "zeldom/vzeldomoutwriter.h"
+
+#include "vyr/core/vlogging.h"
+
+#include <algorithm>
+
+namespace VZelJS {
+namespace Dom {
+
+namespace {
+
+using TT = LineWriter::TextAddType;
+using Sequence = LineWriterOptions::AttributesSequence;
+
+constexpr vuint32 unknownOffset = ~vuint32(0);
+
+// A one-shot "empty line before the next text", disarmed by disarm().
+class Spacer
+{
+public:
+    explicit Spacer(OutWriter &ow) : m_ow(ow) {}
+    ~Spacer() { disarm(); }
+    void arm()
+    {
+        disarm();
+        m_id = m_ow.lineWriter.addNewlinesAutospacerCallback(2);
+    }
+    void disarm()
+    {
+        if (m_id >= 0)
+            m_ow.removeTextAddCallback(m_id);
+        m_id = -1;
+    }
+
+private:
+    OutWriter &m_ow;
+    int m_id = -1;
+};
+
+bool isRootObjectPath(const Path &p)
+{
+    return p.length() == 5 && p[0].headKind() == Path::Kind::Field &&
+           p[0].checkHeadName(u"components") && p[3].headKind() == Path::Kind::Field &&
+           p[3].checkHeadName(u"objects");
+}
+
+// The binding item with its pre-comments, the value after ": ", its
+// post-comments: what follows a property definition that takes its binding.
+void writeMergedBinding(const DomItem &binding, OutWriter &ow)
+{
+    ow.writeRegion(ColonTokenRegion);
+    ow.lineWriter.ensureSpace();
+    if (const Binding *b = binding.as<Binding>()) {
+        b->writeOutValue(binding, ow);
+    } else {
+        vWarning().noquote() << "Internal error casting binding to Binding in"
+                             << binding.canonicalPath().toString();
+        ow.writeRegion(LeftBraceRegion);
+        ow.writeRegion(RightBraceRegion);
+    }
+    binding.writeOutPost(ow);
+}
+
+} // namespace
+
+void ZelObject::writeOut(const DomItem &self, OutWriter &ow) const
+{
+    writeOut(self, ow, VString());
+}
+
+void ZelObject::writeOut(const DomItem &self, OutWriter &ow, const VString &onTarget) const
+{
+    LineWriter &lw = ow.lineWriter;
+    const bool isRoot = isRootObjectPath(m_pathFromOwner);
+    ow.writeRegion(IdentifierRegion, m_name);
+    if (!onTarget.isEmpty()) {
+        lw.ensureSpace();
+        ow.writeRegion(OnTokenRegion);
+        lw.ensureSpace();
+        ow.writeRegion(OnTargetRegion, onTarget);
+    }
+    lw.ensureSpace();
+    ow.writeRegion(LeftBraceRegion);
+    const int step = lw.options().formatOptions.indentSize;
+    ow.indent += step;
+    writeOutId(self, ow);
+    const DomItem component = isRoot ? self.containingObject() : DomItem();
+    if (lw.options().attributesSequence == Sequence::Preserve) {
+        const std::shared_ptr<ZelFile> file = self.ownerAs<ZelFile>();
+        writeOutAttributes(self, ow, component, file ? file->code() : VString());
+    } else {
+        writeOutSortedAttributes(self, ow, component);
+    }
+    ow.indent -= step;
+    ow.writeRegion(RightBraceRegion);
+}
+
+void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
+{
+    if (m_idStr.isEmpty())
+        return;
+    LineWriter &lw = ow.lineWriter;
+    const DomItem id = self.component(GoTo::Strict).field(u"ids").key(m_idStr).index(0);
+    if (id)
+        id.writeOutPre(ow);
+    lw.ensureNewline(1, TT::Spacing);
+    ow.writeRegion(IdTokenRegion);
+    ow.writeRegion(IdColonTokenRegion);
+    lw.ensureSpace();
+    ow.writeRegion(IdNameRegion, m_idStr);
+    if (lw.options().attributesSequence == Sequence::Normalize)
+        lw.ensureNewline(2, TT::Spacing);
+    if (id) {
+        id.writeOutPost(ow);
+        lw.ensureNewline(1, TT::Spacing);
+    }
+}
+
+void ZelObject::writeOutSortedEnumerations(const DomItem &component, OutWriter &ow)
+{
+    const DomItem enums = component.field(u"enumerations");
+    for (const VString &name : enums.sortedKeys()) {
+        for (const DomItem &e : enums.key(name).values()) {
+            ow.lineWriter.ensureNewline(1, TT::Spacing);
+            e.writeOut(ow);
+            ow.lineWriter.ensureNewline(1, TT::Spacing);
+        }
+    }
+}
+
+void ZelObject::writeOutSortedPropertyDefinition(const DomItem &self, OutWriter &ow,
+                                                 VSet<VString> &mergedNames) const
+{
+    const DomItem defs = self.field(u"propertyDefs");
+    const DomItem bindings = self.field(u"bindings");
+    for (const VString &name : defs.sortedKeys()) {
+        const VList<DomItem> defsOfName = defs.key(name).values();
+        for (const DomItem &defItem : defsOfName) {
+            const PropertyDefinition *def = defItem.as<PropertyDefinition>();
+            DomItem taken;
+            if (def && defsOfName.size() == 1 && !def->isRequired) {
+                for (const DomItem &b : bindings.key(name).values()) {
+                    const Binding *binding = b.as<Binding>();
+                    if (!binding || binding->bindingType() != BindingType::Normal)
+                        continue;
+                    switch (binding->valueKind()) {
+                    case BindingValueKind::ScriptExpression:
+                        taken = b;
+                        break;
+                    case BindingValueKind::Array:
+                        if (!def->isDefaultMember && def->isParametricType())
+                            taken = b;
+                        break;
+                    case BindingValueKind::Object:
+                        if (!def->isDefaultMember && !def->isParametricType())
+                            taken = b;
+                        break;
+                    case BindingValueKind::Empty:
+                        break;
+                    }
+                    break;
+                }
+            }
+            if (taken) {
+                mergedNames.insert(name);
+                taken.writeOutPre(ow);
+            }
+            defItem.writeOut(ow);
+            if (taken)
+                writeMergedBinding(taken, ow);
+        }
+    }
+}
+
+void ZelObject::writeOutSortedAttributes(const DomItem &self, OutWriter &ow,
+                                         const DomItem &component) const
+{
+    LineWriter &lw = ow.lineWriter;
+    const int startCount = lw.addedCount();
+    auto wrote = [&lw, startCount]() { return lw.addedCount() != startCount; };
+    Spacer spacer(ow);
+
+    if (component) {
+        writeOutSortedEnumerations(component, ow);
+        if (wrote() || !m_idStr.isEmpty())
+            spacer.arm();
+    } else if (!m_idStr.isEmpty()) {
+        spacer.arm();
+    }
+    VSet<VString> mergedNames;
+    writeOutSortedPropertyDefinition(self, ow, mergedNames);
+    spacer.disarm();
+
+    VList<DomItem> signalList;
+    VList<DomItem> methodList;
+    const DomItem methods = self.field(u"methods");
+    for (const VString &name : methods.sortedKeys()) {
+        for (const DomItem &m : methods.key(name).values()) {
+            const MethodInfo *mi = m.as<MethodInfo>();
+            if (mi && mi->methodType == MethodInfo::Signal)
+                signalList.append(m);
+            else
+                methodList.append(m);
+        }
+    }
+    if (wrote())
+        spacer.arm();
+    for (const DomItem &s : signalList) {
+        lw.ensureNewline(1, TT::Spacing);
+        s.writeOut(ow);
+        lw.ensureNewline(1, TT::Spacing);
+    }
+    spacer.disarm();
+    if (wrote())
+        spacer.arm();
+    bool first = true;
+    for (const DomItem &m : methodList) {
+        if (!first && lw.options().functionsSpacing)
+            lw.ensureNewline(2, TT::Spacing);
+        first = false;
+        lw.ensureNewline(1, TT::Spacing);
+        m.writeOut(ow);
+        lw.ensureNewline(1, TT::Spacing);
+    }
+    spacer.disarm();
+
+    VList<DomItem> groups[3]; // plain, object, handler
+    const DomItem bindings = self.field(u"bindings");
+    for (const VString &name : bindings.sortedKeys()) {
+        bool skipMerged = mergedNames.contains(name);
+        for (const DomItem &b : bindings.key(name).values()) {
+            const Binding *binding = b.as<Binding>();
+            if (!binding)
+                continue;
+            if (skipMerged && binding->bindingType() == BindingType::Normal) {
+                skipMerged = false;
+                continue;
+            }
+            const BindingValueKind k = binding->valueKind();
+            if (k == BindingValueKind::Object || k == BindingValueKind::Array)
+                groups[1].append(b);
+            else if (binding->isSignalHandler())
+                groups[2].append(b);
+            else
+                groups[0].append(b);
+        }
+    }
+    for (const VList<DomItem> &group : groups) {
+        if (wrote())
+            spacer.arm();
+        for (const DomItem &b : group)
+            b.writeOut(ow);
+        spacer.disarm();
+    }
+
+    if (wrote())
+        spacer.arm();
+    first = true;
+    for (const DomItem &child : self.field(u"children").values()) {
+        if (!first && lw.options().objectsSpacing)
+            lw.ensureNewline(2, TT::Spacing);
+        first = false;
+        lw.ensureNewline(1, TT::Spacing);
+        child.writeOut(ow);
+    }
+    spacer.disarm();
+
+    if (component) {
+        if (wrote())
+            spacer.arm();
+        for (const DomItem &sub : component.field(u"subComponents").values()) {
+            lw.ensureNewline(1, TT::Spacing);
+            sub.writeOut(ow);
+        }
+        spacer.disarm();
+    }
+    lw.ensureNewline(1, TT::Spacing);
+}
+
+VList<std::pair<SourceLocation, DomItem>>
+ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component) const
+{
+    const FileLocations::Tree objNode = FileLocations::treeOf(self);
+    FileLocations::Tree compNode;
+    if (component && objNode && objNode->parent())
+        compNode = objNode->parent()->parent();
+    const SourceLocation unknown(unknownOffset, 0, 0, 0);
+    auto locationIn = [&unknown](const FileLocations::Tree &base, const Path &rel) {
+        const FileLocations::Tree n = base ? FileLocations::find(base, rel) : nullptr;
+        return n ? n->info().fullRegion : unknown;
+    };
+    VList<std::pair<SourceLocation, DomItem>> res;
+    auto addMap = [&](const DomItem &map, const FileLocations::Tree &base, VStringView field) {
+        for (const VString &k : map.sortedKeys()) {
+            const VList<DomItem> entries = map.key(k).values();
+            for (vsizetype i = 0; i < entries.size(); ++i) {
+                res.append(
+                    std::make_pair(locationIn(base, Path::fromField(field).withKey(k).withIndex(i)),
+                                   entries.at(i)));
+            }
+        }
+    };
+    if (component)
+        addMap(component.field(u"enumerations"), compNode, u"enumerations");
+    addMap(self.field(u"propertyDefs"), objNode, u"propertyDefs");
+    addMap(self.field(u"bindings"), objNode, u"bindings");
+    addMap(self.field(u"methods"), objNode, u"methods");
+    const VList<DomItem> children = self.field(u"children").values();
+    for (vsizetype i = 0; i < children.size(); ++i)
+        res.append(std::make_pair(locationIn(objNode, Path::fromField(u"children").withIndex(i)),
+                                  children.at(i)));
+    if (component) {
+        for (const DomItem &sub : component.field(u"subComponents").values()) {
+            const FileLocations::Tree n = FileLocations::treeOf(sub);
+            res.append(std::make_pair(n ? n->info().fullRegion : unknown, sub));
+        }
+    }
+    std::stable_sort(res.begin(), res.end(), [](const auto &a, const auto &b) {
+        if (a.first.offset != b.first.offset)
+            return a.first.offset < b.first.offset;
+        return int(a.second.internalKind()) < int(b.second.internalKind());
+    });
+    return res;
+}
+
+void ZelObject::writeOutAttributes(const DomItem &self, OutWriter &ow, const DomItem &component,
+                                   const VString &code) const
+{
+    LineWriter &lw = ow.lineWriter;
+    const VList<std::pair<SourceLocation, DomItem>> attribs = orderOfAttributes(self, component);
+    for (vsizetype i = 0; i < attribs.size(); ++i) {
+        const auto &[loc, item] = attribs.at(i);
+        const vuint32 offset = loc.offset;
+        const int newlines =
+            (offset == unknownOffset || offset == 0 || vsizetype(offset) > code.size())
+                ? 1
+                : sourceNewlinesBefore(code, offset);
+        lw.ensureNewline(newlines, TT::Spacing);
+        bool merged = false;
+        if (item.internalKind() == DomType::PropertyDefinition && offset != unknownOffset &&
+            i + 1 < attribs.size()) {
+            const auto &[nextLoc, next] = attribs.at(i + 1);
+            if (next.internalKind() == DomType::Binding && nextLoc.offset < loc.end() &&
+                next.name() == item.name()) {
+                next.writeOutPre(ow);
+                item.writeOut(ow);
+                writeMergedBinding(next, ow);
+                ++i;
+                merged = true;
+            }
+        }
+        if (!merged)
+            item.writeOut(ow);
+        lw.ensureNewline(1, TT::Spacing);
+    }
+}
+
+} // namespace Dom
+} // namespace VZelJS

@@ -1,0 +1,289 @@
+#include "zeldom/vzeldomscriptexpression.h"
+
+#include "zeldom/vzeldomcommentcollector.h"
+#include "zeldom/vzeldomerrormessage.h"
+#include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomfirstnodevisitor.h"
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomlinewriter.h"
+#include "zeldom/vzeldomlogging.h"
+#include "zeldom/vzeldomoutwriter.h"
+#include "zeldom/vzeldomscriptformatter.h"
+
+#include "vyr/core/vlogging.h"
+#include "vyr/core/vtranslate.h"
+#include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsastvisitor.h"
+#include "vyr/zel/vzeljsengine.h"
+#include "vyr/zel/vzeljslexer.h"
+#include "vyr/zel/vzeljsparser.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+namespace VZelJS {
+namespace Dom {
+
+namespace {
+
+// The part of a text after its last line break, and the number of breaks
+// (LF, CR LF and a lone CR each count once).
+std::pair<int, vsizetype> lineBreaks(VStringView text)
+{
+    int breaks = 0;
+    vsizetype lastLineStart = 0;
+    for (vsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            ++breaks;
+            lastLineStart = i + 1;
+        }
+    }
+    return {breaks, text.size() - lastLineStart};
+}
+
+} // namespace
+
+ScriptExpression::ScriptExpression(VStringView code, const std::shared_ptr<Engine> &engine,
+                                   AST::Node *ast, const std::shared_ptr<AstComments> &comments,
+                                   ExpressionType expressionType, const SourceLocation &localOffset,
+                                   int derivedFrom, VStringView preCode, VStringView postCode)
+    : OwningItem(derivedFrom), m_expressionType(expressionType), m_code(code), m_preCode(preCode),
+      m_postCode(postCode), m_engine(engine), m_ast(ast), m_astComments(comments),
+      m_localOffset(localOffset)
+{
+    if (m_expressionType == ExpressionType::BindingExpression) {
+        if (auto *stmt = AST::cast<AST::ExpressionStatement>(m_ast))
+            m_ast = stmt->expression;
+    }
+}
+
+ScriptExpression::ScriptExpression(const VString &code, ExpressionType expressionType,
+                                   int derivedFrom, const VString &preCode, const VString &postCode)
+    : OwningItem(derivedFrom), m_expressionType(expressionType)
+{
+    setCode(code, preCode, postCode);
+}
+
+ScriptExpression::ScriptExpression(const ScriptExpression &o)
+    : OwningItem(o), m_expressionType(o.m_expressionType), m_engine(o.m_engine), m_ast(o.m_ast),
+      m_astComments(o.m_astComments), m_localOffset(o.m_localOffset)
+{
+    std::lock_guard<std::mutex> lock(o.mutex());
+    // The shared text buffer keeps the view valid whatever the source does.
+    m_ownedText = o.m_ownedText;
+    m_code = o.m_code;
+}
+
+ScriptExpression::ParseMode ScriptExpression::parseModeFor(ExpressionType t)
+{
+    switch (t) {
+    case ExpressionType::BindingExpression:
+        return ParseMode::Document;
+    case ExpressionType::ESMCode:
+        return ParseMode::Module;
+    default:
+        return ParseMode::Script;
+    }
+}
+
+VStringView ScriptExpression::code() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return m_code;
+}
+
+void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
+                               const VString &postCodeIn)
+{
+    VString preCode = preCodeIn;
+    VString postCode = postCodeIn;
+    if (m_expressionType == ExpressionType::BindingExpression && preCode.isEmpty()) {
+        preCode = VStringView(u"VyrObject{\n  binding: ").toString();
+        postCode = VStringView(u"\n}\n").toString();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        if (preCode.isEmpty() && postCode.isEmpty())
+            m_ownedText = code;
+        else
+            m_ownedText = preCode + code + postCode;
+        const VStringView all(m_ownedText);
+        m_preCode = all.left(preCode.size());
+        m_code = all.mid(preCode.size(), code.size());
+        m_postCode = all.mid(preCode.size() + code.size(), postCode.size());
+    }
+    m_engine.reset();
+    m_ast = nullptr;
+    m_localOffset = SourceLocation();
+    if (code.isEmpty())
+        return;
+    const auto [breaks, lastLine] = lineBreaks(preCode);
+    m_localOffset = SourceLocation(vuint32(preCode.size()), vuint32(code.size()), vuint32(breaks),
+                                   vuint32(lastLine));
+    m_engine = std::make_shared<Engine>();
+    m_astComments = std::make_shared<AstComments>(m_engine);
+    AST::Node *node = parse(parseModeFor(m_expressionType));
+    if (auto *program = AST::cast<AST::Program>(node))
+        node = program->statements;
+    if (!preCode.isEmpty() && node)
+        node = firstNodeInRange(node, preCode.size(), preCode.size() + code.size());
+    if (auto *params = AST::cast<AST::FormalParameterList>(node))
+        node = params->element;
+    if (m_expressionType != ExpressionType::FunctionBody) {
+        if (auto *list = AST::cast<AST::StatementList>(node); list && !list->next)
+            node = list->statement;
+    }
+    if (m_expressionType == ExpressionType::BindingExpression) {
+        if (auto *stmt = AST::cast<AST::ExpressionStatement>(node))
+            node = stmt->expression;
+    }
+    m_ast = node;
+    CommentCollector().collectComments(m_engine, m_ast, m_astComments);
+}
+
+AST::Node *ScriptExpression::parse(ParseMode mode)
+{
+    Lexer lexer(m_engine.get());
+    lexer.setCode(m_ownedText, 1, mode == ParseMode::Document);
+    Parser parser(m_engine.get());
+    bool ok = false;
+    switch (mode) {
+    case ParseMode::Document:
+        ok = parser.parse();
+        break;
+    case ParseMode::Script:
+        ok = parser.parseScript();
+        break;
+    case ParseMode::Module:
+        ok = parser.parseModule();
+        break;
+    }
+    if (!ok)
+        addErrorLocal(
+            domParsingErrors().error(vTranslate("ScriptExpression", "Parsing of code failed")));
+    for (const DiagnosticMessage &d : parser.diagnosticMessages()) {
+        ErrorMessage msg = domParsingErrors().errorMessage(d);
+        SourceLocation loc = msg.location;
+        loc.offset -= m_localOffset.offset;
+        loc.startLine -= m_localOffset.startLine;
+        if (loc.startLine == 1)
+            loc.startColumn -= m_localOffset.startColumn;
+        msg.location = loc;
+        addErrorLocal(std::move(msg));
+    }
+    return parser.rootNode();
+}
+
+std::shared_ptr<ScriptExpression> ScriptExpression::copyWithUpdatedCode(const DomItem &self,
+                                                                        const VString &code) const
+{
+    auto copy = std::make_shared<ScriptExpression>(*this);
+    const DomItem container = self.containingObject();
+    const VCborValue pre = container.field(u"preCode").value();
+    const VCborValue post = container.field(u"postCode").value();
+    const VString preText = pre.isString() ? pre.toString() : m_preCode.toString();
+    const VString postText = post.isString() ? post.toString() : m_postCode.toString();
+    copy->setCode(code, preText, postText);
+    return copy;
+}
+
+VStringView ScriptExpression::loc2Str(const SourceLocation &location) const
+{
+    const vuint32 start = location.offset - m_localOffset.offset;
+    const VStringView c = code();
+    if (start > vuint32(c.size()))
+        return VStringView();
+    return c.mid(start, std::min<vsizetype>(location.length, c.size() - start));
+}
+
+SourceLocation ScriptExpression::globalLocation(const DomItem &self) const
+{
+    if (const auto node = FileLocations::treeOf(self))
+        return FileLocations::region(node, MainRegion);
+    return SourceLocation();
+}
+
+Path ScriptExpression::canonicalPath(const DomItem &self) const
+{
+    return self.ownerPathField();
+}
+
+bool ScriptExpression::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    if (!OwningItem::iterateDirectSubpaths(self, visitor))
+        return false;
+    if (!self.dvValueField(visitor, u"code", code().toString()))
+        return false;
+    if (!m_preCode.isEmpty() && !self.dvValueField(visitor, u"preCode", m_preCode.toString()))
+        return false;
+    if (!m_postCode.isEmpty() && !self.dvValueField(visitor, u"postCode", m_postCode.toString()))
+        return false;
+    if (!self.dvItemField(visitor, u"localOffset", [&]() {
+            return self.wrapSourceLocation(PathEls::Field(u"localOffset"), m_localOffset);
+        }))
+        return false;
+    if (!self.dvValueField(visitor, u"expressionType", int(m_expressionType)))
+        return false;
+    if (m_scriptElement && !self.dvItemField(visitor, u"scriptElement", [&]() {
+            return self.subScriptElementWrapperItem(m_scriptElement);
+        }))
+        return false;
+    return true;
+}
+
+std::shared_ptr<OwningItem> ScriptExpression::doCopy(const DomItem &) const
+{
+    return std::make_shared<ScriptExpression>(*this);
+}
+
+void ScriptExpression::writeOut(const DomItem &, OutWriter &ow) const
+{
+    if (m_ast) {
+        reformatAst(ow, this);
+        return;
+    }
+    // Without a tree the code is written as it stands: lines after the first are written as they
+    // stand in the code, so the text reads back as the same code.
+    const VStringView c = code();
+    vsizetype firstEnd = 0;
+    while (firstEnd < c.size() && c.at(firstEnd) != u'\n' && c.at(firstEnd) != u'\r')
+        ++firstEnd;
+    ow.lineWriter.write(c.left(firstEnd), LineWriter::TextAddType::Normal);
+    if (firstEnd < c.size()) {
+        const bool autoIndent = ow.autoIndent;
+        ow.autoIndent = false;
+        ow.lineWriter.write(c.mid(firstEnd), LineWriter::TextAddType::Normal);
+        ow.autoIndent = autoIndent;
+    }
+}
+
+VList<VString> dotExpressionToList(const std::shared_ptr<ScriptExpression> &expression)
+{
+    VList<VString> res;
+    if (!expression)
+        return res;
+    AST::Node *node = expression->ast();
+    while (node) {
+        auto *field = AST::cast<AST::FieldMemberExpression>(node);
+        // A private name ("#x") is no property: not a dotted name.
+        if (field && !field->name.startsWith(VChar(u'#'))) {
+            res.prepend(field->name.toString());
+            node = field->base;
+        } else if (auto *id = AST::cast<AST::IdentifierExpression>(node)) {
+            res.prepend(id->name.toString());
+            break;
+        } else {
+            vCDebug(writeOutLog) << "Could not convert dot expression to list for:\n"
+                                 << expression->code();
+            return VList<VString>();
+        }
+    }
+    return res;
+}
+
+} // namespace Dom
+} // namespace VZelJS

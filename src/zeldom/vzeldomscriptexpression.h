@@ -1,0 +1,121 @@
+#pragma once
+
+// ScriptExpression: one piece of JavaScript of a document (a binding value, a
+// method body, a parameter's default value or whole declaration, a return
+// type, a whole JavaScript file). It is an owning item shared by the elements
+// that hold it. It keeps the code together with the text placed before and
+// after it so that it parses alone (pre-code and post-code), where the code
+// starts in that text (localOffset), the engine that owns the syntax tree, the
+// node of the code itself and the comments attached to the tree.
+//
+//   auto e = std::make_shared<ScriptExpression>(u"a + b"_s,
+//                                               ScriptExpression::ExpressionType::BindingExpression);
+//   // parsed as "VyrObject{\n  binding: a + b\n}\n"; e->ast() is the addition
+//
+// Parse problems are kept in the expression's own error list, their
+// locations moved into the coordinates of the code.
+
+#include "zeldom/vzeldomcomments.h"
+#include "zeldom/vzeldomowningitem.h"
+#include "zeldom/vzeldomvalueelements.h"
+
+#include "vyr/core/vlist.h"
+#include "vyr/core/vmetaenum.h"
+#include "vyr/core/vstring.h"
+#include "vyr/core/vstringview.h"
+#include "vyr/zel/vzeljssourcelocation.h"
+
+#include <memory>
+
+namespace VZelJS {
+class Engine;
+namespace AST {
+class Node;
+}
+
+namespace Dom {
+
+// clang-format off
+#define VZELDOM_EXPRESSIONTYPE_LIST(X)                                                             \
+    X(BindingExpression, 0) X(FunctionBody, 1) X(ArgInitializer, 2) X(ArgumentStructure, 3)       \
+    X(ReturnType, 4) X(JSCode, 5) X(ESMCode, 6)
+// clang-format on
+
+V_ENUM_CLASS(ScriptExpressionType, VZELDOM_EXPRESSIONTYPE_LIST)
+
+class ScriptExpression : public OwningItem
+{
+public:
+    static constexpr DomType kindValue = DomType::ScriptExpression;
+    using ExpressionType = ScriptExpressionType;
+    enum class ParseMode { Document = 0, Script = 1, Module = 2 };
+
+    // An empty expression (no code, no tree).
+    explicit ScriptExpression(int derivedFrom = 0) : OwningItem(derivedFrom) {}
+    // Over text that the creator keeps alive: every argument is stored as it
+    // is (a binding's expression statement is narrowed to its expression).
+    ScriptExpression(VStringView code, const std::shared_ptr<Engine> &engine, AST::Node *ast,
+                     const std::shared_ptr<AstComments> &comments, ExpressionType expressionType,
+                     const SourceLocation &localOffset = SourceLocation(), int derivedFrom = 0,
+                     VStringView preCode = VStringView(), VStringView postCode = VStringView());
+    // From text: setCode(code, preCode, postCode).
+    ScriptExpression(const VString &code, ExpressionType expressionType, int derivedFrom = 0,
+                     const VString &preCode = VString(), const VString &postCode = VString());
+    // A new revision with the same code, engine, tree and comments; the copy
+    // keeps its own share of the text, but not the pre-code and post-code.
+    ScriptExpression(const ScriptExpression &o);
+
+    DomType kind() const override { return kindValue; }
+    Path canonicalPath(const DomItem &self) const override;
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    std::shared_ptr<OwningItem> doCopy(const DomItem &self) const override;
+    // The tree reformatted with its comments (the code as written when it has
+    // no tree).
+    void writeOut(const DomItem &self, OutWriter &ow) const override;
+
+    // Replaces the code and parses it again (see the class comment).
+    void setCode(const VString &code, const VString &preCode = VString(),
+                 const VString &postCode = VString());
+    // A copy whose code is `code`, with the pre-code and post-code of the
+    // element that holds self (this expression's own as the fallback).
+    std::shared_ptr<ScriptExpression> copyWithUpdatedCode(const DomItem &self,
+                                                          const VString &code) const;
+    // The code covered by a location given in the coordinates of the parsed
+    // text; empty outside the code.
+    VStringView loc2Str(const SourceLocation &location) const;
+    // The expression's location in its file (its MainRegion), or all zero.
+    SourceLocation globalLocation(const DomItem &self) const;
+    void setScriptElement(const ScriptElementVariant &element) { m_scriptElement = element; }
+
+    ExpressionType expressionType() const { return m_expressionType; }
+    VStringView code() const;
+    VStringView preCode() const { return m_preCode; }
+    VStringView postCode() const { return m_postCode; }
+    std::shared_ptr<Engine> engine() const { return m_engine; }
+    AST::Node *ast() const { return m_ast; }
+    std::shared_ptr<AstComments> astComments() const { return m_astComments; }
+    SourceLocation localOffset() const { return m_localOffset; }
+    const ScriptElementVariant &scriptElement() const { return m_scriptElement; }
+    static ParseMode parseModeFor(ExpressionType t);
+
+private:
+    AST::Node *parse(ParseMode mode);
+
+    ExpressionType m_expressionType = ExpressionType::BindingExpression;
+    VString m_ownedText;
+    VStringView m_code;
+    VStringView m_preCode;
+    VStringView m_postCode;
+    std::shared_ptr<Engine> m_engine;
+    AST::Node *m_ast = nullptr;
+    std::shared_ptr<AstComments> m_astComments;
+    SourceLocation m_localOffset;
+    ScriptElementVariant m_scriptElement;
+};
+
+// The names of a dotted name expression (a.b.c gives a, b, c); empty for a
+// null expression or one of another shape.
+VList<VString> dotExpressionToList(const std::shared_ptr<ScriptExpression> &expression);
+
+} // namespace Dom
+} // namespace VZelJS

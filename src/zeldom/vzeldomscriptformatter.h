@@ -1,0 +1,139 @@
+#pragma once
+
+// ScriptFormatter: writes a JavaScript syntax tree back as source text in one
+// fixed layout: one statement per line, blocks opened on the line of their
+// statement and closed on a line of their own, bodies indented, single spaces
+// around infix operators and after commas and keywords, at most one blank
+// line kept between statements, and every comment written before or after
+// the node or token it was attached to. Names, literals, operators and the
+// keywords that vary (var, let, const) are copied from the source text; fixed
+// punctuation is written as literals. Semicolons follow the line writer's
+// semicolon rule.
+//
+// The layout never changes what the code means: reparsing the output gives
+// the same tree (compared by astNodeDump with NoLocations|SloppyCompare), and
+// formatting the output again gives the same text.
+//
+//   VString out;
+//   LineWriter lw([&out](VStringView s) { out += s; }, u"a.js"_s, LineWriterOptions());
+//   OutWriter ow(lw);
+//   reformatAst(ow, comments, engine.code(), parser.rootNode());
+//   lw.flush();
+
+#include "vyr/core/vglobal.h"
+#include "vyr/core/vlist.h"
+#include "vyr/core/vstring.h"
+#include "vyr/core/vstringview.h"
+#include "vyr/zel/vzeljsastvisitor.h"
+#include "vyr/zel/vzeljssourcelocation.h"
+
+#include <memory>
+#include <vector>
+
+namespace VZelJS {
+namespace Dom {
+
+class AstComments;
+class CommentedElement;
+class OutWriter;
+class ScriptExpression;
+
+class ScriptFormatter : public AST::JSVisitor
+{
+public:
+    // How outWithComments treats the token: written with its comments, or
+    // only its comments (the parentheses an arrow function leaves out).
+    enum class CommentOption { WriteToken, OnlyComments };
+
+    // `code` is the whole text the tree was parsed from; token locations
+    // index it.
+    ScriptFormatter(OutWriter &writer, const std::shared_ptr<AstComments> &comments,
+                    VStringView code);
+    ~ScriptFormatter() override;
+    ScriptFormatter(const ScriptFormatter &) = delete;
+    ScriptFormatter &operator=(const ScriptFormatter &) = delete;
+
+    bool preVisit(AST::Node *node) override;
+    void postVisit(AST::Node *node) override;
+    void throwRecursionDepthError() override;
+    // Hands the text collected so far to the line writer.
+    void flushPending();
+
+#define VZELDOM_SCRIPTFORMATTER_VISIT(Class) bool visit(AST::Class *el) override;
+    VZELJS_AST_NODE_CLASSES(VZELDOM_SCRIPTFORMATTER_VISIT)
+#undef VZELDOM_SCRIPTFORMATTER_VISIT
+    void endVisit(AST::ComputedPropertyName *el) override;
+    using AST::JSVisitor::endVisit;
+
+    OutWriter &writer;
+    std::shared_ptr<AstComments> comments;
+    int statementNesting = 0;
+
+private:
+    enum class PostOp { PostComments, Semicolon, Newline };
+    // A deferred action, run when the node at `depth` has been written.
+    struct PendingOp
+    {
+        int depth;
+        PostOp op;
+        AST::Node *subject; // the statement of a Semicolon
+        const CommentedElement *comments;
+    };
+
+    void accept(AST::Node *node);
+    void out(VStringView text);
+    void out(SourceLocation location);
+    // A string or template token; lines after its first are written exactly
+    // as in the source (no indentation, trailing white space kept).
+    void outLiteral(SourceLocation location);
+    void outWithComments(SourceLocation location, AST::Node *node,
+                         CommentOption option = CommentOption::WriteToken);
+    void space();
+    void newline(int n = 1);
+    void lnAcceptIndented(AST::Node *node);
+    bool acceptBlockOrIndented(AST::Node *node, bool allowInline = false);
+    bool canRemoveSemicolon(AST::Node *node) const;
+    // Under the essential rule each statement also ends its line: after the
+    // comments that follow it, or at once.
+    void writeOutSemicolon(AST::Node *node, bool lineBreakAfterComments = true);
+    // Defers an action until `node` (the node being visited, or a child that
+    // is visited next) has been written.
+    void addPostOp(bool forChild, PostOp op, AST::Node *subject,
+                   const CommentedElement *comments = nullptr);
+    const CommentedElement *commentsFor(AST::Node *node, vint64 anchor) const;
+    void writePre(const CommentedElement *element);
+    void writePost(const CommentedElement *element);
+    static bool hasPre(const CommentedElement *element);
+    static bool hasPost(const CommentedElement *element);
+    void indentBy(int steps);
+    // The parts shared by functions, methods, getters and setters.
+    void writeFunction(AST::FunctionExpression *f);
+    void writeParameters(AST::FunctionExpression *f, bool dropParentheses);
+    void writeFunctionBody(AST::FunctionExpression *f);
+    void writeMethod(AST::PatternProperty *property);
+    void writeClass(AST::ClassExpression *c);
+    void writeStatements(AST::StatementList *list);
+    int endLine(AST::Node *node) const;
+    void writeAttributes(AST::Node *attributes, SourceLocation withToken);
+    // A space when the operand's text would run into the prefix operator.
+    void separateOperand(AST::Node *operand, char16_t op);
+
+    VStringView m_code;
+    VString m_pending;
+    std::vector<PendingOp> m_postOps;
+    std::vector<PendingOp> m_lateOps;
+    bool m_runningPostOps = false;
+    AST::Node *m_skipNodeComments = nullptr;
+    int m_indentSize = 4;
+};
+
+// Writes the script expression's tree with its comments (nothing for a null
+// script or one without code).
+void reformatAst(OutWriter &writer, const ScriptExpression *script);
+// Writes the tree below `root` (nothing for a null root) with the comments
+// attached to it; `code` is the text the tree was parsed from.
+void reformatAst(OutWriter &writer, const std::shared_ptr<AstComments> &comments, VStringView code,
+                 AST::Node *root);
+
+} // namespace Dom
+} // namespace VZelJS

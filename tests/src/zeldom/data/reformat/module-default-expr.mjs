@@ -1,0 +1,1 @@
+export default (x, y) => x + 2;
