@@ -874,18 +874,22 @@ public:
         VTest::newRow("return throw with debugger")
             << int(Script) << "function f() { return\n1 } throw e; with (o) p; debugger"
             << "Program{fndecl:f{return expr{num:1}} throw{id:e} with{id:o expr;{id:p}} debugger}";
-        VTest::newRow("leniency")
-            << int(Script)
-            << "continue helloWorld; break helloWorld; super(); super.m(); delete a; new 4;"
-            << "Program{continue:helloWorld break:helloWorld expr;{call{super}} "
-               "expr;{call{.m{super}}} expr;{delete{id:a}} expr;{new{num:4}}}";
+        // The code of Zel documents stays lenient (plain JavaScript refuses
+        // the first four statements and the with statement).
+        VTest::newRow("leniency in documents")
+            << int(Document)
+            << "A { function f() { continue helloWorld; break helloWorld; super(); super.m(); "
+               "delete a; new 4; with (a) b } }"
+            << "UiProgram{obj{q:A source{fndecl:f{continue:helloWorld break:helloWorld "
+               "expr;{call{super}} expr;{call{.m{super}}} expr;{delete{id:a}} expr;{new{num:4}} "
+               "with{id:a expr{id:b}}}}}}";
 
         // Expressions.
         VTest::newRow("precedence and associativity")
-            << int(Script) << "a + b * c - d; x = y = z; p ** q ** r; a ?? b || c && d;"
+            << int(Script) << "a + b * c - d; x = y = z; p ** q ** r; a ?? (b || c && d);"
             << "Program{expr;{bin:-{bin:+{id:a bin:*{id:b id:c}} id:d}} "
                "expr;{bin:={id:x bin:={id:y id:z}}} expr;{bin:**{id:p bin:**{id:q id:r}}} "
-               "expr;{bin:??{id:a bin:||{id:b bin:&&{id:c id:d}}}}}";
+               "expr;{bin:??{id:a (){bin:||{id:b bin:&&{id:c id:d}}}}}}";
         VTest::newRow("comma nests to the left") << int(Script) << "a, b, c;"
                                                  << "Program{expr;{,{,{id:a id:b} id:c}}}";
         VTest::newRow("unary and update operators")
@@ -902,9 +906,17 @@ public:
             << "Program{expr;{.f{call{[]{.b{id:a} id:c} id:d id:e}}}}";
         VTest::newRow("optional chaining") << int(Script) << "a?.b?.[c]?.(d);"
                                            << "Program{expr;{?.call{?.[]{?.b{id:a} id:c} id:d}}}";
-        VTest::newRow("new forms") << int(Script) << "new A; new A(1); new new B()(); new.target;"
-                                   << "Program{expr;{new{id:A}} expr;{new(){id:A num:1}} "
-                                      "expr;{new(){new(){id:B}}} expr;{.target{id:new}}}";
+        VTest::newRow("new forms")
+            << int(Script) << "new A; new A(1); new new B()(); function f() { new.target; }"
+            << "Program{expr;{new{id:A}} expr;{new(){id:A num:1}} "
+               "expr;{new(){new(){id:B}}} fndecl:f{expr;{.target{id:new}}}}";
+        VTest::newRow("export of a namespace under a name")
+            << int(Module) << "export * as star from \"design\"; export * as \"a b\" from \"c\";"
+            << "ESModule{export{from:\"design\"} export{from:\"c\"}}";
+        VTest::newRow("string export names")
+            << int(Module) << "export {one as \"s\"}; export {\"x y\" as z, \"w\"} from \"m\";"
+            << "ESModule{export{exports{spec:one>s}} export{exports{spec:x y>z spec:w>w} "
+               "from:\"m\"}}";
         VTest::newRow("keywords as member names") << int(Script) << "a.if.default.new;"
                                                   << "Program{expr;{.new{.default{.if{id:a}}}}}";
         VTest::newRow("zel keywords as names in documents")
@@ -1436,11 +1448,9 @@ public:
                                      << "1:5: Unclosed string at end of file";
         VTest::newRow("bad regular expression flag") << int(Script) << "x = /a/q"
                                                      << "1:5: Invalid regular expression flag";
-        VTest::newRow("string export name") << int(Module) << "export {one as \"s\"}"
-                                            << "1:16: String export names are not supported";
-        VTest::newRow("export star as")
-            << int(Module) << "export * as star from \"design\""
-            << "1:10: Export of a namespace under a name is not supported";
+        VTest::newRow("string as a local export name")
+            << int(Module) << "export {\"s\" as t}"
+            << "1:9: A string names a local binding only in a re-export";
         VTest::newRow("string import name") << int(Module) << "import {\"s\" as s} from \"M\""
                                             << "1:9: String import names are not supported";
         VTest::newRow("imports only in modules")

@@ -1,0 +1,411 @@
+// The rules of JavaScript beyond its grammar that the parser checks while it
+// reads (early errors): strict code, declarations per scope, reserved names,
+// assignment targets, cover grammar leftovers and function contexts.
+
+#include "vyr/zel/vzeljsparser_p.h"
+
+#include <string_view>
+
+namespace VZelJS {
+
+using namespace AST;
+
+namespace {
+
+std::u16string_view text(VStringView v)
+{
+    return std::u16string_view(v.utf16(), size_t(v.size()));
+}
+
+// Words reserved in strict code only (besides yield, let and static, which
+// the callers treat with their contexts).
+bool isStrictReservedWord(std::u16string_view name)
+{
+    if (name.size() < 6 || name.size() > 10)
+        return false;
+    return name == u"implements" || name == u"interface" || name == u"package" ||
+           name == u"private" || name == u"protected" || name == u"public";
+}
+
+} // namespace
+
+void ParserImpl::earlyError(const SourceLocation &at, const char *message)
+{
+    syntaxError(at, VString::fromUtf8(message));
+}
+
+void ParserImpl::enterFunction(const FunctionExpression *function, bool method)
+{
+    const bool arrow = function && function->isArrowFunction;
+    m_ctx.generator = false;
+    m_ctx.async = function && function->isAsync;
+    m_ctx.function = function != nullptr;
+    if (!arrow) {
+        m_ctx.newTarget = true;
+        m_ctx.superProperty = method;
+        m_ctx.superCall = false;
+    }
+    m_ctx.loops = 0;
+    m_ctx.breakTargets = 0;
+    m_ctx.labelBase = m_labels.size();
+}
+
+bool ParserImpl::isSimpleTarget(const ExpressionNode *e) const
+{
+    for (;;) {
+        switch (e->kind) {
+        case Node::Kind_IdentifierExpression:
+            return true;
+        case Node::Kind_NestedExpression:
+            e = static_cast<const NestedExpression *>(e)->expression;
+            continue;
+        case Node::Kind_FieldMemberExpression:
+        case Node::Kind_ArrayMemberExpression: {
+            // Not part of an optional chain.
+            const ExpressionNode *it = e;
+            for (;;) {
+                if (it->kind == Node::Kind_FieldMemberExpression) {
+                    auto *f = static_cast<const FieldMemberExpression *>(it);
+                    if (f->isOptional)
+                        return false;
+                    it = f->base;
+                } else if (it->kind == Node::Kind_ArrayMemberExpression) {
+                    auto *a = static_cast<const ArrayMemberExpression *>(it);
+                    if (a->isOptional)
+                        return false;
+                    it = a->base;
+                } else if (it->kind == Node::Kind_CallExpression) {
+                    auto *c = static_cast<const CallExpression *>(it);
+                    if (c->isOptional)
+                        return false;
+                    it = c->base;
+                } else {
+                    return true;
+                }
+            }
+        }
+        case Node::Kind_CallExpression:
+            // A call as a target fails at run time in sloppy code (as the
+            // web requires); strict code refuses it.
+            return !m_ctx.strict && !static_cast<const CallExpression *>(e)->isOptional;
+        default:
+            return false;
+        }
+    }
+}
+
+bool ParserImpl::checkSimpleTarget(const ExpressionNode *e, const char *message)
+{
+    if (!isSimpleTarget(e)) {
+        earlyError(e->firstSourceLocation(), message);
+        return false;
+    }
+    const ExpressionNode *inner = e;
+    while (inner->kind == Node::Kind_NestedExpression)
+        inner = static_cast<const NestedExpression *>(inner)->expression;
+    if (inner->kind == Node::Kind_IdentifierExpression && m_ctx.strict) {
+        auto *id = static_cast<const IdentifierExpression *>(inner);
+        if (text(id->name) == u"eval" || text(id->name) == u"arguments") {
+            earlyError(id->identifierToken, "Assignment to eval or arguments in strict mode");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParserImpl::checkBindingName(VStringView name, const SourceLocation &token)
+{
+    const std::u16string_view n = text(name);
+    if (m_ctx.strict) {
+        if (n == u"eval" || n == u"arguments") {
+            earlyError(token, "eval or arguments as a binding name in strict mode");
+            return false;
+        }
+    }
+    return checkIdentifierReference(name, token);
+}
+
+bool ParserImpl::checkIdentifierReference(VStringView name, const SourceLocation &token)
+{
+    const std::u16string_view n = text(name);
+    if (n.size() < 3 || n.size() > 10)
+        return true;
+    if (n == u"yield") {
+        if (m_ctx.generator || m_ctx.strict) {
+            earlyError(token, "yield is reserved here");
+            return false;
+        }
+        return true;
+    }
+    if (n == u"await") {
+        if (m_ctx.async || m_module) {
+            earlyError(token, "await is reserved here");
+            return false;
+        }
+        return true;
+    }
+    if (m_ctx.strict && (n == u"let" || n == u"static" || isStrictReservedWord(n))) {
+        earlyError(token, "Reserved word in strict mode");
+        return false;
+    }
+    return true;
+}
+
+bool ParserImpl::declare(VStringView name, const SourceLocation &token, DeclKind kind)
+{
+    if (m_scopes.empty())
+        return true;
+    const std::u16string_view n = text(name);
+    auto duplicate = [&]() {
+        VString message = VString::fromUtf8("Duplicate declaration of `");
+        message += VString(name);
+        message += VString::fromUtf8("`");
+        syntaxError(token, message);
+        return false;
+    };
+    auto same = [&](const Declared &d) {
+        return d.name.size() == name.size() && text(d.name) == n;
+    };
+    if (kind == DeclKind::Var) {
+        // A var reaches up to its function: it collides with a lexical name
+        // of every scope on the way (checked now; the scopes that declare
+        // later see it when the inner scopes hand it up on leaving).
+        size_t end = m_declared.size();
+        for (size_t s = m_scopes.size(); s-- > 0;) {
+            const Scope &scope = m_scopes[s];
+            for (size_t i = scope.base; i < end; ++i) {
+                const Declared &d = m_declared[i];
+                if (d.kind != DeclKind::Lexical && d.kind != DeclKind::Function)
+                    continue;
+                if (d.kind == DeclKind::Function && scope.kind == ScopeKind::Function)
+                    continue;
+                if (same(d))
+                    return duplicate();
+            }
+            if (scope.kind == ScopeKind::Function || scope.kind == ScopeKind::TopLevel)
+                break;
+            end = scope.base;
+        }
+        const ScopeKind inner = m_scopes.back().kind;
+        m_declared.push_back(Declared{name, token, kind,
+                                      inner != ScopeKind::Function &&
+                                          inner != ScopeKind::TopLevel});
+        return true;
+    }
+    const Scope &scope = m_scopes.back();
+    for (size_t i = scope.base; i < m_declared.size(); ++i) {
+        const Declared &d = m_declared[i];
+        if (!same(d))
+            continue;
+        if (kind == DeclKind::Function && d.kind == DeclKind::Function)
+            continue; // sloppy code: a block function declared twice
+        if (kind == d.kind && (kind == DeclKind::Parameter || kind == DeclKind::CatchParam))
+            continue; // duplicate parameters are checked with their function
+        return duplicate();
+    }
+    m_declared.push_back(Declared{name, token, kind, false});
+    return true;
+}
+
+void ParserImpl::leaveScope()
+{
+    const Scope scope = m_scopes.back();
+    m_scopes.pop_back();
+    size_t kept = scope.base;
+    if (!m_scopes.empty() && scope.kind != ScopeKind::Function &&
+        scope.kind != ScopeKind::TopLevel) {
+        // The vars declared inside move up with the scope's end.
+        const ScopeKind outer = m_scopes.back().kind;
+        const bool stillPassing = outer != ScopeKind::Function && outer != ScopeKind::TopLevel;
+        for (size_t i = scope.base; i < m_declared.size(); ++i) {
+            if (m_declared[i].passing) {
+                m_declared[kept] = m_declared[i];
+                m_declared[kept].passing = stillPassing;
+                ++kept;
+            }
+        }
+    }
+    m_declared.resize(kept);
+}
+
+bool ParserImpl::declarePattern(const Node *target, DeclKind kind)
+{
+    if (!target)
+        return true;
+    if (target->kind == Node::Kind_ArrayPattern) {
+        for (const PatternElementList *it = static_cast<const ArrayPattern *>(target)->elements;
+             it; it = it->next) {
+            if (it->element && !declareBound(it->element, kind))
+                return false;
+        }
+        return true;
+    }
+    if (target->kind == Node::Kind_ObjectPattern) {
+        for (const PatternPropertyList *it =
+                 static_cast<const ObjectPattern *>(target)->properties;
+             it; it = it->next) {
+            if (!declareBound(it->property, kind))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool ParserImpl::declareBound(const PatternElement *element, DeclKind kind)
+{
+    if (!element)
+        return true;
+    if (!element->bindingIdentifier.isEmpty()) {
+        const SourceLocation &token = element->identifierToken;
+        if ((kind == DeclKind::Lexical) && text(element->bindingIdentifier) == u"let") {
+            earlyError(token, "let cannot be a lexically bound name");
+            return false;
+        }
+        if (!checkBindingName(element->bindingIdentifier, token))
+            return false;
+        return declare(element->bindingIdentifier, token, kind);
+    }
+    return declarePattern(element->bindingTarget, kind);
+}
+
+bool ParserImpl::isSimpleParameterList(const FormalParameterList *formals)
+{
+    for (const FormalParameterList *it = formals; it; it = it->next) {
+        const PatternElement *e = it->element;
+        if (!e || e->bindingTarget || e->initializer || e->type == PatternElement::RestElement)
+            return false;
+    }
+    return true;
+}
+
+bool ParserImpl::declareParameters(const FormalParameterList *formals)
+{
+    if (!m_earlyErrors)
+        return true;
+    for (const FormalParameterList *it = formals; it; it = it->next) {
+        const PatternElement *e = it->element;
+        if (!e)
+            continue;
+        if (e->type == PatternElement::RestElement && e->initializer) {
+            earlyError(e->equalToken, "A rest parameter cannot have an initializer");
+            return false;
+        }
+        if (!declareBound(e, DeclKind::Parameter))
+            return false;
+    }
+    return true;
+}
+
+bool ParserImpl::checkParameterRules(const FunctionExpression *function, bool unique)
+{
+    if (!m_earlyErrors)
+        return true;
+    const bool strict = m_ctx.strict;
+    unique = unique || strict || !m_ctx.simpleParameters;
+    // The parameters were declared first in the function's scope.
+    const Scope &scope = m_scopes.back();
+    for (size_t i = scope.base; i < m_declared.size(); ++i) {
+        const Declared &a = m_declared[i];
+        if (a.kind != DeclKind::Parameter)
+            continue;
+        if (strict && !checkBindingName(a.name, a.token))
+            return false;
+        if (!unique)
+            continue;
+        for (size_t j = scope.base; j < i; ++j) {
+            const Declared &b = m_declared[j];
+            if (b.kind == DeclKind::Parameter && b.name.size() == a.name.size() &&
+                text(b.name) == text(a.name)) {
+                earlyError(a.token, "Duplicate parameter name");
+                return false;
+            }
+        }
+    }
+    if (strict && function && function->identifierToken.isValid() &&
+        !checkBindingName(function->name, function->identifierToken))
+        return false;
+    return true;
+}
+
+void ParserImpl::resolveCoverInitializer(const SourceLocation &equal)
+{
+    for (size_t i = m_coverInitializers.size(); i-- > 0;) {
+        if (m_coverInitializers[i].offset == equal.offset) {
+            m_coverInitializers.erase(m_coverInitializers.begin() + std::ptrdiff_t(i));
+            return;
+        }
+    }
+}
+
+bool ParserImpl::checkCoverInitializers(size_t base)
+{
+    if (m_coverInitializers.size() <= base)
+        return true;
+    earlyError(m_coverInitializers[base], "Invalid shorthand property initializer");
+    return false;
+}
+
+bool ParserImpl::hasLegacyOctal(VStringView token)
+{
+    // A numeric literal 0<digits>, or a string with \1..\7, \0<digit>, \8, \9.
+    const char16_t *p = token.utf16();
+    const vsizetype n = token.size();
+    if (n >= 2 && p[0] == u'0' && p[1] >= u'0' && p[1] <= u'9')
+        return true;
+    if (n < 2 || (p[0] != u'"' && p[0] != u'\''))
+        return false;
+    for (vsizetype i = 1; i + 1 < n; ++i) {
+        if (p[i] != u'\\')
+            continue;
+        const char16_t c = p[++i];
+        if (c >= u'1' && c <= u'9')
+            return true;
+        if (c == u'0' && i + 1 < n && p[i + 1] >= u'0' && p[i + 1] <= u'9')
+            return true;
+    }
+    return false;
+}
+
+bool ParserImpl::checkStrictLiteral()
+{
+    // At a numeric or string literal token.
+    if (V_LIKELY(!strictChecks()))
+        return true;
+    if (!hasLegacyOctal(m_lexer->tokenText()))
+        return true;
+    earlyError(loc(), at(Tok_NumericLiteral) ? "Octal literal in strict mode"
+                                             : "Octal escape sequence in strict mode");
+    return false;
+}
+
+bool ParserImpl::noteDirective(Node *item, bool *prologue, SourceLocation *octal)
+{
+    // Statements of a directive prologue are string literals alone.
+    if (item->kind != Node::Kind_ExpressionStatement) {
+        *prologue = false;
+        return true;
+    }
+    const ExpressionNode *e = static_cast<ExpressionStatement *>(item)->expression;
+    if (e->kind != Node::Kind_StringLiteral) {
+        *prologue = false;
+        return true;
+    }
+    const SourceLocation token = static_cast<const StringLiteral *>(e)->literalToken;
+    const VStringView raw = m_engine->code().mid(token.offset, token.length);
+    if (!octal->isValid() && hasLegacyOctal(raw))
+        *octal = token;
+    if (raw.size() == 12 && text(raw.mid(1, 10)) == u"use strict") {
+        if (!m_ctx.simpleParameters) {
+            earlyError(token, "\"use strict\" in a function whose parameters are not simple");
+            return false;
+        }
+        m_ctx.strict = true;
+        if (octal->isValid()) {
+            earlyError(*octal, "Octal escape sequence in strict mode");
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace VZelJS
