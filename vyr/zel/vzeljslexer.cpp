@@ -358,8 +358,8 @@ skipSpace:
         // "<!--" anywhere, and "-->" first on a line, start a line comment.
         const vsizetype left = end - p;
         const bool open = *p == u'<' && left >= 4 && p[1] == u'!' && p[2] == u'-' && p[3] == u'-';
-        const bool close = *p == u'-' && m_cur.newlineBefore && left >= 3 && p[1] == u'-' &&
-                           p[2] == u'>';
+        const bool close =
+            *p == u'-' && m_cur.newlineBefore && left >= 3 && p[1] == u'-' && p[2] == u'>';
         if (open || close) {
             const int marker = open ? 4 : 3;
             const char16_t *q = p + marker;
@@ -519,7 +519,8 @@ int Lexer::scanPunctuator(char16_t c)
         if (at(1) == u'.' && at(2) == u'.') {
             kind = Tok_Ellipsis;
             len = 3;
-        } else if (asciiIs(at(1), CC_Digit) && !(m_zelMode && m_cur.state.importState != ImportNone)) {
+        } else if (asciiIs(at(1), CC_Digit) &&
+                   !(m_zelMode && m_cur.state.importState != ImportNone)) {
             return scanNumber(c);
         } else {
             kind = Tok_Dot;

@@ -20,7 +20,8 @@ int Lexer::skipDirectives()
     const char16_t *const end = m_end;
     while (p < end) {
         const char16_t c = *p;
-        if (c == u' ' || c == u'\t' || c == 0x0B || c == 0x0C || (c >= 0x80 && (isUnicodeSpace(c) || isLineSeparator(c)))) {
+        if (c == u' ' || c == u'\t' || c == 0x0B || c == 0x0C ||
+            (c >= 0x80 && (isUnicodeSpace(c) || isLineSeparator(c)))) {
             ++p;
         } else if (c == u'\n' || c == u'\r') {
             ++p;

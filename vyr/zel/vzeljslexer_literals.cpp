@@ -663,7 +663,7 @@ bool Lexer::scanRegExp(RegExpBodyPrefix prefix)
         if (bit == 0 || (flags & bit)) {
             m_cur.errorCode = Error::IllegalRegExpFlag;
             m_cur.errorMessage = bit == 0 ? msg("Invalid regular expression flag")
-                                      : msg("Repeated regular expression flag");
+                                          : msg("Repeated regular expression flag");
             return false;
         }
         flags |= bit;

@@ -84,10 +84,6 @@ bool ParserImpl::isSimpleTarget(const ExpressionNode *e) const
                 }
             }
         }
-        case Node::Kind_CallExpression:
-            // A call as a target fails at run time in sloppy code (as the
-            // web requires); strict code refuses it.
-            return !m_ctx.strict && !static_cast<const CallExpression *>(e)->isOptional;
         default:
             return false;
         }
@@ -187,9 +183,8 @@ bool ParserImpl::declare(VStringView name, const SourceLocation &token, DeclKind
             end = scope.base;
         }
         const ScopeKind inner = m_scopes.back().kind;
-        m_declared.push_back(Declared{name, token, kind,
-                                      inner != ScopeKind::Function &&
-                                          inner != ScopeKind::TopLevel});
+        m_declared.push_back(Declared{
+            name, token, kind, inner != ScopeKind::Function && inner != ScopeKind::TopLevel});
         return true;
     }
     const Scope &scope = m_scopes.back();
@@ -233,16 +228,15 @@ bool ParserImpl::declarePattern(const Node *target, DeclKind kind)
     if (!target)
         return true;
     if (target->kind == Node::Kind_ArrayPattern) {
-        for (const PatternElementList *it = static_cast<const ArrayPattern *>(target)->elements;
-             it; it = it->next) {
+        for (const PatternElementList *it = static_cast<const ArrayPattern *>(target)->elements; it;
+             it = it->next) {
             if (it->element && !declareBound(it->element, kind))
                 return false;
         }
         return true;
     }
     if (target->kind == Node::Kind_ObjectPattern) {
-        for (const PatternPropertyList *it =
-                 static_cast<const ObjectPattern *>(target)->properties;
+        for (const PatternPropertyList *it = static_cast<const ObjectPattern *>(target)->properties;
              it; it = it->next) {
             if (!declareBound(it->property, kind))
                 return false;

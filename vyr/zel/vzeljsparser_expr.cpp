@@ -645,8 +645,7 @@ ExpressionNode *ParserImpl::parseFieldTail(ExpressionNode *base, const SourceLoc
     auto *node = make<FieldMemberExpression>(base, emptyName());
     node->isOptional = optional;
     node->dotToken = dot;
-    if (V_UNLIKELY(m_recoverMemberName && m_tok.newlineBefore &&
-                   isRepairPoint(dot.offset, true))) {
+    if (V_UNLIKELY(m_recoverMemberName && m_tok.newlineBefore && isRepairPoint(dot.offset, true))) {
         node->identifierToken = afterToken(dot);
         repairDiagnostic(node->identifierToken, "identifier");
         return node;
@@ -1431,8 +1430,7 @@ bool ParserImpl::toBindingPattern(Pattern *pattern, bool forAssignment)
         if (property->type == PatternElement::SpreadElement) {
             // The rest property comes last and is a name (or, assigned, a
             // simple target), never a pattern.
-            if (m_earlyErrors &&
-                (it->next || object->commaToken.isValid() || value->patternCast()))
+            if (m_earlyErrors && (it->next || object->commaToken.isValid() || value->patternCast()))
                 return false;
             property->type = PatternElement::RestElement;
             if (!toBindingTarget(property, value, forAssignment))

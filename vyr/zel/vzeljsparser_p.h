@@ -123,7 +123,7 @@ public:
     // reserve), whichever is reached first.
     int m_depth = 0;
     bool m_module = false; // parsing a module: import.meta is allowed
-    int m_classDepth = 0;   // nesting of class bodies: private names are allowed inside
+    int m_classDepth = 0;  // nesting of class bodies: private names are allowed inside
     // The private names declared by the class bodies being parsed (each class
     // uses the part above the size it found), checked for duplicates at the
     // end of each class.
@@ -169,9 +169,9 @@ public:
         bool superCall = false;     // inside a derived class constructor: super()
         bool strict = false;
         bool simpleParameters = true; // of the function whose body this is
-        int loops = 0;        // enclosing loops of the current function
-        int breakTargets = 0; // enclosing loops and switches
-        size_t labelBase = 0; // the current function's labels in m_labels
+        int loops = 0;                // enclosing loops of the current function
+        int breakTargets = 0;         // enclosing loops and switches
+        size_t labelBase = 0;         // the current function's labels in m_labels
     };
     Context m_ctx;
     struct ContextGuard
@@ -424,6 +424,8 @@ public:
     // m_labels, valid while end is the size of m_labels.
     size_t m_labelRunStart = 0;
     size_t m_labelRunEnd = size_t(-1);
+    // The run the statement being parsed continues when it is a label.
+    size_t m_statementLabelRun = size_t(-1);
     // Statements that are loops (or switches) count as break targets.
     struct LoopGuard
     {

@@ -351,9 +351,9 @@ ClassExpression *ParserImpl::parseClass(bool declaration, bool nameRequired)
         PatternProperty *property;
         if (generator || asyncToken.isValid() || type != PatternElement::Method || at(Tok_LParen)) {
             property = make<PatternProperty>(propertyName, nullptr, type);
-            const bool constructor =
-                heritage && !staticToken.isValid() && type == PatternElement::Method &&
-                !generator && !asyncToken.isValid() && isConstructorName(propertyName);
+            const bool constructor = heritage && !staticToken.isValid() &&
+                                     type == PatternElement::Method && !generator &&
+                                     !asyncToken.isValid() && isConstructorName(propertyName);
             if (!parseMethod(property, generator, asyncToken, constructor))
                 return nullptr;
         } else {
@@ -531,6 +531,7 @@ Statement *ParserImpl::parseStatement()
     const bool labelled = m_labelRunEnd == m_labels.size();
     const size_t labelRunStart = m_labelRunStart;
     m_labelRunEnd = size_t(-1);
+    m_statementLabelRun = labelled ? labelRunStart : size_t(-1);
     auto loopLabels = [&]() {
         if (labelled) {
             for (size_t i = labelRunStart; i < m_labels.size(); ++i)
@@ -640,7 +641,7 @@ Statement *ParserImpl::parseExpressionStatement()
             }
             // Labels directly in front of one another share their statement.
             const size_t runStart =
-                m_labelRunEnd == m_labels.size() ? m_labelRunStart : m_labels.size();
+                m_statementLabelRun != size_t(-1) ? m_statementLabelRun : m_labels.size();
             m_labels.push_back(Label{id->name, false});
             m_labelRunStart = runStart;
             m_labelRunEnd = m_labels.size();
@@ -957,11 +958,11 @@ Statement *ParserImpl::parseContinueOrBreak(bool isContinue)
             found = isContinue ? m_ctx.loops > 0 : m_ctx.breakTargets > 0;
         }
         if (!found) {
-            const char *message = labelToken.isValid()
-                                      ? (isContinue ? "Undefined continue target label"
-                                                    : "Undefined break target label")
-                                      : (isContinue ? "continue outside a loop"
-                                                    : "break outside a loop or switch");
+            const char *message =
+                labelToken.isValid()
+                    ? (isContinue ? "Undefined continue target label"
+                                  : "Undefined break target label")
+                    : (isContinue ? "continue outside a loop" : "break outside a loop or switch");
             earlyError(labelToken.isValid() ? labelToken : keyword, message);
             return nullptr;
         }
@@ -1118,8 +1119,8 @@ Statement *ParserImpl::parseTry()
             if (!parameter)
                 return nullptr;
             if (m_earlyErrors &&
-                !declareBound(parameter, parameter->bindingTarget ? DeclKind::Lexical
-                                                                  : DeclKind::CatchParam))
+                !declareBound(parameter,
+                              parameter->bindingTarget ? DeclKind::Lexical : DeclKind::CatchParam))
                 return nullptr;
             rparen = expect(Tok_RParen);
         }
@@ -1252,9 +1253,8 @@ bool ParserImpl::declareImports(const ImportClause *clause)
     if (clause->importedDefaultBindingToken.isValid() &&
         !bind(clause->importedDefaultBinding, clause->importedDefaultBindingToken))
         return false;
-    if (clause->nameSpaceImport &&
-        !bind(clause->nameSpaceImport->importedBinding,
-              clause->nameSpaceImport->importedBindingToken))
+    if (clause->nameSpaceImport && !bind(clause->nameSpaceImport->importedBinding,
+                                         clause->nameSpaceImport->importedBindingToken))
         return false;
     if (clause->namedImports) {
         for (const ImportsList *it = clause->namedImports->importsList; it; it = it->next) {
