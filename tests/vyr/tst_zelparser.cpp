@@ -2136,6 +2136,26 @@ public:
         VVERIFY(p.root());
     }
 
+    // A script read as a function body (CommonJS) may return at its top
+    // level; a plain script may not, and a module ignores the switch.
+    void functionBodyScript()
+    {
+        const VString code = VString::fromUtf8("if (a) return 1;\nx = 2;");
+        for (int mode : {Script, Module}) {
+            for (bool functionBody : {false, true}) {
+                Engine engine;
+                Lexer lexer(&engine);
+                lexer.setCode(code, 1, false);
+                Parser parser(&engine);
+                parser.setFunctionBodyScript(functionBody);
+                const bool ok = mode == Script ? parser.parseScript() : parser.parseModule();
+                VCOMPARE(ok, functionBody && mode == Script);
+                if (!ok)
+                    VCOMPARE(utf8(parser.errorMessage()), std::string("Return outside a function"));
+            }
+        }
+    }
+
     // Recovery: a dot or an operator that ends a line is repaired (with its
     // diagnostic); other errors still end the parse without a root.
     void recovery_data()
@@ -2420,6 +2440,7 @@ public:
     V_SLOT(earlyErrors)
     V_SLOT(conformingForms_data)
     V_SLOT(conformingForms)
+    V_SLOT(functionBodyScript)
     V_SLOT(recovery_data)
     V_SLOT(recovery)
     V_SLOT(nesting_data)

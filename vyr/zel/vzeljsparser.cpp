@@ -26,6 +26,11 @@ bool Parser::recovery(RecoveryMode mode) const
     return mode == RecoveryMode::MissingMemberName ? d->m_recoverMemberName : d->m_recoverOperand;
 }
 
+void Parser::setFunctionBodyScript(bool enabled)
+{
+    d->m_functionBodyScript = enabled;
+}
+
 bool Parser::parse()
 {
     return d->run(Tok_EntryDocument);
@@ -204,6 +209,7 @@ bool ParserImpl::run(int entryKind)
         m_ctx = Context();
         m_ctx.async = m_module; // await at the top level of a module
         m_ctx.strict = m_module;
+        m_ctx.function = m_functionBodyScript && entryKind == Tok_EntryScript;
         m_labels.clear();
         m_declared.clear();
         m_scopes.clear();

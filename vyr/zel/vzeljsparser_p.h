@@ -28,6 +28,7 @@ public:
     VList<DiagnosticMessage> m_diagnostics;
     bool m_recoverMemberName = false;
     bool m_recoverOperand = false;
+    bool m_functionBodyScript = false;
 
     // --- Tokens -------------------------------------------------------------
     struct Token
