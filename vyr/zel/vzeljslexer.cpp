@@ -277,10 +277,8 @@ __attribute__((always_inline)) inline int Lexer::scanToken()
         if (k >= 0)
             return k;
     }
+    const char16_t *p = m_cur.pos;
     const char16_t *const end = m_end;
-    const char16_t *p;
-skipSpace:
-    p = m_cur.pos;
     for (;;) {
         if (V_UNLIKELY(p == end)) {
             m_cur.pos = p;
@@ -354,23 +352,6 @@ skipSpace:
             break;
         ++p;
     }
-    if (V_UNLIKELY(m_htmlComments) && (*p == u'<' || *p == u'-')) {
-        // "<!--" anywhere, and "-->" first on a line, start a line comment.
-        const vsizetype left = end - p;
-        const bool open = *p == u'<' && left >= 4 && p[1] == u'!' && p[2] == u'-' && p[3] == u'-';
-        const bool close =
-            *p == u'-' && m_cur.newlineBefore && left >= 3 && p[1] == u'-' && p[2] == u'>';
-        if (open || close) {
-            const int marker = open ? 4 : 3;
-            const char16_t *q = p + marker;
-            while (q < end && !isLineTerminator(*q) && !isLineSeparator(*q))
-                ++q;
-            recordComment(p + marker, q, m_cur.line, int(p - m_cur.lineStart) + 1 + marker);
-            m_cur.pos = q;
-            goto skipSpace;
-        }
-    }
-
     m_cur.pos = p;
     m_cur.tokenStart = p;
     m_cur.tokenLine = m_cur.line;
@@ -440,6 +421,8 @@ int Lexer::lex()
         }
     } else {
         kind = scanToken();
+        while (V_UNLIKELY(kind == RescanToken))
+            kind = scanToken();
     }
     m_cur.tokenKind = kind;
     // The state keeps the last real token: a line that ends inside a comment
@@ -449,6 +432,18 @@ int Lexer::lex()
     if (m_zelMode && (kind == Tok_Import || m_cur.state.importState != ImportNone))
         updateImportState(kind);
     return kind;
+}
+
+int Lexer::skipHtmlComment(int markerLength)
+{
+    // "<!--" anywhere, or "-->" first on a line: a comment to the line end.
+    const char16_t *const p = m_cur.pos;
+    const char16_t *q = p + markerLength;
+    while (q < m_end && !isLineTerminator(*q) && !isLineSeparator(*q))
+        ++q;
+    recordComment(p + markerLength, q, m_cur.line, int(p - m_cur.lineStart) + 1 + markerLength);
+    m_cur.pos = q;
+    return RescanToken;
 }
 
 int Lexer::scanPunctuator(char16_t c)
@@ -556,6 +551,8 @@ int Lexer::scanPunctuator(char16_t c)
         }
         break;
     case u'<':
+        if (V_UNLIKELY(m_htmlComments) && at(1) == u'!' && at(2) == u'-' && at(3) == u'-')
+            return skipHtmlComment(4);
         if (at(1) == u'<') {
             if (at(2) == u'=') {
                 kind = Tok_ShlEq;
@@ -639,6 +636,8 @@ int Lexer::scanPunctuator(char16_t c)
         }
         break;
     case u'-':
+        if (V_UNLIKELY(m_htmlComments) && m_cur.newlineBefore && at(1) == u'-' && at(2) == u'>')
+            return skipHtmlComment(3);
         if (at(1) == u'-') {
             kind = Tok_MinusMinus;
             len = 2;

@@ -158,6 +158,10 @@ private:
     int scanTemplate(bool continuation, bool startsWithBrace);
     int scanIdentifier(bool startsWithEscape);
     int scanPunctuator(char16_t c);
+    // Skips an HTML-like comment at the current position.
+    int skipHtmlComment(int markerLength);
+    // What scanToken() returns after skipping such a comment.
+    static constexpr int RescanToken = -2;
     int finishBlockComment(const char16_t *start, bool continuation);
     bool scanDirectives();
     int scanOneDirective();

@@ -17,17 +17,59 @@ std::u16string_view text(VStringView v)
     return std::u16string_view(v.utf16(), size_t(v.size()));
 }
 
-// Words reserved in strict code only (besides yield, let and static, which
-// the callers treat with their contexts).
-bool isStrictReservedWord(std::u16string_view name)
+bool equals(std::u16string_view name, const char *word)
 {
-    if (name.size() < 6 || name.size() > 10)
-        return false;
-    return name == u"implements" || name == u"interface" || name == u"package" ||
-           name == u"private" || name == u"protected" || name == u"public";
+    // `word` is ASCII and as long as `name`.
+    for (const char16_t c : name) {
+        if (c != char16_t(*word++))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
+
+ParserImpl::RestrictedWord ParserImpl::restrictedWord(std::u16string_view n)
+{
+    // By length, then by text: let, eval, yield, await, static, public,
+    // package, private, arguments, interface, protected, implements.
+    switch (n.size()) {
+    case 3:
+        return equals(n, "let") ? RestrictedWord::StrictReserved : RestrictedWord::None;
+    case 4:
+        return equals(n, "eval") ? RestrictedWord::Eval : RestrictedWord::None;
+    case 5:
+        return equals(n, "yield")   ? RestrictedWord::Yield
+               : equals(n, "await") ? RestrictedWord::Await
+                                    : RestrictedWord::None;
+    case 6:
+        return equals(n, "static") || equals(n, "public") ? RestrictedWord::StrictReserved
+                                                          : RestrictedWord::None;
+    case 7:
+        return equals(n, "package") || equals(n, "private") ? RestrictedWord::StrictReserved
+                                                            : RestrictedWord::None;
+    case 9:
+        if (equals(n, "arguments"))
+            return RestrictedWord::Arguments;
+        return equals(n, "interface") || equals(n, "protected") ? RestrictedWord::StrictReserved
+                                                                : RestrictedWord::None;
+    case 10:
+        return equals(n, "implements") ? RestrictedWord::StrictReserved : RestrictedWord::None;
+    default:
+        return RestrictedWord::None;
+    }
+}
+
+vuint32 ParserImpl::nameHash(std::u16string_view name)
+{
+    // Length and three characters: cheap, and enough to tell most names of
+    // one scope apart (equal hashes are compared in full).
+    const size_t n = name.size();
+    if (n == 0)
+        return 0;
+    return vuint32(n) * 0x9E3779B1u ^ (vuint32(name[0]) * 0x85EBCA77u) ^
+           (vuint32(name[n / 2]) * 0xC2B2AE3Du) ^ (vuint32(name[n - 1]) * 0x27D4EB2Fu);
+}
 
 void ParserImpl::earlyError(const SourceLocation &at, const char *message)
 {
@@ -90,7 +132,7 @@ bool ParserImpl::isSimpleTarget(const ExpressionNode *e) const
     }
 }
 
-bool ParserImpl::checkSimpleTarget(const ExpressionNode *e, const char *message)
+bool ParserImpl::checkSimpleTargetSlow(const ExpressionNode *e, const char *message)
 {
     if (!isSimpleTarget(e)) {
         earlyError(e->firstSourceLocation(), message);
@@ -109,42 +151,53 @@ bool ParserImpl::checkSimpleTarget(const ExpressionNode *e, const char *message)
     return true;
 }
 
-bool ParserImpl::checkBindingName(VStringView name, const SourceLocation &token)
+bool ParserImpl::checkBindingNameSlow(VStringView name, const SourceLocation &token)
 {
-    const std::u16string_view n = text(name);
-    if (m_ctx.strict) {
-        if (n == u"eval" || n == u"arguments") {
-            earlyError(token, "eval or arguments as a binding name in strict mode");
-            return false;
-        }
+    const RestrictedWord word = restrictedWord(text(name));
+    if (m_ctx.strict && (word == RestrictedWord::Eval || word == RestrictedWord::Arguments)) {
+        earlyError(token, "eval or arguments as a binding name in strict mode");
+        return false;
     }
-    return checkIdentifierReference(name, token);
+    return checkRestrictedWord(word, token);
 }
 
-bool ParserImpl::checkIdentifierReference(VStringView name, const SourceLocation &token)
+bool ParserImpl::checkIdentifierReferenceSlow(VStringView name, const SourceLocation &token)
 {
-    const std::u16string_view n = text(name);
-    if (n.size() < 3 || n.size() > 10)
-        return true;
-    if (n == u"yield") {
+    return checkRestrictedWord(restrictedWord(text(name)), token);
+}
+
+bool ParserImpl::checkRestrictedWord(RestrictedWord word, const SourceLocation &token)
+{
+    switch (word) {
+    case RestrictedWord::Yield:
         if (m_ctx.generator || m_ctx.strict) {
             earlyError(token, "yield is reserved here");
             return false;
         }
         return true;
-    }
-    if (n == u"await") {
+    case RestrictedWord::Await:
         if (m_ctx.async || m_module) {
             earlyError(token, "await is reserved here");
             return false;
         }
         return true;
+    case RestrictedWord::StrictReserved:
+        if (m_ctx.strict) {
+            earlyError(token, "Reserved word in strict mode");
+            return false;
+        }
+        return true;
+    default:
+        return true;
     }
-    if (m_ctx.strict && (n == u"let" || n == u"static" || isStrictReservedWord(n))) {
-        earlyError(token, "Reserved word in strict mode");
-        return false;
-    }
-    return true;
+}
+
+void ParserImpl::pushDeclared(const Declared &entry)
+{
+    vint32 &head = m_bucketHeads[entry.hash % NameBuckets];
+    m_declared.push_back(entry);
+    m_declared.back().previous = head;
+    head = vint32(m_declared.size() - 1);
 }
 
 bool ParserImpl::declare(VStringView name, const SourceLocation &token, DeclKind kind)
@@ -152,6 +205,7 @@ bool ParserImpl::declare(VStringView name, const SourceLocation &token, DeclKind
     if (m_scopes.empty())
         return true;
     const std::u16string_view n = text(name);
+    const vuint32 hash = nameHash(n);
     auto duplicate = [&]() {
         VString message = VString::fromUtf8("Duplicate declaration of `");
         message += VString(name);
@@ -159,46 +213,39 @@ bool ParserImpl::declare(VStringView name, const SourceLocation &token, DeclKind
         syntaxError(token, message);
         return false;
     };
-    auto same = [&](const Declared &d) {
-        return d.name.size() == name.size() && text(d.name) == n;
-    };
+    const ScopeKind inner = m_scopes.back().kind;
+    const bool innerIsFunction = inner == ScopeKind::Function || inner == ScopeKind::TopLevel;
+    // The names that may collide: for a var, those of every scope up to its
+    // function (a var reaches up to it; the scopes that declare later see it
+    // when the inner scopes hand it up on leaving); otherwise those of the
+    // current scope. The entries of one hash bucket are chained from the
+    // newest, so the walk stops at the first entry below that range.
+    size_t lowest = m_scopes.back().base;
     if (kind == DeclKind::Var) {
-        // A var reaches up to its function: it collides with a lexical name
-        // of every scope on the way (checked now; the scopes that declare
-        // later see it when the inner scopes hand it up on leaving).
-        size_t end = m_declared.size();
         for (size_t s = m_scopes.size(); s-- > 0;) {
-            const Scope &scope = m_scopes[s];
-            for (size_t i = scope.base; i < end; ++i) {
-                const Declared &d = m_declared[i];
-                if (d.kind != DeclKind::Lexical && d.kind != DeclKind::Function)
-                    continue;
-                if (d.kind == DeclKind::Function && scope.kind == ScopeKind::Function)
-                    continue;
-                if (same(d))
-                    return duplicate();
-            }
-            if (scope.kind == ScopeKind::Function || scope.kind == ScopeKind::TopLevel)
+            lowest = m_scopes[s].base;
+            if (m_scopes[s].kind == ScopeKind::Function || m_scopes[s].kind == ScopeKind::TopLevel)
                 break;
-            end = scope.base;
         }
-        const ScopeKind inner = m_scopes.back().kind;
-        m_declared.push_back(Declared{
-            name, token, kind, inner != ScopeKind::Function && inner != ScopeKind::TopLevel});
-        return true;
     }
-    const Scope &scope = m_scopes.back();
-    for (size_t i = scope.base; i < m_declared.size(); ++i) {
-        const Declared &d = m_declared[i];
-        if (!same(d))
+    for (vint32 i = m_bucketHeads[hash % NameBuckets]; i >= 0 && size_t(i) >= lowest;
+         i = m_declared[size_t(i)].previous) {
+        const Declared &d = m_declared[size_t(i)];
+        if (d.hash != hash || d.name.size() != name.size() || text(d.name) != n)
             continue;
+        if (kind == DeclKind::Var) {
+            // Block functions and lexical names refuse a var.
+            if (d.kind == DeclKind::Lexical || d.kind == DeclKind::Function)
+                return duplicate();
+            continue;
+        }
         if (kind == DeclKind::Function && d.kind == DeclKind::Function)
             continue; // sloppy code: a block function declared twice
         if (kind == d.kind && (kind == DeclKind::Parameter || kind == DeclKind::CatchParam))
             continue; // duplicate parameters are checked with their function
         return duplicate();
     }
-    m_declared.push_back(Declared{name, token, kind, false});
+    pushDeclared(Declared{name, token, hash, -1, kind, kind == DeclKind::Var && !innerIsFunction});
     return true;
 }
 
@@ -206,21 +253,26 @@ void ParserImpl::leaveScope()
 {
     const Scope scope = m_scopes.back();
     m_scopes.pop_back();
-    size_t kept = scope.base;
-    if (!m_scopes.empty() && scope.kind != ScopeKind::Function &&
-        scope.kind != ScopeKind::TopLevel) {
-        // The vars declared inside move up with the scope's end.
-        const ScopeKind outer = m_scopes.back().kind;
-        const bool stillPassing = outer != ScopeKind::Function && outer != ScopeKind::TopLevel;
-        for (size_t i = scope.base; i < m_declared.size(); ++i) {
-            if (m_declared[i].passing) {
-                m_declared[kept] = m_declared[i];
-                m_declared[kept].passing = stillPassing;
-                ++kept;
-            }
-        }
+    // The vars declared inside a block move up with the block's end.
+    const bool handUp =
+        !m_scopes.empty() && scope.kind != ScopeKind::Function && scope.kind != ScopeKind::TopLevel;
+    m_handedUp.clear();
+    for (size_t i = m_declared.size(); i-- > scope.base;) {
+        const Declared &d = m_declared[i];
+        m_bucketHeads[d.hash % NameBuckets] = d.previous;
+        if (handUp && d.passing)
+            m_handedUp.push_back(d);
     }
-    m_declared.resize(kept);
+    m_declared.resize(scope.base);
+    if (m_handedUp.empty())
+        return;
+    const ScopeKind outer = m_scopes.back().kind;
+    const bool stillPassing = outer != ScopeKind::Function && outer != ScopeKind::TopLevel;
+    for (size_t i = m_handedUp.size(); i-- > 0;) {
+        Declared d = m_handedUp[i];
+        d.passing = stillPassing;
+        pushDeclared(d);
+    }
 }
 
 bool ParserImpl::declarePattern(const Node *target, DeclKind kind)
@@ -301,7 +353,7 @@ bool ParserImpl::checkParameterRules(const FunctionExpression *function, bool un
     for (size_t i = scope.base; i < m_declared.size(); ++i) {
         const Declared &a = m_declared[i];
         if (a.kind != DeclKind::Parameter)
-            continue;
+            break; // the body's names follow the parameters
         if (strict && !checkBindingName(a.name, a.token))
             return false;
         if (!unique)
@@ -360,12 +412,14 @@ bool ParserImpl::hasLegacyOctal(VStringView token)
     return false;
 }
 
-bool ParserImpl::checkStrictLiteral()
+bool ParserImpl::checkStrictLiteralSlow()
 {
-    // At a numeric or string literal token.
-    if (V_LIKELY(!strictChecks()))
+    // At a numeric or string literal token of strict code. A string whose
+    // value is a view of its source text has no escapes.
+    const VStringView text = m_lexer->tokenText();
+    if (!at(Tok_NumericLiteral) && spell().utf16() == text.utf16() + 1)
         return true;
-    if (!hasLegacyOctal(m_lexer->tokenText()))
+    if (!hasLegacyOctal(text))
         return true;
     earlyError(loc(), at(Tok_NumericLiteral) ? "Octal literal in strict mode"
                                              : "Octal escape sequence in strict mode");

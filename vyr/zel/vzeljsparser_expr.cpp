@@ -630,15 +630,16 @@ ExpressionNode *ParserImpl::parseMemberTail(ExpressionNode *base, bool allowCall
         if (!base)
             return nullptr;
         // A repaired member name ends the expression.
-        if (V_UNLIKELY(base->kind == Node::Kind_FieldMemberExpression &&
-                       !static_cast<FieldMemberExpression *>(base)->identifierToken.length &&
-                       static_cast<FieldMemberExpression *>(base)->name.isEmpty()))
+        if (V_UNLIKELY(m_recoverMemberName) &&
+            (base->kind == Node::Kind_FieldMemberExpression &&
+             !static_cast<FieldMemberExpression *>(base)->identifierToken.length &&
+             static_cast<FieldMemberExpression *>(base)->name.isEmpty()))
             return base;
     }
 }
 
-ExpressionNode *ParserImpl::parseFieldTail(ExpressionNode *base, const SourceLocation &dot,
-                                           bool optional)
+__attribute__((always_inline)) inline ExpressionNode *
+ParserImpl::parseFieldTail(ExpressionNode *base, const SourceLocation &dot, bool optional)
 {
     // At the name after "." or "?.".
     noteLineEnd(dot.offset, true);
@@ -658,7 +659,8 @@ ExpressionNode *ParserImpl::parseFieldTail(ExpressionNode *base, const SourceLoc
     return node;
 }
 
-ExpressionNode *ParserImpl::parseIndexTail(ExpressionNode *base, const SourceLocation &optional)
+__attribute__((always_inline)) inline ExpressionNode *
+ParserImpl::parseIndexTail(ExpressionNode *base, const SourceLocation &optional)
 {
     // At "[".
     const SourceLocation lbracket = loc();
@@ -677,7 +679,8 @@ ExpressionNode *ParserImpl::parseIndexTail(ExpressionNode *base, const SourceLoc
     return node;
 }
 
-ExpressionNode *ParserImpl::parseCallTail(ExpressionNode *base, const SourceLocation &optional)
+__attribute__((always_inline)) inline ExpressionNode *
+ParserImpl::parseCallTail(ExpressionNode *base, const SourceLocation &optional)
 {
     // At "(".
     SourceLocation lparen, rparen;

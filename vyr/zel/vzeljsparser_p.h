@@ -8,6 +8,7 @@
 #include "vyr/zel/vzeljsparser.h"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace VZelJS {
@@ -203,7 +204,8 @@ public:
     // escape (raw token text).
     static bool hasLegacyOctal(VStringView token);
     // At a numeric or string literal: refuses legacy octal in strict code.
-    bool checkStrictLiteral();
+    bool checkStrictLiteral() { return V_LIKELY(!strictChecks()) || checkStrictLiteralSlow(); }
+    bool checkStrictLiteralSlow();
 
     // Labels of the enclosing labelled statements (per function, from
     // Context::labelBase); `loop` when the label's statement is a loop.
@@ -227,6 +229,8 @@ public:
     {
         VStringView name;
         SourceLocation token;
+        vuint32 hash;    // nameHash(name)
+        vint32 previous; // the entry before it in its hash bucket, or -1
         DeclKind kind;
         bool passing; // a var declared in an inner block
     };
@@ -237,6 +241,12 @@ public:
     };
     std::vector<Declared> m_declared;
     std::vector<Scope> m_scopes;
+    // The newest entry of m_declared in each bucket of name hashes (-1: none).
+    static constexpr vuint32 NameBuckets = 4096;
+    std::vector<vint32> m_bucketHeads;
+    std::vector<Declared> m_handedUp; // scratch of leaveScope()
+    static vuint32 nameHash(std::u16string_view name);
+    void pushDeclared(const Declared &entry);
     struct ScopeGuard
     {
         ParserImpl *p;
@@ -259,9 +269,33 @@ public:
     bool declareBound(const AST::PatternElement *element, DeclKind kind);
     bool declarePattern(const AST::Node *target, DeclKind kind);
     // A binding name: reserved words and, in strict code, eval/arguments.
-    bool checkBindingName(VStringView name, const SourceLocation &token);
+    bool checkBindingName(VStringView name, const SourceLocation &token)
+    {
+        return !mayBeRestricted(name) || checkBindingNameSlow(name, token);
+    }
     // An identifier used as a reference: reserved words of the context.
-    bool checkIdentifierReference(VStringView name, const SourceLocation &token);
+    bool checkIdentifierReference(VStringView name, const SourceLocation &token)
+    {
+        return !mayBeRestricted(name) || checkIdentifierReferenceSlow(name, token);
+    }
+    enum class RestrictedWord : vuint8 { None, Eval, Arguments, Yield, Await, StrictReserved };
+    static RestrictedWord restrictedWord(std::u16string_view name);
+    bool checkRestrictedWord(RestrictedWord word, const SourceLocation &token);
+    bool checkBindingNameSlow(VStringView name, const SourceLocation &token);
+    bool checkIdentifierReferenceSlow(VStringView name, const SourceLocation &token);
+    // Whether `name` may be one the checks above refuse (await, arguments,
+    // eval, implements, interface, let, package, private, protected,
+    // public, static, yield): 3 to 10 long, one of these first letters.
+    static bool mayBeRestricted(VStringView name)
+    {
+        constexpr vuint32 firstLetters =
+            (1u << ('a' - 'a')) | (1u << ('e' - 'a')) | (1u << ('i' - 'a')) | (1u << ('l' - 'a')) |
+            (1u << ('p' - 'a')) | (1u << ('s' - 'a')) | (1u << ('y' - 'a'));
+        if (name.size() < 3 || name.size() > 10)
+            return false;
+        const char16_t c = name.utf16()[0];
+        return c >= u'a' && c <= u'y' && ((firstLetters >> (c - u'a')) & 1);
+    }
     // The parameters of a function: duplicates and names.
     static bool isSimpleParameterList(const AST::FormalParameterList *formals);
 
@@ -273,7 +307,13 @@ public:
 
     // Assignment and update targets.
     bool isSimpleTarget(const AST::ExpressionNode *e) const;
-    bool checkSimpleTarget(const AST::ExpressionNode *e, const char *message);
+    bool checkSimpleTarget(const AST::ExpressionNode *e, const char *message)
+    {
+        // A plain name outside strict code is the common case.
+        return (e->kind == AST::Node::Kind_IdentifierExpression && !m_ctx.strict) ||
+               checkSimpleTargetSlow(e, message);
+    }
+    bool checkSimpleTargetSlow(const AST::ExpressionNode *e, const char *message);
     bool checkPrefixOperand(int prefixKind, const AST::ExpressionNode *operand);
 
     // Work stacks of the expression parser, shared by nested calls.

@@ -454,15 +454,14 @@ bool ParserImpl::atLetDeclaration()
 
 Node *ParserImpl::parseStatementListItem()
 {
-    if (V_UNLIKELY(m_earlyErrors)) {
-        // A "{a = 1}" left over from the statement's expressions is an error.
-        const size_t coverBase = m_coverInitializers.size();
-        Node *item = parseStatementListItemUnchecked();
-        if (item && !checkCoverInitializers(coverBase))
-            return nullptr;
-        return item;
-    }
-    return parseStatementListItemUnchecked();
+    // A "{a = 1}" left over from the statement's expressions is an error
+    // (only plain JavaScript records them).
+    const size_t coverBase = m_coverInitializers.size();
+    Node *item = parseStatementListItemUnchecked();
+    if (V_UNLIKELY(m_coverInitializers.size() > coverBase) && item &&
+        !checkCoverInitializers(coverBase))
+        return nullptr;
+    return item;
 }
 
 bool ParserImpl::declareFunctionName(const Node *declaration)
