@@ -342,12 +342,14 @@ bool ParserImpl::declareParameters(const FormalParameterList *formals)
     return true;
 }
 
-bool ParserImpl::checkParameterRules(const FunctionExpression *function, bool unique)
+bool ParserImpl::checkParameterRules(const FunctionExpression *function, bool unique,
+                                     bool outerStrict)
 {
     if (!m_earlyErrors)
         return true;
-    const bool strict = m_ctx.strict;
-    unique = unique || strict || !m_ctx.simpleParameters;
+    // Names are checked again when the body's directive made them strict.
+    const bool strict = m_ctx.strict && !outerStrict;
+    unique = unique || m_ctx.strict || !m_ctx.simpleParameters;
     // The parameters were declared first in the function's scope.
     const Scope &scope = m_scopes.back();
     for (size_t i = scope.base; i < m_declared.size(); ++i) {

@@ -1075,7 +1075,7 @@ ExpressionNode *ParserImpl::parseArrowBody(FunctionExpression *function)
         if (e)
             function->body = make<StatementList>(make<ReturnStatement>(e))->finish();
     }
-    if (!ok() || !checkParameterRules(function, true))
+    if (!ok() || !checkParameterRules(function, true, context.saved.strict))
         return nullptr;
     return function;
 }

@@ -285,16 +285,23 @@ public:
     bool checkIdentifierReferenceSlow(VStringView name, const SourceLocation &token);
     // Whether `name` may be one the checks above refuse (await, arguments,
     // eval, implements, interface, let, package, private, protected,
-    // public, static, yield): 3 to 10 long, one of these first letters.
+    // public, static, yield): 3 to 10 long, with one of their first and one
+    // of their last letters.
     static bool mayBeRestricted(VStringView name)
     {
         constexpr vuint32 firstLetters =
             (1u << ('a' - 'a')) | (1u << ('e' - 'a')) | (1u << ('i' - 'a')) | (1u << ('l' - 'a')) |
             (1u << ('p' - 'a')) | (1u << ('s' - 'a')) | (1u << ('y' - 'a'));
-        if (name.size() < 3 || name.size() > 10)
+        constexpr vuint32 lastLetters = (1u << ('c' - 'a')) | (1u << ('d' - 'a')) |
+                                        (1u << ('e' - 'a')) | (1u << ('l' - 'a')) |
+                                        (1u << ('s' - 'a')) | (1u << ('t' - 'a'));
+        const vsizetype n = name.size();
+        if (n < 3 || n > 10)
             return false;
-        const char16_t c = name.utf16()[0];
-        return c >= u'a' && c <= u'y' && ((firstLetters >> (c - u'a')) & 1);
+        const char16_t first = name.utf16()[0];
+        const char16_t last = name.utf16()[n - 1];
+        return first >= u'a' && first <= u'y' && ((firstLetters >> (first - u'a')) & 1) &&
+               last >= u'c' && last <= u't' && ((lastLetters >> (last - u'a')) & 1);
     }
     // The parameters of a function: duplicates and names.
     static bool isSimpleParameterList(const AST::FormalParameterList *formals);
@@ -441,7 +448,10 @@ public:
     bool declareParameters(const AST::FormalParameterList *formals);
     // After the body: duplicate parameters (`unique`: always refused) and
     // names that the body's "use strict" made invalid.
-    bool checkParameterRules(const AST::FunctionExpression *function, bool unique);
+    // `outerStrict`: the code around the function was strict (its names were
+    // checked as strict code already).
+    bool checkParameterRules(const AST::FunctionExpression *function, bool unique,
+                             bool outerStrict);
     AST::ClassExpression *parseClass(bool declaration, bool nameRequired);
     AST::FunctionExpression *parseMethod(AST::PatternProperty *property, bool generator,
                                          const SourceLocation &asyncToken = SourceLocation(),

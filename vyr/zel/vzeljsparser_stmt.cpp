@@ -121,7 +121,7 @@ bool ParserImpl::parseFunctionRest(FunctionExpression *function, bool generator,
     if (!ok())
         return false;
     function->body = parseFunctionBody(function);
-    if (!ok() || !checkParameterRules(function, method))
+    if (!ok() || !checkParameterRules(function, method, context.saved.strict))
         return false;
     function->rbraceToken = expect(Tok_RBrace);
     return ok();
