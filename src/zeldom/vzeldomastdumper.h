@@ -21,7 +21,7 @@
 // lineDiff compares two texts line by line and reports the first difference
 // with a few lines of context; astNodeDiff is lineDiff of two dumps.
 
-#include "zeldom/vzeldomfunctionref.h"
+#include "zeldom/vzeldomfwd.h"
 #include "zeldom/vzeldomstringdumper.h"
 
 #include "vyr/core/vflags.h"

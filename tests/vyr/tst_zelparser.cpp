@@ -874,18 +874,22 @@ public:
         VTest::newRow("return throw with debugger")
             << int(Script) << "function f() { return\n1 } throw e; with (o) p; debugger"
             << "Program{fndecl:f{return expr{num:1}} throw{id:e} with{id:o expr;{id:p}} debugger}";
-        VTest::newRow("leniency")
-            << int(Script)
-            << "continue helloWorld; break helloWorld; super(); super.m(); delete a; new 4;"
-            << "Program{continue:helloWorld break:helloWorld expr;{call{super}} "
-               "expr;{call{.m{super}}} expr;{delete{id:a}} expr;{new{num:4}}}";
+        // The code of Zel documents stays lenient (plain JavaScript refuses
+        // the first four statements and the with statement).
+        VTest::newRow("leniency in documents")
+            << int(Document)
+            << "A { function f() { continue helloWorld; break helloWorld; super(); super.m(); "
+               "delete a; new 4; with (a) b } }"
+            << "UiProgram{obj{q:A source{fndecl:f{continue:helloWorld break:helloWorld "
+               "expr;{call{super}} expr;{call{.m{super}}} expr;{delete{id:a}} expr;{new{num:4}} "
+               "with{id:a expr{id:b}}}}}}";
 
         // Expressions.
         VTest::newRow("precedence and associativity")
-            << int(Script) << "a + b * c - d; x = y = z; p ** q ** r; a ?? b || c && d;"
+            << int(Script) << "a + b * c - d; x = y = z; p ** q ** r; a ?? (b || c && d);"
             << "Program{expr;{bin:-{bin:+{id:a bin:*{id:b id:c}} id:d}} "
                "expr;{bin:={id:x bin:={id:y id:z}}} expr;{bin:**{id:p bin:**{id:q id:r}}} "
-               "expr;{bin:??{id:a bin:||{id:b bin:&&{id:c id:d}}}}}";
+               "expr;{bin:??{id:a (){bin:||{id:b bin:&&{id:c id:d}}}}}}";
         VTest::newRow("comma nests to the left") << int(Script) << "a, b, c;"
                                                  << "Program{expr;{,{,{id:a id:b} id:c}}}";
         VTest::newRow("unary and update operators")
@@ -902,9 +906,17 @@ public:
             << "Program{expr;{.f{call{[]{.b{id:a} id:c} id:d id:e}}}}";
         VTest::newRow("optional chaining") << int(Script) << "a?.b?.[c]?.(d);"
                                            << "Program{expr;{?.call{?.[]{?.b{id:a} id:c} id:d}}}";
-        VTest::newRow("new forms") << int(Script) << "new A; new A(1); new new B()(); new.target;"
-                                   << "Program{expr;{new{id:A}} expr;{new(){id:A num:1}} "
-                                      "expr;{new(){new(){id:B}}} expr;{.target{id:new}}}";
+        VTest::newRow("new forms")
+            << int(Script) << "new A; new A(1); new new B()(); function f() { new.target; }"
+            << "Program{expr;{new{id:A}} expr;{new(){id:A num:1}} "
+               "expr;{new(){new(){id:B}}} fndecl:f{expr;{.target{id:new}}}}";
+        VTest::newRow("export of a namespace under a name")
+            << int(Module) << "export * as star from \"design\"; export * as \"a b\" from \"c\";"
+            << "ESModule{export{from:\"design\"} export{from:\"c\"}}";
+        VTest::newRow("string export names")
+            << int(Module) << "export {one as \"s\"}; export {\"x y\" as z, \"w\"} from \"m\";"
+            << "ESModule{export{exports{spec:one>s}} export{exports{spec:x y>z spec:w>w} "
+               "from:\"m\"}}";
         VTest::newRow("keywords as member names") << int(Script) << "a.if.default.new;"
                                                   << "Program{expr;{.new{.default{.if{id:a}}}}}";
         VTest::newRow("zel keywords as names in documents")
@@ -1436,11 +1448,9 @@ public:
                                      << "1:5: Unclosed string at end of file";
         VTest::newRow("bad regular expression flag") << int(Script) << "x = /a/q"
                                                      << "1:5: Invalid regular expression flag";
-        VTest::newRow("string export name") << int(Module) << "export {one as \"s\"}"
-                                            << "1:16: String export names are not supported";
-        VTest::newRow("export star as")
-            << int(Module) << "export * as star from \"design\""
-            << "1:10: Export of a namespace under a name is not supported";
+        VTest::newRow("string as a local export name")
+            << int(Module) << "export {\"s\" as t}"
+            << "1:9: A string names a local binding only in a re-export";
         VTest::newRow("string import name") << int(Module) << "import {\"s\" as s} from \"M\""
                                             << "1:9: String import names are not supported";
         VTest::newRow("imports only in modules")
@@ -1543,6 +1553,607 @@ public:
         VCOMPARE(p.diagnostics(), std::vector<std::string>{diagnostic});
         for (const DiagnosticMessage &m : p.parser->diagnosticMessages())
             VCOMPARE(int(m.type), int(VtCriticalMsg));
+    }
+
+    // Every binary and assignment operator: the node's operator, its
+    // associativity ("a OP b OP c"), and its precedence against the next
+    // looser and the next tighter level ("a LOOSER b OP c", "a OP b TIGHTER c").
+    void operators_data()
+    {
+        VTest::addColumn<std::string>("op");
+        VTest::addColumn<int>("code");
+        VTest::addColumn<std::string>("looser");
+        VTest::addColumn<std::string>("tighter");
+        VTest::addColumn<bool>("rightAssociative");
+        struct Row
+        {
+            const char *op;
+            BinaryOp code;
+            const char *looser;
+            const char *tighter;
+            bool right;
+        };
+        const Row rows[] = {
+            {"??", BinaryOp::Coalesce, "=", "|", false},
+            {"||", BinaryOp::Or, "=", "&&", false},
+            {"&&", BinaryOp::And, "||", "|", false},
+            {"|", BinaryOp::BitOr, "&&", "^", false},
+            {"^", BinaryOp::BitXor, "|", "&", false},
+            {"&", BinaryOp::BitAnd, "^", "==", false},
+            {"==", BinaryOp::Equal, "&", "<", false},
+            {"!=", BinaryOp::NotEqual, "&", "<", false},
+            {"===", BinaryOp::StrictEqual, "&", "<", false},
+            {"!==", BinaryOp::StrictNotEqual, "&", "<", false},
+            {"<", BinaryOp::Lt, "==", "<<", false},
+            {">", BinaryOp::Gt, "==", "<<", false},
+            {"<=", BinaryOp::Le, "==", "<<", false},
+            {">=", BinaryOp::Ge, "==", "<<", false},
+            {"instanceof", BinaryOp::InstanceOf, "==", "<<", false},
+            {"in", BinaryOp::In, "==", "<<", false},
+            {"<<", BinaryOp::LShift, "<", "+", false},
+            {">>", BinaryOp::RShift, "<", "+", false},
+            {">>>", BinaryOp::URShift, "<", "+", false},
+            {"+", BinaryOp::Add, "<<", "*", false},
+            {"-", BinaryOp::Sub, "<<", "*", false},
+            {"*", BinaryOp::Mul, "+", "**", false},
+            {"/", BinaryOp::Div, "+", "**", false},
+            {"%", BinaryOp::Mod, "+", "**", false},
+            {"**", BinaryOp::Exp, "*", "", true},
+            {"=", BinaryOp::Assign, "", "||", true},
+            {"+=", BinaryOp::InplaceAdd, "", "||", true},
+            {"-=", BinaryOp::InplaceSub, "", "||", true},
+            {"*=", BinaryOp::InplaceMul, "", "||", true},
+            {"/=", BinaryOp::InplaceDiv, "", "||", true},
+            {"%=", BinaryOp::InplaceMod, "", "||", true},
+            {"**=", BinaryOp::InplaceExp, "", "||", true},
+            {"<<=", BinaryOp::InplaceLeftShift, "", "||", true},
+            {">>=", BinaryOp::InplaceRightShift, "", "||", true},
+            {">>>=", BinaryOp::InplaceURightShift, "", "||", true},
+            {"&=", BinaryOp::InplaceAnd, "", "||", true},
+            {"|=", BinaryOp::InplaceOr, "", "||", true},
+            {"^=", BinaryOp::InplaceXor, "", "||", true},
+            {"&&=", BinaryOp::InplaceLogicalAnd, "", "||", true},
+            {"||=", BinaryOp::InplaceLogicalOr, "", "||", true},
+            {"?\?=", BinaryOp::InplaceCoalesce, "", "||", true},
+        };
+        for (const Row &r : rows)
+            VTest::newRow(r.op) << std::string(r.op) << int(r.code) << std::string(r.looser)
+                                << std::string(r.tighter) << r.right;
+    }
+    void operators()
+    {
+        VFETCH(std::string, op);
+        VFETCH(int, code);
+        VFETCH(std::string, looser);
+        VFETCH(std::string, tighter);
+        VFETCH(bool, rightAssociative);
+        auto bin = [](const std::string &o, const std::string &l, const std::string &r) {
+            return "bin:" + o + "{" + l + " " + r + "}";
+        };
+        std::string source = "a " + op + " b " + op + " c;";
+        std::string expected = "expr;{" +
+                               (rightAssociative ? bin(op, "id:a", bin(op, "id:b", "id:c"))
+                                                 : bin(op, bin(op, "id:a", "id:b"), "id:c")) +
+                               "}";
+        if (!looser.empty()) {
+            source += " a " + looser + " b " + op + " c;";
+            expected += " expr;{" + bin(looser, "id:a", bin(op, "id:b", "id:c")) + "}";
+        }
+        if (!tighter.empty()) {
+            source += " a " + op + " b " + tighter + " c;";
+            expected += " expr;{" + bin(op, "id:a", bin(tighter, "id:b", "id:c")) + "}";
+        }
+        Parse p(source, Script);
+        VCOMPARE(p.diagnostics(), std::vector<std::string>());
+        VCOMPARE(dump(p.root()), "Program{" + expected + "}");
+        // The operator code itself, not only its spelling.
+        auto *program = static_cast<Program *>(p.root());
+        auto *statement = static_cast<ExpressionStatement *>(program->statements->statement);
+        VCOMPARE(statement->expression->kind, Node::Kind_BinaryExpression);
+        VCOMPARE(int(static_cast<BinaryExpression *>(statement->expression)->op), code);
+    }
+
+    // The first and last source location of every node class: the span
+    // from the first location's start to the last location's end, and the
+    // text of the last location. The node is the first of its kind in the
+    // walk (or, for chains the walk does not enter, as noted).
+    void nodeLocations_data()
+    {
+        VTest::addColumn<int>("mode");
+        VTest::addColumn<std::string>("source");
+        VTest::addColumn<std::string>("kind");
+        VTest::addColumn<std::string>("span");
+        VTest::addColumn<std::string>("last");
+        struct Row
+        {
+            Mode mode;
+            const char *kind;
+            const char *source;
+            const char *span;
+            const char *last;
+        };
+        const Row rows[] = {
+            // Zel documents.
+            {Document, "UiProgram", "import A 1.0\nB { }", "import A 1.0\nB { }", "}"},
+            {Document, "UiHeaderItemList", "import A 1.0\npragma P\nB {}", "import A 1.0\npragma P",
+             "P"},
+            {Document, "UiImport", "import \"x\" as X;\nB {}", "import \"x\" as X;", ";"},
+            {Document, "UiVersionSpecifier", "import A 2.15\nB {}", "2.15", "15"},
+            {Document, "UiPragma", "pragma P: a, b\nB {}", "pragma P: a, b", "b"},
+            {Document, "UiPragmaValueList", "pragma P: a, b\nB {}", "a", "a"},
+            {Document, "UiObjectDefinition", "A.B { x: 1 }", "A.B { x: 1 }", "}"},
+            {Document, "UiObjectInitializer", "A { x: 1 }", "{ x: 1 }", "}"},
+            {Document, "UiObjectMemberList", "A { x: 1 }", "A { x: 1 }", "}"},
+            {Document, "UiQualifiedId", "A.B.C {}", "A.B.C", "C"},
+            {Document, "UiScriptBinding", "A { x.y: a + b }", "x.y: a + b", "b"},
+            {Document, "UiObjectBinding", "A { x: B { } }", "x: B { }", "}"},
+            {Document, "UiArrayBinding", "A { x: [B {}, C {}] }", "x: [B {}, C {}]", "]"},
+            {Document, "UiArrayMemberList", "A { x: [B {}, C {}] }", "B {}, C {}", "}"},
+            {Document, "UiPublicMember", "A { readonly property int x: 1 }",
+             "readonly property int x: 1", "1"},
+            {Document, "UiParameterList", "A { signal s(int a, b: string) }", "int a", "a"},
+            {Document, "UiSourceElement", "A { function f() {} }", "function f() {}", "}"},
+            {Document, "UiEnumDeclaration", "A { enum E { X, Y = 2 } }", "enum E { X, Y = 2 }",
+             "}"},
+            {Document, "UiInlineComponent", "A { component C: B {} }", "component C: B {}", "}"},
+            {Document, "UiAnnotation", "A { @N { a: 1 } x: 1 }", "N { a: 1 }", "}"},
+            {Document, "UiAnnotationList", "A { @N {} x: 1 }", "N {}", "}"},
+            {Document, "UiRequired", "A { required x }", "required x", "x"},
+            // Expressions.
+            {Script, "IdentifierExpression", "abc;", "abc", "abc"},
+            {Script, "ThisExpression", "this;", "this", "this"},
+            {Script, "NullExpression", "null;", "null", "null"},
+            {Script, "TrueLiteral", "true;", "true", "true"},
+            {Script, "FalseLiteral", "false;", "false", "false"},
+            {Script, "StringLiteral", "'ab';", "'ab'", "'ab'"},
+            {Script, "NumericLiteral", "1.5e3;", "1.5e3", "1.5e3"},
+            {Script, "RegExpLiteral", "x = /a+/g;", "/a+/g", "/a+/g"},
+            {Script, "TemplateLiteral", "`a${b}c`;", "`a${b}c`", "}c`"},
+            {Script, "TaggedTemplate", "t`a`;", "t`a`", "`a`"},
+            {Script, "ArrayPattern", "[a, , b];", "[a, , b]", "]"},
+            {Script, "ObjectPattern", "({a: 1});", "{a: 1}", "}"},
+            {Script, "PatternElementList", "[a, b];", "a, b", "b"},
+            {Script, "PatternPropertyList", "({a: 1, b});", "a: 1, b", "b"},
+            {Script, "PatternElement", "[a = 1] = c;", "a = 1", "1"},
+            {Script, "PatternProperty", "({a: b = 1} = c);", "a: b = 1", "1"},
+            {Script, "Elision", "[, a];", ",", ","},
+            {Script, "NestedExpression", "(a + b);", "(a + b)", ")"},
+            {Script, "IdentifierPropertyName", "({abc: 1});", "abc", "abc"},
+            {Script, "StringLiteralPropertyName", "({'a b': 1});", "'a b'", "'a b'"},
+            {Script, "NumericLiteralPropertyName", "({12: 1});", "12", "12"},
+            {Script, "ComputedPropertyName", "({[k]: 1});", "[k]", "]"},
+            {Script, "ArrayMemberExpression", "a[0];", "a[0]", "]"},
+            {Script, "FieldMemberExpression", "a.b;", "a.b", "b"},
+            {Script, "NewMemberExpression", "new A(1);", "new A(1)", ")"},
+            {Script, "NewExpression", "new A;", "new A", "A"},
+            {Script, "CallExpression", "f(a, b);", "f(a, b)", ")"},
+            {Script, "ArgumentList", "f(a, b);", "a, b", "b"},
+            {Script, "PostIncrementExpression", "a++;", "a++", "++"},
+            {Script, "PostDecrementExpression", "a--;", "a--", "--"},
+            {Script, "DeleteExpression", "delete a.b;", "delete a.b", "b"},
+            {Script, "VoidExpression", "void 0;", "void 0", "0"},
+            {Script, "TypeOfExpression", "typeof a;", "typeof a", "a"},
+            {Script, "PreIncrementExpression", "++a;", "++a", "a"},
+            {Script, "PreDecrementExpression", "--a;", "--a", "a"},
+            {Script, "UnaryPlusExpression", "+a;", "+a", "a"},
+            {Script, "UnaryMinusExpression", "-a;", "-a", "a"},
+            {Script, "TildeExpression", "~a;", "~a", "a"},
+            {Script, "NotExpression", "!a;", "!a", "a"},
+            {Script, "BinaryExpression", "a * b;", "a * b", "b"},
+            {Script, "ConditionalExpression", "a ? b : c;", "a ? b : c", "c"},
+            {Script, "CommaExpression", "a, b;", "a, b", "b"},
+            {Script, "YieldExpression", "function* g() { yield a; }", "yield a", "a"},
+            {Script, "AwaitExpression", "async function f() { await a; }", "await a", "a"},
+            {Script, "FunctionExpression", "x = function (a) { };", "function (a) { }", "}"},
+            {Script, "FormalParameterList", "function f(a, b) {}", "a, b", "b"},
+            {Script, "ClassExpression", "x = class { m() {} };", "class { m() {} }", "}"},
+            {Script, "ClassElementList", "class A { m() {} }", "m() {}", "}"},
+            {Script, "TypeAnnotation", "function f(a: int) {}", ": int", "int"},
+            {Script, "Type", "function f(a: list<int>) {}", "list<int>", ">"},
+            {Document, "TypeExpression", "A { x: a as B.C }", "B.C", "C"},
+            // Statements.
+            {Script, "Program", "a;\nb", "a;\nb", "b"},
+            {Script, "StatementList", "a; b", "a; b", "b"},
+            {Script, "Block", "{ a; }", "{ a; }", "}"},
+            {Script, "VariableStatement", "var a = 1, b;", "var a = 1, b;", ";"},
+            {Script, "VariableDeclarationList", "var a = 1, b;", "a = 1, b", "b"},
+            {Script, "EmptyStatement", ";", ";", ";"},
+            {Script, "ExpressionStatement", "a = 1\n", "a = 1", "1"},
+            {Script, "IfStatement", "if (a) b; else c", "if (a) b; else c", "c"},
+            {Script, "DoWhileStatement", "do a; while (b);", "do a; while (b);", ";"},
+            {Script, "WhileStatement", "while (a) b;", "while (a) b;", ";"},
+            {Script, "ForStatement", "for (;;) {}", "for (;;) {}", "}"},
+            {Script, "ForEachStatement", "for (a of b) c;", "for (a of b) c;", ";"},
+            {Script, "ContinueStatement", "for (;;) continue;", "continue;", ";"},
+            {Script, "BreakStatement", "a: for (;;) break a", "break a", "a"},
+            {Script, "ReturnStatement", "function f() { return 1; }", "return 1;", ";"},
+            {Script, "WithStatement", "with (a) b;", "with (a) b;", ";"},
+            {Script, "SwitchStatement", "switch (a) { case 1: }", "switch (a) { case 1: }", "}"},
+            {Script, "CaseBlock", "switch (a) { case 1: }", "{ case 1: }", "}"},
+            {Script, "CaseClauses", "switch (a) { case 1: b; }", "case 1: b;", ";"},
+            {Script, "CaseClause", "switch (a) { case 1: b; }", "case 1: b;", ";"},
+            {Script, "DefaultClause", "switch (a) { default: }", "default:", ":"},
+            {Script, "LabelledStatement", "a: b;", "a: b;", ";"},
+            {Script, "ThrowStatement", "throw a;", "throw a;", ";"},
+            {Script, "TryStatement", "try {} finally {}", "try {} finally {}", "}"},
+            {Script, "Catch", "try {} catch (e) {}", "catch (e) {}", "}"},
+            {Script, "Finally", "try {} finally {}", "finally {}", "}"},
+            {Script, "FunctionDeclaration", "function f() {}", "function f() {}", "}"},
+            {Script, "ClassDeclaration", "class A {}", "class A {}", "}"},
+            {Script, "DebuggerStatement", "debugger;", "debugger;", ";"},
+            // Modules.
+            {Module, "ESModule", "import a from 'b';", "import a from 'b';", ";"},
+            {Module, "ImportDeclaration", "import a from 'b';", "import a from 'b';", ";"},
+            {Module, "ImportClause", "import a, * as n from 'b';", "a, * as n", "n"},
+            {Module, "NameSpaceImport", "import * as n from 'b';", "* as n", "n"},
+            {Module, "NamedImports", "import {a as b} from 'c';", "{a as b}", "}"},
+            {Module, "ImportsList", "import {a as b} from 'c';", "a as b", "b"},
+            {Module, "ImportSpecifier", "import {a as b} from 'c';", "a as b", "b"},
+            {Module, "FromClause", "import a from 'b';", "from 'b'", "'b'"},
+            {Module, "ExportDeclaration", "export {a};", "export {a};", ";"},
+            {Module, "ExportClause", "export {a, b};", "{a, b}", "}"},
+            {Module, "ExportsList", "export {a as b};", "a as b", "b"},
+            {Module, "ExportSpecifier", "export {a as b};", "a as b", "b"},
+        };
+        for (const Row &r : rows)
+            VTest::newRow(r.kind) << int(r.mode) << std::string(r.source) << std::string(r.kind)
+                                  << std::string(r.span) << std::string(r.last);
+    }
+    void nodeLocations()
+    {
+        VFETCH(int, mode);
+        VFETCH(std::string, source);
+        VFETCH(std::string, kind);
+        VFETCH(std::string, span);
+        VFETCH(std::string, last);
+        Parse p(source, mode);
+        VCOMPARE(p.diagnostics(), std::vector<std::string>());
+        VVERIFY(p.root());
+        struct Finder : Visitor
+        {
+            std::string wanted;
+            Node *found = nullptr;
+            void consider(Node *n)
+            {
+                if (n && !found && kindName(n->kind) == wanted)
+                    found = n;
+            }
+            bool preVisit(Node *n) override
+            {
+                consider(n);
+                // Parts the default walk leaves to its users.
+                if (n->kind == Node::Kind_UiImport)
+                    consider(static_cast<UiImport *>(n)->version);
+                if (n->kind == Node::Kind_UiPublicMember)
+                    consider(static_cast<UiPublicMember *>(n)->parameters);
+                if (n->kind == Node::Kind_UiScriptBinding) {
+                    UiAnnotationList *annotations = static_cast<UiScriptBinding *>(n)->annotations;
+                    consider(annotations);
+                    if (annotations)
+                        consider(annotations->annotation);
+                }
+                return !found;
+            }
+            void throwRecursionDepthError() override {}
+        } finder;
+        finder.wanted = kind;
+        p.root()->accept(&finder);
+        VVERIFY(finder.found);
+        const Loc first = finder.found->firstSourceLocation();
+        const Loc lastLoc = finder.found->lastSourceLocation();
+        const VString code = VString::fromUtf8(source.data(), vsizetype(source.size()));
+        VCOMPARE(utf8(VStringView(code).mid(first.offset, lastLoc.end() - first.offset)), span);
+        VCOMPARE(utf8(VStringView(code).mid(lastLoc.offset, lastLoc.length)), last);
+        // Lines and columns agree with the offsets.
+        for (const Loc &l : {first, lastLoc}) {
+            const Loc expected = Loc::rowAndColumnFrom(VStringView(code), l.offset, Loc());
+            VCOMPARE(l.startLine, expected.startLine);
+            VCOMPARE(l.startColumn, expected.startColumn);
+        }
+    }
+
+    // The rules of JavaScript beyond its grammar, in scripts and modules:
+    // one diagnostic at the offending token, no root.
+    void earlyErrors_data()
+    {
+        VTest::addColumn<int>("mode");
+        VTest::addColumn<std::string>("source");
+        VTest::addColumn<std::string>("diagnostic");
+        struct Row
+        {
+            const char *name;
+            Mode mode;
+            const char *source;
+            const char *diagnostic;
+        };
+        const Row rows[] = {
+            // Assignment and update targets.
+            {"binary expression assigned", Script, "a + 1 = 2", "1:1: Invalid assignment target"},
+            {"parenthesized comma assigned", Script, "(a, b) = c",
+             "1:1: Invalid assignment target"},
+            {"call assigned", Script, "f() = 1", "1:1: Invalid assignment target"},
+            {"optional chain assigned", Script, "a?.b = 1", "1:1: Invalid assignment target"},
+            {"compound assignment to a literal", Script, "1 += a",
+             "1:1: Invalid assignment target"},
+            {"prefix update of a call", Script, "++f()", "1:3: Invalid update target"},
+            {"postfix update of a call", Script, "f()++", "1:1: Invalid update target"},
+            {"for-of over an expression", Script, "for (a + 1 of b);",
+             "1:6: Invalid for-in/of left-hand side"},
+            // Cover grammar and rest elements.
+            {"shorthand initializer outside a pattern", Script, "({a = 0});",
+             "1:5: Invalid shorthand property initializer"},
+            {"shorthand initializer in a call", Script, "f({a = 0});",
+             "1:6: Invalid shorthand property initializer"},
+            {"rest element not last", Script, "[...a, b] = c",
+             "1:11: Invalid destructuring assignment target"},
+            {"rest element with a trailing comma", Script, "[...a,] = c",
+             "1:9: Invalid destructuring assignment target"},
+            {"rest element with an initializer", Script, "[...a = 1] = c",
+             "1:12: Invalid destructuring assignment target"},
+            {"object rest not last", Script, "({...a, b} = c)",
+             "1:12: Invalid destructuring assignment target"},
+            {"object rest as a pattern", Script, "({...{a}} = b)",
+             "1:11: Invalid destructuring assignment target"},
+            {"rest parameter with an initializer", Script, "function f(...a = 1) {}",
+             "1:17: A rest parameter cannot have an initializer"},
+            {"arrow rest parameter with an initializer", Script, "(...a = 1) => 0",
+             "1:7: A rest parameter cannot have an initializer"},
+            // Declarations per scope.
+            {"let twice", Script, "let a; let a;", "1:12: Duplicate declaration of `a`"},
+            {"let then var", Script, "let a; var a;", "1:12: Duplicate declaration of `a`"},
+            {"var in a block then let", Script, "{ var a; } let a;",
+             "1:16: Duplicate declaration of `a`"},
+            {"const then function in a block", Script, "{ const a = 1; function a() {} }",
+             "1:25: Duplicate declaration of `a`"},
+            {"pattern binding twice in a for head", Script, "for (let [a, a];;) {}",
+             "1:14: Duplicate declaration of `a`"},
+            {"let over a for-of binding through the body", Script, "for (let a of b) { var a; }",
+             "1:24: Duplicate declaration of `a`"},
+            {"parameter redeclared by let", Script, "function f(a) { let a; }",
+             "1:21: Duplicate declaration of `a`"},
+            {"catch parameter redeclared by let", Script, "try {} catch (e) { let e; }",
+             "1:24: Duplicate declaration of `e`"},
+            {"switch cases share one scope", Script, "switch (x) { case 1: let a; case 2: let a; }",
+             "1:41: Duplicate declaration of `a`"},
+            {"functions twice in a module", Module, "function a() {} function a() {}",
+             "1:26: Duplicate declaration of `a`"},
+            {"import and let", Module, "import a from 'm'; let a;",
+             "1:24: Duplicate declaration of `a`"},
+            {"let as a let name", Script, "let let = 1;",
+             "1:5: let cannot be a lexically bound name"},
+            {"const without a value", Script, "const a;",
+             "1:7: Missing initializer in declaration"},
+            {"pattern without a value", Script, "let [a];",
+             "1:5: Missing initializer in declaration"},
+            // for-in/of heads.
+            {"for-of with an initializer", Script, "for (var a = 1 of b);",
+             "1:12: Initializer in a for-in/of head"},
+            {"let for-in with an initializer", Script, "for (let a = 1 in b);",
+             "1:12: Initializer in a for-in/of head"},
+            {"strict var for-in with an initializer", Script, "'use strict'; for (var a = 1 in b);",
+             "1:26: Initializer in a for-in/of head"},
+            // Functions, loops and labels.
+            {"return at the top level", Script, "return 1;", "1:1: Return outside a function"},
+            {"return in a class static block", Script, "class A { static { return; } }",
+             "1:20: Return outside a function"},
+            {"break without a target", Script, "break;", "1:1: break outside a loop or switch"},
+            {"continue outside a loop", Script, "continue;", "1:1: continue outside a loop"},
+            {"continue in a switch", Script, "switch (a) { case 1: continue; }",
+             "1:22: continue outside a loop"},
+            {"break to an unknown label", Script, "while (1) { break foo; }",
+             "1:19: Undefined break target label"},
+            {"continue to a block label", Script, "a: { continue a; }",
+             "1:15: Undefined continue target label"},
+            {"labels do not cross functions", Script,
+             "a: while (1) { (function () { break a; }); }", "1:37: Undefined break target label"},
+            {"loops do not cross functions", Script, "while (1) { (function () { break; }); }",
+             "1:28: break outside a loop or switch"},
+            {"label redeclared", Script, "a: a: ;", "1:4: Label redeclared"},
+            // yield and await.
+            {"yield as a name in a generator", Script, "function* g() { var yield; }",
+             "1:21: yield is reserved here"},
+            {"yield as a name in strict code", Script, "'use strict'; yield = 1;",
+             "1:15: yield is reserved here"},
+            {"await as a name in an async function", Script, "async function f() { var await; }",
+             "1:26: await is reserved here"},
+            {"await as a name in a module", Module, "var await;", "1:5: await is reserved here"},
+            {"await in a plain function of a module", Module, "function f() { await; }",
+             "1:16: await is reserved here"},
+            // Strict code.
+            {"octal literal", Script, "'use strict'; 010", "1:15: Octal literal in strict mode"},
+            {"leading-zero decimal literal", Script, "'use strict'; 08",
+             "1:15: Octal literal in strict mode"},
+            {"octal escape", Script, "'use strict'; '\\07'",
+             "1:15: Octal escape sequence in strict mode"},
+            {"escaped eight", Script, "'use strict'; '\\8'",
+             "1:15: Octal escape sequence in strict mode"},
+            {"octal escape in an earlier directive", Script,
+             "function f() { '\\07'; 'use strict'; }",
+             "1:16: Octal escape sequence in strict mode"},
+            {"octal literal in a module", Module, "x = 07;", "1:5: Octal literal in strict mode"},
+            {"octal literal in a class", Script, "class A { m() { return 07; } }",
+             "1:24: Octal literal in strict mode"},
+            {"with", Script, "'use strict'; with (a) b;", "1:15: with statement in strict mode"},
+            {"delete of a name", Script, "'use strict'; delete a;",
+             "1:22: Delete of a plain name in strict mode"},
+            {"delete of a parenthesized name", Script, "'use strict'; delete (a);",
+             "1:22: Delete of a plain name in strict mode"},
+            {"eval as a variable", Script, "'use strict'; var eval;",
+             "1:19: eval or arguments as a binding name in strict mode"},
+            {"arguments as a parameter", Script, "function f(arguments) { 'use strict'; }",
+             "1:12: eval or arguments as a binding name in strict mode"},
+            {"eval as a function name", Script, "function eval() { 'use strict'; }",
+             "1:10: eval or arguments as a binding name in strict mode"},
+            {"arguments assigned", Script, "'use strict'; arguments = 1;",
+             "1:15: Assignment to eval or arguments in strict mode"},
+            {"eval updated", Module, "eval++;",
+             "1:1: Assignment to eval or arguments in strict mode"},
+            {"duplicate parameters in strict code", Script, "function f(a, a) { 'use strict'; }",
+             "1:15: Duplicate parameter name"},
+            {"duplicate arrow parameters", Script, "(a, a) => 1", "1:5: Duplicate parameter name"},
+            {"duplicate parameters beside a default", Script, "function f(a, a = 1) {}",
+             "1:15: Duplicate parameter name"},
+            {"duplicate method parameters", Script, "({ m(a, a) {} });",
+             "1:9: Duplicate parameter name"},
+            {"use strict after non-simple parameters", Script,
+             "function f(a = 1) { 'use strict'; }",
+             "1:21: \"use strict\" in a function whose parameters are not simple"},
+            {"reserved word", Script, "'use strict'; var interface;",
+             "1:19: Reserved word in strict mode"},
+            {"reserved word in a module", Module, "var public;",
+             "1:5: Reserved word in strict mode"},
+            {"let as a name in strict code", Script, "'use strict'; let = 1;",
+             "1:15: Reserved word in strict mode"},
+            {"function declaration as an if body", Script, "'use strict'; if (a) function f() {}",
+             "1:22: Declarations are not allowed here"},
+            {"generator as an if body", Script, "if (a) function* g() {}",
+             "1:16: Declarations are not allowed here"},
+            // new.target and super.
+            {"new.target at the top level", Script, "new.target",
+             "1:1: new.target outside a function"},
+            {"new.target in a top-level arrow", Script, "() => new.target",
+             "1:7: new.target outside a function"},
+            {"super property in a function", Script, "function f() { super.x; }",
+             "1:16: super outside a method"},
+            {"super call in a base class", Script, "class A { constructor() { super(); } }",
+             "1:27: super() outside a derived class constructor"},
+            {"super call in a method", Script, "class A extends B { m() { super(); } }",
+             "1:27: super() outside a derived class constructor"},
+            {"super alone", Script, "class A { m() { super; } }", "1:17: super outside a method"},
+            // ?? with || and &&.
+            {"?? then ||", Script, "a ?? b || c",
+             "1:3: ?? cannot be mixed with || or && without parentheses"},
+            {"|| then ??", Script, "a || b ?? c",
+             "1:8: ?? cannot be mixed with || or && without parentheses"},
+            {"&& then ??", Script, "a && b ?? c",
+             "1:8: ?? cannot be mixed with || or && without parentheses"},
+            {"?? then &&", Script, "a ?? b && c",
+             "1:3: ?? cannot be mixed with || or && without parentheses"},
+            {"?? mixed in a document", Document, "A { x: a ?? b || c }",
+             "1:10: ?? cannot be mixed with || or && without parentheses"},
+            // Regular expression flags.
+            {"repeated flag", Script, "x = /a/gig", "1:5: Repeated regular expression flag"},
+            {"unknown flag", Script, "x = /a/gq", "1:5: Invalid regular expression flag"},
+            {"u and v", Script, "x = /a/uv",
+             "1:5: The regular expression flags u and v exclude each other"},
+            // HTML-like comments are for scripts only.
+            {"html open comment in a module", Module, "x = 1;\n<!-- c",
+             "2:1: Unexpected token `<`"},
+            {"html close comment in a module", Module, "x = 1\n--> c", "2:3: Unexpected token `>`"},
+            {"html comment in a document", Document, "A {\n<!-- c\n}",
+             "2:1: Expected token `identifier`"},
+        };
+        for (const Row &r : rows)
+            VTest::newRow(r.name) << int(r.mode) << std::string(r.source)
+                                  << std::string(r.diagnostic);
+    }
+    void earlyErrors()
+    {
+        VFETCH(int, mode);
+        VFETCH(std::string, source);
+        VFETCH(std::string, diagnostic);
+        Parse p(source, mode);
+        VVERIFY(!p.ok);
+        VCOMPARE(p.root(), static_cast<Node *>(nullptr));
+        VCOMPARE(p.diagnostics(), std::vector<std::string>{diagnostic});
+    }
+
+    // Forms the language accepts, several of them close to an early error
+    // above: each parses without a diagnostic.
+    void conformingForms_data()
+    {
+        VTest::addColumn<int>("mode");
+        VTest::addColumn<std::string>("source");
+        struct Row
+        {
+            const char *name;
+            Mode mode;
+            const char *source;
+        };
+        const Row rows[] = {
+            {"parenthesized names and members as targets", Script,
+             "[(a)] = 1; ({a: (b.c)} = 1); [(a.b), ((c))[0]] = d; (a) = 1; (a.b)++;"},
+            {"shorthand initializers in patterns", Script,
+             "({a = 1} = b); [{a = 1}] = c; ({a = 1}) => a; for ({a = 1} of b); "
+             "x = {a = 1} = y;"},
+            {"rest elements last", Script,
+             "[a, ...b] = c; ({a, ...b} = c); let [...[d]] = e; function f(a, ...b) {}"},
+            {"function declarations as if bodies", Script,
+             "if (a) function f() {} else function g() {}"},
+            {"labelled function declaration", Script, "a: function f() {}"},
+            {"html-like comments", Script,
+             "x = 1 <!-- a comment\n--> another comment\n/* c */ --> and one more\ny = 2;"},
+            {"html close comment needs a line start", Script, "x = a-->b;"},
+            {"line separator ends a statement", Script, "a\u2028b\u2029c"},
+            {"line separator ends a line comment", Script, "a // c\u2028b"},
+            {"line separator before a postfix operator", Script, "a\u2028++b"},
+            {"Other_ID_Start and Other_ID_Continue", Script,
+             "var \u2118 = 1, \u212e\u309b = 2, a\u00b7b = 3, \xf0\x90\x90\x80 = 4;"},
+            {"escaped Other_ID_Start", Script, "var \\u2118 = 1;"},
+            {"sloppy duplicates", Script,
+             "var a; var a; function a() {} function f(b, b) {} { function g() {} "
+             "function g() {} } try {} catch (e) { var e; } for (var i = 0 in o);"},
+            {"shadowing in inner scopes", Script,
+             "let a; { let a; } function f(a) { var a; { let a; } } "
+             "for (let a of b) { let a; } (a) => { var a; };"},
+            {"labels and loops", Script,
+             "a: while (1) { continue a; } a: b: while (1) continue a; a: { break a; } "
+             "switch (x) { case 1: break; } x: for (;;) { y: for (;;) { break x; } }"},
+            {"contextual names in sloppy scripts", Script,
+             "var yield, await, let, static, implements; async = 1; let\nx = 1;"},
+            {"yield and await as operators", Script,
+             "function* g() { yield; yield* a; x = yield b; } async function f() { await x; "
+             "for await (y of z); } async () => await 1;"},
+            {"super and new.target where allowed", Script,
+             "class A extends B { constructor() { super(); () => super.x; new.target; } "
+             "static m() { super.m(); } x = super.y; static { super.z; } } "
+             "({ m() { return super.m(); } }); function f() { return () => new.target; }"},
+            {"directives", Script,
+             "function h() { 'use strict'; '\\0'; } function f() { 'a'; \"use strict\"; } "
+             "function g() { ('use strict'); with (a) b; }"},
+            {"use strict as a plain expression", Script, "'use strict'.length; with (a) b;"},
+            {"?? beside || and && with parentheses", Script,
+             "a ?? b ?? c; (a || b) ?? c; a ?? (b && c); a ?? b | c;"},
+            {"module forms", Module,
+             "export * as ns from 'm'; export * as 'a b' from 'm'; "
+             "export { a as 'x y' }; let a; export { 'z' as w } from 'm'; "
+             "import b, { c as d } from 'n'; await b;"},
+            {"regular expression flags", Script, "x = /a/dgimsuy; y = /a/v;"},
+            {"documents keep their leniency", Document,
+             "A { x: { let a; let a; return 010 } function f(a, a) { delete a; "
+             "with (a) {} } }"},
+        };
+        for (const Row &r : rows)
+            VTest::newRow(r.name) << int(r.mode) << std::string(r.source);
+    }
+    void conformingForms()
+    {
+        VFETCH(int, mode);
+        VFETCH(std::string, source);
+        Parse p(source, mode);
+        VCOMPARE(p.diagnostics(), std::vector<std::string>());
+        VVERIFY(p.ok);
+        VVERIFY(p.root());
+    }
+
+    // A script read as a function body (CommonJS) may return at its top
+    // level; a plain script may not, and a module ignores the switch.
+    void functionBodyScript()
+    {
+        const VString code = VString::fromUtf8("if (a) return 1;\nx = 2;");
+        for (int mode : {Script, Module}) {
+            for (bool functionBody : {false, true}) {
+                Engine engine;
+                Lexer lexer(&engine);
+                lexer.setCode(code, 1, false);
+                Parser parser(&engine);
+                parser.setFunctionBodyScript(functionBody);
+                const bool ok = mode == Script ? parser.parseScript() : parser.parseModule();
+                VCOMPARE(ok, functionBody && mode == Script);
+                if (!ok)
+                    VCOMPARE(utf8(parser.errorMessage()), std::string("Return outside a function"));
+            }
+        }
     }
 
     // Recovery: a dot or an operator that ends a line is repaired (with its
@@ -1821,6 +2432,15 @@ public:
     V_SLOT(tokens)
     V_SLOT(invalid_data)
     V_SLOT(invalid)
+    V_SLOT(operators_data)
+    V_SLOT(operators)
+    V_SLOT(nodeLocations_data)
+    V_SLOT(nodeLocations)
+    V_SLOT(earlyErrors_data)
+    V_SLOT(earlyErrors)
+    V_SLOT(conformingForms_data)
+    V_SLOT(conformingForms)
+    V_SLOT(functionBodyScript)
     V_SLOT(recovery_data)
     V_SLOT(recovery)
     V_SLOT(nesting_data)

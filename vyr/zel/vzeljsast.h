@@ -49,6 +49,7 @@
 
 #include "vyr/core/vstringview.h"
 #include "vyr/zel/vzeljsastfwd.h"
+#include "vyr/zel/vzeljsgrammar.h"
 #include "vyr/zel/vzeljsmemorypool.h"
 #include "vyr/zel/vzeljssourcelocation.h"
 
@@ -118,16 +119,9 @@ enum class VariableScope : int { NoScope, Var, Let, Const };
 
 enum class ForEachType : int { In, Of };
 
-// Flag bits of RegExpLiteral::flags.
-enum RegExpFlag : int {
-    RegExp_Global = 1,      // g
-    RegExp_IgnoreCase = 2,  // i
-    RegExp_Multiline = 4,   // m
-    RegExp_Unicode = 8,     // u
-    RegExp_Sticky = 16,     // y
-    RegExp_DotAll = 32,     // s
-    RegExp_HasIndices = 64, // d
-};
+// Flag bits of RegExpLiteral::flags: VZelJS::RegExpFlag (vzeljsgrammar.h).
+using VZelJS::RegExpFlag;
+using enum VZelJS::RegExpFlag;
 
 // ---------------------------------------------------------------------------
 // Bases.
@@ -584,6 +578,7 @@ class ObjectPattern final : public Pattern
 
     PatternPropertyList *properties = nullptr;
     SourceLocation lbraceToken;
+    SourceLocation commaToken; // a comma after the last property
     SourceLocation rbraceToken;
 };
 

@@ -673,6 +673,10 @@ class ExportDeclaration final : public Statement
     SourceLocation exportToken;
     SourceLocation defaultToken;
     SourceLocation starToken;
+    // export * as name from "m": the name the namespace is exported under.
+    VStringView exportedNamespace;
+    SourceLocation asToken;
+    SourceLocation exportedNamespaceToken;
     SourceLocation withToken;
     SourceLocation semicolonToken;
 };

@@ -168,4 +168,18 @@ enum TokenKind : int {
 };
 
 } // namespace Grammar
+
+// Flag bits of a regular expression literal (the lexer's regExpFlags(),
+// RegExpLiteral::flags).
+enum RegExpFlag : int {
+    RegExp_Global = 0x01,      // g
+    RegExp_IgnoreCase = 0x02,  // i
+    RegExp_Multiline = 0x04,   // m
+    RegExp_Unicode = 0x08,     // u
+    RegExp_Sticky = 0x10,      // y
+    RegExp_DotAll = 0x20,      // s
+    RegExp_HasIndices = 0x40,  // d
+    RegExp_UnicodeSets = 0x80, // v
+};
+
 } // namespace VZelJS

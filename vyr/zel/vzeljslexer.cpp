@@ -11,22 +11,9 @@ using namespace LexerPrivate;
 
 struct Lexer::Snapshot
 {
-    const char16_t *pos;
-    const char16_t *lineStart;
-    int line;
-    int tokenKind;
-    const char16_t *tokenStart;
-    const char16_t *tokenEnd;
-    int tokenLine;
-    int tokenColumn;
-    double tokenValue;
-    VStringView tokenSpell;
-    VStringView rawString;
-    bool newlineBefore;
-    bool directivesPending;
-    State state;
-    Error errorCode;
-    VString errorMessage;
+    Cursor cursor;
+    // Cooked texts of the current token without an engine live in m_kept:
+    // the buffers its views point into are copied with it.
     std::u16string kept[2];
     int keptIndex;
     int spellKept = -1; // which kept buffer tokenSpell views, or -1
@@ -62,6 +49,16 @@ Lexer::~Lexer()
         m_engine->setLexer(nullptr);
 }
 
+Lexer::Cursor Lexer::startCursor() const
+{
+    Cursor c;
+    c.pos = c.lineStart = c.tokenStart = c.tokenEnd = m_begin;
+    c.line = c.tokenLine = m_firstLine;
+    c.tokenColumn = 1;
+    c.directivesPending = m_engine && m_mode == LexMode::WholeCode && !m_zelMode;
+    return c;
+}
+
 void Lexer::setCode(const VString &code, int firstLine, bool zelMode, CodeContinuation continuation)
 {
     if (m_engine && m_mode == LexMode::WholeCode)
@@ -72,25 +69,10 @@ void Lexer::setCode(const VString &code, int firstLine, bool zelMode, CodeContin
     if (!m_begin)
         m_begin = u"";
     m_end = m_begin + m_code.size();
-    m_pos = m_begin;
-    m_lineStart = m_begin;
-    m_line = firstLine;
     m_zelMode = zelMode;
-    m_tokenKind = Tok_None;
-    m_tokenStart = m_tokenEnd = m_begin;
-    m_tokenLine = firstLine;
-    m_tokenColumn = 1;
-    m_tokenValue = 0;
-    m_tokenSpell = VStringView();
-    m_rawString = VStringView();
-    m_regExpPattern = VStringView();
-    m_regExpFlags = 0;
-    m_newlineBefore = false;
-    m_errorCode = Error::NoError;
-    m_errorMessage = VString();
-    if (continuation == CodeContinuation::Reset)
-        m_state = State();
-    m_directivesPending = m_engine && m_mode == LexMode::WholeCode && !zelMode;
+    State state = continuation == CodeContinuation::Reset ? State() : std::move(m_cur.state);
+    m_cur = startCursor();
+    m_cur.state = std::move(state);
     m_skipDirectives = false;
     delete m_snapshot;
     m_snapshot = nullptr;
@@ -99,19 +81,8 @@ void Lexer::setCode(const VString &code, int firstLine, bool zelMode, CodeContin
 
 void Lexer::restart()
 {
-    m_pos = m_begin;
-    m_lineStart = m_begin;
-    m_line = m_firstLine;
-    m_tokenKind = Tok_None;
-    m_tokenStart = m_tokenEnd = m_begin;
-    m_tokenLine = m_firstLine;
-    m_tokenColumn = 1;
-    m_newlineBefore = false;
-    m_errorCode = Error::NoError;
-    m_errorMessage = VString();
-    m_state = State();
+    m_cur = startCursor();
     // Directives were reported on the first pass: read them again silently.
-    m_directivesPending = m_engine && m_mode == LexMode::WholeCode && !m_zelMode;
     m_skipDirectives = true;
     delete m_snapshot;
     m_snapshot = nullptr;
@@ -120,17 +91,17 @@ void Lexer::restart()
 
 Lexer::State Lexer::state() const
 {
-    return m_state;
+    return m_cur.state;
 }
 
 void Lexer::setState(const State &state)
 {
-    m_state = state;
+    m_cur.state = state;
 }
 
 VStringView Lexer::tokenText() const
 {
-    return view(m_tokenStart, m_tokenEnd);
+    return view(m_cur.tokenStart, m_cur.tokenEnd);
 }
 
 VStringView Lexer::view(const char16_t *from, const char16_t *to) const
@@ -150,11 +121,11 @@ VStringView Lexer::keep(const std::u16string &text)
 
 int Lexer::error(Error code, const VString &message)
 {
-    m_errorCode = code;
-    m_errorMessage = message;
-    if (m_tokenEnd < m_tokenStart)
-        m_tokenEnd = m_tokenStart;
-    m_pos = m_tokenEnd;
+    m_cur.errorCode = code;
+    m_cur.errorMessage = message;
+    if (m_cur.tokenEnd < m_cur.tokenStart)
+        m_cur.tokenEnd = m_cur.tokenStart;
+    m_cur.pos = m_cur.tokenEnd;
     return Tok_Error;
 }
 
@@ -171,25 +142,7 @@ Lexer::Snapshot *Lexer::saveSnapshot()
     if (!m_snapshot)
         m_snapshot = new Snapshot;
     Snapshot &s = *m_snapshot;
-    s.pos = m_pos;
-    s.lineStart = m_lineStart;
-    s.line = m_line;
-    s.tokenKind = m_tokenKind;
-    s.tokenStart = m_tokenStart;
-    s.tokenEnd = m_tokenEnd;
-    s.tokenLine = m_tokenLine;
-    s.tokenColumn = m_tokenColumn;
-    s.tokenValue = m_tokenValue;
-    s.tokenSpell = m_tokenSpell;
-    s.rawString = m_rawString;
-    s.newlineBefore = m_newlineBefore;
-    s.directivesPending = m_directivesPending;
-    s.state = m_state;
-    s.errorCode = m_errorCode;
-    if (m_errorCode != Error::NoError)
-        s.errorMessage = m_errorMessage;
-    // Cooked texts of the current token without an engine live in m_kept:
-    // keep a copy of the buffers its views point into.
+    s.cursor = m_cur;
     auto keptIndexOf = [this](VStringView v) {
         const char16_t *d = v.utf16();
         for (int i = 0; i < 2; ++i) {
@@ -198,16 +151,16 @@ Lexer::Snapshot *Lexer::saveSnapshot()
         }
         return -1;
     };
-    s.spellKept = keptIndexOf(m_tokenSpell);
-    s.rawKept = keptIndexOf(m_rawString);
+    s.spellKept = keptIndexOf(m_cur.tokenSpell);
+    s.rawKept = keptIndexOf(m_cur.rawString);
     for (int i = 0; i < 2; ++i) {
         if (s.spellKept == i || s.rawKept == i)
             s.kept[i] = m_kept[i];
     }
     if (s.spellKept >= 0)
-        s.spellOffset = m_tokenSpell.utf16() - m_kept[s.spellKept].data();
+        s.spellOffset = m_cur.tokenSpell.utf16() - m_kept[s.spellKept].data();
     if (s.rawKept >= 0)
-        s.rawOffset = m_rawString.utf16() - m_kept[s.rawKept].data();
+        s.rawOffset = m_cur.rawString.utf16() - m_kept[s.rawKept].data();
     s.keptIndex = m_keptIndex;
     m_recordComments = false;
     return m_snapshot;
@@ -218,42 +171,28 @@ void Lexer::restoreSnapshot()
     if (!m_snapshot)
         return;
     const Snapshot &s = *m_snapshot;
-    m_pos = s.pos;
-    m_lineStart = s.lineStart;
-    m_line = s.line;
-    m_tokenKind = s.tokenKind;
-    m_tokenStart = s.tokenStart;
-    m_tokenEnd = s.tokenEnd;
-    m_tokenLine = s.tokenLine;
-    m_tokenColumn = s.tokenColumn;
-    m_tokenValue = s.tokenValue;
-    m_newlineBefore = s.newlineBefore;
-    m_directivesPending = s.directivesPending;
-    m_state = s.state;
-    m_errorCode = s.errorCode;
-    if (m_errorCode != Error::NoError)
-        m_errorMessage = s.errorMessage;
+    m_cur = s.cursor;
     for (int i = 0; i < 2; ++i) {
         if (s.spellKept == i || s.rawKept == i)
             m_kept[i] = s.kept[i];
     }
     m_keptIndex = s.keptIndex;
-    m_tokenSpell = s.spellKept >= 0 ? VStringView(m_kept[s.spellKept].data() + s.spellOffset,
-                                                  s.tokenSpell.size())
-                                    : s.tokenSpell;
-    m_rawString = s.rawKept >= 0
-                      ? VStringView(m_kept[s.rawKept].data() + s.rawOffset, s.rawString.size())
-                      : s.rawString;
+    if (s.spellKept >= 0)
+        m_cur.tokenSpell =
+            VStringView(m_kept[s.spellKept].data() + s.spellOffset, s.cursor.tokenSpell.size());
+    if (s.rawKept >= 0)
+        m_cur.rawString =
+            VStringView(m_kept[s.rawKept].data() + s.rawOffset, s.cursor.rawString.size());
     m_recordComments = true;
 }
 
 void Lexer::updateImportState(int kind)
 {
     if (kind == Tok_Import) {
-        m_state.importState = ImportStart;
+        m_cur.state.importState = ImportStart;
         return;
     }
-    if (m_state.importState == ImportNone)
+    if (m_cur.state.importState == ImportNone)
         return;
     switch (kind) {
     case Tok_Identifier:
@@ -264,21 +203,21 @@ void Lexer::updateImportState(int kind)
     default:
         if (kind >= Tok_Break && kind <= Tok_On && kind != Tok_As)
             return;
-        m_state.importState = ImportNone;
+        m_cur.state.importState = ImportNone;
     }
 }
 
 int Lexer::scanContinuation()
 {
     // The text starts inside a construct that the previous line left open.
-    const vuint8 open = m_state.open;
-    m_state.open = OpenNone;
-    m_tokenStart = m_pos;
-    m_tokenLine = m_line;
-    m_tokenColumn = int(m_pos - m_lineStart) + 1;
+    const vuint8 open = m_cur.state.open;
+    m_cur.state.open = OpenNone;
+    m_cur.tokenStart = m_cur.pos;
+    m_cur.tokenLine = m_cur.line;
+    m_cur.tokenColumn = int(m_cur.pos - m_cur.lineStart) + 1;
     switch (open) {
     case OpenComment:
-        return finishBlockComment(m_pos, true);
+        return finishBlockComment(m_cur.pos, true);
     case OpenSingleString:
         return scanString(u'\'', true);
     case OpenDoubleString:
@@ -293,37 +232,39 @@ int Lexer::finishBlockComment(const char16_t *start, bool continuation)
     // `start` is the "/*" (or the start of the text for a continuation).
     const char16_t *p = continuation ? start : start + 2;
     const char16_t *textStart = p;
-    const int line = m_line;
-    const int column = int(textStart - m_lineStart) + 1;
+    const int line = m_cur.line;
+    const int column = int(textStart - m_cur.lineStart) + 1;
     while (p < m_end) {
         const char16_t c = *p;
         if (c == u'*' && p + 1 < m_end && p[1] == u'/') {
             if (m_mode == LexMode::LineByLine) {
-                m_tokenStart = start;
-                m_tokenEnd = p + 2;
-                m_pos = m_tokenEnd;
+                m_cur.tokenStart = start;
+                m_cur.tokenEnd = p + 2;
+                m_cur.pos = m_cur.tokenEnd;
                 return Tok_Comment;
             }
             recordComment(textStart, p, line, column);
-            m_pos = p + 2;
+            m_cur.pos = p + 2;
             return -1;
         }
         if (c == u'\n') {
             newLine(p + 1);
-            m_newlineBefore = true;
+            m_cur.newlineBefore = true;
+        } else if (isLineSeparator(c)) {
+            m_cur.newlineBefore = true;
         } else if (c == u'\r') {
             if (p + 1 < m_end && p[1] == u'\n')
                 ++p;
             newLine(p + 1);
-            m_newlineBefore = true;
+            m_cur.newlineBefore = true;
         }
         ++p;
     }
-    m_tokenStart = start;
-    m_tokenEnd = m_end;
+    m_cur.tokenStart = start;
+    m_cur.tokenEnd = m_end;
     if (m_mode == LexMode::LineByLine) {
-        m_state.open = OpenComment;
-        m_pos = m_end;
+        m_cur.state.open = OpenComment;
+        m_cur.pos = m_end;
         return Tok_PartialComment;
     }
     return error(Error::UnclosedComment, msg("Unclosed comment at end of file"));
@@ -331,19 +272,19 @@ int Lexer::finishBlockComment(const char16_t *start, bool continuation)
 
 __attribute__((always_inline)) inline int Lexer::scanToken()
 {
-    if (V_UNLIKELY(m_directivesPending)) {
+    if (V_UNLIKELY(m_cur.directivesPending)) {
         const int k = skipDirectives();
         if (k >= 0)
             return k;
     }
-    const char16_t *p = m_pos;
+    const char16_t *p = m_cur.pos;
     const char16_t *const end = m_end;
     for (;;) {
         if (V_UNLIKELY(p == end)) {
-            m_pos = p;
-            m_tokenStart = m_tokenEnd = p;
-            m_tokenLine = m_line;
-            m_tokenColumn = int(p - m_lineStart) + 1;
+            m_cur.pos = p;
+            m_cur.tokenStart = m_cur.tokenEnd = p;
+            m_cur.tokenLine = m_cur.line;
+            m_cur.tokenColumn = int(p - m_cur.lineStart) + 1;
             return Tok_EndOfInput;
         }
         const char16_t c = *p;
@@ -358,8 +299,8 @@ __attribute__((always_inline)) inline int Lexer::scanToken()
             if (c == u'\n') {
                 ++p;
                 newLine(p);
-                m_newlineBefore = true;
-                m_state.importState = ImportNone;
+                m_cur.newlineBefore = true;
+                m_cur.state.importState = ImportNone;
                 // Indentation.
                 while (p < end && (*p == u' ' || *p == u'\t'))
                     ++p;
@@ -370,47 +311,51 @@ __attribute__((always_inline)) inline int Lexer::scanToken()
                 if (p < end && *p == u'\n')
                     ++p;
                 newLine(p);
-                m_newlineBefore = true;
-                m_state.importState = ImportNone;
+                m_cur.newlineBefore = true;
+                m_cur.state.importState = ImportNone;
                 continue;
             }
             // A slash: a comment, or a token.
             if (p + 1 < end && p[1] == u'/') {
                 const char16_t *q = p + 2;
-                while (q < end && !isLineTerminator(*q))
+                while (q < end && !isLineTerminator(*q) && !isLineSeparator(*q))
                     ++q;
                 if (m_mode == LexMode::LineByLine) {
-                    m_tokenStart = p;
-                    m_tokenEnd = q;
-                    m_tokenLine = m_line;
-                    m_tokenColumn = int(p - m_lineStart) + 1;
-                    m_pos = q;
+                    m_cur.tokenStart = p;
+                    m_cur.tokenEnd = q;
+                    m_cur.tokenLine = m_cur.line;
+                    m_cur.tokenColumn = int(p - m_cur.lineStart) + 1;
+                    m_cur.pos = q;
                     return Tok_Comment;
                 }
-                recordComment(p + 2, q, m_line, int(p - m_lineStart) + 3);
+                recordComment(p + 2, q, m_cur.line, int(p - m_cur.lineStart) + 3);
                 p = q;
                 continue;
             }
             if (p + 1 < end && p[1] == u'*') {
-                m_tokenLine = m_line;
-                m_tokenColumn = int(p - m_lineStart) + 1;
+                m_cur.tokenLine = m_cur.line;
+                m_cur.tokenColumn = int(p - m_cur.lineStart) + 1;
                 const int k = finishBlockComment(p, false);
                 if (k >= 0)
                     return k;
-                p = m_pos;
+                p = m_cur.pos;
                 continue;
             }
             break;
+        }
+        if (isLineSeparator(c)) {
+            ++p;
+            m_cur.newlineBefore = true;
+            continue;
         }
         if (!isUnicodeSpace(c))
             break;
         ++p;
     }
-
-    m_pos = p;
-    m_tokenStart = p;
-    m_tokenLine = m_line;
-    m_tokenColumn = int(p - m_lineStart) + 1;
+    m_cur.pos = p;
+    m_cur.tokenStart = p;
+    m_cur.tokenLine = m_cur.line;
+    m_cur.tokenColumn = int(p - m_cur.lineStart) + 1;
     const char16_t c = *p;
 
     if (c < 128) {
@@ -421,19 +366,19 @@ __attribute__((always_inline)) inline int Lexer::scanToken()
                 ++q;
             if (V_UNLIKELY(q < end && (*q == u'\\' || *q >= 128)))
                 return scanIdentifier(false);
-            m_tokenEnd = q;
-            m_pos = q;
-            m_tokenSpell = VStringView(p, vsizetype(q - p));
+            m_cur.tokenEnd = q;
+            m_cur.pos = q;
+            m_cur.tokenSpell = VStringView(p, vsizetype(q - p));
             return KeywordsPrivate::classifyKeyword(p, int(q - p), m_zelMode);
         }
         if (cls & CC_Digit) {
-            if (m_zelMode && m_state.importState != ImportNone)
+            if (m_zelMode && m_cur.state.importState != ImportNone)
                 return scanVersionNumber();
             return scanNumber(c);
         }
         if (const int single = singleTable.kind[c]) {
-            m_tokenEnd = p + 1;
-            m_pos = p + 1;
+            m_cur.tokenEnd = p + 1;
+            m_cur.pos = p + 1;
             return single;
         }
         switch (c) {
@@ -453,58 +398,72 @@ __attribute__((always_inline)) inline int Lexer::scanToken()
     }
     if (isIdentifierStartCp(c))
         return scanIdentifier(false);
-    m_tokenEnd = p + 1;
+    m_cur.tokenEnd = p + 1;
     return error(Error::IllegalCharacter, msg("Illegal character"));
 }
 
 int Lexer::lex()
 {
-    m_newlineBefore = false;
-    m_tokenSpell = VStringView();
-    m_rawString = VStringView();
+    m_cur.newlineBefore = false;
+    m_cur.tokenSpell = VStringView();
+    m_cur.rawString = VStringView();
     int kind;
-    if (V_UNLIKELY(m_state.open != OpenNone)) {
+    if (V_UNLIKELY(m_cur.state.open != OpenNone)) {
         // The text continues a construct left open; once the text is used up
         // the construct stays open for the next text.
-        if (m_pos == m_end) {
-            m_tokenStart = m_tokenEnd = m_pos;
-            m_tokenLine = m_line;
-            m_tokenColumn = int(m_pos - m_lineStart) + 1;
+        if (m_cur.pos == m_end) {
+            m_cur.tokenStart = m_cur.tokenEnd = m_cur.pos;
+            m_cur.tokenLine = m_cur.line;
+            m_cur.tokenColumn = int(m_cur.pos - m_cur.lineStart) + 1;
             kind = Tok_EndOfInput;
         } else {
             kind = scanContinuation();
         }
     } else {
         kind = scanToken();
+        while (V_UNLIKELY(kind == RescanToken))
+            kind = scanToken();
     }
-    m_tokenKind = kind;
+    m_cur.tokenKind = kind;
     // The state keeps the last real token: a line that ends inside a comment
     // or literal stays recognisable after the end of the text is reached.
     if (kind != Tok_EndOfInput)
-        m_state.tokenKind = kind;
-    if (m_zelMode && (kind == Tok_Import || m_state.importState != ImportNone))
+        m_cur.state.tokenKind = kind;
+    if (m_zelMode && (kind == Tok_Import || m_cur.state.importState != ImportNone))
         updateImportState(kind);
     return kind;
 }
 
+int Lexer::skipHtmlComment(int markerLength)
+{
+    // "<!--" anywhere, or "-->" first on a line: a comment to the line end.
+    const char16_t *const p = m_cur.pos;
+    const char16_t *q = p + markerLength;
+    while (q < m_end && !isLineTerminator(*q) && !isLineSeparator(*q))
+        ++q;
+    recordComment(p + markerLength, q, m_cur.line, int(p - m_cur.lineStart) + 1 + markerLength);
+    m_cur.pos = q;
+    return RescanToken;
+}
+
 int Lexer::scanPunctuator(char16_t c)
 {
-    const char16_t *p = m_pos;
+    const char16_t *p = m_cur.pos;
     const char16_t *const end = m_end;
     auto at = [&](int i) -> char16_t { return p + i < end ? p[i] : u'\0'; };
     int kind;
     int len = 1;
     switch (c) {
     case u'{':
-        if (!m_state.templateBraces.empty())
-            ++m_state.templateBraces.back();
+        if (!m_cur.state.templateBraces.empty())
+            ++m_cur.state.templateBraces.back();
         kind = Tok_LBrace;
         break;
     case u'}':
-        if (!m_state.templateBraces.empty()) {
-            if (m_state.templateBraces.back() == 0)
+        if (!m_cur.state.templateBraces.empty()) {
+            if (m_cur.state.templateBraces.back() == 0)
                 return scanTemplate(false, true);
-            --m_state.templateBraces.back();
+            --m_cur.state.templateBraces.back();
         }
         kind = Tok_RBrace;
         break;
@@ -555,7 +514,8 @@ int Lexer::scanPunctuator(char16_t c)
         if (at(1) == u'.' && at(2) == u'.') {
             kind = Tok_Ellipsis;
             len = 3;
-        } else if (asciiIs(at(1), CC_Digit) && !(m_zelMode && m_state.importState != ImportNone)) {
+        } else if (asciiIs(at(1), CC_Digit) &&
+                   !(m_zelMode && m_cur.state.importState != ImportNone)) {
             return scanNumber(c);
         } else {
             kind = Tok_Dot;
@@ -591,6 +551,8 @@ int Lexer::scanPunctuator(char16_t c)
         }
         break;
     case u'<':
+        if (V_UNLIKELY(m_htmlComments) && at(1) == u'!' && at(2) == u'-' && at(3) == u'-')
+            return skipHtmlComment(4);
         if (at(1) == u'<') {
             if (at(2) == u'=') {
                 kind = Tok_ShlEq;
@@ -674,6 +636,8 @@ int Lexer::scanPunctuator(char16_t c)
         }
         break;
     case u'-':
+        if (V_UNLIKELY(m_htmlComments) && m_cur.newlineBefore && at(1) == u'-' && at(2) == u'>')
+            return skipHtmlComment(3);
         if (at(1) == u'-') {
             kind = Tok_MinusMinus;
             len = 2;
@@ -728,27 +692,27 @@ int Lexer::scanPunctuator(char16_t c)
         // A private name: "#" directly followed by an identifier.
         const char16_t n = at(1);
         if (!((n < 128 && (charTable.c[n] & CC_IdStart)) || n == u'\\' || n >= 128)) {
-            m_tokenEnd = p + 1;
+            m_cur.tokenEnd = p + 1;
             return error(Error::IllegalCharacter, msg("Illegal character"));
         }
-        m_pos = p + 1;
+        m_cur.pos = p + 1;
         const int k = scanIdentifier(n == u'\\');
         if (k == Tok_Error)
             return k;
-        if (m_tokenSpell.utf16() != m_tokenStart) {
+        if (m_cur.tokenSpell.utf16() != m_cur.tokenStart) {
             // The name had escapes: its cooked text gets the "#" in front.
             m_scratch2.assign(1, u'#');
-            m_scratch2.append(m_tokenSpell.utf16(), size_t(m_tokenSpell.size()));
-            m_tokenSpell = keep(m_scratch2);
+            m_scratch2.append(m_cur.tokenSpell.utf16(), size_t(m_cur.tokenSpell.size()));
+            m_cur.tokenSpell = keep(m_scratch2);
         }
         return Tok_PrivateName;
     }
     default:
-        m_tokenEnd = p + 1;
+        m_cur.tokenEnd = p + 1;
         return error(Error::IllegalCharacter, msg("Illegal character"));
     }
-    m_tokenEnd = p + len;
-    m_pos = m_tokenEnd;
+    m_cur.tokenEnd = p + len;
+    m_cur.pos = m_cur.tokenEnd;
     return kind;
 }
 

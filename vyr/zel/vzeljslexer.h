@@ -31,17 +31,7 @@ public:
     enum class CodeContinuation { Reset, Continue };
     enum RegExpBodyPrefix { NoPrefix, EqualPrefix };
 
-    // Bits of regExpFlags().
-    enum RegExpFlag {
-        RegExp_Global = 0x01,
-        RegExp_IgnoreCase = 0x02,
-        RegExp_Multiline = 0x04,
-        RegExp_Unicode = 0x08,
-        RegExp_Sticky = 0x10,
-        RegExp_DotAll = 0x20,
-        RegExp_HasIndices = 0x40,
-        RegExp_UnicodeSets = 0x80
-    };
+    // regExpFlags() holds RegExpFlag bits (vzeljsgrammar.h).
 
     enum class Error {
         NoError,
@@ -102,33 +92,36 @@ public:
     bool scanRegExp(RegExpBodyPrefix prefix = NoPrefix);
 
     // The current token.
-    int tokenKind() const { return m_tokenKind; }
-    vuint32 tokenOffset() const { return vuint32(m_tokenStart - m_begin); }
-    vuint32 tokenLength() const { return vuint32(m_tokenEnd - m_tokenStart); }
-    vuint32 tokenEnd() const { return vuint32(m_tokenEnd - m_begin); }
-    int tokenStartLine() const { return m_tokenLine; }
-    int tokenStartColumn() const { return m_tokenColumn; }
+    int tokenKind() const { return m_cur.tokenKind; }
+    vuint32 tokenOffset() const { return vuint32(m_cur.tokenStart - m_begin); }
+    vuint32 tokenLength() const { return vuint32(m_cur.tokenEnd - m_cur.tokenStart); }
+    vuint32 tokenEnd() const { return vuint32(m_cur.tokenEnd - m_begin); }
+    int tokenStartLine() const { return m_cur.tokenLine; }
+    int tokenStartColumn() const { return m_cur.tokenColumn; }
     VStringView tokenText() const;
     // Numeric value of a numeric literal or version number.
-    double tokenValue() const { return m_tokenValue; }
+    double tokenValue() const { return m_cur.tokenValue; }
     // Identifier name after escapes, cooked string or template value.
-    VStringView tokenSpell() const { return m_tokenSpell; }
+    VStringView tokenSpell() const { return m_cur.tokenSpell; }
     // Raw value of a template chunk (line ends read as LF).
-    VStringView rawString() const { return m_rawString; }
+    VStringView rawString() const { return m_cur.rawString; }
     // True when a line terminator stands between the previous token and this one.
-    bool prevTerminator() const { return m_newlineBefore; }
+    bool prevTerminator() const { return m_cur.newlineBefore; }
     // The code unit just after the current token (0 at the end).
-    char16_t currentChar() const { return m_tokenEnd < m_end ? *m_tokenEnd : u'\0'; }
+    char16_t currentChar() const { return m_cur.tokenEnd < m_end ? *m_cur.tokenEnd : u'\0'; }
 
-    VStringView regExpPattern() const { return m_regExpPattern; }
-    unsigned regExpFlags() const { return m_regExpFlags; }
+    VStringView regExpPattern() const { return m_cur.regExpPattern; }
+    unsigned regExpFlags() const { return m_cur.regExpFlags; }
 
     // The text given to setCode.
     const VString &code() const { return m_code; }
-    Error errorCode() const { return m_errorCode; }
-    VString errorMessage() const { return m_errorMessage; }
+    Error errorCode() const { return m_cur.errorCode; }
+    VString errorMessage() const { return m_cur.errorMessage; }
 
     bool zelMode() const { return m_zelMode; }
+    // HTML-like comments of scripts: "<!--" anywhere and "-->" at the start
+    // of a line begin a line comment (off by default).
+    void setHtmlComments(bool enabled) { m_htmlComments = enabled; }
     LexMode lexMode() const { return m_mode; }
     Engine *engine() const { return m_engine; }
 
@@ -146,7 +139,7 @@ public:
     void restart();
 
     // The number of the line the lexer is on (after the current token).
-    int currentLine() const { return m_line; }
+    int currentLine() const { return m_cur.line; }
 
     // Identifier classification used by the lexer and by users that check
     // names: the keyword kind of `text`, or Tok_Identifier.
@@ -165,6 +158,10 @@ private:
     int scanTemplate(bool continuation, bool startsWithBrace);
     int scanIdentifier(bool startsWithEscape);
     int scanPunctuator(char16_t c);
+    // Skips an HTML-like comment at the current position.
+    int skipHtmlComment(int markerLength);
+    // What scanToken() returns after skipping such a comment.
+    static constexpr int RescanToken = -2;
     int finishBlockComment(const char16_t *start, bool continuation);
     bool scanDirectives();
     int scanOneDirective();
@@ -173,8 +170,8 @@ private:
     int readUnicodeEscape(const char16_t *&p) const;
     void newLine(const char16_t *afterTerminator)
     {
-        ++m_line;
-        m_lineStart = afterTerminator;
+        ++m_cur.line;
+        m_cur.lineStart = afterTerminator;
     }
     int error(Error code, const VString &message);
     int token(int kind);
@@ -186,34 +183,41 @@ private:
     Engine *m_engine = nullptr;
     LexMode m_mode = LexMode::WholeCode;
     bool m_zelMode = true;
-    bool m_directivesPending = false;
     bool m_skipDirectives = false;
     int m_firstLine = 1;
     bool m_recordComments = true;
-    bool m_newlineBefore = false;
+    bool m_htmlComments = false;
 
     VString m_code;
     const char16_t *m_begin = nullptr;
     const char16_t *m_end = nullptr;
-    const char16_t *m_pos = nullptr;
-    const char16_t *m_lineStart = nullptr;
-    int m_line = 1;
 
-    int m_tokenKind = Grammar::Tok_None;
-    const char16_t *m_tokenStart = nullptr;
-    const char16_t *m_tokenEnd = nullptr;
-    int m_tokenLine = 0;
-    int m_tokenColumn = 0;
-    double m_tokenValue = 0;
-    VStringView m_tokenSpell;
-    VStringView m_rawString;
-    VStringView m_regExpPattern;
-    unsigned m_regExpFlags = 0;
-
-    State m_state;
-
-    Error m_errorCode = Error::NoError;
-    VString m_errorMessage;
+    // Where the lexer stands and what it read last: a lookahead snapshot is
+    // a copy of it, a restart an assignment.
+    struct Cursor
+    {
+        const char16_t *pos = nullptr;
+        const char16_t *lineStart = nullptr;
+        int line = 1;
+        int tokenKind = Grammar::Tok_None;
+        const char16_t *tokenStart = nullptr;
+        const char16_t *tokenEnd = nullptr;
+        int tokenLine = 0;
+        int tokenColumn = 0;
+        double tokenValue = 0;
+        VStringView tokenSpell;
+        VStringView rawString;
+        VStringView regExpPattern;
+        unsigned regExpFlags = 0;
+        bool newlineBefore = false;
+        bool directivesPending = false;
+        State state;
+        Error errorCode = Error::NoError;
+        VString errorMessage;
+    };
+    // The cursor at the start of the text.
+    Cursor startCursor() const;
+    Cursor m_cur;
 
     // Cooked texts without an engine live here until the next token.
     std::u16string m_scratch;

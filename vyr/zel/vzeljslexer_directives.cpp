@@ -15,52 +15,53 @@ int Lexer::skipDirectives()
     // Before the first token of a JavaScript file: white space, comments,
     // an interpreter line and legacy directives. Returns -1 when it stopped
     // at the first token, else the kind of an error token.
-    m_directivesPending = false;
-    const char16_t *p = m_pos;
+    m_cur.directivesPending = false;
+    const char16_t *p = m_cur.pos;
     const char16_t *const end = m_end;
     while (p < end) {
         const char16_t c = *p;
-        if (c == u' ' || c == u'\t' || c == 0x0B || c == 0x0C || (c >= 0x80 && isUnicodeSpace(c))) {
+        if (c == u' ' || c == u'\t' || c == 0x0B || c == 0x0C ||
+            (c >= 0x80 && (isUnicodeSpace(c) || isLineSeparator(c)))) {
             ++p;
         } else if (c == u'\n' || c == u'\r') {
             ++p;
             if (c == u'\r' && p < end && *p == u'\n')
                 ++p;
             newLine(p);
-            m_newlineBefore = true;
+            m_cur.newlineBefore = true;
         } else if (c == u'/' && p + 1 < end && p[1] == u'/') {
             const char16_t *q = p + 2;
             while (q < end && !isLineTerminator(*q))
                 ++q;
-            recordComment(p + 2, q, m_line, int(p - m_lineStart) + 3);
+            recordComment(p + 2, q, m_cur.line, int(p - m_cur.lineStart) + 3);
             p = q;
         } else if (c == u'/' && p + 1 < end && p[1] == u'*') {
-            m_tokenLine = m_line;
-            m_tokenColumn = int(p - m_lineStart) + 1;
+            m_cur.tokenLine = m_cur.line;
+            m_cur.tokenColumn = int(p - m_cur.lineStart) + 1;
             const int k = finishBlockComment(p, false);
             if (k >= 0)
                 return k;
-            p = m_pos;
+            p = m_cur.pos;
         } else if (c == u'#' && p == m_begin && p + 1 < end && p[1] == u'!') {
             // An interpreter line: a comment with a one-character marker.
             const char16_t *q = p + 1;
             while (q < end && !isLineTerminator(*q))
                 ++q;
-            recordComment(p + 1, q, m_line, 2);
+            recordComment(p + 1, q, m_cur.line, 2);
             p = q;
         } else if (c == u'.') {
-            m_pos = p;
+            m_cur.pos = p;
             const int r = scanOneDirective();
             if (r < 0)
                 return Tok_Error;
             if (r > 0)
                 break;
-            p = m_pos;
+            p = m_cur.pos;
         } else {
             break;
         }
     }
-    m_pos = p;
+    m_cur.pos = p;
     return -1;
 }
 
@@ -74,11 +75,11 @@ void Lexer::skipLineSpaces(const char16_t *&p) const
 //   .pragma library
 //   .import "file.js" as Qualifier
 //   .import Dotted.Uri [major[.minor]] as Qualifier
-// Returns 0 when a directive was read (m_pos after it), 1 when the text at
-// m_pos is no directive, -1 on a malformed directive (an error token).
+// Returns 0 when a directive was read (m_cur.pos after it), 1 when the text at
+// m_cur.pos is no directive, -1 on a malformed directive (an error token).
 int Lexer::scanOneDirective()
 {
-    const char16_t *p = m_pos;
+    const char16_t *p = m_cur.pos;
     const char16_t *const end = m_end;
     auto word = [&](const char16_t *&q, const char *w) {
         const char16_t *r = q;
@@ -99,23 +100,23 @@ int Lexer::scanOneDirective()
             ++q;
         return VString::fromUtf16(s, vsizetype(q - s));
     };
-    const int line = m_line;
-    const int column = int(p - m_lineStart) + 1;
+    const int line = m_cur.line;
+    const int column = int(p - m_cur.lineStart) + 1;
     const char16_t *q = p + 1;
     const bool isPragma = word(q, "pragma");
     if (!isPragma && !word(q, "import"))
         return 1;
 
     auto fail = [&](const char16_t *at) {
-        m_tokenStart = p;
-        m_tokenLine = line;
-        m_tokenColumn = column;
+        m_cur.tokenStart = p;
+        m_cur.tokenLine = line;
+        m_cur.tokenColumn = column;
         const char16_t *e = at;
         while (e < end && !isLineTerminator(*e))
             ++e;
-        m_tokenEnd = e;
+        m_cur.tokenEnd = e;
         error(Error::IllegalDirective, msg("Syntax error in directive"));
-        m_directivesPending = false;
+        m_cur.directivesPending = false;
         return -1;
     };
     auto finishLine = [&](const char16_t *&r) {
@@ -128,7 +129,7 @@ int Lexer::scanOneDirective()
             const char16_t *c = r + 2;
             while (c < end && !isLineTerminator(*c))
                 ++c;
-            recordComment(r + 2, c, m_line, int(r - m_lineStart) + 3);
+            recordComment(r + 2, c, m_cur.line, int(r - m_cur.lineStart) + 3);
             r = c;
         }
         return r >= end || isLineTerminator(*r);
@@ -142,7 +143,7 @@ int Lexer::scanOneDirective()
             return fail(q);
         if (receiver)
             receiver->pragmaLibrary();
-        m_pos = q;
+        m_cur.pos = q;
         return 0;
     }
 
@@ -165,7 +166,7 @@ int Lexer::scanOneDirective()
             return fail(q);
         if (receiver)
             receiver->importFile(file, qualifier, line, column);
-        m_pos = q;
+        m_cur.pos = q;
         return 0;
     }
     const char16_t *uriStart = q;
@@ -198,7 +199,7 @@ int Lexer::scanOneDirective()
         return fail(q);
     if (receiver)
         receiver->importModule(uri, version, qualifier, line, column);
-    m_pos = q;
+    m_cur.pos = q;
     return 0;
 }
 

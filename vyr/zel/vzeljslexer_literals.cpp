@@ -9,10 +9,22 @@
 #include <cstdlib>
 #include <string>
 
+#include <unicode/uchar.h>
+
 namespace VZelJS {
 
 using namespace Grammar;
 using namespace LexerPrivate;
+
+bool LexerPrivate::isUnicodeIdStart(char32_t c)
+{
+    return u_hasBinaryProperty(UChar32(c), UCHAR_ID_START);
+}
+
+bool LexerPrivate::isUnicodeIdContinue(char32_t c)
+{
+    return u_hasBinaryProperty(UChar32(c), UCHAR_ID_CONTINUE);
+}
 
 int Lexer::readUnicodeEscape(const char16_t *&p) const
 {
@@ -52,7 +64,7 @@ int Lexer::readUnicodeEscape(const char16_t *&p) const
 int Lexer::scanIdentifier(bool startsWithEscape)
 {
     // Slow path: escapes or characters beyond ASCII.
-    const char16_t *p = m_pos;
+    const char16_t *p = m_cur.pos;
     const char16_t *const end = m_end;
     std::u16string &name = m_scratch;
     name.clear();
@@ -66,14 +78,14 @@ int Lexer::scanIdentifier(bool startsWithEscape)
         const char16_t c = *p;
         if (c == u'\\') {
             if (p + 1 >= end || p[1] != u'u') {
-                m_tokenEnd = p + 1;
+                m_cur.tokenEnd = p + 1;
                 return error(Error::IllegalUnicodeEscapeSequence,
                              msg("Illegal unicode escape sequence"));
             }
             next = p + 2;
             const int v = readUnicodeEscape(next);
             if (v < 0) {
-                m_tokenEnd = next;
+                m_cur.tokenEnd = next;
                 return error(Error::IllegalUnicodeEscapeSequence,
                              msg("Illegal unicode escape sequence"));
             }
@@ -89,7 +101,7 @@ int Lexer::scanIdentifier(bool startsWithEscape)
         const bool ok = first ? isIdentifierStartCp(cp) : isIdentifierPartCp(cp);
         if (!ok) {
             if (viaEscape || first) {
-                m_tokenEnd = next;
+                m_cur.tokenEnd = next;
                 return error(Error::IllegalIdentifier, msg("Illegal character in identifier"));
             }
             break;
@@ -99,30 +111,30 @@ int Lexer::scanIdentifier(bool startsWithEscape)
         first = false;
         p = next;
     }
-    m_tokenEnd = p;
-    m_pos = p;
+    m_cur.tokenEnd = p;
+    m_cur.pos = p;
     if (!escaped) {
-        m_tokenSpell = view(m_tokenStart, p);
-        return classify(m_tokenStart, int(p - m_tokenStart), m_zelMode);
+        m_cur.tokenSpell = view(m_cur.tokenStart, p);
+        return classify(m_cur.tokenStart, int(p - m_cur.tokenStart), m_zelMode);
     }
     const int kind = classify(name.data(), int(name.size()), m_zelMode);
     if (kind != Tok_Identifier)
         return error(Error::EscapedKeyword, msg("Keywords cannot contain escape sequences"));
-    m_tokenSpell = keep(name);
+    m_cur.tokenSpell = keep(name);
     return Tok_Identifier;
 }
 
 int Lexer::scanVersionNumber()
 {
-    const char16_t *p = m_pos;
+    const char16_t *p = m_cur.pos;
     double value = 0;
     while (p < m_end && asciiIs(*p, CC_Digit)) {
         value = value * 10 + (*p - u'0');
         ++p;
     }
-    m_tokenEnd = p;
-    m_pos = p;
-    m_tokenValue = value;
+    m_cur.tokenEnd = p;
+    m_cur.pos = p;
+    m_cur.tokenValue = value;
     return Tok_VersionNumber;
 }
 
@@ -131,30 +143,30 @@ int Lexer::scanNumber(char16_t first)
     // Numeric literals with separators ("1_000": one "_" between two digits)
     // and BigInt literals ("10n", "0xffn": integers with an "n" suffix; the
     // value is the nearest double, the exact digits are the token's text).
-    const char16_t *p = m_pos;
+    const char16_t *p = m_cur.pos;
     const char16_t *const end = m_end;
     auto finish = [&](const char16_t *q, double value, bool allowBigInt) -> int {
         if (allowBigInt && q < end && *q == u'n')
             ++q;
-        m_tokenEnd = q;
+        m_cur.tokenEnd = q;
         if (q < end) {
             const char16_t n = *q;
             if (n == u'_') {
-                m_tokenEnd = q + 1;
+                m_cur.tokenEnd = q + 1;
                 return error(Error::IllegalNumber, msg("Invalid numeric separator"));
             }
             if (n == u'n') {
-                m_tokenEnd = q + 1;
+                m_cur.tokenEnd = q + 1;
                 return error(Error::IllegalNumber, msg("Invalid BigInt literal"));
             }
             if (asciiIs(n, CC_IdPart) || n == u'\\' || (n >= 128 && isIdentifierStartCp(n))) {
-                m_tokenEnd = q + 1;
+                m_cur.tokenEnd = q + 1;
                 return error(Error::IllegalNumber,
                              msg("Identifier cannot start immediately after a numeric literal"));
             }
         }
-        m_pos = q;
-        m_tokenValue = value;
+        m_cur.pos = q;
+        m_cur.tokenValue = value;
         return Tok_NumericLiteral;
     };
     // A separator stands between two digits of the same literal part.
@@ -196,7 +208,7 @@ int Lexer::scanNumber(char16_t first)
                 ++q;
             }
             if (q == p + 2) {
-                m_tokenEnd = q;
+                m_cur.tokenEnd = q;
                 return error(err, msg(text));
             }
             return finish(q, value, true);
@@ -255,7 +267,7 @@ int Lexer::scanNumber(char16_t first)
         if (e < end && (*e == u'+' || *e == u'-'))
             ++e;
         if (e >= end || !asciiIs(*e, CC_Digit)) {
-            m_tokenEnd = e < end ? e + 1 : e;
+            m_cur.tokenEnd = e < end ? e + 1 : e;
             return error(Error::IllegalExponentIndicator,
                          msg("Illegal syntax for exponential number"));
         }
@@ -403,7 +415,7 @@ bool Lexer::readEscape(const char16_t *&p, std::u16string &out, bool inTemplate,
 
 int Lexer::scanString(char16_t quote, bool continuation)
 {
-    const char16_t *p = continuation ? m_pos : m_pos + 1;
+    const char16_t *p = continuation ? m_cur.pos : m_cur.pos + 1;
     const char16_t *const end = m_end;
     const char16_t *const contentStart = p;
     bool escaped = false;
@@ -439,18 +451,18 @@ int Lexer::scanString(char16_t quote, bool continuation)
         ++p;
     }
     if (p >= end) {
-        m_tokenEnd = end;
+        m_cur.tokenEnd = end;
         if (m_mode == LexMode::LineByLine) {
-            m_pos = end;
-            m_state.open = quote == u'\'' ? OpenSingleString : OpenDoubleString;
+            m_cur.pos = end;
+            m_cur.state.open = quote == u'\'' ? OpenSingleString : OpenDoubleString;
             return quote == u'\'' ? Tok_PartialSingleQuoteString : Tok_PartialDoubleQuoteString;
         }
         return error(Error::UnclosedStringLiteral, msg("Unclosed string at end of file"));
     }
-    m_tokenEnd = p + 1;
-    m_pos = m_tokenEnd;
+    m_cur.tokenEnd = p + 1;
+    m_cur.pos = m_cur.tokenEnd;
     if (!escaped) {
-        m_tokenSpell = view(contentStart, p);
+        m_cur.tokenSpell = view(contentStart, p);
     } else {
         std::u16string &out = m_scratch;
         out.clear();
@@ -466,7 +478,7 @@ int Lexer::scanString(char16_t quote, bool continuation)
         }
         if (bad)
             return error(Error::IllegalEscapeSequence, msg("Illegal escape sequence"));
-        m_tokenSpell = keep(out);
+        m_cur.tokenSpell = keep(out);
     }
     return rawLineEnd ? Tok_MultiLineStringLiteral : Tok_StringLiteral;
 }
@@ -475,11 +487,11 @@ int Lexer::scanTemplate(bool continuation, bool startsWithBrace)
 {
     // A chunk starts at a backtick, at the "}" that closes a substitution,
     // or (line continuation) at the start of the text.
-    const char16_t *p = continuation ? m_pos : m_pos + 1;
+    const char16_t *p = continuation ? m_cur.pos : m_cur.pos + 1;
     const char16_t *const end = m_end;
     const char16_t *const contentStart = p;
     if (!continuation && !startsWithBrace)
-        m_state.templateBraces.push_back(0);
+        m_cur.state.templateBraces.push_back(0);
     bool escaped = false;
     bool crSeen = false;
     int kind = -1;
@@ -489,8 +501,8 @@ int Lexer::scanTemplate(bool continuation, bool startsWithBrace)
         if (c == u'`') {
             contentEnd = p;
             ++p;
-            if (!m_state.templateBraces.empty())
-                m_state.templateBraces.pop_back();
+            if (!m_cur.state.templateBraces.empty())
+                m_cur.state.templateBraces.pop_back();
             kind = startsWithBrace ? Tok_TemplateTail : Tok_NoSubstitutionTemplate;
             break;
         }
@@ -527,21 +539,21 @@ int Lexer::scanTemplate(bool continuation, bool startsWithBrace)
         ++p;
     }
     if (kind < 0) {
-        m_tokenEnd = end;
-        m_pos = end;
+        m_cur.tokenEnd = end;
+        m_cur.pos = end;
         if (m_mode == LexMode::LineByLine) {
-            m_state.open = OpenTemplate;
+            m_cur.state.open = OpenTemplate;
             return startsWithBrace ? Tok_PartialTemplateMiddle : Tok_PartialTemplateHead;
         }
         return error(Error::UnclosedTemplateLiteral,
                      msg("Unclosed template literal at end of file"));
     }
-    m_tokenEnd = p;
-    m_pos = p;
+    m_cur.tokenEnd = p;
+    m_cur.pos = p;
 
     // Raw value: as written, with CR LF and CR read as LF.
     if (!crSeen) {
-        m_rawString = view(contentStart, contentEnd);
+        m_cur.rawString = view(contentStart, contentEnd);
     } else {
         std::u16string &raw = m_scratch2;
         raw.clear();
@@ -554,11 +566,11 @@ int Lexer::scanTemplate(bool continuation, bool startsWithBrace)
                 raw.push_back(*q);
             }
         }
-        m_rawString = keep(raw);
+        m_cur.rawString = keep(raw);
     }
     // Cooked value: escapes processed (an invalid escape gives an empty value).
     if (!escaped) {
-        m_tokenSpell = m_rawString;
+        m_cur.tokenSpell = m_cur.rawString;
     } else {
         std::u16string &out = m_scratch;
         out.clear();
@@ -578,7 +590,7 @@ int Lexer::scanTemplate(bool continuation, bool startsWithBrace)
         }
         if (bad)
             out.clear();
-        m_tokenSpell = keep(out);
+        m_cur.tokenSpell = keep(out);
     }
     return kind;
 }
@@ -587,7 +599,7 @@ bool Lexer::scanRegExp(RegExpBodyPrefix prefix)
 {
     V_UNUSED(prefix);
     // Rescan from the slash of the current token.
-    const char16_t *const start = m_tokenStart;
+    const char16_t *const start = m_cur.tokenStart;
     const char16_t *const end = m_end;
     if (start >= end || *start != u'/')
         return false;
@@ -595,8 +607,8 @@ bool Lexer::scanRegExp(RegExpBodyPrefix prefix)
     bool inClass = false;
     for (;;) {
         if (p >= end || isLineTerminator(*p)) {
-            m_errorCode = Error::UnclosedRegExp;
-            m_errorMessage = msg("Unterminated regular expression literal");
+            m_cur.errorCode = Error::UnclosedRegExp;
+            m_cur.errorMessage = msg("Unterminated regular expression literal");
             return false;
         }
         const char16_t c = *p;
@@ -649,18 +661,23 @@ bool Lexer::scanRegExp(RegExpBodyPrefix prefix)
             break;
         }
         if (bit == 0 || (flags & bit)) {
-            m_errorCode = Error::IllegalRegExpFlag;
-            m_errorMessage = bit == 0 ? msg("Invalid regular expression flag")
-                                      : msg("Repeated regular expression flag");
+            m_cur.errorCode = Error::IllegalRegExpFlag;
+            m_cur.errorMessage = bit == 0 ? msg("Invalid regular expression flag")
+                                          : msg("Repeated regular expression flag");
             return false;
         }
         flags |= bit;
         ++p;
     }
-    m_regExpPattern = view(start + 1, bodyEnd);
-    m_regExpFlags = flags;
-    m_tokenEnd = p;
-    m_pos = p;
+    if ((flags & RegExp_Unicode) && (flags & RegExp_UnicodeSets)) {
+        m_cur.errorCode = Error::IllegalRegExpFlag;
+        m_cur.errorMessage = msg("The regular expression flags u and v exclude each other");
+        return false;
+    }
+    m_cur.regExpPattern = view(start + 1, bodyEnd);
+    m_cur.regExpFlags = flags;
+    m_cur.tokenEnd = p;
+    m_cur.pos = p;
     return true;
 }
 

@@ -88,6 +88,13 @@ inline bool isLineTerminator(char16_t c)
     return c == u'\n' || c == u'\r';
 }
 
+// The line and paragraph separators end a line for the grammar (automatic
+// semicolons, comments) but do not count as lines in locations.
+inline bool isLineSeparator(char16_t c)
+{
+    return c == 0x2028 || c == 0x2029;
+}
+
 // ECMAScript white space beyond ASCII: U+00A0, U+FEFF and the space separators.
 inline bool isUnicodeSpace(char16_t c)
 {
@@ -98,54 +105,29 @@ inline bool isUnicodeSpace(char16_t c)
     case 0x202F:
     case 0x205F:
     case 0x3000:
-    case 0x2028: // line and paragraph separators: white space that ends no line
-    case 0x2029:
         return true;
     default:
         return c >= 0x2000 && c <= 0x200A;
     }
 }
 
-// Identifier characters beyond ASCII (Unicode ID_Start / ID_Continue by
-// general category).
+// Identifier characters beyond ASCII: the Unicode properties ID_Start and
+// ID_Continue (which take in Other_ID_Start and Other_ID_Continue).
+bool isUnicodeIdStart(char32_t c);
+bool isUnicodeIdContinue(char32_t c);
+
 inline bool isIdentifierStartCp(char32_t c)
 {
     if (c < 128)
         return asciiIs(char16_t(c), CC_IdStart);
-    switch (VChar::category(c)) {
-    case VChar::Letter_Uppercase:
-    case VChar::Letter_Lowercase:
-    case VChar::Letter_Titlecase:
-    case VChar::Letter_Modifier:
-    case VChar::Letter_Other:
-    case VChar::Number_Letter:
-        return true;
-    default:
-        return false;
-    }
+    return isUnicodeIdStart(c);
 }
 
 inline bool isIdentifierPartCp(char32_t c)
 {
     if (c < 128)
         return asciiIs(char16_t(c), CC_IdPart);
-    if (c == 0x200C || c == 0x200D)
-        return true;
-    switch (VChar::category(c)) {
-    case VChar::Letter_Uppercase:
-    case VChar::Letter_Lowercase:
-    case VChar::Letter_Titlecase:
-    case VChar::Letter_Modifier:
-    case VChar::Letter_Other:
-    case VChar::Number_Letter:
-    case VChar::Mark_NonSpacing:
-    case VChar::Mark_SpacingCombining:
-    case VChar::Number_DecimalDigit:
-    case VChar::Punctuation_Connector:
-        return true;
-    default:
-        return false;
-    }
+    return c == 0x200C || c == 0x200D || isUnicodeIdContinue(c);
 }
 
 inline void appendCodePoint(std::u16string &out, char32_t c)

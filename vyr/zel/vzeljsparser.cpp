@@ -26,6 +26,11 @@ bool Parser::recovery(RecoveryMode mode) const
     return mode == RecoveryMode::MissingMemberName ? d->m_recoverMemberName : d->m_recoverOperand;
 }
 
+void Parser::setFunctionBodyScript(bool enabled)
+{
+    d->m_functionBodyScript = enabled;
+}
+
 bool Parser::parse()
 {
     return d->run(Tok_EntryDocument);
@@ -183,6 +188,10 @@ bool ParserImpl::run(int entryKind)
     m_stackBudget = stackBudget(m_stackBase);
     const bool recovering = m_recoverMemberName || m_recoverOperand;
     m_recoveryOn = recovering;
+    // Plain JavaScript (not Zel documents or bindings) gets the language's
+    // early errors; scripts alone take HTML-like comments.
+    m_earlyErrors = !m_lexer->zelMode();
+    m_lexer->setHtmlComments(m_earlyErrors && entryKind != Tok_EntryModule);
     // Each repair of a syntax error restarts the parse with one more repair
     // point; the number of passes is bounded.
     for (int pass = 0;; ++pass) {
@@ -196,13 +205,22 @@ bool ParserImpl::run(int entryKind)
         m_candidates.clear();
         m_haveRetry = false;
         m_depth = 0;
-        m_inGenerator = false;
         m_module = entryKind == Tok_EntryModule;
-        m_inAsync = m_module; // await at the top level of a module
+        m_ctx = Context();
+        m_ctx.async = m_module; // await at the top level of a module
+        m_ctx.strict = m_module;
+        m_ctx.function = m_functionBodyScript && entryKind == Tok_EntryScript;
+        m_labels.clear();
+        m_declared.clear();
+        m_bucketHeads.assign(m_earlyErrors ? NameBuckets : 0, -1);
+        m_scopes.clear();
+        m_coverInitializers.clear();
         m_classDepth = 0;
         m_privateNames.clear();
         m_constructStart = 0;
+        m_labelRunEnd = size_t(-1);
         m_tok = Token();
+        ScopeGuard topLevel(this, ScopeKind::TopLevel);
         advance();
 
         AST::Node *root = nullptr;
@@ -233,6 +251,8 @@ bool ParserImpl::run(int entryKind)
         }
         if (ok() && !at(Tok_EndOfInput))
             unexpectedToken();
+        if (ok() && m_earlyErrors)
+            checkCoverInitializers(0);
         if (ok()) {
             m_root = root;
             break;

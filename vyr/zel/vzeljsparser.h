@@ -12,10 +12,11 @@
 //     bool ok = parser.parse();           // or parseScript(), parseModule(), ...
 //     for (const auto &d : parser.diagnosticMessages()) ...
 //
-// The parser reads the text of the engine's lexer. It checks syntax only (of
-// the early errors, only those of private names: "#x" is used inside class
-// bodies only and declared once per class, a getter and setter pair
-// excepted); the first syntax error ends the parse with a critical
+// The parser reads the text of the engine's lexer. Scripts and modules get
+// the language's early errors (assignment targets, declarations per scope,
+// labels, strict code, reserved words, new.target and super, private
+// names); the code of Zel documents and bindings is checked for syntax and
+// private names only. The first error ends the parse with a critical
 // diagnostic and no root, unless one of the recovery modes repairs it. Nesting
 // is bounded: a text nested deeper than maxNestingDepth() gives a diagnostic,
 // never a stack overflow. Chains of binary operators are parsed without
@@ -50,6 +51,10 @@ public:
 
     void setRecovery(RecoveryMode mode, bool enabled);
     bool recovery(RecoveryMode mode) const;
+
+    // A script read as the body of a function (as CommonJS modules run):
+    // return is allowed at its top level. Off by default.
+    void setFunctionBodyScript(bool enabled);
 
     // Entries. Each returns true exactly when no error was reported.
     bool parse();             // a Zel document: UiProgram

@@ -103,6 +103,15 @@ inline bool isArrowFunction(const ExpressionNode *e)
            static_cast<const FunctionExpression *>(e)->isArrowFunction;
 }
 
+// An unparenthesized || or && (?? takes neither as an operand).
+inline bool isLogicalAndOr(const ExpressionNode *e)
+{
+    if (e->kind != Node::Kind_BinaryExpression)
+        return false;
+    const BinaryOp op = static_cast<const BinaryExpression *>(e)->op;
+    return op == BinaryOp::Or || op == BinaryOp::And;
+}
+
 constexpr int ExponentPrecedence = 12;
 constexpr int RelationalPrecedence = 8;
 
@@ -185,7 +194,7 @@ ExpressionNode *ParserImpl::parseAssignment(bool allowIn)
     DepthGuard guard(this);
     if (!guard.ok)
         return nullptr;
-    if (m_inGenerator && at(Tok_Identifier) && isText(u"yield"))
+    if (m_ctx.generator && at(Tok_Identifier) && isText(u"yield"))
         return parseYield();
 
     ExpressionNode *left = parseConditional(allowIn);
@@ -221,6 +230,8 @@ ExpressionNode *ParserImpl::parseAssignment(bool allowIn)
             syntaxError(opToken, VString::fromUtf8("Invalid destructuring assignment target"));
             return nullptr;
         }
+    } else if (m_earlyErrors && !checkSimpleTarget(left, "Invalid assignment target")) {
+        return nullptr;
     }
     advance();
     noteLineEnd(opToken.offset, false);
@@ -317,6 +328,9 @@ ExpressionNode *ParserImpl::parseBinaryRest(ExpressionNode *first, bool allowIn)
     const size_t base = stack.size();
     auto reduce = [&](ExpressionNode *right) {
         const BinaryFrame &f = stack.back();
+        if (V_UNLIKELY(f.op == BinaryOp::Coalesce) &&
+            (isLogicalAndOr(f.left) || isLogicalAndOr(right)))
+            mixedCoalesce(f.opToken);
         auto *node = make<BinaryExpression>(f.left, f.op, right);
         node->operatorToken = f.opToken;
         stack.pop_back();
@@ -371,7 +385,12 @@ ExpressionNode *ParserImpl::parseBinaryRest(ExpressionNode *first, bool allowIn)
     }
     while (stack.size() > base)
         current = reduce(current);
-    return current;
+    return ok() ? current : nullptr;
+}
+
+void ParserImpl::mixedCoalesce(const SourceLocation &op)
+{
+    syntaxError(op, VString::fromUtf8("?? cannot be mixed with || or && without parentheses"));
 }
 
 ExpressionNode *ParserImpl::parseUnary()
@@ -390,7 +409,7 @@ ExpressionNode *ParserImpl::parseUnary()
     case Tok_MinusMinus:
         return parsePrefixed();
     case Tok_Identifier:
-        if (V_UNLIKELY(m_inAsync) && isText(u"await"))
+        if (V_UNLIKELY(m_ctx.async) && isText(u"await"))
             return parsePrefixed();
         return parsePostfix();
     default:
@@ -413,7 +432,7 @@ ExpressionNode *ParserImpl::parsePrefixed()
     ExpressionNode *operand = nullptr;
     for (;;) {
         int k = kind();
-        if (k == Tok_Identifier && m_inAsync && isText(u"await"))
+        if (k == Tok_Identifier && m_ctx.async && isText(u"await"))
             k = AwaitPrefix;
         else if (k != Tok_Delete && k != Tok_Void && k != Tok_Typeof && k != Tok_Plus &&
                  k != Tok_Minus && k != Tok_Tilde && k != Tok_Not && k != Tok_PlusPlus &&
@@ -439,6 +458,8 @@ ExpressionNode *ParserImpl::parsePrefixed()
     while (prefixes.size() > base) {
         const Prefix p = prefixes.back();
         prefixes.pop_back();
+        if (V_UNLIKELY(m_earlyErrors) && !checkPrefixOperand(p.kind, operand))
+            return nullptr;
         switch (p.kind) {
         case Tok_Delete:
             operand =
@@ -496,6 +517,9 @@ ExpressionNode *ParserImpl::parsePostfix()
         e = parseMemberTail(e, true);
     if (!e || m_tok.newlineBefore)
         return e;
+    if (V_UNLIKELY(m_earlyErrors) && (at(Tok_PlusPlus) || at(Tok_MinusMinus)) &&
+        !checkSimpleTarget(e, "Invalid update target"))
+        return nullptr;
     if (at(Tok_PlusPlus)) {
         return makeLeaf<PostIncrementExpression>(&PostIncrementExpression::incrementToken, e);
     }
@@ -529,6 +553,10 @@ ExpressionNode *ParserImpl::parseNew()
         advance();
         if (!(at(Tok_Identifier) && isText(u"target"))) {
             expectedError(Tok_Identifier);
+            return nullptr;
+        }
+        if (m_earlyErrors && !m_ctx.newTarget) {
+            earlyError(newToken, "new.target outside a function");
             return nullptr;
         }
         auto *node = make<FieldMemberExpression>(base, spell());
@@ -566,103 +594,28 @@ ExpressionNode *ParserImpl::parseMemberTail(ExpressionNode *base, bool allowCall
         case Tok_Dot: {
             const SourceLocation dot = loc();
             advance();
-            noteLineEnd(dot.offset, true);
-            if (V_UNLIKELY(m_recoverMemberName && m_tok.newlineBefore &&
-                           isRepairPoint(dot.offset, true))) {
-                auto *node = make<FieldMemberExpression>(base, emptyName());
-                node->dotToken = dot;
-                node->identifierToken = afterToken(dot);
-                repairDiagnostic(node->identifierToken, "identifier");
-                return node;
-            }
-            if (!atMemberName())
-                return nullptr;
-            auto *node = make<FieldMemberExpression>(base, spell());
-            node->dotToken = dot;
-            node->identifierToken = loc();
-            advance();
-            base = node;
+            base = parseFieldTail(base, dot, false);
             break;
         }
         case Tok_OptionalDot: {
             const SourceLocation question = loc();
             advance();
-            if (at(Tok_LBracket)) {
-                const SourceLocation lbracket = loc();
-                advance();
-                ExpressionNode *index = parseExpression(true);
-                if (!index)
-                    return nullptr;
-                const SourceLocation rbracket = expect(Tok_RBracket);
-                if (!ok())
-                    return nullptr;
-                auto *node = make<ArrayMemberExpression>(base, index);
-                node->isOptional = true;
-                node->optionalToken = question;
-                node->lbracketToken = lbracket;
-                node->rbracketToken = rbracket;
-                base = node;
-            } else if (at(Tok_LParen) && allowCalls) {
-                SourceLocation lparen, rparen;
-                ArgumentList *arguments = parseArguments(&lparen, &rparen);
-                if (!ok())
-                    return nullptr;
-                auto *node = make<CallExpression>(base, arguments);
-                node->isOptional = true;
-                node->optionalToken = question;
-                node->lparenToken = lparen;
-                node->rparenToken = rparen;
-                base = node;
-            } else {
-                noteLineEnd(question.offset, true);
-                if (V_UNLIKELY(m_recoverMemberName && m_tok.newlineBefore &&
-                               isRepairPoint(question.offset, true))) {
-                    auto *node = make<FieldMemberExpression>(base, emptyName());
-                    node->isOptional = true;
-                    node->dotToken = question;
-                    node->identifierToken = afterToken(question);
-                    repairDiagnostic(node->identifierToken, "identifier");
-                    return node;
-                }
-                if (!atMemberName())
-                    return nullptr;
-                auto *node = make<FieldMemberExpression>(base, spell());
-                node->isOptional = true;
-                node->dotToken = question;
-                node->identifierToken = loc();
-                advance();
-                base = node;
-            }
+            if (at(Tok_LBracket))
+                base = parseIndexTail(base, question);
+            else if (at(Tok_LParen) && allowCalls)
+                base = parseCallTail(base, question);
+            else
+                base = parseFieldTail(base, question, true);
             break;
         }
-        case Tok_LBracket: {
-            const SourceLocation lbracket = loc();
-            advance();
-            ExpressionNode *index = parseExpression(true);
-            if (!index)
-                return nullptr;
-            const SourceLocation rbracket = expect(Tok_RBracket);
-            if (!ok())
-                return nullptr;
-            auto *node = make<ArrayMemberExpression>(base, index);
-            node->lbracketToken = lbracket;
-            node->rbracketToken = rbracket;
-            base = node;
+        case Tok_LBracket:
+            base = parseIndexTail(base, SourceLocation());
             break;
-        }
-        case Tok_LParen: {
+        case Tok_LParen:
             if (!allowCalls)
                 return base;
-            SourceLocation lparen, rparen;
-            ArgumentList *arguments = parseArguments(&lparen, &rparen);
-            if (!ok())
-                return nullptr;
-            auto *node = make<CallExpression>(base, arguments);
-            node->lparenToken = lparen;
-            node->rparenToken = rparen;
-            base = node;
+            base = parseCallTail(base, SourceLocation());
             break;
-        }
         case Tok_NoSubstitutionTemplate:
         case Tok_TemplateHead: {
             TemplateLiteral *literal = parseTemplate();
@@ -674,7 +627,72 @@ ExpressionNode *ParserImpl::parseMemberTail(ExpressionNode *base, bool allowCall
         default:
             return base;
         }
+        if (!base)
+            return nullptr;
+        // A repaired member name ends the expression.
+        if (V_UNLIKELY(m_recoverMemberName) &&
+            (base->kind == Node::Kind_FieldMemberExpression &&
+             !static_cast<FieldMemberExpression *>(base)->identifierToken.length &&
+             static_cast<FieldMemberExpression *>(base)->name.isEmpty()))
+            return base;
     }
+}
+
+__attribute__((always_inline)) inline ExpressionNode *
+ParserImpl::parseFieldTail(ExpressionNode *base, const SourceLocation &dot, bool optional)
+{
+    // At the name after "." or "?.".
+    noteLineEnd(dot.offset, true);
+    auto *node = make<FieldMemberExpression>(base, emptyName());
+    node->isOptional = optional;
+    node->dotToken = dot;
+    if (V_UNLIKELY(m_recoverMemberName && m_tok.newlineBefore && isRepairPoint(dot.offset, true))) {
+        node->identifierToken = afterToken(dot);
+        repairDiagnostic(node->identifierToken, "identifier");
+        return node;
+    }
+    if (!atMemberName())
+        return nullptr;
+    node->name = spell();
+    node->identifierToken = loc();
+    advance();
+    return node;
+}
+
+__attribute__((always_inline)) inline ExpressionNode *
+ParserImpl::parseIndexTail(ExpressionNode *base, const SourceLocation &optional)
+{
+    // At "[".
+    const SourceLocation lbracket = loc();
+    advance();
+    ExpressionNode *index = parseExpression(true);
+    if (!index)
+        return nullptr;
+    const SourceLocation rbracket = expect(Tok_RBracket);
+    if (!ok())
+        return nullptr;
+    auto *node = make<ArrayMemberExpression>(base, index);
+    node->isOptional = optional.isValid();
+    node->optionalToken = optional;
+    node->lbracketToken = lbracket;
+    node->rbracketToken = rbracket;
+    return node;
+}
+
+__attribute__((always_inline)) inline ExpressionNode *
+ParserImpl::parseCallTail(ExpressionNode *base, const SourceLocation &optional)
+{
+    // At "(".
+    SourceLocation lparen, rparen;
+    ArgumentList *arguments = parseArguments(&lparen, &rparen);
+    if (!ok())
+        return nullptr;
+    auto *node = make<CallExpression>(base, arguments);
+    node->isOptional = optional.isValid();
+    node->optionalToken = optional;
+    node->lparenToken = lparen;
+    node->rparenToken = rparen;
+    return node;
 }
 
 ArgumentList *ParserImpl::parseArguments(SourceLocation *lparen, SourceLocation *rparen)
@@ -724,11 +742,23 @@ ExpressionNode *ParserImpl::parsePrimary()
     case Tok_Component:
     case Tok_As:
     case Tok_On: {
+        if (V_UNLIKELY(m_earlyErrors) && !checkIdentifierReference(spell(), loc()))
+            return nullptr;
         return makeLeaf<IdentifierExpression>(&IdentifierExpression::identifierToken, spell());
     }
     case Tok_This:
         return makeLeaf<ThisExpression>(&ThisExpression::thisToken);
     case Tok_Super:
+        if (m_earlyErrors) {
+            const int next = peekKind();
+            const bool call = next == Tok_LParen;
+            if (call ? !m_ctx.superCall
+                     : !(m_ctx.superProperty && (next == Tok_Dot || next == Tok_LBracket))) {
+                earlyError(loc(), call ? "super() outside a derived class constructor"
+                                       : "super outside a method");
+                return nullptr;
+            }
+        }
         return makeLeaf<SuperLiteral>(&SuperLiteral::superToken);
     case Tok_Null:
         return makeLeaf<NullExpression>(&NullExpression::nullToken);
@@ -737,6 +767,8 @@ ExpressionNode *ParserImpl::parsePrimary()
     case Tok_False:
         return makeLeaf<FalseLiteral>(&FalseLiteral::falseToken);
     case Tok_NumericLiteral: {
+        if (!checkStrictLiteral())
+            return nullptr;
         auto *node = make<NumericLiteral>(m_lexer->tokenValue());
         const VStringView text = m_lexer->tokenText();
         node->isBigInt = text.utf16()[text.size() - 1] == u'n';
@@ -746,6 +778,8 @@ ExpressionNode *ParserImpl::parsePrimary()
     }
     case Tok_StringLiteral:
     case Tok_MultiLineStringLiteral: {
+        if (!checkStrictLiteral())
+            return nullptr;
         return makeLeaf<StringLiteral>(&StringLiteral::literalToken, spell());
     }
     case Tok_NoSubstitutionTemplate:
@@ -1024,23 +1058,26 @@ ExpressionNode *ParserImpl::parseArrowBody(FunctionExpression *function)
     DepthGuard guard(this);
     if (!guard.ok)
         return nullptr;
-    const bool wasGenerator = m_inGenerator;
-    const bool wasAsync = m_inAsync;
-    m_inGenerator = false;
-    m_inAsync = function->isAsync;
+    ContextGuard context(this);
+    ScopeGuard scope(this, ScopeKind::Function);
+    enterFunction(function, false);
+    m_ctx.simpleParameters = isSimpleParameterList(function->formals);
+    if (!declareParameters(function->formals))
+        return nullptr;
     if (at(Tok_LBrace)) {
         function->lbraceToken = loc();
         advance();
-        function->body = parseStatementList(Tok_RBrace);
-        function->rbraceToken = expect(Tok_RBrace);
+        function->body = parseFunctionBody(function);
+        if (ok())
+            function->rbraceToken = expect(Tok_RBrace);
     } else {
         ExpressionNode *e = parseAssignment(true);
         if (e)
             function->body = make<StatementList>(make<ReturnStatement>(e))->finish();
     }
-    m_inGenerator = wasGenerator;
-    m_inAsync = wasAsync;
-    return ok() ? function : nullptr;
+    if (!ok() || !checkParameterRules(function, true, context.saved.strict))
+        return nullptr;
+    return function;
 }
 
 ExpressionNode *ParserImpl::parseAsyncArrow()
@@ -1158,8 +1195,12 @@ PropertyName *ParserImpl::parsePropertyName(bool allowPrivate)
     if (isIdentifierNameKind(k) || (allowPrivate && k == Tok_PrivateName)) {
         name = make<IdentifierPropertyName>(spell());
     } else if (isStringKind(k)) {
+        if (!checkStrictLiteral())
+            return nullptr;
         name = make<StringLiteralPropertyName>(spell());
     } else if (k == Tok_NumericLiteral) {
+        if (!checkStrictLiteral())
+            return nullptr;
         name = make<NumericLiteralPropertyName>(m_lexer->tokenValue());
     } else if (k == Tok_LBracket) {
         const SourceLocation lbracket = loc();
@@ -1248,7 +1289,11 @@ ExpressionNode *ParserImpl::parseObjectLiteral()
                     property = make<PatternProperty>(name, id, init);
                     property->identifierToken = name->propertyNameToken;
                     property->equalToken = equal;
+                    if (m_earlyErrors)
+                        m_coverInitializers.push_back(equal);
                 } else {
+                    if (m_earlyErrors && !checkIdentifierReference(id, name->propertyNameToken))
+                        return nullptr;
                     auto *value = make<IdentifierExpression>(id);
                     value->identifierToken = name->propertyNameToken;
                     property = make<PatternProperty>(name, value, PatternElement::Literal);
@@ -1260,8 +1305,11 @@ ExpressionNode *ParserImpl::parseObjectLiteral()
         }
         list =
             list ? make<PatternPropertyList>(list, property) : make<PatternPropertyList>(property);
-        if (!at(Tok_Comma))
+        if (!at(Tok_Comma)) {
+            object->commaToken = SourceLocation();
             break;
+        }
+        object->commaToken = loc();
         advance();
     }
     object->rbraceToken = expect(Tok_RBrace);
@@ -1279,8 +1327,23 @@ bool ParserImpl::toBindingTarget(PatternElement *element, ExpressionNode *target
     switch (target->kind) {
     case Node::Kind_IdentifierExpression: {
         auto *id = static_cast<IdentifierExpression *>(target);
+        if (m_earlyErrors && m_ctx.strict &&
+            (id->name == VStringView(u"eval") || id->name == VStringView(u"arguments")))
+            return false;
         element->bindingIdentifier = id->name;
         element->identifierToken = id->identifierToken;
+        return true;
+    }
+    case Node::Kind_NestedExpression: {
+        // A parenthesized name or member is a valid assignment target.
+        ExpressionNode *inner = target;
+        while (inner->kind == Node::Kind_NestedExpression)
+            inner = static_cast<NestedExpression *>(inner)->expression;
+        if (!forAssignment || inner->patternCast() || !isSimpleTarget(inner))
+            return false;
+        if (inner->kind == Node::Kind_IdentifierExpression)
+            return toBindingTarget(element, inner, true);
+        element->bindingTarget = target;
         return true;
     }
     case Node::Kind_ArrayPattern:
@@ -1291,7 +1354,7 @@ bool ParserImpl::toBindingTarget(PatternElement *element, ExpressionNode *target
         return true;
     case Node::Kind_FieldMemberExpression:
     case Node::Kind_ArrayMemberExpression:
-        if (!forAssignment)
+        if (!forAssignment || (m_earlyErrors && !isSimpleTarget(target)))
             return false;
         element->bindingTarget = target;
         return true;
@@ -1300,20 +1363,39 @@ bool ParserImpl::toBindingTarget(PatternElement *element, ExpressionNode *target
     }
 }
 
+bool ParserImpl::checkPrefixOperand(int prefixKind, const ExpressionNode *operand)
+{
+    if (prefixKind == Tok_PlusPlus || prefixKind == Tok_MinusMinus)
+        return checkSimpleTarget(operand, "Invalid update target");
+    if (prefixKind == Tok_Delete && m_ctx.strict) {
+        const ExpressionNode *inner = operand;
+        while (inner->kind == Node::Kind_NestedExpression)
+            inner = static_cast<const NestedExpression *>(inner)->expression;
+        if (inner->kind == Node::Kind_IdentifierExpression) {
+            earlyError(operand->firstSourceLocation(), "Delete of a plain name in strict mode");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ParserImpl::toBindingPattern(Pattern *pattern, bool forAssignment)
 {
     if (pattern->parseMode == Pattern::Binding)
         return true;
     pattern->parseMode = Pattern::Binding;
     if (pattern->kind == Node::Kind_ArrayPattern) {
-        for (PatternElementList *it = static_cast<ArrayPattern *>(pattern)->elements; it;
-             it = it->next) {
+        auto *array = static_cast<ArrayPattern *>(pattern);
+        for (PatternElementList *it = array->elements; it; it = it->next) {
             PatternElement *element = it->element;
             if (!element)
                 continue;
             ExpressionNode *value = element->initializer;
             element->initializer = nullptr;
             if (element->type == PatternElement::SpreadElement) {
+                // The rest element comes last, without a comma after it.
+                if (m_earlyErrors && (it->next || array->commaToken.isValid()))
+                    return false;
                 element->type = PatternElement::RestElement;
                 if (!toBindingTarget(element, value, forAssignment))
                     return false;
@@ -1334,17 +1416,25 @@ bool ParserImpl::toBindingPattern(Pattern *pattern, bool forAssignment)
         }
         return true;
     }
-    for (PatternPropertyList *it = static_cast<ObjectPattern *>(pattern)->properties; it;
-         it = it->next) {
+    auto *object = static_cast<ObjectPattern *>(pattern);
+    for (PatternPropertyList *it = object->properties; it; it = it->next) {
         PatternProperty *property = it->property;
-        if (property->type == PatternElement::Binding)
-            continue; // {a = 1} is already a target
+        if (property->type == PatternElement::Binding) {
+            // {a = 1} is already a target.
+            if (m_earlyErrors)
+                resolveCoverInitializer(property->equalToken);
+            continue;
+        }
         if (property->type != PatternElement::Literal &&
             property->type != PatternElement::SpreadElement)
             return false;
         ExpressionNode *value = property->initializer;
         property->initializer = nullptr;
         if (property->type == PatternElement::SpreadElement) {
+            // The rest property comes last and is a name (or, assigned, a
+            // simple target), never a pattern.
+            if (m_earlyErrors && (it->next || object->commaToken.isValid() || value->patternCast()))
+                return false;
             property->type = PatternElement::RestElement;
             if (!toBindingTarget(property, value, forAssignment))
                 return false;

@@ -7,6 +7,8 @@
 #include "vyr/zel/vzeljslexer.h"
 #include "vyr/zel/vzeljsparser.h"
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace VZelJS {
@@ -27,6 +29,7 @@ public:
     VList<DiagnosticMessage> m_diagnostics;
     bool m_recoverMemberName = false;
     bool m_recoverOperand = false;
+    bool m_functionBodyScript = false;
 
     // --- Tokens -------------------------------------------------------------
     struct Token
@@ -121,10 +124,8 @@ public:
     // of stack the parse may use (what is left of the thread's stack, less a
     // reserve), whichever is reached first.
     int m_depth = 0;
-    bool m_inGenerator = false;
-    bool m_inAsync = false; // inside the body of an async function: "await" is an operator
-    bool m_module = false;  // parsing a module: import.meta is allowed
-    int m_classDepth = 0;   // nesting of class bodies: private names are allowed inside
+    bool m_module = false; // parsing a module: import.meta is allowed
+    int m_classDepth = 0;  // nesting of class bodies: private names are allowed inside
     // The private names declared by the class bodies being parsed (each class
     // uses the part above the size it found), checked for duplicates at the
     // end of each class.
@@ -156,6 +157,171 @@ public:
         ~DepthGuard() { --p->m_depth; }
     };
     void nestingError();
+
+    // --- Context of the code being parsed ----------------------------------
+    // What the enclosing functions, loops and directives allow at the
+    // current token. A ContextGuard restores it when a construct ends.
+    struct Context
+    {
+        bool generator = false;     // "yield" is an operator
+        bool async = false;         // "await" is an operator
+        bool function = false;      // inside a function body: "return" is allowed
+        bool newTarget = false;     // inside a non-arrow function: new.target
+        bool superProperty = false; // inside a method: super.x, super[x]
+        bool superCall = false;     // inside a derived class constructor: super()
+        bool strict = false;
+        bool simpleParameters = true; // of the function whose body this is
+        int loops = 0;                // enclosing loops of the current function
+        int breakTargets = 0;         // enclosing loops and switches
+        size_t labelBase = 0;         // the current function's labels in m_labels
+    };
+    Context m_ctx;
+    struct ContextGuard
+    {
+        ParserImpl *p;
+        Context saved;
+        explicit ContextGuard(ParserImpl *parser) : p(parser), saved(parser->m_ctx) {}
+        ~ContextGuard() { p->m_ctx = saved; }
+        ContextGuard(const ContextGuard &) = delete;
+        ContextGuard &operator=(const ContextGuard &) = delete;
+    };
+    // Enters the body of `function` (or of a class's static block / field
+    // initializer when null): arrows keep the enclosing new.target, super and
+    // "arguments"; every function starts without loops and labels.
+    void enterFunction(const AST::FunctionExpression *function, bool method);
+
+    // The JavaScript rules beyond syntax (early errors) are checked outside
+    // Zel documents and bindings, whose embedded code stays lenient.
+    bool m_earlyErrors = false;
+    bool strictChecks() const { return m_earlyErrors && m_ctx.strict; }
+    void earlyError(const SourceLocation &at, const char *message);
+    // Called with each statement at the start of a body while `*prologue`
+    // holds: applies "use strict" and ends the prologue at the first
+    // statement that is no directive. `*octal` keeps the first directive
+    // with an octal escape (an error once the code turns strict).
+    bool noteDirective(AST::Node *item, bool *prologue, SourceLocation *octal);
+    // A numeric literal with a leading zero or a string with an octal
+    // escape (raw token text).
+    static bool hasLegacyOctal(VStringView token);
+    // At a numeric or string literal: refuses legacy octal in strict code.
+    bool checkStrictLiteral() { return V_LIKELY(!strictChecks()) || checkStrictLiteralSlow(); }
+    bool checkStrictLiteralSlow();
+
+    // Labels of the enclosing labelled statements (per function, from
+    // Context::labelBase); `loop` when the label's statement is a loop.
+    struct Label
+    {
+        VStringView name;
+        bool loop;
+    };
+    std::vector<Label> m_labels;
+
+    // --- Declarations and scopes (early errors) ---------------------------
+    enum class DeclKind : vuint8 {
+        Var,        // var, and function declarations at a function's top level
+        Lexical,    // let, const, class, block-level functions
+        Function,   // a function declaration in a block of sloppy code
+        Parameter,  // a simple parameter of a function
+        CatchParam, // the simple parameter of a catch clause
+    };
+    enum class ScopeKind : vuint8 { Function, Block, Catch, TopLevel };
+    struct Declared
+    {
+        VStringView name;
+        SourceLocation token;
+        vuint32 hash;    // nameHash(name)
+        vint32 previous; // the entry before it in its hash bucket, or -1
+        DeclKind kind;
+        bool passing; // a var declared in an inner block
+    };
+    struct Scope
+    {
+        ScopeKind kind;
+        size_t base; // its names in m_declared
+    };
+    std::vector<Declared> m_declared;
+    std::vector<Scope> m_scopes;
+    // The newest entry of m_declared in each bucket of name hashes (-1: none).
+    static constexpr vuint32 NameBuckets = 4096;
+    std::vector<vint32> m_bucketHeads;
+    std::vector<Declared> m_handedUp; // scratch of leaveScope()
+    static vuint32 nameHash(std::u16string_view name);
+    void pushDeclared(const Declared &entry);
+    struct ScopeGuard
+    {
+        ParserImpl *p;
+        explicit ScopeGuard(ParserImpl *parser, ScopeKind kind) : p(parser)
+        {
+            if (p->m_earlyErrors)
+                p->m_scopes.push_back(Scope{kind, p->m_declared.size()});
+        }
+        ~ScopeGuard()
+        {
+            if (p->m_earlyErrors)
+                p->leaveScope();
+        }
+        ScopeGuard(const ScopeGuard &) = delete;
+        ScopeGuard &operator=(const ScopeGuard &) = delete;
+    };
+    void leaveScope();
+    bool declare(VStringView name, const SourceLocation &token, DeclKind kind);
+    // Declares every name bound by a declarator, parameter or pattern.
+    bool declareBound(const AST::PatternElement *element, DeclKind kind);
+    bool declarePattern(const AST::Node *target, DeclKind kind);
+    // A binding name: reserved words and, in strict code, eval/arguments.
+    bool checkBindingName(VStringView name, const SourceLocation &token)
+    {
+        return !mayBeRestricted(name) || checkBindingNameSlow(name, token);
+    }
+    // An identifier used as a reference: reserved words of the context.
+    bool checkIdentifierReference(VStringView name, const SourceLocation &token)
+    {
+        return !mayBeRestricted(name) || checkIdentifierReferenceSlow(name, token);
+    }
+    enum class RestrictedWord : vuint8 { None, Eval, Arguments, Yield, Await, StrictReserved };
+    static RestrictedWord restrictedWord(std::u16string_view name);
+    bool checkRestrictedWord(RestrictedWord word, const SourceLocation &token);
+    bool checkBindingNameSlow(VStringView name, const SourceLocation &token);
+    bool checkIdentifierReferenceSlow(VStringView name, const SourceLocation &token);
+    // Whether `name` may be one the checks above refuse (await, arguments,
+    // eval, implements, interface, let, package, private, protected,
+    // public, static, yield): 3 to 10 long, with one of their first and one
+    // of their last letters.
+    static bool mayBeRestricted(VStringView name)
+    {
+        constexpr vuint32 firstLetters =
+            (1u << ('a' - 'a')) | (1u << ('e' - 'a')) | (1u << ('i' - 'a')) | (1u << ('l' - 'a')) |
+            (1u << ('p' - 'a')) | (1u << ('s' - 'a')) | (1u << ('y' - 'a'));
+        constexpr vuint32 lastLetters = (1u << ('c' - 'a')) | (1u << ('d' - 'a')) |
+                                        (1u << ('e' - 'a')) | (1u << ('l' - 'a')) |
+                                        (1u << ('s' - 'a')) | (1u << ('t' - 'a'));
+        const vsizetype n = name.size();
+        if (n < 3 || n > 10)
+            return false;
+        const char16_t first = name.utf16()[0];
+        const char16_t last = name.utf16()[n - 1];
+        return first >= u'a' && first <= u'y' && ((firstLetters >> (first - u'a')) & 1) &&
+               last >= u'c' && last <= u't' && ((lastLetters >> (last - u'a')) & 1);
+    }
+    // The parameters of a function: duplicates and names.
+    static bool isSimpleParameterList(const AST::FormalParameterList *formals);
+
+    // Object literals with "{a = 1}" entries, valid only as patterns: their
+    // "=" tokens, until the literal becomes a pattern.
+    std::vector<SourceLocation> m_coverInitializers;
+    void resolveCoverInitializer(const SourceLocation &equal);
+    bool checkCoverInitializers(size_t base);
+
+    // Assignment and update targets.
+    bool isSimpleTarget(const AST::ExpressionNode *e) const;
+    bool checkSimpleTarget(const AST::ExpressionNode *e, const char *message)
+    {
+        // A plain name outside strict code is the common case.
+        return (e->kind == AST::Node::Kind_IdentifierExpression && !m_ctx.strict) ||
+               checkSimpleTargetSlow(e, message);
+    }
+    bool checkSimpleTargetSlow(const AST::ExpressionNode *e, const char *message);
+    bool checkPrefixOperand(int prefixKind, const AST::ExpressionNode *operand);
 
     // Work stacks of the expression parser, shared by nested calls.
     struct BinaryFrame
@@ -214,11 +380,18 @@ public:
     AST::ExpressionNode *parseConditional(bool allowIn);
     AST::ExpressionNode *parseBinary(bool allowIn);
     AST::ExpressionNode *parseBinaryRest(AST::ExpressionNode *first, bool allowIn);
+    void mixedCoalesce(const SourceLocation &op);
     AST::ExpressionNode *parseUnary();
     AST::ExpressionNode *parsePrefixed();
     AST::ExpressionNode *parsePostfix();
     AST::ExpressionNode *parseLeftHandSide();
     AST::ExpressionNode *parseMemberTail(AST::ExpressionNode *base, bool allowCalls);
+    // One member-access tail after `base`, shared by the plain and the
+    // optional-chaining forms (`optional` is the "?." token, else absent).
+    AST::ExpressionNode *parseFieldTail(AST::ExpressionNode *base, const SourceLocation &dot,
+                                        bool optional);
+    AST::ExpressionNode *parseIndexTail(AST::ExpressionNode *base, const SourceLocation &optional);
+    AST::ExpressionNode *parseCallTail(AST::ExpressionNode *base, const SourceLocation &optional);
     AST::ExpressionNode *parseNew();
     AST::ExpressionNode *parsePrimary();
     AST::ExpressionNode *parseParenthesized();
@@ -262,14 +435,27 @@ public:
     // --- Functions and classes (vzeljsparser_stmt.cpp) ---------------------
     enum FunctionForm { FunctionExpressionForm, FunctionDeclarationForm, MethodForm };
     AST::FunctionExpression *parseFunction(FunctionForm form, bool nameRequired);
-    bool parseFunctionRest(AST::FunctionExpression *function, bool generator);
+    bool parseFunctionRest(AST::FunctionExpression *function, bool generator, bool method = false,
+                           bool derivedConstructor = false);
     AST::FormalParameterList *parseFormals();
     AST::PatternElement *parseBindingElement(bool allowType, bool allowIn = true);
     AST::Pattern *parseBindingPattern();
-    AST::StatementList *parseFunctionBody(AST::FunctionExpression *function, bool generator);
+    // The statements of a function body (directives first), in the context
+    // the caller entered; checks the parameters once the body's strictness
+    // is known.
+    AST::StatementList *parseFunctionBody(AST::FunctionExpression *function);
+    // Declares the parameters in the function's scope.
+    bool declareParameters(const AST::FormalParameterList *formals);
+    // After the body: duplicate parameters (`unique`: always refused) and
+    // names that the body's "use strict" made invalid.
+    // `outerStrict`: the code around the function was strict (its names were
+    // checked as strict code already).
+    bool checkParameterRules(const AST::FunctionExpression *function, bool unique,
+                             bool outerStrict);
     AST::ClassExpression *parseClass(bool declaration, bool nameRequired);
     AST::FunctionExpression *parseMethod(AST::PatternProperty *property, bool generator,
-                                         const SourceLocation &asyncToken = SourceLocation());
+                                         const SourceLocation &asyncToken = SourceLocation(),
+                                         bool derivedConstructor = false);
     // At "async" directly followed (on the same line) by "function".
     bool atAsyncFunction();
     // At "async" that starts an async method: a property name (or "*") follows
@@ -278,14 +464,44 @@ public:
 
     // --- Statements ----------------------------------------------------------
     AST::Node *parseStatementListItem();
+    AST::Node *parseStatementListItemUnchecked();
+    static bool isConstructorName(const AST::PropertyName *name);
     AST::Statement *parseStatement();
     AST::StatementList *parseStatementList(int endKind);
-    AST::Block *parseBlock();
+    AST::Block *parseBlock(bool ownScope = true);
+    // A function or class declaration's name in the current scope.
+    bool declareFunctionName(const AST::Node *declaration);
+    // Labels directly around the statement being parsed: [start, end) of
+    // m_labels, valid while end is the size of m_labels.
+    size_t m_labelRunStart = 0;
+    size_t m_labelRunEnd = size_t(-1);
+    // The run the statement being parsed continues when it is a label.
+    size_t m_statementLabelRun = size_t(-1);
+    // Statements that are loops (or switches) count as break targets.
+    struct LoopGuard
+    {
+        ParserImpl *p;
+        bool loop;
+        LoopGuard(ParserImpl *parser, bool isLoop) : p(parser), loop(isLoop)
+        {
+            ++p->m_ctx.breakTargets;
+            p->m_ctx.loops += loop;
+        }
+        ~LoopGuard()
+        {
+            --p->m_ctx.breakTargets;
+            p->m_ctx.loops -= loop;
+        }
+        LoopGuard(const LoopGuard &) = delete;
+        LoopGuard &operator=(const LoopGuard &) = delete;
+    };
     AST::Statement *parseVariableStatement(AST::VariableScope scope);
+    bool checkDeclarationInitializers(const AST::VariableDeclarationList *list);
     AST::VariableDeclarationList *parseDeclarations(AST::VariableScope scope,
                                                     const SourceLocation &kindToken, bool allowIn,
                                                     bool inFor);
     AST::Statement *parseIf();
+    AST::Statement *parseIfBody();
     AST::Statement *parseFor();
     AST::Statement *parseWhile();
     template<class T> AST::Statement *parseParenthesizedBody(SourceLocation T::*keywordField);
@@ -300,6 +516,7 @@ public:
     bool atLetDeclaration();
     AST::StatementList *parseProgramBody(bool module);
     AST::Statement *parseImportDeclaration();
+    bool declareImports(const AST::ImportClause *clause);
     AST::Statement *parseExportDeclaration();
     AST::FromClause *parseFromClause();
 

@@ -20,6 +20,11 @@ struct ConstructScope
     ~ConstructScope() { slot = saved; }
 };
 
+std::u16string_view text(VStringView v)
+{
+    return std::u16string_view(v.utf16(), size_t(v.size()));
+}
+
 bool isAnonymousFunction(ExpressionNode *e)
 {
     if (!e || e->kind != Node::Kind_FunctionExpression)
@@ -68,6 +73,8 @@ FunctionExpression *ParserImpl::parseFunction(FunctionForm form, bool nameRequir
     if (isIdentifierKind(kind())) {
         name = spell();
         nameToken = loc();
+        if (m_earlyErrors && !checkBindingName(name, nameToken))
+            return nullptr;
         advance();
     } else if (nameRequired) {
         expectedError(Tok_Identifier);
@@ -85,11 +92,17 @@ FunctionExpression *ParserImpl::parseFunction(FunctionForm form, bool nameRequir
     return parseFunctionRest(function, generator) ? function : nullptr;
 }
 
-bool ParserImpl::parseFunctionRest(FunctionExpression *function, bool generator)
+bool ParserImpl::parseFunctionRest(FunctionExpression *function, bool generator, bool method,
+                                   bool derivedConstructor)
 {
     DepthGuard guard(this);
     if (!guard.ok)
         return false;
+    ContextGuard context(this);
+    ScopeGuard scope(this, ScopeKind::Function);
+    enterFunction(function, method);
+    m_ctx.generator = generator;
+    m_ctx.superCall = derivedConstructor;
     function->lparenToken = expect(Tok_LParen);
     if (!ok())
         return false;
@@ -101,26 +114,33 @@ bool ParserImpl::parseFunctionRest(FunctionExpression *function, bool generator)
         function->typeAnnotation = parseTypeAnnotation();
     if (!ok())
         return false;
+    m_ctx.simpleParameters = isSimpleParameterList(function->formals);
+    if (!declareParameters(function->formals))
+        return false;
     function->lbraceToken = expect(Tok_LBrace);
     if (!ok())
         return false;
-    function->body = parseFunctionBody(function, generator);
-    if (!ok())
+    function->body = parseFunctionBody(function);
+    if (!ok() || !checkParameterRules(function, method, context.saved.strict))
         return false;
     function->rbraceToken = expect(Tok_RBrace);
     return ok();
 }
 
-StatementList *ParserImpl::parseFunctionBody(FunctionExpression *function, bool generator)
+StatementList *ParserImpl::parseFunctionBody(FunctionExpression *)
 {
-    const bool wasGenerator = m_inGenerator;
-    const bool wasAsync = m_inAsync;
-    m_inGenerator = generator;
-    m_inAsync = function->isAsync;
-    StatementList *body = parseStatementList(Tok_RBrace);
-    m_inGenerator = wasGenerator;
-    m_inAsync = wasAsync;
-    return body;
+    StatementList *list = nullptr;
+    bool prologue = m_earlyErrors;
+    SourceLocation octal;
+    while (ok() && !at(Tok_RBrace) && !at(Tok_EndOfInput)) {
+        Node *item = parseStatementListItem();
+        if (!item)
+            return nullptr;
+        if (V_UNLIKELY(prologue) && !noteDirective(item, &prologue, &octal))
+            return nullptr;
+        list = list ? make<StatementList>(list, item) : make<StatementList>(item);
+    }
+    return list ? list->finish() : nullptr;
 }
 
 FormalParameterList *ParserImpl::parseFormals()
@@ -161,6 +181,8 @@ PatternElement *ParserImpl::parseBindingElement(bool allowType, bool allowIn)
     } else if (isIdentifierKind(kind())) {
         element = make<PatternElement>(spell(), nullptr);
         element->identifierToken = loc();
+        if (m_earlyErrors && !checkBindingName(element->bindingIdentifier, loc()))
+            return nullptr;
         advance();
     } else {
         expectedError(Tok_Identifier);
@@ -196,7 +218,8 @@ Pattern *ParserImpl::parseBindingPattern()
 }
 
 FunctionExpression *ParserImpl::parseMethod(PatternProperty *property, bool generator,
-                                            const SourceLocation &asyncToken)
+                                            const SourceLocation &asyncToken,
+                                            bool derivedConstructor)
 {
     VStringView name;
     if (property->name) {
@@ -209,7 +232,7 @@ FunctionExpression *ParserImpl::parseMethod(PatternProperty *property, bool gene
     function->isGenerator = generator;
     function->asyncToken = asyncToken;
     function->isAsync = asyncToken.isValid();
-    if (!parseFunctionRest(function, generator))
+    if (!parseFunctionRest(function, generator, true, derivedConstructor))
         return nullptr;
     property->initializer = function;
     return function;
@@ -222,11 +245,16 @@ ClassExpression *ParserImpl::parseClass(bool declaration, bool nameRequired)
         return nullptr;
     const SourceLocation classToken = loc();
     advance();
+    // All parts of a class are strict code.
+    ContextGuard context(this);
+    m_ctx.strict = true;
     VStringView name;
     SourceLocation nameToken;
     if (isIdentifierKind(kind())) {
         name = spell();
         nameToken = loc();
+        if (m_earlyErrors && !checkBindingName(name, nameToken))
+            return nullptr;
         advance();
     } else if (nameRequired) {
         expectedError(Tok_Identifier);
@@ -277,7 +305,12 @@ ClassExpression *ParserImpl::parseClass(bool declaration, bool nameRequired)
                 auto *block = make<FunctionExpression>(VStringView(), nullptr, nullptr);
                 block->lbraceToken = loc();
                 advance();
-                block->body = parseFunctionBody(block, false);
+                {
+                    ContextGuard blockContext(this);
+                    ScopeGuard blockScope(this, ScopeKind::Function);
+                    enterFunction(nullptr, true);
+                    block->body = parseStatementList(Tok_RBrace);
+                }
                 if (!ok())
                     return nullptr;
                 block->rbraceToken = expect(Tok_RBrace);
@@ -318,7 +351,10 @@ ClassExpression *ParserImpl::parseClass(bool declaration, bool nameRequired)
         PatternProperty *property;
         if (generator || asyncToken.isValid() || type != PatternElement::Method || at(Tok_LParen)) {
             property = make<PatternProperty>(propertyName, nullptr, type);
-            if (!parseMethod(property, generator, asyncToken))
+            const bool constructor = heritage && !staticToken.isValid() &&
+                                     type == PatternElement::Method && !generator &&
+                                     !asyncToken.isValid() && isConstructorName(propertyName);
+            if (!parseMethod(property, generator, asyncToken, constructor))
                 return nullptr;
         } else {
             // A field: name [= value], ended by ";", a line break or "}".
@@ -326,13 +362,9 @@ ClassExpression *ParserImpl::parseClass(bool declaration, bool nameRequired)
             if (at(Tok_Eq)) {
                 property->equalToken = loc();
                 advance();
-                const bool wasGenerator = m_inGenerator;
-                const bool wasAsync = m_inAsync;
-                m_inGenerator = false;
-                m_inAsync = false;
+                ContextGuard context(this);
+                enterFunction(nullptr, true);
                 property->initializer = parseAssignment(true);
-                m_inGenerator = wasGenerator;
-                m_inAsync = wasAsync;
                 if (!property->initializer)
                     return nullptr;
             }
@@ -422,6 +454,46 @@ bool ParserImpl::atLetDeclaration()
 
 Node *ParserImpl::parseStatementListItem()
 {
+    // A "{a = 1}" left over from the statement's expressions is an error
+    // (only plain JavaScript records them).
+    const size_t coverBase = m_coverInitializers.size();
+    Node *item = parseStatementListItemUnchecked();
+    if (V_UNLIKELY(m_coverInitializers.size() > coverBase) && item &&
+        !checkCoverInitializers(coverBase))
+        return nullptr;
+    return item;
+}
+
+bool ParserImpl::declareFunctionName(const Node *declaration)
+{
+    if (!m_earlyErrors || !declaration)
+        return true;
+    VStringView name;
+    SourceLocation token;
+    DeclKind kind = DeclKind::Lexical;
+    if (declaration->kind == Node::Kind_FunctionDeclaration) {
+        auto *f = static_cast<const FunctionExpression *>(declaration);
+        name = f->name;
+        token = f->identifierToken;
+        const ScopeKind scope = m_scopes.empty() ? ScopeKind::TopLevel : m_scopes.back().kind;
+        if (scope == ScopeKind::Function || (scope == ScopeKind::TopLevel && !m_module))
+            kind = DeclKind::Var;
+        else if (!m_ctx.strict && !f->isGenerator && !f->isAsync)
+            kind = DeclKind::Function;
+    } else if (declaration->kind == Node::Kind_ClassDeclaration) {
+        auto *c = static_cast<const ClassExpression *>(declaration);
+        name = c->name;
+        token = c->identifierToken;
+    } else {
+        return true;
+    }
+    if (!token.isValid())
+        return true;
+    return declare(name, token, kind);
+}
+
+Node *ParserImpl::parseStatementListItemUnchecked()
+{
     switch (kind()) {
     case Tok_Identifier:
         if (!atAsyncFunction())
@@ -432,11 +504,13 @@ Node *ParserImpl::parseStatementListItem()
         if (!guard.ok)
             return nullptr;
         ConstructScope scope(m_constructStart, m_tok.offset);
-        return parseFunction(FunctionDeclarationForm, true);
+        Node *function = parseFunction(FunctionDeclarationForm, true);
+        return function && declareFunctionName(function) ? function : nullptr;
     }
     case Tok_Class: {
         ConstructScope scope(m_constructStart, m_tok.offset);
-        return parseClass(true, true);
+        Node *c = parseClass(true, true);
+        return c && declareFunctionName(c) ? c : nullptr;
     }
     default:
         return parseStatement();
@@ -452,6 +526,17 @@ Statement *ParserImpl::parseStatement()
     // go back to the binding's colon).
     ConstructScope scope(m_constructStart, m_bindingValue ? m_constructStart : m_tok.offset);
     m_bindingValue = false;
+    // The labels written directly before this statement.
+    const bool labelled = m_labelRunEnd == m_labels.size();
+    const size_t labelRunStart = m_labelRunStart;
+    m_labelRunEnd = size_t(-1);
+    m_statementLabelRun = labelled ? labelRunStart : size_t(-1);
+    auto loopLabels = [&]() {
+        if (labelled) {
+            for (size_t i = labelRunStart; i < m_labels.size(); ++i)
+                m_labels[i].loop = true;
+        }
+    };
     switch (kind()) {
     case Tok_LBrace:
         return parseBlock();
@@ -464,12 +549,21 @@ Statement *ParserImpl::parseStatement()
     }
     case Tok_If:
         return parseIf();
-    case Tok_For:
+    case Tok_For: {
+        loopLabels();
+        LoopGuard loop(this, true);
         return parseFor();
-    case Tok_While:
+    }
+    case Tok_While: {
+        loopLabels();
+        LoopGuard loop(this, true);
         return parseWhile();
-    case Tok_Do:
+    }
+    case Tok_Do: {
+        loopLabels();
+        LoopGuard loop(this, true);
         return parseDoWhile();
+    }
     case Tok_Continue:
         return parseContinueOrBreak(true);
     case Tok_Break:
@@ -480,8 +574,10 @@ Statement *ParserImpl::parseStatement()
         return parseThrow();
     case Tok_With:
         return parseWith();
-    case Tok_Switch:
+    case Tok_Switch: {
+        LoopGuard target(this, false);
         return parseSwitch();
+    }
     case Tok_Try:
         return parseTry();
     case Tok_Debugger: {
@@ -504,8 +600,11 @@ Statement *ParserImpl::parseStatement()
     }
 }
 
-Block *ParserImpl::parseBlock()
+Block *ParserImpl::parseBlock(bool ownScope)
 {
+    std::optional<ScopeGuard> scope;
+    if (ownScope)
+        scope.emplace(this, ScopeKind::Block);
     auto *block = make<Block>(nullptr);
     block->lbraceToken = expect(Tok_LBrace);
     if (!ok())
@@ -526,7 +625,37 @@ Statement *ParserImpl::parseExpressionStatement()
         auto *id = static_cast<IdentifierExpression *>(e);
         const SourceLocation colon = loc();
         advance();
-        Node *body = parseStatementListItem();
+        struct LabelScope
+        {
+            ParserImpl *p;
+            size_t size;
+            ~LabelScope() { p->m_labels.resize(size); }
+        } labelScope{this, m_labels.size()};
+        if (m_earlyErrors) {
+            for (size_t i = m_ctx.labelBase; i < m_labels.size(); ++i) {
+                if (m_labels[i].name == id->name) {
+                    earlyError(id->identifierToken, "Label redeclared");
+                    return nullptr;
+                }
+            }
+            // Labels directly in front of one another share their statement.
+            const size_t runStart =
+                m_statementLabelRun != size_t(-1) ? m_statementLabelRun : m_labels.size();
+            m_labels.push_back(Label{id->name, false});
+            m_labelRunStart = runStart;
+            m_labelRunEnd = m_labels.size();
+        }
+        Node *body;
+        if (m_earlyErrors && at(Tok_Function)) {
+            // Sloppy code allows a labelled plain function declaration.
+            if (m_ctx.strict) {
+                earlyError(loc(), "Declarations are not allowed here");
+                return nullptr;
+            }
+            body = parseStatementListItem();
+        } else {
+            body = m_earlyErrors ? parseStatement() : parseStatementListItem();
+        }
         if (!body)
             return nullptr;
         auto *node = make<LabelledStatement>(id->name, body);
@@ -548,6 +677,9 @@ VariableDeclarationList *ParserImpl::parseDeclarations(VariableScope scope,
         PatternElement *element = parseBindingElement(true, allowIn);
         if (!element)
             return nullptr;
+        if (m_earlyErrors &&
+            !declareBound(element, scope == VariableScope::Var ? DeclKind::Var : DeclKind::Lexical))
+            return nullptr;
         element->scope = scope;
         if (inFor) {
             element->declarationKindToken = kindToken;
@@ -567,12 +699,27 @@ VariableDeclarationList *ParserImpl::parseDeclarations(VariableScope scope,
     return list->finish();
 }
 
+bool ParserImpl::checkDeclarationInitializers(const VariableDeclarationList *list)
+{
+    // Outside for-in/of heads, const declarations and patterns need a value.
+    if (!m_earlyErrors)
+        return true;
+    for (const VariableDeclarationList *it = list; it; it = it->next) {
+        const PatternElement *e = it->declaration;
+        if (!e->initializer && (e->scope == VariableScope::Const || e->bindingTarget)) {
+            earlyError(e->firstSourceLocation(), "Missing initializer in declaration");
+            return false;
+        }
+    }
+    return true;
+}
+
 Statement *ParserImpl::parseVariableStatement(VariableScope scope)
 {
     const SourceLocation kindToken = loc();
     advance();
     VariableDeclarationList *list = parseDeclarations(scope, kindToken, true, false);
-    if (!list)
+    if (!list || !checkDeclarationInitializers(list))
         return nullptr;
     auto *node = make<VariableStatement>(list);
     node->declarationKindToken = kindToken;
@@ -589,7 +736,7 @@ Statement *ParserImpl::parseIf()
     if (!condition)
         return nullptr;
     const SourceLocation rparen = expect(Tok_RParen);
-    Statement *thenStatement = ok() ? parseStatement() : nullptr;
+    Statement *thenStatement = ok() ? parseIfBody() : nullptr;
     if (!thenStatement)
         return nullptr;
     auto *node = make<IfStatement>(condition, thenStatement);
@@ -597,11 +744,29 @@ Statement *ParserImpl::parseIf()
     node->lparenToken = lparen;
     node->rparenToken = rparen;
     if (eat(Tok_Else, &node->elseToken)) {
-        node->elseStatement = parseStatement();
+        node->elseStatement = parseIfBody();
         if (!node->elseStatement)
             return nullptr;
     }
     return node;
+}
+
+Statement *ParserImpl::parseIfBody()
+{
+    // Sloppy scripts allow a plain function declaration as the body, read
+    // as if a block held it.
+    if (!(m_earlyErrors && !m_ctx.strict && at(Tok_Function)))
+        return parseStatement();
+    ScopeGuard scope(this, ScopeKind::Block);
+    Node *function = parseStatementListItem();
+    if (!function)
+        return nullptr;
+    auto *f = static_cast<FunctionExpression *>(function);
+    if (f->isGenerator) {
+        earlyError(f->starToken, "Declarations are not allowed here");
+        return nullptr;
+    }
+    return make<Block>(make<StatementList>(function)->finish());
 }
 
 // `keyword ( expression ) statement`: the shape of while and with.
@@ -656,10 +821,12 @@ Statement *ParserImpl::parseDoWhile()
 
 Statement *ParserImpl::parseFor()
 {
+    // let and const of the head belong to the loop.
+    ScopeGuard headScope(this, ScopeKind::Block);
     const SourceLocation forToken = loc();
     advance();
     SourceLocation awaitToken;
-    if (m_inAsync && at(Tok_Identifier) && isText(u"await")) {
+    if (m_ctx.async && at(Tok_Identifier) && isText(u"await")) {
         awaitToken = loc();
         advance();
     }
@@ -704,8 +871,18 @@ Statement *ParserImpl::parseFor()
         declarations = parseDeclarations(scope, kindToken, false, true);
         if (!declarations)
             return nullptr;
-        if (atInOf() && !declarations->next)
+        if (atInOf() && !declarations->next) {
+            const PatternElement *e = declarations->declaration;
+            // Only a sloppy `for (var name = value in ...)` keeps its value.
+            if (m_earlyErrors && e->initializer &&
+                (m_ctx.strict || !at(Tok_In) || scope != VariableScope::Var || e->bindingTarget)) {
+                earlyError(e->equalToken, "Initializer in a for-in/of head");
+                return nullptr;
+            }
             return finishForEach(declarations->declaration);
+        }
+        if (!checkDeclarationInitializers(declarations))
+            return nullptr;
     } else if (!at(Tok_Semicolon)) {
         initialiser = parseExpression(false);
         if (!initialiser)
@@ -717,6 +894,9 @@ Statement *ParserImpl::parseFor()
                                 VString::fromUtf8("Invalid destructuring target"));
                     return nullptr;
                 }
+            } else if (m_earlyErrors &&
+                       !checkSimpleTarget(initialiser, "Invalid for-in/of left-hand side")) {
+                return nullptr;
             }
             return finishForEach(initialiser);
         }
@@ -764,6 +944,28 @@ Statement *ParserImpl::parseContinueOrBreak(bool isContinue)
         labelToken = loc();
         advance();
     }
+    if (m_earlyErrors) {
+        bool found = false;
+        if (labelToken.isValid()) {
+            for (size_t i = m_labels.size(); i-- > m_ctx.labelBase;) {
+                if (m_labels[i].name == label) {
+                    found = !isContinue || m_labels[i].loop;
+                    break;
+                }
+            }
+        } else {
+            found = isContinue ? m_ctx.loops > 0 : m_ctx.breakTargets > 0;
+        }
+        if (!found) {
+            const char *message =
+                labelToken.isValid()
+                    ? (isContinue ? "Undefined continue target label"
+                                  : "Undefined break target label")
+                    : (isContinue ? "continue outside a loop" : "break outside a loop or switch");
+            earlyError(labelToken.isValid() ? labelToken : keyword, message);
+            return nullptr;
+        }
+    }
     const SourceLocation semicolon = consumeSemicolon();
     if (!ok())
         return nullptr;
@@ -783,6 +985,10 @@ Statement *ParserImpl::parseContinueOrBreak(bool isContinue)
 
 Statement *ParserImpl::parseReturn()
 {
+    if (m_earlyErrors && !m_ctx.function) {
+        earlyError(loc(), "Return outside a function");
+        return nullptr;
+    }
     auto *node = make<ReturnStatement>();
     node->returnToken = loc();
     advance();
@@ -814,6 +1020,10 @@ Statement *ParserImpl::parseThrow()
 
 Statement *ParserImpl::parseWith()
 {
+    if (strictChecks()) {
+        earlyError(loc(), "with statement in strict mode");
+        return nullptr;
+    }
     return parseParenthesizedBody(&WithStatement::withToken);
 }
 
@@ -828,6 +1038,7 @@ Statement *ParserImpl::parseSwitch()
     const SourceLocation rparen = expect(Tok_RParen);
     if (!ok())
         return nullptr;
+    ScopeGuard scope(this, ScopeKind::Block);
     auto *block = make<CaseBlock>(nullptr);
     block->lbraceToken = expect(Tok_LBrace);
     CaseClauses *before = nullptr;
@@ -900,13 +1111,19 @@ Statement *ParserImpl::parseTry()
         advance();
         PatternElement *parameter = nullptr;
         SourceLocation lparen, rparen;
+        // The parameter and the block's declarations share one scope.
+        ScopeGuard scope(this, ScopeKind::Catch);
         if (eat(Tok_LParen, &lparen)) {
             parameter = parseBindingElement(false);
             if (!parameter)
                 return nullptr;
+            if (m_earlyErrors &&
+                !declareBound(parameter,
+                              parameter->bindingTarget ? DeclKind::Lexical : DeclKind::CatchParam))
+                return nullptr;
             rparen = expect(Tok_RParen);
         }
-        Block *catchBlock = ok() ? parseBlock() : nullptr;
+        Block *catchBlock = ok() ? parseBlock(false) : nullptr;
         if (!catchBlock)
             return nullptr;
         catchPart = make<Catch>(parameter, catchBlock);
@@ -936,9 +1153,21 @@ Statement *ParserImpl::parseTry()
 
 // --- Scripts and modules -------------------------------------------------------
 
+bool ParserImpl::isConstructorName(const PropertyName *name)
+{
+    if (name->kind == Node::Kind_IdentifierPropertyName)
+        return static_cast<const IdentifierPropertyName *>(name)->id == VStringView(u"constructor");
+    if (name->kind == Node::Kind_StringLiteralPropertyName)
+        return static_cast<const StringLiteralPropertyName *>(name)->id ==
+               VStringView(u"constructor");
+    return false;
+}
+
 StatementList *ParserImpl::parseProgramBody(bool module)
 {
     StatementList *list = nullptr;
+    bool prologue = m_earlyErrors;
+    SourceLocation octal;
     while (ok() && !at(Tok_EndOfInput)) {
         Node *item;
         if (module && at(Tok_Import)) {
@@ -951,6 +1180,8 @@ StatementList *ParserImpl::parseProgramBody(bool module)
             item = parseStatementListItem();
         }
         if (!item)
+            return nullptr;
+        if (V_UNLIKELY(prologue) && !noteDirective(item, &prologue, &octal))
             return nullptr;
         list = list ? make<StatementList>(list, item) : make<StatementList>(item);
     }
@@ -1006,6 +1237,32 @@ FromClause *ParserImpl::parseFromClause()
     from->moduleSpecifierToken = loc();
     advance();
     return from;
+}
+
+bool ParserImpl::declareImports(const ImportClause *clause)
+{
+    // Imported bindings are lexical names of the module.
+    auto bind = [this](VStringView name, const SourceLocation &token) {
+        if (text(name) == u"let") {
+            earlyError(token, "let cannot be a lexically bound name");
+            return false;
+        }
+        return checkBindingName(name, token) && declare(name, token, DeclKind::Lexical);
+    };
+    if (clause->importedDefaultBindingToken.isValid() &&
+        !bind(clause->importedDefaultBinding, clause->importedDefaultBindingToken))
+        return false;
+    if (clause->nameSpaceImport && !bind(clause->nameSpaceImport->importedBinding,
+                                         clause->nameSpaceImport->importedBindingToken))
+        return false;
+    if (clause->namedImports) {
+        for (const ImportsList *it = clause->namedImports->importsList; it; it = it->next) {
+            if (!bind(it->importSpecifier->importedBinding,
+                      it->importSpecifier->importedBindingToken))
+                return false;
+        }
+    }
+    return true;
 }
 
 Statement *ParserImpl::parseImportDeclaration()
@@ -1109,6 +1366,8 @@ Statement *ParserImpl::parseImportDeclaration()
     }
     clause->importedDefaultBindingToken = defaultToken;
     clause->commaToken = comma;
+    if (m_earlyErrors && !declareImports(clause))
+        return nullptr;
     FromClause *from = parseFromClause();
     if (!from)
         return nullptr;
@@ -1130,16 +1389,28 @@ Statement *ParserImpl::parseExportDeclaration()
     if (at(Tok_Star)) {
         const SourceLocation star = loc();
         advance();
+        SourceLocation asToken, nameToken;
+        VStringView exportedName;
         if (isIdentifierKind(kind()) && isText(u"as")) {
-            syntaxError(loc(),
-                        VString::fromUtf8("Export of a namespace under a name is not supported"));
-            return nullptr;
+            // export * as name from "m": the name may be a string.
+            asToken = loc();
+            advance();
+            if (!isIdentifierNameKind(kind()) && !isStringKind(kind())) {
+                expectedError(Tok_Identifier);
+                return nullptr;
+            }
+            exportedName = spell();
+            nameToken = loc();
+            advance();
         }
         FromClause *from = parseFromClause();
         if (!from)
             return nullptr;
         node = make<ExportDeclaration>(from);
         node->starToken = star;
+        node->asToken = asToken;
+        node->exportedNamespace = exportedName;
+        node->exportedNamespaceToken = nameToken;
         node->attributes = parseImportAttributes(&node->withToken);
         if (!ok())
             return nullptr;
@@ -1149,14 +1420,16 @@ Statement *ParserImpl::parseExportDeclaration()
         clause->leftBraceToken = loc();
         advance();
         ExportsList *list = nullptr;
+        // A string names a local binding only in a re-export ("from"
+        // follows); it may always be the exported name.
+        SourceLocation stringLocal;
         while (ok() && !at(Tok_RBrace)) {
-            if (!isIdentifierNameKind(kind())) {
-                if (isStringKind(kind()))
-                    syntaxError(loc(), VString::fromUtf8("String export names are not supported"));
-                else
-                    expectedError(Tok_Identifier);
+            if (!isIdentifierNameKind(kind()) && !isStringKind(kind())) {
+                expectedError(Tok_Identifier);
                 return nullptr;
             }
+            if (isStringKind(kind()) && !stringLocal.isValid())
+                stringLocal = loc();
             const VStringView name = spell();
             const SourceLocation nameToken = loc();
             advance();
@@ -1164,12 +1437,8 @@ Statement *ParserImpl::parseExportDeclaration()
             if (isIdentifierKind(kind()) && isText(u"as")) {
                 const SourceLocation asToken = loc();
                 advance();
-                if (!isIdentifierNameKind(kind())) {
-                    if (isStringKind(kind()))
-                        syntaxError(loc(),
-                                    VString::fromUtf8("String export names are not supported"));
-                    else
-                        expectedError(Tok_Identifier);
+                if (!isIdentifierNameKind(kind()) && !isStringKind(kind())) {
+                    expectedError(Tok_Identifier);
                     return nullptr;
                 }
                 specifier = make<ExportSpecifier>(name, spell());
@@ -1195,6 +1464,10 @@ Statement *ParserImpl::parseExportDeclaration()
             from = parseFromClause();
             if (!from)
                 return nullptr;
+        } else if (stringLocal.isValid()) {
+            syntaxError(stringLocal,
+                        VString::fromUtf8("A string names a local binding only in a re-export"));
+            return nullptr;
         }
         node = make<ExportDeclaration>(clause, from);
         if (from) {
@@ -1245,7 +1518,7 @@ Statement *ParserImpl::parseExportDeclaration()
             unexpectedToken();
             return nullptr;
         }
-        if (!declaration)
+        if (!declaration || !declareFunctionName(declaration))
             return nullptr;
         node = make<ExportDeclaration>(false, declaration);
     }

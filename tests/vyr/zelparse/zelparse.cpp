@@ -7,8 +7,9 @@
 // module, anything else a script) unless a flag forces one. With
 // --package-type a ".js" file is a module when the nearest package.json of
 // its folder or a folder above says "type": "module" (the rule of JavaScript
-// packages); ".cjs" stays a script. The exit status is 0 only when no file
-// had an error.
+// packages); ".cjs" stays a script. With it, a script is also read as a
+// CommonJS module is run: as the body of a function, so a top-level return
+// is allowed. The exit status is 0 only when no file had an error.
 
 #include "vyr/core/vjsondocument.h"
 #include "vyr/core/vjsonobject.h"
@@ -152,6 +153,7 @@ int main(int argc, char **argv)
         VZelJS::Lexer lexer(&engine);
         lexer.setCode(code, 1, kind == Kind::Document);
         VZelJS::Parser parser(&engine);
+        parser.setFunctionBodyScript(packageType && kind == Kind::Script);
         const bool ok = kind == Kind::Document ? parser.parse()
                         : kind == Kind::Module ? parser.parseModule()
                                                : parser.parseScript();

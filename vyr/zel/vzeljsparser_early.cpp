@@ -1,0 +1,461 @@
+// The rules of JavaScript beyond its grammar that the parser checks while it
+// reads (early errors): strict code, declarations per scope, reserved names,
+// assignment targets, cover grammar leftovers and function contexts.
+
+#include "vyr/zel/vzeljsparser_p.h"
+
+#include <string_view>
+
+namespace VZelJS {
+
+using namespace AST;
+
+namespace {
+
+std::u16string_view text(VStringView v)
+{
+    return std::u16string_view(v.utf16(), size_t(v.size()));
+}
+
+bool equals(std::u16string_view name, const char *word)
+{
+    // `word` is ASCII and as long as `name`.
+    for (const char16_t c : name) {
+        if (c != char16_t(*word++))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ParserImpl::RestrictedWord ParserImpl::restrictedWord(std::u16string_view n)
+{
+    // By length, then by text: let, eval, yield, await, static, public,
+    // package, private, arguments, interface, protected, implements.
+    switch (n.size()) {
+    case 3:
+        return equals(n, "let") ? RestrictedWord::StrictReserved : RestrictedWord::None;
+    case 4:
+        return equals(n, "eval") ? RestrictedWord::Eval : RestrictedWord::None;
+    case 5:
+        return equals(n, "yield")   ? RestrictedWord::Yield
+               : equals(n, "await") ? RestrictedWord::Await
+                                    : RestrictedWord::None;
+    case 6:
+        return equals(n, "static") || equals(n, "public") ? RestrictedWord::StrictReserved
+                                                          : RestrictedWord::None;
+    case 7:
+        return equals(n, "package") || equals(n, "private") ? RestrictedWord::StrictReserved
+                                                            : RestrictedWord::None;
+    case 9:
+        if (equals(n, "arguments"))
+            return RestrictedWord::Arguments;
+        return equals(n, "interface") || equals(n, "protected") ? RestrictedWord::StrictReserved
+                                                                : RestrictedWord::None;
+    case 10:
+        return equals(n, "implements") ? RestrictedWord::StrictReserved : RestrictedWord::None;
+    default:
+        return RestrictedWord::None;
+    }
+}
+
+vuint32 ParserImpl::nameHash(std::u16string_view name)
+{
+    // Length and three characters: cheap, and enough to tell most names of
+    // one scope apart (equal hashes are compared in full).
+    const size_t n = name.size();
+    if (n == 0)
+        return 0;
+    return vuint32(n) * 0x9E3779B1u ^ (vuint32(name[0]) * 0x85EBCA77u) ^
+           (vuint32(name[n / 2]) * 0xC2B2AE3Du) ^ (vuint32(name[n - 1]) * 0x27D4EB2Fu);
+}
+
+void ParserImpl::earlyError(const SourceLocation &at, const char *message)
+{
+    syntaxError(at, VString::fromUtf8(message));
+}
+
+void ParserImpl::enterFunction(const FunctionExpression *function, bool method)
+{
+    const bool arrow = function && function->isArrowFunction;
+    m_ctx.generator = false;
+    m_ctx.async = function && function->isAsync;
+    m_ctx.function = function != nullptr;
+    if (!arrow) {
+        m_ctx.newTarget = true;
+        m_ctx.superProperty = method;
+        m_ctx.superCall = false;
+    }
+    m_ctx.loops = 0;
+    m_ctx.breakTargets = 0;
+    m_ctx.labelBase = m_labels.size();
+}
+
+bool ParserImpl::isSimpleTarget(const ExpressionNode *e) const
+{
+    for (;;) {
+        switch (e->kind) {
+        case Node::Kind_IdentifierExpression:
+            return true;
+        case Node::Kind_NestedExpression:
+            e = static_cast<const NestedExpression *>(e)->expression;
+            continue;
+        case Node::Kind_FieldMemberExpression:
+        case Node::Kind_ArrayMemberExpression: {
+            // Not part of an optional chain.
+            const ExpressionNode *it = e;
+            for (;;) {
+                if (it->kind == Node::Kind_FieldMemberExpression) {
+                    auto *f = static_cast<const FieldMemberExpression *>(it);
+                    if (f->isOptional)
+                        return false;
+                    it = f->base;
+                } else if (it->kind == Node::Kind_ArrayMemberExpression) {
+                    auto *a = static_cast<const ArrayMemberExpression *>(it);
+                    if (a->isOptional)
+                        return false;
+                    it = a->base;
+                } else if (it->kind == Node::Kind_CallExpression) {
+                    auto *c = static_cast<const CallExpression *>(it);
+                    if (c->isOptional)
+                        return false;
+                    it = c->base;
+                } else {
+                    return true;
+                }
+            }
+        }
+        default:
+            return false;
+        }
+    }
+}
+
+bool ParserImpl::checkSimpleTargetSlow(const ExpressionNode *e, const char *message)
+{
+    if (!isSimpleTarget(e)) {
+        earlyError(e->firstSourceLocation(), message);
+        return false;
+    }
+    const ExpressionNode *inner = e;
+    while (inner->kind == Node::Kind_NestedExpression)
+        inner = static_cast<const NestedExpression *>(inner)->expression;
+    if (inner->kind == Node::Kind_IdentifierExpression && m_ctx.strict) {
+        auto *id = static_cast<const IdentifierExpression *>(inner);
+        if (text(id->name) == u"eval" || text(id->name) == u"arguments") {
+            earlyError(id->identifierToken, "Assignment to eval or arguments in strict mode");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParserImpl::checkBindingNameSlow(VStringView name, const SourceLocation &token)
+{
+    const RestrictedWord word = restrictedWord(text(name));
+    if (m_ctx.strict && (word == RestrictedWord::Eval || word == RestrictedWord::Arguments)) {
+        earlyError(token, "eval or arguments as a binding name in strict mode");
+        return false;
+    }
+    return checkRestrictedWord(word, token);
+}
+
+bool ParserImpl::checkIdentifierReferenceSlow(VStringView name, const SourceLocation &token)
+{
+    return checkRestrictedWord(restrictedWord(text(name)), token);
+}
+
+bool ParserImpl::checkRestrictedWord(RestrictedWord word, const SourceLocation &token)
+{
+    switch (word) {
+    case RestrictedWord::Yield:
+        if (m_ctx.generator || m_ctx.strict) {
+            earlyError(token, "yield is reserved here");
+            return false;
+        }
+        return true;
+    case RestrictedWord::Await:
+        if (m_ctx.async || m_module) {
+            earlyError(token, "await is reserved here");
+            return false;
+        }
+        return true;
+    case RestrictedWord::StrictReserved:
+        if (m_ctx.strict) {
+            earlyError(token, "Reserved word in strict mode");
+            return false;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+void ParserImpl::pushDeclared(const Declared &entry)
+{
+    vint32 &head = m_bucketHeads[entry.hash % NameBuckets];
+    m_declared.push_back(entry);
+    m_declared.back().previous = head;
+    head = vint32(m_declared.size() - 1);
+}
+
+bool ParserImpl::declare(VStringView name, const SourceLocation &token, DeclKind kind)
+{
+    if (m_scopes.empty())
+        return true;
+    const std::u16string_view n = text(name);
+    const vuint32 hash = nameHash(n);
+    auto duplicate = [&]() {
+        VString message = VString::fromUtf8("Duplicate declaration of `");
+        message += VString(name);
+        message += VString::fromUtf8("`");
+        syntaxError(token, message);
+        return false;
+    };
+    const ScopeKind inner = m_scopes.back().kind;
+    const bool innerIsFunction = inner == ScopeKind::Function || inner == ScopeKind::TopLevel;
+    // The names that may collide: for a var, those of every scope up to its
+    // function (a var reaches up to it; the scopes that declare later see it
+    // when the inner scopes hand it up on leaving); otherwise those of the
+    // current scope. The entries of one hash bucket are chained from the
+    // newest, so the walk stops at the first entry below that range.
+    size_t lowest = m_scopes.back().base;
+    if (kind == DeclKind::Var) {
+        for (size_t s = m_scopes.size(); s-- > 0;) {
+            lowest = m_scopes[s].base;
+            if (m_scopes[s].kind == ScopeKind::Function || m_scopes[s].kind == ScopeKind::TopLevel)
+                break;
+        }
+    }
+    for (vint32 i = m_bucketHeads[hash % NameBuckets]; i >= 0 && size_t(i) >= lowest;
+         i = m_declared[size_t(i)].previous) {
+        const Declared &d = m_declared[size_t(i)];
+        if (d.hash != hash || d.name.size() != name.size() || text(d.name) != n)
+            continue;
+        if (kind == DeclKind::Var) {
+            // Block functions and lexical names refuse a var.
+            if (d.kind == DeclKind::Lexical || d.kind == DeclKind::Function)
+                return duplicate();
+            continue;
+        }
+        if (kind == DeclKind::Function && d.kind == DeclKind::Function)
+            continue; // sloppy code: a block function declared twice
+        if (kind == d.kind && (kind == DeclKind::Parameter || kind == DeclKind::CatchParam))
+            continue; // duplicate parameters are checked with their function
+        return duplicate();
+    }
+    pushDeclared(Declared{name, token, hash, -1, kind, kind == DeclKind::Var && !innerIsFunction});
+    return true;
+}
+
+void ParserImpl::leaveScope()
+{
+    const Scope scope = m_scopes.back();
+    m_scopes.pop_back();
+    // The vars declared inside a block move up with the block's end.
+    const bool handUp =
+        !m_scopes.empty() && scope.kind != ScopeKind::Function && scope.kind != ScopeKind::TopLevel;
+    m_handedUp.clear();
+    for (size_t i = m_declared.size(); i-- > scope.base;) {
+        const Declared &d = m_declared[i];
+        m_bucketHeads[d.hash % NameBuckets] = d.previous;
+        if (handUp && d.passing)
+            m_handedUp.push_back(d);
+    }
+    m_declared.resize(scope.base);
+    if (m_handedUp.empty())
+        return;
+    const ScopeKind outer = m_scopes.back().kind;
+    const bool stillPassing = outer != ScopeKind::Function && outer != ScopeKind::TopLevel;
+    for (size_t i = m_handedUp.size(); i-- > 0;) {
+        Declared d = m_handedUp[i];
+        d.passing = stillPassing;
+        pushDeclared(d);
+    }
+}
+
+bool ParserImpl::declarePattern(const Node *target, DeclKind kind)
+{
+    if (!target)
+        return true;
+    if (target->kind == Node::Kind_ArrayPattern) {
+        for (const PatternElementList *it = static_cast<const ArrayPattern *>(target)->elements; it;
+             it = it->next) {
+            if (it->element && !declareBound(it->element, kind))
+                return false;
+        }
+        return true;
+    }
+    if (target->kind == Node::Kind_ObjectPattern) {
+        for (const PatternPropertyList *it = static_cast<const ObjectPattern *>(target)->properties;
+             it; it = it->next) {
+            if (!declareBound(it->property, kind))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool ParserImpl::declareBound(const PatternElement *element, DeclKind kind)
+{
+    if (!element)
+        return true;
+    if (!element->bindingIdentifier.isEmpty()) {
+        const SourceLocation &token = element->identifierToken;
+        if ((kind == DeclKind::Lexical) && text(element->bindingIdentifier) == u"let") {
+            earlyError(token, "let cannot be a lexically bound name");
+            return false;
+        }
+        if (!checkBindingName(element->bindingIdentifier, token))
+            return false;
+        return declare(element->bindingIdentifier, token, kind);
+    }
+    return declarePattern(element->bindingTarget, kind);
+}
+
+bool ParserImpl::isSimpleParameterList(const FormalParameterList *formals)
+{
+    for (const FormalParameterList *it = formals; it; it = it->next) {
+        const PatternElement *e = it->element;
+        if (!e || e->bindingTarget || e->initializer || e->type == PatternElement::RestElement)
+            return false;
+    }
+    return true;
+}
+
+bool ParserImpl::declareParameters(const FormalParameterList *formals)
+{
+    if (!m_earlyErrors)
+        return true;
+    for (const FormalParameterList *it = formals; it; it = it->next) {
+        const PatternElement *e = it->element;
+        if (!e)
+            continue;
+        if (e->type == PatternElement::RestElement && e->initializer) {
+            earlyError(e->equalToken, "A rest parameter cannot have an initializer");
+            return false;
+        }
+        if (!declareBound(e, DeclKind::Parameter))
+            return false;
+    }
+    return true;
+}
+
+bool ParserImpl::checkParameterRules(const FunctionExpression *function, bool unique,
+                                     bool outerStrict)
+{
+    if (!m_earlyErrors)
+        return true;
+    // Names are checked again when the body's directive made them strict.
+    const bool strict = m_ctx.strict && !outerStrict;
+    unique = unique || m_ctx.strict || !m_ctx.simpleParameters;
+    // The parameters were declared first in the function's scope.
+    const Scope &scope = m_scopes.back();
+    for (size_t i = scope.base; i < m_declared.size(); ++i) {
+        const Declared &a = m_declared[i];
+        if (a.kind != DeclKind::Parameter)
+            break; // the body's names follow the parameters
+        if (strict && !checkBindingName(a.name, a.token))
+            return false;
+        if (!unique)
+            continue;
+        for (size_t j = scope.base; j < i; ++j) {
+            const Declared &b = m_declared[j];
+            if (b.kind == DeclKind::Parameter && b.name.size() == a.name.size() &&
+                text(b.name) == text(a.name)) {
+                earlyError(a.token, "Duplicate parameter name");
+                return false;
+            }
+        }
+    }
+    if (strict && function && function->identifierToken.isValid() &&
+        !checkBindingName(function->name, function->identifierToken))
+        return false;
+    return true;
+}
+
+void ParserImpl::resolveCoverInitializer(const SourceLocation &equal)
+{
+    for (size_t i = m_coverInitializers.size(); i-- > 0;) {
+        if (m_coverInitializers[i].offset == equal.offset) {
+            m_coverInitializers.erase(m_coverInitializers.begin() + std::ptrdiff_t(i));
+            return;
+        }
+    }
+}
+
+bool ParserImpl::checkCoverInitializers(size_t base)
+{
+    if (m_coverInitializers.size() <= base)
+        return true;
+    earlyError(m_coverInitializers[base], "Invalid shorthand property initializer");
+    return false;
+}
+
+bool ParserImpl::hasLegacyOctal(VStringView token)
+{
+    // A numeric literal 0<digits>, or a string with \1..\7, \0<digit>, \8, \9.
+    const char16_t *p = token.utf16();
+    const vsizetype n = token.size();
+    if (n >= 2 && p[0] == u'0' && p[1] >= u'0' && p[1] <= u'9')
+        return true;
+    if (n < 2 || (p[0] != u'"' && p[0] != u'\''))
+        return false;
+    for (vsizetype i = 1; i + 1 < n; ++i) {
+        if (p[i] != u'\\')
+            continue;
+        const char16_t c = p[++i];
+        if (c >= u'1' && c <= u'9')
+            return true;
+        if (c == u'0' && i + 1 < n && p[i + 1] >= u'0' && p[i + 1] <= u'9')
+            return true;
+    }
+    return false;
+}
+
+bool ParserImpl::checkStrictLiteralSlow()
+{
+    // At a numeric or string literal token of strict code. A string whose
+    // value is a view of its source text has no escapes.
+    const VStringView text = m_lexer->tokenText();
+    if (!at(Tok_NumericLiteral) && spell().utf16() == text.utf16() + 1)
+        return true;
+    if (!hasLegacyOctal(text))
+        return true;
+    earlyError(loc(), at(Tok_NumericLiteral) ? "Octal literal in strict mode"
+                                             : "Octal escape sequence in strict mode");
+    return false;
+}
+
+bool ParserImpl::noteDirective(Node *item, bool *prologue, SourceLocation *octal)
+{
+    // Statements of a directive prologue are string literals alone.
+    if (item->kind != Node::Kind_ExpressionStatement) {
+        *prologue = false;
+        return true;
+    }
+    const ExpressionNode *e = static_cast<ExpressionStatement *>(item)->expression;
+    if (e->kind != Node::Kind_StringLiteral) {
+        *prologue = false;
+        return true;
+    }
+    const SourceLocation token = static_cast<const StringLiteral *>(e)->literalToken;
+    const VStringView raw = m_engine->code().mid(token.offset, token.length);
+    if (!octal->isValid() && hasLegacyOctal(raw))
+        *octal = token;
+    if (raw.size() == 12 && text(raw.mid(1, 10)) == u"use strict") {
+        if (!m_ctx.simpleParameters) {
+            earlyError(token, "\"use strict\" in a function whose parameters are not simple");
+            return false;
+        }
+        m_ctx.strict = true;
+        if (octal->isValid()) {
+            earlyError(*octal, "Octal escape sequence in strict mode");
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace VZelJS
