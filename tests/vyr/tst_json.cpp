@@ -461,7 +461,8 @@ void TestJson::parseAndWrite_data()
         << VByteArray("[\"0123456789abcdef\",\"0123456\\\"\",\"01234567\\\\\",\"\\\\\\\"x\",\"\"]");
     VTest::newRow("non-ASCII after a long ASCII run")
         << VByteArray("[\"abcdefghijklmnop\xc3\xa9q\xf0\x9f\x98\x80\\u0041\"]")
-        << VByteArray("[\"abcdefghijklmnop\xc3\xa9q\xf0\x9f\x98\x80A\"]");
+        << VByteArray("[\"abcdefghijklmnop\xc3\xa9q\xf0\x9f\x98\x80"
+                      "A\"]");
     VTest::newRow("member names: empty, escaped, long, non-ASCII")
         << VByteArray(
                "{\"\\u00e9\":4,\"a\\u0062\":2,\"a-member-name-longer-than-thirty-two-bytes\":3,"

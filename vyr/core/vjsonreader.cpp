@@ -27,6 +27,10 @@
 #include <unordered_map>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace VJsonPrivate {
 
 namespace {
@@ -533,6 +537,31 @@ private:
         for (; k < plain; ++k)
             *o++ = char16_t(p[k]);
         while (k < end) {
+#ifdef __SSE2__
+            // Sixteen bytes at a time: all are widened, the plain ones up to
+            // the first special byte kept (the units written never pass the
+            // string's size: each byte read so far gave at most one).
+            while (end - k >= 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+                const __m128i special =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                                 _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))); // signed: 0x80.. too
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8),
+                                 _mm_unpackhi_epi8(bytes, zero));
+                const unsigned mask = unsigned(_mm_movemask_epi8(special));
+                if (mask) {
+                    const unsigned plainBytes = unsigned(__builtin_ctz(mask));
+                    k += plainBytes;
+                    o += plainBytes;
+                    break;
+                }
+                k += 16;
+                o += 16;
+            }
+#endif
             // Runs of plain ASCII, eight bytes at a time.
             while (end - k >= 8) {
                 vuint64 w;
@@ -715,6 +744,7 @@ thread_local NodePool nodePool;
 
 struct NodePoolCloser
 {
+    bool armed = false; // set on use, which sets up the destructor's call at thread exit
     ~NodePoolCloser()
     {
         nodePool.closed = true;
@@ -735,10 +765,8 @@ thread_local NodePoolCloser nodePoolCloser;
 template<class D> D *takeNode(D *&list, int &count)
 {
     D *d = list;
-    if (!d) {
-        (void)&nodePoolCloser; // set up, so that the pool is emptied at thread exit
+    if (!d)
         return new D;
-    }
     list = d->nextFree;
     --count;
     d->nextFree = nullptr;
@@ -753,6 +781,7 @@ template<class D, class Seq> void giveNode(D *d, Seq &items, D *&list, int &coun
         delete d;
         return;
     }
+    nodePoolCloser.armed = true; // the pool is emptied at thread exit
     d->nextFree = list;
     list = d;
     ++count;
