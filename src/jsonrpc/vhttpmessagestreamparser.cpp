@@ -54,7 +54,8 @@ void VHttpMessageStreamParser::report(const char *text)
 
 void VHttpMessageStreamParser::reportWithName(const char *text)
 {
-    if (m_errorHandler)
+    // A line over the limit was reported once, and its name is not kept.
+    if (m_errorHandler && !m_skippingHeader)
         m_errorHandler(VtWarningMsg, VString::fromUtf8(text).arg(VString::fromUtf8(m_headerName)));
 }
 
@@ -66,8 +67,44 @@ bool VHttpMessageStreamParser::receiveEof()
     return false;
 }
 
+void VHttpMessageStreamParser::appendHeaderBytes(VByteArray &target, const char *bytes, vsizetype n)
+{
+    m_headerLineSize += n;
+    if (m_skippingHeader)
+        return;
+    if (m_headerLineSize > m_maximumHeaderLineSize) {
+        m_skippingHeader = true;
+        m_headerName = VByteArray();
+        m_headerValue = VByteArray();
+        errorMessage(VtCriticalMsg,
+                     VString::fromUtf8("Header line longer than %1 bytes, skipping it")
+                         .arg(VString::number(static_cast<long long>(m_maximumHeaderLineSize))));
+        return;
+    }
+    target.append(bytes, n);
+}
+
+void VHttpMessageStreamParser::appendBodyBytes(const char *bytes, vsizetype n)
+{
+    // Grow with the bytes that came, never beyond the declared length (plus a
+    // little room that lets the JSON reader use the body in place).
+    const vsizetype needed = m_body.size() + n;
+    if (needed > m_body.capacity()) {
+        static constexpr vsizetype slack = 64;
+        m_body.reserve(std::max(needed, std::min<vsizetype>(vsizetype(m_contentLength) + slack,
+                                                            2 * m_body.capacity())));
+    }
+    m_body.append(bytes, n);
+}
+
 void VHttpMessageStreamParser::callHasHeader()
 {
+    m_headerLineSize = 0;
+    if (std::exchange(m_skippingHeader, false)) {
+        m_headerName = VByteArray();
+        m_headerValue = VByteArray();
+        return;
+    }
     if (m_headerName.isEmpty() && m_headerValue.isEmpty())
         return;
     const VByteArray name = std::exchange(m_headerName, VByteArray());
@@ -116,9 +153,6 @@ void VHttpMessageStreamParser::endOfHeaders()
                                        "skipping the message body")
                          .arg(VString::number(m_contentLength),
                               VString::number(static_cast<long long>(m_maximumBodySize))));
-    } else if (m_contentLength > 0) {
-        // The body is appended slice by slice into one buffer of its final size.
-        m_body.reserve(m_contentLength);
     }
 }
 
@@ -133,10 +167,10 @@ void VHttpMessageStreamParser::receiveData(VByteArray data)
         if (p == end) {
             switch (m_state) {
             case InHeaderName:
-                m_headerName.append(piece, end - piece);
+                appendHeaderBytes(m_headerName, piece, end - piece);
                 return;
             case InHeaderValue:
-                m_headerValue.append(piece, end - piece);
+                appendHeaderBytes(m_headerValue, piece, end - piece);
                 return;
             case InBody:
                 if (m_contentLength == -1) {
@@ -182,20 +216,20 @@ void VHttpMessageStreamParser::receiveData(VByteArray data)
             for (; p != end; ++p) {
                 const char c = *p;
                 if (c == ':') {
-                    m_headerName.append(piece, p - piece);
+                    appendHeaderBytes(m_headerName, piece, p - piece);
                     ++p;
                     m_state = BeforeHeaderValue;
                     break;
                 }
                 if (c == Lf) {
-                    m_headerName.append(piece, p - piece);
+                    appendHeaderBytes(m_headerName, piece, p - piece);
                     reportWithName("Newline before colon in header %1");
                     ++p;
                     m_state = SeenCrLf;
                     break;
                 }
                 if (c == Cr) {
-                    m_headerName.append(piece, p - piece);
+                    appendHeaderBytes(m_headerName, piece, p - piece);
                     reportWithName("Unexpected carriage return without newline in "
                                    "unterminated header %1");
                     ++p;
@@ -220,7 +254,7 @@ void VHttpMessageStreamParser::receiveData(VByteArray data)
             for (; p != end; ++p) {
                 const char c = *p;
                 if (c == Lf) {
-                    m_headerValue.append(piece, p - piece);
+                    appendHeaderBytes(m_headerValue, piece, p - piece);
                     reportWithName("Unexpected newline without preceding carriage return "
                                    "in header %1");
                     ++p;
@@ -228,7 +262,7 @@ void VHttpMessageStreamParser::receiveData(VByteArray data)
                     break;
                 }
                 if (c == Cr) {
-                    m_headerValue.append(piece, p - piece);
+                    appendHeaderBytes(m_headerValue, piece, p - piece);
                     ++p;
                     m_state = SeenCr;
                     break;
@@ -302,7 +336,7 @@ void VHttpMessageStreamParser::receiveData(VByteArray data)
                 const vint32 n = vint32(std::min<vsizetype>(remaining, end - p));
                 m_bodyBytesRead += n;
                 if (m_mode == CollectBody && !m_skippingBody)
-                    m_body.append(p, n);
+                    appendBodyBytes(p, n);
                 p += n;
             }
             if (m_bodyBytesRead >= m_contentLength) {

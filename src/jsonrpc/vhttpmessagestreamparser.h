@@ -14,7 +14,12 @@
 //
 // A declared length above maximumBodySize() is reported at critical level when
 // the header block ends, and the body is counted and dropped without being
-// buffered; no body is reported for that message.
+// buffered; no body is reported for that message. The body buffer grows as the
+// bytes arrive, so a large declared length reserves nothing by itself.
+//
+// A header line (its name, its value and any folded continuation lines) longer
+// than maximumHeaderLineSize() is reported at critical level once, and the
+// rest of it is skipped without being buffered; the header is not reported.
 //
 // Not thread-safe: one thread drives a parser.
 
@@ -50,6 +55,7 @@ public:
     using ErrorHandler = std::function<void(VyrMsgType type, const VString &text)>;
 
     static constexpr vint64 DefaultMaximumBodySize = vint64(64) * 1024 * 1024;
+    static constexpr vint64 DefaultMaximumHeaderLineSize = vint64(64) * 1024;
 
     // Any handler may be empty; its reports are then dropped.
     VHttpMessageStreamParser(HeaderHandler headerHandler, BodyHandler bodyHandler,
@@ -74,12 +80,18 @@ public:
     void setMaximumBodySize(vint64 bytes) { m_maximumBodySize = bytes; }
     vint64 maximumBodySize() const { return m_maximumBodySize; }
 
+    // The longest header line kept, in bytes of its name and value.
+    void setMaximumHeaderLineSize(vint64 bytes) { m_maximumHeaderLineSize = bytes; }
+    vint64 maximumHeaderLineSize() const { return m_maximumHeaderLineSize; }
+
     int state() const { return m_state; }
 
 private:
     void callHasHeader();
     void callHasBody();
     void endOfHeaders();
+    void appendHeaderBytes(VByteArray &target, const char *bytes, vsizetype n);
+    void appendBodyBytes(const char *bytes, vsizetype n);
     void report(const char *text);
     void reportWithName(const char *text);
 
@@ -95,4 +107,7 @@ private:
     Mode m_mode;
     vint64 m_maximumBodySize = DefaultMaximumBodySize;
     bool m_skippingBody = false; // the body exceeds the limit and is dropped
+    vint64 m_maximumHeaderLineSize = DefaultMaximumHeaderLineSize;
+    vint64 m_headerLineSize = 0;   // bytes of the current header's name and value
+    bool m_skippingHeader = false; // the current header exceeds the limit
 };

@@ -120,7 +120,12 @@ void TypedResponse::deliver(Status status, VJsonRpcProtocol::Response &&response
 
 void TypedResponse::sendErrorResponse(int code, const VByteArray &message)
 {
-    sendErrorResponse(code, message, std::optional<int>());
+    if (!acceptError(code, message))
+        return;
+    VJsonRpcProtocol::Response response; // undefined data: no "data" member
+    response.errorCode = code;
+    response.errorMessage = VString::fromUtf8(message);
+    deliver(SentError, std::move(response));
 }
 
 void TypedResponse::addOnCloseAction(const OnCloseAction &action)

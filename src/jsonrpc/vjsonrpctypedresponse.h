@@ -9,7 +9,7 @@
 // once or later from a store of its own:
 //
 //     response.sendSuccessfullResponse(result);          // "result": JSON of result
-//     response.sendErrorResponse(-32602, "bad params");   // "error" with "data": null
+//     response.sendErrorResponse(-32602, "bad params");   // "error" without "data"
 //
 // A second answer is refused with a warning in "vyr.jsonrpc". A response
 // destroyed without an answer answers -32603 "Response destroyed before having
@@ -86,7 +86,7 @@ public:
 
     template<class T> void sendSuccessfullResponse(const T &result);
     template<class T> void sendErrorResponse(int code, const VByteArray &message, const T &data);
-    // The error's "data" is null.
+    // An error without a "data" member.
     void sendErrorResponse(int code, const VByteArray &message);
 
     // Before the answer the action is kept for after it; after the answer it
@@ -127,7 +127,8 @@ void TypedResponse::sendErrorResponse(int code, const VByteArray &message, const
         return;
     VJsonRpcProtocol::Response response;
     response.data = VTypedJson::toJsonValue(data);
-    // Every error carries "data": a value without JSON form is sent as null.
+    // An error sent with data carries it: a value without JSON form is sent
+    // as null.
     if (response.data.isUndefined())
         response.data = VJsonValue(VJsonValue::Null);
     response.errorCode = code;

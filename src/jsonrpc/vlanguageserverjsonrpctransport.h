@@ -30,6 +30,9 @@ public:
     // (default VHttpMessageStreamParser::DefaultMaximumBodySize, 64 MiB).
     void setMaximumBodySize(vint64 bytes) { m_parser.setMaximumBodySize(bytes); }
     vint64 maximumBodySize() const { return m_parser.maximumBodySize(); }
+    // Longer header lines are reported and skipped (default 64 KiB).
+    void setMaximumHeaderLineSize(vint64 bytes) { m_parser.setMaximumHeaderLineSize(bytes); }
+    vint64 maximumHeaderLineSize() const { return m_parser.maximumHeaderLineSize(); }
 
 private:
     void hasHeader(const VByteArray &name, const VByteArray &value);

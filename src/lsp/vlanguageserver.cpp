@@ -29,8 +29,7 @@ namespace {
 VJsonRpcProtocol::Response droppedResponse()
 {
     return VJsonRpcProtocol::MessageHandler::error(
-        VJsonRpcProtocol::InternalError, u"Response destroyed before having sent a response"_s,
-        VJsonValue(VJsonValue::Null));
+        VJsonRpcProtocol::InternalError, u"Response destroyed before having sent a response"_s);
 }
 
 } // namespace

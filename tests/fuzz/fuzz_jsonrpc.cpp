@@ -4,7 +4,8 @@
 // The first input byte chooses how the rest is cut into chunks, so that split
 // headers and bodies are explored too. Every decoded message is also read into
 // a record of every member kind, and every frame the engine writes is parsed
-// back by a second transport.
+// back by a second transport. Header lines have a small limit here, so that
+// lines over it are reached by short inputs.
 
 #include "jsonrpc/vhttpmessagestreamparser.h"
 #include "jsonrpc/vjsonrpcprotocol.h"
@@ -107,8 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap(); // the engine wrote something that is not JSON
     });
 
+    // Small limits, so that short inputs reach the skipping of long header
+    // lines; declared lengths up to the body limit make the body buffer grow
+    // with the bytes that come.
     VLanguageServerJsonRpcTransport transport;
     transport.setMaximumBodySize(1 << 16);
+    transport.setMaximumHeaderLineSize(256);
     transport.setDataHandler([&peer](const VByteArray &frame) { peer.receiveData(frame); });
     transport.setDiagnosticHandler([](VJsonRpcTransport::DiagnosticLevel, const VString &) {});
 
@@ -121,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                          [](const VJsonRpcProtocol::Response &) {});
 
     VHttpMessageStreamParser skipping({}, {}, {}, VHttpMessageStreamParser::SkipBody);
+    skipping.setMaximumHeaderLineSize(16);
     for (vsizetype at = 0; at < bytes.size(); at += step) {
         const VByteArray chunk = bytes.mid(at, step);
         transport.receiveData(chunk);

@@ -180,6 +180,16 @@ void TestJson::membersInKeyOrder_data()
         << Keys{"\xc3\xa9", "z", "e"} << Keys{"e", "z", "\xc3\xa9"};
     VTest::newRow("lsp message") << Keys{"jsonrpc", "method", "params", "id"}
                                  << Keys{"id", "jsonrpc", "method", "params"};
+    // By code point, U+E000..U+FFFF come before characters above U+FFFF,
+    // though their UTF-16 surrogates are smaller code units.
+    VTest::newRow("above U+FFFF after U+E000..U+FFFF")
+        << Keys{"\xf0\x9f\x98\x80", "\xef\xbf\xbd", "\xee\x80\x80", "\xed\x9f\xbf",
+                "\xf0\x90\x80\x80"}
+        << Keys{"\xed\x9f\xbf", "\xee\x80\x80", "\xef\xbf\xbd", "\xf0\x90\x80\x80",
+                "\xf0\x9f\x98\x80"};
+    VTest::newRow("same first unit, then above U+FFFF")
+        << Keys{"a\xf0\x9f\x98\x80", "a\xef\xbf\xbf", "a"}
+        << Keys{"a", "a\xef\xbf\xbf", "a\xf0\x9f\x98\x80"};
 }
 
 void TestJson::membersInKeyOrder()
@@ -211,6 +221,17 @@ void TestJson::membersInKeyOrder()
     }
     text += "}";
     VCOMPARE(compact(o).toStdString(), text);
+
+    // Every member is found again, by each kind of key, and so is the text
+    // read back.
+    const VJsonObject parsed =
+        VJsonDocument::fromJson(VByteArray(text.data(), vsizetype(text.size()))).object();
+    VCOMPARE(parsed, o);
+    for (const std::string &k : keyOrder) {
+        const VString key = VString::fromUtf8(k.data(), vsizetype(k.size()));
+        VVERIFY2(o.contains(key) && o.contains(k.c_str()), k.c_str());
+        VCOMPARE(o.value(VStringView(key)), parsed.value(k.c_str()));
+    }
 }
 
 void TestJson::insertReplacesAndUndefinedRemoves()
@@ -435,6 +456,22 @@ void TestJson::parseAndWrite_data()
         << VByteArray("{\"s\":\"12345678901234567890123\",\"n\":12345678901234567890123}")
         << VByteArray("{\"n\":1.2345678901234568e+22,\"s\":\"12345678901234567890123\"}");
     VTest::newRow("top-level scalar") << VByteArray("42") << VByteArray("42");
+    VTest::newRow("strings around eight-byte runs")
+        << VByteArray("[\"0123456789abcdef\",\"0123456\\\"\",\"01234567\\\\\",\"\\\\\\\"x\",\"\"]")
+        << VByteArray("[\"0123456789abcdef\",\"0123456\\\"\",\"01234567\\\\\",\"\\\\\\\"x\",\"\"]");
+    VTest::newRow("non-ASCII after a long ASCII run")
+        << VByteArray("[\"abcdefghijklmnop\xc3\xa9q\xf0\x9f\x98\x80\\u0041\"]")
+        << VByteArray("[\"abcdefghijklmnop\xc3\xa9q\xf0\x9f\x98\x80"
+                      "A\"]");
+    VTest::newRow("member names: empty, escaped, long, non-ASCII")
+        << VByteArray(
+               "{\"\\u00e9\":4,\"a\\u0062\":2,\"a-member-name-longer-than-thirty-two-bytes\":3,"
+               "\"\":1,\"ab\":5}")
+        << VByteArray("{\"\":1,\"a-member-name-longer-than-thirty-two-bytes\":3,\"ab\":5,"
+                      "\"\xc3\xa9\":4}");
+    VTest::newRow("number edges")
+        << VByteArray("[-0,123456789012345,-123456789012345,9007199254740993,1e-400,-1e-400,0.5e1]")
+        << VByteArray("[0,123456789012345,-123456789012345,9007199254740992,0,0,5]");
     VTest::newRow("request") << VByteArray(request)
                              << VByteArray("{\"id\":7,\"jsonrpc\":\"2.0\",\"method\":"
                                            "\"textDocument/hover\",\"params\":{\"position\":"

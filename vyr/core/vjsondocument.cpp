@@ -3,8 +3,6 @@
 #include "vyr/core/vjson_p.h"
 #include "vyr/core/vvariant.h"
 
-#include <simdjson.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -332,174 +330,11 @@ namespace {
 
 constexpr int maximumDepth = VJsonDocument::MaximumDepth;
 
-// UTF-8 already validated by the parser to UTF-16.
-VString decodeUtf8(std::string_view s)
-{
-    const size_t n = s.size();
-    if (n == 0)
-        return VString(u"", 0);
-    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
-    VString r(Vyr::Uninitialized, vsizetype(n)); // never more units than bytes
-    char16_t *out = reinterpret_cast<char16_t *>(r.data());
-    size_t i = 0, o = 0;
-    while (i < n) {
-        // Runs of ASCII, 16 bytes at a time (the loop body vectorises).
-        while (n - i >= 16) {
-            vuint64 w[2];
-            std::memcpy(w, p + i, 16);
-            if ((w[0] | w[1]) & 0x8080808080808080ULL)
-                break;
-            for (int k = 0; k < 16; ++k)
-                out[o + k] = char16_t(p[i + k]);
-            i += 16;
-            o += 16;
-        }
-        if (i == n)
-            break;
-        const unsigned c = p[i];
-        if (c < 0x80) {
-            out[o++] = char16_t(c);
-            ++i;
-        } else if (c < 0xe0) {
-            out[o++] = char16_t(((c & 0x1f) << 6) | (p[i + 1] & 0x3f));
-            i += 2;
-        } else if (c < 0xf0) {
-            out[o++] = char16_t(((c & 0x0f) << 12) | ((p[i + 1] & 0x3f) << 6) | (p[i + 2] & 0x3f));
-            i += 3;
-        } else {
-            const char32_t cp = ((c & 0x07) << 18) | ((p[i + 1] & 0x3f) << 12) |
-                                ((p[i + 2] & 0x3f) << 6) | (p[i + 3] & 0x3f);
-            out[o++] = char16_t(0xd800 + ((cp - 0x10000) >> 10));
-            out[o++] = char16_t(0xdc00 + ((cp - 0x10000) & 0x3ff));
-            i += 4;
-        }
-    }
-    if (o != n)
-        r.truncate(vsizetype(o));
-    return r;
-}
-
-// Member names repeat from message to message ("jsonrpc", "id", "method",
-// "params", ...): short ones are kept per thread and shared, so reading them
-// costs a reference count instead of an allocation.
-class KeyCache
-{
-public:
-    VString get(std::string_view key)
-    {
-        if (key.size() > maxKeyLength)
-            return decodeUtf8(key);
-        Slot &slot = slots[slotOf(key)];
-        if (slot.length == key.size() && std::memcmp(slot.bytes, key.data(), key.size()) == 0 &&
-            !slot.text.isNull())
-            return slot.text;
-        slot.text = decodeUtf8(key);
-        slot.length = vuint8(key.size());
-        std::memcpy(slot.bytes, key.data(), key.size());
-        return slot.text;
-    }
-
-private:
-    static constexpr size_t maxKeyLength = 24;
-    static constexpr size_t slotCount = 256;
-    struct Slot
-    {
-        VString text;
-        vuint8 length = 0;
-        char bytes[maxKeyLength];
-    };
-    static size_t slotOf(std::string_view key)
-    {
-        size_t h = 0xcbf29ce484222325ULL;
-        for (char c : key)
-            h = (h ^ vuint8(c)) * 0x100000001b3ULL;
-        return (h ^ (h >> 29)) & (slotCount - 1);
-    }
-    Slot slots[slotCount];
-};
-
-struct Reader
-{
-    KeyCache &keys;
-    bool tooDeep = false;
-
-    // Builds the value of `el`; false when the nesting is too deep.
-    bool convert(simdjson::dom::element el, VJsonValue &out, int depth)
-    {
-        using simdjson::dom::element_type;
-        switch (el.type()) {
-        case element_type::ARRAY: {
-            if (depth >= maximumDepth) {
-                tooDeep = true;
-                return false;
-            }
-            const simdjson::dom::array a = el.get_array().value_unsafe();
-            if (a.size() == 0) {
-                out = VJsonValue(VJsonValue::Array);
-                return true;
-            }
-            auto *d = new ArrayData;
-            VJsonArray owner = Access::adoptArray(d);
-            d->values.reserve(a.size());
-            for (simdjson::dom::element child : a) {
-                d->values.emplace_back();
-                if (!convert(child, d->values.back(), depth + 1))
-                    return false;
-                // An element never stays undefined: null, like any scalar.
-            }
-            out = VJsonValue(std::move(owner));
-            return true;
-        }
-        case element_type::OBJECT: {
-            if (depth >= maximumDepth) {
-                tooDeep = true;
-                return false;
-            }
-            const simdjson::dom::object o = el.get_object().value_unsafe();
-            if (o.size() == 0) {
-                out = VJsonValue(VJsonValue::Object);
-                return true;
-            }
-            auto *d = new ObjectData;
-            VJsonObject owner = Access::adoptObject(d);
-            d->members.reserve(o.size());
-            for (simdjson::dom::key_value_pair kv : o) {
-                d->members.push_back(Member{keys.get(kv.key), VJsonValue()});
-                if (!convert(kv.value, d->members.back().value, depth + 1))
-                    return false;
-            }
-            sortMembers(d->members);
-            out = VJsonValue(std::move(owner));
-            return true;
-        }
-        case element_type::STRING:
-            out = VJsonValue(decodeUtf8(el.get_string().value_unsafe()));
-            return true;
-        case element_type::INT64:
-            out = VJsonValue(double(el.get_int64().value_unsafe()));
-            return true;
-        case element_type::UINT64:
-            out = VJsonValue(double(el.get_uint64().value_unsafe()));
-            return true;
-        case element_type::DOUBLE:
-            out = VJsonValue(el.get_double().value_unsafe());
-            return true;
-        case element_type::BOOL:
-            out = VJsonValue(el.get_bool().value_unsafe());
-            return true;
-        case element_type::NULL_VALUE:
-            out = VJsonValue(VJsonValue::Null);
-            return true;
-        }
-        return true;
-    }
-};
-
 // ---- Locating an error ----------------------------------------------------
 //
-// The fast parser tells that the text is malformed but not where. When it
-// fails, this small validator walks the text once more to find the first
-// error and its byte offset. It accepts exactly the JSON grammar.
+// The reader tells that the text is malformed but not where. When it fails,
+// this small validator walks the text once more to find the first error and
+// its byte offset. It accepts exactly the JSON grammar, as the reader does.
 
 class Validator
 {
@@ -851,122 +686,17 @@ private:
     VJsonParseError err;
 };
 
-VJsonParseError::ParseError codeOf(simdjson::error_code e)
+VJsonDocument parse(const char *text, size_t size, VJsonParseError *error)
 {
-    switch (e) {
-    case simdjson::SUCCESS:
-        return VJsonParseError::NoError;
-    case simdjson::CAPACITY:
-    case simdjson::MEMALLOC:
-        return VJsonParseError::DocumentTooLarge;
-    case simdjson::DEPTH_ERROR:
-        return VJsonParseError::DeepNesting;
-    case simdjson::STRING_ERROR:
-        return VJsonParseError::IllegalEscapeSequence;
-    case simdjson::NUMBER_ERROR:
-    case simdjson::NUMBER_OUT_OF_RANGE:
-        return VJsonParseError::IllegalNumber;
-    case simdjson::UTF8_ERROR:
-        return VJsonParseError::IllegalUTF8String;
-    case simdjson::EMPTY:
-        return VJsonParseError::EmptyDocument;
-    case simdjson::UNESCAPED_CHARS:
-        return VJsonParseError::UnescapedControlCharacter;
-    case simdjson::UNCLOSED_STRING:
-        return VJsonParseError::UnterminatedString;
-    default:
-        return VJsonParseError::IllegalValue;
+    VJsonValue value;
+    if (read(text, size, value)) {
+        if (error)
+            *error = VJsonParseError();
+        return VJsonDocument(std::move(value));
     }
-}
-
-// Integers longer than 64 bits are valid JSON numbers but the fast parser
-// refuses them; given a decimal point they read as doubles, as every JSON
-// number here does. Gives an empty string when there is no such integer.
-std::string widenLongIntegers(const char *s, size_t n)
-{
-    std::string out;
-    bool changed = false;
-    size_t copied = 0;
-    size_t i = 0;
-    while (i < n) {
-        const char c = s[i];
-        if (c == '"') { // skip the string
-            ++i;
-            while (i < n && s[i] != '"')
-                i += s[i] == '\\' ? 2 : 1;
-            ++i;
-            continue;
-        }
-        if (c == '-' || (c >= '0' && c <= '9')) {
-            const size_t start = i;
-            if (c == '-')
-                ++i;
-            size_t digits = 0;
-            while (i < n && s[i] >= '0' && s[i] <= '9') {
-                ++i;
-                ++digits;
-            }
-            const bool isInteger = i == n || (s[i] != '.' && s[i] != 'e' && s[i] != 'E');
-            if (isInteger && digits >= 19) {
-                out.append(s + copied, i - copied);
-                out.append(".0");
-                copied = i;
-                changed = true;
-            }
-            while (i < n && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.' || s[i] == 'e' ||
-                             s[i] == 'E' || s[i] == '+' || s[i] == '-'))
-                ++i;
-            (void)start;
-            continue;
-        }
-        ++i;
-    }
-    if (!changed)
-        return std::string();
-    out.append(s + std::min(copied, n), n - std::min(copied, n));
-    return out;
-}
-
-struct ThreadParser
-{
-    simdjson::dom::parser parser;
-    KeyCache keys;
-};
-
-ThreadParser &threadParser()
-{
-    thread_local ThreadParser tp;
-    return tp;
-}
-
-VJsonDocument parse(const char *text, size_t size, bool padded, VJsonParseError *error)
-{
-    ThreadParser &tp = threadParser();
-    VJsonParseError result;
-    simdjson::dom::element root;
-    simdjson::error_code e = tp.parser.parse(text, size, !padded).get(root);
-    std::string widened;
-    if (e == simdjson::NUMBER_ERROR) {
-        widened = widenLongIntegers(text, size);
-        if (!widened.empty())
-            e = tp.parser.parse(widened).get(root);
-    }
-    if (!e) {
-        Reader reader{tp.keys};
-        VJsonValue value;
-        if (reader.convert(root, value, 0)) {
-            if (error)
-                *error = result;
-            return VJsonDocument(value);
-        }
-        e = simdjson::DEPTH_ERROR;
-    }
-    // Find where it went wrong; the validator knows the position.
-    result = Validator(text, size).run();
-    if (result.error == VJsonParseError::NoError) {
-        result.error = codeOf(e);
-        result.offset = 0;
-    }
+    VJsonParseError result = Validator(text, size).run();
+    if (result.error == VJsonParseError::NoError) // the two never disagree
+        result = VJsonParseError{VJsonParseError::IllegalValue, 0};
     if (error)
         *error = result;
     return VJsonDocument();
@@ -976,10 +706,7 @@ VJsonDocument parse(const char *text, size_t size, bool padded, VJsonParseError 
 
 VJsonDocument VJsonDocument::fromJson(const VByteArray &json, VJsonParseError *error)
 {
-    // The parser reads a little past the end: use the text in place when its
-    // block has the room, else let the parser copy it into its own buffer.
-    const bool padded = json.capacity() - json.size() >= vsizetype(simdjson::SIMDJSON_PADDING);
-    return parse(json.constData(), size_t(json.size()), padded, error);
+    return parse(json.constData(), size_t(json.size()), error);
 }
 
 VJsonDocument VJsonDocument::fromJson(const char *json, vsizetype size, VJsonParseError *error)
@@ -988,7 +715,7 @@ VJsonDocument VJsonDocument::fromJson(const char *json, vsizetype size, VJsonPar
         size = 0;
     else if (size < 0)
         size = vsizetype(std::strlen(json));
-    return parse(json ? json : "", size_t(size), false, error);
+    return parse(json ? json : "", size_t(size), error);
 }
 
 VJsonDocument VJsonDocument::fromVariant(const VVariant &variant)

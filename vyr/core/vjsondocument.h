@@ -34,6 +34,7 @@ public:
     explicit VJsonDocument(const VJsonArray &array) : v(array) {}
     // A document of any value; an Undefined value gives a null document.
     explicit VJsonDocument(const VJsonValue &value) : v(value) {}
+    explicit VJsonDocument(VJsonValue &&value) noexcept : v(std::move(value)) {}
 
     // Parses UTF-8 JSON text. On failure the document is null and `error`
     // (when given) tells why; on success error->error is NoError.

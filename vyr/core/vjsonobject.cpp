@@ -7,23 +7,43 @@
 #include "vyr/core/vvariant.h"
 
 #include <algorithm>
+#include <string_view>
 
 using namespace VJsonPrivate;
 
 namespace {
 
-// Three-way comparison of a stored key with the probe, by UTF-16 code unit.
 inline int compareKey(const VString &key, VStringView probe) noexcept
 {
-    return VyrPrivate::compareStrings(VStringView(key), probe, Vyr::CaseSensitive);
+    return compareKeys(VStringView(key), probe);
 }
+// Latin-1 has no surrogates: code-unit order is code-point order.
 inline int compareKey(const VString &key, VLatin1StringView probe) noexcept
 {
     return VyrPrivate::compareStrings(VStringView(key), probe, Vyr::CaseSensitive);
 }
-inline int compareKey(const VString &key, const char *utf8) noexcept
+
+// A UTF-8 probe: ASCII compares as Latin-1, anything else decoded.
+struct Utf8Key
 {
-    return VyrPrivate::compareStrings(VStringView(key), utf8, Vyr::CaseSensitive);
+    explicit Utf8Key(const char *utf8)
+    {
+        const VLatin1StringView bytes(utf8);
+        bool ascii = true;
+        for (char c : std::string_view(bytes.data(), size_t(bytes.size())))
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        if (ascii)
+            latin1 = bytes;
+        else
+            decoded = VString::fromUtf8(utf8);
+    }
+    VLatin1StringView latin1;
+    VString decoded;
+};
+inline int compareKey(const VString &key, const Utf8Key &probe) noexcept
+{
+    return probe.decoded.isNull() ? compareKey(key, probe.latin1)
+                                  : compareKey(key, VStringView(probe.decoded));
 }
 
 // The first member whose key is not less than `probe`.
@@ -70,7 +90,7 @@ const VJsonValue *lookup(const ObjectData *d, VLatin1StringView key) noexcept
 
 const VJsonValue *lookup(const ObjectData *d, const char *utf8Key) noexcept
 {
-    const vsizetype i = indexOf(d, utf8Key ? utf8Key : "");
+    const vsizetype i = indexOf(d, Utf8Key(utf8Key ? utf8Key : ""));
     return i < 0 ? nullptr : &d->members[size_t(i)].value;
 }
 
@@ -86,11 +106,11 @@ size_t hash(const ObjectData *d, size_t seed) noexcept
 
 void sortMembers(std::vector<Member> &members)
 {
-    const auto less = [](const Member &a, const Member &b) { return a.key < b.key; };
+    const auto less = [](const Member &a, const Member &b) { return lessKey(a.key, b.key); };
     // Text written by a JSON writer usually comes sorted already.
     bool sortedUnique = true;
     for (size_t i = 1; i < members.size(); ++i) {
-        if (!(members[i - 1].key < members[i].key)) {
+        if (!lessKey(members[i - 1].key, members[i].key)) {
             sortedUnique = false;
             break;
         }
@@ -101,11 +121,11 @@ void sortMembers(std::vector<Member> &members)
         // Small objects, the usual case: an insertion sort, stable and
         // without the temporary buffer of a merge sort.
         for (size_t i = 1; i < members.size(); ++i) {
-            if (!(members[i].key < members[i - 1].key))
+            if (!lessKey(members[i].key, members[i - 1].key))
                 continue;
             Member m = std::move(members[i]);
             size_t j = i;
-            for (; j > 0 && m.key < members[j - 1].key; --j)
+            for (; j > 0 && lessKey(m.key, members[j - 1].key); --j)
                 members[j] = std::move(members[j - 1]);
             members[j] = std::move(m);
         }
@@ -242,7 +262,7 @@ bool VJsonObject::contains(VLatin1StringView key) const
 
 bool VJsonObject::contains(const char *utf8Key) const
 {
-    return indexOf(d, utf8Key ? utf8Key : "") >= 0;
+    return indexOf(d, Utf8Key(utf8Key ? utf8Key : "")) >= 0;
 }
 
 VJsonObject::const_iterator VJsonObject::insert(const VString &key, const VJsonValue &value)

@@ -1,7 +1,7 @@
 #pragma once
 
 // VJsonObject: an implicitly shared JSON object. Members are held in
-// ascending key order (UTF-16 code-unit order) whatever the order of
+// ascending key order (code-point order) whatever the order of
 // insertion, so iteration and serialised text list them by key. Inserting an
 // existing key replaces its value; inserting Undefined removes the key.
 // Copies share one node; the first write to a shared object copies it.

@@ -135,20 +135,6 @@ VJsonValue &VJsonValue::operator=(const VJsonValue &other) noexcept
     return *this;
 }
 
-VJsonValue &VJsonValue::operator=(VJsonValue &&other) noexcept
-{
-    if (this != &other) {
-        if (!isTrivial(t))
-            release();
-        t = other.t;
-        if (isTrivial(t))
-            raw = other.raw;
-        else
-            moveFrom(other);
-    }
-    return *this;
-}
-
 void VJsonValue::swap(VJsonValue &other) noexcept
 {
     VJsonValue tmp(std::move(other));

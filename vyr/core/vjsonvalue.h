@@ -85,7 +85,19 @@ public:
             release();
     }
     VJsonValue &operator=(const VJsonValue &other) noexcept;
-    VJsonValue &operator=(VJsonValue &&other) noexcept;
+    VJsonValue &operator=(VJsonValue &&other) noexcept
+    {
+        if (this != &other) {
+            if (!isTrivial(t))
+                release();
+            t = other.t;
+            if (isTrivial(t))
+                raw = other.raw;
+            else
+                moveFrom(other);
+        }
+        return *this;
+    }
     void swap(VJsonValue &other) noexcept;
 
     // From and to the generic value holder: null <-> std::nullptr_t, bool,

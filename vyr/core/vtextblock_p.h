@@ -49,9 +49,16 @@ inline void textBlockRef(VTextBlockHeader *d) noexcept
 
 void textBlockFree(VTextBlockHeader *d) noexcept;
 
+// The only holder (a count of 1) frees the block without the atomic
+// decrement: nobody else can take a reference to a block nobody else holds.
 inline void textBlockDeref(VTextBlockHeader *d) noexcept
 {
-    if (d && !d->isStatic() && d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (!d)
+        return;
+    const int count = d->ref.load(std::memory_order_acquire);
+    if (count == -1)
+        return;
+    if (count == 1 || d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
         textBlockFree(d);
 }
 

@@ -1,6 +1,7 @@
 // VHttpMessageStreamParser: headers in any letter case, bodies, the framing
 // anomalies with their reports, chunking at every byte boundary, the end of the
-// stream and the body size limit.
+// stream, the body size limit, the header line limit and a body buffer that
+// grows with the bytes that come.
 
 #include "jsonrpc/vhttpmessagestreamparser.h"
 
@@ -11,6 +12,7 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include <cstdio>
 #include <memory>
 
 using namespace Vyr::Literals;
@@ -65,6 +67,19 @@ const char sampleStream[] = "Content-Length: 14\r\n"
                             "\n"
                             "[12]";
 
+// The size of the process's address space, in bytes (Linux).
+vint64 addressSpaceSize()
+{
+    std::FILE *f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return -1;
+    long long pages = -1;
+    if (std::fscanf(f, "%lld", &pages) != 1)
+        pages = -1;
+    std::fclose(f);
+    return pages * 4096;
+}
+
 } // namespace
 
 class TestVHttpMessageStreamParser : public VObject
@@ -79,6 +94,10 @@ public:
     void endOfStream_data();
     void endOfStream();
     void skipBodyMode();
+    void headerLineLimit_data();
+    void headerLineLimit();
+    void largeLengthReservesNothing();
+    void bodyBufferGrowsToTheLength();
 
     V_META_BEGIN
     V_SLOT(messages_data)
@@ -88,6 +107,10 @@ public:
     V_SLOT(endOfStream_data)
     V_SLOT(endOfStream)
     V_SLOT(skipBodyMode)
+    V_SLOT(headerLineLimit_data)
+    V_SLOT(headerLineLimit)
+    V_SLOT(largeLengthReservesNothing)
+    V_SLOT(bodyBufferGrowsToTheLength)
     V_META_END
 };
 
@@ -279,6 +302,92 @@ void TestVHttpMessageStreamParser::skipBodyMode()
     parser->receiveData("Content-Length: 3\r\n\r\nabcX: 1\r\n\r\ndef");
     VCOMPARE(log.events, (VStringList{u"H Content-Length=3"_s, u"B "_s, u"H X=1"_s, u"B "_s}));
     VVERIFY(parser->receiveEof());
+}
+
+// A header line counts the bytes of its name and value, folded continuation
+// lines included; past 64 KiB it is reported once and skipped to its end, and
+// the stream goes on with the next header. The rows run at the real limit.
+void TestVHttpMessageStreamParser::headerLineLimit_data()
+{
+    VTest::addColumn<VByteArray>("stream");
+    VTest::addColumn<VStringList>("expected");
+
+    constexpr vsizetype limit = VHttpMessageStreamParser::DefaultMaximumHeaderLineSize;
+    const VString report = u"C Header line longer than 65536 bytes, skipping it"_s;
+    const VByteArray next = "Content-Length: 1\r\n\r\nx";
+    const VStringList nextEvents{u"H Content-Length=1"_s, u"B x"_s};
+
+    // Name of 2 bytes ("X-") plus the value: exactly at the limit is kept.
+    const VByteArray atLimit(limit - 2, 'v');
+    VTest::newRow("line at the limit is kept")
+        << "X-: " + atLimit + "\r\n" + next
+        << (VStringList{u"H X-="_s + VString::fromUtf8(atLimit)} + nextEvents);
+    VTest::newRow("value one byte over the limit")
+        << "X-: " + atLimit + "v\r\n" + next << (VStringList{report} + nextEvents);
+    VTest::newRow("name over the limit")
+        << VByteArray(limit + 1, 'n') + ": 1\r\n" + next << (VStringList{report} + nextEvents);
+    VTest::newRow("name over the limit without a colon")
+        << VByteArray(limit + 1, 'n') + "\r\n" + next << (VStringList{report} + nextEvents);
+    VTest::newRow("folded lines add up over the limit")
+        << "X-: " + VByteArray(limit / 2, 'a') + "\r\n " + VByteArray(limit / 2, 'b') +
+               "\r\n\tmore\r\n" + next
+        << (VStringList{report} + nextEvents);
+    VTest::newRow("long length header: the body has no length")
+        << "Content-Length: " + VByteArray(limit, '0') + "1\r\n\r\n"
+        << VStringList{report, u"W missing valid Content-Length header"_s, u"B "_s};
+    VTest::newRow("the limit holds per header")
+        << "A: " + VByteArray(limit - 1, 'a') + "\r\nB: " + VByteArray(limit - 1, 'b') + "\r\n" +
+               next
+        << (VStringList{u"H A="_s + VString(vsizetype(limit - 1), u'a'),
+                        u"H B="_s + VString(vsizetype(limit - 1), u'b')} +
+            nextEvents);
+}
+
+void TestVHttpMessageStreamParser::headerLineLimit()
+{
+    VFETCH(VByteArray, stream);
+    VFETCH(VStringList, expected);
+    VCOMPARE(parse({stream}, noLimit), expected);
+    // Cut into small chunks: the same reports, once each.
+    VByteArrayList chunks;
+    for (vsizetype at = 0; at < stream.size(); at += 1000)
+        chunks.append(stream.mid(at, 1000));
+    VCOMPARE(parse(chunks, noLimit), expected);
+}
+
+// A declared length of 2 GB, with a limit that lets it through, takes no
+// memory before its bytes arrive.
+void TestVHttpMessageStreamParser::largeLengthReservesNothing()
+{
+    EventLog log;
+    auto parser = log.makeParser();
+    parser->setMaximumBodySize(vint64(1) << 40);
+    const vint64 before = addressSpaceSize();
+    if (before < 0)
+        VSKIP("the address space size is not readable here");
+    parser->receiveData("Content-Length: 2000000000\r\n\r\n{\"a\":1}");
+    const vint64 grown = addressSpaceSize() - before;
+    VVERIFY2(grown < (vint64(256) << 20), VByteArray::number(grown).constData());
+    VCOMPARE(log.events, VStringList{u"H Content-Length=2000000000"_s});
+    VCOMPARE(parser->state(), int(VHttpMessageStreamParser::InBody));
+}
+
+// A body that comes in many pieces arrives whole, in a buffer not much larger
+// than itself.
+void TestVHttpMessageStreamParser::bodyBufferGrowsToTheLength()
+{
+    VByteArray body;
+    for (int i = 0; body.size() < 100000; ++i)
+        body.append(VByteArray::number(i));
+    const VByteArray stream =
+        "Content-Length: " + VByteArray::number(static_cast<long long>(body.size())) + "\r\n\r\n" +
+        body;
+    VByteArray received;
+    VHttpMessageStreamParser parser({}, [&received](const VByteArray &b) { received = b; }, {});
+    for (vsizetype at = 0; at < stream.size(); at += 997)
+        parser.receiveData(stream.mid(at, 997));
+    VCOMPARE(received, body);
+    VVERIFY(received.capacity() <= body.size() + 1024);
 }
 
 VTEST_MAIN(TestVHttpMessageStreamParser)

@@ -181,6 +181,8 @@ private:
     void registrations();
     void secondAnswerIsIgnored_data();
     void secondAnswerIsIgnored();
+    void errorDataOnlyWhenGiven_data();
+    void errorDataOnlyWhenGiven();
     void unansweredResponseAnswersInternalError();
     void responseKeptAndAnsweredLater();
     void movedFromResponse();
@@ -200,6 +202,8 @@ private:
     V_SLOT(registrations)
     V_SLOT(secondAnswerIsIgnored_data)
     V_SLOT(secondAnswerIsIgnored)
+    V_SLOT(errorDataOnlyWhenGiven_data)
+    V_SLOT(errorDataOnlyWhenGiven)
     V_SLOT(unansweredResponseAnswersInternalError)
     V_SLOT(responseKeptAndAnsweredLater)
     V_SLOT(movedFromResponse)
@@ -399,7 +403,7 @@ void TestVJsonRpcTypedProtocol::secondAnswerIsIgnored_data()
                u"Ignoring error response -32602 \"bad\" in already answered request \"7\""_s)}
         << int(Status::SentResult);
     VTest::newRow("error, then result")
-        << AnswerList{Error, Result} << errorAnswer("7", -32602, "bad", "null")
+        << AnswerList{Error, Result} << errorAnswer("7", -32602, "bad")
         << VStringList{jsonRpcWarning(u"Ignoring response in already answered request \"7\""_s)}
         << int(Status::SentError);
     VTest::newRow("result, then result")
@@ -436,15 +440,53 @@ void TestVJsonRpcTypedProtocol::secondAnswerIsIgnored()
     VCOMPARE(ownActions, 1);
 }
 
+// An error sent without data has no "data" member; one sent with data
+// carries it, as null when the data has no JSON form.
+void TestVJsonRpcTypedProtocol::errorDataOnlyWhenGiven_data()
+{
+    VTest::addColumn<int>("form");
+    VTest::addColumn<VByteArray>("sent");
+    VTest::newRow("no data") << 0 << errorAnswer("3", -32602, "bad");
+    VTest::newRow("a record") << 1 << errorAnswer("3", -32602, "bad", "{\"x\":4,\"y\":5}");
+    VTest::newRow("null") << 2 << errorAnswer("3", -32602, "bad", "null");
+    VTest::newRow("an empty optional") << 3 << errorAnswer("3", -32602, "bad", "null");
+}
+
+void TestVJsonRpcTypedProtocol::errorDataOnlyWhenGiven()
+{
+    VFETCH(int, form);
+    VFETCH(VByteArray, sent);
+    Rig rig;
+    rig.rpc.registerRequestHandler<Point, PointResponse>(
+        "p", [form](const VByteArray &, const Point &, PointResponse &&response) {
+            switch (form) {
+            case 0:
+                response.sendErrorResponse(-32602, "bad");
+                break;
+            case 1:
+                response.sendErrorResponse(-32602, "bad", Point{4, 5});
+                break;
+            case 2:
+                response.sendErrorResponse(-32602, "bad", nullptr);
+                break;
+            default:
+                response.sendErrorResponse(-32602, "bad", std::optional<int>());
+                break;
+            }
+        });
+    rig.receive(request("3", "p", "{\"x\":0,\"y\":0}"));
+    VCOMPARE(rig.take(), VByteArrayList{sent});
+}
+
 // A handler that neither answers nor keeps its response: the request gets
-// -32603 with "data": null, and the close actions run with SentError.
+// -32603 without "data", and the close actions run with SentError.
 void TestVJsonRpcTypedProtocol::unansweredResponseAnswersInternalError()
 {
     Rig rig;
     rig.rpc.registerRequestHandler<Point, PointResponse>(
         "p", [](const VByteArray &, const Point &, PointResponse &&) {});
     rig.receive(request("\"abc\"", "p", "{\"x\":0,\"y\":0}"));
-    VCOMPARE(rig.take(), VByteArrayList{errorAnswer("\"abc\"", -32603, destroyedMessage, "null")});
+    VCOMPARE(rig.take(), VByteArrayList{errorAnswer("\"abc\"", -32603, destroyedMessage)});
     VCOMPARE(rig.closed, (VList<Closed>{{Status::SentError, u"abc"_s}}));
 }
 
@@ -465,7 +507,7 @@ void TestVJsonRpcTypedProtocol::responseKeptAndAnsweredLater()
     store[1].sendSuccessfullResponse(nullptr);
     VCOMPARE(rig.take(), VByteArrayList{resultAnswer("2", "null")});
     store.clear();
-    VCOMPARE(rig.take(), VByteArrayList{errorAnswer("1", -32603, destroyedMessage, "null")});
+    VCOMPARE(rig.take(), VByteArrayList{errorAnswer("1", -32603, destroyedMessage)});
     VCOMPARE(rig.closed,
              (VList<Closed>{{Status::SentResult, u"2"_s}, {Status::SentError, u"1"_s}}));
 }
@@ -519,7 +561,7 @@ void TestVJsonRpcTypedProtocol::moveAssignmentAnswersReplacedRequest()
     rig.receive(request("1", "m"));
     rig.receive(request("2", "m"));
     received[0] = std::move(received[1]);
-    VCOMPARE(rig.take(), VByteArrayList{errorAnswer("1", -32603, destroyedMessage, "null")});
+    VCOMPARE(rig.take(), VByteArrayList{errorAnswer("1", -32603, destroyedMessage)});
     received[0].sendSuccessfullResponse(nullptr);
     VCOMPARE(rig.take(), VByteArrayList{resultAnswer("2", "null")});
 }

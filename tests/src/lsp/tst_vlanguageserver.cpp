@@ -127,9 +127,9 @@ VByteArray request(const VByteArray &id, const VByteArray &method, const VByteAr
            "\",\"params\":" + params + "}";
 }
 
-VByteArray errorAnswer(const VByteArray &id, int code, const VByteArray &message, bool data)
+VByteArray errorAnswer(const VByteArray &id, int code, const VByteArray &message)
 {
-    return "{\"error\":{\"code\":" + VByteArray::number(code) + (data ? ",\"data\":null" : "") +
+    return "{\"error\":{\"code\":" + VByteArray::number(code) +
            ",\"message\":" + compact(VJsonValue(VString::fromUtf8(message))) + "},\"id\":" + id +
            ",\"jsonrpc\":\"2.0\"}";
 }
@@ -285,14 +285,12 @@ void TestVLanguageServer::gate_data()
     const auto notInitialized = [&](int status) {
         return errorAnswer("30", -32002,
                            "Request on non initialized Language Server (runStatus " +
-                               VByteArray::number(status) + "): " + indented(hover),
-                           false);
+                               VByteArray::number(status) + "): " + indented(hover));
     };
     const auto stopping = [](const VByteArray &id, int status) {
         return errorAnswer(id, -32600,
                            "Method called on stopping Language Server (runStatus " +
-                               VByteArray::number(status) + ")",
-                           false);
+                               VByteArray::number(status) + ")");
     };
     VTest::newRow("request in NotSetup")
         << int(RunStatus::NotSetup) << hover << VByteArrayList{notInitialized(0)} << VStringList();
@@ -343,8 +341,7 @@ void TestVLanguageServer::repeatedInitialize()
     VSignalSpy errors(rig.server.get(), &VLanguageServer::lifecycleError);
     rig.written.take();
     VCOMPARE(rig.feed(request("9", "initialize")),
-             VByteArrayList{
-                 errorAnswer("9", -32600, "Received multiple initialization requests", true)});
+             VByteArrayList{errorAnswer("9", -32600, "Received multiple initialization requests")});
     VCOMPARE(errors.count(), 1);
     VCOMPARE(rig.server->runStatus(), RunStatus::DidInitialize);
     VCOMPARE(rig.module.setups, 1);
@@ -429,7 +426,7 @@ void TestVLanguageServer::shutdownNotHeldByUnanswerableRequests_data()
     VTest::newRow("raw handler drops the responder") << ServerSetup([](Rig &rig) {
         rig.server->protocol()->typedRpc()->setMessageHandler(u"custom/drop"_s,
                                                               new RawHandler(nullptr));
-    }) << request("5", "custom/drop") << errorAnswer("5", -32603, destroyedMessage, true);
+    }) << request("5", "custom/drop") << errorAnswer("5", -32603, destroyedMessage);
     VTest::newRow("method without handler entry")
         << ServerSetup([](Rig &rig) {
                rig.server->protocol()->typedRpc()->setMessageHandler(u"custom/none"_s, nullptr);
@@ -441,13 +438,11 @@ void TestVLanguageServer::shutdownNotHeldByUnanswerableRequests_data()
         << ServerSetup(
                [](Rig &rig) { rig.server->protocol()->registerDocumentLinkRequestHandler({}); })
         << request("5", "textDocument/documentLink")
-        << errorAnswer("5", -32600, "Reached null handler for method 'textDocument/documentLink'",
-                       false);
+        << errorAnswer("5", -32600, "Reached null handler for method 'textDocument/documentLink'");
     VTest::newRow("notification method asked as request")
         << ServerSetup([](Rig &) {}) << request("5", "textDocument/didOpen")
         << errorAnswer("5", -32600,
-                       "Expected notification with method 'textDocument/didOpen', not request",
-                       false);
+                       "Expected notification with method 'textDocument/didOpen', not request");
     VTest::newRow("fractional id")
         << ServerSetup([](Rig &) {}) << request("0.5", "textDocument/hover")
         << VByteArray("{\"error\":{\"code\":-32600,\"message\":\"Invalid Request\"},\"id\":0.5,"
@@ -483,7 +478,7 @@ void TestVLanguageServer::shutdownWaitsUntilResponderIsDropped()
     VCOMPARE(rig.server->runStatus(), RunStatus::WaitPending);
     kept = nullptr;
     VCOMPARE(rig.written.take(),
-             (VByteArrayList{errorAnswer("6", -32603, destroyedMessage, true),
+             (VByteArrayList{errorAnswer("6", -32603, destroyedMessage),
                              "{\"id\":\"s\",\"jsonrpc\":\"2.0\",\"result\":null}"}));
     VCOMPARE(rig.server->runStatus(), RunStatus::WaitingForExit);
 }
@@ -498,8 +493,7 @@ void TestVLanguageServer::destroyedWhileShutdownWaits()
     VSignalSpy shutdowns(rig.server.get(), &VLanguageServer::shutdown);
     rig.server.reset();
     VCOMPARE(shutdowns.count(), 0);
-    VCOMPARE(rig.written.take(),
-             VByteArrayList{errorAnswer("\"s\"", -32603, destroyedMessage, true)});
+    VCOMPARE(rig.written.take(), VByteArrayList{errorAnswer("\"s\"", -32603, destroyedMessage)});
     // The hover kept by the module now answers into a protocol that is gone.
     rig.module.pending.clear();
     VCOMPARE(rig.written.take(), VByteArrayList());

@@ -101,8 +101,8 @@ VByteArray requestText(const VByteArray &id, const VByteArray &method, const VBy
 
 VByteArray errorText(const VByteArray &id, int code, const VByteArray &message)
 {
-    return "{\"error\":{\"code\":" + VByteArray::number(code) + ",\"data\":null,\"message\":\"" +
-           message + "\"},\"id\":" + id + ",\"jsonrpc\":\"2.0\"}";
+    return "{\"error\":{\"code\":" + VByteArray::number(code) + ",\"message\":\"" + message +
+           "\"},\"id\":" + id + ",\"jsonrpc\":\"2.0\"}";
 }
 
 } // namespace

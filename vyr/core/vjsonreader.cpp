@@ -1,0 +1,832 @@
+// The JSON reader: one pass over UTF-8 text that checks the grammar and
+// builds the values as it goes. It only tells whether the text is well formed;
+// vjsondocument.cpp locates the error of a text it refuses.
+//
+// Where the time goes on small messages is in building values, not in
+// reading bytes, so the reader keeps that cheap:
+// - members and elements are gathered on stacks reused from call to call, and
+//   each object or array is made once, at its exact size;
+// - member names repeat from message to message ("jsonrpc", "id", "params",
+//   ...): short ones are kept once per process in blocks that are never freed,
+//   so a name costs neither an allocation nor a reference count;
+// - strings are decoded from UTF-8 (and their escapes) to UTF-16 in one pass,
+//   ASCII eight bytes at a time.
+
+#include "vyr/core/vjson_p.h"
+#include "vyr/core/vjsondocument.h"
+#include "vyr/core/vstringliteral.h"
+#include "vyr/core/vtextblock_p.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace VJsonPrivate {
+
+namespace {
+
+constexpr vuint64 ones = 0x0101010101010101ULL;
+constexpr vuint64 highBits = 0x8080808080808080ULL;
+
+// Bytes of `w` that are zero get their high bit set (exact for every byte).
+inline vuint64 zeroBytes(vuint64 w) noexcept
+{
+    return ~(((w & ~highBits) + ~highBits) | w) & highBits;
+}
+
+// The high bit of every byte of `w` that ends a plain ASCII run in a string:
+// '"', '\', a control character or a byte from 0x80.
+inline vuint64 specialBytes(vuint64 w) noexcept
+{
+    const vuint64 quote = zeroBytes(w ^ (ones * '"'));
+    const vuint64 backslash = zeroBytes(w ^ (ones * '\\'));
+    const vuint64 control = (w - ones * 0x20) & ~w & highBits; // below 0x20 (or >= 0x80)
+    return quote | backslash | control | (w & highBits);
+}
+
+// ---- Member names kept once per process -----------------------------------
+
+constexpr size_t maxKeptKeyLength = 32;
+
+// Names are kept until there are this many; later new names are decoded per
+// message, as every name longer than maxKeptKeyLength is.
+constexpr size_t maxKeptKeys = 4096;
+
+// A block that is never freed nor written: copies of its string count nothing.
+VString permanentString(const char *ascii, size_t n)
+{
+    VTextBlockHeader *d = VyrPrivate::textBlockAllocate(vsizetype(n), 2);
+    auto *units = static_cast<char16_t *>(d->units());
+    for (size_t k = 0; k < n; ++k)
+        units[k] = char16_t(static_cast<unsigned char>(ascii[k]));
+    units[n] = 0;
+    d->size = vsizetype(n);
+    d->ref.store(-1, std::memory_order_relaxed);
+    return vStaticString(d);
+}
+
+class KeptKeys
+{
+public:
+    // The kept string of an ASCII name without escapes; null when the table is full.
+    VString get(const char *bytes, size_t n)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const std::string key(bytes, n);
+        const auto it = table.find(key);
+        if (it != table.end())
+            return it->second;
+        if (table.size() >= maxKeptKeys)
+            return VString();
+        VString text = permanentString(bytes, n);
+        table.emplace(key, text);
+        return text;
+    }
+
+private:
+    std::mutex mutex;
+    std::unordered_map<std::string, VString> table;
+};
+
+KeptKeys &keptKeys()
+{
+    static KeptKeys *keys = new KeptKeys; // never destroyed: its strings live on
+    return *keys;
+}
+
+// The per-thread front of the kept names: a direct-mapped cache.
+class KeyCache
+{
+public:
+    // The name of `n` ASCII bytes (no escapes), 0 < n <= maxKeptKeyLength.
+    const VString &get(const char *bytes, size_t n)
+    {
+        const Words w = wordsOf(bytes, n);
+        const vuint64 h = (w.a * 0x9e3779b97f4a7c15ULL) ^ (w.b * 0xc2b2ae3d27d4eb4fULL) ^ n;
+        Slot &slot = slots[size_t(h >> 55) & (slotCount - 1)];
+        // The words hold the whole of a name of up to 16 bytes.
+        if (slot.length == n && slot.words.a == w.a && slot.words.b == w.b &&
+            (n <= 16 || std::memcmp(slot.bytes, bytes, n) == 0))
+            return slot.text;
+        VString text = keptKeys().get(bytes, n);
+        if (text.isNull())
+            text = VString::fromLatin1(bytes, vsizetype(n));
+        slot.text = std::move(text);
+        slot.length = vuint8(n);
+        slot.words = w;
+        std::memcpy(slot.bytes, bytes, n);
+        return slot.text;
+    }
+
+private:
+    static constexpr size_t slotCount = 512;
+    struct Words
+    {
+        vuint64 a = 0;
+        vuint64 b = 0;
+    };
+    struct Slot
+    {
+        VString text;
+        Words words;
+        vuint8 length = 0;
+        char bytes[maxKeptKeyLength];
+    };
+    // The first and last eight bytes (overlapping for short names), or the
+    // bytes themselves: loaded as whole words, never copied byte-wise, whose
+    // word-sized reload would stall.
+    static Words wordsOf(const char *s, size_t n) noexcept
+    {
+        Words w;
+        if (n >= 8) {
+            std::memcpy(&w.a, s, 8);
+            std::memcpy(&w.b, s + n - 8, 8);
+        } else if (n >= 4) {
+            vuint32 x, y;
+            std::memcpy(&x, s, 4);
+            std::memcpy(&y, s + n - 4, 4);
+            w.a = x;
+            w.b = y;
+        } else {
+            w.a = vuint8(s[0]) | vuint64(vuint8(s[n / 2])) << 8;
+            w.b = vuint8(s[n - 1]);
+        }
+        return w;
+    }
+    Slot slots[slotCount];
+};
+
+// ---- The reader -----------------------------------------------------------
+
+class Reader
+{
+public:
+    Reader(KeyCache &keys, std::vector<Member> &members, std::vector<VJsonValue> &elements)
+        : keys(keys), memberStack(members), elementStack(elements)
+    {}
+
+    bool document(const char *text, size_t size, VJsonValue &out)
+    {
+        p = reinterpret_cast<const unsigned char *>(text);
+        n = size;
+        i = 0;
+        skipSpace();
+        if (i == n || !value(out, 1))
+            return false;
+        skipSpace();
+        return i == n;
+    }
+
+private:
+    bool value(VJsonValue &out, int depth)
+    {
+        if (i == n)
+            return false;
+        switch (p[i]) {
+        case '{':
+            return object(out, depth);
+        case '[':
+            return array(out, depth);
+        case '"': {
+            VString s;
+            if (!string(s))
+                return false;
+            out = VJsonValue(std::move(s));
+            return true;
+        }
+        case 't':
+            return literal("true", 4) && (out = VJsonValue(true), true);
+        case 'f':
+            return literal("false", 5) && (out = VJsonValue(false), true);
+        case 'n':
+            return literal("null", 4) && (out = VJsonValue(nullptr), true);
+        default: {
+            double d = 0;
+            if (!number(d))
+                return false;
+            out = VJsonValue(d);
+            return true;
+        }
+        }
+    }
+
+    bool object(VJsonValue &out, int depth)
+    {
+        if (depth > VJsonDocument::MaximumDepth)
+            return false;
+        ++i; // {
+        skipSpace();
+        if (i < n && p[i] == '}') {
+            ++i;
+            out = VJsonValue(VJsonValue::Object);
+            return true;
+        }
+        const size_t base = memberStack.size();
+        for (;;) {
+            skipSpace();
+            if (i == n || p[i] != '"')
+                return unwindMembers(base);
+            VString key;
+            if (!name(key))
+                return unwindMembers(base);
+            skipSpace();
+            if (i == n || p[i] != ':')
+                return unwindMembers(base);
+            ++i;
+            skipSpace();
+            VJsonValue v;
+            if (!value(v, depth + 1))
+                return unwindMembers(base);
+            memberStack.push_back(Member{std::move(key), std::move(v)});
+            skipSpace();
+            if (i == n)
+                return unwindMembers(base);
+            if (p[i] == '}') {
+                ++i;
+                break;
+            }
+            if (p[i] != ',')
+                return unwindMembers(base);
+            ++i;
+        }
+        out = VJsonValue(Access::adoptObject(makeObject(base)));
+        return true;
+    }
+
+    // The members from `base` up, sorted by key, the last of equal keys
+    // kept, moved into a node of their exact number. Small objects (nearly
+    // all) sort an index, so that every member moves once.
+    ObjectData *makeObject(size_t base)
+    {
+        ObjectData *d = ObjectData::make();
+        Member *m = memberStack.data() + base;
+        const size_t count = memberStack.size() - base;
+        if (count > 32) {
+            d->members.assign(std::make_move_iterator(m), std::make_move_iterator(m + count));
+            memberStack.resize(base);
+            sortMembers(d->members);
+            return d;
+        }
+        vuint8 order[32];
+        size_t unique = 0;
+        for (size_t k = 0; k < count; ++k) {
+            // Insertion by key; an equal key replaces the earlier member.
+            size_t at = unique;
+            int c = 1;
+            while (at > 0 && (c = compareKeys(m[k].key, m[order[at - 1]].key)) < 0)
+                --at;
+            if (at > 0 && c == 0) {
+                order[at - 1] = vuint8(k);
+                continue;
+            }
+            std::memmove(order + at + 1, order + at, unique - at);
+            order[at] = vuint8(k);
+            ++unique;
+        }
+        d->members.reserve(unique);
+        for (size_t k = 0; k < unique; ++k)
+            d->members.push_back(std::move(m[order[k]]));
+        memberStack.resize(base);
+        return d;
+    }
+
+    bool array(VJsonValue &out, int depth)
+    {
+        if (depth > VJsonDocument::MaximumDepth)
+            return false;
+        ++i; // [
+        skipSpace();
+        if (i < n && p[i] == ']') {
+            ++i;
+            out = VJsonValue(VJsonValue::Array);
+            return true;
+        }
+        const size_t base = elementStack.size();
+        for (;;) {
+            skipSpace();
+            VJsonValue v;
+            if (!value(v, depth + 1))
+                return unwindElements(base);
+            elementStack.push_back(std::move(v));
+            skipSpace();
+            if (i == n)
+                return unwindElements(base);
+            if (p[i] == ']') {
+                ++i;
+                break;
+            }
+            if (p[i] != ',')
+                return unwindElements(base);
+            ++i;
+        }
+        ArrayData *d = ArrayData::make();
+        d->values.reserve(elementStack.size() - base);
+        for (size_t k = base; k < elementStack.size(); ++k)
+            d->values.push_back(std::move(elementStack[k]));
+        elementStack.resize(base);
+        out = VJsonValue(Access::adoptArray(d));
+        return true;
+    }
+
+    bool unwindMembers(size_t base)
+    {
+        memberStack.resize(base);
+        return false;
+    }
+    bool unwindElements(size_t base)
+    {
+        elementStack.resize(base);
+        return false;
+    }
+
+    bool literal(const char *word, size_t len)
+    {
+        if (n - i < len || std::memcmp(p + i, word, len) != 0)
+            return false;
+        i += len;
+        return true;
+    }
+
+    static bool isDigit(unsigned c) { return c - '0' < 10; }
+    static bool isDelimiter(unsigned c)
+    {
+        return c == ',' || c == ']' || c == '}' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    }
+
+    // The grammar and range of the error locator: numbers too large for a
+    // double are refused, tiny ones read as zero.
+    bool number(double &out)
+    {
+        const size_t start = i;
+        const bool negative = p[i] == '-';
+        if (negative)
+            ++i;
+        if (i == n || !isDigit(p[i]))
+            return false;
+        vuint64 whole = 0;
+        size_t intDigits = 0; // significant digits before the point
+        if (p[i] == '0') {
+            ++i;
+        } else {
+            while (i < n && isDigit(p[i])) {
+                whole = whole * 10 + (p[i] - '0');
+                ++i;
+                ++intDigits;
+            }
+        }
+        if (i == n || isDelimiter(p[i])) {
+            if (intDigits <= 15) { // exact as a double
+                out = negative ? -double(vint64(whole)) : double(whole);
+                if (out == 0)
+                    out = 0; // "-0" reads as 0
+                return true;
+            }
+        }
+        size_t leadingFractionZeros = 0;
+        bool fractionNonZero = false;
+        if (i < n && p[i] == '.') {
+            ++i;
+            if (i == n || !isDigit(p[i]))
+                return false;
+            while (i < n && isDigit(p[i])) {
+                if (p[i] != '0')
+                    fractionNonZero = true;
+                else if (!fractionNonZero)
+                    ++leadingFractionZeros;
+                ++i;
+            }
+        }
+        long long exponent = 0;
+        if (i < n && (p[i] == 'e' || p[i] == 'E')) {
+            ++i;
+            bool negativeExponent = false;
+            if (i < n && (p[i] == '+' || p[i] == '-'))
+                negativeExponent = p[i++] == '-';
+            if (i == n || !isDigit(p[i]))
+                return false;
+            while (i < n && isDigit(p[i])) {
+                if (exponent < 100000)
+                    exponent = exponent * 10 + (p[i] - '0');
+                ++i;
+            }
+            if (negativeExponent)
+                exponent = -exponent;
+        }
+        if (i < n && !isDelimiter(p[i]))
+            return false;
+        const long long magnitude =
+            intDigits ? (long long)intDigits + exponent
+                      : (fractionNonZero ? -(long long)leadingFractionZeros + exponent : -1);
+        if (magnitude > 309)
+            return false;
+        const char *first = reinterpret_cast<const char *>(p + start);
+        const char *last = reinterpret_cast<const char *>(p + i);
+        double d = 0;
+        const auto r = std::from_chars(first, last, d);
+        if (r.ec == std::errc::result_out_of_range) {
+            if (magnitude > 0)
+                return false;
+            d = negative ? -0.0 : 0.0;
+        } else if (r.ec != std::errc() || r.ptr != last || !std::isfinite(d)) {
+            return false;
+        }
+        out = d;
+        return true;
+    }
+
+    // A member name: short ASCII names without escapes come from the kept
+    // names, others are decoded.
+    bool name(VString &out)
+    {
+        const size_t start = i + 1;
+        size_t k = start;
+        const size_t limit = std::min(n, start + maxKeptKeyLength + 1);
+        while (limit - k >= 8) {
+            vuint64 w;
+            std::memcpy(&w, p + k, 8);
+            if (const vuint64 special = specialBytes(w)) {
+                k += size_t(__builtin_ctzll(special)) / 8;
+                break;
+            }
+            k += 8;
+        }
+        while (k < limit && p[k] >= 0x20 && p[k] < 0x80 && p[k] != '"' && p[k] != '\\')
+            ++k;
+        if (k < limit && p[k] == '"') {
+            out = k == start ? VString(u"", 0)
+                             : keys.get(reinterpret_cast<const char *>(p + start), k - start);
+            i = k + 1;
+            return true;
+        }
+        return string(out);
+    }
+
+    // At the opening quote: the decoded string, i after the closing quote.
+    bool string(VString &out)
+    {
+        const size_t start = ++i;
+        // Plain ASCII up to the first special byte.
+        size_t k = start;
+        while (n - k >= 8) {
+            vuint64 w;
+            std::memcpy(&w, p + k, 8);
+            const vuint64 special = specialBytes(w);
+            if (special) {
+                k += size_t(__builtin_ctzll(special)) / 8;
+                break;
+            }
+            k += 8;
+        }
+        while (k < n && p[k] >= 0x20 && p[k] < 0x80 && p[k] != '"' && p[k] != '\\')
+            ++k;
+        if (k == n)
+            return false;
+        if (p[k] == '"') {
+            out = ascii(start, k - start);
+            i = k + 1;
+            return true;
+        }
+        return decode(start, k, out);
+    }
+
+    VString ascii(size_t start, size_t len)
+    {
+        if (len == 0)
+            return VString(u"", 0);
+        VString s(Vyr::Uninitialized, vsizetype(len));
+        char16_t *o = reinterpret_cast<char16_t *>(s.data());
+        const unsigned char *q = p + start;
+        for (size_t k = 0; k < len; ++k)
+            o[k] = char16_t(q[k]);
+        return s;
+    }
+
+    // The string from `start` whose first `plain` - start bytes are plain
+    // ASCII: escapes and multi-byte sequences are decoded and checked.
+    bool decode(size_t start, size_t plain, VString &out)
+    {
+        // Find the closing quote, one not escaped by an odd run of
+        // backslashes. Every byte gives at most one unit.
+        size_t end = plain;
+        for (;;) {
+            const void *q = std::memchr(p + end, '"', n - end);
+            if (!q)
+                return false;
+            end = size_t(static_cast<const unsigned char *>(q) - p);
+            size_t backslashes = 0;
+            while (end - backslashes > plain && p[end - backslashes - 1] == '\\')
+                ++backslashes;
+            if (backslashes % 2 == 0)
+                break;
+            ++end;
+        }
+        VString s(Vyr::Uninitialized, vsizetype(end - start));
+        char16_t *const o0 = reinterpret_cast<char16_t *>(s.data());
+        char16_t *o = o0;
+        size_t k = start;
+        for (; k < plain; ++k)
+            *o++ = char16_t(p[k]);
+        while (k < end) {
+#ifdef __SSE2__
+            // Sixteen bytes at a time: all are widened, the plain ones up to
+            // the first special byte kept (the units written never pass the
+            // string's size: each byte read so far gave at most one).
+            while (end - k >= 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+                const __m128i special =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                                 _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))); // signed: 0x80.. too
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8),
+                                 _mm_unpackhi_epi8(bytes, zero));
+                const unsigned mask = unsigned(_mm_movemask_epi8(special));
+                if (mask) {
+                    const unsigned plainBytes = unsigned(__builtin_ctz(mask));
+                    k += plainBytes;
+                    o += plainBytes;
+                    break;
+                }
+                k += 16;
+                o += 16;
+            }
+#endif
+            // Runs of plain ASCII, eight bytes at a time.
+            while (end - k >= 8) {
+                vuint64 w;
+                std::memcpy(&w, p + k, 8);
+                if (specialBytes(w))
+                    break;
+                for (int b = 0; b < 8; ++b)
+                    o[b] = char16_t(p[k + size_t(b)]);
+                o += 8;
+                k += 8;
+            }
+            if (k == end)
+                break;
+            const unsigned c = p[k];
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                if (!escape(k, end, o))
+                    return false;
+                continue;
+            }
+            if (c < 0x80) {
+                *o++ = char16_t(c);
+                ++k;
+                continue;
+            }
+            if (!utf8Sequence(k, end, o))
+                return false;
+        }
+        s.truncate(vsizetype(o - o0));
+        out = std::move(s);
+        i = end + 1;
+        return true;
+    }
+
+    bool escape(size_t &k, size_t end, char16_t *&o)
+    {
+        if (end - k < 2)
+            return false;
+        switch (p[k + 1]) {
+        case '"':
+            *o++ = u'"';
+            break;
+        case '\\':
+            *o++ = u'\\';
+            break;
+        case '/':
+            *o++ = u'/';
+            break;
+        case 'b':
+            *o++ = u'\b';
+            break;
+        case 'f':
+            *o++ = u'\f';
+            break;
+        case 'n':
+            *o++ = u'\n';
+            break;
+        case 'r':
+            *o++ = u'\r';
+            break;
+        case 't':
+            *o++ = u'\t';
+            break;
+        case 'u': {
+            unsigned unit = 0;
+            if (!hex4(k + 2, end, unit) || (unit >= 0xdc00 && unit <= 0xdfff))
+                return false;
+            if (unit >= 0xd800 && unit <= 0xdbff) { // needs its low half
+                unsigned low = 0;
+                if (end - k < 12 || p[k + 6] != '\\' || p[k + 7] != 'u' || !hex4(k + 8, end, low) ||
+                    low < 0xdc00 || low > 0xdfff)
+                    return false;
+                *o++ = char16_t(unit);
+                *o++ = char16_t(low);
+                k += 12;
+                return true;
+            }
+            *o++ = char16_t(unit);
+            k += 6;
+            return true;
+        }
+        default:
+            return false;
+        }
+        k += 2;
+        return true;
+    }
+
+    bool hex4(size_t at, size_t end, unsigned &unit) const
+    {
+        if (end < at + 4)
+            return false;
+        for (size_t k = at; k < at + 4; ++k) {
+            const unsigned c = p[k];
+            unsigned v;
+            if (c >= '0' && c <= '9')
+                v = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                v = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                v = c - 'A' + 10;
+            else
+                return false;
+            unit = unit * 16 + v;
+        }
+        return true;
+    }
+
+    // One well-formed multi-byte sequence (no overlong forms, no surrogates,
+    // nothing above U+10FFFF), written as one or two units.
+    bool utf8Sequence(size_t &k, size_t end, char16_t *&o) const
+    {
+        const unsigned c = p[k];
+        size_t len;
+        char32_t cp;
+        if (c >= 0xc2 && c <= 0xdf) {
+            len = 2;
+            cp = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            len = 3;
+            cp = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - k < len)
+            return false;
+        for (size_t b = 1; b < len; ++b) {
+            if ((p[k + b] & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[k + b] & 0x3f);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
+            return false;
+        if (cp >= 0x10000) {
+            *o++ = char16_t(0xd800 + ((cp - 0x10000) >> 10));
+            *o++ = char16_t(0xdc00 + ((cp - 0x10000) & 0x3ff));
+        } else {
+            *o++ = char16_t(cp);
+        }
+        k += len;
+        return true;
+    }
+
+    void skipSpace()
+    {
+        while (i < n && (p[i] == ' ' || p[i] == '\n' || p[i] == '\r' || p[i] == '\t'))
+            ++i;
+    }
+
+    KeyCache &keys;
+    std::vector<Member> &memberStack;
+    std::vector<VJsonValue> &elementStack;
+    const unsigned char *p = nullptr;
+    size_t n = 0;
+    size_t i = 0;
+};
+
+// ---- Recycled nodes ---------------------------------------------------------
+
+// The recycled nodes of a thread. Plain data, so that it stays usable while
+// the thread's other objects are destroyed; the closer below empties it then.
+struct NodePool
+{
+    ObjectData *objects = nullptr;
+    ArrayData *arrays = nullptr;
+    int objectCount = 0;
+    int arrayCount = 0;
+    bool closed = false;
+};
+
+constexpr int maxPooledNodes = 256;
+constexpr size_t maxPooledCapacity = 32;
+
+thread_local NodePool nodePool;
+
+struct NodePoolCloser
+{
+    bool armed = false; // set on use, which sets up the destructor's call at thread exit
+    ~NodePoolCloser()
+    {
+        nodePool.closed = true;
+        while (ObjectData *d = nodePool.objects) {
+            nodePool.objects = d->nextFree;
+            delete d;
+        }
+        while (ArrayData *d = nodePool.arrays) {
+            nodePool.arrays = d->nextFree;
+            delete d;
+        }
+        nodePool.objectCount = nodePool.arrayCount = 0;
+    }
+};
+
+thread_local NodePoolCloser nodePoolCloser;
+
+template<class D> D *takeNode(D *&list, int &count)
+{
+    D *d = list;
+    if (!d)
+        return new D;
+    list = d->nextFree;
+    --count;
+    d->nextFree = nullptr;
+    d->ref.store(1, std::memory_order_relaxed);
+    return d;
+}
+
+template<class D, class Seq> void giveNode(D *d, Seq &items, D *&list, int &count) noexcept
+{
+    items.clear(); // may release (and recycle) nested nodes
+    if (nodePool.closed || count >= maxPooledNodes || items.capacity() > maxPooledCapacity) {
+        delete d;
+        return;
+    }
+    nodePoolCloser.armed = true; // the pool is emptied at thread exit
+    d->nextFree = list;
+    list = d;
+    ++count;
+}
+
+struct ThreadState
+{
+    KeyCache keys;
+    std::vector<Member> members;
+    std::vector<VJsonValue> elements;
+};
+
+} // namespace
+
+ObjectData *ObjectData::make()
+{
+    return takeNode(nodePool.objects, nodePool.objectCount);
+}
+
+void ObjectData::recycle(ObjectData *d) noexcept
+{
+    giveNode(d, d->members, nodePool.objects, nodePool.objectCount);
+}
+
+ArrayData *ArrayData::make()
+{
+    return takeNode(nodePool.arrays, nodePool.arrayCount);
+}
+
+void ArrayData::recycle(ArrayData *d) noexcept
+{
+    giveNode(d, d->values, nodePool.arrays, nodePool.arrayCount);
+}
+
+bool read(const char *text, size_t size, VJsonValue &out)
+{
+    thread_local ThreadState state;
+    Reader reader(state.keys, state.members, state.elements);
+    const bool ok = reader.document(text, size, out);
+    // Give back the memory of a very large document's stacks.
+    if (state.members.capacity() > 4096)
+        std::vector<Member>().swap(state.members);
+    if (state.elements.capacity() > 4096)
+        std::vector<VJsonValue>().swap(state.elements);
+    return ok;
+}
+
+} // namespace VJsonPrivate
