@@ -43,10 +43,12 @@ DomKind DomBase::domKind() const
 
 DomItem DomBase::containingObject(const DomItem &self) const
 {
+    // An item outside any environment (a document nobody holds) has no
+    // containing object: that is an answer, not an error to report.
     const Path fromOwner = pathFromOwner(self);
     if (!fromOwner)
-        return self.path(canonicalPath(self).split().pathToSource, &defaultErrorHandler);
-    return self.owner().path(fromOwner.split().pathToSource, &defaultErrorHandler);
+        return self.path(canonicalPath(self).split().pathToSource, &ignoreError);
+    return self.owner().path(fromOwner.split().pathToSource, &ignoreError);
 }
 
 void DomBase::dump(const DomItem &self, const Sink &sink, int indent, DumpFilter filter) const

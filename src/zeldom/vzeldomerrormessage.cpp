@@ -531,6 +531,8 @@ void errorHandlerHandler(const ErrorMessage &msg, const ErrorHandler *h)
         current(msg);
 }
 
+void ignoreError(const ErrorMessage &) {}
+
 void defaultErrorHandler(const ErrorMessage &msg)
 {
     errorHandlerHandler(msg);

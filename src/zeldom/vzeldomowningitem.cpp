@@ -79,7 +79,8 @@ DomItem OwningItem::containingObject(const DomItem &self) const
     const Source s = self.canonicalPath().split();
     if (!s.pathFromSource || !s.pathToSource)
         return DomItem();
-    return self.path(s.pathToSource);
+    // Outside any environment there is no containing object: not an error.
+    return self.path(s.pathToSource, &ignoreError);
 }
 
 int OwningItem::revision() const

@@ -1524,7 +1524,7 @@ void TestZelDomElements::zelFileErrorsWithoutEnvironment()
     // Nothing holds the document: the message stays with it.
     VCOMPARE(file->localErrors().size(), vsizetype(1));
     VCOMPARE(file->localErrors().first().message, u"kept"_s);
-    VVERIFY(defaultHandler.messages().isEmpty());
+    VCOMPARE(defaultHandler.summary().join(u"|"), VString());
     // Held by an environment: it goes to the environment's record.
     const Doc d = makeDoc(object(u"Item"_s));
     d.fileItem.addError(ZelFile::myParsingErrors().error(u"held"_s));

@@ -234,8 +234,8 @@ void TestZelDomScriptFormatter::expressions_data()
     addRow("conditional and comma", Kind::JS, u"x=(a,b)?c:d"_s, u"x = (a, b) ? c : d"_s);
     addRow("members and calls", Kind::JS, u"x=a.b[c](d,...e)(f,)"_s, u"x = a.b[c](d, ...e)(f,)"_s);
     addRow("optional chaining", Kind::JS, u"x=a?.b?.[c]?.(d)"_s, u"x = a?.b?.[c]?.(d)"_s);
-    addRow("new", Kind::JS, u"x=new A;y=new A.B(c);z=new.target"_s,
-           u"x = new A;\ny = new A.B(c);\nz = new.target;"_s);
+    addRow("new", Kind::JS, u"function f(){x=new A;y=new A.B(c);z=new.target}"_s,
+           u"function f() {\nx = new A;\ny = new A.B(c);\nz = new.target;\n}"_s);
     addRow("dot after digits", Kind::JS, u"x=1 .toString()+1.5.toFixed()"_s,
            u"x = 1 .toString() + 1.5.toFixed()"_s);
     addRow("numbers as written", Kind::JS, u"x=10n+0x1F+1_000+.5e3"_s,

@@ -1,7 +1,7 @@
 x = a + b * c - d / e % f ** g;
 x = (a + b) * c;
 x = a << 1 >> 2 >>> 3 & 4 | 5 ^ 6;
-x = a && b || c ?? d;
+x = (a && b || c) ?? d;
 x = (a ?? b) || c;
 x = a < b, b <= c, c > d, d >= e;
 x = a == b != c === d !== e;
@@ -20,8 +20,8 @@ x = { 1e3: a, 0x10: b, 1234567: c, .5: d };
 x = a.b.c[d][e](f)(g).h;
 x = a?.b?.[c]?.(d);
 x = new A, new A(), new A.B(c), new (f())(), new new A()();
-x = new.target;
-x = this.a, super.b;
+function target() { x = new.target; }
+class S extends B { m() { x = this.a, super.b; } }
 x = 1 .toString() + 1.5.toFixed() + 1..toString();
 x = `plain`, `a${b}c${d}e`, tag`t${x}`, a.b`c`;
 x = /re/g.test(s) ? /[/]\//.source : /x/gimsuy;

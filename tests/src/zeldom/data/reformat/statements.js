@@ -1,4 +1,4 @@
-"use strict";
+"a directive prologue";
 var a = 1, b, c = [1, 2];
 let d; const e = 5
 ;;
