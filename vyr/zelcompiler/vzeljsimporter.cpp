@@ -142,6 +142,8 @@ VList<VZelJS::DiagnosticMessage> fillFromDocument(VZelJSImporter *importer, cons
     if (!readText(filePath, &code)) {
         problems << VZelJS::DiagnosticMessage(VtWarningMsg, {},
                                               u"Could not read file \"" + filePath + u'"');
+        if (importer)
+            importer->addWarnings(problems);
         return problems;
     }
     VZelJS::Engine engine;
