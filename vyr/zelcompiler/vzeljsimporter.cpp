@@ -230,6 +230,7 @@ VZelJSImporter::~VZelJSImporter() = default;
 
 void VZelJSImporter::setImportPaths(const VStringList &paths)
 {
+    std::lock_guard lock(m_mutex);
     if (paths == m_importPaths)
         return;
     m_importPaths = paths;
@@ -239,6 +240,7 @@ void VZelJSImporter::setImportPaths(const VStringList &paths)
 
 void VZelJSImporter::setFillOperation(VDeferredFactory<VZelJSScope>::Fill fill)
 {
+    std::lock_guard lock(m_mutex);
     m_fill = std::move(fill);
 }
 
@@ -252,6 +254,7 @@ std::shared_ptr<VZelJSImporter> VZelJSImporter::sharedSelf()
 
 VZelJSScopeHandle VZelJSImporter::importFile(const VString &path)
 {
+    std::lock_guard lock(m_mutex);
     const VString cleaned = VDir::cleanPath(path);
     if (const auto it = m_files.constFind(cleaned); it != m_files.cend()) {
         if (VZelJSScopeHandle held = it.value().toStrongRef(); held.data())
@@ -273,11 +276,13 @@ void VZelJSImporter::warn(const VString &text)
 
 void VZelJSImporter::addWarnings(const VList<VZelJS::DiagnosticMessage> &problems)
 {
+    std::lock_guard lock(m_mutex);
     m_warnings << problems;
 }
 
 VList<VZelJS::DiagnosticMessage> VZelJSImporter::takeWarnings()
 {
+    std::lock_guard lock(m_mutex);
     return std::exchange(m_warnings, {});
 }
 
@@ -441,6 +446,7 @@ std::shared_ptr<VZelJSImporter::Module> VZelJSImporter::readModule(const VString
 VZelJS::ContextualTypes VZelJSImporter::importModule(const VString &uri, const VString &prefix,
                                                      VZelJS::TypeVersion version)
 {
+    std::lock_guard lock(m_mutex);
     VZelJS::ContextualTypes result(VZelJS::ContextualTypes::ZEL);
     const VString progressKey = uri + u'@' + VString::number(version.encoded());
     if (m_modulesInProgress.contains(progressKey))
@@ -502,6 +508,7 @@ VZelJS::ContextualTypes VZelJSImporter::importModule(const VString &uri, const V
 VZelJS::ContextualTypes VZelJSImporter::importDirectory(const VString &directory,
                                                         const VString &prefix)
 {
+    std::lock_guard lock(m_mutex);
     VZelJS::ContextualTypes result(VZelJS::ContextualTypes::ZEL);
     const VString folder = VDir::cleanPath(directory);
     for (const VString &name : entries(folder, false)) {
@@ -530,6 +537,7 @@ VZelJS::ContextualTypes VZelJSImporter::importDirectory(const VString &directory
 
 VZelJS::ContextualTypes VZelJSImporter::importBuiltins()
 {
+    std::lock_guard lock(m_mutex);
     if (m_builtins)
         return *m_builtins;
     VZelJS::ContextualTypes result(VZelJS::ContextualTypes::INTERNAL);

@@ -18,7 +18,8 @@
 // Failures are kept as warnings (see takeWarnings()); a module that cannot be
 // found gives, in order, "Warnings occurred while importing module "<uri>":"
 // and "Failed to import <uri>. Are your import paths set up properly?".
-// Cycles of module imports and documents importing their own folder end.
+// Cycles of module imports and documents importing their own folder end; a
+// chain of document bases leading back to a document is cut and reported.
 
 #include "vyr/core/vhash.h"
 #include "vyr/core/vstringlist.h"
@@ -26,6 +27,7 @@
 #include "vyr/zelcompiler/vzeljsscope.h"
 
 #include <memory>
+#include <mutex>
 
 class VZelJSResourceFileMapper;
 class VZelJSLogger;
@@ -128,4 +130,7 @@ private:
     VStringList m_modulesInProgress;
     std::optional<VZelJS::ContextualTypes> m_builtins;
     VList<VZelJS::DiagnosticMessage> m_warnings;
+    // Documents may be filled on several threads; each call holds the lock,
+    // and fills (which call back into the importer) run outside it.
+    std::recursive_mutex m_mutex;
 };

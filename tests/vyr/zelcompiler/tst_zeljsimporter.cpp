@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 using namespace Vyr::StringLiterals;
 
@@ -86,6 +87,7 @@ public:
     void directoryImports();
     void documentsReadOnFirstUse();
     void brokenDocuments();
+    void concurrentLoads();
 
     V_META_BEGIN
     V_SLOT(moduleChoice_data)
@@ -98,6 +100,7 @@ public:
     V_SLOT(directoryImports)
     V_SLOT(documentsReadOnFirstUse)
     V_SLOT(brokenDocuments)
+    V_SLOT(concurrentLoads)
     V_META_END
 };
 
@@ -370,6 +373,47 @@ void TestVZelJSImporter::brokenDocuments()
     const auto missing = importer.importFile(root + u"/Missing.zel"_s);
     VCOMPARE(missing->internalName(), u"Missing"_s);
     VCOMPARE(messages(importer), VStringList{u"Could not read file \"" + root + u"/Missing.zel\""});
+}
+
+void TestVZelJSImporter::concurrentLoads()
+{
+    VTemporaryDir dir;
+    VVERIFY(dir.isValid());
+    const VString root = dir.path();
+    writeModule(root + u"/imports/Lib"_s, u"Lib"_s, {u"Base 1.0"_s});
+    constexpr int documents = 8;
+    for (int i = 0; i < documents; ++i) {
+        // Each document's base is the next one; the last one's is the module's.
+        const std::string base = i + 1 < documents ? "D" + std::to_string(i + 1) : "Base";
+        write(root + u"/app/D"_s + VString::number(i) + u".zel"_s,
+              "import Lib 1.0\n" + base + " {}\n");
+    }
+    auto importer = std::make_shared<VZelJSImporter>(VStringList{root + u"/imports"_s}, nullptr);
+    VList<VZelJSScopeHandle> handles;
+    for (int i = 0; i < documents; ++i)
+        handles << importer->importFile(root + u"/app/D"_s + VString::number(i) + u".zel"_s);
+
+    // Threads load the documents in different orders, each walking to the root.
+    std::vector<std::thread> threads;
+    std::vector<VString> roots(4);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < documents; ++k) {
+                VZelJSScope::ConstPtr scope = handles.at((k * (t + 1)) % documents).get()
+                                                  ? handles.at((k * (t + 1)) % documents).data()
+                                                  : nullptr;
+                while (scope && scope->baseType())
+                    scope = scope->baseType();
+                roots[std::size_t(t)] = scope ? scope->internalName() : VString();
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    for (const VString &name : roots)
+        VCOMPARE(name, u"TBase0"_s);
+    for (int i = 0; i + 1 < documents; ++i)
+        VVERIFY(handles.at(i)->baseType() == handles.at(i + 1).data());
 }
 
 VTEST_MAIN(TestVZelJSImporter)
