@@ -418,9 +418,19 @@ std::shared_ptr<VZelJSImporter::Module> VZelJSImporter::readModule(const VString
 
     // Document exports: one scope per file, every export of it listed.
     VHash<VString, vsizetype> byFile;
+    // A preferred resource folder the mapper knows gives the documents' sources.
+    const VString preferred = zeldir.preferredPath();
+    const bool usePreferred = preferred.startsWith(u":/"_s) && m_mapper && !m_mapper->isEmpty();
     for (const auto &component : zeldir.components()) {
-        const VString file = VZelJSUtils::zelSourcePathFromBuildPath(
-            m_mapper, joinPath(directory, component.fileName));
+        VString file;
+        if (usePreferred) {
+            file = m_mapper->fileForResource(
+                VDir::cleanPath(preferred.mid(1) + u'/' + component.fileName));
+        }
+        if (file.isEmpty()) {
+            file = VZelJSUtils::zelSourcePathFromBuildPath(m_mapper,
+                                                           joinPath(directory, component.fileName));
+        }
         VZelJS::Export exported;
         exported.package = uri;
         exported.type = component.typeName;

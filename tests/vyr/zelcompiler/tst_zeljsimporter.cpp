@@ -10,6 +10,7 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 #include "vyr/zelcompiler/vzeljsimporter.h"
+#include "vyr/zelcompiler/vzeljsresourcefilemapper.h"
 
 #include <algorithm>
 #include <fstream>
@@ -88,6 +89,7 @@ public:
     void documentsReadOnFirstUse();
     void brokenDocuments();
     void concurrentLoads();
+    void preferredFolder();
 
     V_META_BEGIN
     V_SLOT(moduleChoice_data)
@@ -101,6 +103,7 @@ public:
     V_SLOT(documentsReadOnFirstUse)
     V_SLOT(brokenDocuments)
     V_SLOT(concurrentLoads)
+    V_SLOT(preferredFolder)
     V_META_END
 };
 
@@ -414,6 +417,30 @@ void TestVZelJSImporter::concurrentLoads()
         VCOMPARE(name, u"TBase0"_s);
     for (int i = 0; i + 1 < documents; ++i)
         VVERIFY(handles.at(i)->baseType() == handles.at(i + 1).data());
+}
+
+void TestVZelJSImporter::preferredFolder()
+{
+    VTemporaryDir dir;
+    VVERIFY(dir.isValid());
+    const VString root = dir.path();
+    write(root + u"/imports/Pref/zeldir"_s,
+          "module Pref\nprefer :/vyr/zel/Pref/\nA 1.0 A.zel\nB 1.0 sub/B.zel\n");
+    write(root + u"/imports/Pref/A.zel"_s, "Item {}\n");
+    write(root + u"/imports/Pref/sub/B.zel"_s, "Item {}\n");
+    // The resource file maps only A.
+    write(root + u"/build/.vyr/rcc/r.vrc"_s, "/vyr/zel/Pref/A.zel\t../src/A.zel\n");
+
+    VZelJSResourceFileMapper mapper({root + u"/build/.vyr/rcc/r.vrc"_s});
+    VZelJSImporter mapped({root + u"/imports"_s}, &mapper);
+    const auto types = mapped.importModule(u"Pref"_s);
+    VCOMPARE(types.type(u"A"_s).scope.data()->filePath(), root + u"/src/A.zel"_s);
+    // A file the mapper does not know comes from the module's own folder.
+    VCOMPARE(types.type(u"B"_s).scope.data()->filePath(), root + u"/imports/Pref/sub/B.zel"_s);
+
+    VZelJSImporter plain({root + u"/imports"_s}, nullptr);
+    VCOMPARE(plain.importModule(u"Pref"_s).type(u"A"_s).scope.data()->filePath(),
+             root + u"/imports/Pref/A.zel"_s);
 }
 
 VTEST_MAIN(TestVZelJSImporter)
