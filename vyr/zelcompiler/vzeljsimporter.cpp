@@ -296,7 +296,8 @@ VString VZelJSImporter::moduleDirectory(const VString &uri, int major) const
 {
     const VStringList parts = uri.split(u'.');
     for (const VString &part : parts) {
-        if (part.isEmpty() || part == u".."_s)
+        // Parts are names: nothing that climbs out of the import paths.
+        if (part.isEmpty() || part.contains(u'/') || part.contains(u'\\'))
             return {};
     }
     const VString last = parts.last();

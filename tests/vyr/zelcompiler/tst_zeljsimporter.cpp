@@ -131,8 +131,10 @@ void TestVZelJSImporter::moduleChoice_data()
         << VString();
     VTest::newRow("a folder without zeldir is no module")
         << VStringList{u"0/N.5!"_s, u"1/N.4"_s} << u"N"_s << -1 << u"1/N.4"_s;
-    VTest::newRow("an empty or climbing URI finds nothing")
+    VTest::newRow("an empty part finds nothing")
         << VStringList{u"0/A/M"_s} << u"A..M"_s << -1 << VString();
+    VTest::newRow("a part with a slash finds nothing")
+        << VStringList{u"0/A/M"_s} << u"A/M"_s << -1 << VString();
 }
 
 void TestVZelJSImporter::moduleChoice()
