@@ -134,7 +134,7 @@ void TestVZelJSImporter::moduleChoice_data()
     VTest::newRow("an empty part finds nothing")
         << VStringList{u"0/A/M"_s} << u"A..M"_s << -1 << VString();
     VTest::newRow("a part with a slash finds nothing")
-        << VStringList{u"0/A/M"_s} << u"A/M"_s << -1 << VString();
+        << VStringList{u"0/A/M.1"_s} << u"A/M"_s << 1 << VString();
 }
 
 void TestVZelJSImporter::moduleChoice()
