@@ -1,0 +1,573 @@
+#include "vyr/zelcompiler/vzeljsimporter.h"
+
+#include "vyr/core/vdir.h"
+#include "vyr/core/vfile.h"
+#include "vyr/core/vfileinfo.h"
+#include "vyr/core/vstringliteral.h"
+#include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsengine.h"
+#include "vyr/zel/vzeljslexer.h"
+#include "vyr/zel/vzeljsparser.h"
+#include "vyr/zelcompiler/vzeldirparser.h"
+#include "vyr/zelcompiler/vzeljsresourcefilemapper.h"
+#include "vyr/zelcompiler/vzeljstypedescriptionreader.h"
+#include "vyr/zelcompiler/vzeljsutils.h"
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace Vyr::StringLiterals;
+
+namespace {
+
+const VString internalPrefix = u"$internal$."_s;
+
+bool readText(const VString &path, VString *text)
+{
+    VFile file(path);
+    if (!file.open(VIODevice::ReadOnly))
+        return false;
+    *text = VString::fromUtf8(file.readAll());
+    return true;
+}
+
+bool isFile(const VString &path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path.toStdString(), error);
+}
+
+// The names of the entries of `directory` (files or folders), sorted.
+VStringList entries(const VString &directory, bool folders)
+{
+    VStringList names;
+    std::error_code error;
+    std::filesystem::directory_iterator it(directory.toStdString(), error);
+    if (error)
+        return names;
+    for (const auto &entry : it) {
+        std::error_code kindError;
+        const bool isFolder = entry.is_directory(kindError);
+        if (isFolder == folders)
+            names << VString::fromUtf8(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The major of a module folder's name: -1 for "<last>", N for "<last>.N",
+// -2 when the name is neither.
+int folderMajor(const VString &folderName, const VString &lastPart)
+{
+    if (folderName == lastPart)
+        return -1;
+    if (!folderName.startsWith(lastPart + u'.'))
+        return -2;
+    const VString digits = folderName.mid(lastPart.size() + 1);
+    if (digits.isEmpty() || digits.size() > 3)
+        return -2;
+    for (VChar c : digits) {
+        if (!c.isDigit())
+            return -2;
+    }
+    return digits.toInt();
+}
+
+VString joinPath(const VString &folder, const VString &name)
+{
+    return VDir::cleanPath(folder + u'/' + name);
+}
+
+VString typeNameOfFile(const VString &fileName)
+{
+    const VString base = fileName.mid(fileName.lastIndexOf(u'/') + 1);
+    const vsizetype dot = base.indexOf(u'.');
+    return dot < 0 ? base : base.left(dot);
+}
+
+VString prefixed(const VString &prefix, const VString &name)
+{
+    return prefix.isEmpty() ? name : prefix + u'.' + name;
+}
+
+} // namespace
+
+namespace VZelJS {
+
+void ContextualTypes::addTypes(const ContextualTypes &other)
+{
+    for (auto it = other.m_types.cbegin(); it != other.m_types.cend(); ++it) {
+        if (!m_types.contains(it.key()))
+            m_types.insert(it.key(), it.value());
+    }
+}
+
+} // namespace VZelJS
+
+// One module as read from its folder.
+struct VZelJSImporter::Module
+{
+    VString uri;
+    VString directory;
+    // Every native type with all its exports.
+    VList<VZelJS::ExportedScope> scopes;
+    // Every document with all its exports; its handle comes from importFile()
+    // on each import, so the module does not own the document's loader.
+    struct Document
+    {
+        VString file;
+        bool singleton = false;
+        VList<VZelJS::Export> exports;
+    };
+    VList<Document> documents;
+    // The zeldir's "import" lines.
+    VList<VZelDirParser::Import> imports;
+};
+
+namespace {
+
+// The default fill operation: reads the document and describes its root
+// object (type name, location, base type seen through the document's imports).
+VList<VZelJS::DiagnosticMessage> fillFromDocument(VZelJSImporter *importer, const VString &filePath,
+                                                  const std::shared_ptr<VZelJSScope> &scope)
+{
+    VList<VZelJS::DiagnosticMessage> problems;
+    scope->setScopeType(VZelJSScope::ZELScope);
+    scope->setInternalName(typeNameOfFile(filePath));
+    scope->setFilePath(filePath);
+    scope->setIsComposite(true);
+    scope->setIsFileRootComponent(true);
+
+    VString code;
+    if (!readText(filePath, &code)) {
+        problems << VZelJS::DiagnosticMessage(VtWarningMsg, {},
+                                              u"Could not read file \"" + filePath + u'"');
+        if (importer)
+            importer->addWarnings(problems);
+        return problems;
+    }
+    VZelJS::Engine engine;
+    VZelJS::Lexer lexer(&engine);
+    lexer.setCode(code, 1, true);
+    VZelJS::Parser parser(&engine);
+    parser.parse();
+    problems << parser.diagnosticMessages();
+    VZelJS::AST::UiProgram *program = parser.ast();
+    if (!program || !program->members || !importer) {
+        if (importer)
+            importer->addWarnings(problems);
+        return problems;
+    }
+    auto *root = VZelJS::AST::cast<VZelJS::AST::UiObjectDefinition>(program->members->member);
+    if (!root || !root->qualifiedTypeNameId)
+        return problems;
+
+    // What the document can name: builtins, its own folder, its imports.
+    VZelJS::ContextualTypes visible;
+    visible.addTypes(importer->importBuiltins());
+    const VString folder = filePath.left(filePath.lastIndexOf(u'/'));
+    for (auto *item = program->headers; item; item = item->next) {
+        auto *import = VZelJS::AST::cast<VZelJS::AST::UiImport>(item->headerItem);
+        if (!import)
+            continue;
+        const VString qualifier(import->importId);
+        if (import->importUri) {
+            VZelJS::TypeVersion version;
+            if (import->version) {
+                version.major = import->version->majorVersion;
+                version.minor = import->version->minorVersion;
+            }
+            visible.addTypes(
+                importer->importModule(import->importUri->toString(), qualifier, version));
+        } else if (!import->fileName.isEmpty()) {
+            const VString path = VString(import->fileName);
+            const VString target = path.startsWith(u'/') ? path : joinPath(folder, path);
+            if (!target.endsWith(u".js"_s) && !target.endsWith(u".mjs"_s))
+                visible.addTypes(importer->importDirectory(target, qualifier));
+        }
+    }
+    visible.addTypes(importer->importDirectory(folder));
+
+    const VString baseName = root->qualifiedTypeNameId->toString();
+    scope->setBaseTypeName(baseName);
+    VZelJS::SourceLocation location = root->qualifiedTypeNameId->identifierToken;
+    for (auto *part = root->qualifiedTypeNameId->next; part; part = part->next)
+        location.length = part->identifierToken.end() - location.begin();
+    scope->setSourceLocation(location);
+    if (visible.hasType(baseName)) {
+        const VZelJSScopeConstHandle base = visible.type(baseName).scope;
+        // A chain of bases leading back to this document is cut here; bases
+        // still pending are not loaded for the check.
+        bool cycle = false;
+        std::shared_ptr<const VZelJSScope> step = base.data();
+        for (int depth = 0; step && depth < 10000; ++depth) {
+            if (step == scope) {
+                cycle = true;
+                break;
+            }
+            step = step->baseTypeHandle().data();
+        }
+        if (cycle) {
+            problems << VZelJS::DiagnosticMessage(VtWarningMsg, location,
+                                                  u"The base type " + baseName + u" of " +
+                                                      scope->internalName() + u" leads back to it");
+        } else {
+            scope->setBaseType(base);
+        }
+    }
+    importer->addWarnings(problems);
+    return problems;
+}
+
+} // namespace
+
+VZelJSImporter::VZelJSImporter(const VStringList &importPaths, VZelJSResourceFileMapper *mapper,
+                               int flags)
+    : m_importPaths(importPaths), m_mapper(mapper), m_flags(flags), m_fill(fillFromDocument)
+{}
+
+VZelJSImporter::~VZelJSImporter() = default;
+
+void VZelJSImporter::setImportPaths(const VStringList &paths)
+{
+    std::lock_guard lock(m_mutex);
+    if (paths == m_importPaths)
+        return;
+    m_importPaths = paths;
+    m_modules.clear();
+    m_builtins.reset();
+}
+
+void VZelJSImporter::setFillOperation(VDeferredFactory<VZelJSScope>::Fill fill)
+{
+    std::lock_guard lock(m_mutex);
+    m_fill = std::move(fill);
+}
+
+std::shared_ptr<VZelJSImporter> VZelJSImporter::sharedSelf()
+{
+    if (auto self = weak_from_this().lock())
+        return self;
+    // Not owned by a shared pointer: the handles must not outlive the importer.
+    return std::shared_ptr<VZelJSImporter>(std::shared_ptr<void>(), this);
+}
+
+VZelJSScopeHandle VZelJSImporter::importFile(const VString &path)
+{
+    std::lock_guard lock(m_mutex);
+    const VString cleaned = VDir::cleanPath(path);
+    if (const auto it = m_files.constFind(cleaned); it != m_files.cend()) {
+        if (VZelJSScopeHandle held = it.value().toStrongRef(); held.data())
+            return held;
+    }
+    auto scope = VZelJSScope::create();
+    scope->setInternalName(typeNameOfFile(cleaned));
+    scope->setFilePath(cleaned);
+    scope->setIsComposite(true);
+    VZelJSScopeHandle handle(scope, VDeferredFactory<VZelJSScope>(sharedSelf(), cleaned, m_fill));
+    m_files.insert(cleaned, VDeferredWeakPointer<VZelJSScope>(handle));
+    return handle;
+}
+
+void VZelJSImporter::warn(const VString &text)
+{
+    m_warnings << VZelJS::DiagnosticMessage(VtWarningMsg, {}, text);
+}
+
+void VZelJSImporter::addWarnings(const VList<VZelJS::DiagnosticMessage> &problems)
+{
+    std::lock_guard lock(m_mutex);
+    m_warnings << problems;
+}
+
+VList<VZelJS::DiagnosticMessage> VZelJSImporter::takeWarnings()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_warnings, {});
+}
+
+VStringList VZelJSImporter::moduleFailureMessages(const VString &uri)
+{
+    return {u"Warnings occurred while importing module \"" + uri + u"\":",
+            u"Failed to import " + uri + u". Are your import paths set up properly?"};
+}
+
+VString VZelJSImporter::moduleDirectory(const VString &uri, int major) const
+{
+    const VStringList parts = uri.split(u'.');
+    for (const VString &part : parts) {
+        // Parts are names: nothing that climbs out of the import paths.
+        if (part.isEmpty() || part.contains(u'/') || part.contains(u'\\'))
+            return {};
+    }
+    const VString last = parts.last();
+    VString parent;
+    for (vsizetype i = 0; i + 1 < parts.size(); ++i)
+        parent += (i ? u"/"_s : VString()) + parts.at(i);
+    VString best;
+    int bestMajor = -2;
+    for (const VString &importPath : m_importPaths) {
+        const VString folder = parent.isEmpty() ? importPath : importPath + u'/' + parent;
+        if (major >= 0) {
+            const VString candidate = folder + u'/' + last + u'.' + VString::number(major);
+            if (isFile(candidate + u"/zeldir"_s))
+                return VDir::cleanPath(candidate);
+            continue;
+        }
+        for (const VString &name : entries(folder, true)) {
+            const int found = folderMajor(name, last);
+            if (found > bestMajor && isFile(folder + u'/' + name + u"/zeldir"_s)) {
+                bestMajor = found;
+                best = VDir::cleanPath(folder + u'/' + name);
+            }
+        }
+    }
+    if (major < 0)
+        return best;
+    // No folder of that major: the first unversioned one.
+    for (const VString &importPath : m_importPaths) {
+        const VString candidate =
+            (parent.isEmpty() ? importPath : importPath + u'/' + parent) + u'/' + last;
+        if (isFile(candidate + u"/zeldir"_s))
+            return VDir::cleanPath(candidate);
+    }
+    return best;
+}
+
+void VZelJSImporter::readDescription(const VString &file, Module *module)
+{
+    VString text;
+    if (!readText(file, &text)) {
+        warn(u"Could not read type description \"" + file + u'"');
+        return;
+    }
+    VZelJSTypeDescriptionReader reader(file, text);
+    VList<VZelJS::ExportedScope> scopes;
+    VStringList dependencies;
+    if (!reader(&scopes, &dependencies))
+        warn(reader.errorMessage());
+    for (const auto &exported : scopes) {
+        if (!exported.scope.data()->internalName().isEmpty())
+            m_nativeTypes.insert(exported.scope.data()->internalName(), exported.scope);
+    }
+    module->scopes << scopes;
+}
+
+// Links the base, attached and extension types and the property types of
+// native types to the types known by internal name.
+void VZelJSImporter::resolveNativeTypes(const VList<VZelJS::ExportedScope> &scopes)
+{
+    auto lookup = [this](const VString &name) -> VZelJSScopeConstHandle {
+        return name.isEmpty() ? VZelJSScopeConstHandle() : m_nativeTypes.value(name);
+    };
+    for (const auto &exported : scopes) {
+        auto scope = std::const_pointer_cast<VZelJSScope>(exported.scope.data());
+        if (!scope || scope->isComposite())
+            continue;
+        if (!scope->baseTypeHandle().data())
+            scope->setBaseType(lookup(scope->baseTypeName()));
+        if (!scope->ownAttachedType())
+            scope->setOwnAttachedType(lookup(scope->ownAttachedTypeName()));
+        if (!scope->ownExtensionType().scope)
+            scope->setExtensionType(lookup(scope->extensionTypeName()));
+        auto properties = scope->ownProperties();
+        for (auto it = properties.begin(); it != properties.end(); ++it) {
+            VZelJSMetaProperty property = it.value();
+            if (!property.type().data() && !property.typeName().isEmpty()) {
+                property.setType(lookup(property.typeName()));
+                scope->insertPropertyIdentifier(property);
+            }
+        }
+    }
+}
+
+std::shared_ptr<VZelJSImporter::Module> VZelJSImporter::readModule(const VString &uri, int major)
+{
+    const VString key = uri + u'@' + VString::number(major);
+    if (const auto it = m_modules.constFind(key); it != m_modules.cend())
+        return it.value();
+    const VString directory = moduleDirectory(uri, major);
+    if (directory.isEmpty()) {
+        m_modules.insert(key, nullptr);
+        return nullptr;
+    }
+    auto module = std::make_shared<Module>();
+    module->uri = uri;
+    module->directory = directory;
+    m_modules.insert(key, module);
+
+    VString text;
+    readText(directory + u"/zeldir"_s, &text);
+    VZelDirParser zeldir;
+    if (!zeldir.parse(text)) {
+        for (const auto &error : zeldir.errors(directory + u"/zeldir"_s))
+            m_warnings << VZelJS::DiagnosticMessage(VtWarningMsg, error.loc, error.message);
+    }
+    module->imports = zeldir.imports();
+    VStringList descriptions;
+    for (const VString &typeInfo : zeldir.typeInfos())
+        descriptions << joinPath(directory, typeInfo);
+    if (zeldir.typeInfos().isEmpty()) {
+        for (const VString &name : entries(directory, false)) {
+            if (name.endsWith(u".zeltypes"_s))
+                descriptions << directory + u'/' + name;
+        }
+    }
+    for (const VString &file : descriptions)
+        readDescription(file, module.get());
+    resolveNativeTypes(module->scopes);
+
+    // Document exports: one scope per file, every export of it listed.
+    VHash<VString, vsizetype> byFile;
+    // A preferred resource folder the mapper knows gives the documents' sources.
+    const VString preferred = zeldir.preferredPath();
+    const bool usePreferred = preferred.startsWith(u":/"_s) && m_mapper && !m_mapper->isEmpty();
+    for (const auto &component : zeldir.components()) {
+        VString file;
+        if (usePreferred) {
+            file = m_mapper->fileForResource(
+                VDir::cleanPath(preferred.mid(1) + u'/' + component.fileName));
+        }
+        if (file.isEmpty()) {
+            file = VZelJSUtils::zelSourcePathFromBuildPath(m_mapper,
+                                                           joinPath(directory, component.fileName));
+        }
+        VZelJS::Export exported;
+        exported.package = uri;
+        exported.type = component.typeName;
+        if (component.version.hasMajor())
+            exported.version.major = std::uint8_t(std::min(component.version.major, 254));
+        exported.version.minor =
+            std::uint8_t(component.version.hasMinor() ? std::min(component.version.minor, 254) : 0);
+        if (component.internal)
+            exported.type.clear();
+        vsizetype index = byFile.value(file, -1);
+        if (index < 0) {
+            index = module->documents.size();
+            byFile.insert(file, index);
+            module->documents << Module::Document{file, false, {}};
+        }
+        module->documents[index].singleton |= component.singleton;
+        if (!exported.type.isEmpty())
+            module->documents[index].exports << exported;
+    }
+    return module;
+}
+
+VZelJS::ContextualTypes VZelJSImporter::importModule(const VString &uri, const VString &prefix,
+                                                     VZelJS::TypeVersion version)
+{
+    std::lock_guard lock(m_mutex);
+    VZelJS::ContextualTypes result(VZelJS::ContextualTypes::ZEL);
+    const VString progressKey = uri + u'@' + VString::number(version.encoded());
+    if (m_modulesInProgress.contains(progressKey))
+        return result; // an import cycle: the outer import brings the types
+    const auto module = readModule(uri, version.hasMajor() ? version.major : -1);
+    if (!module) {
+        for (const VString &text : moduleFailureMessages(uri))
+            warn(text);
+        return result;
+    }
+    m_modulesInProgress << progressKey;
+
+    // Per exported name, the highest version visible for the request.
+    VList<VZelJS::ExportedScope> scopes = module->scopes;
+    for (const auto &document : module->documents) {
+        VZelJSScopeHandle handle = importFile(document.file);
+        if (document.singleton)
+            handle.data()->setIsSingleton(true);
+        scopes << VZelJS::ExportedScope{handle, document.exports};
+    }
+    VHash<VString, VZelJS::ImportedScope> chosen;
+    for (const auto &exported : scopes) {
+        for (const auto &e : exported.exports) {
+            if (e.package != uri && !e.package.isEmpty())
+                continue;
+            if (version.hasMajor() && e.version.hasMajor() && e.version.major != version.major)
+                continue;
+            if (version.hasMinor() && e.version.hasMinor() && e.version.minor > version.minor)
+                continue;
+            const auto it = chosen.constFind(e.type);
+            if (it != chosen.cend() && it.value().revision.encoded() > e.version.encoded())
+                continue;
+            chosen.insert(e.type, {exported.scope, e.version});
+        }
+        const VString internal = exported.scope.data()->internalName();
+        if (!internal.isEmpty())
+            result.setType(prefixed(prefix, internalPrefix + internal), {exported.scope, {}});
+    }
+    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
+        result.setType(prefixed(prefix, it.key()), it.value());
+
+    for (const auto &import : module->imports) {
+        VZelJS::TypeVersion along;
+        if (import.isAuto) {
+            along.major = version.major;
+        } else if (import.version.hasMajor()) {
+            along.major = std::uint8_t(std::min(import.version.major, 254));
+            if (import.version.hasMinor())
+                along.minor = std::uint8_t(std::min(import.version.minor, 254));
+        }
+        result.addTypes(importModule(import.module, prefix, along));
+    }
+    // Bases and attached types may live in the modules imported along.
+    resolveNativeTypes(module->scopes);
+    m_modulesInProgress.removeAll(progressKey);
+    return result;
+}
+
+VZelJS::ContextualTypes VZelJSImporter::importDirectory(const VString &directory,
+                                                        const VString &prefix)
+{
+    std::lock_guard lock(m_mutex);
+    VZelJS::ContextualTypes result(VZelJS::ContextualTypes::ZEL);
+    const VString folder = VDir::cleanPath(directory);
+    for (const VString &name : entries(folder, false)) {
+        if (!name.endsWith(u".zel"_s) || name.isEmpty() || !name.at(0).isUpper())
+            continue;
+        result.setType(prefixed(prefix, typeNameOfFile(name)),
+                       {importFile(folder + u'/' + name), {}});
+    }
+    VString text;
+    if (readText(folder + u"/zeldir"_s, &text)) {
+        VZelDirParser zeldir;
+        zeldir.parse(text);
+        for (const auto &component : zeldir.components()) {
+            if (component.internal)
+                continue;
+            const VString file = VZelJSUtils::zelSourcePathFromBuildPath(
+                m_mapper, joinPath(folder, component.fileName));
+            VZelJSScopeHandle handle = importFile(file);
+            if (component.singleton)
+                handle.data()->setIsSingleton(true);
+            result.setType(prefixed(prefix, component.typeName), {handle, {}});
+        }
+    }
+    return result;
+}
+
+VZelJS::ContextualTypes VZelJSImporter::importBuiltins()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_builtins)
+        return *m_builtins;
+    VZelJS::ContextualTypes result(VZelJS::ContextualTypes::INTERNAL);
+    for (const VString &importPath : m_importPaths) {
+        const VString file = importPath + u"/ZEL/plugins.zeltypes"_s;
+        if (!isFile(file))
+            continue;
+        Module module;
+        readDescription(file, &module);
+        resolveNativeTypes(module.scopes);
+        for (const auto &exported : module.scopes) {
+            for (const auto &e : exported.exports)
+                result.setType(e.type, {exported.scope, e.version});
+            const VString internal = exported.scope.data()->internalName();
+            if (!internal.isEmpty())
+                result.setType(internalPrefix + internal, {exported.scope, {}});
+        }
+        break;
+    }
+    m_builtins = result;
+    return result;
+}
