@@ -306,6 +306,9 @@ void TestVProcess::timeOutWhileChildFloods()
 {
     VProcess process;
     process.start(m_child, args({"drip"}));
+    // A slow start (a loaded machine, a sanitized child) is not what is
+    // tested: wait for the first output, then time the wait for the end.
+    VVERIFY(process.waitForReadyRead(30000));
     VElapsedTimer clock;
     clock.start();
     VVERIFY(!process.waitForFinished(300));
