@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (ok != errors.isEmpty())
             std::abort();
         for (const VZelJS::DiagnosticMessage &error : errors) {
-            if (error.loc.startLine == 0 || error.loc.startLine > lines
-                || error.loc.end() > vuint32(text.size())) {
+            if (error.loc.startLine == 0 || error.loc.startLine > lines ||
+                error.loc.end() > vuint32(text.size())) {
                 std::abort();
             }
         }
