@@ -224,79 +224,32 @@ namespace {
 // Whether a slash followed by an operand may start a regular expression after
 // a token of this kind: true after operators and openers, false after the
 // tokens that end an operand, unchanged (-1) after names, numbers, keywords
-// and comments.
+// and comments. Slashes and template pieces are handled where they are lexed.
 int regexpMightFollowAfter(int kind)
 {
     switch (kind) {
-    case Tok_And:
-    case Tok_AndAnd:
-    case Tok_AndEq:
-    case Tok_Colon:
-    case Tok_Comma:
-    case Tok_Eq:
-    case Tok_EqEq:
-    case Tok_EqEqEq:
-    case Tok_Ge:
-    case Tok_Gt:
-    case Tok_Shr:
-    case Tok_ShrEq:
-    case Tok_UShr:
-    case Tok_UShrEq:
     case Tok_LBrace:
     case Tok_LBracket:
-    case Tok_Le:
-    case Tok_LParen:
-    case Tok_Lt:
-    case Tok_Shl:
-    case Tok_ShlEq:
-    case Tok_Minus:
-    case Tok_MinusEq:
     case Tok_MinusMinus:
-    case Tok_Not:
-    case Tok_NotEq:
-    case Tok_NotEqEq:
-    case Tok_Or:
-    case Tok_OrEq:
-    case Tok_OrOr:
-    case Tok_Plus:
-    case Tok_PlusEq:
     case Tok_PlusPlus:
-    case Tok_Question:
-    case Tok_Remainder:
-    case Tok_RemainderEq:
-    case Tok_Star:
-    case Tok_StarEq:
-    case Tok_StarStar:
-    case Tok_StarStarEq:
     case Tok_Semicolon:
     case Tok_AutomaticSemicolon:
     case Tok_CompatibilitySemicolon:
-    case Tok_Tilde:
-    case Tok_Xor:
-    case Tok_XorEq:
-    case Tok_At:
-    case Tok_Arrow:
-    case Tok_Coalesce:
-    case Tok_OptionalDot:
     case Tok_Ellipsis:
-    case Tok_CoalesceEq:
-    case Tok_AndAndEq:
-    case Tok_OrOrEq:
         return 1;
     case Tok_Dot:
     case Tok_RParen:
     case Tok_RBracket:
     case Tok_RBrace:
-    case Tok_StringLiteral:
-    case Tok_MultiLineStringLiteral:
-    case Tok_NoSubstitutionTemplate:
-    case Tok_PartialSingleQuoteString:
-    case Tok_PartialDoubleQuoteString:
-    case Tok_PartialTemplateHead:
         return 0;
     default:
-        return -1;
+        break;
     }
+    if (Token::lexKindIsDelimiter(kind))
+        return 1;
+    if (Token::lexKindIsStringType(kind))
+        return 0;
+    return -1;
 }
 
 // The length of the line without a line break at its end.
