@@ -128,9 +128,7 @@ int FormatPartialStatus::column(vsizetype index) const
 
 VStringView FormatPartialStatus::tokenText(const Token &token) const
 {
-    if (token.offset < 0 || token.offset >= line.size() || token.length <= 0)
-        return VStringView();
-    return line.mid(token.offset, std::min<vsizetype>(token.length, line.size() - token.offset));
+    return token.text(line);
 }
 
 int FormatPartialStatus::indentLine()

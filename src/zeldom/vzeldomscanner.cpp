@@ -19,14 +19,18 @@ void Token::dump(const Sink &sink, VStringView line) const
     sink(u", Token::");
     sinkInt(sink, lexKind);
     sink(u"}");
-    if (offset >= 0 && length > 0 && offset < line.size()) {
-        const VStringView text =
-            line.mid(offset, std::min<vsizetype>(length, line.size() - offset));
-        if (!text.isEmpty()) {
-            sink(u":");
-            sinkEscaped(sink, text);
-        }
+    const VStringView t = text(line);
+    if (!t.isEmpty()) {
+        sink(u":");
+        sinkEscaped(sink, t);
     }
+}
+
+VStringView Token::text(VStringView line) const
+{
+    if (offset < 0 || offset >= line.size() || length <= 0)
+        return VStringView();
+    return line.mid(offset, std::min<vsizetype>(length, line.size() - offset));
 }
 
 bool Token::lexKindIsDelimiter(int kind)

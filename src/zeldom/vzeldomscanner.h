@@ -31,6 +31,9 @@ struct Token
     int lexKind = Grammar::Tok_None;
 
     int end() const { return offset + length; }
+    // The token's text in `line`, cut at the line's end; empty when the
+    // token is empty or starts outside the line.
+    VStringView text(VStringView line) const;
 
     // "{offset, length, Token::kind}", then ":" and the quoted text when the
     // token's text in `line` is not empty.
