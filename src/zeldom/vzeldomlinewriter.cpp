@@ -1,5 +1,7 @@
 #include "zeldom/vzeldomlinewriter.h"
 
+#include "zeldom/vzeldomindentinfo.h"
+
 #include "vyr/core/vchar.h"
 
 #include <climits>
@@ -155,22 +157,13 @@ LineWriter &LineWriter::ensureSpace(TextAddType type)
 
 LineWriter &LineWriter::ensureSpace(VStringView space, TextAddType type)
 {
+    const int tabSize = m_options.formatOptions.tabSize;
     // The line breaks of `space` and the whitespace after the last of them.
-    int newlines = 0;
-    vsizetype tailStart = 0;
-    for (vsizetype i = 0; i < space.size(); ++i) {
-        const char16_t c = space.at(i).unicode();
-        if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < space.size() && space.at(i + 1) == u'\n')
-                ++i;
-            ++newlines;
-            tailStart = i + 1;
-        }
-    }
-    const VStringView tail = space.mid(tailStart);
-    if (newlines > 0) {
+    const IndentInfo info(space, tabSize);
+    const VStringView tail = info.trailingString;
+    if (info.nNewlines > 0) {
         const int before = m_addedCount;
-        ensureNewline(newlines, type);
+        ensureNewline(info.nNewlines, type);
         if (m_addedCount != before) {
             write(tail, type);
             return *this;
@@ -180,10 +173,7 @@ LineWriter &LineWriter::ensureSpace(VStringView space, TextAddType type)
         write(tail, type);
         return *this;
     }
-    vsizetype i = m_currentLine.size();
-    while (i > 0 && m_currentLine.at(i - 1).isSpace())
-        --i;
-    const int tabSize = m_options.formatOptions.tabSize;
+    const vsizetype i = m_currentLine.size() - trailingWhitespace(m_currentLine);
     const int startColumn = column(i);
     const int existing = columnAfter(VStringView(m_currentLine).mid(i), startColumn, tabSize);
     const int wanted = columnAfter(space, startColumn, tabSize);
