@@ -301,17 +301,18 @@ bool ParserImpl::declareBound(const PatternElement *element, DeclKind kind)
 {
     if (!element)
         return true;
-    if (!element->bindingIdentifier.isEmpty()) {
-        const SourceLocation &token = element->identifierToken;
-        if ((kind == DeclKind::Lexical) && text(element->bindingIdentifier) == u"let") {
-            earlyError(token, "let cannot be a lexically bound name");
-            return false;
-        }
-        if (!checkBindingName(element->bindingIdentifier, token))
-            return false;
-        return declare(element->bindingIdentifier, token, kind);
-    }
+    if (!element->bindingIdentifier.isEmpty())
+        return declareName(element->bindingIdentifier, element->identifierToken, kind);
     return declarePattern(element->bindingTarget, kind);
+}
+
+bool ParserImpl::declareName(VStringView name, const SourceLocation &token, DeclKind kind)
+{
+    if (kind == DeclKind::Lexical && text(name) == u"let") {
+        earlyError(token, "let cannot be a lexically bound name");
+        return false;
+    }
+    return checkBindingName(name, token) && declare(name, token, kind);
 }
 
 bool ParserImpl::isSimpleParameterList(const FormalParameterList *formals)

@@ -268,6 +268,8 @@ public:
     // Declares every name bound by a declarator, parameter or pattern.
     bool declareBound(const AST::PatternElement *element, DeclKind kind);
     bool declarePattern(const AST::Node *target, DeclKind kind);
+    // One bound name: "let" as a lexical name, reserved words, then declare().
+    bool declareName(VStringView name, const SourceLocation &token, DeclKind kind);
     // A binding name: reserved words and, in strict code, eval/arguments.
     bool checkBindingName(VStringView name, const SourceLocation &token)
     {

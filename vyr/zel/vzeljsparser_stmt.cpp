@@ -20,11 +20,6 @@ struct ConstructScope
     ~ConstructScope() { slot = saved; }
 };
 
-std::u16string_view text(VStringView v)
-{
-    return std::u16string_view(v.utf16(), size_t(v.size()));
-}
-
 bool isAnonymousFunction(ExpressionNode *e)
 {
     if (!e || e->kind != Node::Kind_FunctionExpression)
@@ -1243,11 +1238,7 @@ bool ParserImpl::declareImports(const ImportClause *clause)
 {
     // Imported bindings are lexical names of the module.
     auto bind = [this](VStringView name, const SourceLocation &token) {
-        if (text(name) == u"let") {
-            earlyError(token, "let cannot be a lexically bound name");
-            return false;
-        }
-        return checkBindingName(name, token) && declare(name, token, DeclKind::Lexical);
+        return declareName(name, token, DeclKind::Lexical);
     };
     if (clause->importedDefaultBindingToken.isValid() &&
         !bind(clause->importedDefaultBinding, clause->importedDefaultBindingToken))
