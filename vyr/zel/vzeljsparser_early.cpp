@@ -143,12 +143,18 @@ bool ParserImpl::checkSimpleTargetSlow(const ExpressionNode *e, const char *mess
         inner = static_cast<const NestedExpression *>(inner)->expression;
     if (inner->kind == Node::Kind_IdentifierExpression && m_ctx.strict) {
         auto *id = static_cast<const IdentifierExpression *>(inner);
-        if (text(id->name) == u"eval" || text(id->name) == u"arguments") {
+        if (isEvalOrArguments(id->name)) {
             earlyError(id->identifierToken, "Assignment to eval or arguments in strict mode");
             return false;
         }
     }
     return true;
+}
+
+bool ParserImpl::isEvalOrArguments(VStringView name)
+{
+    const RestrictedWord word = restrictedWord(text(name));
+    return word == RestrictedWord::Eval || word == RestrictedWord::Arguments;
 }
 
 bool ParserImpl::checkBindingNameSlow(VStringView name, const SourceLocation &token)

@@ -1327,8 +1327,7 @@ bool ParserImpl::toBindingTarget(PatternElement *element, ExpressionNode *target
     switch (target->kind) {
     case Node::Kind_IdentifierExpression: {
         auto *id = static_cast<IdentifierExpression *>(target);
-        if (m_earlyErrors && m_ctx.strict &&
-            (id->name == VStringView(u"eval") || id->name == VStringView(u"arguments")))
+        if (m_earlyErrors && m_ctx.strict && isEvalOrArguments(id->name))
             return false;
         element->bindingIdentifier = id->name;
         element->identifierToken = id->identifierToken;

@@ -282,6 +282,7 @@ public:
     }
     enum class RestrictedWord : vuint8 { None, Eval, Arguments, Yield, Await, StrictReserved };
     static RestrictedWord restrictedWord(std::u16string_view name);
+    static bool isEvalOrArguments(VStringView name);
     bool checkRestrictedWord(RestrictedWord word, const SourceLocation &token);
     bool checkBindingNameSlow(VStringView name, const SourceLocation &token);
     bool checkIdentifierReferenceSlow(VStringView name, const SourceLocation &token);
