@@ -1067,7 +1067,7 @@ ExpressionNode *ParserImpl::parseArrowBody(FunctionExpression *function)
     if (at(Tok_LBrace)) {
         function->lbraceToken = loc();
         advance();
-        function->body = parseFunctionBody(function);
+        function->body = parseStatementList(Tok_RBrace, true);
         if (ok())
             function->rbraceToken = expect(Tok_RBrace);
     } else {

@@ -115,27 +115,11 @@ bool ParserImpl::parseFunctionRest(FunctionExpression *function, bool generator,
     function->lbraceToken = expect(Tok_LBrace);
     if (!ok())
         return false;
-    function->body = parseFunctionBody(function);
+    function->body = parseStatementList(Tok_RBrace, true);
     if (!ok() || !checkParameterRules(function, method, context.saved.strict))
         return false;
     function->rbraceToken = expect(Tok_RBrace);
     return ok();
-}
-
-StatementList *ParserImpl::parseFunctionBody(FunctionExpression *)
-{
-    StatementList *list = nullptr;
-    bool prologue = m_earlyErrors;
-    SourceLocation octal;
-    while (ok() && !at(Tok_RBrace) && !at(Tok_EndOfInput)) {
-        Node *item = parseStatementListItem();
-        if (!item)
-            return nullptr;
-        if (V_UNLIKELY(prologue) && !noteDirective(item, &prologue, &octal))
-            return nullptr;
-        list = list ? make<StatementList>(list, item) : make<StatementList>(item);
-    }
-    return list ? list->finish() : nullptr;
 }
 
 FormalParameterList *ParserImpl::parseFormals()
@@ -427,12 +411,16 @@ bool ParserImpl::checkPrivateNames(size_t base)
 
 // --- Statements ----------------------------------------------------------------
 
-StatementList *ParserImpl::parseStatementList(int endKind)
+StatementList *ParserImpl::parseStatementList(int endKind, bool directives)
 {
     StatementList *list = nullptr;
+    bool prologue = directives && m_earlyErrors;
+    SourceLocation octal;
     while (ok() && !at(endKind) && !at(Tok_EndOfInput)) {
         Node *item = parseStatementListItem();
         if (!item)
+            return nullptr;
+        if (V_UNLIKELY(prologue) && !noteDirective(item, &prologue, &octal))
             return nullptr;
         list = list ? make<StatementList>(list, item) : make<StatementList>(item);
     }
