@@ -86,14 +86,11 @@ void VHttpMessageStreamParser::appendHeaderBytes(VByteArray &target, const char 
 
 void VHttpMessageStreamParser::appendBodyBytes(const char *bytes, vsizetype n)
 {
-    // Grow with the bytes that came, never beyond the declared length (plus a
-    // little room that lets the JSON reader use the body in place).
+    // Grow with the bytes that came, never beyond the declared length.
     const vsizetype needed = m_body.size() + n;
-    if (needed > m_body.capacity()) {
-        static constexpr vsizetype slack = 64;
-        m_body.reserve(std::max(needed, std::min<vsizetype>(vsizetype(m_contentLength) + slack,
-                                                            2 * m_body.capacity())));
-    }
+    if (needed > m_body.capacity())
+        m_body.reserve(std::max(
+            needed, std::min<vsizetype>(vsizetype(m_contentLength), 2 * m_body.capacity())));
     m_body.append(bytes, n);
 }
 

@@ -118,14 +118,19 @@ void TypedResponse::deliver(Status status, VJsonRpcProtocol::Response &&response
     doOnCloseActions();
 }
 
-void TypedResponse::sendErrorResponse(int code, const VByteArray &message)
+void TypedResponse::deliverError(int code, const VByteArray &message, VJsonValue &&data)
 {
-    if (!acceptError(code, message))
-        return;
-    VJsonRpcProtocol::Response response; // undefined data: no "data" member
+    VJsonRpcProtocol::Response response;
+    response.data = std::move(data);
     response.errorCode = code;
     response.errorMessage = VString::fromUtf8(message);
     deliver(SentError, std::move(response));
+}
+
+void TypedResponse::sendErrorResponse(int code, const VByteArray &message)
+{
+    if (acceptError(code, message))
+        deliverError(code, message, VJsonValue(VJsonValue::Undefined));
 }
 
 void TypedResponse::addOnCloseAction(const OnCloseAction &action)

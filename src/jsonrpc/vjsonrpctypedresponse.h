@@ -101,6 +101,8 @@ private:
     bool acceptResult() const;
     bool acceptError(int code, const VByteArray &message) const;
     void deliver(Status status, VJsonRpcProtocol::Response &&response);
+    // Sends an accepted error; undefined `data` gives no "data" member.
+    void deliverError(int code, const VByteArray &message, VJsonValue &&data);
     void answerIfUnanswered();
 
     Status m_status = Invalid;
@@ -125,15 +127,12 @@ void TypedResponse::sendErrorResponse(int code, const VByteArray &message, const
 {
     if (!acceptError(code, message))
         return;
-    VJsonRpcProtocol::Response response;
-    response.data = VTypedJson::toJsonValue(data);
+    VJsonValue json = VTypedJson::toJsonValue(data);
     // An error sent with data carries it: a value without JSON form is sent
     // as null.
-    if (response.data.isUndefined())
-        response.data = VJsonValue(VJsonValue::Null);
-    response.errorCode = code;
-    response.errorMessage = VString::fromUtf8(message);
-    deliver(SentError, std::move(response));
+    if (json.isUndefined())
+        json = VJsonValue(VJsonValue::Null);
+    deliverError(code, message, std::move(json));
 }
 
 } // namespace VJsonRpc

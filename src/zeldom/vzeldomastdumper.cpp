@@ -34,22 +34,6 @@ void appendEscaped(VString &out, VStringView text)
     out.append(text.mid(runStart));
 }
 
-bool isWhite(char16_t c)
-{
-    return VChar::isSpace(char32_t(c));
-}
-
-VStringView trimmedView(VStringView text)
-{
-    const char16_t *data = text.utf16();
-    vsizetype b = 0, e = text.size();
-    while (b < e && isWhite(data[b]))
-        ++b;
-    while (e > b && isWhite(data[e - 1]))
-        --e;
-    return text.mid(b, e - b);
-}
-
 } // namespace
 
 AstDumper::AstDumper(const Sink &sink, AstDumperOptions options, int indent, int baseIndent,
@@ -82,7 +66,7 @@ VString AstDumper::loc(SourceLocation location, bool trim) const
     if (location.length != 0)
         text = locationText(location);
     if (trim)
-        text = trimmedView(text);
+        text = text.trimmed();
     res.append(VChar(u'"'));
     if (!has(AstDumperOption::NoLocations) && location.isValid()) {
         res.append(VStringView(u"off:"));

@@ -47,8 +47,8 @@ DomItem DomBase::containingObject(const DomItem &self) const
     // containing object: that is an answer, not an error to report.
     const Path fromOwner = pathFromOwner(self);
     if (!fromOwner)
-        return self.path(canonicalPath(self).split().pathToSource, &ignoreError);
-    return self.owner().path(fromOwner.split().pathToSource, &ignoreError);
+        return self.path(canonicalPath(self).split().pathToSource, &silentError);
+    return self.owner().path(fromOwner.split().pathToSource, &silentError);
 }
 
 void DomBase::dump(const DomItem &self, const Sink &sink, int indent, DumpFilter filter) const

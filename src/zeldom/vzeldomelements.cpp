@@ -45,7 +45,7 @@ void visitPrototypes(const DomItem &obj, bool skipFirst, FunctionRef<bool(const 
             return;
         first = false;
         for (const Path &p : o->prototypePaths()) {
-            const DomItem proto = current.path(p, [](const ErrorMessage &) {});
+            const DomItem proto = current.path(p, &silentError);
             if (proto)
                 toVisit.append(proto);
         }
@@ -90,7 +90,7 @@ DomItem referredItem(const DomItem &ref)
     const Reference *r = ref.as<Reference>();
     if (!r || !r->referredObjectPath)
         return DomItem();
-    return ref.owner().path(r->referredObjectPath, [](const ErrorMessage &) {});
+    return ref.owner().path(r->referredObjectPath, &silentError);
 }
 
 // The id element of a component, or the empty item.

@@ -531,8 +531,6 @@ void errorHandlerHandler(const ErrorMessage &msg, const ErrorHandler *h)
         current(msg);
 }
 
-void ignoreError(const ErrorMessage &) {}
-
 void defaultErrorHandler(const ErrorMessage &msg)
 {
     errorHandlerHandler(msg);

@@ -215,8 +215,6 @@ void errorHandlerHandler(const ErrorMessage &msg, const ErrorHandler *h = nullpt
 // The initial default: the printed form on the framework's debug output, on
 // the channel of the message's level.
 void errorToVDebug(const ErrorMessage &);
-// Drops the message: for lookups whose failure is an answer, not an error.
-void ignoreError(const ErrorMessage &);
 // Does nothing: the handler for problems that are to be ignored.
 void silentError(const ErrorMessage &);
 

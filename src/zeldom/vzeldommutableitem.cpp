@@ -99,47 +99,42 @@ MutableDomItem at(const MutableDomItem &self, const Path &path)
     return path ? MutableDomItem(self.owner(), path) : MutableDomItem();
 }
 
+// Replaces one container of the object at self with value, gives the new
+// elements their paths and returns the handle on the field; the empty handle
+// when self is no object.
+template<class T>
+MutableDomItem setObjectContainer(const MutableDomItem &self, void (ZelObject::*set)(const T &),
+                                  const T &value, VStringView fieldName)
+{
+    ZelObject *o = self.mutableAs<ZelObject>();
+    if (!o)
+        return MutableDomItem();
+    (o->*set)(value);
+    o->updatePathFromOwner(o->pathFromOwner());
+    return self.field(fieldName);
+}
+
 } // namespace
 
 MutableDomItem
 MutableDomItem::setPropertyDefs(const VMultiMap<VString, PropertyDefinition> &propertyDefs)
 {
-    ZelObject *o = mutableAs<ZelObject>();
-    if (!o)
-        return MutableDomItem();
-    o->setPropertyDefs(propertyDefs);
-    o->updatePathFromOwner(o->pathFromOwner());
-    return field(u"propertyDefs");
+    return setObjectContainer(*this, &ZelObject::setPropertyDefs, propertyDefs, u"propertyDefs");
 }
 
 MutableDomItem MutableDomItem::setBindings(const VMultiMap<VString, Binding> &bindings)
 {
-    ZelObject *o = mutableAs<ZelObject>();
-    if (!o)
-        return MutableDomItem();
-    o->setBindings(bindings);
-    o->updatePathFromOwner(o->pathFromOwner());
-    return field(u"bindings");
+    return setObjectContainer(*this, &ZelObject::setBindings, bindings, u"bindings");
 }
 
 MutableDomItem MutableDomItem::setMethods(const VMultiMap<VString, MethodInfo> &methods)
 {
-    ZelObject *o = mutableAs<ZelObject>();
-    if (!o)
-        return MutableDomItem();
-    o->setMethods(methods);
-    o->updatePathFromOwner(o->pathFromOwner());
-    return field(u"methods");
+    return setObjectContainer(*this, &ZelObject::setMethods, methods, u"methods");
 }
 
 MutableDomItem MutableDomItem::setChildren(const VList<ZelObject> &children)
 {
-    ZelObject *o = mutableAs<ZelObject>();
-    if (!o)
-        return MutableDomItem();
-    o->setChildren(children);
-    o->updatePathFromOwner(o->pathFromOwner());
-    return field(u"children");
+    return setObjectContainer(*this, &ZelObject::setChildren, children, u"children");
 }
 
 MutableDomItem MutableDomItem::setAnnotations(const VList<ZelObject> &annotations)

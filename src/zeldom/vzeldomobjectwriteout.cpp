@@ -25,12 +25,20 @@ using Sequence = LineWriterOptions::AttributesSequence;
 
 constexpr vuint32 unknownOffset = ~vuint32(0);
 
-// A one-shot "empty line before the next text", disarmed by disarm().
+// A one-shot "empty line before the next text", disarmed by disarm(). It
+// separates the groups of attributes: armIfWrote() arms it only once anything
+// was written since it was made.
 class Spacer
 {
 public:
-    explicit Spacer(OutWriter &ow) : m_ow(ow) {}
+    explicit Spacer(OutWriter &ow) : m_ow(ow), m_startCount(ow.lineWriter.addedCount()) {}
     ~Spacer() { disarm(); }
+    bool wrote() const { return m_ow.lineWriter.addedCount() != m_startCount; }
+    void armIfWrote()
+    {
+        if (wrote())
+            arm();
+    }
     void arm()
     {
         disarm();
@@ -45,6 +53,7 @@ public:
 
 private:
     OutWriter &m_ow;
+    const int m_startCount;
     int m_id = -1;
 };
 
@@ -187,17 +196,12 @@ void ZelObject::writeOutSortedAttributes(const DomItem &self, OutWriter &ow,
                                          const DomItem &component) const
 {
     LineWriter &lw = ow.lineWriter;
-    const int startCount = lw.addedCount();
-    auto wrote = [&lw, startCount]() { return lw.addedCount() != startCount; };
     Spacer spacer(ow);
 
-    if (component) {
+    if (component)
         writeOutSortedEnumerations(component, ow);
-        if (wrote() || !m_idStr.isEmpty())
-            spacer.arm();
-    } else if (!m_idStr.isEmpty()) {
+    if (spacer.wrote() || !m_idStr.isEmpty())
         spacer.arm();
-    }
     VSet<VString> mergedNames;
     writeOutSortedPropertyDefinition(self, ow, mergedNames);
     spacer.disarm();
@@ -214,16 +218,14 @@ void ZelObject::writeOutSortedAttributes(const DomItem &self, OutWriter &ow,
                 methodList.append(m);
         }
     }
-    if (wrote())
-        spacer.arm();
+    spacer.armIfWrote();
     for (const DomItem &s : signalList) {
         lw.ensureNewline(1, TT::Spacing);
         s.writeOut(ow);
         lw.ensureNewline(1, TT::Spacing);
     }
     spacer.disarm();
-    if (wrote())
-        spacer.arm();
+    spacer.armIfWrote();
     bool first = true;
     for (const DomItem &m : methodList) {
         if (!first && lw.options().functionsSpacing)
@@ -257,15 +259,13 @@ void ZelObject::writeOutSortedAttributes(const DomItem &self, OutWriter &ow,
         }
     }
     for (const VList<DomItem> &group : groups) {
-        if (wrote())
-            spacer.arm();
+        spacer.armIfWrote();
         for (const DomItem &b : group)
             b.writeOut(ow);
         spacer.disarm();
     }
 
-    if (wrote())
-        spacer.arm();
+    spacer.armIfWrote();
     first = true;
     for (const DomItem &child : self.field(u"children").values()) {
         if (!first && lw.options().objectsSpacing)
@@ -277,8 +277,7 @@ void ZelObject::writeOutSortedAttributes(const DomItem &self, OutWriter &ow,
     spacer.disarm();
 
     if (component) {
-        if (wrote())
-            spacer.arm();
+        spacer.armIfWrote();
         for (const DomItem &sub : component.field(u"subComponents").values()) {
             lw.ensureNewline(1, TT::Spacing);
             sub.writeOut(ow);

@@ -80,7 +80,7 @@ DomItem OwningItem::containingObject(const DomItem &self) const
     if (!s.pathFromSource || !s.pathToSource)
         return DomItem();
     // Outside any environment there is no containing object: not an error.
-    return self.path(s.pathToSource, &ignoreError);
+    return self.path(s.pathToSource, &silentError);
 }
 
 int OwningItem::revision() const

@@ -1007,13 +1007,7 @@ bool ScriptFormatter::visit(VariableStatement *el)
 
 bool ScriptFormatter::visit(VariableDeclarationList *el)
 {
-    for (VariableDeclarationList *it = el; it; it = it->next) {
-        accept(it->declaration);
-        if (it->next) {
-            out(u",");
-            space();
-        }
-    }
+    writeCommaList(el, &VariableDeclarationList::declaration);
     return false;
 }
 
@@ -1532,27 +1526,27 @@ bool ScriptFormatter::visit(NameSpaceImport *el)
     return false;
 }
 
-bool ScriptFormatter::visit(NamedImports *el)
+void ScriptFormatter::writeBracedList(SourceLocation leftBrace, Node *list,
+                                      SourceLocation rightBrace)
 {
-    out(el->leftBraceToken);
-    if (el->importsList) {
+    out(leftBrace);
+    if (list) {
         space();
-        accept(el->importsList);
+        accept(list);
         space();
     }
-    out(el->rightBraceToken);
+    out(rightBrace);
+}
+
+bool ScriptFormatter::visit(NamedImports *el)
+{
+    writeBracedList(el->leftBraceToken, el->importsList, el->rightBraceToken);
     return false;
 }
 
 bool ScriptFormatter::visit(ImportsList *el)
 {
-    for (ImportsList *it = el; it; it = it->next) {
-        accept(it->importSpecifier);
-        if (it->next) {
-            out(u",");
-            space();
-        }
-    }
+    writeCommaList(el, &ImportsList::importSpecifier);
     return false;
 }
 
@@ -1602,25 +1596,13 @@ bool ScriptFormatter::visit(ExportDeclaration *el)
 
 bool ScriptFormatter::visit(ExportClause *el)
 {
-    out(el->leftBraceToken);
-    if (el->exportsList) {
-        space();
-        accept(el->exportsList);
-        space();
-    }
-    out(el->rightBraceToken);
+    writeBracedList(el->leftBraceToken, el->exportsList, el->rightBraceToken);
     return false;
 }
 
 bool ScriptFormatter::visit(ExportsList *el)
 {
-    for (ExportsList *it = el; it; it = it->next) {
-        accept(it->exportSpecifier);
-        if (it->next) {
-            out(u",");
-            space();
-        }
-    }
+    writeCommaList(el, &ExportsList::exportSpecifier);
     return false;
 }
 

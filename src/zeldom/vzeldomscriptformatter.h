@@ -115,6 +115,19 @@ private:
     void writeStatements(AST::StatementList *list);
     int endLine(AST::Node *node) const;
     void writeAttributes(AST::Node *attributes, SourceLocation withToken);
+    // Each entry's member, separated by ", ".
+    template<class List, class Member> void writeCommaList(List *list, Member *List::*member)
+    {
+        for (List *it = list; it; it = it->next) {
+            accept(it->*member);
+            if (it->next) {
+                out(u",");
+                space();
+            }
+        }
+    }
+    // "{ list }", or the braces alone without a list.
+    void writeBracedList(SourceLocation leftBrace, AST::Node *list, SourceLocation rightBrace);
     // A space when the operand's text would run into the prefix operator.
     void separateOperand(AST::Node *operand, char16_t op);
 

@@ -1542,7 +1542,9 @@ public:
         VTest::newRow("directive after code") << int(Script) << "x;\n.pragma library"
                                               << "2:1: Unexpected token `.`";
     }
-    void invalid()
+    // The row's text is refused: no root and exactly the row's diagnostic,
+    // a critical one.
+    void checkRefused()
     {
         VFETCH(int, mode);
         VFETCH(std::string, source);
@@ -1554,6 +1556,7 @@ public:
         for (const DiagnosticMessage &m : p.parser->diagnosticMessages())
             VCOMPARE(int(m.type), int(VtCriticalMsg));
     }
+    void invalid() { checkRefused(); }
 
     // Every binary and assignment operator: the node's operator, its
     // associativity ("a OP b OP c"), and its precedence against the next
@@ -2047,16 +2050,7 @@ public:
             VTest::newRow(r.name) << int(r.mode) << std::string(r.source)
                                   << std::string(r.diagnostic);
     }
-    void earlyErrors()
-    {
-        VFETCH(int, mode);
-        VFETCH(std::string, source);
-        VFETCH(std::string, diagnostic);
-        Parse p(source, mode);
-        VVERIFY(!p.ok);
-        VCOMPARE(p.root(), static_cast<Node *>(nullptr));
-        VCOMPARE(p.diagnostics(), std::vector<std::string>{diagnostic});
-    }
+    void earlyErrors() { checkRefused(); }
 
     // Forms the language accepts, several of them close to an early error
     // above: each parses without a diagnostic.

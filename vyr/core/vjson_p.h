@@ -9,6 +9,7 @@
 #include "vyr/core/vsharednode_p.h"
 
 #include <atomic>
+#include <cstddef>
 #include <vector>
 
 namespace VJsonPrivate {
@@ -106,5 +107,126 @@ void sortMembers(std::vector<Member> &members);
 // Reads UTF-8 JSON text into `out`; false when the text is not well formed
 // (nested deeper than VJsonDocument::MaximumDepth included).
 bool read(const char *text, size_t size, VJsonValue &out);
+
+// ---- Pieces of the JSON grammar ---------------------------------------------
+//
+// Shared by the reader (vjsonreader.cpp) and the error locator
+// (vjsondocument.cpp), which must accept exactly the same texts.
+
+inline bool isJsonDigit(unsigned c) noexcept
+{
+    return c - '0' < 10;
+}
+
+// A byte that may follow a number: a separator, a closing bracket or space.
+inline bool endsJsonNumber(unsigned c) noexcept
+{
+    return c == ',' || c == ']' || c == '}' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The four hex digits at `p` (the caller checks that there are four) as
+// `unit`; false when one is not a hex digit.
+inline bool readHex4(const unsigned char *p, unsigned &unit) noexcept
+{
+    unit = 0;
+    for (int k = 0; k < 4; ++k) {
+        const unsigned c = p[k];
+        unsigned v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else
+            return false;
+        unit = unit * 16 + v;
+    }
+    return true;
+}
+
+// The length of the well-formed multi-byte UTF-8 sequence at `p`, of which
+// `available` bytes may be read, its code point in `cp`; 0 when it is not one
+// (overlong forms, surrogates and anything above U+10FFFF are not).
+inline size_t readUtf8Sequence(const unsigned char *p, size_t available, char32_t &cp) noexcept
+{
+    const unsigned c = p[0];
+    size_t len;
+    if (c >= 0xc2 && c <= 0xdf) {
+        len = 2;
+        cp = c & 0x1f;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        len = 3;
+        cp = c & 0x0f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (available < len)
+        return 0;
+    for (size_t b = 1; b < len; ++b) {
+        if ((p[b] & 0xc0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (p[b] & 0x3f);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) ||
+        (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
+        return 0;
+    return len;
+}
+
+// The fraction and exponent of a number, past its integer part.
+struct JsonNumberTail
+{
+    size_t leadingFractionZeros = 0;
+    bool fractionNonZero = false;
+    long long exponent = 0;
+
+    // Scans, from `i` just past the integer part of `p` (`n` bytes), an
+    // optional fraction and exponent; false, with `i` on the byte where the
+    // digits of one are missing, when the grammar is broken.
+    bool scan(const unsigned char *p, size_t n, size_t &i) noexcept
+    {
+        if (i < n && p[i] == '.') {
+            ++i;
+            if (i == n || !isJsonDigit(p[i]))
+                return false;
+            while (i < n && isJsonDigit(p[i])) {
+                if (p[i] != '0')
+                    fractionNonZero = true;
+                else if (!fractionNonZero)
+                    ++leadingFractionZeros;
+                ++i;
+            }
+        }
+        if (i < n && (p[i] == 'e' || p[i] == 'E')) {
+            ++i;
+            bool negative = false;
+            if (i < n && (p[i] == '+' || p[i] == '-'))
+                negative = p[i++] == '-';
+            if (i == n || !isJsonDigit(p[i]))
+                return false;
+            while (i < n && isJsonDigit(p[i])) {
+                if (exponent < 100000)
+                    exponent = exponent * 10 + (p[i] - '0');
+                ++i;
+            }
+            if (negative)
+                exponent = -exponent;
+        }
+        return true;
+    }
+
+    // For a number whose integer part has `intDigits` significant digits:
+    // m such that 10^(m-1) <= |number| < 10^m (-1 for zero). A number of m
+    // above 309 is too large for a double, one of 308 or 309 may be.
+    long long magnitude(size_t intDigits) const noexcept
+    {
+        return intDigits ? (long long)intDigits + exponent
+                         : (fractionNonZero ? -(long long)leadingFractionZeros + exponent : -1);
+    }
+};
 
 } // namespace VJsonPrivate

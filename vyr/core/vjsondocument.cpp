@@ -469,51 +469,22 @@ private:
         const size_t start = i;
         if (p[i] == '-')
             ++i;
-        if (i == n || !isDigit(p[i]))
+        if (i == n || !isJsonDigit(p[i]))
             return fail(VJsonParseError::IllegalNumber), false;
         size_t intDigits = 0; // significant digits before the point
         if (p[i] == '0') {
             ++i;
         } else {
-            while (i < n && isDigit(p[i])) {
+            while (i < n && isJsonDigit(p[i])) {
                 ++i;
                 ++intDigits;
             }
         }
-        size_t leadingFractionZeros = 0;
-        bool fractionNonZero = false;
-        if (i < n && p[i] == '.') {
-            ++i;
-            if (i == n || !isDigit(p[i]))
-                return fail(VJsonParseError::IllegalNumber), false;
-            while (i < n && isDigit(p[i])) {
-                if (p[i] != '0')
-                    fractionNonZero = true;
-                else if (!fractionNonZero)
-                    ++leadingFractionZeros;
-                ++i;
-            }
-        }
-        long long exponent = 0;
-        if (i < n && (p[i] == 'e' || p[i] == 'E')) {
-            ++i;
-            bool negative = false;
-            if (i < n && (p[i] == '+' || p[i] == '-'))
-                negative = p[i++] == '-';
-            if (i == n || !isDigit(p[i]))
-                return fail(VJsonParseError::IllegalNumber), false;
-            while (i < n && isDigit(p[i])) {
-                if (exponent < 100000)
-                    exponent = exponent * 10 + (p[i] - '0');
-                ++i;
-            }
-            if (negative)
-                exponent = -exponent;
-        }
+        JsonNumberTail tail;
+        if (!tail.scan(p, n, i))
+            return fail(VJsonParseError::IllegalNumber), false;
         // Too large for a double (small ones just round to 0).
-        const long long magnitude =
-            intDigits ? (long long)intDigits + exponent
-                      : (fractionNonZero ? -(long long)leadingFractionZeros + exponent : -1);
+        const long long magnitude = tail.magnitude(intDigits);
         if (magnitude > 309) {
             i = start;
             return fail(VJsonParseError::IllegalNumber), false;
@@ -528,7 +499,7 @@ private:
                 return fail(VJsonParseError::IllegalNumber), false;
             }
         }
-        if (i < n && !isDelimiter(p[i]))
+        if (i < n && !endsJsonNumber(p[i]))
             return fail(VJsonParseError::IllegalNumber), false;
         return true;
     }
@@ -611,66 +582,24 @@ private:
     bool hex4(unsigned &unit)
     {
         ++i; // u
-        if (n - i < 4)
+        if (n - i < 4 || !readHex4(p + i, unit))
             return false;
-        for (int k = 0; k < 4; ++k, ++i) {
-            const unsigned c = p[i];
-            unsigned v;
-            if (c >= '0' && c <= '9')
-                v = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                v = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                v = c - 'A' + 10;
-            else
-                return false;
-            unit = unit * 16 + v;
-        }
+        i += 4;
         return true;
     }
 
-    // One well-formed multi-byte UTF-8 sequence (no overlong forms, no
-    // surrogates, nothing above U+10FFFF).
     bool utf8Sequence()
     {
-        const unsigned c = p[i];
-        size_t len;
         char32_t cp;
-        if (c >= 0xc2 && c <= 0xdf) {
-            len = 2;
-            cp = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            len = 3;
-            cp = c & 0x0f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (n - i < len)
-            return false;
-        for (size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xc0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i + k] & 0x3f);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) ||
-            (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
-            return false;
+        const size_t len = readUtf8Sequence(p + i, n - i, cp);
         i += len;
-        return true;
+        return len != 0;
     }
 
     void skipSpace()
     {
         while (i < n && (p[i] == ' ' || p[i] == '\t' || p[i] == '\n' || p[i] == '\r'))
             ++i;
-    }
-    static bool isDigit(unsigned c) { return c >= '0' && c <= '9'; }
-    static bool isDelimiter(unsigned c)
-    {
-        return c == ',' || c == ']' || c == '}' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
     }
 
     VJsonParseError fail(VJsonParseError::ParseError code)

@@ -357,12 +357,6 @@ private:
         return true;
     }
 
-    static bool isDigit(unsigned c) { return c - '0' < 10; }
-    static bool isDelimiter(unsigned c)
-    {
-        return c == ',' || c == ']' || c == '}' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
-    }
-
     // The grammar and range of the error locator: numbers too large for a
     // double are refused, tiny ones read as zero.
     bool number(double &out)
@@ -371,20 +365,20 @@ private:
         const bool negative = p[i] == '-';
         if (negative)
             ++i;
-        if (i == n || !isDigit(p[i]))
+        if (i == n || !isJsonDigit(p[i]))
             return false;
         vuint64 whole = 0;
         size_t intDigits = 0; // significant digits before the point
         if (p[i] == '0') {
             ++i;
         } else {
-            while (i < n && isDigit(p[i])) {
+            while (i < n && isJsonDigit(p[i])) {
                 whole = whole * 10 + (p[i] - '0');
                 ++i;
                 ++intDigits;
             }
         }
-        if (i == n || isDelimiter(p[i])) {
+        if (i == n || endsJsonNumber(p[i])) {
             if (intDigits <= 15) { // exact as a double
                 out = negative ? -double(vint64(whole)) : double(whole);
                 if (out == 0)
@@ -392,41 +386,12 @@ private:
                 return true;
             }
         }
-        size_t leadingFractionZeros = 0;
-        bool fractionNonZero = false;
-        if (i < n && p[i] == '.') {
-            ++i;
-            if (i == n || !isDigit(p[i]))
-                return false;
-            while (i < n && isDigit(p[i])) {
-                if (p[i] != '0')
-                    fractionNonZero = true;
-                else if (!fractionNonZero)
-                    ++leadingFractionZeros;
-                ++i;
-            }
-        }
-        long long exponent = 0;
-        if (i < n && (p[i] == 'e' || p[i] == 'E')) {
-            ++i;
-            bool negativeExponent = false;
-            if (i < n && (p[i] == '+' || p[i] == '-'))
-                negativeExponent = p[i++] == '-';
-            if (i == n || !isDigit(p[i]))
-                return false;
-            while (i < n && isDigit(p[i])) {
-                if (exponent < 100000)
-                    exponent = exponent * 10 + (p[i] - '0');
-                ++i;
-            }
-            if (negativeExponent)
-                exponent = -exponent;
-        }
-        if (i < n && !isDelimiter(p[i]))
+        JsonNumberTail tail;
+        if (!tail.scan(p, n, i))
             return false;
-        const long long magnitude =
-            intDigits ? (long long)intDigits + exponent
-                      : (fractionNonZero ? -(long long)leadingFractionZeros + exponent : -1);
+        if (i < n && !endsJsonNumber(p[i]))
+            return false;
+        const long long magnitude = tail.magnitude(intDigits);
         if (magnitude > 309)
             return false;
         const char *first = reinterpret_cast<const char *>(p + start);
@@ -628,12 +593,12 @@ private:
             break;
         case 'u': {
             unsigned unit = 0;
-            if (!hex4(k + 2, end, unit) || (unit >= 0xdc00 && unit <= 0xdfff))
+            if (end - k < 6 || !readHex4(p + k + 2, unit) || (unit >= 0xdc00 && unit <= 0xdfff))
                 return false;
             if (unit >= 0xd800 && unit <= 0xdbff) { // needs its low half
                 unsigned low = 0;
-                if (end - k < 12 || p[k + 6] != '\\' || p[k + 7] != 'u' || !hex4(k + 8, end, low) ||
-                    low < 0xdc00 || low > 0xdfff)
+                if (end - k < 12 || p[k + 6] != '\\' || p[k + 7] != 'u' ||
+                    !readHex4(p + k + 8, low) || low < 0xdc00 || low > 0xdfff)
                     return false;
                 *o++ = char16_t(unit);
                 *o++ = char16_t(low);
@@ -651,54 +616,12 @@ private:
         return true;
     }
 
-    bool hex4(size_t at, size_t end, unsigned &unit) const
-    {
-        if (end < at + 4)
-            return false;
-        for (size_t k = at; k < at + 4; ++k) {
-            const unsigned c = p[k];
-            unsigned v;
-            if (c >= '0' && c <= '9')
-                v = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                v = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                v = c - 'A' + 10;
-            else
-                return false;
-            unit = unit * 16 + v;
-        }
-        return true;
-    }
-
-    // One well-formed multi-byte sequence (no overlong forms, no surrogates,
-    // nothing above U+10FFFF), written as one or two units.
+    // One well-formed multi-byte sequence, written as one or two units.
     bool utf8Sequence(size_t &k, size_t end, char16_t *&o) const
     {
-        const unsigned c = p[k];
-        size_t len;
         char32_t cp;
-        if (c >= 0xc2 && c <= 0xdf) {
-            len = 2;
-            cp = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            len = 3;
-            cp = c & 0x0f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - k < len)
-            return false;
-        for (size_t b = 1; b < len; ++b) {
-            if ((p[k + b] & 0xc0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[k + b] & 0x3f);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) ||
-            (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
+        const size_t len = readUtf8Sequence(p + k, end - k, cp);
+        if (len == 0)
             return false;
         if (cp >= 0x10000) {
             *o++ = char16_t(0xd800 + ((cp - 0x10000) >> 10));

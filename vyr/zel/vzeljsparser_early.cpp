@@ -143,12 +143,18 @@ bool ParserImpl::checkSimpleTargetSlow(const ExpressionNode *e, const char *mess
         inner = static_cast<const NestedExpression *>(inner)->expression;
     if (inner->kind == Node::Kind_IdentifierExpression && m_ctx.strict) {
         auto *id = static_cast<const IdentifierExpression *>(inner);
-        if (text(id->name) == u"eval" || text(id->name) == u"arguments") {
+        if (isEvalOrArguments(id->name)) {
             earlyError(id->identifierToken, "Assignment to eval or arguments in strict mode");
             return false;
         }
     }
     return true;
+}
+
+bool ParserImpl::isEvalOrArguments(VStringView name)
+{
+    const RestrictedWord word = restrictedWord(text(name));
+    return word == RestrictedWord::Eval || word == RestrictedWord::Arguments;
 }
 
 bool ParserImpl::checkBindingNameSlow(VStringView name, const SourceLocation &token)
@@ -301,17 +307,18 @@ bool ParserImpl::declareBound(const PatternElement *element, DeclKind kind)
 {
     if (!element)
         return true;
-    if (!element->bindingIdentifier.isEmpty()) {
-        const SourceLocation &token = element->identifierToken;
-        if ((kind == DeclKind::Lexical) && text(element->bindingIdentifier) == u"let") {
-            earlyError(token, "let cannot be a lexically bound name");
-            return false;
-        }
-        if (!checkBindingName(element->bindingIdentifier, token))
-            return false;
-        return declare(element->bindingIdentifier, token, kind);
-    }
+    if (!element->bindingIdentifier.isEmpty())
+        return declareName(element->bindingIdentifier, element->identifierToken, kind);
     return declarePattern(element->bindingTarget, kind);
+}
+
+bool ParserImpl::declareName(VStringView name, const SourceLocation &token, DeclKind kind)
+{
+    if (kind == DeclKind::Lexical && text(name) == u"let") {
+        earlyError(token, "let cannot be a lexically bound name");
+        return false;
+    }
+    return checkBindingName(name, token) && declare(name, token, kind);
 }
 
 bool ParserImpl::isSimpleParameterList(const FormalParameterList *formals)

@@ -1067,7 +1067,7 @@ ExpressionNode *ParserImpl::parseArrowBody(FunctionExpression *function)
     if (at(Tok_LBrace)) {
         function->lbraceToken = loc();
         advance();
-        function->body = parseFunctionBody(function);
+        function->body = parseStatementList(Tok_RBrace, true);
         if (ok())
             function->rbraceToken = expect(Tok_RBrace);
     } else {
@@ -1327,8 +1327,7 @@ bool ParserImpl::toBindingTarget(PatternElement *element, ExpressionNode *target
     switch (target->kind) {
     case Node::Kind_IdentifierExpression: {
         auto *id = static_cast<IdentifierExpression *>(target);
-        if (m_earlyErrors && m_ctx.strict &&
-            (id->name == VStringView(u"eval") || id->name == VStringView(u"arguments")))
+        if (m_earlyErrors && m_ctx.strict && isEvalOrArguments(id->name))
             return false;
         element->bindingIdentifier = id->name;
         element->identifierToken = id->identifierToken;

@@ -268,6 +268,8 @@ public:
     // Declares every name bound by a declarator, parameter or pattern.
     bool declareBound(const AST::PatternElement *element, DeclKind kind);
     bool declarePattern(const AST::Node *target, DeclKind kind);
+    // One bound name: "let" as a lexical name, reserved words, then declare().
+    bool declareName(VStringView name, const SourceLocation &token, DeclKind kind);
     // A binding name: reserved words and, in strict code, eval/arguments.
     bool checkBindingName(VStringView name, const SourceLocation &token)
     {
@@ -280,6 +282,7 @@ public:
     }
     enum class RestrictedWord : vuint8 { None, Eval, Arguments, Yield, Await, StrictReserved };
     static RestrictedWord restrictedWord(std::u16string_view name);
+    static bool isEvalOrArguments(VStringView name);
     bool checkRestrictedWord(RestrictedWord word, const SourceLocation &token);
     bool checkBindingNameSlow(VStringView name, const SourceLocation &token);
     bool checkIdentifierReferenceSlow(VStringView name, const SourceLocation &token);
@@ -440,10 +443,6 @@ public:
     AST::FormalParameterList *parseFormals();
     AST::PatternElement *parseBindingElement(bool allowType, bool allowIn = true);
     AST::Pattern *parseBindingPattern();
-    // The statements of a function body (directives first), in the context
-    // the caller entered; checks the parameters once the body's strictness
-    // is known.
-    AST::StatementList *parseFunctionBody(AST::FunctionExpression *function);
     // Declares the parameters in the function's scope.
     bool declareParameters(const AST::FormalParameterList *formals);
     // After the body: duplicate parameters (`unique`: always refused) and
@@ -467,7 +466,9 @@ public:
     AST::Node *parseStatementListItemUnchecked();
     static bool isConstructorName(const AST::PropertyName *name);
     AST::Statement *parseStatement();
-    AST::StatementList *parseStatementList(int endKind);
+    // The statements up to `endKind`. With `directives` (a function body, in
+    // the context the caller entered) a directive prologue comes first.
+    AST::StatementList *parseStatementList(int endKind, bool directives = false);
     AST::Block *parseBlock(bool ownScope = true);
     // A function or class declaration's name in the current scope.
     bool declareFunctionName(const AST::Node *declaration);

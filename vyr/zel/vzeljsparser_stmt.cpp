@@ -20,11 +20,6 @@ struct ConstructScope
     ~ConstructScope() { slot = saved; }
 };
 
-std::u16string_view text(VStringView v)
-{
-    return std::u16string_view(v.utf16(), size_t(v.size()));
-}
-
 bool isAnonymousFunction(ExpressionNode *e)
 {
     if (!e || e->kind != Node::Kind_FunctionExpression)
@@ -120,27 +115,11 @@ bool ParserImpl::parseFunctionRest(FunctionExpression *function, bool generator,
     function->lbraceToken = expect(Tok_LBrace);
     if (!ok())
         return false;
-    function->body = parseFunctionBody(function);
+    function->body = parseStatementList(Tok_RBrace, true);
     if (!ok() || !checkParameterRules(function, method, context.saved.strict))
         return false;
     function->rbraceToken = expect(Tok_RBrace);
     return ok();
-}
-
-StatementList *ParserImpl::parseFunctionBody(FunctionExpression *)
-{
-    StatementList *list = nullptr;
-    bool prologue = m_earlyErrors;
-    SourceLocation octal;
-    while (ok() && !at(Tok_RBrace) && !at(Tok_EndOfInput)) {
-        Node *item = parseStatementListItem();
-        if (!item)
-            return nullptr;
-        if (V_UNLIKELY(prologue) && !noteDirective(item, &prologue, &octal))
-            return nullptr;
-        list = list ? make<StatementList>(list, item) : make<StatementList>(item);
-    }
-    return list ? list->finish() : nullptr;
 }
 
 FormalParameterList *ParserImpl::parseFormals()
@@ -432,12 +411,16 @@ bool ParserImpl::checkPrivateNames(size_t base)
 
 // --- Statements ----------------------------------------------------------------
 
-StatementList *ParserImpl::parseStatementList(int endKind)
+StatementList *ParserImpl::parseStatementList(int endKind, bool directives)
 {
     StatementList *list = nullptr;
+    bool prologue = directives && m_earlyErrors;
+    SourceLocation octal;
     while (ok() && !at(endKind) && !at(Tok_EndOfInput)) {
         Node *item = parseStatementListItem();
         if (!item)
+            return nullptr;
+        if (V_UNLIKELY(prologue) && !noteDirective(item, &prologue, &octal))
             return nullptr;
         list = list ? make<StatementList>(list, item) : make<StatementList>(item);
     }
@@ -1243,11 +1226,7 @@ bool ParserImpl::declareImports(const ImportClause *clause)
 {
     // Imported bindings are lexical names of the module.
     auto bind = [this](VStringView name, const SourceLocation &token) {
-        if (text(name) == u"let") {
-            earlyError(token, "let cannot be a lexically bound name");
-            return false;
-        }
-        return checkBindingName(name, token) && declare(name, token, DeclKind::Lexical);
+        return declareName(name, token, DeclKind::Lexical);
     };
     if (clause->importedDefaultBindingToken.isValid() &&
         !bind(clause->importedDefaultBinding, clause->importedDefaultBindingToken))

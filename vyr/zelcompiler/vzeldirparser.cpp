@@ -1,5 +1,7 @@
 #include "vyr/zelcompiler/vzeldirparser.h"
 
+#include "vyr/zelcompiler/vzeljsutils.h"
+
 namespace {
 
 constexpr int maxVersionPart = 65535;
@@ -275,12 +277,8 @@ VList<VZelJS::DiagnosticMessage> VZelDirParser::errors(const VString &uri) const
     VList<VZelJS::DiagnosticMessage> result;
     result.reserve(m_errors.size());
     for (const Error &e : m_errors) {
-        const VString text = VString("%1:%2:%3: %4")
-                                 .arg(uri)
-                                 .arg(e.location.startLine)
-                                 .arg(e.location.startColumn)
-                                 .arg(e.text);
-        result.append(VZelJS::DiagnosticMessage(VtCriticalMsg, e.location, text));
+        result.append(VZelJS::DiagnosticMessage(
+            VtCriticalMsg, e.location, VZelJSUtils::locatedMessage(uri, e.location, e.text)));
     }
     return result;
 }

@@ -78,13 +78,6 @@ VString joinPath(const VString &folder, const VString &name)
     return VDir::cleanPath(folder + u'/' + name);
 }
 
-VString typeNameOfFile(const VString &fileName)
-{
-    const VString base = fileName.mid(fileName.lastIndexOf(u'/') + 1);
-    const vsizetype dot = base.indexOf(u'.');
-    return dot < 0 ? base : base.left(dot);
-}
-
 VString prefixed(const VString &prefix, const VString &name)
 {
     return prefix.isEmpty() ? name : prefix + u'.' + name;
@@ -133,7 +126,7 @@ VList<VZelJS::DiagnosticMessage> fillFromDocument(VZelJSImporter *importer, cons
 {
     VList<VZelJS::DiagnosticMessage> problems;
     scope->setScopeType(VZelJSScope::ZELScope);
-    scope->setInternalName(typeNameOfFile(filePath));
+    scope->setInternalName(VFileInfo(filePath).baseName());
     scope->setFilePath(filePath);
     scope->setIsComposite(true);
     scope->setIsFileRootComponent(true);
@@ -261,7 +254,7 @@ VZelJSScopeHandle VZelJSImporter::importFile(const VString &path)
             return held;
     }
     auto scope = VZelJSScope::create();
-    scope->setInternalName(typeNameOfFile(cleaned));
+    scope->setInternalName(VFileInfo(cleaned).baseName());
     scope->setFilePath(cleaned);
     scope->setIsComposite(true);
     VZelJSScopeHandle handle(scope, VDeferredFactory<VZelJSScope>(sharedSelf(), cleaned, m_fill));
@@ -525,7 +518,7 @@ VZelJS::ContextualTypes VZelJSImporter::importDirectory(const VString &directory
     for (const VString &name : entries(folder, false)) {
         if (!name.endsWith(u".zel"_s) || name.isEmpty() || !name.at(0).isUpper())
             continue;
-        result.setType(prefixed(prefix, typeNameOfFile(name)),
+        result.setType(prefixed(prefix, VFileInfo(name).baseName()),
                        {importFile(folder + u'/' + name), {}});
     }
     VString text;

@@ -7,6 +7,7 @@
 #include "vyr/zel/vzeljslexer.h"
 #include "vyr/zel/vzeljsparser.h"
 #include "vyr/zelcompiler/vzeljsscope.h"
+#include "vyr/zelcompiler/vzeljsutils.h"
 
 #include <cmath>
 #include <functional>
@@ -121,11 +122,7 @@ private:
     {
         if (!into->isEmpty())
             into->append(u'\n');
-        into->append(VString("%1:%2:%3: %4")
-                         .arg(m_fileName)
-                         .arg(location.startLine)
-                         .arg(location.startColumn)
-                         .arg(text));
+        into->append(VZelJSUtils::locatedMessage(m_fileName, location, text));
     }
     void error(const SourceLocation &location, const VString &text)
     {

@@ -45,6 +45,16 @@ VString zelBuildPathFromSourcePath(const VZelJSResourceFileMapper *mapper,
     return build.isEmpty() ? sourcePath : build;
 }
 
+VString locatedMessage(const VString &file, const VZelJS::SourceLocation &location,
+                       const VString &text)
+{
+    return VString("%1:%2:%3: %4")
+        .arg(file)
+        .arg(location.startLine)
+        .arg(location.startColumn)
+        .arg(text);
+}
+
 bool searchBaseAndExtensionTypes(const VZelJSScope::ConstPtr &scope, const TypeVisitor &visitor)
 {
     VList<const VZelJSScope *> seen;

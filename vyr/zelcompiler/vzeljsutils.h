@@ -25,6 +25,11 @@ VString zelSourcePathFromBuildPath(const VZelJSResourceFileMapper *mapper,
 VString zelBuildPathFromSourcePath(const VZelJSResourceFileMapper *mapper,
                                    const VString &sourcePath);
 
+// "<file>:<line>:<column>: <text>": a message of the zeldir parser and the
+// type-description reader, placed at the start of `location`.
+VString locatedMessage(const VString &file, const VZelJS::SourceLocation &location,
+                       const VString &text);
+
 // Calls `visitor(type, owner, kind)` for the types whose members `scope`
 // sees, in order: for the scope and then each base type, the type's extension
 // (owner: the extended type) before the type itself (owner: itself). Every

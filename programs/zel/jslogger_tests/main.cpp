@@ -1,4 +1,4 @@
 #include "tst_vzeljslogger.h"
-#include "vzeltestmain.h"
+#include "vyr/test/vtestappmain.h"
 
-VZEL_TEST_MAIN(TestVZelJSLogger)
+VTEST_APP_MAIN(TestVZelJSLogger)

@@ -1,4 +1,4 @@
 #include "jsutils_tests.h"
-#include "vzeltestmain.h"
+#include "vyr/test/vtestappmain.h"
 
-VZEL_TEST_MAIN(jsutils_tests)
+VTEST_APP_MAIN(jsutils_tests)

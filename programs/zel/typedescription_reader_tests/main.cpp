@@ -1,4 +1,4 @@
 #include "typedescription_reader_tests.h"
-#include "vzeltestmain.h"
+#include "vyr/test/vtestappmain.h"
 
-VZEL_TEST_MAIN(typedescription_reader_tests)
+VTEST_APP_MAIN(typedescription_reader_tests)

@@ -1,38 +1,17 @@
 #pragma once
 
-// Entry points of the DOM test programs.
-//
-// A single-class program's main.cpp:
-//
-//   #include "testfoo.h"
-//   #include "vzeldomtestmain.h"
-//   VZELDOM_TEST_MAIN(VZelJS::Dom::TestFoo)
-//
-// makes the core application, switches on the 96-dpi attribute, makes the test
-// object, registers the program's main source file and build folder for
-// test-data lookup and returns the runner's result.
-//
-// A program that runs several classes in one process, without an application
-// object, one test object at a time, with the same arguments for each:
+// The combined entry point of the DOM test programs (single-class programs use
+// VTEST_APP_MAIN of vyr/test/vtestappmain.h). A program that runs several
+// classes in one process, without an application object, one test object at a
+// time, with the same arguments for each:
 //
 //   return VZelJS::Dom::runTestClassesCombined<TestA, TestB>(argc, argv);
 //
 // gives the bitwise OR of the results and logs "Combined test failed!" as a
 // warning when it is not 0.
 
-#include "vyr/core/vcoreapplication.h"
 #include "vyr/core/vlogging.h"
 #include "vyr/test/vtest.h"
-
-#define VZELDOM_TEST_MAIN(TestClass)                                                               \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        VCoreApplication app(argc, argv);                                                          \
-        VCoreApplication::setAttribute(Vyr::Use96DpiAttribute, true);                              \
-        TestClass testObject;                                                                      \
-        ::VTest::setMainSourcePath(VYR_MAIN_SOURCE_FILE, VYR_MAIN_BUILD_DIR);                      \
-        return ::VTest::vExec(&testObject, argc, argv);                                            \
-    }
 
 namespace VZelJS {
 namespace Dom {

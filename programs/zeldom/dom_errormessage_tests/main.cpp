@@ -1,4 +1,4 @@
 #include "testerrormessage.h"
-#include "vzeldomtestmain.h"
+#include "vyr/test/vtestappmain.h"
 
-VZELDOM_TEST_MAIN(VZelJS::Dom::TestErrorMessage)
+VTEST_APP_MAIN(VZelJS::Dom::TestErrorMessage)

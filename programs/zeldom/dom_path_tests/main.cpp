@@ -1,4 +1,4 @@
 #include "testpaths.h"
-#include "vzeldomtestmain.h"
+#include "vyr/test/vtestappmain.h"
 
-VZELDOM_TEST_MAIN(VZelJS::Dom::PathEls::TestPaths)
+VTEST_APP_MAIN(VZelJS::Dom::PathEls::TestPaths)

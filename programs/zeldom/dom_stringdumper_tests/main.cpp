@@ -1,4 +1,4 @@
 #include "teststringdumper.h"
-#include "vzeldomtestmain.h"
+#include "vyr/test/vtestappmain.h"
 
-VZELDOM_TEST_MAIN(VZelJS::Dom::TestStringDumper)
+VTEST_APP_MAIN(VZelJS::Dom::TestStringDumper)

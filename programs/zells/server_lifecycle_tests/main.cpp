@@ -1,4 +1,4 @@
 #include "server_lifecycle_tests.h"
-#include "vzellstestmain.h"
+#include "vyr/test/vtestappmain.h"
 
-VZELLS_TEST_MAIN(server_lifecycle_tests)
+VTEST_APP_MAIN(server_lifecycle_tests)

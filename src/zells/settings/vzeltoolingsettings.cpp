@@ -11,17 +11,6 @@ using namespace Vyr::Literals;
 
 namespace {
 
-// The folder above an absolute, clean folder path; empty at the root.
-VString parentFolder(const VString &folder)
-{
-    if (folder == u"/"_s)
-        return VString();
-    const vsizetype slash = folder.lastIndexOf(u'/');
-    if (slash < 0)
-        return VString();
-    return slash == 0 ? u"/"_s : folder.left(slash);
-}
-
 bool isFile(const VString &path)
 {
     return !path.isEmpty() && VFileInfo(path).isFile();
@@ -41,28 +30,26 @@ void VZelToolingSettings::addOption(const VString &name, const VVariant &default
 bool VZelToolingSettings::search(const VString &path)
 {
     const VFileInfo start(path);
-    VString folder = start.isDir() ? start.absoluteFilePath() : start.absolutePath();
-    if (folder.isEmpty())
-        folder = VDir::currentPath();
+    // An empty path gives the working folder.
+    VDir dir(start.isDir() ? start.absoluteFilePath() : start.absolutePath());
     const VString fileName = u"."_s + m_toolName + u".ini"_s;
 
     VStringList visited;
-    while (!folder.isEmpty()) {
-        const VFileInfo info(folder);
-        if (!info.isDir() || !info.isReadable())
-            break;
+    while (dir.isReadable()) {
+        const VString folder = dir.absolutePath();
         const auto cached = m_folderCache.constFind(folder);
         if (cached != m_folderCache.constEnd()) {
             const VString file = cached.value();
             return isFile(file) && readFile(file);
         }
         visited.append(folder);
-        const VString candidate = folder == u"/"_s ? u"/"_s + fileName : folder + u'/' + fileName;
+        const VString candidate = dir.absoluteFilePath(fileName);
         if (isFile(candidate)) {
             remember(visited, candidate);
             return readFile(candidate);
         }
-        folder = parentFolder(folder);
+        if (!dir.cdUp())
+            break;
     }
 
     VString found = VStandardPaths::locate(VStandardPaths::GenericConfigLocation, fileName);

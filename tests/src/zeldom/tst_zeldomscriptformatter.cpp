@@ -17,8 +17,6 @@
 #include "vyr/test/vtestmain.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;
@@ -559,12 +557,10 @@ void TestZelDomScriptFormatter::meaningKept()
     LineWriterOptions options;
     if (essential)
         options.semicolonRule = LineWriterOptions::SemicolonRule::Essential;
-    std::ifstream in(file.toStdString(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string bytes = ss.str();
-    const ZelDomTest::ReformatCheck r = ZelDomTest::checkReformat(
-        VString::fromUtf8(bytes.data(), vsizetype(bytes.size())), file.endsWith(u".mjs"), options);
+    const std::optional<ZelDomTest::ReformatCheck> check =
+        ZelDomTest::checkReformatFile(file.toStdString(), options);
+    VVERIFY2(check.has_value(), "the file cannot be opened");
+    const ZelDomTest::ReformatCheck &r = *check;
     VVERIFY2(r.parsed, "the file does not parse");
     VVERIFY2(r.problem.isEmpty(),
              (r.problem + u"\n--- output:\n"_s + r.formatted).toUtf8().constData());

@@ -19,7 +19,11 @@
 #include "vyr/zel/vzeljslexer.h"
 #include "vyr/zel/vzeljsparser.h"
 
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
 
 namespace ZelDomTest {
 
@@ -118,6 +122,23 @@ checkReformat(const VString &code, bool moduleFirst = false,
                       VZelJS::Dom::lineDiff(res.formatted, again, 2);
     }
     return res;
+}
+
+// checkReformat over the file's text (UTF-8), read as a module first when
+// its name ends in ".mjs"; nothing when the file cannot be opened.
+inline std::optional<ReformatCheck>
+checkReformatFile(const std::string &path,
+                  const VZelJS::Dom::LineWriterOptions &options = VZelJS::Dom::LineWriterOptions())
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    const std::string bytes = buffer.str();
+    const bool moduleFirst = path.size() > 4 && path.compare(path.size() - 4, 4, ".mjs") == 0;
+    return checkReformat(VString::fromUtf8(bytes.data(), vsizetype(bytes.size())), moduleFirst,
+                         options);
 }
 
 } // namespace ZelDomTest

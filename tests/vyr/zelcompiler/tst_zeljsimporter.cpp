@@ -11,22 +11,15 @@
 #include "vyr/test/vtestmain.h"
 #include "vyr/zelcompiler/vzeljsimporter.h"
 #include "vyr/zelcompiler/vzeljsresourcefilemapper.h"
+#include "zelcompilertestfiles.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <thread>
 
 using namespace Vyr::StringLiterals;
 
 namespace {
-
-void write(const VString &path, const std::string &content)
-{
-    VDir().mkpath(path.left(path.lastIndexOf(u'/')));
-    std::ofstream out(path.toStdString(), std::ios::binary);
-    out << content;
-}
 
 // A module folder with a zeldir and one description exporting `exports`
 // (each "Name major.minor") for the types T<n>.

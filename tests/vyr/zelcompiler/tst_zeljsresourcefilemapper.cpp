@@ -10,22 +10,11 @@
 #include "vyr/test/vtestmain.h"
 #include "vyr/zelcompiler/vzeljsresourcefilemapper.h"
 #include "vyr/zelcompiler/vzeljsutils.h"
+#include "zelcompilertestfiles.h"
 
-#include <fstream>
 #include <memory>
 
 using namespace Vyr::StringLiterals;
-
-namespace {
-
-void write(const VString &path, const std::string &content)
-{
-    VDir().mkpath(path.left(path.lastIndexOf(u'/')));
-    std::ofstream out(path.toStdString(), std::ios::binary);
-    out << content;
-}
-
-} // namespace
 
 class TestVZelJSResourceFileMapper : public VObject
 {

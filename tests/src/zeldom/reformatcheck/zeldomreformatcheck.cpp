@@ -15,8 +15,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,18 +68,14 @@ int main(int argc, char **argv)
     }
     int checked = 0, skipped = 0, failed = 0;
     for (const std::string &file : files) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
+        const std::optional<ZelDomTest::ReformatCheck> check =
+            ZelDomTest::checkReformatFile(file, options);
+        if (!check) {
             std::printf("%s: cannot open\n", file.c_str());
             ++failed;
             continue;
         }
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        const std::string bytes = buffer.str();
-        const VString code = VString::fromUtf8(bytes.data(), vsizetype(bytes.size()));
-        const bool moduleFirst = file.size() > 4 && file.compare(file.size() - 4, 4, ".mjs") == 0;
-        const ZelDomTest::ReformatCheck r = ZelDomTest::checkReformat(code, moduleFirst, options);
+        const ZelDomTest::ReformatCheck &r = *check;
         if (!r.parsed) {
             ++skipped;
             if (!quiet)

@@ -1,19 +1,21 @@
 #pragma once
 
-// Entry point of the compiler test programs. A program's main.cpp:
+// The entry point of a test program made of one test class that runs inside a
+// core application:
 //
 //   #include "foo_tests.h"
-//   #include "vzeltestmain.h"
-//   VZEL_TEST_MAIN(foo_tests)
+//   #include "vyr/test/vtestappmain.h"
+//   VTEST_APP_MAIN(foo_tests)
 //
 // makes the core application, switches on the 96-dpi attribute, makes the
-// test object, registers the program's main source file and build folder for
-// test-data lookup and returns the runner's result.
+// test object, registers the program's main source file and build folder
+// (VYR_MAIN_SOURCE_FILE / VYR_MAIN_BUILD_DIR) for test-data lookup and returns
+// the runner's result.
 
 #include "vyr/core/vcoreapplication.h"
 #include "vyr/test/vtest.h"
 
-#define VZEL_TEST_MAIN(TestClass)                                                                  \
+#define VTEST_APP_MAIN(TestClass)                                                                  \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
         VCoreApplication app(argc, argv);                                                          \
