@@ -243,6 +243,11 @@ public:
     VSet<VString> zeltypesFilePaths(EnvLookup lookup = EnvLookup::ThisAndBases) const;
     VSet<VString> globalScopeNames(EnvLookup lookup = EnvLookup::ThisAndBases) const;
 
+    // Fills the document behind the item with its DOM elements (and, unless
+    // the creation option says otherwise, its comments); see
+    // vzeldompopulate.cpp.
+    void populateFromZelFile(const MutableDomItem &zelFile);
+
     // Copies this environment's records into its base (and into the valid
     // environment when one is given); false, changing nothing, without base.
     bool commitToBase(const DomItem &self, const std::shared_ptr<DomEnvironment> &validEnv);
