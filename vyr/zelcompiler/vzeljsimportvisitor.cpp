@@ -217,6 +217,18 @@ VZelJSScope::Ptr VZelJSImportVisitor::newObjectScope(UiQualifiedId *typeName)
     return scope;
 }
 
+// "Mode" (an enumeration of the object) or "Type.Mode" (of a type it names):
+// a property of an enumeration type.
+bool VZelJSImportVisitor::isEnumerationName(const VZelJSScope::Ptr &owner,
+                                            const VString &name) const
+{
+    const vsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return owner->hasEnumeration(name);
+    const VZelJSScope::ConstPtr type = resolveType(name.left(dot));
+    return type && type->hasEnumeration(name.mid(dot + 1));
+}
+
 bool VZelJSImportVisitor::isComponentProperty(const VZelJSScope::Ptr &owner,
                                               const VString &name) const
 {
@@ -733,7 +745,8 @@ bool VZelJSImportVisitor::visit(UiPublicMember *node)
             property.setTypeName(type->internalName().isEmpty() ? written : type->internalName());
         } else {
             property.setTypeName(written);
-            logUnresolvedType(written, node->typeToken);
+            if (!isEnumerationName(owner, written))
+                logUnresolvedType(written, node->typeToken);
         }
     }
     if (owner->hasOwnProperty(name) && m_logger)

@@ -203,6 +203,7 @@ private:
                                    const VZelJS::SourceLocation &location, bool *attached);
     VZelJSScope::Ptr bindingOwner(VZelJS::AST::UiQualifiedId *id, VString *propertyName);
     VZelJSScope::Ptr objectScopeOf(VZelJSScope::Ptr scope) const;
+    bool isEnumerationName(const VZelJSScope::Ptr &owner, const VString &name) const;
     bool isComponentProperty(const VZelJSScope::Ptr &owner, const VString &name) const;
     void addObjectBinding(const VZelJSScope::Ptr &owner, const VString &name,
                           const VZelJSScope::Ptr &object, VZelSA::BindingType type,

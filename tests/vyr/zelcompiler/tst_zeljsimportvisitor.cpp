@@ -638,9 +638,11 @@ void TestVZelJSImportVisitor::findings_data()
 
     const VString header = u"import VyrBrisk 2.15\n"_s;
     VTest::newRow("unknown types")
-        << header + u"Item {\n Missing {}\n property Unknown u\n}"_s
+        << header + u"Item {\n Missing {}\n property Unknown u\n enum Mode { A }\n"
+                    u" property Mode m\n property Text.HAlignment h\n property Text.Nothing n\n}"_s
         << VStringList{u"Missing was not found. Did you add all imports and dependencies?"_s,
-                       u"Unknown was not found. Did you add all imports and dependencies?"_s};
+                       u"Unknown was not found. Did you add all imports and dependencies?"_s,
+                       u"Text.Nothing was not found. Did you add all imports and dependencies?"_s};
     VTest::newRow("alias to an id outside the inline component")
         << header + u"Item {\n id: myHello\n component IC: Item {\n"
                     u"  property alias myHello: myHello.x\n  property alias ok: inner.x\n"
