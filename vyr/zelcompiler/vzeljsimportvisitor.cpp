@@ -8,6 +8,8 @@
 #include "vyr/zelcompiler/vzeljsresourcefilemapper.h"
 #include "vyr/zelcompiler/vzeljsutils.h"
 
+#include <vector>
+
 using namespace Vyr::StringLiterals;
 using namespace VZelJS::AST;
 
@@ -459,7 +461,9 @@ VZelJSScope::Ptr VZelJSImportVisitor::groupScopeFor(const VZelJSScope::Ptr &owne
                                                     const VZelJS::SourceLocation &location,
                                                     bool *attached)
 {
-    for (const VZelJSMetaPropertyBinding &binding : owner->ownPropertyBindings(name)) {
+    for (const VZelJSMetaPropertyBinding &binding : owner->ownPropertyBindingsInSourceOrder()) {
+        if (binding.propertyName() != name)
+            continue;
         if (binding.bindingType() == VZelSA::BindingType::GroupProperty) {
             *attached = false;
             return std::const_pointer_cast<VZelJSScope>(binding.groupType().data());
@@ -551,10 +555,13 @@ void VZelJSImportVisitor::endVisit(UiArrayBinding *node)
 // ---------------------------------------------------------------------------
 // Bindings.
 
+// The next relative function index of `scope`; its absolute index is set
+// after the walk (until then the scope holds -1 for it).
 int VZelJSImportVisitor::nextFunctionIndex(const VZelJSScope::Ptr &scope)
 {
-    int &count = m_functionCounts[scope.get()];
-    return count++;
+    const int index = int(scope->ownRuntimeFunctionIndices().size());
+    scope->addOwnRuntimeFunctionIndex(-1);
+    return index;
 }
 
 void VZelJSImportVisitor::injectSignalParameters(const VZelJSScope::Ptr &owner,
@@ -564,14 +571,33 @@ void VZelJSImportVisitor::injectSignalParameters(const VZelJSScope::Ptr &owner,
     if (handlerName.size() < 3)
         return;
     const VString signal = VString(handlerName.at(2).toLower()) + handlerName.mid(3);
-    for (const VZelJSMetaMethod &method : owner->methods(signal, VZelJSMetaMethodType::Signal)) {
-        for (const VZelJSMetaParameter &parameter : method.parameters()) {
-            if (!parameter.name().isEmpty())
-                declareJSName(functionScope, parameter.name(), {},
-                              VZelJSScope::JavaScriptIdentifier::Injected, false,
-                              parameter.typeName());
+    // The first signal of that name in the search order (the extension of
+    // each type before the type; a namespace extension has no signals).
+    const auto declare = [&](const VZelJSScope *type) {
+        if (!type || !type->hasOwnMethod(signal))
+            return false;
+        for (const VZelJSMetaMethod &method : type->ownMethods(signal)) {
+            if (method.methodType() != VZelJSMetaMethodType::Signal)
+                continue;
+            for (const VZelJSMetaParameter &parameter : method.parameters()) {
+                if (!parameter.name().isEmpty())
+                    declareJSName(functionScope, parameter.name(), {},
+                                  VZelJSScope::JavaScriptIdentifier::Injected, false,
+                                  parameter.typeName());
+            }
+            return true;
         }
-        return;
+        return false;
+    };
+    int depth = 0;
+    for (VZelJSScope::ConstPtr type = owner; type && depth < 1000;
+         type = type->baseType(), ++depth) {
+        const VZelJSScope::AnnotatedScope extension = type->ownExtensionType();
+        if (extension.extensionSpecifier != VZelJSScope::ExtensionNamespace &&
+            declare(extension.scope.get()))
+            return;
+        if (declare(type.get()))
+            return;
     }
 }
 
@@ -895,18 +921,21 @@ void VZelJSImportVisitor::resolveAliases()
 void VZelJSImportVisitor::assignRuntimeFunctionIndices()
 {
     int next = 0;
-    VList<VZelJSScope::Ptr> stack{m_target};
-    while (!stack.isEmpty()) {
-        const VZelJSScope::Ptr scope = stack.takeLast();
-        const int count = m_functionCounts.value(scope.get());
-        VList<int> indices;
-        indices.reserve(count);
-        for (int i = 0; i < count; ++i)
-            indices.append(next++);
-        scope->setOwnRuntimeFunctionIndices(indices);
+    std::vector<VZelJSScope *> stack{m_target.get()};
+    while (!stack.empty()) {
+        VZelJSScope *scope = stack.back();
+        stack.pop_back();
+        const vsizetype count = scope->ownRuntimeFunctionIndices().size();
+        if (count > 0) {
+            VList<int> indices;
+            indices.reserve(count);
+            for (vsizetype i = 0; i < count; ++i)
+                indices.append(next++);
+            scope->setOwnRuntimeFunctionIndices(indices);
+        }
         const auto &children = scope->childScopes();
         for (vsizetype i = children.size(); i-- > 0;)
-            stack.append(children.at(i));
+            stack.push_back(children.at(i).get());
     }
 }
 

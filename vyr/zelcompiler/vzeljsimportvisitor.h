@@ -238,7 +238,6 @@ private:
     std::shared_ptr<VZelJS::IdTable> m_ids;
     VList<ArrayBinding> m_arrayBindings;
     VList<PendingAlias> m_aliases;
-    VHash<const VZelJSScope *, int> m_functionCounts;
     // Object definitions that are the roots of inline components.
     VList<VZelJS::AST::UiObjectDefinition *> m_inlineRoots;
     bool m_rootSeen = false;
