@@ -247,6 +247,7 @@ bool VZelJSImportVisitor::isComponentProperty(const VZelJSScope::Ptr &owner,
 
 bool VZelJSImportVisitor::visit(UiProgram *node)
 {
+    m_target->clearDocumentContents();
     m_target->setScopeType(VZelJSScope::ZELScope);
     m_target->setIsComposite(true);
     m_target->setIsFileRootComponent(true);

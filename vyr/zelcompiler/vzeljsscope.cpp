@@ -115,6 +115,24 @@ void VZelJSScope::reparent(const Ptr &parent, const Ptr &child)
         parent->m_children.append(child);
 }
 
+void VZelJSScope::clearDocumentContents()
+{
+    for (const Ptr &child : m_children)
+        child->m_parent.reset();
+    m_children.clear();
+    m_baseTypeName.clear();
+    m_baseType = VZelJSScopeConstHandle();
+    m_defaultPropertyName.clear();
+    m_properties.clear();
+    m_locallyRequired.clear();
+    m_methods.clear();
+    m_enumerations.clear();
+    m_bindings.clear();
+    m_jsIdentifiers.clear();
+    m_runtimeIndices.clear();
+    m_idSourceLocation = VZelJS::SourceLocation();
+}
+
 VString VZelJSScope::moduleName() const
 {
     if (!m_ownModuleName.isEmpty())

@@ -283,6 +283,7 @@ public:
     void lockStep();
     void locationsAndIndices();
     void cleanDocumentsLogNothing();
+    void buildingAgainReplaces();
     void findings_data();
     void findings();
     void importFailuresInOrder();
@@ -297,6 +298,7 @@ public:
     V_SLOT(lockStep)
     V_SLOT(locationsAndIndices)
     V_SLOT(cleanDocumentsLogNothing)
+    V_SLOT(buildingAgainReplaces)
     V_SLOT(findings_data)
     V_SLOT(findings)
     V_SLOT(importFailuresInOrder)
@@ -629,6 +631,35 @@ void TestVZelJSImportVisitor::cleanDocumentsLogNothing()
     VVERIFY(script->hasOwnMethod(u"helper"_s));
     VVERIFY(script->ownJSIdentifier(u"counter"_s).has_value());
     VCOMPARE(built->resolver->seenModuleQualifiers(), (VStringList{u"C"_s, u"Lib"_s}));
+}
+
+void TestVZelJSImportVisitor::buildingAgainReplaces()
+{
+    // A document read again (the DOM may fill a document twice) is built
+    // afresh into the same scope: nothing doubles, nothing of the first
+    // text stays.
+    auto importer = installedImporter();
+    auto target = VZelJSScope::create();
+    target->setOwnModuleName(u"Mod"_s);
+    const auto walk = [&](const VString &code) {
+        VZelJS::Engine engine;
+        VZelJS::Lexer lexer(&engine);
+        lexer.setCode(code, 1, true);
+        VZelJS::Parser parser(&engine);
+        VVERIFY(parser.parse());
+        VZelJSImportVisitor visitor(target, importer.get(), nullptr);
+        parser.ast()->accept(&visitor);
+    };
+    walk(u"import VyrBrisk\nItem { id: a; property int p; x: p + 1; Item {} }"_s);
+    walk(u"import VyrBrisk\nRectangle { property int q; x: q; Item {} }"_s);
+    VCOMPARE(fact(target, u"base"_s), u"Rectangle"_s);
+    VCOMPARE(fact(target, u"children"_s), u"2"_s);
+    VCOMPARE(fact(target, u"bindings x"_s), u"Script"_s);
+    VCOMPARE(fact(target, u"property p"_s), u"none"_s);
+    VCOMPARE(fact(target, u"methods pChanged"_s), VString());
+    VCOMPARE(fact(target, u"id"_s), u"0:0:0"_s);
+    VCOMPARE(target->ownRuntimeFunctionIndices(), VList<int>{0});
+    VCOMPARE(target->ownModuleName(), u"Mod"_s);
 }
 
 void TestVZelJSImportVisitor::findings_data()
