@@ -8,6 +8,8 @@
 #include "vyr/zelcompiler/vzeljsresourcefilemapper.h"
 #include "vyr/zelcompiler/vzeljsutils.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 using namespace Vyr::StringLiterals;
@@ -175,12 +177,56 @@ void VZelJSImportVisitor::logImportProblems(const VList<VZelJS::DiagnosticMessag
         m_logger->log(problem.message, zelImport, problem.loc.isValid() ? problem.loc : location);
 }
 
+// The known type name nearest to `name` by edit distance, when it is near
+// enough to be a misspelling (at most a third of the name's length); the
+// first in alphabetical order among equally near ones.
+VString VZelJSImportVisitor::closestTypeName(const VString &name) const
+{
+    const vsizetype limit = name.size() / 3;
+    if (limit == 0)
+        return VString();
+    VString best;
+    vsizetype bestDistance = limit + 1;
+    std::vector<vsizetype> previous(std::size_t(name.size() + 1));
+    std::vector<vsizetype> current(previous.size());
+    for (auto it = m_types.cbegin(); it != m_types.cend(); ++it) {
+        const VString &candidate = it.key();
+        if (candidate.contains(u'$') || candidate == name ||
+            std::abs(candidate.size() - name.size()) > limit)
+            continue;
+        for (vsizetype j = 0; j <= name.size(); ++j)
+            previous[std::size_t(j)] = j;
+        for (vsizetype i = 1; i <= candidate.size(); ++i) {
+            current[0] = i;
+            for (vsizetype j = 1; j <= name.size(); ++j) {
+                const vsizetype substitution =
+                    previous[std::size_t(j - 1)] + (candidate.at(i - 1) == name.at(j - 1) ? 0 : 1);
+                current[std::size_t(j)] = std::min(
+                    {previous[std::size_t(j)] + 1, current[std::size_t(j - 1)] + 1, substitution});
+            }
+            std::swap(previous, current);
+        }
+        const vsizetype distance = previous[std::size_t(name.size())];
+        if (distance < bestDistance || (distance == bestDistance && candidate < best)) {
+            bestDistance = distance;
+            best = candidate;
+        }
+    }
+    return best;
+}
+
 void VZelJSImportVisitor::logUnresolvedType(const VString &name,
                                             const VZelJS::SourceLocation &location)
 {
-    if (m_logger)
-        m_logger->log(name + u" was not found. Did you add all imports and dependencies?"_s,
-                      zelImport, location);
+    if (!m_logger)
+        return;
+    std::optional<VZelJSFixSuggestion> suggestion;
+    const VString closest = closestTypeName(name);
+    if (!closest.isEmpty())
+        suggestion =
+            VZelJSFixSuggestion(u"Did you mean \""_s + closest + u"\"?"_s, location, closest);
+    m_logger->log(name + u" was not found. Did you add all imports and dependencies?"_s, zelImport,
+                  location, true, true, suggestion);
 }
 
 void VZelJSImportVisitor::setBaseType(const VZelJSScope::Ptr &scope, const VString &name,

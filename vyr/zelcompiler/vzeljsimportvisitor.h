@@ -195,6 +195,7 @@ private:
     void addTypes(const VZelJS::ContextualTypes &types);
     void logImportProblems(const VList<VZelJS::DiagnosticMessage> &problems,
                            const VZelJS::SourceLocation &location);
+    VString closestTypeName(const VString &name) const;
     void logUnresolvedType(const VString &name, const VZelJS::SourceLocation &location);
     void setBaseType(const VZelJSScope::Ptr &scope, const VString &name,
                      const VZelJS::SourceLocation &location);

@@ -286,6 +286,8 @@ public:
     void buildingAgainReplaces();
     void findings_data();
     void findings();
+    void suggestionsForUnknownTypes_data();
+    void suggestionsForUnknownTypes();
     void importFailuresInOrder();
     void cyclesAndMissingFolders();
     void brokenAndDeepDocuments();
@@ -301,6 +303,8 @@ public:
     V_SLOT(buildingAgainReplaces)
     V_SLOT(findings_data)
     V_SLOT(findings)
+    V_SLOT(suggestionsForUnknownTypes_data)
+    V_SLOT(suggestionsForUnknownTypes)
     V_SLOT(importFailuresInOrder)
     V_SLOT(cyclesAndMissingFolders)
     V_SLOT(brokenAndDeepDocuments)
@@ -709,6 +713,40 @@ void TestVZelJSImportVisitor::findings()
     VCOMPARE(built->messages(), messages);
     // The scopes are still built.
     VVERIFY(built->root()->baseType() != nullptr);
+}
+
+void TestVZelJSImportVisitor::suggestionsForUnknownTypes_data()
+{
+    VTest::addColumn<VString>("written");
+    VTest::addColumn<VString>("suggested"); // empty: no suggestion
+
+    VTest::newRow("two edits") << u"MyComponent"_s << u"Component"_s;
+    VTest::newRow("one letter off") << u"Rectangel"_s << u"Rectangle"_s;
+    VTest::newRow("letters swapped") << u"ListVeiw"_s << u"ListView"_s;
+    VTest::newRow("too far") << u"Frobnicator"_s << VString();
+    VTest::newRow("too short to guess") << u"Xy"_s << VString();
+}
+
+void TestVZelJSImportVisitor::suggestionsForUnknownTypes()
+{
+    VFETCH(VString, written);
+    VFETCH(VString, suggested);
+    VTemporaryDir dir;
+    auto importer = installedImporter();
+    const auto built =
+        buildDocument(importer.get(), u"import VyrBrisk 2.15\nItem {\n "_s + written + u" {}\n}"_s,
+                      dir.path() + u"/Doc.zel"_s);
+    VCOMPARE(built->messages(),
+             VStringList{written + u" was not found. Did you add all imports and dependencies?"_s});
+    const auto &message = built->logger.messages().constFirst();
+    VCOMPARE(message.loc.startLine, vuint32(3));
+    VCOMPARE(message.loc.length, vuint32(written.size()));
+    VCOMPARE(message.fixSuggestion.has_value(), !suggested.isEmpty());
+    if (message.fixSuggestion) {
+        VCOMPARE(message.fixSuggestion->description(), u"Did you mean \""_s + suggested + u"\"?"_s);
+        VCOMPARE(message.fixSuggestion->replacement(), suggested);
+        VCOMPARE(message.fixSuggestion->location().startLine, vuint32(3));
+    }
 }
 
 void TestVZelJSImportVisitor::importFailuresInOrder()
