@@ -1,7 +1,7 @@
 // Loading a document into the DOM: a generated 10,000-line document is
 // parsed (the baseline) and then parsed and filled by the document builder,
 // with and without the comment collection, in an environment that loads no
-// dependencies.
+// dependencies. Releasing the built document is left out of the timing.
 
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
@@ -79,6 +79,11 @@ void build(benchmark::State &state, DomCreationOption option)
         env->addZelFile(file, AddOption::Overwrite);
         env->populateFromZelFile(MutableDomItem(DomItem(env).copy(file)));
         benchmark::DoNotOptimize(file->components().size());
+        // Releasing the document is not part of loading it.
+        state.PauseTiming();
+        file.reset();
+        env.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * code.size() * 2);
 }
