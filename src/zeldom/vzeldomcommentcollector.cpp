@@ -224,6 +224,47 @@ const VSet<int> &AstRangesVisitor::kindsToSkip()
     return kinds;
 }
 
+bool AstRangesVisitor::shouldSkipRegion(const DomItem &item, FileLocationRegion region)
+{
+    switch (item.internalKind()) {
+    case DomType::Import:
+    case DomType::ImportScope:
+        return region == IdentifierRegion;
+    case DomType::ZelObject:
+        return region == LeftBraceRegion || region == RightBraceRegion;
+    default:
+        return false;
+    }
+}
+
+void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::Tree &tree,
+                                     const Path &path)
+{
+    if (!tree) {
+        if (item)
+            vCWarning(commentsLog)
+                << "reached item" << item.canonicalPath().toString() << "without locations";
+        return;
+    }
+    if (item.field(u"comments")) {
+        const auto &regions = tree->info().regions;
+        for (auto it = regions.begin(); it != regions.end(); ++it) {
+            if (shouldSkipRegion(item, it.key()))
+                continue;
+            const SourceLocation loc = it.value();
+            const ElementRef ref{RegionRef{path, it.key()}, vint64(loc.length)};
+            starts.try_emplace(vint64(loc.offset), ref);
+            ends.try_emplace(vint64(loc.offset) + loc.length, ref);
+        }
+    }
+    const auto &subItems = tree->subItems();
+    for (auto it = subItems.begin(); it != subItems.end(); ++it) {
+        const DomItem child = item.path(it.key());
+        if (child)
+            addItemRanges(child, it.value(), path.withPath(it.key()));
+    }
+}
+
 void AstRangesVisitor::addNodeRanges(Node *rootNode)
 {
     Node::accept(rootNode, this);
@@ -347,7 +388,9 @@ bool AstRangesVisitor::visit(UiQualifiedId *el)
     return VisitAll::visit(el);
 }
 
-CommentCollector::CommentCollector(const MutableDomItem &item) : m_item(item) {}
+CommentCollector::CommentCollector(const MutableDomItem &item)
+    : m_item(item), m_fileLocations(FileLocations::treeOf(item.item()))
+{}
 
 void CommentCollector::collectComments()
 {
@@ -370,6 +413,9 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
     if (!rootNode || !engine || !astComments)
         return;
     AstRangesVisitor ranges;
+    const DomItem root = m_item.item();
+    if (root)
+        ranges.addItemRanges(root, m_fileLocations, Path());
     ranges.addNodeRanges(rootNode);
     const VStringView code = engine->code();
     vint64 lastPostCommentPostEnd = 0;
@@ -378,18 +424,47 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
         CommentLinker linker(code, element, lastPostCommentPostEnd, ranges, location);
         linker.linkCommentWithElement();
         Comment comment = linker.createComment();
-        if (!element.element.node) {
-            // Nothing recorded at all: before the root node.
+        if (!element) {
             vCWarning(commentsLog)
                 << "Could not assign comment at" << location.offset << "adding before root node";
-            element.element = NodeRef{rootNode, CommentAnchor()};
+            if (root && m_fileLocations) {
+                element =
+                    ElementRef{RegionRef{Path(), MainRegion},
+                               vint64(FileLocations::region(m_fileLocations, MainRegion).length)};
+            } else {
+                const SourceLocation first = rootNode->firstSourceLocation();
+                const SourceLocation last = rootNode->lastSourceLocation();
+                element = ElementRef{NodeRef{rootNode, CommentAnchor()},
+                                     vint64(last.offset) + last.length - first.offset};
+            }
             comment = Comment(comment.rawComment(), comment.location(), comment.newlinesBefore(),
                               CommentPlacement::Pre);
         }
-        astComments
-            ->commentedElements()[AstCommentKey{element.element.node, element.element.anchor}]
-            .addComment(comment);
+        storeComment(element, comment, astComments);
     }
+}
+
+void CommentCollector::storeComment(const ElementRef &element, const Comment &comment,
+                                    const std::shared_ptr<AstComments> &astComments)
+{
+    if (const NodeRef *n = std::get_if<NodeRef>(&element.element)) {
+        astComments->commentedElements()[AstCommentKey{n->node, n->anchor}].addComment(comment);
+        return;
+    }
+    const RegionRef &r = std::get<RegionRef>(element.element);
+    const MutableDomItem el = m_item.path(r.path);
+    const MutableDomItem added = comment.placement() == CommentPlacement::Post
+                                     ? MutableDomItem(el).addPostComment(comment, r.region)
+                                     : MutableDomItem(el).addPreComment(comment, r.region);
+    if (!added.owner())
+        return; // the element keeps no region comments: the comment is dropped
+    const Path elementPath = el.pathFromOwner();
+    const Path addedPath = added.pathFromOwner();
+    const FileLocations::Tree elementNode = FileLocations::ensure(m_fileLocations, r.path);
+    const FileLocations::Tree commentNode =
+        FileLocations::ensure(elementNode, addedPath.mid(elementPath.length()));
+    FileLocations::addRegion(commentNode, MainRegion,
+                             CommentInfo(comment.rawComment(), comment.location()).location);
 }
 
 } // namespace Dom

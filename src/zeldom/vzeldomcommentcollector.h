@@ -8,6 +8,7 @@
 // Writing the element back then puts the comment where it was (ScriptFormatter).
 
 #include "zeldom/vzeldomcomments.h"
+#include "zeldom/vzeldomfilelocations.h"
 #include "zeldom/vzeldommutableitem.h"
 #include "zeldom/vzeldomvisitall.h"
 
@@ -16,6 +17,7 @@
 
 #include <map>
 #include <memory>
+#include <variant>
 
 namespace VZelJS {
 class Engine;
@@ -28,12 +30,24 @@ struct NodeRef
     CommentAnchor anchor;
 };
 
+// A token region of a DOM element: the element's path from the collector's
+// item and the region.
+struct RegionRef
+{
+    Path path;
+    FileLocationRegion region = MainRegion;
+};
+
 // A candidate for attaching comments, with the length of its text.
 struct ElementRef
 {
-    NodeRef element;
+    std::variant<NodeRef, RegionRef> element;
     vint64 size = 0;
-    explicit operator bool() const { return element.node || size != 0; }
+    explicit operator bool() const
+    {
+        const NodeRef *n = std::get_if<NodeRef>(&element);
+        return !n || n->node || size != 0;
+    }
 };
 
 // Records where the candidates start and end: every node but lists and
@@ -44,7 +58,13 @@ public:
     ~AstRangesVisitor() override;
 
     static const VSet<int> &kindsToSkip();
+    // Regions whose comments belong elsewhere: the name of an import, the
+    // braces of an object.
+    static bool shouldSkipRegion(const DomItem &item, FileLocationRegion region);
 
+    // The token regions of the item and of everything below it in its
+    // location tree; path is the item's path from the collector's item.
+    void addItemRanges(const DomItem &item, const FileLocations::Tree &tree, const Path &path);
     void addNodeRanges(AST::Node *rootNode);
     void addSourceLocations(AST::Node *n, vint64 start, vint64 end, CommentAnchor commentAnchor);
     void addSourceLocations(AST::Node *n, SourceLocation sourceLocation);
@@ -86,7 +106,11 @@ public:
                          const std::shared_ptr<AstComments> &astComments);
 
 private:
+    void storeComment(const ElementRef &element, const Comment &comment,
+                      const std::shared_ptr<AstComments> &astComments);
+
     MutableDomItem m_item;
+    FileLocations::Tree m_fileLocations;
 };
 
 } // namespace Dom

@@ -719,20 +719,39 @@ void TestZelDomAstCreator::deepNesting()
 
 void TestZelDomAstCreator::comments()
 {
-    const VString code = u"// head\nItem {\n    width: 20 // w\n}\n"_s;
+    const VString code = u"// head\nItem {\n    width: 20 // w\n"
+                         u"    function f() {\n        // inside\n        return 1\n    }\n}\n"_s;
     const Doc plain = build(code, u"/work/doc/Main.zel"_s, DomCreationOption::Plain);
     const Doc none = build(code, u"/work/doc/Main.zel"_s, DomCreationOption::PlainNoComments);
     // Both have their objects, only the first their comments.
     VCOMPARE(plain.root().name(), u"Item"_s);
     VCOMPARE(none.root().name(), u"Item"_s);
-    auto count = [](const Doc &d) {
+    auto astCount = [](const Doc &d) {
         vsizetype n = 0;
         for (const auto &e : d.file->astComments()->commentedElements())
             n += e.preComments().size() + e.postComments().size();
         return n;
     };
-    VCOMPARE(count(none), vsizetype(0));
-    VCOMPARE(count(plain), vsizetype(2));
+    VCOMPARE(astCount(none), vsizetype(0));
+    VVERIFY(none.root().bindings().constFind(u"width"_s)->comments().isEmpty());
+
+    // A comment at the end of a line of declarations follows the binding
+    // before it; one in a function body goes to a syntax node.
+    const RegionComments &wc = plain.root().bindings().constFind(u"width"_s)->comments();
+    VVERIFY(wc.regionComments().contains(MainRegion));
+    const CommentedElement &w = wc.regionComments().value(MainRegion);
+    VCOMPARE(w.postComments().size(), vsizetype(1));
+    VVERIFY(w.postComments().first().rawComment().contains(u"// w"_s));
+    VCOMPARE(astCount(plain), vsizetype(1));
+    // The comment before everything goes before the document's first element.
+    const RegionComments &fileComments = std::as_const(*plain.file).comments();
+    VCOMPARE(fileComments.regionComments().value(MainRegion).preComments().size(), vsizetype(1));
+    // Each region comment has its own location node.
+    const FileLocations::Tree t =
+        plain.node(u".components[\"\"][0].objects[0].bindings[\"width\"][0].comments"
+                   u".regionComments[\"MainRegion\"].postComments[0]"_s);
+    VVERIFY(t);
+    VCOMPARE(FileLocations::region(t, MainRegion).offset, vuint32(29));
 }
 
 void TestZelDomAstCreator::populateNonDocument()

@@ -1,0 +1,107 @@
+// Loading a document into the DOM: a generated 10,000-line document is
+// parsed (the baseline) and then parsed and filled by the document builder,
+// with and without the comment collection, in an environment that loads no
+// dependencies. Releasing the built document is left out of the timing.
+
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldommutableitem.h"
+#include "zeldom/vzeldomtop.h"
+
+#include "vyr/core/vstring.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+using namespace VZelJS::Dom;
+using namespace Vyr::Literals;
+
+namespace {
+
+// A document of about `lines` lines: nested objects with ids, bindings,
+// properties, signals, functions, enumerations and comments.
+VString generateDocument(int lines)
+{
+    std::string out = "import Vyr.Controls 2.15\nimport \"parts\" as P\n\n// The root.\nItem {\n";
+    int n = 5;
+    for (int i = 0; n < lines; ++i) {
+        const std::string s = std::to_string(i);
+        out += "    // Row " + s + "\n";
+        out += "    Rectangle {\n";
+        out += "        id: rect" + s + "\n";
+        out += "        property int count" + s + ": " + s + " * 2 // doubled\n";
+        out += "        property list<Item> kids" + s + "\n";
+        out += "        signal moved" + s + "(x: int, y: int)\n";
+        out += "        width: parent.width / 2 + " + s + "\n";
+        out += "        color: count" + s + " > 10 ? \"red\" : \"blue\"\n";
+        out += "        anchors.left: parent.left\n";
+        out += "        enum Mode" + s + " { Off, On = 2, Auto }\n";
+        out += "        function reset" + s + "(a, b) {\n";
+        out += "            count" + s + " = a + b;\n";
+        out += "            return count" + s + ";\n";
+        out += "        }\n";
+        out += "        Text { text: \"row " + s + "\"; font.bold: true }\n";
+        out += "        states: [ State { name: \"a\" }, State { name: \"b\" } ]\n";
+        out += "    }\n";
+        n += 17;
+    }
+    out += "}\n";
+    return VString::fromStdString(out);
+}
+
+const VString &document()
+{
+    static const VString doc = generateDocument(10000);
+    return doc;
+}
+
+void BM_Parse(benchmark::State &state)
+{
+    const VString &code = document();
+    for (auto _ : state) {
+        ZelFile file(u"/bench/Main.zel"_s, code);
+        benchmark::DoNotOptimize(file.ast());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * code.size() * 2);
+}
+
+void build(benchmark::State &state, DomCreationOption option)
+{
+    const VString &code = document();
+    for (auto _ : state) {
+        auto env = std::make_shared<DomEnvironment>(VList<VString>(),
+                                                    DomEnvironment::Option::SingleThreaded |
+                                                        DomEnvironment::Option::NoDependencies,
+                                                    option);
+        auto file = std::make_shared<ZelFile>(u"/bench/Main.zel"_s, code);
+        env->addZelFile(file, AddOption::Overwrite);
+        env->populateFromZelFile(MutableDomItem(DomItem(env).copy(file)));
+        benchmark::DoNotOptimize(file->components().size());
+        // Releasing the document is not part of loading it.
+        state.PauseTiming();
+        file.reset();
+        env.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * code.size() * 2);
+}
+
+void BM_ParseAndBuild(benchmark::State &state)
+{
+    build(state, DomCreationOption::PlainNoComments);
+}
+
+void BM_ParseBuildAndComments(benchmark::State &state)
+{
+    build(state, DomCreationOption::Plain);
+}
+
+} // namespace
+
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseBuildAndComments)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
