@@ -1544,7 +1544,7 @@ public:
     }
     // The row's text is refused: no root and exactly the row's diagnostic,
     // a critical one.
-    void checkRefused()
+    V_TEST_HELPER void checkRefused()
     {
         VFETCH(int, mode);
         VFETCH(std::string, source);
