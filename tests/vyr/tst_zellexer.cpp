@@ -231,6 +231,21 @@ public:
         VTest::newRow("unclosed template") << "`a${b}c" << false << "HEAD``a${` ID:b ERROR`}c`";
         VTest::newRow("bad escape") << "'\\x4'" << false << "ERROR`'\\x4'`";
         VTest::newRow("illegal character") << "a ¤ b" << false << "ID:a ERROR`¤`";
+        // The scanning loops stop at the zero after the text; zero units
+        // inside it are plain characters of literals.
+        auto withZeros = [](const auto &literal) {
+            return std::string(literal, sizeof(literal) - 1);
+        };
+        VTest::newRow("zero units inside literals")
+            << withZeros("'a\0b' `c\0d${e}\0` f") << false
+            << withZeros("STR`'a\0b'` HEAD``c\0d${` ID:e TAIL`}\0`` ID:f");
+        VTest::newRow("text ends inside a string after a zero unit")
+            << withZeros("'a\0") << false << withZeros("ERROR`'a\0`");
+        VTest::newRow("text ends inside a template after a zero unit")
+            << withZeros("`a\0") << false << withZeros("ERROR``a\0`");
+        VTest::newRow("text ends after a name and indentation") << "ab\n  \t" << false << "ID:ab";
+        VTest::newRow("text ends after a backslash in a string")
+            << "'a\\" << false << "ERROR`'a\\`";
     }
     void tokens()
     {

@@ -65,6 +65,8 @@ void Lexer::setCode(const VString &code, int firstLine, bool zelMode, CodeContin
         m_engine->setCode(code);
     m_code = code;
     m_firstLine = firstLine;
+    // The units end in a zero (every VString keeps one): the scanning loops
+    // stop at it without comparing with the end on each unit.
     m_begin = reinterpret_cast<const char16_t *>(m_code.utf16());
     if (!m_begin)
         m_begin = u"";
@@ -301,8 +303,8 @@ __attribute__((always_inline)) inline int Lexer::scanToken()
                 newLine(p);
                 m_cur.newlineBefore = true;
                 m_cur.state.importState = ImportNone;
-                // Indentation.
-                while (p < end && (*p == u' ' || *p == u'\t'))
+                // Indentation (the zero at the end stops the loop).
+                while (*p == u' ' || *p == u'\t')
                     ++p;
                 continue;
             }
@@ -361,10 +363,11 @@ __attribute__((always_inline)) inline int Lexer::scanToken()
     if (c < 128) {
         const vuint8 cls = charTable.c[c];
         if (cls & CC_IdStart) {
+            // The zero at the end is no identifier part.
             const char16_t *q = p + 1;
-            while (q < end && *q < 128 && (charTable.c[*q] & CC_IdPart))
+            while (*q < 128 && (charTable.c[*q] & CC_IdPart))
                 ++q;
-            if (V_UNLIKELY(q < end && (*q == u'\\' || *q >= 128)))
+            if (V_UNLIKELY(*q == u'\\' || *q >= 128))
                 return scanIdentifier(false);
             m_cur.tokenEnd = q;
             m_cur.pos = q;

@@ -420,9 +420,13 @@ int Lexer::scanString(char16_t quote, bool continuation)
     const char16_t *const contentStart = p;
     bool escaped = false;
     bool rawLineEnd = false;
-    while (p < end) {
+    for (;;) {
         const char16_t c = *p;
-        if (c == quote)
+        if (V_LIKELY(c >= 128 || !(charTable.c[c] & CC_StringStop))) {
+            ++p;
+            continue;
+        }
+        if (c == quote || p >= end)
             break;
         if (c == u'\\') {
             escaped = true;
@@ -496,8 +500,14 @@ int Lexer::scanTemplate(bool continuation, bool startsWithBrace)
     bool crSeen = false;
     int kind = -1;
     const char16_t *contentEnd = nullptr;
-    while (p < end) {
+    for (;;) {
         const char16_t c = *p;
+        if (V_LIKELY(c >= 128 || !(charTable.c[c] & CC_TemplateStop))) {
+            ++p;
+            continue;
+        }
+        if (p >= end)
+            break;
         if (c == u'`') {
             contentEnd = p;
             ++p;

@@ -21,7 +21,9 @@ enum : vuint8 {
     CC_IdPart = 0x04,
     CC_Digit = 0x08,
     CC_Hex = 0x10,
-    CC_Skip = 0x20, // may start white space, a line end or a comment
+    CC_Skip = 0x20,        // may start white space, a line end or a comment
+    CC_StringStop = 0x40,  // ends the plain run of a string literal
+    CC_TemplateStop = 0x80 // ends the plain run of a template chunk
 };
 
 struct CharTable
@@ -42,6 +44,11 @@ struct CharTable
         for (int i = '0'; i <= '9'; ++i)
             c[i] = CC_IdPart | CC_Digit | CC_Hex;
         c[int('$')] = c[int('_')] = CC_IdStart | CC_IdPart;
+        // The text ends in a zero unit (a zero may stand inside it too).
+        for (const char stop : {'"', '\'', '\\', '\n', '\r', '\0'})
+            c[int(stop)] |= CC_StringStop;
+        for (const char stop : {'`', '$', '\\', '\n', '\r', '\0'})
+            c[int(stop)] |= CC_TemplateStop;
     }
 };
 
