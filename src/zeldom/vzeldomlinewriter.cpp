@@ -4,15 +4,105 @@
 
 #include "vyr/core/vchar.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace VZelJS {
 namespace Dom {
 
+namespace {
+
+// The index of the first unit from `i` on that is not a space (U+0020);
+// indentation is mostly spaces, four are compared at a time.
+vsizetype skipSpaces(const char16_t *d, vsizetype i, vsizetype n)
+{
+    constexpr vuint64 fourSpaces = 0x0020002000200020ull;
+    while (n - i >= 4) {
+        vuint64 w;
+        std::memcpy(&w, d + i, sizeof w);
+        if (w != fourSpaces)
+            break;
+        i += 4;
+    }
+    while (i < n && d[i] == u' ')
+        ++i;
+    return i;
+}
+
+constexpr vuint64 laneHighBits = 0x8000800080008000ull;
+constexpr vuint64 laneFourteens = 0x000e000e000e000eull;
+
+inline vuint64 loadFourUnits(const char16_t *d) noexcept
+{
+    vuint64 w;
+    std::memcpy(&w, d, sizeof w);
+    return w;
+}
+
+// Bits set when one of the four units of `w` is below U+000E (a tab, a line
+// break or another control character).
+inline vuint64 controlUnits(vuint64 w) noexcept
+{
+    return (w - laneFourteens) & ~w & laneHighBits;
+}
+
+// The index of the first unit from `i` on that may be a line break, after
+// runs of four that hold none.
+inline vsizetype skipWithoutControls(const char16_t *d, vsizetype i, vsizetype n) noexcept
+{
+    while (n - i >= 4 && !controlUnits(loadFourUnits(d + i)))
+        i += 4;
+    return i;
+}
+
+// The index of the first unit from `i` on that may not take one column of
+// its own, after runs of four units of U+000E..U+7FFF (no tab, line break or
+// surrogate).
+inline vsizetype skipSingleColumnUnits(const char16_t *d, vsizetype i, vsizetype n) noexcept
+{
+    while (n - i >= 4) {
+        const vuint64 w = loadFourUnits(d + i);
+        if (controlUnits(w) | (w & laneHighBits))
+            break;
+        i += 4;
+    }
+    return i;
+}
+
+template<char16_t C> struct UnitRun
+{
+    static constexpr vsizetype length = 64;
+    char16_t units[length];
+    constexpr UnitRun()
+    {
+        for (char16_t &u : units)
+            u = C;
+    }
+};
+
+constexpr UnitRun<u' '> spaceRun;
+constexpr UnitRun<u'\t'> tabRun;
+
+// Appends `count` spaces or tabs (`c` is one of them).
+void appendRun(VString &s, char16_t c, vsizetype count)
+{
+    const char16_t *run = c == u'\t' ? tabRun.units : spaceRun.units;
+    while (count > 0) {
+        const vsizetype k = std::min(count, spaceRun.length);
+        s.append(VStringView(run, k));
+        count -= k;
+    }
+}
+
+} // namespace
+
 bool isOnlyWhitespace(VStringView text)
 {
-    for (VChar c : text) {
-        if (!c.isSpace())
+    const char16_t *d = text.utf16();
+    const vsizetype n = text.size();
+    for (vsizetype i = skipSpaces(d, 0, n); i < n; ++i) {
+        if (!VChar::isSpace(char32_t(d[i])))
             return false;
     }
     return true;
@@ -23,8 +113,9 @@ namespace {
 // The number of whitespace units at the end of the text.
 vsizetype trailingWhitespace(VStringView text)
 {
+    const char16_t *d = text.utf16();
     vsizetype i = text.size();
-    while (i > 0 && text.at(i - 1).isSpace())
+    while (i > 0 && VChar::isSpace(char32_t(d[i - 1])))
         --i;
     return text.size() - i;
 }
@@ -33,8 +124,10 @@ vsizetype trailingWhitespace(VStringView text)
 
 vsizetype leadingWhitespace(VStringView text)
 {
-    vsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
+    const char16_t *d = text.utf16();
+    const vsizetype n = text.size();
+    vsizetype i = skipSpaces(d, 0, n);
+    while (i < n && VChar::isSpace(char32_t(d[i])))
         ++i;
     return i;
 }
@@ -46,6 +139,17 @@ LineWriter::LineWriter(const SinkF &sink, const VString &fileName, const LineWri
       m_options(options)
 {
     m_sinks.append(sink);
+    switch (m_options.lineEndings) {
+    case LineWriterOptions::LineEndings::Windows:
+        m_eol = VString(u"\r\n");
+        break;
+    case LineWriterOptions::LineEndings::OldMacOs:
+        m_eol = VString(u"\r");
+        break;
+    default:
+        m_eol = VString(u"\n");
+        break;
+    }
 }
 
 LineWriter::~LineWriter() = default;
@@ -58,9 +162,16 @@ int LineWriter::columnAfter(VStringView text, int startColumn, int tabSize)
     if (startColumn < 0)
         shift = ((-startColumn + tabSize - 1) / tabSize) * tabSize;
     int col = startColumn + shift;
+    const char16_t *d = text.utf16();
     const vsizetype n = text.size();
-    for (vsizetype i = 0; i < n; ++i) {
-        const char16_t c = text.utf16()[i];
+    vsizetype i = 0;
+    while (i < n) {
+        const vsizetype plain = skipSingleColumnUnits(d, i, n);
+        col += int(plain - i);
+        i = plain;
+        if (i == n)
+            break;
+        const char16_t c = d[i];
         switch (c) {
         case u'\t':
             col = (col / tabSize + 1) * tabSize;
@@ -69,7 +180,7 @@ int LineWriter::columnAfter(VStringView text, int startColumn, int tabSize)
             col = 0;
             break;
         case u'\r':
-            if (i + 1 < n && text.utf16()[i + 1] == u'\n')
+            if (i + 1 < n && d[i + 1] == u'\n')
                 ++col;
             else
                 col = 0;
@@ -79,6 +190,7 @@ int LineWriter::columnAfter(VStringView text, int startColumn, int tabSize)
                 ++col;
             break;
         }
+        ++i;
     }
     return col - shift;
 }
@@ -98,8 +210,10 @@ LineWriter &LineWriter::write(VStringView text, TextAddType type)
     // Find the first line break: "\n", "\r\n" or a lone "\r".
     vsizetype brk = -1;
     vsizetype brkLen = 0;
-    for (vsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.utf16()[i];
+    const char16_t *units = text.utf16();
+    const vsizetype size = text.size();
+    for (vsizetype i = skipWithoutControls(units, 0, size); i < size; ++i) {
+        const char16_t c = units[i];
         if (c == u'\n') {
             brk = i;
             brkLen = 1;
@@ -132,8 +246,7 @@ LineWriter &LineWriter::write(VStringView text, TextAddType type)
         return *this;
     }
     const VStringView toAdd = brk >= 0 ? text.left(brk) : text;
-    const VString eol = brk >= 0 ? eolToWrite() : VString();
-    if (!isOnlyWhitespace(toAdd) && !m_textAddCallbacks.empty())
+    if (!m_textAddCallbacks.empty() && !isOnlyWhitespace(toAdd))
         textAddCallback(type);
     // The line break counts too: an operation that only ends a line wrote something.
     m_addedCount += int(text.size());
@@ -141,8 +254,8 @@ LineWriter &LineWriter::write(VStringView text, TextAddType type)
     m_currentColumn = columnAfter(toAdd, m_currentColumn, m_options.formatOptions.tabSize);
     if (!toAdd.isEmpty())
         lineChanged();
-    if (!eol.isEmpty())
-        reindentAndSplit(eol, false);
+    if (brk >= 0)
+        reindentAndSplit(m_eol, false);
     else if (m_options.maxLineLength > 0 && m_currentColumn > m_options.maxLineLength)
         reindentAndSplit(VString(), false);
     return *this;
@@ -217,17 +330,34 @@ LineWriter &LineWriter::setLineIndent(int indent)
     if (indent < 0)
         return *this;
     const vsizetype i = leadingWhitespace(m_currentLine);
-    VString indentText;
     const int tabSize = m_options.formatOptions.tabSize > 0 ? m_options.formatOptions.tabSize : 1;
-    if (m_options.formatOptions.useTabs) {
-        indentText.fill(VChar(u'\t'), indent / tabSize);
-        indentText += VString(indent % tabSize, VChar(u' '));
-    } else {
-        indentText.fill(VChar(u' '), indent);
+    const bool useTabs = m_options.formatOptions.useTabs;
+    const vsizetype tabs = useTabs ? indent / tabSize : 0;
+    const vsizetype spaces = useTabs ? indent % tabSize : indent;
+    // Nothing to do when the line already starts with exactly that indentation.
+    if (i == tabs + spaces) {
+        const char16_t *d = m_currentLine.utf16();
+        vsizetype k = 0;
+        while (k < tabs && d[k] == u'\t')
+            ++k;
+        if (k == tabs) {
+            while (k < i && d[k] == u' ')
+                ++k;
+            if (k == i)
+                return *this;
+        }
     }
-    if (VStringView(m_currentLine).left(i) == VStringView(indentText))
-        return *this;
-    m_currentLine = indentText + VStringView(m_currentLine).mid(i);
+    if (i == m_currentLine.size()) {
+        // Nothing but white space: the line becomes the indentation.
+        m_currentLine.truncate(0);
+        appendRun(m_currentLine, u'\t', tabs);
+        appendRun(m_currentLine, u' ', spaces);
+    } else {
+        m_indentText.truncate(0);
+        appendRun(m_indentText, u'\t', tabs);
+        appendRun(m_indentText, u' ', spaces);
+        m_currentLine.replace(0, i, m_indentText);
+    }
     m_currentColumn = column(m_currentLine.size());
     lineChanged();
     return *this;
@@ -238,7 +368,9 @@ LineWriter &LineWriter::commitLine(const VString &eol, TextAddType type, vsizety
     const vsizetype len = m_currentLine.size();
     if (untilChar < 0 || untilChar > len)
         untilChar = len;
-    const VString committed = VStringView(m_currentLine).left(untilChar).toString();
+    // The sinks see the committed part in place; nothing changes the line
+    // while they run.
+    const VStringView committed = VStringView(m_currentLine).left(untilChar);
     const bool onlyWhitespace = isOnlyWhitespace(committed);
     const bool blankLine = onlyWhitespace && !eol.isEmpty();
     for (const SinkF &sink : m_sinks)
@@ -257,16 +389,18 @@ LineWriter &LineWriter::commitLine(const VString &eol, TextAddType type, vsizety
     }
     if (untilChar == len) {
         willCommit();
-        m_currentLine.clear();
+        // Emptied in place: the next line reuses the storage.
+        m_currentLine.truncate(0);
+        m_currentColumn = m_lineStartColumn;
     } else {
-        const VString rest = VStringView(m_currentLine).mid(untilChar).toString();
-        m_currentLine = committed;
+        VString rest = VStringView(m_currentLine).mid(untilChar).toString();
+        m_currentLine.truncate(untilChar);
         lineChanged();
         willCommit();
-        m_currentLine = rest;
+        m_currentLine.swap(rest);
+        m_currentColumn = column(m_currentLine.size());
     }
     lineChanged();
-    m_currentColumn = column(m_currentLine.size());
     TextAddType reported = type;
     if (type == TextAddType::Normal)
         reported = eol.isEmpty() ? TextAddType::PartialLine : TextAddType::LineEnd;
@@ -307,13 +441,25 @@ int LineWriter::addTextAddCallback(TextAddCallback callback)
 {
     const int id = ++m_lastCallbackId;
     if (callback)
-        m_textAddCallbacks[id] = std::move(callback);
+        m_textAddCallbacks.push_back(
+            CallbackEntry{id, std::make_unique<TextAddCallback>(std::move(callback))});
     return id;
 }
 
 bool LineWriter::removeTextAddCallback(int id)
 {
-    return m_textAddCallbacks.erase(id) > 0;
+    // Ids only grow, so the entries stay sorted by id.
+    const auto it =
+        std::lower_bound(m_textAddCallbacks.begin(), m_textAddCallbacks.end(), id,
+                         [](const CallbackEntry &entry, int value) { return entry.id < value; });
+    if (it == m_textAddCallbacks.end() || it->id != id)
+        return false;
+    // A callback that is running (it may be the one removed) must outlive
+    // its call: it is destroyed when the outermost run of callbacks ends.
+    if (m_callbackRuns > 0)
+        m_retiredCallbacks.push_back(std::move(it->callback));
+    m_textAddCallbacks.erase(it);
+    return true;
 }
 
 int LineWriter::addNewlinesAutospacerCallback(int nLines)
@@ -344,19 +490,25 @@ void LineWriter::textAddCallback(TextAddType type)
 {
     if (m_textAddCallbacks.empty())
         return;
+    ++m_callbackRuns;
     // Newest first; callbacks added meanwhile have higher ids and are not reached.
     int below = m_lastCallbackId.load() + 1;
     while (true) {
-        auto it = m_textAddCallbacks.lower_bound(below);
-        if (it == m_textAddCallbacks.begin())
+        vsizetype k = vsizetype(m_textAddCallbacks.size());
+        while (k > 0 && m_textAddCallbacks[size_t(k - 1)].id >= below)
+            --k;
+        if (k == 0)
             break;
-        --it;
-        below = it->first;
-        // A copy: the callback may add or remove callbacks while it runs.
-        const TextAddCallback callback = it->second;
+        const CallbackEntry &entry = m_textAddCallbacks[size_t(k - 1)];
+        below = entry.id;
+        // The callback may add or remove callbacks while it runs; removed
+        // ones stay alive until the outermost run ends.
+        TextAddCallback &callback = *entry.callback;
         if (!callback(*this, type))
-            m_textAddCallbacks.erase(below);
+            removeTextAddCallback(below);
     }
+    if (--m_callbackRuns == 0)
+        m_retiredCallbacks.clear();
 }
 
 void LineWriter::handleTrailingSpace(LineWriterOptions::TrailingSpace policy)
@@ -371,16 +523,9 @@ void LineWriter::handleTrailingSpace(LineWriterOptions::TrailingSpace policy)
     lineChanged();
 }
 
-VString LineWriter::eolToWrite() const
+const VString &LineWriter::eolToWrite() const
 {
-    switch (m_options.lineEndings) {
-    case LineWriterOptions::LineEndings::Windows:
-        return VString(u"\r\n");
-    case LineWriterOptions::LineEndings::OldMacOs:
-        return VString(u"\r");
-    default:
-        return VString(u"\n");
-    }
+    return m_eol;
 }
 
 } // namespace Dom

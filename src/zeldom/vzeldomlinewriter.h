@@ -19,7 +19,8 @@
 
 #include <atomic>
 #include <functional>
-#include <map>
+#include <memory>
+#include <vector>
 
 namespace VZelJS {
 namespace Dom {
@@ -103,7 +104,8 @@ public:
     int addNewlinesAutospacerCallback(int nLines);
     void textAddCallback(TextAddType type);
     void handleTrailingSpace(LineWriterOptions::TrailingSpace policy);
-    VString eolToWrite() const;
+    // The configured line end.
+    const VString &eolToWrite() const;
 
     const VString &currentLine() const { return m_currentLine; }
     int addedCount() const { return m_addedCount; }
@@ -138,8 +140,19 @@ private:
     int m_committedOffset;
     VString m_currentLine;
     LineWriterOptions m_options;
+    VString m_eol;
+    // Room for the indentation setLineIndent puts before a line's text.
+    VString m_indentText;
     std::atomic<int> m_lastCallbackId{0};
-    std::map<int, TextAddCallback> m_textAddCallbacks;
+    struct CallbackEntry
+    {
+        int id;
+        std::unique_ptr<TextAddCallback> callback;
+    };
+    // In order of id.
+    std::vector<CallbackEntry> m_textAddCallbacks;
+    std::vector<std::unique_ptr<TextAddCallback>> m_retiredCallbacks;
+    int m_callbackRuns = 0;
     int m_addedCount = 0;
     int m_committedEmptyLines = 0x7fffffff;
 };

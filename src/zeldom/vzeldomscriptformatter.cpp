@@ -374,6 +374,8 @@ void ScriptFormatter::postVisit(Node *)
     // The actions of this node and of children that were never reached
     // (depth limit) stand at the end of the list, in the order added.
     const int depth = recursionDepth();
+    if (m_postOps.empty() || m_postOps.back().depth < depth)
+        return;
     size_t first = m_postOps.size();
     while (first > 0 && m_postOps[first - 1].depth >= depth)
         --first;

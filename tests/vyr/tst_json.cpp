@@ -444,6 +444,14 @@ void TestJson::parseAndWrite_data()
         << VByteArray("{\"a\":[true,false,null],\"b\":1}");
     VTest::newRow("duplicate key: last wins")
         << VByteArray("{\"a\":1,\"b\":0,\"a\":2}") << VByteArray("{\"a\":2,\"b\":0}");
+    VTest::newRow("members out of order, with nested values")
+        << VByteArray(
+               "{\"d\":{\"y\":1,\"x\":[2]},\"c\":\"s\",\"b\":[{\"q\":1,\"p\":\"v\"}],\"a\":null}")
+        << VByteArray(
+               "{\"a\":null,\"b\":[{\"p\":\"v\",\"q\":1}],\"c\":\"s\",\"d\":{\"x\":[2],\"y\":1}}");
+    VTest::newRow("duplicate keys out of order")
+        << VByteArray("{\"b\":1,\"a\":\"x\",\"c\":[],\"b\":{\"z\":1},\"a\":2}")
+        << VByteArray("{\"a\":2,\"b\":{\"z\":1},\"c\":[]}");
     VTest::newRow("escapes decoded") << VByteArray("[\"\\u00e9\\/\\ud83d\\ude00\\n\"]")
                                      << VByteArray("[\"\xc3\xa9/\xf0\x9f\x98\x80\\n\"]");
     VTest::newRow("numbers become doubles")
@@ -658,6 +666,18 @@ void TestJson::copiesAreSnapshots()
     VCOMPARE(listValue.toArray().size(), vsizetype(2));
     VCOMPARE(listValue[0], VJsonValue(1));
     VCOMPARE(list, (VJsonArray{2, 3}));
+
+    // Strings read from repeated text stay apart: changing one changes no other.
+    const VByteArray message("[\"textDocument/hover\",\"textDocument/hover\"]");
+    const VJsonDocument first = VJsonDocument::fromJson(message);
+    VJsonArray second = VJsonDocument::fromJson(message).array();
+    VString text = second.at(0).toString();
+    text.append(u"!");
+    second.replace(1, text);
+    VCOMPARE(second.at(0).toString(), u"textDocument/hover"_s);
+    VCOMPARE(second.at(1).toString(), u"textDocument/hover!"_s);
+    VCOMPARE(first.array().at(0).toString(), u"textDocument/hover"_s);
+    VCOMPARE(first.array().at(1).toString(), u"textDocument/hover"_s);
 
     // Inserting an object into itself stores the old content.
     VJsonObject self{{u"x"_s, 1}};

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <new>
 #include <vector>
 
 namespace VJsonPrivate {
@@ -55,6 +56,37 @@ struct Access
     static const VString &string(const VJsonValue &v) noexcept { return v.str; }
     static double number(const VJsonValue &v) noexcept { return v.dbl; }
     static bool boolean(const VJsonValue &v) noexcept { return v.boolean; }
+
+    // Give a Null value a kind and content; a node's reference is handed over.
+    static void setString(VJsonValue &v, VString &&s) noexcept
+    {
+        v.t = VJsonValue::String;
+        new (&v.str) VString(std::move(s));
+    }
+    static void setArray(VJsonValue &v, ArrayData *d) noexcept
+    {
+        v.t = VJsonValue::Array;
+        v.array = d;
+    }
+    static void setObject(VJsonValue &v, ObjectData *d) noexcept
+    {
+        v.t = VJsonValue::Object;
+        v.object = d;
+    }
+
+    // Moves the content of `from` into `to`, which is Null; `from` is left Null.
+    static void relocate(VJsonValue &to, VJsonValue &from) noexcept
+    {
+        to.t = from.t;
+        if (from.t == VJsonValue::String) {
+            new (&to.str) VString(std::move(from.str));
+            from.str.~VString();
+        } else {
+            to.raw = from.raw;
+        }
+        from.t = VJsonValue::Null;
+        from.raw = 0;
+    }
 
     // Adopt a node (its reference is handed over).
     static VJsonArray adoptArray(ArrayData *d) noexcept { return VJsonArray(d); }

@@ -4,11 +4,12 @@
 //
 // Where the time goes on small messages is in building values, not in
 // reading bytes, so the reader keeps that cheap:
-// - members and elements are gathered on stacks reused from call to call, and
-//   each object or array is made once, at its exact size;
+// - members and elements are read straight into the lists of their object or
+//   array, whose nodes are recycled with their storage;
 // - member names repeat from message to message ("jsonrpc", "id", "params",
 //   ...): short ones are kept once per process in blocks that are never freed,
-//   so a name costs neither an allocation nor a reference count;
+//   so a name costs neither an allocation nor a reference count; short string
+//   values are shared from a per-thread cache;
 // - strings are decoded from UTF-8 (and their escapes) to UTF-16 in one pass,
 //   ASCII eight bytes at a time.
 
@@ -104,21 +105,28 @@ KeptKeys &keptKeys()
     return *keys;
 }
 
-// The per-thread front of the kept names: a direct-mapped cache.
-class KeyCache
+// Per-thread direct-mapped caches of short ASCII texts without escapes: the
+// front of the kept names, and of string values, which repeat from message to
+// message as much ("2.0", method names, document URIs). A cached value is
+// shared by reference count; a miss replaces the slot.
+template<size_t MaxLength, bool Kept> class TextCache
 {
 public:
-    // The name of `n` ASCII bytes (no escapes), 0 < n <= maxKeptKeyLength.
+    static constexpr size_t maxLength = MaxLength;
+
+    // The text of `n` ASCII bytes (no escapes), 0 < n <= MaxLength.
     const VString &get(const char *bytes, size_t n)
     {
         const Words w = wordsOf(bytes, n);
         const vuint64 h = (w.a * 0x9e3779b97f4a7c15ULL) ^ (w.b * 0xc2b2ae3d27d4eb4fULL) ^ n;
         Slot &slot = slots[size_t(h >> 55) & (slotCount - 1)];
-        // The words hold the whole of a name of up to 16 bytes.
+        // The words hold the whole of a text of up to 16 bytes.
         if (slot.length == n && slot.words.a == w.a && slot.words.b == w.b &&
             (n <= 16 || std::memcmp(slot.bytes, bytes, n) == 0))
             return slot.text;
-        VString text = keptKeys().get(bytes, n);
+        VString text;
+        if constexpr (Kept)
+            text = keptKeys().get(bytes, n);
         if (text.isNull())
             text = VString::fromLatin1(bytes, vsizetype(n));
         slot.text = std::move(text);
@@ -129,6 +137,7 @@ public:
     }
 
 private:
+    static_assert(MaxLength < 256);
     static constexpr size_t slotCount = 512;
     struct Words
     {
@@ -140,9 +149,9 @@ private:
         VString text;
         Words words;
         vuint8 length = 0;
-        char bytes[maxKeptKeyLength];
+        char bytes[MaxLength];
     };
-    // The first and last eight bytes (overlapping for short names), or the
+    // The first and last eight bytes (overlapping for short texts), or the
     // bytes themselves: loaded as whole words, never copied byte-wise, whose
     // word-sized reload would stall.
     static Words wordsOf(const char *s, size_t n) noexcept
@@ -166,14 +175,16 @@ private:
     Slot slots[slotCount];
 };
 
+using KeyCache = TextCache<maxKeptKeyLength, true>;
+// Values up to the length of a typical document URI.
+using ValueCache = TextCache<96, false>;
+
 // ---- The reader -----------------------------------------------------------
 
 class Reader
 {
 public:
-    Reader(KeyCache &keys, std::vector<Member> &members, std::vector<VJsonValue> &elements)
-        : keys(keys), memberStack(members), elementStack(elements)
-    {}
+    Reader(KeyCache &keys, ValueCache &values) : keys(keys), values(values) {}
 
     bool document(const char *text, size_t size, VJsonValue &out)
     {
@@ -188,6 +199,7 @@ public:
     }
 
 private:
+    // Reads the value at i into `out`, which is Null.
     bool value(VJsonValue &out, int depth)
     {
         if (i == n)
@@ -198,10 +210,11 @@ private:
         case '[':
             return array(out, depth);
         case '"': {
-            VString s;
-            if (!string(s))
+            VString decoded;
+            const VString *s = string(decoded);
+            if (!s)
                 return false;
-            out = VJsonValue(std::move(s));
+            Access::setString(out, s == &decoded ? std::move(decoded) : VString(*s));
             return true;
         }
         case 't':
@@ -220,6 +233,11 @@ private:
         }
     }
 
+    // Members are read straight into the node's own list, in key order:
+    // each goes to its place as soon as its name is read, while its value is
+    // still null and costs nothing to move past, and its value is then read
+    // in place (nested values fill nodes of their own, so the list does not
+    // change meanwhile). Of equal keys the last is kept.
     bool object(VJsonValue &out, int depth)
     {
         if (depth > VJsonDocument::MaximumDepth)
@@ -231,73 +249,61 @@ private:
             out = VJsonValue(VJsonValue::Object);
             return true;
         }
-        const size_t base = memberStack.size();
+        ObjectData *d = ObjectData::make();
+        std::vector<Member> &members = d->members;
+        VString decoded;
         for (;;) {
             skipSpace();
             if (i == n || p[i] != '"')
-                return unwindMembers(base);
-            VString key;
-            if (!name(key))
-                return unwindMembers(base);
+                return fail(d);
+            const VString *key = name(decoded);
+            if (!key)
+                return fail(d);
             skipSpace();
             if (i == n || p[i] != ':')
-                return unwindMembers(base);
+                return fail(d);
             ++i;
             skipSpace();
-            VJsonValue v;
-            if (!value(v, depth + 1))
-                return unwindMembers(base);
-            memberStack.push_back(Member{std::move(key), std::move(v)});
+            VJsonValue *slot = place(members, *key, key == &decoded);
+            if (!value(*slot, depth + 1))
+                return fail(d);
             skipSpace();
             if (i == n)
-                return unwindMembers(base);
+                return fail(d);
             if (p[i] == '}') {
                 ++i;
                 break;
             }
             if (p[i] != ',')
-                return unwindMembers(base);
+                return fail(d);
             ++i;
         }
-        out = VJsonValue(Access::adoptObject(makeObject(base)));
+        Access::setObject(out, d);
         return true;
     }
 
-    // The members from `base` up, sorted by key, the last of equal keys
-    // kept, moved into a node of their exact number. Small objects (nearly
-    // all) sort an index, so that every member moves once.
-    ObjectData *makeObject(size_t base)
+    // The null value of the member named `key` in the sorted `members`: a new
+    // member in its place, or an earlier one of that name, emptied.
+    static VJsonValue *place(std::vector<Member> &members, const VString &key, bool movable)
     {
-        ObjectData *d = ObjectData::make();
-        Member *m = memberStack.data() + base;
-        const size_t count = memberStack.size() - base;
-        if (count > 32) {
-            d->members.assign(std::make_move_iterator(m), std::make_move_iterator(m + count));
-            memberStack.resize(base);
-            sortMembers(d->members);
-            return d;
+        size_t at = members.size();
+        int c = 1;
+        while (at > 0 && (c = compareKeys(members[at - 1].key, key)) > 0)
+            --at;
+        if (at > 0 && c == 0) {
+            VJsonValue &earlier = members[at - 1].value;
+            earlier = VJsonValue();
+            return &earlier;
         }
-        vuint8 order[32];
-        size_t unique = 0;
-        for (size_t k = 0; k < count; ++k) {
-            // Insertion by key; an equal key replaces the earlier member.
-            size_t at = unique;
-            int c = 1;
-            while (at > 0 && (c = compareKeys(m[k].key, m[order[at - 1]].key)) < 0)
-                --at;
-            if (at > 0 && c == 0) {
-                order[at - 1] = vuint8(k);
-                continue;
-            }
-            std::memmove(order + at + 1, order + at, unique - at);
-            order[at] = vuint8(k);
-            ++unique;
+        if (movable)
+            members.emplace_back(std::move(const_cast<VString &>(key)), nullptr);
+        else
+            members.emplace_back(key, nullptr);
+        for (size_t j = members.size() - 1; j > at; --j) {
+            members[j].key.swap(members[j - 1].key);
+            Access::relocate(members[j].value, members[j - 1].value);
         }
-        d->members.reserve(unique);
-        for (size_t k = 0; k < unique; ++k)
-            d->members.push_back(std::move(m[order[k]]));
-        memberStack.resize(base);
-        return d;
+        return &members[at].value;
     }
 
     bool array(VJsonValue &out, int depth)
@@ -311,41 +317,30 @@ private:
             out = VJsonValue(VJsonValue::Array);
             return true;
         }
-        const size_t base = elementStack.size();
+        ArrayData *d = ArrayData::make();
+        std::vector<VJsonValue> &elements = d->values;
         for (;;) {
             skipSpace();
-            VJsonValue v;
-            if (!value(v, depth + 1))
-                return unwindElements(base);
-            elementStack.push_back(std::move(v));
+            if (!value(elements.emplace_back(), depth + 1))
+                return fail(d);
             skipSpace();
             if (i == n)
-                return unwindElements(base);
+                return fail(d);
             if (p[i] == ']') {
                 ++i;
                 break;
             }
             if (p[i] != ',')
-                return unwindElements(base);
+                return fail(d);
             ++i;
         }
-        ArrayData *d = ArrayData::make();
-        d->values.reserve(elementStack.size() - base);
-        for (size_t k = base; k < elementStack.size(); ++k)
-            d->values.push_back(std::move(elementStack[k]));
-        elementStack.resize(base);
-        out = VJsonValue(Access::adoptArray(d));
+        Access::setArray(out, d);
         return true;
     }
 
-    bool unwindMembers(size_t base)
+    template<class D> static bool fail(D *d)
     {
-        memberStack.resize(base);
-        return false;
-    }
-    bool unwindElements(size_t base)
-    {
-        elementStack.resize(base);
+        deref(d);
         return false;
     }
 
@@ -410,8 +405,8 @@ private:
     }
 
     // A member name: short ASCII names without escapes come from the kept
-    // names, others are decoded.
-    bool name(VString &out)
+    // names, others are decoded into `decoded`; null when it is not well formed.
+    const VString *name(VString &decoded)
     {
         const size_t start = i + 1;
         size_t k = start;
@@ -427,17 +422,17 @@ private:
         }
         while (k < limit && p[k] >= 0x20 && p[k] < 0x80 && p[k] != '"' && p[k] != '\\')
             ++k;
-        if (k < limit && p[k] == '"') {
-            out = k == start ? VString(u"", 0)
-                             : keys.get(reinterpret_cast<const char *>(p + start), k - start);
+        if (k < limit && p[k] == '"' && k > start) {
             i = k + 1;
-            return true;
+            return &keys.get(reinterpret_cast<const char *>(p + start), k - start);
         }
-        return string(out);
+        return string(decoded);
     }
 
-    // At the opening quote: the decoded string, i after the closing quote.
-    bool string(VString &out)
+    // At the opening quote: the string, i after the closing quote; a short
+    // plain one from the cache, any other decoded into `decoded`; null when
+    // it is not well formed.
+    const VString *string(VString &decoded)
     {
         const size_t start = ++i;
         // Plain ASCII up to the first special byte.
@@ -455,19 +450,20 @@ private:
         while (k < n && p[k] >= 0x20 && p[k] < 0x80 && p[k] != '"' && p[k] != '\\')
             ++k;
         if (k == n)
-            return false;
+            return nullptr;
         if (p[k] == '"') {
-            out = ascii(start, k - start);
+            const size_t len = k - start;
             i = k + 1;
-            return true;
+            if (len > 0 && len <= ValueCache::maxLength)
+                return &values.get(reinterpret_cast<const char *>(p + start), len);
+            decoded = len == 0 ? VString(u"", 0) : ascii(start, len);
+            return &decoded;
         }
-        return decode(start, k, out);
+        return decode(start, k, decoded) ? &decoded : nullptr;
     }
 
     VString ascii(size_t start, size_t len)
     {
-        if (len == 0)
-            return VString(u"", 0);
         VString s(Vyr::Uninitialized, vsizetype(len));
         char16_t *o = reinterpret_cast<char16_t *>(s.data());
         const unsigned char *q = p + start;
@@ -635,13 +631,15 @@ private:
 
     void skipSpace()
     {
+        // Messages are mostly written without white space.
+        if (i < n && p[i] > ' ')
+            return;
         while (i < n && (p[i] == ' ' || p[i] == '\n' || p[i] == '\r' || p[i] == '\t'))
             ++i;
     }
 
     KeyCache &keys;
-    std::vector<Member> &memberStack;
-    std::vector<VJsonValue> &elementStack;
+    ValueCache &values;
     const unsigned char *p = nullptr;
     size_t n = 0;
     size_t i = 0;
@@ -713,8 +711,7 @@ template<class D, class Seq> void giveNode(D *d, Seq &items, D *&list, int &coun
 struct ThreadState
 {
     KeyCache keys;
-    std::vector<Member> members;
-    std::vector<VJsonValue> elements;
+    ValueCache values;
 };
 
 } // namespace
@@ -742,14 +739,8 @@ void ArrayData::recycle(ArrayData *d) noexcept
 bool read(const char *text, size_t size, VJsonValue &out)
 {
     thread_local ThreadState state;
-    Reader reader(state.keys, state.members, state.elements);
-    const bool ok = reader.document(text, size, out);
-    // Give back the memory of a very large document's stacks.
-    if (state.members.capacity() > 4096)
-        std::vector<Member>().swap(state.members);
-    if (state.elements.capacity() > 4096)
-        std::vector<VJsonValue>().swap(state.elements);
-    return ok;
+    Reader reader(state.keys, state.values);
+    return reader.document(text, size, out);
 }
 
 } // namespace VJsonPrivate

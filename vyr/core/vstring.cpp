@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -425,20 +426,67 @@ VString &VString::append(const VString &s)
     return append(VStringView(s));
 }
 
+namespace {
+
+// Copies 1..8 units with a few word moves (the two halves may overlap).
+inline void copyFewUnits(char16_t *to, const char16_t *from, vsizetype n) noexcept
+{
+    if (n >= 4) {
+        vuint64 head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 4, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 4, &tail, 8);
+    } else if (n >= 2) {
+        vuint32 head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 2, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 2, &tail, 4);
+    } else {
+        *to = *from;
+    }
+}
+
+// The part of append that needs a new or bigger block of our own.
+[[gnu::noinline]] void appendGrowing(VTextBlockHeader *&d, const char16_t *src, vsizetype n)
+{
+    if (pointsInto(d, src)) {
+        // The source moves with the block: append a copy.
+        const std::u16string copy(src, size_t(n));
+        appendGrowing(d, copy.data(), n);
+        return;
+    }
+    const vsizetype old = d->size;
+    textBlockPrepareWrite(d, old + n, 2);
+    std::memcpy(units(d) + old, src, size_t(n) * sizeof(char16_t));
+    setSize(d, old + n);
+}
+
+} // namespace
+
 VString &VString::append(VStringView s)
 {
     if (s.isNull())
         return *this;
     if (!d)
         d = sharedEmptyHeader();
-    if (s.isEmpty())
+    const vsizetype n = s.size();
+    if (n == 0)
         return *this;
-    if (pointsInto(d, s.utf16()))
-        return append(VString(s));
-    const vsizetype old = size();
-    char16_t *p = prepareWrite(old + s.size());
-    std::memcpy(p + old, s.utf16(), size_t(s.size()) * sizeof(char16_t));
-    setSize(d, old + s.size());
+    const vsizetype old = d->size;
+    // Room in a block of our own: the source cannot move, even when it is a
+    // part of this string.
+    if (d->capacity - old >= n && !d->needsDetach()) [[likely]] {
+        char16_t *p = units(d) + old;
+        if (n <= 8)
+            copyFewUnits(p, s.utf16(), n);
+        else
+            std::memcpy(p, s.utf16(), size_t(n) * sizeof(char16_t));
+        setSize(d, old + n);
+        return *this;
+    }
+    appendGrowing(d, s.utf16(), n);
     return *this;
 }
 
@@ -462,6 +510,11 @@ VString &VString::append(VLatin1StringView s)
 VString &VString::append(VChar c)
 {
     const vsizetype old = size();
+    if (d && d->capacity > old && !d->needsDetach()) {
+        units(d)[old] = c.unicode();
+        setSize(d, old + 1);
+        return *this;
+    }
     prepareWrite(old + 1)[old] = c.unicode();
     setSize(d, old + 1);
     return *this;

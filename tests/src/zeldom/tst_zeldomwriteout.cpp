@@ -273,6 +273,16 @@ void TestZelDomWriteOut::columns_data()
     VTest::newRow("lone cr") << u"ab\rc"_s << 4 << 0 << 1;
     VTest::newRow("surrogate pair") << VString::fromUtf8("a\xF0\x9F\x98\x80") << 4 << 0 << 2;
     VTest::newRow("negative start") << u"\tx"_s << 4 << -1 << 1;
+    // Long runs are counted in blocks: what ends a block must still count.
+    VTest::newRow("tab after a long run") << u"abcdefgh\tx"_s << 4 << 0 << 13;
+    VTest::newRow("line feed after a long run") << u"abcdefg\nxy"_s << 4 << 3 << 2;
+    VTest::newRow("crlf after a long run") << u"abcdefgh\r\nxyz"_s << 4 << 0 << 3;
+    VTest::newRow("surrogate pair after a long run")
+        << VString::fromUtf8("abcdefg\xF0\x9F\x98\x80z") << 4 << 0 << 9;
+    VTest::newRow("control character in a run") << u"abc\vdefgh"_s << 4 << 0 << 9;
+    VTest::newRow("text above U+7FFF") << VString::fromUtf8("ab\xE8\xAA\x9E\xE8\xAA\x9E"
+                                                            "cdef")
+                                       << 4 << 0 << 8;
 }
 
 void TestZelDomWriteOut::columns()
@@ -332,6 +342,26 @@ void TestZelDomWriteOut::callbacksNewestFirst()
     lw.write(u"c");
     lw.write(u"\nd").eof();
     VCOMPARE(c.text, u"  a\nb\n\n    c\nd\n"_s);
+
+    // A callback may remove itself and older ones while it runs: it runs to
+    // its end with what it holds, and the removed ones are not called again.
+    VStringList seen;
+    const int older = lw.addTextAddCallback([&seen](LineWriter &, LineWriter::TextAddType) {
+        seen.append(u"older"_s);
+        return true;
+    });
+    int self = 0;
+    const VString tag = u"self"_s;
+    self = lw.addTextAddCallback(
+        [&lw, &self, older, &seen, tag](LineWriter &, LineWriter::TextAddType) {
+            const bool removed = lw.removeTextAddCallback(self) && lw.removeTextAddCallback(older);
+            seen.append(tag + (removed ? u" removed both"_s : u" failed"_s));
+            return true;
+        });
+    lw.write(u"e");
+    lw.write(u"f");
+    VCOMPARE(seen, VStringList{u"self removed both"_s});
+    VVERIFY(!lw.removeTextAddCallback(self));
 }
 
 void TestZelDomWriteOut::outWriterRegions_data()
