@@ -244,11 +244,17 @@ void DomEnvironment::addExternalItemInfo(const DomItem &newExtItem, const Callba
 
 Callback DomEnvironment::getLoadCallbackFor(DomType fileType, const Callback &loadCallback)
 {
-    // Type description files register their components with the module
-    // indexes once their module support exists; until then they pass the
-    // callback on unchanged.
-    (void)fileType;
-    return loadCallback;
+    if (fileType != DomType::ZeltypesFile)
+        return loadCallback;
+    // Every newly recorded type description registers its components with
+    // the module indexes before anyone hears of it.
+    return [loadCallback](const Path &p, const DomItem &oldItem, const DomItem &newItem) {
+        const DomItem current = newItem.field(VStringView(u"currentItem"));
+        if (const std::shared_ptr<ZeltypesFile> types = current.ownerAs<ZeltypesFile>())
+            types->ensureInModuleIndex(current);
+        if (loadCallback)
+            loadCallback(p, oldItem, newItem);
+    };
 }
 
 } // namespace Dom

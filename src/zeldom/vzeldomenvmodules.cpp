@@ -153,11 +153,9 @@ bool DomEnvironment::iterateModuleIndexes(const DomItem &self, DirectVisitor vis
     });
 }
 
-std::shared_ptr<ModuleIndex> DomEnvironment::makeModuleIndex(const VString &, int)
+std::shared_ptr<ModuleIndex> DomEnvironment::makeModuleIndex(const VString &uri, int majorVersion)
 {
-    // The index does not know its module yet, so it has no canonical path
-    // and gets no load record.
-    return std::make_shared<ModuleIndex>(0);
+    return std::make_shared<ModuleIndex>(uri, majorVersion);
 }
 
 std::shared_ptr<ModuleIndex>
@@ -322,9 +320,29 @@ void DomEnvironment::loadBuiltins(const Callback &callback, const ErrorHandler &
         callback(Path(), DomItem(), DomItem());
 }
 
-bool LoadInfo::addModuleIndexDependencies(const DomItem &, const DomItem &el)
+bool LoadInfo::addModuleIndexDependencies(const DomItem &self, const DomItem &el)
 {
-    return bool(el.ownerAs<ModuleIndex>());
+    const std::shared_ptr<ModuleIndex> index = el.ownerAs<ModuleIndex>();
+    if (!index)
+        return false;
+    const VList<Path> zeldirs = index->zeldirsToLoad(el);
+    for (const Path &p : zeldirs) {
+        if (p.length() < 3)
+            continue;
+        const VString file = p[2].headName();
+        if (!file.isEmpty())
+            addDependency(self, Dependency{VString(), Version(), file, DomType::ZeldirFile});
+    }
+    // Once the files are in, each registers itself with the module.
+    const VString uri = index->uri();
+    addEndCallback(self, [uri, zeldirs](const Path &, const DomItem &, const DomItem &newItem) {
+        for (const Path &p : zeldirs) {
+            const DomItem zeldir = newItem.path(p, &defaultErrorHandler);
+            if (const std::shared_ptr<ZeldirFile> file = zeldir.ownerAs<ZeldirFile>())
+                file->ensureInModuleIndex(zeldir, uri);
+        }
+    });
+    return true;
 }
 
 } // namespace Dom

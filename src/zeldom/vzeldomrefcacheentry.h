@@ -1,13 +1,15 @@
 #pragma once
 
-// What an environment remembers of resolving one reference path: nothing,
-// the first target, or all targets (possibly none), as canonical paths.
+// RefCacheEntry: what an environment remembers of the resolution of one
+// reference path: whether the first target or all targets are known, and
+// their canonical paths.
 //
-//   RefCacheEntry e = RefCacheEntry::forPath(item, refPath);
-//   if (e.cached == RefCacheEntry::Cached::None)
-//       RefCacheEntry::addForPath(item, refPath, {RefCacheEntry::Cached::All, targets});
+//   RefCacheEntry e = RefCacheEntry::forPath(item, p);
+//   if (e.cached == RefCacheEntry::Cached::All) ... e.canonicalPaths ...
+//   RefCacheEntry::addForPath(item, p, {RefCacheEntry::Cached::All, paths});
 
 #include "zeldom/vzeldomconstants.h"
+#include "zeldom/vzeldomfwd.h"
 #include "zeldom/vzeldompath.h"
 
 #include "vyr/core/vlist.h"
@@ -15,23 +17,23 @@
 namespace VZelJS {
 namespace Dom {
 
-class DomItem;
-
 class RefCacheEntry
 {
 public:
     enum class Cached { None = 0, First = 1, All = 2 };
 
+    // The entry stored for the path in the environment of the item; an
+    // entry of kind None when there is none or the item's top is no
+    // environment.
+    static RefCacheEntry forPath(const DomItem &item, const Path &path);
+    // Stores the entry in the environment of the item. An All entry always
+    // replaces what was stored; others replace a stored one only with
+    // Overwrite. False when nothing was stored.
+    static bool addForPath(const DomItem &item, const Path &path, const RefCacheEntry &entry,
+                           AddOption option = AddOption::KeepExisting);
+
     Cached cached = Cached::None;
     VList<Path> canonicalPaths;
-
-    // The entry stored for the path in el's environment; a default entry
-    // when there is none or el has no environment.
-    static RefCacheEntry forPath(const DomItem &el, const Path &canonicalPath);
-    // Merges entry into the stored one; true when the stored entry was set
-    // from it.
-    static bool addForPath(const DomItem &el, const Path &canonicalPath, const RefCacheEntry &entry,
-                           AddOption addOption = AddOption::KeepExisting);
 };
 
 } // namespace Dom

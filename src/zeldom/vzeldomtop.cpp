@@ -817,7 +817,8 @@ VList<VString> DomEnvironment::zeldirFiles() const
     return m_zeldirFileWithPath.keys();
 }
 
-bool DomEnvironment::commitToBase(const DomItem &, const std::shared_ptr<DomEnvironment> &validEnv)
+bool DomEnvironment::commitToBase(const DomItem &self,
+                                  const std::shared_ptr<DomEnvironment> &validEnv)
 {
     if (!m_base)
         return false;
@@ -828,6 +829,7 @@ bool DomEnvironment::commitToBase(const DomItem &, const std::shared_ptr<DomEnvi
     Table<JsFile> jsFiles;
     Table<ZeltypesFile> zeltypesFiles;
     VHash<Path, std::shared_ptr<LoadInfo>> loads;
+    ModuleIndexTable modules;
     {
         std::lock_guard<std::mutex> lock(mutex());
         globalScopes = m_globalScopeWithName;
@@ -837,6 +839,7 @@ bool DomEnvironment::commitToBase(const DomItem &, const std::shared_ptr<DomEnvi
         jsFiles = m_jsFileWithPath;
         zeltypesFiles = m_zeltypesFileWithPath;
         loads = m_loadInfos;
+        modules = m_moduleIndexWithUri;
         if (validEnv)
             m_validEnvironment = validEnv;
     }
@@ -858,6 +861,20 @@ bool DomEnvironment::commitToBase(const DomItem &, const std::shared_ptr<DomEnvi
         target.m_jsFileWithPath.insert(onlyValid ? validOnly(jsFiles) : jsFiles);
         target.m_zeltypesFileWithPath.insert(zeltypesFiles);
         target.m_loadInfos.insert(loads);
+        // The target gets fresh copies of the child's indexes, merged with
+        // what it had.
+        for (auto uriIt = modules.begin(); uriIt != modules.end(); ++uriIt) {
+            VMap<int, std::shared_ptr<ModuleIndex>> &inner =
+                target.m_moduleIndexWithUri[uriIt.key()];
+            for (auto it = uriIt.value().begin(); it != uriIt.value().end(); ++it) {
+                if (!it.value())
+                    continue;
+                auto copy = std::static_pointer_cast<ModuleIndex>(
+                    it.value()->doCopy(self.copy(it.value())));
+                copy->mergeWith(inner.value(it.key()));
+                inner.insert(it.key(), copy);
+            }
+        }
     };
     writeInto(*m_base, false);
     std::shared_ptr<DomEnvironment> valid;

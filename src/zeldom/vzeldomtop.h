@@ -43,6 +43,7 @@ namespace Dom {
 
 class ExternalOwningItem;
 class ExternalItemPairBase;
+class ModuleIndex;
 class LoadInfo;
 template<class T> class ExternalItemPair;
 
@@ -422,6 +423,11 @@ public:
                   std::optional<DomType> fileType = std::nullopt, const ErrorHandler &h = nullptr);
     // The kind of file a path names; Empty (reported) when no rule matches.
     DomType fileTypeForPath(const DomItem &self, const VString &path) const;
+
+    // Fills the document behind the item with its DOM elements (and, unless
+    // the creation option says otherwise, its comments); see
+    // vzeldompopulate.cpp.
+    void populateFromZelFile(const MutableDomItem &zelFile);
 
     // --- Load records and the dependency queue.
 

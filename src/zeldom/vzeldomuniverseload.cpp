@@ -6,6 +6,7 @@
 
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomlogging.h"
+#include "zeldom/vzeldomzeltypesreader.h"
 
 #include "vyr/core/vdir.h"
 #include "vyr/core/vfile.h"
@@ -232,18 +233,50 @@ DomUniverse::LoadOutcome DomUniverse::load(const ContentWithDate &content, const
                                            DomType kind, DomCreationOption creationOption)
 {
     const DomItem univ(shared_from_this());
+    const VString path = file.canonicalPath();
     switch (kind) {
+    case DomType::ZelDirectory:
+        // Empty names are kept: an empty listing is one empty name, so the
+        // item's code is the listing itself.
+        return storeLoaded(univ, std::make_shared<ZelDirectory>(path, content.content.split(u'\n'),
+                                                                content.date, 0));
+    case DomType::ZeldirFile:
+        return storeLoaded(univ, ZeldirFile::fromPathAndCode(path, content.content));
     case DomType::ZelFile:
         return storeLoaded(univ, parseZelFile(content.content, file, content.date, creationOption));
-    default:
-        break;
+    case DomType::ZeltypesFile: {
+        auto types = std::make_shared<ZeltypesFile>(path, content.content, content.date, 0);
+        ZeltypesReader(univ.copy(types)).parse();
+        return storeLoaded(univ, types);
     }
-    ErrorMessage msg =
-        myErrors().error(VString(u"Files of kind %1 cannot be built yet, not loading %2"_s)
-                             .arg(domTypeToString(kind), file.canonicalPath()));
-    msg.handle();
-    return LoadOutcome();
+    case DomType::JsFile:
+        return storeLoaded(univ, parseJsFile(content.content, file, content.date));
+    default:
+        return LoadOutcome();
+    }
 }
+
+namespace {
+// The environment a file is parsed for: the request's, else a throw-away one
+// over the universe.
+std::shared_ptr<DomEnvironment> parsingEnvironment(const FileToLoad &file,
+                                                   const std::shared_ptr<DomUniverse> &univ,
+                                                   DomCreationOption creationOption)
+{
+    if (std::shared_ptr<DomEnvironment> env = file.environment().lock())
+        return env;
+    return std::make_shared<DomEnvironment>(
+        VList<VString>(), DomEnvironment::Option::NoDependencies, creationOption, univ);
+}
+
+void warnIfInvalid(const ExternalOwningItem &file, const DomItem &fileItem, const VString &path)
+{
+    if (file.isValid() || !domLog().isWarningEnabled())
+        return;
+    vCWarning(domLog).noquote().nospace()
+        << "Parsed invalid file " << path << collectedErrors(fileItem);
+}
+} // namespace
 
 std::shared_ptr<ZelFile> DomUniverse::parseZelFile(const VString &code, const FileToLoad &file,
                                                    const VDateTime &contentDate,
@@ -254,30 +287,26 @@ std::shared_ptr<ZelFile> DomUniverse::parseZelFile(const VString &code, const Fi
                                              creationOption == DomCreationOption::WithSemantics
                                                  ? ZelFile::WithParserRecovery
                                                  : ZelFile::NoParserRecovery);
-    std::shared_ptr<DomEnvironment> env = file.environment().lock();
-    if (!env)
-        env = std::make_shared<DomEnvironment>(VList<VString>(),
-                                               DomEnvironment::Option::NoDependencies,
-                                               creationOption, shared_from_this());
+    const std::shared_ptr<DomEnvironment> env =
+        parsingEnvironment(file, shared_from_this(), creationOption);
     env->addZelFile(zelFile, AddOption::KeepExisting);
-    const DomItem envItem(env);
-    if (!zelFile->isValid()) {
-        if (domLog().isWarningEnabled()) {
-            vCWarning(domLog).noquote().nospace()
-                << "Parsed invalid file " << path << collectedErrors(envItem.copy(zelFile));
-        }
-    }
+    const DomItem fileItem = DomItem(env).copy(zelFile);
+    if (zelFile->isValid() && creationOption != DomCreationOption::WithSemantics)
+        env->populateFromZelFile(MutableDomItem(fileItem));
+    warnIfInvalid(*zelFile, fileItem, path);
     return zelFile;
 }
 
-std::shared_ptr<JsFile> DomUniverse::parseJsFile(const VString &, const FileToLoad &file,
-                                                 const VDateTime &)
+std::shared_ptr<JsFile> DomUniverse::parseJsFile(const VString &code, const FileToLoad &file,
+                                                 const VDateTime &contentDate)
 {
-    myErrors()
-        .error(VString(u"JavaScript files cannot be built yet, not loading %1"_s)
-                   .arg(file.canonicalPath()))
-        .handle();
-    return nullptr;
+    const VString path = file.canonicalPath();
+    auto jsFile = std::make_shared<JsFile>(path, code, contentDate, 0);
+    const std::shared_ptr<DomEnvironment> env =
+        parsingEnvironment(file, shared_from_this(), DomCreationOption::Plain);
+    env->addJsFile(jsFile, AddOption::KeepExisting);
+    warnIfInvalid(*jsFile, DomItem(env).copy(jsFile), path);
+    return jsFile;
 }
 
 template<class T>

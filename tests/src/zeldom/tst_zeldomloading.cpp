@@ -529,6 +529,9 @@ void TestZelDomLoading::latestVersionSearch()
     env->loadModuleDependency(DomItem(env), uri, Version(Version::Latest, Version::Latest),
                               perModule.callback(), nullptr);
     VCOMPARE(env->moduleIndexMajorVersions(DomItem(env), uri), majors);
+    // The per-module callback waits for the indexes' loads.
+    VCOMPARE(*perModule.n, 0);
+    env->loadPendingDependencies();
     VCOMPARE(*perModule.n, 1);
     VCOMPARE(*perModule.last, Paths::moduleIndexPath(uri, Version::Latest));
 }
