@@ -90,6 +90,7 @@ private:
     void deletedFileKeepsRecord();
     void requestWithoutEnvironmentStillLoads();
     void recordResolvesFromUniverse();
+    void otherKindsLoad();
 
     V_META_BEGIN
     V_SLOT(guaranteedNamesCount)
@@ -114,6 +115,7 @@ private:
     V_SLOT(deletedFileKeepsRecord)
     V_SLOT(requestWithoutEnvironmentStillLoads)
     V_SLOT(recordResolvesFromUniverse)
+    V_SLOT(otherKindsLoad)
     V_META_END
 };
 
@@ -511,6 +513,31 @@ void TestZelDomUniverse::recordResolvesFromUniverse()
     VCOMPARE(resolved.owningItemPtr(), out.loadedItem.owningItemPtr());
     VCOMPARE(univ.path(u"$universe.zelFileWithPath[\"/r.zel\"].currentItem"_s).owningItemPtr(),
              std::static_pointer_cast<OwningItem>(currentOf(out.loadedItem)));
+}
+
+void TestZelDomUniverse::otherKindsLoad()
+{
+    ZelDomTest::FileFixture dir;
+    dir.write(u"d/b.zel"_s, "Item {}");
+    dir.write(u"d/a.zel"_s, "Item {}");
+    const VString folder = dir.path(u"d"_s);
+    auto u = std::make_shared<DomUniverse>(u"u"_s);
+    const auto listed =
+        u->loadFile(FileToLoad(std::weak_ptr<DomEnvironment>(), folder, folder, std::nullopt),
+                    DomType::ZelDirectory, DomCreationOption::Plain);
+    VCOMPARE(currentOf(listed.loadedItem)->code(), u"a.zel\nb.zel"_s);
+    const auto script = u->loadFile(inMemory(u"/s.js"_s, u"var a = 1;"_s, 5), DomType::JsFile,
+                                    DomCreationOption::Plain);
+    VVERIFY(currentOf(script.loadedItem)->isValid());
+    const auto types = u->loadFile(inMemory(u"/t.zeltypes"_s, u"Module {}"_s, 5),
+                                   DomType::ZeltypesFile, DomCreationOption::Plain);
+    VCOMPARE(currentOf(types.loadedItem)->kind(), DomType::ZeltypesFile);
+    const DomItem univ(u);
+    VCOMPARE(univ.field(u"zelDirectoryWithPath").sortedKeys(), VStringList({folder}));
+    VCOMPARE(univ.field(u"jsFileWithPath").sortedKeys(), VStringList({u"/s.js"_s}));
+    VCOMPARE(univ.field(u"zeltypesFileWithPath").sortedKeys(), VStringList({u"/t.zeltypes"_s}));
+    VCOMPARE(univ.path(types.loadedItem.canonicalPath()).owningItemPtr(),
+             types.loadedItem.owningItemPtr());
 }
 
 VTEST_MAIN(TestZelDomUniverse)
