@@ -7,6 +7,7 @@
 #include "zeldom/vzeldomlinewriter.h"
 #include "zeldom/vzeldomoutwriter.h"
 #include "zeldom/vzeldompaths.h"
+#include "zeldom/vzeldomrefcacheentry.h"
 
 #include "vyr/core/vchar.h"
 #include "vyr/core/vdir.h"
@@ -287,6 +288,14 @@ void ImportScope::addImport(VList<VString> qualifiers, const Path &targetExports
 VList<Path> ImportScope::allSources(const DomItem &self) const
 {
     const DomItem top = self.top();
+    // The closure is kept in the environment's reference cache.
+    const DomItem env = top.environment();
+    const Path cacheKey = self.canonicalPath().withField(VStringView(u"allSources"));
+    if (env) {
+        const RefCacheEntry cached = RefCacheEntry::forPath(self, cacheKey);
+        if (cached.cached == RefCacheEntry::Cached::All)
+            return cached.canonicalPaths;
+    }
     VList<Path> work;
     for (vsizetype i = m_importSources.size(); i-- > 0;)
         work.append(m_importSources.at(i));
@@ -327,6 +336,12 @@ VList<Path> ImportScope::allSources(const DomItem &self) const
             if (newSource && !known.contains(newSource))
                 work.append(newSource);
         }
+    }
+    if (env) {
+        RefCacheEntry entry;
+        entry.cached = RefCacheEntry::Cached::All;
+        entry.canonicalPaths = res;
+        RefCacheEntry::addForPath(self, cacheKey, entry, AddOption::KeepExisting);
     }
     return res;
 }

@@ -1,0 +1,82 @@
+// Loading a generated document of about 10,000 lines into an environment:
+// parsing and building its DOM (no semantic analysis), from memory, each
+// iteration in a fresh universe so nothing is reused. A second benchmark
+// only parses (the document file without building), to show where the time
+// goes. Rates are source bytes per second.
+
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomtop.h"
+
+#include "vyr/core/vstring.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace VZelJS::Dom;
+
+namespace {
+
+// A root item holding `objects` children of ten lines each: properties,
+// bindings, a signal, a function and a nested object.
+VString generatedDocument(int objects)
+{
+    VString code = VString(u"import ZEL\n\nItem {\n    id: root\n");
+    for (int i = 0; i < objects; ++i) {
+        const VString n = VString::number(i);
+        code += VString(u"    Item {\n        id: item") + n + VString(u"\n");
+        code += VString(u"        property int value: ") + n + VString(u"\n");
+        code += VString(u"        property string label: \"item ") + n + VString(u"\"\n");
+        code += VString(u"        width: root.width / 2 + ") + n + VString(u"\n");
+        code += VString(u"        signal changedTo(int v)\n");
+        code += VString(u"        function twice(x) { return x * 2 }\n");
+        code += VString(u"        Item { height: parent.height }\n");
+        code += VString(u"    }\n\n");
+    }
+    code += VString(u"}\n");
+    return code;
+}
+
+const VString &document()
+{
+    static const VString code = generatedDocument(1000);
+    return code;
+}
+
+void BM_LoadDocumentIntoEnvironment(benchmark::State &state)
+{
+    const VString &code = document();
+    for (auto _ : state) {
+        auto env = std::make_shared<DomEnvironment>(
+            VList<VString>(),
+            DomEnvironment::Options(DomEnvironment::Option::SingleThreaded) |
+                DomEnvironment::Option::NoDependencies,
+            DomCreationOption::PlainNoComments);
+        bool loaded = false;
+        env->loadFile(
+            FileToLoad::fromMemory(env, VString(u"/bench/Main.zel"), code),
+            [&loaded](const Path &, const DomItem &, const DomItem &n) { loaded = bool(n); });
+        if (!loaded)
+            state.SkipWithError("the document did not load");
+        benchmark::DoNotOptimize(env);
+    }
+    state.SetBytesProcessed(state.iterations() * code.size() * 2);
+    state.counters["lines"] = double(code.count(u'\n'));
+}
+BENCHMARK(BM_LoadDocumentIntoEnvironment)->Unit(benchmark::kMillisecond);
+
+void BM_ParseDocumentOnly(benchmark::State &state)
+{
+    const VString &code = document();
+    for (auto _ : state) {
+        auto file = std::make_shared<ZelFile>(VString(u"/bench/Main.zel"), code);
+        benchmark::DoNotOptimize(file);
+    }
+    state.SetBytesProcessed(state.iterations() * code.size() * 2);
+}
+BENCHMARK(BM_ParseDocumentOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
