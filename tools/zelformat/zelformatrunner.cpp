@@ -20,6 +20,8 @@ using VZelJS::Dom::LineWriterOptions;
 
 namespace {
 
+constexpr int maxIndentWidth = 1000;
+
 VString quoted(const VString &text)
 {
     return u"\""_s + text + u"\""_s;
@@ -114,6 +116,13 @@ public:
         if (m_fixedSettings && !options.ignoreSettingsEnabled())
             options.applySettings(m_settings);
         printVerbose(options.isVerbose(), u"Formatting "_s + quoted(document));
+        // Indentation is counted in columns of a machine integer.
+        if (options.indentWidth() > maxIndentWidth) {
+            printError(u"Error: Indent width "_s + VString::number(options.indentWidth()) +
+                       u" for "_s + quoted(document) + u" is larger than "_s +
+                       VString::number(maxIndentWidth) + u"."_s);
+            return false;
+        }
 
         VFile file(document);
         if (VFileInfo(document).isDir() || !file.open(VIODevice::ReadOnly)) {

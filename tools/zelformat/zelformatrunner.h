@@ -19,6 +19,8 @@
 //   the working folder and formats nothing.
 // - --dry-run prints, for each document, the settings file that serves it
 //   and formats nothing.
+// - An indent width above 1000 columns is refused for the document it applies
+//   to (a negative one indents nothing).
 // - -s FILE reads FILE as the only settings file (no search per document).
 //
 // Exit codes: 0 success; 1 a bad command line (its message on standard

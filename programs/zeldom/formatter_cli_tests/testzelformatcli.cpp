@@ -691,3 +691,44 @@ void TestZelformatCli::settingsFileOption()
     VCOMPARE(standardErrorText(withoutFile),
              u"Error: Could not find settings file \""_s + missing + u"\".\n"_s);
 }
+
+void TestZelformatCli::oversizedIndentWidth_data()
+{
+    VTest::addColumn<VStringList>("args");
+    VTest::addColumn<VString>("settings");
+    VTest::addColumn<int>("width");
+    VTest::newRow("command line") << VStringList{u"-w"_s, u"2147483647"_s} << VString()
+                                  << 2147483647;
+    VTest::newRow("settings file") << VStringList() << u"IndentWidth=5000\n"_s << 5000;
+    VTest::newRow("largest accepted") << VStringList{u"-w"_s, u"1000"_s} << VString() << 1000;
+}
+
+// Indent widths too large to count columns with are refused, not formatted.
+void TestZelformatCli::oversizedIndentWidth()
+{
+    VFETCH(VStringList, args);
+    VFETCH(VString, settings);
+    VFETCH(int, width);
+
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.js"_s;
+    const VString text = u"function f(){return 1}\n"_s;
+    VVERIFY(writeText(document, text));
+    if (!settings.isEmpty())
+        VVERIFY(writeText(folder.path() + u"/.zelformat.ini"_s, settings));
+    VProcess process;
+    runChecks(process, args + VStringList{u"-i"_s, document}, false);
+    if (VTest::currentTestFailed())
+        return;
+    if (width <= 1000) {
+        VCOMPARE(process.exitCode(), 0);
+        VCOMPARE(readText(document),
+                 u"function f() {\n"_s + VString(width, u' ') + u"return 1;\n}\n"_s);
+        return;
+    }
+    VVERIFY(process.exitCode() != 0);
+    VCOMPARE(standardErrorText(process), u"Error: Indent width "_s + VString::number(width) +
+                                             u" for \""_s + document +
+                                             u"\" is larger than 1000.\n"_s);
+    VCOMPARE(readText(document), text);
+}

@@ -58,6 +58,8 @@ private:
     void brokenDocumentsStayUnchanged();
     void forceGoesOnAfterAFailure();
     void settingsFileOption();
+    void oversizedIndentWidth_data();
+    void oversizedIndentWidth();
 
     // Formats the document in a fresh temporary folder and returns the text
     // of the target file "to_format<extension>" afterwards.
@@ -94,5 +96,7 @@ private:
     V_SLOT(brokenDocumentsStayUnchanged)
     V_SLOT(forceGoesOnAfterAFailure)
     V_SLOT(settingsFileOption)
+    V_SLOT(oversizedIndentWidth_data)
+    V_SLOT(oversizedIndentWidth)
     V_META_END
 };
