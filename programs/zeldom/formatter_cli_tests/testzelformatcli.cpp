@@ -732,3 +732,21 @@ void TestZelformatCli::oversizedIndentWidth()
                                              u"\" is larger than 1000.\n"_s);
     VCOMPARE(readText(document), text);
 }
+
+// A damaged settings file in the way does not make a successful write of the
+// defaults fail.
+void TestZelformatCli::writeDefaultsOverBrokenFile()
+{
+    VTemporaryDir folder;
+    const VString settingsPath = folder.path() + u"/.zelformat.ini"_s;
+    VVERIFY(writeText(settingsPath, u"[General\nIndentWidth\n=3\n"_s));
+    VProcess process;
+    process.setWorkingDirectory(folder.path());
+    runChecks(process, {u"--write-defaults"_s}, true);
+    if (VTest::currentTestFailed())
+        return;
+    VZelToolingSettings settings(u"zelformat"_s);
+    VVERIFY(settings.read(settingsPath));
+    VCOMPARE(settings.value(u"IndentWidth"_s).toInt(), 4);
+    VCOMPARE(settings.value(u"SemicolonRule"_s).toString(), u"always"_s);
+}

@@ -49,6 +49,7 @@ private:
     void commandLineOptions_data();
     void commandLineOptions();
     void writeDefaults();
+    void writeDefaultsOverBrokenFile();
     void settingsFromFileOrCommandLine_data();
     void settingsFromFileOrCommandLine();
     void multipleSettingsFiles();
@@ -98,5 +99,6 @@ private:
     V_SLOT(settingsFileOption)
     V_SLOT(oversizedIndentWidth_data)
     V_SLOT(oversizedIndentWidth)
+    V_SLOT(writeDefaultsOverBrokenFile)
     V_META_END
 };
