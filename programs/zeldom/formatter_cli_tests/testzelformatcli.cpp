@@ -526,15 +526,8 @@ void TestZelformatCli::settingsFromFileOrCommandLine()
     const VZelFormatOptions overridden = parsed.optionsForFile(document, &settings);
     VCOMPARE(overridden.isInplace(), filesRow);
 
-    VCOMPARE(overridden.tabsEnabled(), expectedOptions.tabsEnabled());
     VCOMPARE(overridden.indentWidth(), expectedOptions.indentWidth());
-    VCOMPARE(overridden.maxColumnWidth(), expectedOptions.maxColumnWidth());
-    VCOMPARE(overridden.normalizeEnabled(), expectedOptions.normalizeEnabled());
-    VCOMPARE(overridden.newline(), expectedOptions.newline());
-    VCOMPARE(overridden.objectsSpacing(), expectedOptions.objectsSpacing());
-    VCOMPARE(overridden.functionsSpacing(), expectedOptions.functionsSpacing());
-    VCOMPARE(overridden.sortImports(), expectedOptions.sortImports());
-    VCOMPARE(overridden.semicolonRule(), expectedOptions.semicolonRule());
+    compareOptionsBesidesIndentWidth(overridden, expectedOptions);
 }
 
 void TestZelformatCli::multipleSettingsFiles()
@@ -554,15 +547,22 @@ void TestZelformatCli::multipleSettingsFiles()
     const VZelFormatOptions forFirst = parsed.optionsForFile(firstDocument, &settings);
     const VZelFormatOptions forSecond = parsed.optionsForFile(secondDocument, &settings);
 
-    VCOMPARE(forFirst.tabsEnabled(), forSecond.tabsEnabled());
+    // The settings file applies to the first document only.
     VVERIFY(forFirst.indentWidth() != forSecond.indentWidth());
-    VCOMPARE(forFirst.maxColumnWidth(), forSecond.maxColumnWidth());
-    VCOMPARE(forFirst.normalizeEnabled(), forSecond.normalizeEnabled());
-    VCOMPARE(forFirst.newline(), forSecond.newline());
-    VCOMPARE(forFirst.objectsSpacing(), forSecond.objectsSpacing());
-    VCOMPARE(forFirst.functionsSpacing(), forSecond.functionsSpacing());
-    VCOMPARE(forFirst.sortImports(), forSecond.sortImports());
-    VCOMPARE(forFirst.semicolonRule(), forSecond.semicolonRule());
+    compareOptionsBesidesIndentWidth(forFirst, forSecond);
+}
+
+void TestZelformatCli::compareOptionsBesidesIndentWidth(const VZelFormatOptions &actual,
+                                                        const VZelFormatOptions &expected)
+{
+    VCOMPARE(actual.tabsEnabled(), expected.tabsEnabled());
+    VCOMPARE(actual.maxColumnWidth(), expected.maxColumnWidth());
+    VCOMPARE(actual.normalizeEnabled(), expected.normalizeEnabled());
+    VCOMPARE(actual.newline(), expected.newline());
+    VCOMPARE(actual.objectsSpacing(), expected.objectsSpacing());
+    VCOMPARE(actual.functionsSpacing(), expected.functionsSpacing());
+    VCOMPARE(actual.sortImports(), expected.sortImports());
+    VCOMPARE(actual.semicolonRule(), expected.semicolonRule());
 }
 
 // Every reference is formatted already: formatting it again with the options

@@ -10,6 +10,7 @@
 #include <string_view>
 
 class VProcess;
+class VZelFormatOptions;
 
 // The data-driven base of the formatter tests. The lists name parts of the
 // framework's own source tree that a formatter run over that tree leaves out
@@ -69,6 +70,9 @@ private:
     // Starts the formatter and checks that it ended normally (with exit code
     // 0 when `requireSuccess`); a failed check fails the running test.
     void runChecks(VProcess &process, const VStringList &arguments, bool requireSuccess);
+    // The eight compared options other than the indent width.
+    void compareOptionsBesidesIndentWidth(const VZelFormatOptions &actual,
+                                          const VZelFormatOptions &expected);
     // Skips the running test when the formatter cannot format Zel documents.
     bool skipWithoutZelDocuments();
     static void addFormatRows();
