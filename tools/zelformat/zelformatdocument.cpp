@@ -49,7 +49,8 @@ struct ParsedScript
     VString error;
 };
 
-ParsedScript parseScript(const VString &code, bool module)
+// The parse; the comments are collected only when asked for.
+ParsedScript parseScript(const VString &code, bool module, bool withComments = true)
 {
     ParsedScript res;
     res.engine = std::make_shared<Engine>();
@@ -63,20 +64,29 @@ ParsedScript parseScript(const VString &code, bool module)
                     VString::number(parser.errorColumnNumber()) + u": "_s + parser.errorMessage();
     }
     res.engine->setLexer(nullptr);
-    if (res.ok) {
+    if (res.ok && withComments) {
         res.comments = std::make_shared<AstComments>(res.engine);
         CommentCollector().collectComments(res.engine, res.root, res.comments);
     }
     return res;
 }
 
-// The program without positions and layout, to compare two parses.
-VString meaningDump(const ParsedScript &parsed)
+// A digest of the program without positions and layout, to compare two
+// parses: the dump of the tree goes through a 64-bit FNV-1a hash of its UTF-16
+// units as it is written, so no text of many times the document's size is
+// ever built.
+vuint64 meaningDigest(const ParsedScript &parsed)
 {
     const VStringView code = parsed.engine->code();
     const auto text = [code](SourceLocation l) { return code.mid(l.offset, l.length); };
-    return astNodeDump(parsed.root, AstDumperOption::NoLocations | AstDumperOption::SloppyCompare,
-                       1, 0, text);
+    vuint64 hash = 14695981039346656037ull;
+    const auto sink = [&hash](VStringView piece) {
+        for (const VChar c : piece)
+            hash = (hash ^ vuint64(c.unicode())) * 1099511628211ull;
+    };
+    astNodeDumper(sink, parsed.root, AstDumperOption::NoLocations | AstDumperOption::SloppyCompare,
+                  1, 0, text);
+    return hash;
 }
 
 FormattedDocument formatScript(const VString &path, const VString &code, bool module,
@@ -103,8 +113,8 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         reformatAst(ow, parsed.comments, parsed.engine->code(), parsed.root);
         lw->eof();
     }
-    const ParsedScript again = parseScript(res.text, module);
-    if (!again.ok || meaningDump(again) != meaningDump(parsed)) {
+    const ParsedScript again = parseScript(res.text, module, false);
+    if (!again.ok || meaningDigest(again) != meaningDigest(parsed)) {
         res.error = u"Formatting "_s + quoted(path) +
                     u" would change its program; the document is left as it is."_s;
         res.text.clear();
