@@ -750,3 +750,35 @@ void TestZelformatCli::writeDefaultsOverBrokenFile()
     VCOMPARE(settings.value(u"IndentWidth"_s).toInt(), 4);
     VCOMPARE(settings.value(u"SemicolonRule"_s).toString(), u"always"_s);
 }
+
+void TestZelformatCli::scriptLineEndings_data()
+{
+    VTest::addColumn<VString>("input");
+    VTest::addColumn<VStringList>("args");
+    VTest::addColumn<VString>("eol");
+    const VString windows = u"var a=1\r\nvar b=2\r\n"_s;
+    const VString unix = u"var a=1\nvar b=2\n"_s;
+    VTest::newRow("native keeps CR LF") << windows << VStringList() << u"\r\n"_s;
+    VTest::newRow("native keeps LF") << unix << VStringList() << u"\n"_s;
+    VTest::newRow("native keeps CR") << u"var a=1\rvar b=2\r"_s << VStringList() << u"\r"_s;
+    VTest::newRow("windows") << unix << VStringList{u"-l"_s, u"windows"_s} << u"\r\n"_s;
+    VTest::newRow("unix") << windows << VStringList{u"--newline"_s, u"unix"_s} << u"\n"_s;
+    VTest::newRow("macos") << windows << VStringList{u"-l"_s, u"macos"_s} << u"\r"_s;
+}
+
+// The newline type applies to every line end written; "native" keeps the
+// line ends the document has.
+void TestZelformatCli::scriptLineEndings()
+{
+    VFETCH(VString, input);
+    VFETCH(VStringList, args);
+    VFETCH(VString, eol);
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.js"_s;
+    VVERIFY(writeText(document, input));
+    VProcess process;
+    runChecks(process, args + VStringList{u"--ignore-settings"_s, u"-i"_s, document}, true);
+    if (VTest::currentTestFailed())
+        return;
+    VCOMPARE(readText(document), u"var a = 1;"_s + eol + u"var b = 2;"_s + eol);
+}

@@ -51,6 +51,8 @@ private:
     void commandLineOptions();
     void writeDefaults();
     void writeDefaultsOverBrokenFile();
+    void scriptLineEndings_data();
+    void scriptLineEndings();
     void settingsFromFileOrCommandLine_data();
     void settingsFromFileOrCommandLine();
     void multipleSettingsFiles();
@@ -104,5 +106,7 @@ private:
     V_SLOT(oversizedIndentWidth_data)
     V_SLOT(oversizedIndentWidth)
     V_SLOT(writeDefaultsOverBrokenFile)
+    V_SLOT(scriptLineEndings_data)
+    V_SLOT(scriptLineEndings)
     V_META_END
 };
