@@ -128,6 +128,9 @@ FormattedDocument formatZel(const VString &path, const VString &code,
                             const LineWriterOptions &options)
 {
     FormattedDocument res;
+    // What the document model finds unresolved (modules not installed here)
+    // is no concern of the layout; syntax errors are read from the file.
+    setDefaultErrorHandler(&silentError);
     const DomItem file = DomItem::fromCode(code, DomType::ZelFile);
     const std::shared_ptr<ZelFile> zelFile = file.ownerAs<ZelFile>();
     if (!zelFile) {
@@ -151,7 +154,13 @@ FormattedDocument formatZel(const VString &path, const VString &code,
     {
         const std::unique_ptr<LineWriter> lw = makeLineWriter(res.text, path, options);
         OutWriter ow(*lw);
-        written = file.writeOutForFile(ow, WriteOutCheck::Default);
+        // Sorting the imports changes their order on purpose: the reparsed
+        // document is then not compared with the one read.
+        const WriteOutChecks checks =
+            options.sortImports
+                ? WriteOutChecks(WriteOutCheck::Reparse) | WriteOutCheck::ReparseStable
+                : WriteOutChecks(WriteOutCheck::Default);
+        written = file.writeOutForFile(ow, checks);
     }
     if (!written) {
         res.error = u"Formatting "_s + quoted(path) +
@@ -175,9 +184,14 @@ DocumentKind documentKindFor(const VString &path)
     return DocumentKind::Zel;
 }
 
-FormattedDocument formatDocument(const VString &path, const VString &code,
+FormattedDocument formatDocument(const VString &path, const VString &text,
                                  const LineWriterOptions &options)
 {
+    // The layout counts lines by their line feeds; the line ends written are
+    // those of the options whatever the input had.
+    VString code = text;
+    code.replace(u"\r\n"_s, u"\n"_s);
+    code.replace(u'\r', u'\n');
     switch (documentKindFor(path)) {
     case DocumentKind::Script:
         return formatScript(path, code, false, options);

@@ -24,5 +24,7 @@ struct FormattedDocument
     VString error; // why there is no text
 };
 
-FormattedDocument formatDocument(const VString &path, const VString &code,
+// The text's line ends are read as line feeds; those written follow
+// options.lineEndings.
+FormattedDocument formatDocument(const VString &path, const VString &text,
                                  const VZelJS::Dom::LineWriterOptions &options);
