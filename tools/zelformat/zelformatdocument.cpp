@@ -131,11 +131,14 @@ FormattedDocument formatZel(const VString &path, const VString &code,
     // What the document model finds unresolved (modules not installed here)
     // is no concern of the layout; syntax errors are read from the file.
     setDefaultErrorHandler(&silentError);
+    if (code.isEmpty()) {
+        res.error = u"Syntax error in "_s + quoted(path) + u": the document is empty."_s;
+        return res;
+    }
     const DomItem file = DomItem::fromCode(code, DomType::ZelFile);
     const std::shared_ptr<ZelFile> zelFile = file.ownerAs<ZelFile>();
     if (!zelFile) {
-        res.error = u"Cannot format "_s + quoted(path) +
-                    u": Zel documents cannot be built from their text in this build."_s;
+        res.error = u"Could not read "_s + quoted(path) + u" as a Zel document."_s;
         return res;
     }
     if (!zelFile->isValid()) {
@@ -156,10 +159,9 @@ FormattedDocument formatZel(const VString &path, const VString &code,
         OutWriter ow(*lw);
         // Sorting the imports changes their order on purpose: the reparsed
         // document is then not compared with the one read.
-        const WriteOutChecks checks =
-            options.sortImports
-                ? WriteOutChecks(WriteOutCheck::Reparse) | WriteOutCheck::ReparseStable
-                : WriteOutChecks(WriteOutCheck::Default);
+        const WriteOutChecks checks = options.sortImports ? WriteOutChecks(WriteOutCheck::Reparse) |
+                                                                WriteOutCheck::ReparseStable
+                                                          : WriteOutChecks(WriteOutCheck::Default);
         written = file.writeOutForFile(ow, checks);
     }
     if (!written) {

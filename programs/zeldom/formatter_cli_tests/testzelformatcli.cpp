@@ -162,26 +162,6 @@ void TestZelformatCli::initTestCase()
                   .replace(u"%0"_s, m_formatterPath)
                   .toStdString()
                   .c_str());
-
-    // A build whose formatter cannot build Zel documents from their text says
-    // so for the simplest document; the tests that need it are then skipped
-    // with that reason instead of failing for it.
-    VProcess probe;
-    probe.start(m_formatterPath, {testFile("dummy.zel")}, VIODevice::ReadWrite);
-    if (probe.waitForFinished(processTimeoutMs) && probe.exitCode() != 0) {
-        for (const VString &line : standardErrorText(probe).split(u'\n')) {
-            if (line.contains(u"cannot be built from their text"_s))
-                m_zelUnsupported = line;
-        }
-    }
-}
-
-bool TestZelformatCli::skipWithoutZelDocuments()
-{
-    if (m_zelUnsupported.isEmpty())
-        return false;
-    VTest::vSkip(m_zelUnsupported.toStdString().c_str(), __FILE__, __LINE__);
-    return true;
 }
 
 void TestZelformatCli::runChecks(VProcess &process, const VStringList &arguments,
@@ -277,8 +257,6 @@ void TestZelformatCli::testFormat()
     VFETCH(RunOption, runOption);
 
     const VString extension = extensionFor(file);
-    if (extension == zelExtension && skipWithoutZelDocuments())
-        return;
     // A missing reference would compare as an empty text.
     VVERIFY2(VFileInfo(testFile(fileFormatted)).isFile(),
              ("missing reference " + fileFormatted.toStdString()).c_str());
@@ -292,8 +270,6 @@ void TestZelformatCli::testFormat()
 
 void TestZelformatCli::testLineEndings()
 {
-    if (skipWithoutZelDocuments())
-        return;
     const VString document = testFile("Example1.formatted.zel");
     VString output = runZelformat(document, {u"-l"_s, u"macos"_s}, true, InPlaceOnCopy, ".zel");
     VVERIFY(!output.contains(u'\n'));
@@ -307,8 +283,6 @@ void TestZelformatCli::testLineEndings()
 
 void TestZelformatCli::testBackupFileLimit()
 {
-    if (skipWithoutZelDocuments())
-        return;
     VTemporaryDir folder;
     const VString file = folder.path() + u"/test_0.zel"_s;
     const VString backup = file + u"~"_s;
@@ -336,8 +310,6 @@ void TestZelformatCli::testFilesOption()
 {
     VFETCH(VString, containerFile);
     VFETCH(VStringList, individualFiles);
-    if (skipWithoutZelDocuments())
-        return;
 
     VTemporaryDir folder;
     const VString documents = dataDirectory() + u"/filesOption"_s;
@@ -406,8 +378,6 @@ void TestZelformatCli::commandLineOptions()
 {
     VFETCH(VStringList, args);
     VFETCH(VString, expectedErrorMessage);
-    if (expectedErrorMessage.isEmpty() && skipWithoutZelDocuments())
-        return;
 
     VTemporaryDir folder;
     VProcess process;
@@ -580,8 +550,6 @@ void TestZelformatCli::formatTwice()
     VFETCH(RunOption, runOption);
 
     const VString extension = extensionFor(file);
-    if (extension == zelExtension && skipWithoutZelDocuments())
-        return;
     const VString reference = testFile(fileFormatted);
     VVERIFY2(VFileInfo(reference).isFile(),
              ("missing reference " + reference.toStdString()).c_str());
@@ -602,6 +570,7 @@ void TestZelformatCli::brokenDocumentsStayUnchanged_data()
     VTest::newRow("Zel document, in place") << u"broken.zel"_s << u"Item {\n  width: 1\n"_s << true;
     VTest::newRow("Zel document, to standard output")
         << u"broken.zel"_s << u"Item { width: }\n"_s << false;
+    VTest::newRow("empty Zel document") << u"broken.zel"_s << VString() << true;
 }
 
 // A document that does not parse is reported and never written: in place it
@@ -612,8 +581,6 @@ void TestZelformatCli::brokenDocumentsStayUnchanged()
     VFETCH(VString, name);
     VFETCH(VString, text);
     VFETCH(bool, inPlace);
-    if (name.endsWith(zelExtension) && skipWithoutZelDocuments())
-        return;
 
     VTemporaryDir folder;
     const VString document = folder.path() + u"/"_s + name;
@@ -626,7 +593,8 @@ void TestZelformatCli::brokenDocumentsStayUnchanged()
         return;
     VVERIFY(process.exitCode() != 0);
     const VString error = standardErrorText(process);
-    VVERIFY2(error.startsWith(u"Error: Syntax error in \""_s + document + u"\""_s),
+    // (An empty document also has no line end to keep: that is warned about.)
+    VVERIFY2((u"\n"_s + error).contains(u"\nError: Syntax error in \""_s + document + u"\""_s),
              error.toStdString().c_str());
     VCOMPARE(readText(document), text);
     VCOMPARE(readText(output), VString());

@@ -75,13 +75,9 @@ private:
     // The eight compared options other than the indent width.
     void compareOptionsBesidesIndentWidth(const VZelFormatOptions &actual,
                                           const VZelFormatOptions &expected);
-    // Skips the running test when the formatter cannot format Zel documents.
-    bool skipWithoutZelDocuments();
     static void addFormatRows();
 
     VString m_formatterPath;
-    // Why this build's formatter cannot format Zel documents; empty when it can.
-    VString m_zelUnsupported;
 
     V_META_BEGIN
     V_SLOT(initTestCase)
