@@ -1,6 +1,7 @@
 #include "zeldom/vzeldomfilewriter.h"
 
 #include "vyr/core/vfile.h"
+#include "vyr/core/vfileinfo.h"
 #include "vyr/core/vlogging.h"
 #include "vyr/core/vrandomgenerator.h"
 #include "vyr/core/vtextstream.h"
@@ -70,12 +71,17 @@ FileWriter::Status FileWriter::write(const VString &target, FunctionRef<bool(VTe
         return status;
     }
     for (int attempt = 0; attempt < 10; ++attempt) {
-        replaceTarget(nBackups);
+        const VString setAside = replaceTarget(nBackups);
         if (VFile::rename(m_tempFile->fileName(), targetFile)) {
+            if (!setAside.isEmpty())
+                VFile::remove(setAside);
             m_removeTempFile = false;
             status = Status::Written;
             return status;
         }
+        // The old text goes back where it was.
+        if (!setAside.isEmpty())
+            VFile::rename(setAside, targetFile);
     }
     // The target may already be gone (moved to a backup or removed): keep the
     // new text in the temporary file, whose name the warning gives.
@@ -113,13 +119,27 @@ bool FileWriter::sameAsTarget()
     return same && newFile.atEnd() && oldFile.atEnd();
 }
 
-void FileWriter::replaceTarget(int nBackups)
+VString FileWriter::replaceTarget(int nBackups)
 {
     if (!VFile::exists(targetFile))
-        return;
+        return VString();
     if (nBackups <= 0) {
-        VFile::remove(targetFile);
-        return;
+        if (!VFileInfo(targetFile).isFile())
+            return VString();
+        // Without backups the old text is only set aside under a fresh name
+        // until the new text has taken its place: removing it first would
+        // lose both when the rename then failed.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            VString digits = VString::number(VRandomGenerator::global()->generate(), 16);
+            if (digits.size() > 8)
+                digits.truncate(8);
+            const VString setAside = targetFile + digits + VStringView(u".old");
+            if (VFile::rename(targetFile, setAside))
+                return setAside;
+            if (!VFile::exists(targetFile))
+                break;
+        }
+        return VString();
     }
     // Backups newest first: "<target>~", then "<target>1~", "<target>2~", ...
     // up to nBackups names; the oldest one falls off the end.
@@ -133,6 +153,7 @@ void FileWriter::replaceTarget(int nBackups)
             VFile::rename(backupName(i), backupName(i + 1));
     }
     VFile::rename(targetFile, backupName(0));
+    return VString();
 }
 
 } // namespace Dom

@@ -3,8 +3,10 @@
 // FileWriter: writes a file safely. The new text goes to a fresh temporary
 // file beside the target; the target is left alone when the new text is
 // byte for byte what it holds already; otherwise the old target becomes a
-// backup (or is deleted) and the temporary file takes its name, but only
-// once the new text is complete and was written without error. Problems are
+// backup (or, without backups, is set aside and removed once replaced) and
+// the temporary file takes its name, but only once the new text is complete
+// and was written without error. A failure leaves the old text at the
+// target's name or in its newest backup. Problems are
 // collected in `warnings` (logged by the destructor unless silentWarnings).
 //
 //   FileWriter fw;
@@ -61,7 +63,10 @@ public:
 private:
     // Whether the temporary file can be read back and equals the target.
     bool sameAsTarget();
-    void replaceTarget(int nBackups);
+    // Moves the target out of the way of the new text: into the backups, or
+    // without backups to a fresh name that is returned (to be removed once
+    // the new text is in place, or renamed back when it could not be).
+    VString replaceTarget(int nBackups);
 
     bool m_removeTempFile = false;
     std::unique_ptr<VFile> m_tempFile;

@@ -1,0 +1,2 @@
+import {a} from "./a.mjs"
+export function f(x){if(x){return a}return 0}

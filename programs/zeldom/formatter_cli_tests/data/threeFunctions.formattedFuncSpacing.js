@@ -1,0 +1,9 @@
+function one() {
+    return 1;
+}
+
+function two(a, b) {
+    return a + b;
+}
+
+function three() {}

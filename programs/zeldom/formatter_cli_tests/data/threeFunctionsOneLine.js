@@ -1,0 +1,1 @@
+function one(){return 1}function two(a,b){return a+b}function three(){}

@@ -1,0 +1,4 @@
+#include "testzelformatcli.h"
+#include "vyr/test/vtestappmain.h"
+
+VTEST_APP_MAIN(TestZelformatCli)

@@ -1,0 +1,752 @@
+#include "testzelformatcli.h"
+
+#include "zells/settings/vzelformatoptions.h"
+#include "zells/settings/vzelformatsettings.h"
+#include "zells/settings/vzeltoolingsettings.h"
+
+#include "vyr/core/vdir.h"
+#include "vyr/core/vfile.h"
+#include "vyr/core/vfileinfo.h"
+#include "vyr/core/vlibraryinfo.h"
+#include "vyr/core/vlogging.h"
+#include "vyr/core/vprocess.h"
+#include "vyr/core/vstringliteral.h"
+#include "vyr/core/vtemporarydir.h"
+#include "vyr/test/vtest.h"
+
+using namespace Vyr::Literals;
+
+namespace {
+
+const VString zelExtension = u".zel"_s;
+const VString jsExtension = u".js"_s;
+const VString mjsExtension = u".mjs"_s;
+
+constexpr int processTimeoutMs = 30000;
+
+VString readText(const VString &path)
+{
+    VFile file(path);
+    if (!file.open(VIODevice::ReadOnly))
+        return VString();
+    return VString::fromUtf8(file.readAll());
+}
+
+// The whole file as bytes, or empty (with a warning) when it cannot be read.
+VByteArray readBytes(const VString &path)
+{
+    VFile file(path);
+    if (!file.open(VIODevice::ReadOnly)) {
+        vWarning().noquote() << "Error on opening the file " + path;
+        return VByteArray();
+    }
+    return file.readAll();
+}
+
+bool writeText(const VString &path, const VString &text)
+{
+    VFile file(path);
+    if (!file.open(VIODevice::WriteOnly | VIODevice::Truncate))
+        return false;
+    const VByteArray bytes = text.toUtf8();
+    return file.write(bytes) == bytes.size();
+}
+
+VString extensionFor(const VString &file)
+{
+    if (file.endsWith(zelExtension))
+        return zelExtension;
+    if (file.endsWith(jsExtension))
+        return jsExtension;
+    return mjsExtension;
+}
+
+// The text of the formatter's standard error, line ends read as "\n".
+VString standardErrorText(VProcess &process)
+{
+    VString text = VString::fromUtf8(process.readAllStandardError());
+    text.replace(u"\r\n"_s, u"\n"_s);
+    return text;
+}
+
+} // namespace
+
+TestZelformatBase::TestZelformatBase(const char *dataDirectory, FailOnWarningsPolicy policy)
+    : VZelDataTest(dataDirectory, policy, "data")
+{
+    m_excludedDirs = {
+        u"doc/src/snippets/zel/visualdatamodel_rootindex"_s,
+        u"doc/src/snippets/zel/vyrbinding"_s,
+        u"doc/src/snippets/zel/imports"_s,
+        u"doc/src/snippets/vyrbrisk1/visualdatamodel_rootindex"_s,
+        u"doc/src/snippets/vyrbrisk1/vyrbinding"_s,
+        u"doc/src/snippets/vyrbrisk1/imports"_s,
+        u"tests/manual/kiln"_s,
+        u"tests/manual/zellsformatter"_s,
+        u"tests/auto/zel/ecmascripttests"_s,
+        u"tests/auto/zel/zellint"_s,
+    };
+    const VString language = u"tests/auto/zel/vzellanguage/data/"_s;
+    const VString script = u"tests/auto/zel/vzelecmascript/data/"_s;
+    const VString completions = u"tests/auto/zells/utils/data/completions/"_s;
+    m_invalidFiles = {
+        u"tests/auto/brisk/vbriskloader/data/InvalidSourceComponent.zel"_s,
+        language + u"signal.2.zel"_s,
+        language + u"signal.3.zel"_s,
+        language + u"signal.5.zel"_s,
+        language + u"property.4.zel"_s,
+        language + u"empty.zel"_s,
+        language + u"missingObject.zel"_s,
+        language + u"insertedSemicolon.1.zel"_s,
+        language + u"nonexistantProperty.5.zel"_s,
+        language + u"invalidRoot.1.zel"_s,
+        language + u"invalidZelEnumValue.1.zel"_s,
+        language + u"invalidZelEnumValue.2.zel"_s,
+        language + u"invalidZelEnumValue.3.zel"_s,
+        language + u"invalidID.4.zel"_s,
+        language + u"questionDotEOF.zel"_s,
+        u"tests/auto/zel/vbriskfolderlistmodel/data/dummy.zel"_s,
+        script + u"stringParsing_error.1.zel"_s,
+        script + u"stringParsing_error.2.zel"_s,
+        script + u"stringParsing_error.3.zel"_s,
+        script + u"stringParsing_error.4.zel"_s,
+        script + u"stringParsing_error.5.zel"_s,
+        script + u"stringParsing_error.6.zel"_s,
+        script + u"numberParsing_error.1.zel"_s,
+        script + u"numberParsing_error.2.zel"_s,
+        script + u"incrDecrSemicolon_error1.zel"_s,
+        u"tests/auto/zel/debugger/vzelpreview/data/broken.zel"_s,
+        language + u"fuzzed.2.zel"_s,
+        language + u"fuzzed.3.zel"_s,
+        language + u"requiredProperties.2.zel"_s,
+        language + u"nullishCoalescing_LHS_And.zel"_s,
+        language + u"nullishCoalescing_LHS_Or.zel"_s,
+        language + u"nullishCoalescing_RHS_And.zel"_s,
+        language + u"nullishCoalescing_RHS_Or.zel"_s,
+        language + u"typeAnnotations.2.zel"_s,
+        u"tests/auto/zel/vzelparser/data/disallowedtypeannotations/zelnestedfunction.zel"_s,
+        u"tests/auto/zells/utils/data/emptyFile.zel"_s,
+        completions + u"missingRHS.zel"_s,
+        completions + u"missingRHS.parserfail.zel"_s,
+        completions + u"attachedPropertyMissingRHS.zel"_s,
+        completions + u"groupedPropertyMissingRHS.zel"_s,
+        completions + u"afterDots.zel"_s,
+        u"tests/auto/zells/modules/data/completions/bindingAfterDot.zel"_s,
+        u"tests/auto/zells/modules/data/completions/defaultBindingAfterDot.zel"_s,
+        u"tests/auto/zells/utils/data/qualifiedModule.zel"_s,
+        u"tests/auto/zel/vzelcomponent/data/componentUrlCanonicalization.4.zel"_s,
+        u"tests/auto/zel/vzelpromise/data/promise-executor-throw-exception.zel"_s,
+        language + u"hangOnWarning.zel"_s,
+        language + u"component.3.zel"_s,
+        language + u"optionalChaining.LHS.zel"_s,
+        u"tests/auto/briskcontrols/controls/data/tst_scrollbar.zel"_s,
+        script + u"incrDecrSemicolon1.zel"_s,
+        script + u"incrDecrSemicolon2.zel"_s,
+    };
+    m_largeFiles = {
+        u"tests/benchmarks/zel/zeldom/data/longZelFile.zel"_s,
+        u"tests/benchmarks/zel/zeldom/data/deeplyNested.zel"_s,
+    };
+}
+
+TestZelformatCli::TestZelformatCli() : TestZelformatBase("data", DoNotFailOnWarnings) {}
+
+void TestZelformatCli::initTestCase()
+{
+    VZelDataTest::initTestCase();
+    if (VTest::currentTestFailed())
+        return;
+    m_formatterPath = VLibraryInfo::path(VLibraryInfo::BinariesPath) + u"/zelformat"_s;
+    if (!VFileInfo::exists(m_formatterPath))
+        VFAIL(VString(u"zelformat executable not found (looked for %0)"_s)
+                  .replace(u"%0"_s, m_formatterPath)
+                  .toStdString()
+                  .c_str());
+}
+
+void TestZelformatCli::runChecks(VProcess &process, const VStringList &arguments,
+                                 bool requireSuccess)
+{
+    process.start(m_formatterPath, arguments, VIODevice::ReadWrite);
+    VVERIFY(process.waitForFinished(processTimeoutMs));
+    VCOMPARE(process.exitStatus(), VProcess::NormalExit);
+    if (requireSuccess)
+        VCOMPARE(process.exitCode(), 0);
+}
+
+VString TestZelformatCli::runZelformat(const VString &documentPath, VStringList arguments,
+                                       bool requireSuccess, RunOption runOption,
+                                       std::string_view extension)
+{
+    VTemporaryDir folder;
+    const VString target = folder.path() + u"/to_format"_s +
+                           VString::fromUtf8(extension.data(), vsizetype(extension.size()));
+    VProcess process;
+    if (runOption == InPlaceOnCopy) {
+        VFile::copy(documentPath, target);
+        VFile::copy(testFile(".zelformat.ini"), folder.path() + u"/.zelformat.ini"_s);
+        arguments << u"-i"_s << target;
+    } else {
+        arguments << documentPath;
+        process.setStandardOutputFile(target);
+    }
+    runChecks(process, arguments, requireSuccess);
+
+    VFile result(target);
+    if (!result.open(VIODevice::ReadOnly)) {
+        VTest::vFail(("Could not open " + target.toStdString()).c_str(), __FILE__, __LINE__);
+        return VString();
+    }
+    return VString::fromUtf8(result.readAll());
+}
+
+void TestZelformatCli::addFormatRows()
+{
+    VTest::addColumn<VString>("file");
+    VTest::addColumn<VString>("fileFormatted");
+    VTest::addColumn<VStringList>("args");
+    VTest::addColumn<RunOption>("runOption");
+
+    VTest::newRow("example1 (tabs)") << u"Example1.zel"_s << u"Example1.formatted.tabs.zel"_s
+                                     << VStringList{u"-t"_s} << InPlaceOnCopy;
+    VTest::newRow("example1 (two spaces)")
+        << u"Example1.zel"_s << u"Example1.formatted.2spaces.zel"_s << VStringList{u"-w"_s, u"2"_s}
+        << InPlaceOnCopy;
+    VTest::newRow("settings") << u"settings/Example1.zel"_s
+                              << u"settings/Example1.formatted_mac_cr.zel"_s << VStringList()
+                              << StandardOutputToTarget;
+    VTest::newRow("objects spacing (no changes)")
+        << u"objectsSpacing.zel"_s << u"objectsSpacing.formatted.zel"_s
+        << VStringList{u"--objects-spacing"_s} << InPlaceOnCopy;
+    VTest::newRow("normalize + objects spacing")
+        << u"normalizedObjectsSpacing.zel"_s << u"normalizedObjectsSpacing.formatted.zel"_s
+        << VStringList{u"-n"_s, u"--objects-spacing"_s} << InPlaceOnCopy;
+    VTest::newRow("sorting imports") << u"sortingImports.zel"_s << u"sortingImports.formatted.zel"_s
+                                     << VStringList{u"-S"_s} << InPlaceOnCopy;
+    VTest::newRow("ids new lines") << u"checkIdsNewline.zel"_s << u"checkIdsNewline.formatted.zel"_s
+                                   << VStringList{u"-n"_s} << InPlaceOnCopy;
+    VTest::newRow("functions spacing (no changes)")
+        << u"functionsSpacing.zel"_s << u"functionsSpacing.formatted.zel"_s
+        << VStringList{u"--functions-spacing"_s} << InPlaceOnCopy;
+    VTest::newRow("normalize + functions spacing")
+        << u"normalizedFunctionsSpacing.zel"_s << u"normalizedFunctionsSpacing.formatted.zel"_s
+        << VStringList{u"-n"_s, u"--functions-spacing"_s} << InPlaceOnCopy;
+    VTest::newRow("indentEquals2")
+        << u"threeFunctionsOneLine.js"_s << u"threeFunctions.formattedW2.js"_s
+        << VStringList{u"-w=2"_s} << InPlaceOnCopy;
+    VTest::newRow("tabIndents") << u"threeFunctionsOneLine.js"_s
+                                << u"threeFunctions.formattedTabs.js"_s << VStringList{u"-t"_s}
+                                << InPlaceOnCopy;
+    VTest::newRow("normalizedFunctionSpacing")
+        << u"threeFunctionsOneLine.js"_s << u"threeFunctions.formattedFuncSpacing.js"_s
+        << VStringList{u"-n"_s, u"--functions-spacing"_s} << InPlaceOnCopy;
+    VTest::newRow("esm_tabIndents") << u"mini_esm.mjs"_s << u"mini_esm.formattedTabs.mjs"_s
+                                    << VStringList{u"-t"_s} << InPlaceOnCopy;
+}
+
+void TestZelformatCli::testFormat_data()
+{
+    addFormatRows();
+}
+
+void TestZelformatCli::testFormat()
+{
+    VFETCH(VString, file);
+    VFETCH(VString, fileFormatted);
+    VFETCH(VStringList, args);
+    VFETCH(RunOption, runOption);
+
+    const VString extension = extensionFor(file);
+    // A missing reference would compare as an empty text.
+    VVERIFY2(VFileInfo(testFile(fileFormatted)).isFile(),
+             ("missing reference " + fileFormatted.toStdString()).c_str());
+    const std::string extensionBytes = extension.toStdString();
+    const VString output =
+        runZelformat(testFile(file), args, true, runOption, std::string_view(extensionBytes));
+    VEXPECT_FAIL("normalizedFunctionSpacing",
+                 "Normalize && function spacing are not yet supported for JS", Abort);
+    VCOMPARE(output, readText(testFile(fileFormatted)));
+}
+
+void TestZelformatCli::testLineEndings()
+{
+    const VString document = testFile("Example1.formatted.zel");
+    VString output = runZelformat(document, {u"-l"_s, u"macos"_s}, true, InPlaceOnCopy, ".zel");
+    VVERIFY(!output.contains(u'\n'));
+    VVERIFY(output.contains(u'\r'));
+    output = runZelformat(document, {u"-l"_s, u"windows"_s}, true, InPlaceOnCopy, ".zel");
+    VVERIFY(output.contains(u"\r\n"_s));
+    output = runZelformat(document, {u"-l"_s, u"unix"_s}, true, InPlaceOnCopy, ".zel");
+    VVERIFY(output.contains(u'\n'));
+    VVERIFY(!output.contains(u'\r'));
+}
+
+void TestZelformatCli::testBackupFileLimit()
+{
+    VTemporaryDir folder;
+    const VString file = folder.path() + u"/test_0.zel"_s;
+    const VString backup = file + u"~"_s;
+    VFile::copy(testFile("Annotations.zel"), file);
+    VProcess process;
+    runChecks(process, {u"--verbose"_s, u"--inplace"_s, file}, true);
+    if (VTest::currentTestFailed())
+        return;
+    VVERIFY(VFileInfo::exists(file));
+    VVERIFY(!VFileInfo::exists(backup));
+    // Nothing else is left beside the document either.
+    VCOMPARE(VDir(folder.path()).entryList(VDir::Files | VDir::Hidden),
+             VStringList{u"test_0.zel"_s});
+}
+
+void TestZelformatCli::testFilesOption_data()
+{
+    VTest::addColumn<VString>("containerFile");
+    VTest::addColumn<VStringList>("individualFiles");
+    VTest::newRow("initial") << u"fileListToFormat"_s
+                             << VStringList{u"valid1.zel"_s, u"valid2.zel"_s};
+}
+
+void TestZelformatCli::testFilesOption()
+{
+    VFETCH(VString, containerFile);
+    VFETCH(VStringList, individualFiles);
+
+    VTemporaryDir folder;
+    const VString documents = dataDirectory() + u"/filesOption"_s;
+    const VString container = folder.path() + u"/"_s + containerFile;
+    VFile list(container);
+    if (!list.open(VIODevice::WriteOnly | VIODevice::Text))
+        VFAIL("Cannot create temp test file");
+    VFile::copy(testFile(".zelformat.ini"), folder.path() + u"/.zelformat.ini"_s);
+    VStringList copies;
+    for (const VString &name : individualFiles) {
+        const VString copy = folder.path() + u"/"_s + name;
+        if (VFile::copy(documents + u"/"_s + name, copy))
+            copies << copy;
+        list.write((copy + u"\n"_s).toUtf8());
+    }
+    list.close();
+
+    {
+        VProcess process;
+        runChecks(process, {u"-F"_s, container}, true);
+        if (VTest::currentTestFailed())
+            return;
+    }
+    VVERIFY(!copies.isEmpty());
+    for (const VString &copy : copies) {
+        VString referenceName = VFileInfo(copy).fileName();
+        referenceName.replace(u".zel"_s, u".formatted.zel"_s);
+        VCOMPARE(readBytes(copy), readBytes(documents + u"/"_s + referenceName));
+    }
+}
+
+void TestZelformatCli::commandLineOptions_data()
+{
+    VTest::addColumn<VStringList>("args");
+    VTest::addColumn<VString>("expectedErrorMessage");
+    const VString dummy = testFile("dummy.zel");
+    const VString empty = testFile("empty");
+    const VString listWithNope = testFile("filesToFormatNope");
+
+    VTest::newRow("columnWidthError")
+        << VStringList{dummy, u"-W"_s, u"-11111"_s}
+        << u"Error: Invalid value passed to -W. Must be an integer >= -1\n"_s;
+    VTest::newRow("columnWidthNoError") << VStringList{dummy, u"-W"_s, u"80"_s} << VString();
+    VTest::newRow("indentWidthError")
+        << VStringList{dummy, u"--indent-width"_s, u"expect integer"_s}
+        << u"Error: Invalid value passed to -w\n"_s;
+    VTest::newRow("indentWidthNoError")
+        << VStringList{dummy, u"--indent-width"_s, u"4"_s} << VString();
+    VTest::newRow("noInputFiles.zel")
+        << VStringList() << u"Error: Expected at least one input file.\n"_s;
+    VTest::newRow("fOptionFileDoesNotExist")
+        << VStringList{u"-F"_s, u"nope"_s}
+        << u"Error: Could not open file \"nope\" for option -F.\n"_s;
+    VTest::newRow("fOptionFileIsEmpty")
+        << VStringList{u"-F"_s, empty}
+        << u"Error: File \""_s + empty + u"\" for option -F is empty.\n"_s;
+    VTest::newRow("fOptionFileContainsNope")
+        << VStringList{u"-F"_s, listWithNope}
+        << u"Error: Entry \"nope\" of file \""_s + listWithNope +
+               u"\" passed to option -F could not be found.\n"_s;
+    VTest::newRow("positionalArgumentDoesNotExist")
+        << VStringList{u"nope"_s} << u"Error: Could not find file \"nope\".\n"_s;
+}
+
+void TestZelformatCli::commandLineOptions()
+{
+    VFETCH(VStringList, args);
+    VFETCH(VString, expectedErrorMessage);
+
+    VTemporaryDir folder;
+    VProcess process;
+    process.setStandardOutputFile(folder.path() + u"/test_0.zel"_s);
+    runChecks(process, args, false);
+    if (VTest::currentTestFailed())
+        return;
+    VCOMPARE(standardErrorText(process), expectedErrorMessage);
+    if (expectedErrorMessage.isEmpty())
+        VCOMPARE(process.exitCode(), 0);
+    else
+        VVERIFY(process.exitCode() != 0);
+}
+
+void TestZelformatCli::writeDefaults()
+{
+    VTemporaryDir folder;
+    const VString settingsPath = folder.path() + u"/.zelformat.ini"_s;
+    VProcess process;
+    process.setWorkingDirectory(folder.path());
+    runChecks(process, {u"--write-defaults"_s}, false);
+    if (VTest::currentTestFailed())
+        return;
+
+    VZelToolingSettings settings(u"zelformat"_s);
+    VVERIFY(settings.search(settingsPath));
+    VCOMPARE(settings.value(u"UseTabs"_s).toBool(), false);
+    VCOMPARE(settings.value(u"IndentWidth"_s).toInt(), 4);
+    VCOMPARE(settings.value(u"MaxColumnWidth"_s).toInt(), -1);
+    VCOMPARE(settings.value(u"NormalizeOrder"_s).toBool(), false);
+    VCOMPARE(settings.value(u"NewlineType"_s).toString(), u"native"_s);
+    VCOMPARE(settings.value(u"ObjectsSpacing"_s).toBool(), false);
+    VCOMPARE(settings.value(u"FunctionsSpacing"_s).toBool(), false);
+    VCOMPARE(settings.value(u"SortImports"_s).toBool(), false);
+}
+
+void TestZelformatCli::settingsFromFileOrCommandLine_data()
+{
+    VTest::addColumn<VString>("zelformatIniPath");
+    VTest::addColumn<VStringList>("zelformatInitOptions");
+    VTest::addColumn<VZelFormatOptions>("expectedOptions");
+    using SemicolonRule = VZelFormatOptions::LineWriterOptions::SemicolonRule;
+
+    const VString dummySettings = testFile("iniFiles/dummySettingsFile.ini");
+    const VString toggledBools = testFile("iniFiles/toggledBools.ini");
+    const auto expected = [](auto change) {
+        VZelFormatOptions options;
+        change(options);
+        return options;
+    };
+    const auto bools = [](VZelFormatOptions &o) {
+        o.setTabsEnabled(false);
+        o.setNormalizeEnabled(true);
+        o.setObjectsSpacing(true);
+        o.setFunctionsSpacing(true);
+    };
+
+    VTest::newRow("clOverridesIndentWidth")
+        << dummySettings << VStringList{m_formatterPath, u"--indent-width"_s, u"20"_s}
+        << expected([](VZelFormatOptions &o) { o.setIndentWidth(20); });
+    VTest::newRow("iniFileIndentWidth")
+        << dummySettings << VStringList{m_formatterPath}
+        << expected([](VZelFormatOptions &o) { o.setIndentWidth(4000); });
+    VTest::newRow("clOverridesColumnWidth")
+        << dummySettings << VStringList{m_formatterPath, u"-W"_s, u"100"_s}
+        << expected([](VZelFormatOptions &o) {
+               o.setIndentWidth(4000);
+               o.setMaxColumnWidth(100);
+           });
+    VTest::newRow("iniFileSetsBools")
+        << toggledBools << VStringList{m_formatterPath} << expected(bools);
+    VTest::newRow("cliOverridesTabs") << toggledBools << VStringList{m_formatterPath, u"--tabs"_s}
+                                      << expected([&bools](VZelFormatOptions &o) {
+                                             bools(o);
+                                             o.setTabsEnabled(true);
+                                         });
+    // "-F" is given twice in this row (see settingsFromFileOrCommandLine):
+    // every list is read, in the order given.
+    VTest::newRow("settingOnFilesOption")
+        << dummySettings << VStringList{m_formatterPath, u"-F"_s, u"dummyFilesPath"_s}
+        << expected([](VZelFormatOptions &o) { o.setIndentWidth(4000); });
+    VTest::newRow("semiColonRuleFromIniFile")
+        << testFile("iniFiles/semicolonRule.ini") << VStringList{m_formatterPath}
+        << expected([](VZelFormatOptions &o) { o.setSemicolonRule(SemicolonRule::Essential); });
+}
+
+void TestZelformatCli::settingsFromFileOrCommandLine()
+{
+    VFETCH(VString, zelformatIniPath);
+    VFETCH(VStringList, zelformatInitOptions);
+    VFETCH(VZelFormatOptions, expectedOptions);
+
+    VTemporaryDir folder;
+    const VString settingsCopy = folder.path() + u"/.zelformat.ini"_s;
+    const VString document = folder.path() + u"/test.zel"_s;
+    VVERIFY(VFile::copy(zelformatIniPath, settingsCopy));
+    VZelFormatSettings settings(u"zelformat"_s);
+
+    // The document must exist for the command line to parse.
+    VStringList arguments;
+    const bool filesRow = VString(VTest::currentDataTag()) == u"settingOnFilesOption"_s;
+    if (filesRow) {
+        // The row's list "dummyFilesPath" (beside the data folder, in the
+        // working folder) names "data/dummy.zel"; the second -F names the
+        // document, which here lists itself. Both lists are read, in order.
+        VVERIFY(writeText(document, document + u"\n"_s));
+        arguments = zelformatInitOptions + VStringList{u"-F"_s, document};
+    } else {
+        VVERIFY(writeText(document, u"Item {}\n"_s));
+        arguments = VStringList{document} + zelformatInitOptions;
+    }
+    const VZelFormatOptions parsed = VZelFormatOptions::buildCommandLineOptions(arguments);
+    VCOMPARE(parsed.errors(), VStringList());
+    if (filesRow)
+        VCOMPARE(parsed.files(), VStringList({u"data/dummy.zel"_s, document}));
+    const VZelFormatOptions overridden = parsed.optionsForFile(document, &settings);
+    VCOMPARE(overridden.isInplace(), filesRow);
+
+    VCOMPARE(overridden.indentWidth(), expectedOptions.indentWidth());
+    compareOptionsBesidesIndentWidth(overridden, expectedOptions);
+}
+
+void TestZelformatCli::multipleSettingsFiles()
+{
+    VTemporaryDir root;
+    VTemporaryDir first(root.path() + u"/dir1"_s);
+    VTemporaryDir second(root.path() + u"/dir2"_s);
+    VVERIFY(first.isValid() && second.isValid());
+    const VString settingsPath = first.path() + u"/.zelformat.ini"_s;
+    const VString firstDocument = first.path() + u"/test.zel"_s;
+    const VString secondDocument = second.path() + u"/test.zel"_s;
+    VVERIFY(VFile::copy(testFile("iniFiles/dummySettingsFile.ini"), settingsPath));
+
+    VZelFormatSettings settings(u"zelformat"_s);
+    const VZelFormatOptions parsed =
+        VZelFormatOptions::buildCommandLineOptions(VStringList{m_formatterPath});
+    const VZelFormatOptions forFirst = parsed.optionsForFile(firstDocument, &settings);
+    const VZelFormatOptions forSecond = parsed.optionsForFile(secondDocument, &settings);
+
+    // The settings file applies to the first document only.
+    VVERIFY(forFirst.indentWidth() != forSecond.indentWidth());
+    compareOptionsBesidesIndentWidth(forFirst, forSecond);
+}
+
+void TestZelformatCli::compareOptionsBesidesIndentWidth(const VZelFormatOptions &actual,
+                                                        const VZelFormatOptions &expected)
+{
+    VCOMPARE(actual.tabsEnabled(), expected.tabsEnabled());
+    VCOMPARE(actual.maxColumnWidth(), expected.maxColumnWidth());
+    VCOMPARE(actual.normalizeEnabled(), expected.normalizeEnabled());
+    VCOMPARE(actual.newline(), expected.newline());
+    VCOMPARE(actual.objectsSpacing(), expected.objectsSpacing());
+    VCOMPARE(actual.functionsSpacing(), expected.functionsSpacing());
+    VCOMPARE(actual.sortImports(), expected.sortImports());
+    VCOMPARE(actual.semicolonRule(), expected.semicolonRule());
+}
+
+// Every reference is formatted already: formatting it again with the options
+// that produced it gives it back unchanged.
+void TestZelformatCli::formatTwice_data()
+{
+    addFormatRows();
+}
+
+void TestZelformatCli::formatTwice()
+{
+    VFETCH(VString, file);
+    VFETCH(VString, fileFormatted);
+    VFETCH(VStringList, args);
+    VFETCH(RunOption, runOption);
+
+    const VString extension = extensionFor(file);
+    const VString reference = testFile(fileFormatted);
+    VVERIFY2(VFileInfo(reference).isFile(),
+             ("missing reference " + reference.toStdString()).c_str());
+    const std::string extensionBytes = extension.toStdString();
+    const VString output =
+        runZelformat(reference, args, true, runOption, std::string_view(extensionBytes));
+    VCOMPARE(output, readText(reference));
+}
+
+void TestZelformatCli::brokenDocumentsStayUnchanged_data()
+{
+    VTest::addColumn<VString>("name");
+    VTest::addColumn<VString>("text");
+    VTest::addColumn<bool>("inPlace");
+    VTest::newRow("script, in place") << u"broken.js"_s << u"function f( {\n  return 1\n"_s << true;
+    VTest::newRow("script, to standard output") << u"broken.js"_s << u"let x = ;\n"_s << false;
+    VTest::newRow("module, in place") << u"broken.mjs"_s << u"import { from \"a\"\n"_s << true;
+    VTest::newRow("Zel document, in place") << u"broken.zel"_s << u"Item {\n  width: 1\n"_s << true;
+    VTest::newRow("Zel document, to standard output")
+        << u"broken.zel"_s << u"Item { width: }\n"_s << false;
+    VTest::newRow("empty Zel document") << u"broken.zel"_s << VString() << true;
+}
+
+// A document that does not parse is reported and never written: in place it
+// keeps its text (and nothing is left beside it), to standard output nothing
+// of it is written.
+void TestZelformatCli::brokenDocumentsStayUnchanged()
+{
+    VFETCH(VString, name);
+    VFETCH(VString, text);
+    VFETCH(bool, inPlace);
+
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/"_s + name;
+    const VString output = folder.path() + u"/output"_s;
+    VVERIFY(writeText(document, text));
+    VProcess process;
+    process.setStandardOutputFile(output);
+    runChecks(process, inPlace ? VStringList{u"-i"_s, document} : VStringList{document}, false);
+    if (VTest::currentTestFailed())
+        return;
+    VVERIFY(process.exitCode() != 0);
+    const VString error = standardErrorText(process);
+    // (An empty document also has no line end to keep: that is warned about.)
+    VVERIFY2((u"\n"_s + error).contains(u"\nError: Syntax error in \""_s + document + u"\""_s),
+             error.toStdString().c_str());
+    VCOMPARE(readText(document), text);
+    VCOMPARE(readText(output), VString());
+    VCOMPARE(VDir(folder.path()).entryList(VDir::Files | VDir::Hidden),
+             VStringList({name, u"output"_s}));
+}
+
+// Without --force the run stops at the first document that fails; with it
+// the other documents are still formatted. The exit code tells of the
+// failure either way.
+void TestZelformatCli::forceGoesOnAfterAFailure()
+{
+    const VString broken = u"function f( {\n"_s;
+    const VString unformatted = u"var x=1\n"_s;
+    const VString formatted = u"var x = 1;\n"_s;
+    for (const bool force : {false, true}) {
+        VTemporaryDir folder;
+        const VString first = folder.path() + u"/first.js"_s;
+        const VString second = folder.path() + u"/second.js"_s;
+        const VString list = folder.path() + u"/list"_s;
+        VVERIFY(writeText(first, broken));
+        VVERIFY(writeText(second, unformatted));
+        VVERIFY(writeText(list, first + u"\n"_s + second + u"\n"_s));
+        VStringList arguments{u"-F"_s, list};
+        if (force)
+            arguments << u"--force"_s;
+        VProcess process;
+        runChecks(process, arguments, false);
+        if (VTest::currentTestFailed())
+            return;
+        VVERIFY(process.exitCode() != 0);
+        VCOMPARE(readText(first), broken);
+        VCOMPARE(readText(second), force ? formatted : unformatted);
+    }
+}
+
+// "-s FILE" makes FILE the only settings file: the settings beside the
+// document do not count. A missing FILE is a command-line error.
+void TestZelformatCli::settingsFileOption()
+{
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.js"_s;
+    const VString settingsFile = folder.path() + u"/two.ini"_s;
+    VVERIFY(writeText(document, u"function f(){return 1}\n"_s));
+    VVERIFY(writeText(folder.path() + u"/.zelformat.ini"_s, u"IndentWidth=8\n"_s));
+    VVERIFY(writeText(settingsFile, u"IndentWidth=2\n"_s));
+
+    const VString output = folder.path() + u"/output"_s;
+    VProcess process;
+    process.setStandardOutputFile(output);
+    runChecks(process, {u"-s"_s, settingsFile, document}, true);
+    if (VTest::currentTestFailed())
+        return;
+    VCOMPARE(readText(output), u"function f() {\n  return 1;\n}\n"_s);
+
+    VProcess withoutFile;
+    const VString missing = folder.path() + u"/missing.ini"_s;
+    runChecks(withoutFile, {u"--settings"_s, missing, document}, false);
+    if (VTest::currentTestFailed())
+        return;
+    VVERIFY(withoutFile.exitCode() != 0);
+    VCOMPARE(standardErrorText(withoutFile),
+             u"Error: Could not find settings file \""_s + missing + u"\".\n"_s);
+}
+
+void TestZelformatCli::oversizedIndentWidth_data()
+{
+    VTest::addColumn<VStringList>("args");
+    VTest::addColumn<VString>("settings");
+    VTest::addColumn<int>("width");
+    VTest::newRow("command line") << VStringList{u"-w"_s, u"2147483647"_s} << VString()
+                                  << 2147483647;
+    VTest::newRow("settings file") << VStringList() << u"IndentWidth=5000\n"_s << 5000;
+    VTest::newRow("largest accepted") << VStringList{u"-w"_s, u"1000"_s} << VString() << 1000;
+}
+
+// Indent widths too large to count columns with are refused, not formatted.
+void TestZelformatCli::oversizedIndentWidth()
+{
+    VFETCH(VStringList, args);
+    VFETCH(VString, settings);
+    VFETCH(int, width);
+
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.js"_s;
+    const VString text = u"function f(){return 1}\n"_s;
+    VVERIFY(writeText(document, text));
+    if (!settings.isEmpty())
+        VVERIFY(writeText(folder.path() + u"/.zelformat.ini"_s, settings));
+    VProcess process;
+    runChecks(process, args + VStringList{u"-i"_s, document}, false);
+    if (VTest::currentTestFailed())
+        return;
+    if (width <= 1000) {
+        VCOMPARE(process.exitCode(), 0);
+        VCOMPARE(readText(document),
+                 u"function f() {\n"_s + VString(width, u' ') + u"return 1;\n}\n"_s);
+        return;
+    }
+    VVERIFY(process.exitCode() != 0);
+    VCOMPARE(standardErrorText(process), u"Error: Indent width "_s + VString::number(width) +
+                                             u" for \""_s + document +
+                                             u"\" is larger than 1000.\n"_s);
+    VCOMPARE(readText(document), text);
+}
+
+// A damaged settings file in the way does not make a successful write of the
+// defaults fail.
+void TestZelformatCli::writeDefaultsOverBrokenFile()
+{
+    VTemporaryDir folder;
+    const VString settingsPath = folder.path() + u"/.zelformat.ini"_s;
+    VVERIFY(writeText(settingsPath, u"[General\nIndentWidth\n=3\n"_s));
+    VProcess process;
+    process.setWorkingDirectory(folder.path());
+    runChecks(process, {u"--write-defaults"_s}, true);
+    if (VTest::currentTestFailed())
+        return;
+    VZelToolingSettings settings(u"zelformat"_s);
+    VVERIFY(settings.read(settingsPath));
+    VCOMPARE(settings.value(u"IndentWidth"_s).toInt(), 4);
+    VCOMPARE(settings.value(u"SemicolonRule"_s).toString(), u"always"_s);
+}
+
+void TestZelformatCli::scriptLineEndings_data()
+{
+    VTest::addColumn<VString>("input");
+    VTest::addColumn<VStringList>("args");
+    VTest::addColumn<VString>("eol");
+    const VString windows = u"var a=1\r\nvar b=2\r\n"_s;
+    const VString unix = u"var a=1\nvar b=2\n"_s;
+    VTest::newRow("native keeps CR LF") << windows << VStringList() << u"\r\n"_s;
+    VTest::newRow("native keeps LF") << unix << VStringList() << u"\n"_s;
+    VTest::newRow("native keeps CR") << u"var a=1\rvar b=2\r"_s << VStringList() << u"\r"_s;
+    VTest::newRow("windows") << unix << VStringList{u"-l"_s, u"windows"_s} << u"\r\n"_s;
+    VTest::newRow("unix") << windows << VStringList{u"--newline"_s, u"unix"_s} << u"\n"_s;
+    VTest::newRow("macos") << windows << VStringList{u"-l"_s, u"macos"_s} << u"\r"_s;
+}
+
+// The newline type applies to every line end written; "native" keeps the
+// line ends the document has.
+void TestZelformatCli::scriptLineEndings()
+{
+    VFETCH(VString, input);
+    VFETCH(VStringList, args);
+    VFETCH(VString, eol);
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.js"_s;
+    VVERIFY(writeText(document, input));
+    VProcess process;
+    runChecks(process, args + VStringList{u"--ignore-settings"_s, u"-i"_s, document}, true);
+    if (VTest::currentTestFailed())
+        return;
+    VCOMPARE(readText(document), u"var a = 1;"_s + eol + u"var b = 2;"_s + eol);
+}

@@ -1,0 +1,206 @@
+#include "zelformatdocument.h"
+
+#include "zeldom/vzeldomastdumper.h"
+#include "zeldom/vzeldomcommentcollector.h"
+#include "zeldom/vzeldomcomments.h"
+#include "zeldom/vzeldomerrormessage.h"
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomindentinglinewriter.h"
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomoutwriter.h"
+#include "zeldom/vzeldomscriptformatter.h"
+#include "zeldom/vzeldomwriteoutcheck.h"
+
+#include "vyr/core/vstringliteral.h"
+#include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsengine.h"
+#include "vyr/zel/vzeljslexer.h"
+#include "vyr/zel/vzeljsparser.h"
+
+#include <memory>
+
+using namespace Vyr::Literals;
+using namespace VZelJS;
+using namespace VZelJS::Dom;
+
+namespace {
+
+VString quoted(const VString &text)
+{
+    return u"\""_s + text + u"\""_s;
+}
+
+// A line writer that splits long lines when a maximum line length is set.
+std::unique_ptr<LineWriter> makeLineWriter(VString &out, const VString &path,
+                                           const LineWriterOptions &options)
+{
+    const LineWriter::SinkF sink = [&out](VStringView text) { out += text; };
+    if (options.maxLineLength > 0)
+        return std::make_unique<IndentingLineWriter>(sink, path, options);
+    return std::make_unique<LineWriter>(sink, path, options);
+}
+
+struct ParsedScript
+{
+    std::shared_ptr<Engine> engine;
+    AST::Node *root = nullptr;
+    std::shared_ptr<AstComments> comments;
+    bool ok = false;
+    VString error;
+};
+
+// The parse; the comments are collected only when asked for.
+ParsedScript parseScript(const VString &code, bool module, bool withComments = true)
+{
+    ParsedScript res;
+    res.engine = std::make_shared<Engine>();
+    Lexer lexer(res.engine.get());
+    lexer.setCode(code, 1, false);
+    Parser parser(res.engine.get());
+    res.ok = module ? parser.parseModule() : parser.parseScript();
+    res.root = parser.rootNode();
+    if (!res.ok) {
+        res.error = u"line "_s + VString::number(parser.errorLineNumber()) + u", column "_s +
+                    VString::number(parser.errorColumnNumber()) + u": "_s + parser.errorMessage();
+    }
+    res.engine->setLexer(nullptr);
+    if (res.ok && withComments) {
+        res.comments = std::make_shared<AstComments>(res.engine);
+        CommentCollector().collectComments(res.engine, res.root, res.comments);
+    }
+    return res;
+}
+
+// A digest of the program without positions and layout, to compare two
+// parses: the dump of the tree goes through a 64-bit FNV-1a hash of its UTF-16
+// units as it is written, so no text of many times the document's size is
+// ever built.
+vuint64 meaningDigest(const ParsedScript &parsed)
+{
+    const VStringView code = parsed.engine->code();
+    const auto text = [code](SourceLocation l) { return code.mid(l.offset, l.length); };
+    vuint64 hash = 14695981039346656037ull;
+    const auto sink = [&hash](VStringView piece) {
+        for (const VChar c : piece)
+            hash = (hash ^ vuint64(c.unicode())) * 1099511628211ull;
+    };
+    astNodeDumper(sink, parsed.root, AstDumperOption::NoLocations | AstDumperOption::SloppyCompare,
+                  1, 0, text);
+    return hash;
+}
+
+FormattedDocument formatScript(const VString &path, const VString &code, bool module,
+                               const LineWriterOptions &options)
+{
+    FormattedDocument res;
+    ParsedScript parsed = parseScript(code, module);
+    // A ".js" file may hold a module too.
+    if (!parsed.ok && !module) {
+        ParsedScript asModule = parseScript(code, true);
+        if (asModule.ok) {
+            parsed = std::move(asModule);
+            module = true;
+        }
+    }
+    if (!parsed.ok) {
+        res.error = u"Syntax error in "_s + quoted(path) + u" at "_s + parsed.error;
+        return res;
+    }
+    {
+        const std::unique_ptr<LineWriter> lw = makeLineWriter(res.text, path, options);
+        OutWriter ow(*lw);
+        ow.autoIndent = true;
+        reformatAst(ow, parsed.comments, parsed.engine->code(), parsed.root);
+        lw->eof();
+    }
+    const ParsedScript again = parseScript(res.text, module, false);
+    if (!again.ok || meaningDigest(again) != meaningDigest(parsed)) {
+        res.error = u"Formatting "_s + quoted(path) +
+                    u" would change its program; the document is left as it is."_s;
+        res.text.clear();
+        return res;
+    }
+    res.ok = true;
+    return res;
+}
+
+FormattedDocument formatZel(const VString &path, const VString &code,
+                            const LineWriterOptions &options)
+{
+    FormattedDocument res;
+    // What the document model finds unresolved (modules not installed here)
+    // is no concern of the layout; syntax errors are read from the file.
+    setDefaultErrorHandler(&silentError);
+    if (code.isEmpty()) {
+        res.error = u"Syntax error in "_s + quoted(path) + u": the document is empty."_s;
+        return res;
+    }
+    const DomItem file = DomItem::fromCode(code, DomType::ZelFile);
+    const std::shared_ptr<ZelFile> zelFile = file.ownerAs<ZelFile>();
+    if (!zelFile) {
+        res.error = u"Could not read "_s + quoted(path) + u" as a Zel document."_s;
+        return res;
+    }
+    if (!zelFile->isValid()) {
+        VString first;
+        file.iterateErrors(
+            [&first](const DomItem &, const ErrorMessage &message) {
+                first = message.toString();
+                return false;
+            },
+            true);
+        res.error =
+            u"Syntax error in "_s + quoted(path) + (first.isEmpty() ? VString() : u": "_s + first);
+        return res;
+    }
+    bool written = false;
+    {
+        const std::unique_ptr<LineWriter> lw = makeLineWriter(res.text, path, options);
+        OutWriter ow(*lw);
+        // Sorting the imports changes their order on purpose: the reparsed
+        // document is then not compared with the one read.
+        const WriteOutChecks checks = options.sortImports ? WriteOutChecks(WriteOutCheck::Reparse) |
+                                                                WriteOutCheck::ReparseStable
+                                                          : WriteOutChecks(WriteOutCheck::Default);
+        written = file.writeOutForFile(ow, checks);
+    }
+    if (!written) {
+        res.error = u"Formatting "_s + quoted(path) +
+                    u" did not give a stable document of the same content; the document is "
+                    "left as it is."_s;
+        res.text.clear();
+        return res;
+    }
+    res.ok = true;
+    return res;
+}
+
+} // namespace
+
+DocumentKind documentKindFor(const VString &path)
+{
+    if (path.endsWith(u".mjs"_s))
+        return DocumentKind::Module;
+    if (path.endsWith(u".js"_s))
+        return DocumentKind::Script;
+    return DocumentKind::Zel;
+}
+
+FormattedDocument formatDocument(const VString &path, const VString &text,
+                                 const LineWriterOptions &options)
+{
+    // The layout counts lines by their line feeds; the line ends written are
+    // those of the options whatever the input had.
+    VString code = text;
+    code.replace(u"\r\n"_s, u"\n"_s);
+    code.replace(u'\r', u'\n');
+    switch (documentKindFor(path)) {
+    case DocumentKind::Script:
+        return formatScript(path, code, false, options);
+    case DocumentKind::Module:
+        return formatScript(path, code, true, options);
+    case DocumentKind::Zel:
+        break;
+    }
+    return formatZel(path, code, options);
+}

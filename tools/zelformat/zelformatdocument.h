@@ -1,0 +1,30 @@
+#pragma once
+
+// Formatting one document held in memory: a Zel document through the DOM
+// (parse, build, write out), a JavaScript script or module through the
+// reformatter. Nothing is returned but a complete text that parses again to
+// the same program: when the input does not parse, or the formatted text
+// fails that check, the result holds only the reason.
+//
+//   const FormattedDocument doc = formatDocument(path, code, options);
+//   if (!doc.ok) report(doc.error); else write(doc.text);
+
+#include "vyr/core/vstring.h"
+#include "zeldom/vzeldomlinewriter.h"
+
+enum class DocumentKind { Zel, Script, Module };
+
+// ".js" names a script, ".mjs" a module, every other name a Zel document.
+DocumentKind documentKindFor(const VString &path);
+
+struct FormattedDocument
+{
+    bool ok = false;
+    VString text;  // the formatted text, with a final line end
+    VString error; // why there is no text
+};
+
+// The text's line ends are read as line feeds; those written follow
+// options.lineEndings.
+FormattedDocument formatDocument(const VString &path, const VString &text,
+                                 const VZelJS::Dom::LineWriterOptions &options);

@@ -1,0 +1,221 @@
+#include "zelformatrunner.h"
+
+#include "zelformatdocument.h"
+
+#include "zells/settings/vzelformatoptions.h"
+#include "zells/settings/vzelformatsettings.h"
+
+#include "zeldom/vzeldomfilewriter.h"
+
+#include "vyr/core/vfile.h"
+#include "vyr/core/vfileinfo.h"
+#include "vyr/core/vstringliteral.h"
+
+#include <cstdio>
+#include <optional>
+
+using namespace Vyr::Literals;
+using VZelJS::Dom::FileWriter;
+using VZelJS::Dom::LineWriterOptions;
+
+namespace {
+
+constexpr int maxIndentWidth = 1000;
+
+VString quoted(const VString &text)
+{
+    return u"\""_s + text + u"\""_s;
+}
+
+bool writeBytes(std::FILE *stream, const VByteArray &bytes)
+{
+    if (!bytes.isEmpty() &&
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()))
+        return false;
+    return std::fflush(stream) == 0 && !std::ferror(stream);
+}
+
+void printError(const VString &message)
+{
+    writeBytes(stderr, (message + u'\n').toUtf8());
+}
+
+void printVerbose(bool verbose, const VString &message)
+{
+    if (verbose)
+        printError(message);
+}
+
+// The value of the last -s/--settings option, if any (the options record
+// nothing for it). Arguments after "--" are positional.
+std::optional<VString> settingsFileArgument(const VStringList &arguments)
+{
+    std::optional<VString> value;
+    for (vsizetype i = 1; i < arguments.size(); ++i) {
+        const VString &argument = arguments.at(i);
+        if (argument == u"--"_s)
+            break;
+        if ((argument == u"-s"_s || argument == u"--settings"_s) && i + 1 < arguments.size())
+            value = arguments.at(++i);
+        else if (argument.startsWith(u"-s="_s))
+            value = argument.mid(3);
+        else if (argument.startsWith(u"--settings="_s))
+            value = argument.mid(11);
+    }
+    return value;
+}
+
+LineWriterOptions::LineEndings lineEndingsFor(const VZelFormatOptions &options, const VString &code)
+{
+    using LineEndings = LineWriterOptions::LineEndings;
+    switch (options.newline()) {
+    case VZelFormatOptionLineEndings::Windows:
+        return LineEndings::Windows;
+    case VZelFormatOptionLineEndings::Unix:
+        return LineEndings::Unix;
+    case VZelFormatOptionLineEndings::OldMacOs:
+        return LineEndings::OldMacOs;
+    case VZelFormatOptionLineEndings::Native:
+        break;
+    }
+    return VZelFormatOptions::detectLineEndings(code);
+}
+
+class Run
+{
+public:
+    explicit Run(const VZelFormatOptions &options) : m_options(options) {}
+
+    // Reads the settings file named with -s instead of searching per document.
+    bool useSettingsFile(const VString &path)
+    {
+        if (!VFileInfo(path).isFile()) {
+            printError(u"Error: Could not find settings file "_s + quoted(path) + u"."_s);
+            return false;
+        }
+        m_fixedSettings = m_settings.read(path);
+        return m_fixedSettings;
+    }
+
+    void dryRun(const VString &document)
+    {
+        VString source = u"no settings file"_s;
+        if (m_options.ignoreSettingsEnabled())
+            source = u"settings ignored"_s;
+        else if (m_fixedSettings || m_settings.search(document))
+            source = m_settings.currentSettingsFile();
+        writeBytes(stdout, (document + u": "_s + source + u'\n').toUtf8());
+    }
+
+    // Formats one document; false (with its message printed) when it failed.
+    bool format(const VString &document)
+    {
+        VZelFormatOptions options = m_fixedSettings
+                                        ? m_options.optionsForFile(document, nullptr)
+                                        : m_options.optionsForFile(document, &m_settings);
+        if (m_fixedSettings && !options.ignoreSettingsEnabled())
+            options.applySettings(m_settings);
+        printVerbose(options.isVerbose(), u"Formatting "_s + quoted(document));
+        // Indentation is counted in columns of a machine integer.
+        if (options.indentWidth() > maxIndentWidth) {
+            printError(u"Error: Indent width "_s + VString::number(options.indentWidth()) +
+                       u" for "_s + quoted(document) + u" is larger than "_s +
+                       VString::number(maxIndentWidth) + u"."_s);
+            return false;
+        }
+
+        VFile file(document);
+        if (VFileInfo(document).isDir() || !file.open(VIODevice::ReadOnly)) {
+            printError(u"Error: Could not read file "_s + quoted(document) + u"."_s);
+            return false;
+        }
+        const VString code = VString::fromUtf8(file.readAll());
+        file.close();
+
+        LineWriterOptions lineWriterOptions = options.lineWriterOptions();
+        lineWriterOptions.lineEndings = lineEndingsFor(options, code);
+        const FormattedDocument formatted = formatDocument(document, code, lineWriterOptions);
+        if (!formatted.ok) {
+            printError(u"Error: "_s + formatted.error);
+            return false;
+        }
+        if (!options.isInplace()) {
+            if (!writeBytes(stdout, formatted.text.toUtf8())) {
+                printError(u"Error: Could not write the formatted text of "_s + quoted(document) +
+                           u" to standard output."_s);
+                return false;
+            }
+            return true;
+        }
+        return writeInPlace(document, formatted.text, options.isVerbose());
+    }
+
+private:
+    static bool writeInPlace(const VString &document, const VString &text, bool verbose)
+    {
+        FileWriter writer;
+        writer.silentWarnings = true;
+        const FileWriter::Status status = writer.write(
+            document,
+            [&text](VTextStream &stream) {
+                FileWriter::writeToStream(stream, text);
+                return FileWriter::flushStream(stream);
+            },
+            0);
+        switch (status) {
+        case FileWriter::Status::Written:
+            printVerbose(verbose, u"Wrote "_s + quoted(document));
+            return true;
+        case FileWriter::Status::SkippedUnchanged:
+            printVerbose(verbose, quoted(document) + u" is formatted already"_s);
+            return true;
+        case FileWriter::Status::Writing:
+        case FileWriter::Status::Failed:
+            break;
+        }
+        printError(u"Error: Could not write "_s + quoted(document) + u": "_s +
+                   writer.warnings.join(u"; "_s));
+        return false;
+    }
+
+    VZelFormatOptions m_options;
+    VZelFormatSettings m_settings{u"zelformat"_s};
+    bool m_fixedSettings = false;
+};
+
+} // namespace
+
+int runZelformatTool(const VStringList &arguments)
+{
+    const VZelFormatOptions options = VZelFormatOptions::buildCommandLineOptions(arguments);
+    if (!options.errors().isEmpty()) {
+        for (const VString &error : options.errors())
+            printError(error);
+        return ExitBadCommandLine;
+    }
+    if (options.writeDefaultsEnabled()) {
+        const VZelFormatSettings settings(u"zelformat"_s);
+        return settings.writeDefaults() ? ExitSuccess : ExitDocumentFailed;
+    }
+
+    Run run(options);
+    if (const std::optional<VString> settingsFile = settingsFileArgument(arguments)) {
+        if (!options.ignoreSettingsEnabled() && !run.useSettingsFile(*settingsFile))
+            return ExitBadCommandLine;
+    }
+    const VStringList documents = options.files() + options.arguments();
+    const bool dryRun = arguments.contains(u"--dry-run"_s);
+    bool failed = false;
+    for (const VString &document : documents) {
+        if (dryRun) {
+            run.dryRun(document);
+            continue;
+        }
+        if (!run.format(document)) {
+            failed = true;
+            if (!options.forceEnabled())
+                break;
+        }
+    }
+    return failed ? ExitDocumentFailed : ExitSuccess;
+}
