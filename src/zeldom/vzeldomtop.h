@@ -21,6 +21,7 @@
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldommutableitem.h"
 #include "zeldom/vzeldomowningitem.h"
+#include "zeldom/vzeldomrefcache.h"
 
 #include "vyr/core/vflags.h"
 #include "vyr/core/vlist.h"
@@ -243,6 +244,11 @@ public:
     VSet<VString> zeltypesFilePaths(EnvLookup lookup = EnvLookup::ThisAndBases) const;
     VSet<VString> globalScopeNames(EnvLookup lookup = EnvLookup::ThisAndBases) const;
 
+    // Empties the reference cache (under the environment's lock).
+    void clearReferenceCache();
+    // The reference cache; the caller holds mutex().
+    ReferenceCache &referenceCacheLocked() { return m_referenceCache; }
+
     // Copies this environment's records into its base (and into the valid
     // environment when one is given); false, changing nothing, without base.
     bool commitToBase(const DomItem &self, const std::shared_ptr<DomEnvironment> &validEnv);
@@ -269,6 +275,7 @@ private:
     Table<JsFile> m_jsFileWithPath;
     Table<ZeltypesFile> m_zeltypesFileWithPath;
     DomCreationOption m_domCreationOption;
+    ReferenceCache m_referenceCache;
 };
 
 V_DECLARE_OPERATORS_FOR_FLAGS(DomEnvironment::Options)
