@@ -295,6 +295,11 @@ bool DomItem::visitScopeChain(ItemVisitor visitor, LookupOptions options, const 
             return false;
         switch (current.internalKind()) {
         case DomType::ZelObject: {
+            // The prototype walk starts at c itself (not reported): it must
+            // not find c already visited, or it would stop before the
+            // prototypes. It marks c again.
+            if (id != 0)
+                visited->remove(id);
             if (!current.visitPrototypeChain(visitor, VisitPrototypesOption::SkipFirst, h, visited,
                                              visitedRefs))
                 return false;
