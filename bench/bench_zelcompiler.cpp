@@ -1,15 +1,29 @@
 // Reading the installed modules: every type description (".zeltypes") and
 // every module-definition file ("zeldir") below vyr/imports, as bytes per
-// second and scopes (types) per second.
+// second and scopes (types) per second. Building the scopes of a generated
+// 10,000-line document with its imports: parsed, walked by the import visitor
+// and handed to a type resolver, with the modules read afresh (cold) or
+// already read by the importer (warm).
 
 #include "vyr/core/vdiriterator.h"
 #include "vyr/core/vfile.h"
+#include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsengine.h"
+#include "vyr/zel/vzeljslexer.h"
+#include "vyr/zel/vzeljsparser.h"
 #include "vyr/zelcompiler/vzeldirparser.h"
+#include "vyr/zelcompiler/vzeljsimporter.h"
+#include "vyr/zelcompiler/vzeljsimportvisitor.h"
+#include "vyr/zelcompiler/vzeljslogger.h"
 #include "vyr/zelcompiler/vzeljstypedescriptionreader.h"
+#include "vyr/zelcompiler/vzeljstyperesolver.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -71,6 +85,93 @@ void BM_ParseZeldirFiles(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * utf8Bytes(files));
 }
 BENCHMARK(BM_ParseZeldirFiles)->Unit(benchmark::kMicrosecond);
+
+// A document of `blocks` objects of ten lines each: ids, declared
+// properties, literal, script, grouped and attached bindings, a handler, a
+// method with loops and a child object.
+std::string generatedDocument(int blocks)
+{
+    std::string code = "import VyrBrisk 2.15\nimport VyrBrisk.Controls as C\nItem {\n";
+    for (int i = 0; i < blocks; ++i) {
+        const std::string n = std::to_string(i);
+        code += "    Rectangle {\n"
+                "        id: r" +
+                n +
+                "\n"
+                "        property int count" +
+                n +
+                ": 5\n"
+                "        width: parent.width / 2; height: 10\n"
+                "        anchors.left: parent.left; anchors.leftMargin: " +
+                n +
+                "\n"
+                "        Keys.onPressed: { let k = event.key; count" +
+                n +
+                " = k }\n"
+                "        function f" +
+                n +
+                "(a, b) { for (let i = 0; i < a; ++i) { b += i } return b }\n"
+                "        Text { text: \"t\" + r" +
+                n + ".count" + n +
+                "; font.pixelSize: 12 }\n"
+                "        onCount" +
+                n + "Changed: console.log(count" + n +
+                ")\n"
+                "    }\n";
+    }
+    code += "}\n";
+    return code;
+}
+
+void buildScopes(benchmark::State &state, bool warm)
+{
+    const std::string text = generatedDocument(1000);
+    const VString code = VString::fromUtf8(text.c_str());
+    const auto lineCount = int64_t(std::count(text.begin(), text.end(), '\n'));
+    const VStringList importPaths{VString(VYR_IMPORTS_SOURCE_DIR)};
+    auto shared = std::make_shared<VZelJSImporter>(importPaths, nullptr);
+    int64_t lines = 0;
+    for (auto _ : state) {
+        auto importer = warm ? shared : std::make_shared<VZelJSImporter>(importPaths, nullptr);
+        auto engine = std::make_unique<VZelJS::Engine>();
+        VZelJS::Lexer lexer(engine.get());
+        lexer.setCode(code, 1, true);
+        VZelJS::Parser parser(engine.get());
+        if (!parser.parse())
+            state.SkipWithError("the generated document does not parse");
+        auto logger = std::make_unique<VZelJSLogger>();
+        logger->setFilePath(VString("/generated/Main.zel"));
+        logger->setSilent(true);
+        auto visitor = std::make_unique<VZelJSImportVisitor>(VZelJSScope::create(), importer.get(),
+                                                             logger.get());
+        auto resolver = std::make_unique<VZelJSTypeResolver>(importer.get());
+        resolver->init(visitor.get(), parser.ast());
+        if (!logger->messages().isEmpty())
+            state.SkipWithError(logger->messages().constFirst().message.toUtf8().constData());
+        benchmark::DoNotOptimize(resolver->typeForName(VString("Rectangle")));
+        lines += lineCount;
+        // Releasing the document's scopes and syntax tree is not part of
+        // building them.
+        state.PauseTiming();
+        resolver.reset();
+        visitor.reset();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.counters["lines/s"] = benchmark::Counter(double(lines), benchmark::Counter::kIsRate);
+}
+
+void BM_BuildDocumentScopesColdImports(benchmark::State &state)
+{
+    buildScopes(state, false);
+}
+BENCHMARK(BM_BuildDocumentScopesColdImports)->Unit(benchmark::kMillisecond);
+
+void BM_BuildDocumentScopesWarmImports(benchmark::State &state)
+{
+    buildScopes(state, true);
+}
+BENCHMARK(BM_BuildDocumentScopesWarmImports)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "zeldom/vzeldomcommentcollector.h"
 
+#include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomlogging.h"
 #include "zeldom/vzeldomscriptexpression.h"
@@ -353,6 +354,10 @@ void CommentCollector::collectComments()
     const DomItem item = m_item.item();
     if (const ScriptExpression *e = item.as<ScriptExpression>()) {
         collectComments(e->engine(), e->ast(), e->astComments());
+        return;
+    }
+    if (const std::shared_ptr<ZelFile> f = m_item.owner().ownerAs<ZelFile>()) {
+        collectComments(f->engine(), f->ast(), f->astComments());
         return;
     }
     vCWarning(commentsLog) << "collectComments works with ZelFile and ScriptExpression, not with"

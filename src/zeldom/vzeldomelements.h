@@ -130,6 +130,9 @@ public:
     const VList<ZelObject> &annotations() const { return m_annotations; }
     VMultiMap<VString, Binding> &bindings() { return m_bindings; }
     VMultiMap<VString, MethodInfo> &methods() { return m_methods; }
+    VMultiMap<VString, PropertyDefinition> &propertyDefs() { return m_propertyDefs; }
+    VList<ZelObject> &children() { return m_children; }
+    VList<ZelObject> &annotations() { return m_annotations; }
     const SemanticScope &semanticScope() const { return m_semanticScope; }
     const ScriptElementVariant &nameIdentifiers() const { return m_nameIdentifiers; }
 
@@ -241,6 +244,7 @@ public:
     VString name() const { return m_name; }
     void setName(const VString &name) { m_name = name; }
     const VMultiMap<VString, EnumDecl> &enumerations() const { return m_enumerations; }
+    VMultiMap<VString, EnumDecl> &enumerations() { return m_enumerations; }
     void setEnumerations(const VMultiMap<VString, EnumDecl> &e) { m_enumerations = e; }
     const VList<ZelObject> &objects() const { return m_objects; }
     VList<ZelObject> &objects() { return m_objects; }
@@ -286,6 +290,7 @@ public:
     Path addId(const Id &id, AddOption option = AddOption::Overwrite, Id **idPtr = nullptr);
 
     const VMultiMap<VString, Id> &ids() const { return m_ids; }
+    VMultiMap<VString, Id> &ids() { return m_ids; }
     void setIds(const VMultiMap<VString, Id> &ids) { m_ids = ids; }
     Path nextComponentPath() const { return m_nextComponentPath; }
     void setNextComponentPath(const Path &p) { m_nextComponentPath = p; }

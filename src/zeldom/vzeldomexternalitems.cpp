@@ -107,56 +107,6 @@ bool ExternalOwningItem::iterateSubOwners(const DomItem &self,
     return true;
 }
 
-bool ZelDirectory::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
-{
-    return ExternalOwningItem::iterateDirectSubpaths(self, visitor);
-}
-
-std::shared_ptr<OwningItem> ZelDirectory::doCopy(const DomItem &) const
-{
-    return std::make_shared<ZelDirectory>(*this);
-}
-
-bool ZeldirFile::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
-{
-    return ExternalOwningItem::iterateDirectSubpaths(self, visitor);
-}
-
-std::shared_ptr<OwningItem> ZeldirFile::doCopy(const DomItem &self) const
-{
-    return makeCopy(self);
-}
-
-std::shared_ptr<ZeldirFile> ZeldirFile::makeCopy(const DomItem &) const
-{
-    return std::make_shared<ZeldirFile>(*this);
-}
-
-bool JsFile::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
-{
-    return ExternalOwningItem::iterateDirectSubpaths(self, visitor);
-}
-
-std::shared_ptr<OwningItem> JsFile::doCopy(const DomItem &self) const
-{
-    return makeCopy(self);
-}
-
-std::shared_ptr<JsFile> JsFile::makeCopy(const DomItem &) const
-{
-    return std::make_shared<JsFile>(*this);
-}
-
-bool ZeltypesFile::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
-{
-    return ExternalOwningItem::iterateDirectSubpaths(self, visitor);
-}
-
-std::shared_ptr<OwningItem> ZeltypesFile::doCopy(const DomItem &) const
-{
-    return std::make_shared<ZeltypesFile>(*this);
-}
-
 GlobalScope::GlobalScope(const VString &name, int derivedFrom, const VDateTime &lastDataUpdateAt)
     : ExternalOwningItem(name, lastDataUpdateAt, canonicalPathFor(kindValue, name), derivedFrom)
 {
@@ -372,26 +322,6 @@ void ZelFile::addError(const DomItem &self, ErrorMessage &&msg)
         container.addError(std::move(msg));
     else
         addErrorLocal(std::move(msg));
-}
-
-Path ModuleIndex::canonicalPath(const DomItem &) const
-{
-    return Path();
-}
-
-bool ModuleIndex::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
-{
-    return OwningItem::iterateDirectSubpaths(self, visitor);
-}
-
-std::shared_ptr<OwningItem> ModuleIndex::doCopy(const DomItem &) const
-{
-    return std::make_shared<ModuleIndex>(*this);
-}
-
-bool ModuleScope::iterateDirectSubpaths(const DomItem &, DirectVisitor) const
-{
-    return true;
 }
 
 } // namespace Dom

@@ -13,13 +13,19 @@
 #include "zeldom/vzeldomimports.h"
 #include "zeldom/vzeldomowningitem.h"
 
+#include "vyr/core/vcbormap.h"
 #include "vyr/core/vdeferredsharedpointer.h"
 #include "vyr/core/vlist.h"
+#include "vyr/core/vmap.h"
 #include "vyr/core/vmultimap.h"
+#include "vyr/core/vset.h"
+#include "vyr/core/vstringlist.h"
+#include "vyr/zelcompiler/vzeldirparser.h"
 
 #include "vyr/core/vdatetime.h"
 #include "vyr/core/vstring.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -74,44 +80,160 @@ private:
     bool m_isValid = false;
 };
 
+// A directory seen as an implicit module: every document whose whole name is
+// a component name followed by ".zel", ".zelannotation" or ".ui.zel" exports
+// one type named after it. The code is the listing, one name a line; a
+// directory item is never valid.
 class ZelDirectory : public ExternalOwningItem
 {
 public:
     static constexpr DomType kindValue = DomType::ZelDirectory;
-    explicit ZelDirectory(int derivedFrom = 0) : ExternalOwningItem(derivedFrom) {}
+    explicit ZelDirectory(
+        const VString &filePath = VString(), const VStringList &dirList = VStringList(),
+        const VDateTime &lastDataUpdateAt = VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC),
+        int derivedFrom = 0);
     ZelDirectory(const ZelDirectory &o) = default;
 
     DomType kind() const override { return kindValue; }
+    // Those of a file item, then "exports" and "zelFiles".
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
     std::shared_ptr<OwningItem> doCopy(const DomItem &self) const override;
+
+    // Adds the file as a document of the directory; false when its name is
+    // not a document's or it is listed already.
+    bool addZelFilePath(const VString &relativePath);
+
+    const VMultiMap<VString, Export> &exports() const { return m_exports; }
+    const VMultiMap<VString, VString> &zelFiles() const { return m_zelFiles; }
+
+private:
+    VMultiMap<VString, Export> m_exports;
+    VMultiMap<VString, VString> m_zelFiles;
 };
 
+// An import that a module's "zeldir" file makes every importer take along.
+// ModuleAutoExport itself is declared with the imports.
+
+// A module-definition file ("zeldir"): the module's URI, what it exports,
+// imports and depends on, its type descriptions and plug-ins.
 class ZeldirFile : public ExternalOwningItem
 {
 public:
     static constexpr DomType kindValue = DomType::ZeldirFile;
-    explicit ZeldirFile(int derivedFrom = 0) : ExternalOwningItem(derivedFrom) {}
-    ZeldirFile(const ZeldirFile &o) = default;
+    ZeldirFile(const VString &filePath = VString(), const VString &code = VString(),
+               const VDateTime &lastDataUpdateAt = VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC),
+               int derivedFrom = 0);
+    ZeldirFile(const ZeldirFile &o);
+
+    // A file item for the file at `path` (resolved on disk) holding `code`,
+    // parsed and converted.
+    static std::shared_ptr<ZeldirFile> fromPathAndCode(const VString &path, const VString &code);
+    // "Dom", "Zeldir", "Parsing".
+    static ErrorGroups myParsingErrors();
 
     DomType kind() const override { return kindValue; }
+    // Those of a file item, then "uri", "designerSupported", "zeltypesFiles",
+    // "exports", "imports", "plugins", "zelFiles", "autoExports".
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
     std::shared_ptr<OwningItem> doCopy(const DomItem &self) const override;
     // The same copy as doCopy, as a ZeldirFile.
     std::shared_ptr<ZeldirFile> makeCopy(const DomItem &self) const;
+
+    // Parses the code and converts what the parser read.
+    void parse();
+    void setFromZeldir();
+    // Makes sure the environment of self has a module index of `uri` for
+    // every major version this file exports.
+    void ensureInModuleIndex(const DomItem &self, const VString &uri) const;
+
+    const ZelUri &uri() const { return m_uri; }
+    const VSet<int> &majorVersions() const { return m_majorVersions; }
+    const VMultiMap<VString, Export> &exports() const { return m_exports; }
+    const VList<Import> &imports() const { return m_imports; }
+    const VList<Path> &zeltypesFilePaths() const { return m_zeltypesFilePaths; }
+    const VList<VZelDirParser::Plugin> &plugins() const { return m_plugins; }
+    const VZelDirParser &zeldir() const { return m_zeldir; }
+    VList<ModuleAutoExport> autoExports() const { return m_autoExports; }
+    void setAutoExports(const VList<ModuleAutoExport> &autoExports) { m_autoExports = autoExports; }
+    // "TypeName-version" -> the file of that export, for every export.
+    VMap<VString, VString> zelFiles() const;
+
+private:
+    ZelUri m_uri;
+    VSet<int> m_majorVersions;
+    VZelDirParser m_zeldir;
+    VList<VZelDirParser::Plugin> m_plugins;
+    VList<Import> m_imports;
+    VList<ModuleAutoExport> m_autoExports;
+    VMultiMap<VString, Export> m_exports;
+    VList<Path> m_zeltypesFilePaths;
 };
 
+// "name", "path", "classNames" of one plug-in of a "zeldir" file.
+VCborMap pluginData(const VZelDirParser::Plugin &plugin, const VStringList &classNames);
+
+// The library pragma at the top of a JavaScript file.
+class LegacyPragmaLibrary
+{};
+
+// One ".import" directive at the top of a JavaScript file: a file import
+// (fileName) or a module import (uri and maybe version), with its qualifier.
+class LegacyImport
+{
+public:
+    friend bool operator==(const LegacyImport &, const LegacyImport &) = default;
+
+    VString fileName;
+    VString uri;
+    VString version;
+    VString asIdentifier;
+};
+
+// A JavaScript file (".js", or ".mjs" for a module): the whole program as one
+// script expression, and the legacy directives it starts with.
 class JsFile : public ExternalOwningItem
 {
 public:
     static constexpr DomType kindValue = DomType::JsFile;
-    explicit JsFile(int derivedFrom = 0) : ExternalOwningItem(derivedFrom) {}
-    JsFile(const JsFile &o) = default;
+    // Parses the code at once; the item is valid when the parse succeeded,
+    // and every parser message is in its error list.
+    JsFile(const VString &filePath = VString(), const VString &code = VString(),
+           const VDateTime &lastDataUpdateAt = VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC),
+           int derivedFrom = 0);
+    JsFile(const JsFile &o);
+
+    // "Dom", "JsFile", "Parsing".
+    static ErrorGroups myParsingErrors();
 
     DomType kind() const override { return kindValue; }
+    // Those of a file item, then "fileLocationsTree", "expression" (when
+    // there is a script) and "rootComponent".
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
     std::shared_ptr<OwningItem> doCopy(const DomItem &self) const override;
     // The same copy as doCopy, as a JsFile.
     std::shared_ptr<JsFile> makeCopy(const DomItem &self) const;
+    // The legacy directives, an empty line, then the reformatted program.
+    void writeOut(const DomItem &self, OutWriter &ow) const override;
+    void writeOutDirectives(OutWriter &ow) const;
+
+    void addModuleImport(const VString &uri, const VString &version, const VString &qualifier);
+    void addFileImport(const VString &jsfile, const VString &qualifier);
+    void setPragmaLibrary() { m_pragmaLibrary = LegacyPragmaLibrary(); }
+
+    bool hasPragmaLibrary() const { return m_pragmaLibrary.has_value(); }
+    const VList<LegacyImport> &imports() const { return m_imports; }
+    std::shared_ptr<ScriptExpression> script() const { return m_script; }
+    std::shared_ptr<Engine> engine() const { return m_engine; }
+    const JsResource &rootComponent() const { return m_rootComponent; }
+    FileLocations::Tree fileLocationsTree() const { return m_fileLocationsTree; }
+
+private:
+    std::shared_ptr<Engine> m_engine;
+    std::optional<LegacyPragmaLibrary> m_pragmaLibrary;
+    VList<LegacyImport> m_imports;
+    std::shared_ptr<ScriptExpression> m_script;
+    JsResource m_rootComponent;
+    FileLocations::Tree m_fileLocationsTree;
 };
 
 // What a document holds as DOM elements; made empty on first use and filled
@@ -208,16 +330,44 @@ private:
     mutable std::optional<ZelFileLazy> m_lazy;
 };
 
+// A type description (".zeltypes"): the components the type-description
+// reader made of it, their exports by type name, and for each module URI the
+// major versions it exports.
 class ZeltypesFile : public ExternalOwningItem
 {
 public:
     static constexpr DomType kindValue = DomType::ZeltypesFile;
-    explicit ZeltypesFile(int derivedFrom = 0) : ExternalOwningItem(derivedFrom) {}
+    ZeltypesFile(const VString &filePath = VString(), const VString &code = VString(),
+                 const VDateTime &lastDataUpdateAt = VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC),
+                 int derivedFrom = 0);
     ZeltypesFile(const ZeltypesFile &o) = default;
 
     DomType kind() const override { return kindValue; }
+    // Those of a file item, then "components", "exports", "uris", "imports".
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
     std::shared_ptr<OwningItem> doCopy(const DomItem &self) const override;
+
+    // Stores the component under its name and records its exports. A
+    // component that replaces another (Overwrite) takes the replaced one's
+    // exports and URI entries away first.
+    Path addComponent(const ZeltypesComponent &component, AddOption option = AddOption::Overwrite,
+                      ZeltypesComponent **cPtr = nullptr);
+    // Registers this file as a source of the module index of every URI and
+    // major version it exports, in the environment of self.
+    void ensureInModuleIndex(const DomItem &self) const;
+
+    const VMultiMap<VString, ZeltypesComponent> &components() const { return m_components; }
+    const VMultiMap<VString, Export> &exports() const { return m_exports; }
+    const VMap<VString, VSet<int>> &uris() const { return m_uris; }
+    const VList<Import> &imports() const { return m_imports; }
+
+private:
+    void removeExportsOf(const ZeltypesComponent &component);
+
+    VList<Import> m_imports;
+    VMultiMap<VString, ZeltypesComponent> m_components;
+    VMultiMap<VString, Export> m_exports;
+    VMap<VString, VSet<int>> m_uris;
 };
 
 // A named scope; valid from the start. Its copy is a new scope of the same
@@ -240,27 +390,83 @@ private:
     GlobalComponent m_globalComponent;
 };
 
-class ModuleIndex : public OwningItem
+class ModuleScope;
+
+// What an environment knows of one module URI at one major version: the type
+// descriptions that export into it and the module's "zeldir" file, and a
+// scope per minor version that answers which exports a name resolves to.
+// Its lock guards the source lists and the scope map only.
+class ModuleIndex final : public OwningItem
 {
 public:
     static constexpr DomType kindValue = DomType::ModuleIndex;
-    explicit ModuleIndex(int derivedFrom = 0) : OwningItem(derivedFrom) {}
-    ModuleIndex(const ModuleIndex &o) = default;
+    ModuleIndex(const VString &uri, int majorVersion,
+                const VDateTime &lastDataUpdateAt = VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC),
+                int derivedFrom = 0);
+    // Copies the sources; the copy has fresh scopes of the same minor versions.
+    ModuleIndex(const ModuleIndex &o);
+    ~ModuleIndex() override;
 
     DomType kind() const override { return kindValue; }
+    // $env.moduleIndexWithUri[uri][major].
     Path canonicalPath(const DomItem &self) const override;
+    // "uri", "majorVersion", "moduleScope", "sources", "autoExports".
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
     std::shared_ptr<OwningItem> doCopy(const DomItem &self) const override;
+
+    VString uri() const { return m_uri; }
+    int majorVersion() const { return m_majorVersion; }
+
+    // The scope of the minor version (any negative one is the latest, -2),
+    // made when missing; never null, alive as long as the index.
+    ModuleScope *ensureMinorVersion(int minorVersion);
+    // The minor versions that have a scope, ascending.
+    VList<int> minorVersions() const;
+    // Searches the load paths of self's environment for the module's
+    // "zeldir" file (versioned directory first) and records it as the
+    // module's file source; a module without one gets a warning.
+    VList<Path> zeldirsToLoad(const DomItem &self);
+    void addTypeDescriptionSource(const Path &source);
+    // The type descriptions, then the "zeldir" file.
+    VList<Path> sources() const;
+    VSet<VString> exportNames(const DomItem &self) const;
+    // The exports of the name that fit the minor version best (the latest for
+    // a negative one); unversioned exports come after them.
+    VList<DomItem> exportsWithNameAndMinorVersion(const DomItem &self, const VString &name,
+                                                  int minorVersion) const;
+    // The automatic exports of all sources, each once.
+    VList<DomItem> autoExports(const DomItem &self) const;
+    // Takes the other index's type descriptions and minor versions.
+    void mergeWith(const std::shared_ptr<ModuleIndex> &other);
+
+private:
+    VString m_uri;
+    int m_majorVersion;
+    VList<Path> m_typeDescriptionSources;
+    VList<Path> m_moduleFileSources;
+    std::map<int, std::unique_ptr<ModuleScope>> m_scopesByMinorVersion;
 };
 
-class ModuleScope : public DomElement
+// The exports of a module at one version; it lives inside its module index.
+class ModuleScope final : public DomBase
 {
 public:
     static constexpr DomType kindValue = DomType::ModuleScope;
-    using DomElement::DomElement;
+    ModuleScope(const VString &uri = VString(), const Version &version = Version());
 
     DomType kind() const override { return kindValue; }
+    // .moduleScope[minor], with the empty key unless the version is valid.
+    Path pathFromOwner(const DomItem &self = DomItem()) const override;
+    Path canonicalPath(const DomItem &self) const override;
+    // "uri", "version", "exports", "symbols", "autoExports".
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+
+    VString uri() const { return m_uri; }
+    Version version() const { return m_version; }
+
+private:
+    VString m_uri;
+    Version m_version;
 };
 
 } // namespace Dom

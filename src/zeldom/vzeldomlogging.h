@@ -6,6 +6,7 @@
 //   domLog       "vyr.zeldom"           paths, copying, field filters, building, reading
 //   refLog       "vyr.zeldom.ref"       resolution of references
 //   writeOutLog  "vyr.zeldom.writeOut"  writing items back as text and its checks
+//   importingLog "vyr.vzeljsdom.importing"  finding and reading module files
 
 #include "vyr/core/vloggingcategory.h"
 
@@ -15,6 +16,7 @@ namespace Dom {
 V_DECLARE_LOGGING_CATEGORY(domLog)
 V_DECLARE_LOGGING_CATEGORY(refLog)
 V_DECLARE_LOGGING_CATEGORY(writeOutLog)
+V_DECLARE_LOGGING_CATEGORY(importingLog)
 
 } // namespace Dom
 } // namespace VZelJS

@@ -6,7 +6,7 @@
 #include "zeldom/vzeldomerrormessage.h"
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomlogging.h"
-#include "zeldom/vzeldomrefcache.h"
+#include "zeldom/vzeldomrefcacheentry.h"
 
 #include "vyr/core/vlogging.h"
 
@@ -116,7 +116,7 @@ DomItem Reference::get(const DomItem &self, const ErrorHandler &h, VList<Path> *
         RefCacheEntry entry;
         entry.cached = RefCacheEntry::Cached::First;
         entry.canonicalPaths.append(res.canonicalPath());
-        RefCacheEntry::addForPath(env, selfPath, entry, RefCacheEntry::AddOption::KeepExisting);
+        RefCacheEntry::addForPath(env, selfPath, entry, AddOption::KeepExisting);
     }
     return res;
 }
@@ -166,7 +166,7 @@ VList<DomItem> Reference::getAll(const DomItem &self, const ErrorHandler &h,
             else
                 vCWarning(refLog) << "getAll of reference at" << selfPath << "visits empty items.";
         }
-        RefCacheEntry::addForPath(env, selfPath, entry, RefCacheEntry::AddOption::KeepExisting);
+        RefCacheEntry::addForPath(env, selfPath, entry, AddOption::KeepExisting);
     }
     return res;
 }

@@ -207,6 +207,19 @@ SourceLocation ScriptExpression::globalLocation(const DomItem &self) const
     return SourceLocation();
 }
 
+void ScriptExpression::astDumper(const Sink &sink, AstDumperOptions options) const
+{
+    astNodeDumper(sink, m_ast, options, 1, 0,
+                  [this](SourceLocation location) { return loc2Str(location); });
+}
+
+VString ScriptExpression::astRelocatableDump() const
+{
+    return dumperToString([this](const Sink &sink) {
+        astDumper(sink, AstDumperOption::NoLocations | AstDumperOption::SloppyCompare);
+    });
+}
+
 Path ScriptExpression::canonicalPath(const DomItem &self) const
 {
     return self.ownerPathField();
@@ -225,6 +238,9 @@ bool ScriptExpression::iterateDirectSubpaths(const DomItem &self, DirectVisitor 
     if (!self.dvItemField(visitor, u"localOffset", [&]() {
             return self.wrapSourceLocation(PathEls::Field(u"localOffset"), m_localOffset);
         }))
+        return false;
+    if (!self.dvValueLazy(visitor, PathEls::Field(u"astRelocatableDump"),
+                          [this]() { return astRelocatableDump(); }))
         return false;
     if (!self.dvValueField(visitor, u"expressionType", int(m_expressionType)))
         return false;

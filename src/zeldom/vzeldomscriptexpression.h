@@ -15,6 +15,7 @@
 // Parse problems are kept in the expression's own error list, their
 // locations moved into the coordinates of the code.
 
+#include "zeldom/vzeldomastdumper.h"
 #include "zeldom/vzeldomcomments.h"
 #include "zeldom/vzeldomowningitem.h"
 #include "zeldom/vzeldomvalueelements.h"
@@ -85,6 +86,11 @@ public:
     VStringView loc2Str(const SourceLocation &location) const;
     // The expression's location in its file (its MainRegion), or all zero.
     SourceLocation globalLocation(const DomItem &self) const;
+    // The dump of the tree (indent 1), its locations shown as code text.
+    void astDumper(const Sink &sink, AstDumperOptions options) const;
+    // The dump without locations and with sloppy comparison, so that it does
+    // not depend on where the expression stands in its file.
+    VString astRelocatableDump() const;
     void setScriptElement(const ScriptElementVariant &element) { m_scriptElement = element; }
 
     ExpressionType expressionType() const { return m_expressionType; }

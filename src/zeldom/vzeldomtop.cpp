@@ -427,7 +427,9 @@ bool DomEnvironment::iterateDirectSubpaths(const DomItem &self, DirectVisitor vi
            table(VStringView(u"jsFileWithPath"), VStringView(u"JsFile"),
                  &DomEnvironment::jsFilePaths, &DomEnvironment::jsFileWithPath) &&
            table(VStringView(u"zeltypesFileWithPath"), VStringView(u"ZeltypesFile"),
-                 &DomEnvironment::zeltypesFilePaths, &DomEnvironment::zeltypesFileWithPath);
+                 &DomEnvironment::zeltypesFilePaths, &DomEnvironment::zeltypesFileWithPath) &&
+           self.dvItemField(visitor, u"moduleIndexWithUri",
+                            [this, &self]() { return moduleIndexMap(self); });
 }
 
 template<class T>

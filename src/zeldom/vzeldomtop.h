@@ -21,9 +21,10 @@
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldommutableitem.h"
 #include "zeldom/vzeldomowningitem.h"
-#include "zeldom/vzeldomrefcache.h"
+#include "zeldom/vzeldomrefcacheentry.h"
 
 #include "vyr/core/vflags.h"
+#include "vyr/core/vhash.h"
 #include "vyr/core/vlist.h"
 #include "vyr/core/vmap.h"
 #include "vyr/core/vset.h"
@@ -35,11 +36,16 @@ namespace VZelJS {
 namespace Dom {
 
 class ExternalOwningItem;
+class ModuleIndex;
 
 // How an environment builds documents.
 enum class DomCreationOption : char { Plain = 0, WithSemantics = 1, PlainNoComments = 2 };
 // Where an environment lookup searches.
 enum class EnvLookup { ThisAndBases = 0, ThisOnly = 1, BasesOnly = 2 };
+// How a module index is asked for: as found (read-only), or as an index of
+// this environment that may change (copied from the base or made when
+// missing).
+enum class Changeable { No = 0, Yes = 1 };
 
 // The common base of universes and environments: a top of the item tree that
 // can hold extra owning items by name.
@@ -244,10 +250,33 @@ public:
     VSet<VString> zeltypesFilePaths(EnvLookup lookup = EnvLookup::ThisAndBases) const;
     VSet<VString> globalScopeNames(EnvLookup lookup = EnvLookup::ThisAndBases) const;
 
-    // Empties the reference cache (under the environment's lock).
+    // Fills the document behind the item with its DOM elements (and, unless
+    // the creation option says otherwise, its comments); see
+    // vzeldompopulate.cpp.
+    void populateFromZelFile(const MutableDomItem &zelFile);
+
+    // The module index of the URI and major version (-2: the greatest major
+    // version stored), searched as `lookup` says; for the latest version an
+    // index of the base with a greater major version wins. Null when none.
+    std::shared_ptr<ModuleIndex>
+    moduleIndexWithUri(const DomItem &self, const VString &uri, int majorVersion,
+                       EnvLookup lookup = EnvLookup::ThisAndBases) const;
+    // With Changeable::Yes an index of this environment: the one found here,
+    // a copy of the base's, or a new one; never null.
+    std::shared_ptr<ModuleIndex> moduleIndexWithUri(const DomItem &self, const VString &uri,
+                                                    int majorVersion, EnvLookup lookup,
+                                                    Changeable changeable,
+                                                    const ErrorHandler &errorHandler = nullptr);
+    VSet<int> moduleIndexMajorVersions(const DomItem &self, const VString &uri,
+                                       EnvLookup lookup = EnvLookup::ThisAndBases) const;
+    VSet<VString> moduleIndexUris(const DomItem &self,
+                                  EnvLookup lookup = EnvLookup::ThisAndBases) const;
+
+    // The reference cache (see RefCacheEntry).
+    RefCacheEntry referenceCacheEntry(const Path &path) const;
+    bool addReferenceCacheEntry(const Path &path, const RefCacheEntry &entry, AddOption option);
+    // Empties the reference cache.
     void clearReferenceCache();
-    // The reference cache; the caller holds mutex().
-    ReferenceCache &referenceCacheLocked() { return m_referenceCache; }
 
     // Copies this environment's records into its base (and into the valid
     // environment when one is given); false, changing nothing, without base.
@@ -261,6 +290,14 @@ private:
     template<class T>
     std::shared_ptr<ExternalItemInfo<T>> lookupRecord(const VString &key, EnvLookup lookup) const;
     template<class T> VSet<VString> recordKeys(EnvLookup lookup) const;
+    std::shared_ptr<ModuleIndex> lookupModuleInEnv(const VString &uri, int majorVersion) const;
+    // The index found and whether it is this environment's own.
+    std::pair<std::shared_ptr<ModuleIndex>, bool> moduleIndexWithUriHelper(const DomItem &self,
+                                                                           const VString &uri,
+                                                                           int majorVersion,
+                                                                           EnvLookup lookup) const;
+    // The "moduleIndexWithUri" map of the environment's item view.
+    DomItem moduleIndexMap(const DomItem &self) const;
 
     Options m_options;
     std::shared_ptr<DomEnvironment> m_base;
@@ -274,8 +311,9 @@ private:
     Table<ZelFile> m_zelFileWithPath;
     Table<JsFile> m_jsFileWithPath;
     Table<ZeltypesFile> m_zeltypesFileWithPath;
+    VMap<VString, VMap<int, std::shared_ptr<ModuleIndex>>> m_moduleIndexWithUri;
+    VHash<Path, RefCacheEntry> m_referenceCache;
     DomCreationOption m_domCreationOption;
-    ReferenceCache m_referenceCache;
 };
 
 V_DECLARE_OPERATORS_FOR_FLAGS(DomEnvironment::Options)

@@ -3,11 +3,17 @@
 
 #include "zeldom/vzeldomitem.h"
 
+#include "zeldom/vzeldomastdumper.h"
+#include "zeldom/vzeldomcompare.h"
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomfieldfilter.h"
 #include "zeldom/vzeldomfilewriter.h"
 #include "zeldom/vzeldomindentinglinewriter.h"
 #include "zeldom/vzeldomlinewriter.h"
 #include "zeldom/vzeldomlogging.h"
+#include "zeldom/vzeldommutableitem.h"
 #include "zeldom/vzeldomoutwriter.h"
+#include "zeldom/vzeldomtop.h"
 
 #include "vyr/core/vlogging.h"
 
@@ -16,6 +22,8 @@
 
 namespace VZelJS {
 namespace Dom {
+
+using namespace Vyr::Literals;
 
 namespace {
 
@@ -102,18 +110,67 @@ bool DomItem::writeOutForFile(OutWriter &outWriter, WriteOutChecks checks) const
     return bool(fileItem);
 }
 
-bool DomItem::performWriteOutChecks(const DomItem &, OutWriter &, WriteOutChecks checks) const
+bool DomItem::performWriteOutChecks(const DomItem &fileItem, OutWriter &outWriter,
+                                    WriteOutChecks checks) const
 {
     if (!checks.testAnyFlags(WriteOutCheck::Reparse | WriteOutCheck::ReparseCompare |
                              WriteOutCheck::ReparseStable))
         return false;
-    // The checks rebuild a document from the written text, and no document
-    // can be built from text here: say so and reject the text rather than
-    // let it pass unchecked.
-    vCWarning(writeOutLog).nospace().noquote()
-        << "writeOut of " << canonicalFilePath()
-        << " could not be checked: documents cannot be rebuilt from text";
-    return true;
+    const DomItem newEnvItem = environment().makeCopy(CopyOption::BindToEnvironment).item();
+    const std::shared_ptr<DomEnvironment> newEnv = newEnvItem.ownerAs<DomEnvironment>();
+    if (!newEnv)
+        return true;
+    const VString filePath = canonicalFilePath();
+    const VString &written = outWriter.writtenText;
+    auto newFile =
+        std::make_shared<ZelFile>(filePath, written, VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC), 0,
+                                  ZelFile::NoParserRecovery);
+    newEnv->addZelFile(newFile, AddOption::Overwrite);
+    const DomItem newFileItem = newEnvItem.copy(newFile);
+    if (!newFile->isValid()) {
+        VString msg = u"writeOut of "_s + filePath + u" created invalid code:\n----------\n"_s +
+                      written + u"\n----------"_s;
+        newFileItem.iterateErrors(
+            [&msg](const DomItem &, const ErrorMessage &m) {
+                msg += u"\n  "_s;
+                msg += dumperToString([&m](const Sink &s) { m.dump(s); });
+                return true;
+            },
+            true);
+        msg += u'\n';
+        vCWarning(writeOutLog).nospace().noquote() << msg;
+        return true;
+    }
+    if (!checks.testAnyFlags(WriteOutCheck::ReparseCompare | WriteOutCheck::ReparseStable))
+        return false;
+    newEnv->populateFromZelFile(MutableDomItem(newFileItem));
+    if (checks.testFlag(WriteOutCheck::ReparseCompare)) {
+        const VStringList diffs =
+            domCompareStrList(fileItem, newFileItem, FieldFilter::compareNoCommentsFilter(),
+                              DomCompareStrList::ReportAll);
+        if (!diffs.isEmpty()) {
+            vCWarning(writeOutLog).nospace().noquote()
+                << "reparsed"
+                << " writeOut of " << filePath << " has changes:\n"
+                << diffs.join(VString());
+            return true;
+        }
+    }
+    if (checks.testFlag(WriteOutCheck::ReparseStable)) {
+        LineWriter lw2([](VStringView) {}, outWriter.lineWriter.fileName(),
+                       outWriter.lineWriter.options());
+        OutWriter ow2(lw2);
+        ow2.autoIndent = true;
+        newFileItem.writeOut(ow2);
+        lw2.eof(true);
+        if (ow2.writtenText != written) {
+            vCWarning(writeOutLog).nospace().noquote()
+                << "reparsed"
+                << " non stable writeOut of " << filePath << ":"
+                << lineDiff(written, ow2.writtenText, 2);
+        }
+    }
+    return false;
 }
 
 bool DomItem::writeOut(const VString &path, int backupCount, const LineWriterOptions &options,
@@ -151,12 +208,22 @@ bool DomItem::writeOut(const VString &path, int backupCount, const LineWriterOpt
     return false;
 }
 
-DomItem DomItem::fromCode(const VString &code, DomType)
+DomItem DomItem::fromCode(const VString &code, DomType fileType)
 {
     if (code.isEmpty())
         return DomItem();
-    vCWarning(domLog) << "fromCode: documents cannot be built from code here";
-    return DomItem();
+    if (fileType != DomType::ZelFile) {
+        vCWarning(domLog) << "fromCode builds documents only, not" << domTypeToString(fileType);
+        return DomItem();
+    }
+    const std::shared_ptr<DomEnvironment> env =
+        DomEnvironment::create(VList<VString>(), DomEnvironment::Option::NoDependencies,
+                               DomCreationOption::Plain, DomItem());
+    auto file = std::make_shared<ZelFile>(VString(), code);
+    env->addZelFile(file, AddOption::Overwrite);
+    const DomItem fileItem = DomItem(env).copy(file);
+    env->populateFromZelFile(MutableDomItem(fileItem));
+    return fileItem.fileObject(GoTo::Strict);
 }
 
 } // namespace Dom

@@ -1544,7 +1544,7 @@ public:
     }
     // The row's text is refused: no root and exactly the row's diagnostic,
     // a critical one.
-    void checkRefused()
+    V_TEST_HELPER void checkRefused()
     {
         VFETCH(int, mode);
         VFETCH(std::string, source);
@@ -1962,6 +1962,76 @@ public:
             {"await as a name in a module", Module, "var await;", "1:5: await is reserved here"},
             {"await in a plain function of a module", Module, "function f() { await; }",
              "1:16: await is reserved here"},
+            {"yield in a generator's parameter default", Script, "function* g(a = yield) {}",
+             "1:17: yield cannot be used in parameters"},
+            {"yield in a generator method's parameters", Script, "({ *m(a = yield 1) {} });",
+             "1:11: yield cannot be used in parameters"},
+            {"await in an async function's parameter default", Script,
+             "async function f(a = await 1) {}", "1:22: await cannot be used in parameters"},
+            {"yield in arrow parameters inside a generator", Script,
+             "function* g() { (a = yield) => 1; }", "1:22: yield cannot be used in parameters"},
+            {"await in async arrow parameters", Script,
+             "async function f() { async (a = await 1) => 1; }",
+             "1:33: await cannot be used in parameters"},
+            {"await in arrow parameters of a module", Module, "(a = await 1) => 1",
+             "1:6: await cannot be used in parameters"},
+            {"await as an async arrow parameter", Script, "async (await) => 1",
+             "1:8: await is reserved here"},
+            // arguments in class fields and static blocks.
+            {"arguments in a field initializer", Script, "class A { x = arguments; }",
+             "1:15: arguments in a class field initializer or static block"},
+            {"arguments in an arrow of a field", Script, "class A { static x = () => arguments; }",
+             "1:28: arguments in a class field initializer or static block"},
+            {"arguments in a static block", Script, "class A { static { arguments; } }",
+             "1:20: arguments in a class field initializer or static block"},
+            // Getter and setter parameters.
+            {"getter with a parameter", Script, "({ get a(x) {} });",
+             "1:10: A getter takes no parameters"},
+            {"class getter with a parameter", Script, "class A { static get [k](x, y) {} }",
+             "1:26: A getter takes no parameters"},
+            {"setter without a parameter", Script, "({ set a() {} });",
+             "1:10: A setter takes exactly one parameter"},
+            {"setter with two parameters", Script, "class A { set a(b, c) {} }",
+             "1:20: A setter takes exactly one parameter"},
+            {"setter with a rest parameter", Script, "({ set a(...b) {} });",
+             "1:13: A setter parameter cannot be a rest parameter"},
+            // __proto__ given twice in an object literal (a pattern may).
+            {"__proto__ twice", Script, "({__proto__: 1, __proto__: 2});",
+             "1:17: Duplicate __proto__ in an object literal"},
+            {"__proto__ as a name and a string", Script, "x = {'__proto__': 1, __proto__: 2};",
+             "1:22: Duplicate __proto__ in an object literal"},
+            {"__proto__ twice inside a pattern's member target", Script,
+             "({a: {__proto__: 1, __proto__: 2}.b} = c);",
+             "1:21: Duplicate __proto__ in an object literal"},
+            // new.target and import.meta are no targets.
+            {"new.target assigned", Script, "function f() { new.target = 1; }",
+             "1:16: Invalid assignment target"},
+            {"new.target updated", Script, "function f() { new.target++; }",
+             "1:16: Invalid update target"},
+            {"import.meta assigned", Module, "import.meta = 1;", "1:1: Invalid assignment target"},
+            {"import.meta as a destructuring target", Module, "[import.meta] = a;",
+             "1:15: Invalid destructuring assignment target"},
+            {"new.target as a for-in target", Script, "function f() { for (new.target in a); }",
+             "1:21: Invalid for-in/of left-hand side"},
+            // Invalid escapes in templates without a tag.
+            {"bad unicode escape in a template", Script, "`\\unicode`",
+             "1:2: Invalid escape sequence in an untagged template"},
+            {"bad hex escape after a substitution", Script, "x = `a${b}\\x`",
+             "1:11: Invalid escape sequence in an untagged template"},
+            {"code point past the last one on a later line", Script,
+             "x = `a\n${b}\r\n  \\u{110000}`",
+             "3:3: Invalid escape sequence in an untagged template"},
+            {"octal escape in a template", Script, "`\\01`",
+             "1:2: Invalid escape sequence in an untagged template"},
+            {"escaped eight in a template", Script, "x = `a\\8`",
+             "1:7: Invalid escape sequence in an untagged template"},
+            // for-of heads that cannot start with let or async.
+            {"for-of over let of", Script, "for (let of x);",
+             "1:6: A for-of target cannot start with let"},
+            {"for-of over a member of let", Script, "for (let.x of y);",
+             "1:6: A for-of target cannot start with let"},
+            {"for-of over async", Script, "for (async of x);",
+             "1:6: A for-of target cannot start with async"},
             // Strict code.
             {"octal literal", Script, "'use strict'; 010", "1:15: Octal literal in strict mode"},
             {"leading-zero decimal literal", Script, "'use strict'; 08",
@@ -2113,6 +2183,29 @@ public:
              "export { a as 'x y' }; let a; export { 'z' as w } from 'm'; "
              "import b, { c as d } from 'n'; await b;"},
             {"regular expression flags", Script, "x = /a/dgimsuy; y = /a/v;"},
+            {"yield and await outside parameters", Script,
+             "function* g(a = function* () { yield 1; }) { (b = yield); x = (yield) + 1; } "
+             "async function f(a = async () => { await 1; }) { (b = await c); "
+             "async (x) => await x; } function h(a = yield, b = await) {}"},
+            {"arguments near class fields", Script,
+             "class A { [arguments] = 1; x = function () { return arguments; }; "
+             "m() { arguments; } arguments = 1; y = this.arguments; }"},
+            {"accessors and methods named get and set", Script,
+             "({ get a() {}, set a(v) {}, get: 1, set(x, y) {}, get() {} }); "
+             "class A { static get b() {} set [c]({d, e}) {} }"},
+            {"__proto__ twice where allowed", Script,
+             "({__proto__: a, __proto__: b} = c); [{__proto__: a, '__proto__': b}] = c; "
+             "({__proto__: a, ['__proto__']: b, __proto__() {}, __proto__}); "
+             "({__proto__: a, __proto__: b}) => 1; for ({__proto__: a, __proto__: b} of c);"},
+            {"members of new.target and import.meta as targets", Module,
+             "function f() { new.target.x = 1; new.target.y++; [new.target.z] = a; } "
+             "import.meta.url = 1;"},
+            {"invalid escapes in tagged templates", Script,
+             "tag`\\unicode ${a} \\x \\u{110000}`; a.b`\\01`; x = `\\u{10FFFF} \\x41 \\0`;"},
+            {"for heads starting with let or async", Script,
+             "for (let of of x); for (let of in x); for (let of = 1;;); for (let of;;); "
+             "for (let in x); for (let.x in y); for ((let).x of y); for (async of => {};;); "
+             "async function f() { for await (async of x); }"},
             {"documents keep their leniency", Document,
              "A { x: { let a; let a; return 010 } function f(a, a) { delete a; "
              "with (a) {} } }"},

@@ -105,6 +105,12 @@ public:
     VStringView tokenSpell() const { return m_cur.tokenSpell; }
     // Raw value of a template chunk (line ends read as LF).
     VStringView rawString() const { return m_cur.rawString; }
+    // The offset of the first invalid escape of a template chunk (its
+    // cooked value is then empty), or -1. Tagged templates allow them.
+    vsizetype templateBadEscape() const
+    {
+        return m_cur.badEscape ? vsizetype(m_cur.badEscape - m_begin) : -1;
+    }
     // True when a line terminator stands between the previous token and this one.
     bool prevTerminator() const { return m_cur.newlineBefore; }
     // The code unit just after the current token (0 at the end).
@@ -207,6 +213,7 @@ private:
         double tokenValue = 0;
         VStringView tokenSpell;
         VStringView rawString;
+        const char16_t *badEscape = nullptr; // of the last template chunk
         VStringView regExpPattern;
         unsigned regExpFlags = 0;
         bool newlineBefore = false;

@@ -569,6 +569,7 @@ int Lexer::scanTemplate(bool continuation, bool startsWithBrace)
         m_cur.rawString = keep(raw);
     }
     // Cooked value: escapes processed (an invalid escape gives an empty value).
+    m_cur.badEscape = nullptr;
     if (!escaped) {
         m_cur.tokenSpell = m_cur.rawString;
     } else {
@@ -577,8 +578,10 @@ int Lexer::scanTemplate(bool continuation, bool startsWithBrace)
         bool bad = false;
         for (const char16_t *q = contentStart; q < contentEnd;) {
             if (*q == u'\\') {
-                ++q;
+                const char16_t *const backslash = q++;
                 readEscape(q, out, true, bad);
+                if (bad && !m_cur.badEscape)
+                    m_cur.badEscape = backslash;
             } else if (*q == u'\r') {
                 out.push_back(u'\n');
                 ++q;

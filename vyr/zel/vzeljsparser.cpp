@@ -309,6 +309,17 @@ int ParserImpl::peekKind(bool *newlineBefore, VStringView *text)
     return k;
 }
 
+int ParserImpl::peekSecondKind()
+{
+    if (m_failed)
+        return Tok_Error;
+    m_lexer->saveSnapshot();
+    m_lexer->lex();
+    const int k = m_lexer->lex();
+    m_lexer->restoreSnapshot();
+    return k;
+}
+
 SourceLocation ParserImpl::expect(int k)
 {
     if (m_tok.kind == k) {

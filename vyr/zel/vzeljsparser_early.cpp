@@ -86,10 +86,23 @@ void ParserImpl::enterFunction(const FunctionExpression *function, bool method)
         m_ctx.newTarget = true;
         m_ctx.superProperty = method;
         m_ctx.superCall = false;
+        m_ctx.noArguments = !function;
     }
     m_ctx.loops = 0;
     m_ctx.breakTargets = 0;
     m_ctx.labelBase = m_labels.size();
+    m_ctx.yieldAwait = SourceLocation();
+}
+
+bool ParserImpl::checkParametersPlain(const SourceLocation &from)
+{
+    const SourceLocation &at = m_ctx.yieldAwait;
+    if (V_LIKELY(!m_earlyErrors || !at.isValid() || at.offset < from.offset))
+        return true;
+    earlyError(at, m_engine->code().utf16()[at.offset] == u'y'
+                       ? "yield cannot be used in parameters"
+                       : "await cannot be used in parameters");
+    return false;
 }
 
 bool ParserImpl::isSimpleTarget(const ExpressionNode *e) const
@@ -103,6 +116,8 @@ bool ParserImpl::isSimpleTarget(const ExpressionNode *e) const
             continue;
         case Node::Kind_FieldMemberExpression:
         case Node::Kind_ArrayMemberExpression: {
+            if (e->kind == Node::Kind_FieldMemberExpression && isMetaProperty(e))
+                return false;
             // Not part of an optional chain.
             const ExpressionNode *it = e;
             for (;;) {
@@ -130,6 +145,17 @@ bool ParserImpl::isSimpleTarget(const ExpressionNode *e) const
             return false;
         }
     }
+}
+
+bool ParserImpl::isMetaProperty(const ExpressionNode *e)
+{
+    // new.target and import.meta: their base is the keyword, which no
+    // identifier can spell.
+    const ExpressionNode *base = static_cast<const FieldMemberExpression *>(e)->base;
+    if (base->kind != Node::Kind_IdentifierExpression)
+        return false;
+    const std::u16string_view name = text(static_cast<const IdentifierExpression *>(base)->name);
+    return name == u"new" || name == u"import";
 }
 
 bool ParserImpl::checkSimpleTargetSlow(const ExpressionNode *e, const char *message)
@@ -184,6 +210,12 @@ bool ParserImpl::checkRestrictedWord(RestrictedWord word, const SourceLocation &
     case RestrictedWord::Await:
         if (m_ctx.async || m_module) {
             earlyError(token, "await is reserved here");
+            return false;
+        }
+        return true;
+    case RestrictedWord::Arguments:
+        if (m_ctx.noArguments) {
+            earlyError(token, "arguments in a class field initializer or static block");
             return false;
         }
         return true;
@@ -382,10 +414,10 @@ bool ParserImpl::checkParameterRules(const FunctionExpression *function, bool un
     return true;
 }
 
-void ParserImpl::resolveCoverInitializer(const SourceLocation &equal)
+void ParserImpl::resolveCoverInitializer(const SourceLocation &token)
 {
     for (size_t i = m_coverInitializers.size(); i-- > 0;) {
-        if (m_coverInitializers[i].offset == equal.offset) {
+        if (m_coverInitializers[i].token.offset == token.offset) {
             m_coverInitializers.erase(m_coverInitializers.begin() + std::ptrdiff_t(i));
             return;
         }
@@ -396,7 +428,9 @@ bool ParserImpl::checkCoverInitializers(size_t base)
 {
     if (m_coverInitializers.size() <= base)
         return true;
-    earlyError(m_coverInitializers[base], "Invalid shorthand property initializer");
+    const CoverError &e = m_coverInitializers[base];
+    earlyError(e.token, e.duplicateProto ? "Duplicate __proto__ in an object literal"
+                                         : "Invalid shorthand property initializer");
     return false;
 }
 

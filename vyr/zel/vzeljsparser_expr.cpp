@@ -256,6 +256,7 @@ ExpressionNode *ParserImpl::parseYield()
 {
     auto *node = make<YieldExpression>();
     node->yieldToken = loc();
+    m_ctx.yieldAwait = node->yieldToken;
     advance();
     if (at(Tok_Star) && !m_tok.newlineBefore) {
         node->isYieldStar = true;
@@ -432,11 +433,12 @@ ExpressionNode *ParserImpl::parsePrefixed()
     ExpressionNode *operand = nullptr;
     for (;;) {
         int k = kind();
-        if (k == Tok_Identifier && m_ctx.async && isText(u"await"))
+        if (k == Tok_Identifier && m_ctx.async && isText(u"await")) {
             k = AwaitPrefix;
-        else if (k != Tok_Delete && k != Tok_Void && k != Tok_Typeof && k != Tok_Plus &&
-                 k != Tok_Minus && k != Tok_Tilde && k != Tok_Not && k != Tok_PlusPlus &&
-                 k != Tok_MinusMinus)
+            m_ctx.yieldAwait = loc();
+        } else if (k != Tok_Delete && k != Tok_Void && k != Tok_Typeof && k != Tok_Plus &&
+                   k != Tok_Minus && k != Tok_Tilde && k != Tok_Not && k != Tok_PlusPlus &&
+                   k != Tok_MinusMinus)
             break;
         const Prefix p{k, loc()};
         prefixes.push_back(p);
@@ -618,7 +620,7 @@ ExpressionNode *ParserImpl::parseMemberTail(ExpressionNode *base, bool allowCall
             break;
         case Tok_NoSubstitutionTemplate:
         case Tok_TemplateHead: {
-            TemplateLiteral *literal = parseTemplate();
+            TemplateLiteral *literal = parseTemplate(true);
             if (!literal)
                 return nullptr;
             base = make<TaggedTemplate>(base, literal);
@@ -784,7 +786,7 @@ ExpressionNode *ParserImpl::parsePrimary()
     }
     case Tok_NoSubstitutionTemplate:
     case Tok_TemplateHead:
-        return parseTemplate();
+        return parseTemplate(false);
     case Tok_Divide:
     case Tok_DivideEq: {
         if (!m_lexer->scanRegExp(at(Tok_Divide) ? Lexer::NoPrefix : Lexer::EqualPrefix)) {
@@ -902,14 +904,20 @@ ExpressionNode *ParserImpl::parseImportExpression()
     return nullptr;
 }
 
-TemplateLiteral *ParserImpl::parseTemplate()
+TemplateLiteral *ParserImpl::parseTemplate(bool tagged)
 {
-    auto chunk = [this]() {
+    auto chunk = [this, tagged]() -> TemplateLiteral * {
+        if (V_UNLIKELY(m_lexer->templateBadEscape() >= 0) && !tagged && m_earlyErrors) {
+            badTemplateEscape();
+            return nullptr;
+        }
         auto *node = make<TemplateLiteral>(m_lexer->tokenSpell(), m_lexer->rawString(), nullptr);
         node->literalToken = loc();
         return node;
     };
     TemplateLiteral *head = chunk();
+    if (!head)
+        return nullptr;
     if (at(Tok_NoSubstitutionTemplate)) {
         advance();
         return head;
@@ -923,6 +931,8 @@ TemplateLiteral *ParserImpl::parseTemplate()
         current->expression = e;
         if (at(Tok_TemplateMiddle)) {
             TemplateLiteral *next = chunk();
+            if (!next)
+                return nullptr;
             current->next = next;
             current = next;
             advance();
@@ -930,12 +940,35 @@ TemplateLiteral *ParserImpl::parseTemplate()
         }
         if (at(Tok_TemplateTail)) {
             current->next = chunk();
+            if (!current->next)
+                return nullptr;
             advance();
             return head;
         }
         expectedError(Tok_RBrace);
         return nullptr;
     }
+}
+
+void ParserImpl::badTemplateEscape()
+{
+    // At a template chunk: the location of its first invalid escape, lines
+    // counted as the lexer counts them inside templates.
+    const vuint32 target = vuint32(m_lexer->templateBadEscape());
+    const char16_t *code = m_engine->code().utf16();
+    vuint32 line = m_tok.line;
+    vuint32 column = m_tok.column;
+    for (vuint32 i = m_tok.offset; i < target; ++i) {
+        const char16_t c = code[i];
+        if (c == u'\n' || (c == u'\r' && code[i + 1] != u'\n')) {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    syntaxError(SourceLocation(target, 2, line, column),
+                VString::fromUtf8("Invalid escape sequence in an untagged template"));
 }
 
 ExpressionNode *ParserImpl::parseParenthesized()
@@ -1023,6 +1056,8 @@ ExpressionNode *ParserImpl::parseParenthesized()
         }
         if (rest)
             list = list ? make<FormalParameterList>(list, rest) : make<FormalParameterList>(rest);
+        if (!checkParametersPlain(lparen))
+            return nullptr;
         return parseArrowFunction(lparen, list ? list->finish() : nullptr, rparen);
     }
     if (mustBeArrow) {
@@ -1102,6 +1137,8 @@ ExpressionNode *ParserImpl::parseAsyncArrow()
 
 ExpressionNode *ParserImpl::asyncArrowFromCall(CallExpression *call)
 {
+    if (!checkParametersPlain(call->lparenToken))
+        return nullptr;
     FormalParameterList *list = nullptr;
     for (ArgumentList *it = call->arguments; it; it = it->next) {
         PatternElement *element = toBindingElement(it->expression, false);
@@ -1233,6 +1270,7 @@ ExpressionNode *ParserImpl::parseObjectLiteral()
     object->lbraceToken = loc();
     advance();
     PatternPropertyList *list = nullptr;
+    bool protoSeen = false;
     while (ok() && !at(Tok_RBrace)) {
         PatternProperty *property = nullptr;
         if (at(Tok_Ellipsis)) {
@@ -1277,6 +1315,12 @@ ExpressionNode *ParserImpl::parseObjectLiteral()
                     return nullptr;
                 property = make<PatternProperty>(name, value, PatternElement::Literal);
                 property->colonToken = colon;
+                if (m_earlyErrors && isProtoName(name)) {
+                    // A second one is valid only in a pattern.
+                    if (protoSeen)
+                        m_coverInitializers.push_back(CoverError{name->propertyNameToken, true});
+                    protoSeen = true;
+                }
             } else if (plainIdentifier) {
                 const VStringView id = static_cast<IdentifierPropertyName *>(name)->id;
                 if (at(Tok_Eq)) {
@@ -1290,7 +1334,7 @@ ExpressionNode *ParserImpl::parseObjectLiteral()
                     property->identifierToken = name->propertyNameToken;
                     property->equalToken = equal;
                     if (m_earlyErrors)
-                        m_coverInitializers.push_back(equal);
+                        m_coverInitializers.push_back(CoverError{equal, false});
                 } else {
                     if (m_earlyErrors && !checkIdentifierReference(id, name->propertyNameToken))
                         return nullptr;
@@ -1429,6 +1473,9 @@ bool ParserImpl::toBindingPattern(Pattern *pattern, bool forAssignment)
             return false;
         ExpressionNode *value = property->initializer;
         property->initializer = nullptr;
+        if (m_earlyErrors && property->name && !m_coverInitializers.empty() &&
+            isProtoName(property->name))
+            resolveCoverInitializer(property->name->propertyNameToken);
         if (property->type == PatternElement::SpreadElement) {
             // The rest property comes last and is a name (or, assigned, a
             // simple target), never a pattern.

@@ -59,6 +59,8 @@ public:
     bool isText(const char16_t *text) const;
     // The kind of the token after the current one (the lexer is put back).
     int peekKind(bool *newlineBefore = nullptr, VStringView *text = nullptr);
+    // The kind of the second token after the current one.
+    int peekSecondKind();
     // A zero-length location just after a one-line token.
     static SourceLocation afterToken(const SourceLocation &token)
     {
@@ -171,9 +173,13 @@ public:
         bool superCall = false;     // inside a derived class constructor: super()
         bool strict = false;
         bool simpleParameters = true; // of the function whose body this is
+        bool noArguments = false;     // a class field initializer or static block
         int loops = 0;                // enclosing loops of the current function
         int breakTargets = 0;         // enclosing loops and switches
         size_t labelBase = 0;         // the current function's labels in m_labels
+        // The newest yield or await expression of the current function
+        // (parameters may hold none).
+        SourceLocation yieldAwait;
     };
     Context m_ctx;
     struct ContextGuard
@@ -189,6 +195,9 @@ public:
     // initializer when null): arrows keep the enclosing new.target, super and
     // "arguments"; every function starts without loops and labels.
     void enterFunction(const AST::FunctionExpression *function, bool method);
+    // Refuses a yield or await expression read since `from` (the start of
+    // a parameter list).
+    bool checkParametersPlain(const SourceLocation &from);
 
     // The JavaScript rules beyond syntax (early errors) are checked outside
     // Zel documents and bindings, whose embedded code stays lenient.
@@ -309,14 +318,34 @@ public:
     // The parameters of a function: duplicates and names.
     static bool isSimpleParameterList(const AST::FormalParameterList *formals);
 
-    // Object literals with "{a = 1}" entries, valid only as patterns: their
-    // "=" tokens, until the literal becomes a pattern.
-    std::vector<SourceLocation> m_coverInitializers;
-    void resolveCoverInitializer(const SourceLocation &equal);
+    // Object literals valid only as patterns: the "=" tokens of their
+    // "{a = 1}" entries and their second "__proto__: value" names, until
+    // the literal becomes a pattern.
+    struct CoverError
+    {
+        SourceLocation token;
+        bool duplicateProto;
+    };
+    std::vector<CoverError> m_coverInitializers;
+    void resolveCoverInitializer(const SourceLocation &token);
     bool checkCoverInitializers(size_t base);
+    // A plain name or a string whose value is "__proto__" (not computed).
+    static bool isProtoName(const AST::PropertyName *name)
+    {
+        VStringView id;
+        if (name->kind == AST::Node::Kind_IdentifierPropertyName)
+            id = static_cast<const AST::IdentifierPropertyName *>(name)->id;
+        else if (name->kind == AST::Node::Kind_StringLiteralPropertyName)
+            id = static_cast<const AST::StringLiteralPropertyName *>(name)->id;
+        else
+            return false;
+        return id.size() == 9 && id == VStringView(u"__proto__");
+    }
 
     // Assignment and update targets.
     bool isSimpleTarget(const AST::ExpressionNode *e) const;
+    // A field member expression that is new.target or import.meta.
+    static bool isMetaProperty(const AST::ExpressionNode *e);
     bool checkSimpleTarget(const AST::ExpressionNode *e, const char *message)
     {
         // A plain name outside strict code is the common case.
@@ -400,7 +429,8 @@ public:
     AST::ExpressionNode *parseParenthesized();
     AST::ExpressionNode *parseArrayLiteral();
     AST::ExpressionNode *parseObjectLiteral();
-    AST::TemplateLiteral *parseTemplate();
+    AST::TemplateLiteral *parseTemplate(bool tagged);
+    void badTemplateEscape();
     AST::ExpressionNode *parseYield();
     AST::ArgumentList *parseArguments(SourceLocation *lparen, SourceLocation *rparen);
     AST::PropertyName *parsePropertyName(bool allowPrivate = false);
@@ -455,6 +485,8 @@ public:
     AST::FunctionExpression *parseMethod(AST::PatternProperty *property, bool generator,
                                          const SourceLocation &asyncToken = SourceLocation(),
                                          bool derivedConstructor = false);
+    // The parameter count of a getter or setter.
+    bool checkAccessorParameters(bool getter, const AST::FunctionExpression *function);
     // At "async" directly followed (on the same line) by "function".
     bool atAsyncFunction();
     // At "async" that starts an async method: a property name (or "*") follows

@@ -105,6 +105,8 @@ bool ParserImpl::parseFunctionRest(FunctionExpression *function, bool generator,
     if (!ok())
         return false;
     function->rparenToken = expect(Tok_RParen);
+    if (ok() && !checkParametersPlain(function->lparenToken))
+        return false;
     if (ok() && at(Tok_Colon))
         function->typeAnnotation = parseTypeAnnotation();
     if (!ok())
@@ -213,8 +215,38 @@ FunctionExpression *ParserImpl::parseMethod(PatternProperty *property, bool gene
     function->isAsync = asyncToken.isValid();
     if (!parseFunctionRest(function, generator, true, derivedConstructor))
         return nullptr;
+    if (V_UNLIKELY(property->type != PatternElement::Method) && m_earlyErrors &&
+        !checkAccessorParameters(property->type == PatternElement::Getter, function))
+        return nullptr;
     property->initializer = function;
     return function;
+}
+
+bool ParserImpl::checkAccessorParameters(bool getter, const FunctionExpression *function)
+{
+    // A getter takes no parameter, a setter exactly one that is no rest.
+    const FormalParameterList *formals = function->formals;
+    if (getter) {
+        if (!formals)
+            return true;
+        earlyError(formals->element->firstSourceLocation(), "A getter takes no parameters");
+        return false;
+    }
+    if (!formals) {
+        earlyError(function->rparenToken, "A setter takes exactly one parameter");
+        return false;
+    }
+    if (formals->next) {
+        earlyError(formals->next->element->firstSourceLocation(),
+                   "A setter takes exactly one parameter");
+        return false;
+    }
+    if (formals->element->type == PatternElement::RestElement) {
+        earlyError(formals->element->firstSourceLocation(),
+                   "A setter parameter cannot be a rest parameter");
+        return false;
+    }
+    return true;
 }
 
 ClassExpression *ParserImpl::parseClass(bool declaration, bool nameRequired)
@@ -225,7 +257,12 @@ ClassExpression *ParserImpl::parseClass(bool declaration, bool nameRequired)
     const SourceLocation classToken = loc();
     advance();
     // All parts of a class are strict code.
-    ContextGuard context(this);
+    struct StrictCode
+    {
+        Context &ctx;
+        bool saved;
+        ~StrictCode() { ctx.strict = saved; }
+    } strictCode{m_ctx, m_ctx.strict};
     m_ctx.strict = true;
     VStringView name;
     SourceLocation nameToken;
@@ -845,6 +882,24 @@ Statement *ParserImpl::parseFor()
 
     VariableDeclarationList *declarations = nullptr;
     ExpressionNode *initialiser = nullptr;
+    // A for-of target may not start with "let", nor be "async" alone
+    // (except in for await): "for (async of => {};;)" is a loop.
+    const bool startsWithLet = at(Tok_Identifier) && isText(u"let");
+    if (at(Tok_Identifier) && isText(u"async")) {
+        bool newline = false;
+        VStringView next;
+        if (peekKind(&newline, &next) == Tok_Identifier && next == VStringView(u"of")) {
+            if (awaitToken.isValid()) {
+                auto *lhs =
+                    makeLeaf<IdentifierExpression>(&IdentifierExpression::identifierToken, spell());
+                return finishForEach(lhs);
+            }
+            if (newline || peekSecondKind() != Tok_Arrow) {
+                syntaxError(loc(), VString::fromUtf8("A for-of target cannot start with async"));
+                return nullptr;
+            }
+        }
+    }
     if (at(Tok_Var) || at(Tok_Const) || atLetDeclaration()) {
         const VariableScope scope = at(Tok_Var)     ? VariableScope::Var
                                     : at(Tok_Const) ? VariableScope::Const
@@ -864,12 +919,24 @@ Statement *ParserImpl::parseFor()
             }
             return finishForEach(declarations->declaration);
         }
+        if (scope == VariableScope::Let && !at(Tok_Semicolon) && !declarations->next &&
+            !declarations->declaration->initializer &&
+            declarations->declaration->bindingIdentifier == VStringView(u"of")) {
+            // "for (let of x)": no declaration of "of", and no for-of over let.
+            syntaxError(kindToken, VString::fromUtf8("A for-of target cannot start with let"));
+            return nullptr;
+        }
         if (!checkDeclarationInitializers(declarations))
             return nullptr;
     } else if (!at(Tok_Semicolon)) {
         initialiser = parseExpression(false);
         if (!initialiser)
             return nullptr;
+        if (startsWithLet && at(Tok_Identifier) && isText(u"of")) {
+            syntaxError(initialiser->firstSourceLocation(),
+                        VString::fromUtf8("A for-of target cannot start with let"));
+            return nullptr;
+        }
         if (atInOf()) {
             if (Pattern *pattern = initialiser->patternCast()) {
                 if (!toBindingPattern(pattern, true)) {

@@ -9,6 +9,8 @@
 #include "vyr/zel/vzeljslexer.h"
 #include "vyr/zel/vzeljsparser.h"
 #include "vyr/zelcompiler/vzeldirparser.h"
+#include "vyr/zelcompiler/vzeljsimportvisitor.h"
+#include "vyr/zelcompiler/vzeljslogger.h"
 #include "vyr/zelcompiler/vzeljsresourcefilemapper.h"
 #include "vyr/zelcompiler/vzeljstypedescriptionreader.h"
 #include "vyr/zelcompiler/vzeljsutils.h"
@@ -119,8 +121,9 @@ struct VZelJSImporter::Module
 
 namespace {
 
-// The default fill operation: reads the document and describes its root
-// object (type name, location, base type seen through the document's imports).
+// The default fill operation: reads the document and builds its scopes with
+// an import visitor whose logger stays silent; the parser's and the visitor's
+// findings are the fill's problems.
 VList<VZelJS::DiagnosticMessage> fillFromDocument(VZelJSImporter *importer, const VString &filePath,
                                                   const std::shared_ptr<VZelJSScope> &scope)
 {
@@ -145,71 +148,58 @@ VList<VZelJS::DiagnosticMessage> fillFromDocument(VZelJSImporter *importer, cons
     VZelJS::Parser parser(&engine);
     parser.parse();
     problems << parser.diagnosticMessages();
-    VZelJS::AST::UiProgram *program = parser.ast();
-    if (!program || !program->members || !importer) {
-        if (importer)
-            importer->addWarnings(problems);
-        return problems;
+    if (VZelJS::AST::UiProgram *program = parser.ast()) {
+        VZelJSLogger logger;
+        logger.setFilePath(filePath);
+        logger.setCode(code);
+        logger.setSilent(true);
+        VZelJSImportVisitor visitor(
+            scope, importer, &logger,
+            VZelJSImportVisitor::implicitImportDirectory(
+                filePath, importer ? importer->resourceFileMapper() : nullptr));
+        program->accept(&visitor);
+        for (const VZelJS::LoggerMessage &message : logger.messages())
+            problems << VZelJS::DiagnosticMessage(message.type, message.loc, message.message);
     }
-    auto *root = VZelJS::AST::cast<VZelJS::AST::UiObjectDefinition>(program->members->member);
-    if (!root || !root->qualifiedTypeNameId)
-        return problems;
-
-    // What the document can name: builtins, its own folder, its imports.
-    VZelJS::ContextualTypes visible;
-    visible.addTypes(importer->importBuiltins());
-    const VString folder = filePath.left(filePath.lastIndexOf(u'/'));
-    for (auto *item = program->headers; item; item = item->next) {
-        auto *import = VZelJS::AST::cast<VZelJS::AST::UiImport>(item->headerItem);
-        if (!import)
-            continue;
-        const VString qualifier(import->importId);
-        if (import->importUri) {
-            VZelJS::TypeVersion version;
-            if (import->version) {
-                version.major = import->version->majorVersion;
-                version.minor = import->version->minorVersion;
-            }
-            visible.addTypes(
-                importer->importModule(import->importUri->toString(), qualifier, version));
-        } else if (!import->fileName.isEmpty()) {
-            const VString path = VString(import->fileName);
-            const VString target = path.startsWith(u'/') ? path : joinPath(folder, path);
-            if (!target.endsWith(u".js"_s) && !target.endsWith(u".mjs"_s))
-                visible.addTypes(importer->importDirectory(target, qualifier));
-        }
-    }
-    visible.addTypes(importer->importDirectory(folder));
-
-    const VString baseName = root->qualifiedTypeNameId->toString();
-    scope->setBaseTypeName(baseName);
-    VZelJS::SourceLocation location = root->qualifiedTypeNameId->identifierToken;
-    for (auto *part = root->qualifiedTypeNameId->next; part; part = part->next)
-        location.length = part->identifierToken.end() - location.begin();
-    scope->setSourceLocation(location);
-    if (visible.hasType(baseName)) {
-        const VZelJSScopeConstHandle base = visible.type(baseName).scope;
-        // A chain of bases leading back to this document is cut here; bases
-        // still pending are not loaded for the check.
-        bool cycle = false;
-        std::shared_ptr<const VZelJSScope> step = base.data();
-        for (int depth = 0; step && depth < 10000; ++depth) {
-            if (step == scope) {
-                cycle = true;
-                break;
-            }
-            step = step->baseTypeHandle().data();
-        }
-        if (cycle) {
-            problems << VZelJS::DiagnosticMessage(VtWarningMsg, location,
-                                                  u"The base type " + baseName + u" of " +
-                                                      scope->internalName() + u" leads back to it");
-        } else {
-            scope->setBaseType(base);
-        }
-    }
-    importer->addWarnings(problems);
+    if (importer)
+        importer->addWarnings(problems);
     return problems;
+}
+
+// The top-level functions of a script become methods of its scope; its
+// top-level functions and variables are its JavaScript names.
+void declareScriptNames(const VZelJSScope::Ptr &scope, VZelJS::AST::StatementList *statements)
+{
+    using namespace VZelJS::AST;
+    for (StatementList *it = statements; it; it = it->next) {
+        Node *statement = it->statement;
+        if (auto *exported = cast<ExportDeclaration>(statement))
+            statement = exported->declaration;
+        VZelJSScope::JavaScriptIdentifier identifier;
+        if (auto *function = cast<FunctionDeclaration>(statement)) {
+            VZelJSMetaMethod method(VString(function->name));
+            for (FormalParameterList *formal = function->formals; formal; formal = formal->next) {
+                if (formal->element)
+                    method.addParameter(
+                        VZelJSMetaParameter(VString(formal->element->bindingIdentifier), {}));
+            }
+            method.setSourceLocation(function->firstSourceLocation());
+            scope->addOwnMethod(method);
+            identifier.location = function->identifierToken;
+            scope->insertJSIdentifier(VString(function->name), identifier);
+        } else if (auto *variables = cast<VariableStatement>(statement)) {
+            for (VariableDeclarationList *d = variables->declarations; d; d = d->next) {
+                if (!d->declaration || d->declaration->bindingIdentifier.isEmpty())
+                    continue;
+                identifier.kind = d->declaration->scope == VariableScope::Var
+                                      ? VZelJSScope::JavaScriptIdentifier::FunctionScoped
+                                      : VZelJSScope::JavaScriptIdentifier::LexicalScoped;
+                identifier.isConst = d->declaration->scope == VariableScope::Const;
+                identifier.location = d->declaration->identifierToken;
+                scope->insertJSIdentifier(VString(d->declaration->bindingIdentifier), identifier);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -509,6 +499,64 @@ VZelJS::ContextualTypes VZelJSImporter::importModule(const VString &uri, const V
     return result;
 }
 
+VZelJS::ContextualTypes VZelJSImporter::importModule(const VString &uri, const VString &prefix,
+                                                     VZelJS::TypeVersion version,
+                                                     VList<VZelJS::DiagnosticMessage> *problems)
+{
+    std::lock_guard lock(m_mutex);
+    const vsizetype before = m_warnings.size();
+    VZelJS::ContextualTypes result = importModule(uri, prefix, version);
+    if (problems) {
+        for (vsizetype i = before; i < m_warnings.size(); ++i)
+            problems->append(m_warnings.at(i));
+        m_warnings.resize(before);
+    }
+    return result;
+}
+
+VZelJS::ContextualTypes VZelJSImporter::importScript(const VString &path, const VString &qualifier,
+                                                     VList<VZelJS::DiagnosticMessage> *problems)
+{
+    std::lock_guard lock(m_mutex);
+    VZelJS::ContextualTypes result(VZelJS::ContextualTypes::ZEL);
+    const VString cleaned = VDir::cleanPath(path);
+    VZelJSScope::Ptr scope = m_scripts.value(cleaned);
+    if (!scope) {
+        scope = VZelJSScope::create(VZelJSScope::JSFunctionScope);
+        scope->setInternalName(VFileInfo(cleaned).baseName());
+        scope->setFilePath(cleaned);
+        scope->setBaseTypeName(u"script"_s);
+        m_scripts.insert(cleaned, scope);
+        VString code;
+        VList<VZelJS::DiagnosticMessage> found;
+        if (!readText(cleaned, &code)) {
+            found << VZelJS::DiagnosticMessage(VtWarningMsg, {},
+                                               u"Could not read file \"" + cleaned + u'"');
+        } else {
+            VZelJS::Engine engine;
+            VZelJS::Lexer lexer(&engine);
+            lexer.setCode(code, 1, false);
+            VZelJS::Parser parser(&engine);
+            const bool module = cleaned.endsWith(u".mjs"_s);
+            module ? parser.parseModule() : parser.parseScript();
+            found << parser.diagnosticMessages();
+            VZelJS::AST::StatementList *statements = nullptr;
+            if (auto *program = VZelJS::AST::cast<VZelJS::AST::Program>(parser.rootNode()))
+                statements = program->statements;
+            else if (auto *esModule = VZelJS::AST::cast<VZelJS::AST::ESModule>(parser.rootNode()))
+                statements = esModule->body;
+            declareScriptNames(scope, statements);
+        }
+        if (problems)
+            *problems << found;
+        else
+            m_warnings << found;
+    }
+    if (!qualifier.isEmpty())
+        result.setType(qualifier, {VZelJSScopeConstHandle(scope), {}});
+    return result;
+}
+
 VZelJS::ContextualTypes VZelJSImporter::importDirectory(const VString &directory,
                                                         const VString &prefix)
 {
@@ -518,8 +566,9 @@ VZelJS::ContextualTypes VZelJSImporter::importDirectory(const VString &directory
     for (const VString &name : entries(folder, false)) {
         if (!name.endsWith(u".zel"_s) || name.isEmpty() || !name.at(0).isUpper())
             continue;
-        result.setType(prefixed(prefix, VFileInfo(name).baseName()),
-                       {importFile(folder + u'/' + name), {}});
+        const VString file =
+            VZelJSUtils::zelSourcePathFromBuildPath(m_mapper, folder + u'/' + name);
+        result.setType(prefixed(prefix, VFileInfo(name).baseName()), {importFile(file), {}});
     }
     VString text;
     if (readText(folder + u"/zeldir"_s, &text)) {

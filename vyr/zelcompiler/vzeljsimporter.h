@@ -94,12 +94,22 @@ public:
     // An absent major asks for the highest one found.
     VZelJS::ContextualTypes importModule(const VString &uri, const VString &prefix = VString(),
                                          VZelJS::TypeVersion version = {});
+    // The same, handing the problems of this import to `problems` instead of
+    // keeping them with the importer's warnings.
+    VZelJS::ContextualTypes importModule(const VString &uri, const VString &prefix,
+                                         VZelJS::TypeVersion version,
+                                         VList<VZelJS::DiagnosticMessage> *problems);
     // The folder of module `uri` (empty when none); `major` < 0: any.
     VString moduleDirectory(const VString &uri, int major = -1) const;
     // The documents of a folder: every ".zel" file named with an upper-case
     // first letter, and the zeldir's document exports when it has one.
     VZelJS::ContextualTypes importDirectory(const VString &directory,
                                             const VString &prefix = VString());
+    // A script imported under a qualifier ("import "x.js" as X"): the
+    // qualifier names a scope holding the script's top-level functions (as
+    // methods) and variables. One scope per cleaned path.
+    VZelJS::ContextualTypes importScript(const VString &path, const VString &qualifier,
+                                         VList<VZelJS::DiagnosticMessage> *problems = nullptr);
     // The builtins: "ZEL/plugins.zeltypes" of the first import path holding it.
     VZelJS::ContextualTypes importBuiltins();
 
@@ -127,6 +137,7 @@ private:
     VHash<VString, VDeferredWeakPointer<VZelJSScope>> m_files;
     VHash<VString, std::shared_ptr<Module>> m_modules;    // by "<uri>@<major>"
     VHash<VString, VZelJSScopeConstHandle> m_nativeTypes; // by internal name
+    VHash<VString, VZelJSScope::Ptr> m_scripts;           // by cleaned path
     VStringList m_modulesInProgress;
     std::optional<VZelJS::ContextualTypes> m_builtins;
     VList<VZelJS::DiagnosticMessage> m_warnings;

@@ -16,32 +16,63 @@ VZelJSScope::ExtensionKind extensionKindOf(const VZelJSScope *type)
     return VZelJSScope::ExtensionType;
 }
 
+// The types met by a walk: a few inline, more on the heap. The walk keeps
+// the types it reached through base links alive while it runs.
+class WalkState
+{
+public:
+    bool firstVisit(const VZelJSScope *type)
+    {
+        for (int i = 0; i < m_count && i < Inline; ++i) {
+            if (m_inline[i] == type)
+                return false;
+        }
+        if (std::find(m_more.begin(), m_more.end(), type) != m_more.end())
+            return false;
+        if (m_count < Inline)
+            m_inline[m_count] = type;
+        else
+            m_more.push_back(type);
+        ++m_count;
+        return true;
+    }
+    void keep(VZelJSScope::ConstPtr type)
+    {
+        if (m_kept < Inline)
+            m_keepInline[m_kept++] = std::move(type);
+        else
+            m_keepMore.push_back(std::move(type));
+    }
+
+private:
+    static constexpr int Inline = 12;
+    const VZelJSScope *m_inline[Inline] = {};
+    int m_count = 0;
+    int m_kept = 0;
+    std::vector<const VZelJSScope *> m_more;
+    VZelJSScope::ConstPtr m_keepInline[Inline];
+    std::vector<VZelJSScope::ConstPtr> m_keepMore;
+};
+
 // Calls visit(type, owner, kind) in the search order until it returns true:
 // for `start` and each base, the type's extension, then the type. Every type
-// once. The walk keeps the types it met alive while it runs.
+// once.
 template<class Visit> bool walk(const VZelJSScope *start, Visit &&visit)
 {
-    std::vector<const VZelJSScope *> seen;
-    std::vector<VZelJSScope::ConstPtr> keepAlive;
-    auto firstVisit = [&seen](const VZelJSScope *type) {
-        if (std::find(seen.begin(), seen.end(), type) != seen.end())
-            return false;
-        seen.push_back(type);
-        return true;
-    };
-    for (const VZelJSScope *type = start; type && firstVisit(type);) {
+    WalkState state;
+    for (const VZelJSScope *type = start; type && state.firstVisit(type);) {
         const VZelJSScope::AnnotatedScope extension = type->ownExtensionType();
-        if (extension.scope && firstVisit(extension.scope.get())) {
-            keepAlive.push_back(extension.scope);
+        if (extension.scope && state.firstVisit(extension.scope.get())) {
             if (visit(extension.scope.get(), type, extension.extensionSpecifier))
                 return true;
+            state.keep(extension.scope);
         }
         if (visit(type, type, VZelJSScope::NotExtension))
             return true;
         VZelJSScope::ConstPtr base = type->baseType();
         type = base.get();
         if (base)
-            keepAlive.push_back(std::move(base));
+            state.keep(std::move(base));
     }
     return false;
 }
@@ -57,7 +88,10 @@ bool contributesMembers(VZelJSScope::ExtensionKind kind)
 
 VZelJSScope::Ptr VZelJSScope::create(ScopeType type)
 {
-    Ptr scope(new VZelJSScope);
+    // One allocation for the scope and its count.
+    struct Made : VZelJSScope
+    {};
+    Ptr scope = std::make_shared<Made>();
     scope->m_scopeType = type;
     return scope;
 }
@@ -79,6 +113,24 @@ void VZelJSScope::reparent(const Ptr &parent, const Ptr &child)
     child->m_parent = parent;
     if (parent)
         parent->m_children.append(child);
+}
+
+void VZelJSScope::clearDocumentContents()
+{
+    for (const Ptr &child : m_children)
+        child->m_parent.reset();
+    m_children.clear();
+    m_baseTypeName.clear();
+    m_baseType = VZelJSScopeConstHandle();
+    m_defaultPropertyName.clear();
+    m_properties.clear();
+    m_locallyRequired.clear();
+    m_methods.clear();
+    m_enumerations.clear();
+    m_bindings.clear();
+    m_jsIdentifiers.clear();
+    m_runtimeIndices.clear();
+    m_idSourceLocation = VZelJS::SourceLocation();
 }
 
 VString VZelJSScope::moduleName() const

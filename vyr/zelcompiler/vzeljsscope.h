@@ -83,6 +83,12 @@ public:
     // Makes `child` the last child of `parent`.
     static void reparent(const Ptr &parent, const Ptr &child);
 
+    // Forgets what a walk over a document built into the scope: children,
+    // members, bindings, ids and JavaScript names, base type and default
+    // property. Names, file, module name and flags stay. A document read
+    // again is built afresh into the same scope.
+    void clearDocumentContents();
+
     ScopeType scopeType() const { return m_scopeType; }
     void setScopeType(ScopeType type) { m_scopeType = type; }
 

@@ -175,6 +175,7 @@ private:
     void scriptExpressionNarrowing_data();
     void scriptExpressionNarrowing();
     void scriptExpressionErrors();
+    void scriptExpressionRelocatableDump();
     void scriptExpressionCopiesAndLoc2Str();
     void dotExpressionToList_data();
     void dotExpressionToList();
@@ -229,6 +230,7 @@ private:
     V_SLOT(scriptExpressionNarrowing_data)
     V_SLOT(scriptExpressionNarrowing)
     V_SLOT(scriptExpressionErrors)
+    V_SLOT(scriptExpressionRelocatableDump)
     V_SLOT(scriptExpressionCopiesAndLoc2Str)
     V_SLOT(dotExpressionToList_data)
     V_SLOT(dotExpressionToList)
@@ -1097,6 +1099,26 @@ void TestZelDomElements::scriptExpressionErrors()
     VCOMPARE(first->astComments(), comments);
 }
 
+void TestZelDomElements::scriptExpressionRelocatableDump()
+{
+    // The same code placed at different offsets of the parsed text.
+    const auto near = std::make_shared<ScriptExpression>(u"a + f(b)"_s, ET::BindingExpression);
+    const auto far =
+        std::make_shared<ScriptExpression>(u"a + f(b)"_s, ET::BindingExpression, 0,
+                                           u"VyrObject {\n    aMuchLongerName: "_s, u"\n}\n"_s);
+    VVERIFY(near->localOffset().offset != far->localOffset().offset);
+    auto located = [](const ScriptExpression &e) {
+        return dumperToString([&e](const Sink &s) { e.astDumper(s, AstDumperOption::None); });
+    };
+    VVERIFY(located(*near) != located(*far));
+    const VString dump = near->astRelocatableDump();
+    VVERIFY(dump.contains(u"BinaryExpression"_s));
+    VCOMPARE(far->astRelocatableDump(), dump);
+    VCOMPARE(DomItem().copy(near).field(u"astRelocatableDump").value().toString(), dump);
+    // No tree, no dump.
+    VCOMPARE(ScriptExpression(VString(), ET::BindingExpression).astRelocatableDump(), VString());
+}
+
 void TestZelDomElements::scriptExpressionCopiesAndLoc2Str()
 {
     auto e = std::make_shared<ScriptExpression>(u"foo.bar"_s, ET::BindingExpression);
@@ -1107,8 +1129,9 @@ void TestZelDomElements::scriptExpressionCopiesAndLoc2Str()
     VCOMPARE(e->loc2Str(SourceLocation(0, 3)), VStringView());
 
     const DomItem item = DomItem().copy(e);
-    VCOMPARE(item.fields(), VList<VString>({u"errors"_s, u"code"_s, u"preCode"_s, u"postCode"_s,
-                                            u"localOffset"_s, u"expressionType"_s}));
+    VCOMPARE(item.fields(),
+             VList<VString>({u"errors"_s, u"code"_s, u"preCode"_s, u"postCode"_s, u"localOffset"_s,
+                             u"astRelocatableDump"_s, u"expressionType"_s}));
     const auto copy = std::static_pointer_cast<ScriptExpression>(e->doCopy(item));
     VCOMPARE(copy->derivedFrom(), e->revision());
     VVERIFY(copy->preCode().isEmpty() && copy->postCode().isEmpty());

@@ -8,7 +8,7 @@
 #include "zeldom/vzeldomelements.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
-#include "zeldom/vzeldomrefcache.h"
+#include "zeldom/vzeldomrefcacheentry.h"
 #include "zeldom/vzeldomtop.h"
 
 #include "vyr/core/vobject.h"
@@ -755,13 +755,13 @@ void TestZelDomResolve::referenceCache()
     first.cached = RefCacheEntry::Cached::First;
     first.canonicalPaths = {secondTarget};
     VVERIFY(!RefCacheEntry::addForPath(ref, refPath, first));
-    VVERIFY(RefCacheEntry::addForPath(ref, refPath, first, RefCacheEntry::AddOption::Overwrite));
+    VVERIFY(RefCacheEntry::addForPath(ref, refPath, first, AddOption::Overwrite));
     VCOMPARE(label(ref.get()), u"ZelObject:C2"_s);
     // A stale entry is noticed: warning, new resolution.
     RefCacheEntry stale;
     stale.cached = RefCacheEntry::Cached::All;
     stale.canonicalPaths = {rootOf(u"/gone.zel"_s)};
-    RefCacheEntry::addForPath(ref, refPath, stale, RefCacheEntry::AddOption::Overwrite);
+    RefCacheEntry::addForPath(ref, refPath, stale, AddOption::Overwrite);
     VTest::ignoreMessage(VtWarningMsg,
                          VRegularExpression(u"^referenceCache outdated, reference at"_s));
     VCOMPARE(label(ref.get()), u"ZelObject:C2"_s);

@@ -9,6 +9,7 @@
 #include "zeldom/vzeldomlinewriter.h"
 #include "zeldom/vzeldommock.h"
 #include "zeldom/vzeldomoutwriter.h"
+#include "zeldom/vzeldomtop.h"
 
 #include "vyr/core/vcborarray.h"
 #include "vyr/core/vcbormap.h"
@@ -753,12 +754,11 @@ void TestZelDomWriteOut::rejectedWriteOuts_data()
     VTest::addColumn<int>("maxLineLength");
     VTest::addColumn<VString>("why"); // the warning that tells why
 
-    VTest::newRow("default checks")
-        << true << int(WriteOutCheck::Default) << -1 << u"could not be checked"_s;
-    VTest::newRow("reparse") << true << int(WriteOutCheck::Reparse) << 0
-                             << u"could not be checked"_s;
-    VTest::newRow("reparse stable")
-        << true << int(WriteOutCheck::ReparseStable) << 0 << u"could not be checked"_s;
+    // A file outside any environment has nowhere to be reparsed: every
+    // reparse check rejects its text.
+    VTest::newRow("default checks") << true << int(WriteOutCheck::Default) << -1 << VString();
+    VTest::newRow("reparse") << true << int(WriteOutCheck::Reparse) << 0 << VString();
+    VTest::newRow("reparse stable") << true << int(WriteOutCheck::ReparseStable) << 0 << VString();
     VTest::newRow("not in a file") << false << 0 << -1 << VString();
 }
 
@@ -815,7 +815,61 @@ void TestZelDomWriteOut::checksOutsideReparse()
 
 void TestZelDomWriteOut::reparseChecks()
 {
-    VSKIP("needs the document builder: rebuilding a document from written text");
+    const VString code = u"Item {\n    id: root\n    width: 3\n"
+                         u"    property int count: 4\n    signal moved(int x)\n"
+                         u"    function f(a) {\n        return a;\n    }\n    Rectangle {}\n"
+                         u"    enum E {\n        A,\n        B = 2\n    }\n}\n"_s;
+    const DomItem doc = DomItem::fromCode(code, DomType::ZelFile);
+    VCOMPARE(doc.internalKind(), DomType::ZelFile);
+
+    // A stable write-out passes every check.
+    {
+        Capture c;
+        LineWriter lw(c.sink(), u"f.zel"_s, LineWriterOptions());
+        OutWriter ow(lw);
+        VTest::failOnWarning();
+        VVERIFY(doc.writeOutForFile(ow, WriteOutCheck::Default));
+        VVERIFY(c.text.contains(u"B = 2"_s));
+    }
+
+    // Written text that lost a binding, a child object or a method is caught.
+    const char16_t *const lossy[] = {
+        u"Item {\n    id: root\n    property int count: 4\n"
+        u"    signal moved(int x)\n    function f(a) {\n        return a;\n    }\n"
+        u"    Rectangle {}\n    enum E {\n        A,\n        B = 2\n    }\n}\n",
+        u"Item {\n    id: root\n    width: 3\n"
+        u"    property int count: 4\n    signal moved(int x)\n    function f(a) {\n"
+        u"        return a;\n    }\n    enum E {\n        A,\n        B = 2\n    }\n}\n",
+        u"Item {\n    id: root\n    width: 3\n"
+        u"    property int count: 4\n    signal moved(int x)\n    Rectangle {}\n"
+        u"    enum E {\n        A,\n        B = 2\n    }\n}\n"};
+    for (const char16_t *text : lossy) {
+        Capture c;
+        LineWriter lw(c.sink(), u"f.zel"_s, LineWriterOptions());
+        OutWriter ow(lw);
+        lw.write(VString(text));
+        ow.writtenText = VString(text);
+        VTest::ignoreMessage(VtWarningMsg,
+                             VRegularExpression(u"^reparsed writeOut of .* has changes:"_s));
+        VVERIFY(doc.performWriteOutChecks(doc, ow, WriteOutCheck::ReparseCompare));
+        // Reparsing alone does not compare.
+        VVERIFY(!doc.performWriteOutChecks(doc, ow, WriteOutCheck::Reparse));
+    }
+
+    // Text that does not parse is rejected by every reparse check.
+    {
+        Capture c;
+        LineWriter lw(c.sink(), u"f.zel"_s, LineWriterOptions());
+        OutWriter ow(lw);
+        ow.writtenText = u"Item {\n"_s;
+        VTest::ignoreMessage(VtWarningMsg, VRegularExpression(u"created invalid code:"_s));
+        VVERIFY(doc.performWriteOutChecks(doc, ow, WriteOutCheck::Reparse));
+    }
+
+    // The checks work on a copy: the document's own environment is unchanged.
+    const std::shared_ptr<DomEnvironment> env = doc.environment().ownerAs<DomEnvironment>();
+    VVERIFY(env);
+    VCOMPARE(env->zelFilePaths(EnvLookup::ThisOnly).size(), vsizetype(1));
 }
 
 void TestZelDomWriteOut::annotationsBeforeItem()
@@ -840,7 +894,15 @@ void TestZelDomWriteOut::annotationsBeforeItem()
 void TestZelDomWriteOut::fromCode()
 {
     VVERIFY(!DomItem::fromCode(VString(), DomType::ZelFile));
-    VSKIP("needs the document builder: building a file item from code");
+    const DomItem f = DomItem::fromCode(u"Item { width: 3 }"_s, DomType::ZelFile);
+    VCOMPARE(f.internalKind(), DomType::ZelFile);
+    const std::shared_ptr<DomEnvironment> env = f.environment().ownerAs<DomEnvironment>();
+    VVERIFY(env);
+    VVERIFY(env->loadPaths().isEmpty());
+    VVERIFY(env->options().testFlag(DomEnvironment::Option::NoDependencies));
+    const DomItem root = f.field(u"components").key(VString()).index(0).field(u"objects").index(0);
+    VCOMPARE(root.name(), u"Item"_s);
+    VVERIFY(root.field(u"bindings").key(u"width"_s));
 }
 
 VTEST_MAIN(TestZelDomWriteOut)

@@ -1,0 +1,1144 @@
+#include "zeldom/vzeldomastcreator.h"
+
+#include "zeldom/vzeldomastdumper.h"
+#include "zeldom/vzeldomerrormessage.h"
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomkeyedmaps.h"
+#include "zeldom/vzeldomlogging.h"
+#include "zeldom/vzeldompaths.h"
+#include "zeldom/vzeldomtop.h"
+
+#include "vyr/core/vlogging.h"
+#include "vyr/core/vregularexpression.h"
+#include "vyr/core/vtranslate.h"
+#include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsengine.h"
+
+#include <cmath>
+
+namespace VZelJS {
+namespace Dom {
+
+V_LOGGING_CATEGORY(creatorLog, "vyr.zeldom.astcreator", VtWarningMsg)
+
+using namespace AST;
+
+namespace {
+
+bool isValid(const SourceLocation &l)
+{
+    return l.isValid();
+}
+
+// The folder part of a file path ("" for a bare name).
+VString folderOf(const VString &filePath)
+{
+    const vsizetype slash = filePath.lastIndexOf(VChar(u'/'));
+    if (slash < 0)
+        return VString();
+    if (slash == 0)
+        return VStringLiteral(u"/");
+    return filePath.left(slash);
+}
+
+// The file name without its folder and without everything from its first dot.
+VString componentNameFor(const VString &filePath)
+{
+    VString name = filePath.mid(filePath.lastIndexOf(VChar(u'/')) + 1);
+    const vsizetype dot = name.indexOf(VChar(u'.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    return name;
+}
+
+bool isIdName(const VString &name)
+{
+    static const VRegularExpression idRe(
+        VRegularExpression::anchoredPattern(VStringView(u"[[:lower:]][[:lower:][:upper:]0-9_]*")));
+    return idRe.match(name).hasMatch();
+}
+
+// The text of the region between two offsets of the source text.
+VStringView slice(VStringView code, vsizetype begin, vsizetype end)
+{
+    begin = std::clamp<vsizetype>(begin, 0, code.size());
+    end = std::clamp<vsizetype>(end, begin, code.size());
+    return code.mid(begin, end - begin);
+}
+
+vsizetype endOf(const SourceLocation &l)
+{
+    return vsizetype(l.offset) + vsizetype(l.length);
+}
+
+} // namespace
+
+VString toString(const UiQualifiedId *qid, VChar sep)
+{
+    VString res;
+    for (const UiQualifiedId *it = qid; it; it = it->next) {
+        if (it != qid)
+            res.append(sep);
+        res.append(it->name);
+    }
+    return res;
+}
+
+// ---- construction and the element stack
+
+VZelDomAstCreator::VZelDomAstCreator(const MutableDomItem &zelFile)
+    : AST::Visitor(0), m_zelFile(zelFile), m_zelFilePtr(zelFile.owner().ownerAs<ZelFile>())
+{
+    if (m_zelFilePtr) {
+        m_zelFilePtr->ensurePopulated();
+        m_rootMap = m_zelFilePtr->fileLocationsTree();
+    }
+}
+
+VZelDomAstCreator::~VZelDomAstCreator() = default;
+
+void VZelDomAstCreator::pushEl(const Path &path, const DomValue &it, Node *node)
+{
+    FileLocations::Tree map = createMap(it.kind, path, node);
+    m_nodeStack.push_back(ZelStackElement{path, it, std::move(map), node});
+}
+
+VZelDomAstCreator::ZelStackElement &VZelDomAstCreator::currentNodeEl(int i)
+{
+    return m_nodeStack[m_nodeStack.size() - 1 - size_t(i)];
+}
+
+VZelDomAstCreator::DomValue &VZelDomAstCreator::currentNode(int i)
+{
+    return currentNodeEl(i).item;
+}
+
+vint64 VZelDomAstCreator::currentIndex()
+{
+    return currentNodeEl().path.last().headIndex(-1);
+}
+
+namespace {
+template<class Pred>
+VZelDomAstCreator::ZelStackElement &
+innermostEl(std::deque<VZelDomAstCreator::ZelStackElement> &stack, int i, Pred pred)
+{
+    for (size_t k = stack.size() - size_t(i); k-- > 0;) {
+        if (pred(stack[k].item.kind))
+            return stack[k];
+    }
+    return stack.back();
+}
+} // namespace
+
+VZelDomAstCreator::ZelStackElement &VZelDomAstCreator::currentZelObjectEl(int i)
+{
+    return innermostEl(m_nodeStack, i, [](DomType k) { return k == DomType::ZelObject; });
+}
+
+VZelDomAstCreator::ZelStackElement &VZelDomAstCreator::currentZelObjectOrComponentEl(int i)
+{
+    return innermostEl(m_nodeStack, i, [](DomType k) {
+        return k == DomType::ZelObject || k == DomType::ZelComponent;
+    });
+}
+
+VZelDomAstCreator::ZelStackElement &VZelDomAstCreator::currentZelComponentEl(int i)
+{
+    return innermostEl(m_nodeStack, i, [](DomType k) { return k == DomType::ZelComponent; });
+}
+
+void VZelDomAstCreator::removeCurrentNode(std::optional<DomType>)
+{
+    m_nodeStack.pop_back();
+}
+
+bool VZelDomAstCreator::topOpenedBy(const Node *node) const
+{
+    return !m_nodeStack.empty() && m_nodeStack.back().opener == node;
+}
+
+// ---- file locations
+
+FileLocations::Tree VZelDomAstCreator::createMap(const FileLocations::Tree &base,
+                                                 const Path &relative, Node *node)
+{
+    FileLocations::Tree res = FileLocations::ensure(base, relative);
+    if (node)
+        FileLocations::addRegion(res, MainRegion, combineLocations(node));
+    return res;
+}
+
+FileLocations::Tree VZelDomAstCreator::createMap(DomType kind, const Path &path, Node *node)
+{
+    switch (kind) {
+    case DomType::ZelComponent:
+    case DomType::Pragma:
+    case DomType::Import:
+    case DomType::Id:
+    case DomType::EnumDecl:
+        return createMap(m_rootMap, path, node);
+    case DomType::EnumItem:
+        if (m_nodeStack.empty())
+            break;
+        return createMap(currentNodeEl().fileLocations, path, node);
+    case DomType::Binding:
+    case DomType::PropertyDefinition:
+    case DomType::MethodInfo: {
+        if (m_nodeStack.empty())
+            break;
+        const FileLocations::Tree base = currentZelObjectEl().fileLocations;
+        const Path relative = path.length() < 4 ? path : path.mid(path.length() - 3);
+        return createMap(base, relative, node);
+    }
+    case DomType::ZelObject: {
+        if (m_nodeStack.empty())
+            break;
+        const ZelStackElement &top = currentNodeEl();
+        switch (top.item.kind) {
+        case DomType::ZelObject:
+        case DomType::ZelComponent:
+        case DomType::PropertyDefinition:
+        case DomType::Binding:
+        case DomType::Id:
+        case DomType::MethodInfo:
+            break;
+        default:
+            vCWarning(domLog) << "unexpected type" << domTypeToString(top.item.kind);
+            return nullptr;
+        }
+        const int n = path.length();
+        if (n >= 3) {
+            const PathEls::PathComponent &secondLast = path.component(n - 2);
+            const PathEls::PathComponent &last = path.component(n - 1);
+            if (secondLast.kind() == PathEls::Kind::Field &&
+                (secondLast.checkName(u"children") || secondLast.checkName(u"objects") ||
+                 secondLast.checkName(u"value") || secondLast.checkName(u"annotations")))
+                return createMap(top.fileLocations, path.mid(n - 2), node);
+            if (last.kind() == PathEls::Kind::Field && last.checkName(u"value"))
+                return createMap(top.fileLocations, path.mid(n - 1), node);
+        }
+        vCWarning(domLog) << "unexpected path to ZelObject in createMap" << path.toString();
+        return nullptr;
+    }
+    default:
+        vCWarning(domLog) << "Unexpected type in createMap:" << domTypeToString(kind);
+        return nullptr;
+    }
+    vCWarning(domLog) << "Unexpected type in createMap:" << domTypeToString(kind);
+    return nullptr;
+}
+
+// ---- helpers
+
+void VZelDomAstCreator::addParseError(ErrorMessage msg)
+{
+    m_zelFile.addError(std::move(msg));
+}
+
+std::shared_ptr<ScriptExpression>
+VZelDomAstCreator::makeScriptExpression(Node *node, ScriptExpression::ExpressionType type,
+                                        SourceLocation loc, SourceLocation pre, SourceLocation post)
+{
+    const std::shared_ptr<Engine> engine = m_zelFilePtr->engine();
+    const VStringView code = engine->code();
+    const VStringView preCode =
+        isValid(pre) || pre.length ? slice(code, pre.offset, endOf(pre)) : VStringView();
+    const VStringView postCode =
+        isValid(post) || post.length ? slice(code, post.offset, endOf(post)) : VStringView();
+    return std::make_shared<ScriptExpression>(slice(code, loc.offset, endOf(loc)), engine, node,
+                                              m_zelFilePtr->astComments(), type, loc, 0, preCode,
+                                              postCode);
+}
+
+void VZelDomAstCreator::walkAnnotations(UiAnnotationList *annotations)
+{
+    Node::accept(annotations, this);
+}
+
+void VZelDomAstCreator::setBindingIdentifiers(const Path &, const UiQualifiedId *, Binding *)
+{
+    // Script elements of binding names are made only when script building
+    // is on; the one-shot skip of a property's object binding ends here.
+    const bool skip = m_skipBindingIdentifiers;
+    m_skipBindingIdentifiers = false;
+    if (!m_enableScriptExpressions || skip)
+        return;
+    disableScriptElements();
+}
+
+void VZelDomAstCreator::disableScriptElements()
+{
+    // No script elements are built by this builder: with script building
+    // asked for, it is switched off for the rest of the document.
+    if (!m_enableScriptExpressions)
+        return;
+    vDebug() << "Could not construct the JavaScript DOM: script building is off for"
+             << m_zelFile.canonicalFilePath();
+    m_enableScriptExpressions = false;
+}
+
+bool VZelDomAstCreator::writeBackBinding(ZelStackElement &objectEl)
+{
+    ZelStackElement &top = currentNodeEl();
+    Binding *b = top.item.as<Binding>();
+    ZelObject *obj = objectEl.item.as<ZelObject>();
+    if (!b || !obj)
+        return false;
+    if (Binding *stored = valueFromMultimap(obj->bindings(), b->name(), currentIndex())) {
+        *stored = std::move(*b);
+        return true;
+    }
+    return false;
+}
+
+// ---- document entry and exit
+
+bool VZelDomAstCreator::visit(UiProgram *program)
+{
+    if (!m_zelFilePtr)
+        return false;
+    const VString filePath = m_zelFilePtr->canonicalFilePath();
+    ZelComponent *cPtr = nullptr;
+    const Path p = m_zelFilePtr->addComponent(ZelComponent(componentNameFor(filePath)),
+                                              AddOption::KeepExisting, &cPtr);
+    FileLocations::addRegion(m_rootMap, MainRegion, combineLocations(program));
+    pushEl(p, DomValue(*cPtr), program);
+
+    const VString folder = folderOf(filePath);
+    if (!folder.isEmpty()) {
+        Import folderImport(ZelUri::fromDirectoryString(folder), Version(-1, -1));
+        folderImport.implicit = true;
+        m_zelFilePtr->addImport(folderImport);
+    }
+    return true;
+}
+
+void VZelDomAstCreator::endVisit(UiProgram *program)
+{
+    if (!topOpenedBy(program))
+        return;
+    ZelComponent *comp = currentNode().as<ZelComponent>();
+    if (comp) {
+        for (const Pragma &p : m_zelFilePtr->pragmas()) {
+            if (p.name.compare(VStringView(u"singleton"), Vyr::CaseInsensitive) == 0) {
+                comp->setIsSingleton(true);
+                comp->setIsCreatable(false);
+            }
+        }
+        const Path &p = currentNodeEl().path;
+        if (ZelComponent *stored =
+                valueFromMultimap(m_zelFilePtr->components(), VString(), p.last().headIndex(-1)))
+            *stored = std::move(*comp);
+    }
+    removeCurrentNode(DomType::ZelComponent);
+}
+
+void VZelDomAstCreator::throwRecursionDepthError()
+{
+    addParseError(astParseErrors().error(
+        vTranslate("VZelDomAstCreator",
+                   "Maximum statement or expression depth exceeded in ZelDomAstCreator")));
+}
+
+// ---- objects and bindings
+
+bool VZelDomAstCreator::visit(UiObjectDefinition *el)
+{
+    if (m_nodeStack.empty())
+        return false;
+    ZelObject scope;
+    scope.setName(toString(el->qualifiedTypeNameId));
+    scope.addPrototypePath(Paths::lookupTypePath(scope.name()));
+
+    Path p;
+    ZelObject *stored = nullptr;
+    if (!m_arrayBindingLevels.isEmpty() &&
+        vsizetype(m_nodeStack.size()) == m_arrayBindingLevels.last()) {
+        ZelStackElement &bindingEl = currentNodeEl();
+        Binding *b = bindingEl.item.as<Binding>();
+        VList<ZelObject> *array = b ? b->arrayValue() : nullptr;
+        if (!array)
+            return false;
+        p = bindingEl.path.withField(u"value").withIndex(array->size());
+        scope.updatePathFromOwner(p);
+        array->append(scope);
+        stored = &array->last();
+    } else {
+        ZelStackElement &containerEl = currentZelObjectOrComponentEl();
+        if (ZelComponent *comp = containerEl.item.as<ZelComponent>())
+            p = comp->addObject(scope, &stored);
+        else if (ZelObject *obj = containerEl.item.as<ZelObject>())
+            p = obj->addChild(scope, &stored);
+        else
+            return false;
+        if (el->qualifiedTypeNameId) {
+            FileLocations::addRegion(
+                FileLocations::ensure(containerEl.fileLocations, p.mid(containerEl.path.length())),
+                IdentifierRegion, el->qualifiedTypeNameId->identifierToken);
+        }
+    }
+    pushEl(p, DomValue(*stored), el);
+    if (m_enableScriptExpressions && el->initializer) {
+        FileLocations::addRegion(currentNodeEl().fileLocations, LeftBraceRegion,
+                                 el->initializer->lbraceToken);
+        FileLocations::addRegion(currentNodeEl().fileLocations, RightBraceRegion,
+                                 el->initializer->rbraceToken);
+    }
+    walkAnnotations(el->annotations);
+    return true;
+}
+
+void VZelDomAstCreator::endVisit(UiObjectDefinition *el)
+{
+    if (!topOpenedBy(el) || m_nodeStack.size() < 2)
+        return;
+    const vint64 idx = currentIndex();
+    ZelObject &obj = *currentNode().as<ZelObject>();
+    DomValue &below = currentNode(1);
+    auto replace = [&obj, idx](VList<ZelObject> &list) {
+        if (idx >= 0 && idx < list.size())
+            list[idx] = std::move(obj);
+    };
+    if (!m_arrayBindingLevels.isEmpty() &&
+        vsizetype(m_nodeStack.size()) == m_arrayBindingLevels.last() + 1 &&
+        below.kind == DomType::Binding) {
+        if (VList<ZelObject> *array = below.as<Binding>()->arrayValue())
+            replace(*array);
+    } else if (ZelComponent *comp = below.as<ZelComponent>()) {
+        replace(comp->objects());
+    } else if (ZelObject *parent = below.as<ZelObject>()) {
+        replace(parent->children());
+    }
+    removeCurrentNode(DomType::ZelObject);
+}
+
+bool VZelDomAstCreator::visit(UiObjectBinding *el)
+{
+    if (m_nodeStack.empty())
+        return false;
+    ZelStackElement &objEl = currentZelObjectEl();
+    ZelObject *container = objEl.item.as<ZelObject>();
+    if (!container)
+        return false;
+    ZelObject value;
+    value.setName(toString(el->qualifiedTypeNameId));
+    value.addPrototypePath(Paths::lookupTypePath(value.name()));
+    const Binding bindingV(toString(el->qualifiedId), value,
+                           el->hasOnToken ? BindingType::OnBinding : BindingType::Normal);
+    Binding *stored = nullptr;
+    const Path p = container->addBinding(bindingV, AddOption::KeepExisting, &stored);
+    if (bindingV.name() == VStringView(u"id")) {
+        addParseError(astParseErrors()
+                          .warning(vTranslate("VZelDomAstCreator",
+                                              "id attributes should only be a lower case letter "
+                                              "followed by letters, numbers or underscore, "
+                                              "assuming they refer to an id property"))
+                          .withPath(p));
+    }
+    setBindingIdentifiers(p, el->qualifiedId, stored);
+    // The object value as it is pushed below: taken before the stack grows.
+    const ZelObject valueCopy = *stored->objectValue();
+    pushEl(p, DomValue(*stored), el);
+    FileLocations::Tree bindingNode = currentNodeEl().fileLocations;
+    FileLocations::addRegion(bindingNode, el->hasOnToken ? OnTokenRegion : ColonTokenRegion,
+                             el->colonToken);
+    FileLocations::addRegion(bindingNode, IdentifierRegion, combineLocations(el->qualifiedId));
+    walkAnnotations(el->annotations);
+    pushEl(p.withField(u"value"), DomValue(valueCopy), el->initializer);
+    if (m_enableScriptExpressions && el->initializer) {
+        FileLocations::addRegion(currentNodeEl().fileLocations, LeftBraceRegion,
+                                 el->initializer->lbraceToken);
+        FileLocations::addRegion(currentNodeEl().fileLocations, RightBraceRegion,
+                                 el->initializer->rbraceToken);
+    }
+    return true;
+}
+
+void VZelDomAstCreator::endVisit(UiObjectBinding *el)
+{
+    if (!topOpenedBy(el->initializer) || m_nodeStack.size() < 3 || currentNodeEl(1).opener != el)
+        return;
+    ZelObject &value = *currentNode().as<ZelObject>();
+    Binding *b = currentNode(1).as<Binding>();
+    if (ZelObject *o = b->objectValue())
+        *o = std::move(value);
+    removeCurrentNode(DomType::ZelObject);
+    writeBackBinding(currentZelObjectEl(1));
+    removeCurrentNode(DomType::Binding);
+}
+
+bool VZelDomAstCreator::visit(UiArrayBinding *el)
+{
+    if (m_nodeStack.empty())
+        return false;
+    ZelStackElement &objEl = currentZelObjectEl();
+    ZelObject *container = objEl.item.as<ZelObject>();
+    if (!container)
+        return false;
+    const Binding bindingV(toString(el->qualifiedId), VList<ZelObject>(), BindingType::Normal);
+    Binding *stored = nullptr;
+    const Path p = container->addBinding(bindingV, AddOption::KeepExisting, &stored);
+    if (bindingV.name() == VStringView(u"id")) {
+        addParseError(
+            astParseErrors()
+                .error(vTranslate("VZelDomAstCreator",
+                                  "id attributes should have only simple strings as values"))
+                .withPath(p));
+    }
+    setBindingIdentifiers(p, el->qualifiedId, stored);
+    pushEl(p, DomValue(*stored), el);
+    FileLocations::addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken);
+    walkAnnotations(el->annotations);
+    const FileLocations::Tree valueNode =
+        FileLocations::ensure(currentNodeEl().fileLocations, Path::fromField(u"value"));
+    FileLocations::addRegion(valueNode, LeftBracketRegion, el->lbracketToken);
+    FileLocations::addRegion(valueNode, RightBracketRegion, el->rbracketToken);
+    m_arrayBindingLevels.append(int(m_nodeStack.size()));
+    return true;
+}
+
+void VZelDomAstCreator::endVisit(UiArrayBinding *el)
+{
+    if (!topOpenedBy(el) || m_nodeStack.size() < 2)
+        return;
+    writeBackBinding(currentZelObjectEl(1));
+    if (!m_arrayBindingLevels.isEmpty())
+        m_arrayBindingLevels.removeLast();
+    removeCurrentNode(DomType::Binding);
+}
+
+bool VZelDomAstCreator::visit(UiScriptBinding *el)
+{
+    if (m_nodeStack.empty() || !m_zelFilePtr)
+        return false;
+    ZelStackElement &objEl = currentZelObjectEl();
+    ZelObject *container = objEl.item.as<ZelObject>();
+    if (!container)
+        return false;
+    ++m_nestedFunctionDepth;
+    const std::shared_ptr<ScriptExpression> expr =
+        makeScriptExpression(el->statement, ScriptExpression::ExpressionType::BindingExpression,
+                             combineLocations(el->statement));
+    const Binding bindingV(toString(el->qualifiedId), expr, BindingType::Normal);
+    const bool isId = bindingV.name() == VStringView(u"id");
+
+    IdentifierExpression *idName = nullptr;
+    if (isId) {
+        if (auto *stmt = AST::cast<ExpressionStatement>(el->statement))
+            idName = AST::cast<IdentifierExpression>(stmt->expression);
+        else
+            idName = AST::cast<IdentifierExpression>(el->statement);
+    }
+
+    if (!isId) {
+        Binding *stored = nullptr;
+        const Path p = container->addBinding(bindingV, AddOption::KeepExisting, &stored);
+        const FileLocations::Tree node =
+            FileLocations::ensure(objEl.fileLocations, p.mid(objEl.path.length()));
+        if (el->qualifiedId)
+            FileLocations::addRegion(node, IdentifierRegion, el->qualifiedId->identifierToken);
+        FileLocations::addRegion(node, ColonTokenRegion, el->colonToken);
+        setBindingIdentifiers(p, el->qualifiedId, stored);
+        pushEl(p, DomValue(*stored), el);
+    } else if (idName) {
+        const VString name = idName->name.toString();
+        Id id(name, m_zelFile.canonicalPath().withPath(objEl.path));
+        id.value = expr;
+        container->setIdStr(name);
+        FileLocations::addRegion(objEl.fileLocations, IdTokenRegion,
+                                 combineLocations(el->qualifiedId));
+        FileLocations::addRegion(objEl.fileLocations, IdColonTokenRegion, el->colonToken);
+        FileLocations::addRegion(objEl.fileLocations, IdNameRegion,
+                                 combineLocations(el->statement));
+        ZelComponent *comp = currentZelComponentEl().item.as<ZelComponent>();
+        if (!comp) {
+            --m_nestedFunctionDepth;
+            return false;
+        }
+        Id *stored = nullptr;
+        const Path p = comp->addId(id, AddOption::KeepExisting, &stored);
+        if (!isIdName(name)) {
+            addParseError(astParseErrors()
+                              .warning(vTranslate("VZelDomAstCreator",
+                                                  "id attributes should only be a lower case "
+                                                  "letter followed by letters, numbers or "
+                                                  "underscore, not %1")
+                                           .arg(name))
+                              .withPath(p));
+        }
+        pushEl(p, DomValue(*stored), el);
+    } else {
+        Binding *stored = nullptr;
+        const Path p = container->addBinding(bindingV, AddOption::KeepExisting, &stored);
+        const VString dump =
+            astNodeDump(expr->ast(), AstDumperOption::NoLocations | AstDumperOption::SloppyCompare,
+                        1, 0, [&expr](SourceLocation l) { return expr->loc2Str(l); });
+        addParseError(astParseErrors()
+                          .warning(vTranslate("VZelDomAstCreator",
+                                              "id attributes should only be a lower case letter "
+                                              "followed by letters, numbers or underscore, not "
+                                              "%1 %2, assuming they refer to a property")
+                                       .arg(expr->code().toString(), dump))
+                          .withPath(p));
+        pushEl(p, DomValue(*stored), el);
+    }
+    walkAnnotations(el->annotations);
+    FileLocations::addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken);
+    return true;
+}
+
+void VZelDomAstCreator::endVisit(UiScriptBinding *el)
+{
+    if (!topOpenedBy(el) || m_nodeStack.size() < 2)
+        return;
+    --m_nestedFunctionDepth;
+    DomValue &top = currentNode();
+    if (top.kind == DomType::Binding) {
+        writeBackBinding(currentZelObjectEl(1));
+    } else if (Id *id = top.as<Id>()) {
+        if (ZelComponent *comp = currentZelComponentEl(1).item.as<ZelComponent>()) {
+            if (Id *stored = valueFromMultimap(comp->ids(), id->name, currentIndex()))
+                *stored = std::move(*id);
+        }
+    }
+    removeCurrentNode(std::nullopt);
+}
+
+// ---- properties, signals and methods
+
+bool VZelDomAstCreator::visit(UiPublicMember *el)
+{
+    if (m_nodeStack.empty())
+        return false;
+    ZelStackElement &objEl = currentZelObjectEl();
+    ZelObject *container = objEl.item.as<ZelObject>();
+    if (!container)
+        return false;
+    const bool isList = el->typeModifier == VStringView(u"list");
+    if (el->type == UiPublicMember::Signal) {
+        MethodInfo m;
+        m.name = el->name.toString();
+        m.typeName = toString(el->memberType);
+        m.isReadonly = el->isReadonly();
+        m.methodType = MethodInfo::Signal;
+        m.isList = isList;
+        MethodInfo *stored = nullptr;
+        const Path p = container->addMethod(m, AddOption::KeepExisting, &stored);
+        pushEl(p, DomValue(*stored), el);
+        const FileLocations::Tree node = currentNodeEl().fileLocations;
+        FileLocations::addRegion(node, SignalKeywordRegion, el->propertyToken);
+        FileLocations::addRegion(node, IdentifierRegion, el->identifierToken);
+        if (isValid(el->lparenToken))
+            FileLocations::addRegion(node, LeftParenthesisRegion, el->lparenToken);
+        if (isValid(el->rparenToken))
+            FileLocations::addRegion(node, RightParenthesisRegion, el->rparenToken);
+        MethodInfo &copy = *currentNode().as<MethodInfo>();
+        for (UiParameterList *param = el->parameters; param; param = param->next) {
+            MethodParameter mp;
+            mp.name = param->name.toString();
+            if (param->type)
+                mp.typeName = param->type->toString();
+            mp.typeAnnotationStyle = isValid(param->colonToken)
+                                         ? MethodParameter::TypeAnnotationStyle::Suffix
+                                         : MethodParameter::TypeAnnotationStyle::Prefix;
+            const vsizetype i = copy.parameters.size();
+            copy.parameters.append(mp);
+            const FileLocations::Tree pNode =
+                FileLocations::ensure(node, Path::fromField(u"parameters").withIndex(i));
+            FileLocations::addRegion(pNode, MainRegion, combineLocations(param));
+            FileLocations::addRegion(pNode, IdentifierRegion, param->identifierToken);
+            if (param->type) {
+                if (isValid(param->colonToken))
+                    FileLocations::addRegion(pNode, ColonTokenRegion, param->colonToken);
+                FileLocations::addRegion(pNode, TypeIdentifierRegion, param->propertyTypeToken);
+            }
+        }
+        return true;
+    }
+
+    PropertyDefinition pd;
+    pd.name = el->name.toString();
+    pd.typeName = toString(el->memberType);
+    pd.isReadonly = el->isReadonly();
+    pd.isRequired = el->isRequired();
+    pd.isDefaultMember = el->isDefaultMember();
+    pd.isFinal = el->isFinal();
+    pd.isList = isList;
+    if (!el->typeModifier.isEmpty())
+        pd.typeName = el->typeModifier.toString() + u'<' + pd.typeName + u'>';
+    PropertyDefinition *stored = nullptr;
+    const Path p = container->addPropertyDef(pd, AddOption::KeepExisting, &stored);
+    if (m_enableScriptExpressions)
+        m_skipBindingIdentifiers = el->binding != nullptr;
+    pushEl(p, DomValue(*stored), el);
+    const FileLocations::Tree node = currentNodeEl().fileLocations;
+    FileLocations::addRegion(node, PropertyKeywordRegion, el->propertyToken);
+    FileLocations::addRegion(node, IdentifierRegion, el->identifierToken);
+    FileLocations::addRegion(node, TypeIdentifierRegion, el->typeToken);
+    FileLocations::addRegion(node, ColonTokenRegion, el->colonToken);
+    if (isValid(el->typeModifierToken))
+        FileLocations::addRegion(node, TypeModifierRegion, el->typeModifierToken);
+    if (pd.name == VStringView(u"id")) {
+        addParseError(astParseErrors()
+                          .warning(vTranslate("VZelDomAstCreator",
+                                              "id is a special attribute, that should not be "
+                                              "used as property name"))
+                          .withPath(p));
+    }
+    if (pd.isDefaultMember)
+        FileLocations::addRegion(node, DefaultKeywordRegion, el->defaultToken);
+    if (pd.isFinal)
+        FileLocations::addRegion(node, FinalKeywordRegion, el->finalToken);
+    if (pd.isRequired)
+        FileLocations::addRegion(node, RequiredKeywordRegion, el->requiredToken);
+    if (pd.isReadonly)
+        FileLocations::addRegion(node, ReadonlyKeywordRegion, el->readonlyToken);
+
+    if (el->statement) {
+        const SourceLocation loc = combineLocations(el->statement);
+        const Binding bindingV(
+            pd.name,
+            makeScriptExpression(el->statement, ScriptExpression::ExpressionType::BindingExpression,
+                                 loc),
+            BindingType::Normal);
+        Binding *storedBinding = nullptr;
+        // The property definition is on top: the object is the element below.
+        const Path bp = container->addBinding(bindingV, AddOption::KeepExisting, &storedBinding);
+        const FileLocations::Tree bNode = createMap(DomType::Binding, bp, el->statement);
+        FileLocations::addRegion(bNode, ColonTokenRegion, el->colonToken);
+        FileLocations::addRegion(FileLocations::ensure(bNode, Path::fromField(u"value")),
+                                 MainRegion, loc);
+        m_nodeStack.push_back(ZelStackElement{bp, DomValue(*storedBinding), bNode, el->statement});
+    }
+    return true;
+}
+
+void VZelDomAstCreator::endVisit(UiPublicMember *el)
+{
+    if (el->statement && topOpenedBy(el->statement)) {
+        // The initial value: its script element would be handed over here.
+        if (m_enableScriptExpressions)
+            disableScriptElements();
+        removeCurrentNode(DomType::Binding);
+    }
+    if (!topOpenedBy(el) || m_nodeStack.size() < 2)
+        return;
+    walkAnnotations(el->annotations);
+    ZelStackElement &objEl = currentZelObjectEl(1);
+    ZelObject *obj = objEl.item.as<ZelObject>();
+    DomValue &top = currentNode();
+    if (PropertyDefinition *pd = top.as<PropertyDefinition>()) {
+        if (obj && (el->statement || el->binding) && !pd->annotations.isEmpty()) {
+            auto it = obj->bindings().find(pd->name);
+            if (it != obj->bindings().end()) {
+                const Path bPath = objEl.path.withField(u"bindings")
+                                       .withKey(pd->name)
+                                       .withIndex(obj->bindings().count(pd->name) - 1);
+                for (const ZelObject &a : pd->annotations) {
+                    ZelObject copy = a;
+                    ZelObject duplicate;
+                    duplicate.setName(VStringLiteral(u"duplicate"));
+                    copy.addAnnotation(duplicate);
+                    it->addAnnotation(bPath, copy);
+                }
+            }
+        }
+        if (obj) {
+            if (PropertyDefinition *stored =
+                    valueFromMultimap(obj->propertyDefs(), pd->name, currentIndex()))
+                *stored = std::move(*pd);
+        }
+    } else if (MethodInfo *m = top.as<MethodInfo>()) {
+        if (obj) {
+            if (MethodInfo *stored = valueFromMultimap(obj->methods(), m->name, currentIndex()))
+                *stored = std::move(*m);
+        }
+    }
+    removeCurrentNode(std::nullopt);
+}
+
+bool VZelDomAstCreator::visit(UiRequired *el)
+{
+    if (m_nodeStack.empty())
+        return false;
+    ZelObject *container = currentZelObjectEl().item.as<ZelObject>();
+    if (!container)
+        return false;
+    PropertyDefinition pd;
+    pd.name = el->name.toString();
+    pd.isRequired = true;
+    const Path p = container->addPropertyDef(pd, AddOption::KeepExisting);
+    createMap(DomType::PropertyDefinition, p, el);
+    return false;
+}
+
+bool VZelDomAstCreator::visit(UiSourceElement *el)
+{
+    if (auto *fd = AST::cast<FunctionDeclaration>(el->sourceElement)) {
+        m_expectedMethod = fd;
+        return true;
+    }
+    vCWarning(creatorLog) << "unhandled source el:" << el->sourceElement;
+    return false;
+}
+
+void VZelDomAstCreator::endVisit(UiSourceElement *el)
+{
+    if (!topOpenedBy(el->sourceElement) || m_nodeStack.size() < 2)
+        return;
+    walkAnnotations(el->annotations);
+    MethodInfo *m = currentNode().as<MethodInfo>();
+    ZelObject *obj = currentZelObjectEl(1).item.as<ZelObject>();
+    if (m && obj) {
+        if (MethodInfo *stored = valueFromMultimap(obj->methods(), m->name, currentIndex()))
+            *stored = std::move(*m);
+    }
+    removeCurrentNode(DomType::MethodInfo);
+}
+
+bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
+{
+    const int depth = m_nestedFunctionDepth++;
+    // Only the declaration that is itself the member of an object is a
+    // method; any other one is script code.
+    if (depth > 0 || fDef != m_expectedMethod || m_nodeStack.empty())
+        return m_enableScriptExpressions;
+    m_expectedMethod = nullptr;
+    ZelStackElement &objEl = currentZelObjectEl();
+    ZelObject *container = objEl.item.as<ZelObject>();
+    if (!container)
+        return m_enableScriptExpressions;
+
+    MethodInfo m;
+    m.name = fDef->name.toString();
+    m.methodType = MethodInfo::Method;
+    if (fDef->typeAnnotation && fDef->typeAnnotation->type)
+        m.typeName = fDef->typeAnnotation->type->toString();
+    const SourceLocation bodyLoc = fDef->body
+                                       ? combineLocations(fDef->body)
+                                       : combineLocations(fDef->lbraceToken, fDef->rbraceToken);
+    const SourceLocation methodLoc = combineLocations(fDef);
+    m.body = makeScriptExpression(
+        fDef->body, ScriptExpression::ExpressionType::FunctionBody, bodyLoc,
+        SourceLocation(methodLoc.offset,
+                       bodyLoc.offset - std::min(bodyLoc.offset, methodLoc.offset), 0, 0),
+        SourceLocation(endOf(bodyLoc), std::max<vsizetype>(endOf(methodLoc) - endOf(bodyLoc), 0), 0,
+                       0));
+    if (fDef->typeAnnotation) {
+        m.returnType =
+            makeScriptExpression(fDef->typeAnnotation, ScriptExpression::ExpressionType::ReturnType,
+                                 combineLocations(fDef->typeAnnotation));
+    }
+    MethodInfo *stored = nullptr;
+    const Path p = container->addMethod(m, AddOption::KeepExisting, &stored);
+    pushEl(p, DomValue(*stored), fDef);
+    m_currentMethod = fDef;
+
+    const FileLocations::Tree node = currentNodeEl().fileLocations;
+    if (isValid(fDef->identifierToken))
+        FileLocations::addRegion(node, IdentifierRegion, fDef->identifierToken);
+    FileLocations::addRegion(FileLocations::ensure(node, Path::fromField(u"body")), MainRegion,
+                             bodyLoc);
+    if (isValid(fDef->functionToken))
+        FileLocations::addRegion(node, FunctionKeywordRegion, fDef->functionToken);
+    if (isValid(fDef->starToken))
+        FileLocations::addRegion(node, StarTokenRegion, fDef->starToken);
+    if (fDef->lparenToken.length)
+        FileLocations::addRegion(node, LeftParenthesisRegion, fDef->lparenToken);
+    if (fDef->rparenToken.length)
+        FileLocations::addRegion(node, RightParenthesisRegion, fDef->rparenToken);
+    if (fDef->lbraceToken.length)
+        FileLocations::addRegion(node, LeftBraceRegion, fDef->lbraceToken);
+    if (fDef->rbraceToken.length)
+        FileLocations::addRegion(node, RightBraceRegion, fDef->rbraceToken);
+    if (fDef->typeAnnotation && fDef->typeAnnotation->type)
+        FileLocations::addRegion(node, TypeIdentifierRegion,
+                                 combineLocations(fDef->typeAnnotation->type));
+
+    MethodInfo &copy = *currentNode().as<MethodInfo>();
+    for (FormalParameterList *fl = fDef->formals; fl; fl = fl->next) {
+        PatternElement *pe = fl->element;
+        if (!pe)
+            continue;
+        MethodParameter mp;
+        mp.name = pe->bindingIdentifier.toString();
+        if (pe->typeAnnotation && pe->typeAnnotation->type)
+            mp.typeName = pe->typeAnnotation->type->toString();
+        if (pe->initializer) {
+            mp.defaultValue = makeScriptExpression(pe->initializer,
+                                                   ScriptExpression::ExpressionType::ArgInitializer,
+                                                   combineLocations(pe->initializer));
+        }
+        mp.isRestElement = pe->type == PatternElement::RestElement;
+        mp.value = makeScriptExpression(pe, ScriptExpression::ExpressionType::ArgumentStructure,
+                                        combineLocations(pe));
+        mp.typeAnnotationStyle = MethodParameter::TypeAnnotationStyle::Suffix;
+        const vsizetype i = copy.parameters.size();
+        copy.parameters.append(mp);
+        const FileLocations::Tree pNode =
+            FileLocations::ensure(node, Path::fromField(u"parameters").withIndex(i));
+        FileLocations::addRegion(pNode, MainRegion, combineLocations(pe));
+        if (isValid(pe->identifierToken))
+            FileLocations::addRegion(pNode, IdentifierRegion, pe->identifierToken);
+        if (pe->typeAnnotation && pe->typeAnnotation->type)
+            FileLocations::addRegion(pNode, TypeIdentifierRegion,
+                                     combineLocations(pe->typeAnnotation->type));
+    }
+    return true;
+}
+
+void VZelDomAstCreator::endVisit(FunctionDeclaration *fDef)
+{
+    if (fDef != m_currentMethod || m_nestedFunctionDepth > 1) {
+        --m_nestedFunctionDepth;
+        return;
+    }
+    m_currentMethod = nullptr;
+    --m_nestedFunctionDepth;
+    if (!topOpenedBy(fDef))
+        return;
+    FileLocations::ensure(currentNodeEl().fileLocations, Path::fromField(u"body"));
+    // The script elements of the body, return type and parameters would be
+    // handed over here; this builder makes none.
+    if (m_enableScriptExpressions)
+        disableScriptElements();
+}
+
+// ---- enumerations, inline components and annotations
+
+bool VZelDomAstCreator::visit(UiEnumDeclaration *el)
+{
+    if (m_nodeStack.empty())
+        return false;
+    ZelComponent *comp = currentZelComponentEl().item.as<ZelComponent>();
+    if (!comp)
+        return false;
+    EnumDecl *stored = nullptr;
+    const Path p =
+        comp->addEnumeration(EnumDecl(el->name.toString()), AddOption::KeepExisting, &stored);
+    pushEl(p, DomValue(*stored), el);
+    const FileLocations::Tree node = currentNodeEl().fileLocations;
+    FileLocations::addRegion(node, EnumKeywordRegion, el->enumToken);
+    FileLocations::addRegion(node, IdentifierRegion, el->identifierToken);
+    FileLocations::addRegion(node, LeftBraceRegion, el->lbraceToken);
+    FileLocations::addRegion(node, RightBraceRegion, el->rbraceToken);
+    walkAnnotations(el->annotations);
+    return true;
+}
+
+void VZelDomAstCreator::endVisit(UiEnumDeclaration *el)
+{
+    if (!topOpenedBy(el) || m_nodeStack.size() < 2)
+        return;
+    EnumDecl &e = *currentNode().as<EnumDecl>();
+    if (ZelComponent *comp = currentZelComponentEl(1).item.as<ZelComponent>()) {
+        if (EnumDecl *stored = valueFromMultimap(comp->enumerations(), e.name(), currentIndex()))
+            *stored = std::move(e);
+    }
+    removeCurrentNode(DomType::EnumDecl);
+}
+
+void VZelDomAstCreator::addEnumMember(UiEnumMemberList *member)
+{
+    if (m_nodeStack.empty())
+        return;
+    EnumDecl *e = currentNode().as<EnumDecl>();
+    if (!e)
+        return;
+    double value = member->value;
+    value = std::isfinite(value) ? std::trunc(value) : 0;
+    const EnumItem item(member->member.toString(), value,
+                        isValid(member->valueToken) ? EnumItem::ValueKind::ExplicitValue
+                                                    : EnumItem::ValueKind::ImplicitValue);
+    const vsizetype i = e->values().size();
+    e->values().append(item);
+    const FileLocations::Tree node =
+        createMap(DomType::EnumItem, Path::fromField(u"values").withIndex(i), nullptr);
+    if (isValid(member->commaToken))
+        FileLocations::addRegion(node, CommaTokenRegion, member->commaToken);
+    if (isValid(member->memberToken))
+        FileLocations::addRegion(node, IdentifierRegion, member->memberToken);
+    if (isValid(member->equalsToken))
+        FileLocations::addRegion(node, EqualTokenRegion, member->equalsToken);
+    if (isValid(member->valueToken))
+        FileLocations::addRegion(node, EnumValueRegion, member->valueToken);
+    FileLocations::addRegion(
+        node, MainRegion,
+        VZelJS::combine(VZelJS::combine(member->memberToken, member->commaToken),
+                        member->valueToken));
+}
+
+bool VZelDomAstCreator::visit(UiEnumMemberList *member)
+{
+    addEnumMember(member);
+    return true;
+}
+
+void VZelDomAstCreator::endVisit(UiEnumMemberList *member)
+{
+    // The walk reaches only the first member; the others follow it in a
+    // loop, so that an enumeration of any length takes no stack depth.
+    for (UiEnumMemberList *next = member->next; next; next = next->next)
+        addEnumMember(next);
+}
+
+bool VZelDomAstCreator::visit(UiInlineComponent *el)
+{
+    if (m_nodeStack.empty() || !m_zelFilePtr)
+        return false;
+    ZelComponent *outer = currentZelComponentEl().item.as<ZelComponent>();
+    if (!outer)
+        return false;
+    VStringList parts = outer->name().split(VChar(u'.'));
+    parts.append(el->name.toString());
+    ZelComponent *stored = nullptr;
+    const Path p = m_zelFilePtr->addComponent(ZelComponent(parts.join(VChar(u'.'))),
+                                              AddOption::KeepExisting, &stored);
+    pushEl(p, DomValue(*stored), el);
+    const FileLocations::Tree node = currentNodeEl().fileLocations;
+    FileLocations::addRegion(node, ComponentKeywordRegion, el->componentToken);
+    FileLocations::addRegion(node, IdentifierRegion, el->identifierToken);
+    walkAnnotations(el->annotations);
+    return true;
+}
+
+void VZelDomAstCreator::endVisit(UiInlineComponent *el)
+{
+    if (!topOpenedBy(el))
+        return;
+    ZelComponent &comp = *currentNode().as<ZelComponent>();
+    const VString name = comp.name();
+    const vsizetype dot = name.indexOf(VChar(u'.'));
+    const VString key = dot < 0 ? VString() : name.mid(dot + 1);
+    if (ZelComponent *stored = valueFromMultimap(m_zelFilePtr->components(), key, currentIndex()))
+        *stored = std::move(comp);
+    removeCurrentNode(DomType::ZelComponent);
+}
+
+bool VZelDomAstCreator::visit(UiAnnotation *el)
+{
+    if (m_nodeStack.empty())
+        return false;
+    ZelObject annotation;
+    annotation.setName(u'@' + toString(el->qualifiedTypeNameId));
+    ZelStackElement &top = currentNodeEl();
+    ZelObject *stored = nullptr;
+    Path p;
+    switch (top.item.kind) {
+    case DomType::ZelObject:
+        p = top.item.as<ZelObject>()->addAnnotation(annotation, &stored);
+        break;
+    case DomType::Binding:
+        p = top.item.as<Binding>()->addAnnotation(top.path, annotation, &stored);
+        break;
+    case DomType::Id:
+        p = top.item.as<Id>()->addAnnotation(top.path, annotation, &stored);
+        break;
+    case DomType::PropertyDefinition:
+        p = top.item.as<PropertyDefinition>()->addAnnotation(top.path, annotation, &stored);
+        break;
+    case DomType::MethodInfo:
+        p = top.item.as<MethodInfo>()->addAnnotation(top.path, annotation, &stored);
+        break;
+    default:
+        vCWarning(domLog) << "Unexpected container object for annotation:"
+                          << domTypeToString(top.item.kind);
+        return false;
+    }
+    if (!stored)
+        return false;
+    pushEl(p, DomValue(*stored), el);
+    return true;
+}
+
+void VZelDomAstCreator::endVisit(UiAnnotation *el)
+{
+    if (!topOpenedBy(el) || m_nodeStack.size() < 2)
+        return;
+    ZelObject &annotation = *currentNode().as<ZelObject>();
+    const vint64 idx = currentIndex();
+    DomValue &below = currentNode(1);
+    auto replace = [&annotation, idx](VList<ZelObject> &list) {
+        if (idx >= 0 && idx < list.size())
+            list[idx] = std::move(annotation);
+    };
+    if (ZelObject *o = below.as<ZelObject>()) {
+        replace(o->annotations());
+    } else if (Binding *b = below.as<Binding>()) {
+        VList<ZelObject> annotations = b->annotations();
+        replace(annotations);
+        b->setAnnotations(annotations);
+    } else if (Id *id = below.as<Id>()) {
+        replace(id->annotations);
+    } else if (PropertyDefinition *pd = below.as<PropertyDefinition>()) {
+        replace(pd->annotations);
+    } else if (MethodInfo *m = below.as<MethodInfo>()) {
+        replace(m->annotations);
+    }
+    removeCurrentNode(DomType::ZelObject);
+}
+
+// ---- imports and pragmas
+
+bool VZelDomAstCreator::visit(UiImport *el)
+{
+    if (!m_zelFilePtr)
+        return false;
+    Version v(Version::Latest, Version::Latest);
+    if (el->version) {
+        if (el->version->majorVersion != UiVersionSpecifier::Absent)
+            v.majorVersion = el->version->majorVersion;
+        if (el->version->minorVersion != UiVersionSpecifier::Absent)
+            v.minorVersion = el->version->minorVersion;
+    }
+    FileLocations::Tree node;
+    if (el->importUri) {
+        const Import imp =
+            Import::fromUriString(toString(el->importUri), v, el->importId.toString());
+        node = createMap(DomType::Import, m_zelFilePtr->addImport(imp), el);
+        FileLocations::addRegion(node, ImportUriRegion, combineLocations(el->importUri));
+    } else {
+        const Import imp = Import::fromFileString(el->fileName.toString(), el->importId.toString());
+        node = createMap(DomType::Import, m_zelFilePtr->addImport(imp), el);
+        FileLocations::addRegion(node, ImportUriRegion, el->fileNameToken);
+    }
+    if (isValid(el->importToken))
+        FileLocations::addRegion(node, ImportTokenRegion, el->importToken);
+    if (isValid(el->asToken))
+        FileLocations::addRegion(node, AsTokenRegion, el->asToken);
+    if (isValid(el->importIdToken))
+        FileLocations::addRegion(node, IdNameRegion, el->importIdToken);
+    if (el->version)
+        FileLocations::addRegion(node, VersionRegion, combineLocations(el->version));
+    return true;
+}
+
+bool VZelDomAstCreator::visit(UiPragma *el)
+{
+    if (!m_zelFilePtr)
+        return false;
+    VStringList values;
+    for (UiPragmaValueList *v = el->values; v; v = v->next)
+        values.append(v->value.toString());
+    VList<Pragma> &pragmas = m_zelFilePtr->pragmas();
+    const Path p = Path::fromField(u"pragmas").withIndex(pragmas.size());
+    pragmas.append(Pragma(el->name.toString(), values));
+    const FileLocations::Tree node = createMap(DomType::Pragma, p, el);
+    FileLocations::addRegion(node, PragmaKeywordRegion, el->pragmaToken);
+    FileLocations::addRegion(node, IdentifierRegion, el->nameToken);
+    if (isValid(el->colonToken))
+        FileLocations::addRegion(node, ColonTokenRegion, el->colonToken);
+    vsizetype i = 0;
+    for (UiPragmaValueList *v = el->values; v; v = v->next, ++i) {
+        const FileLocations::Tree vNode =
+            FileLocations::ensure(node, Path::fromField(u"values").withIndex(i));
+        FileLocations::addRegion(vNode, MainRegion, combineLocations(v));
+        FileLocations::addRegion(vNode, PragmaValuesRegion, v->location);
+    }
+    return true;
+}
+
+} // namespace Dom
+} // namespace VZelJS

@@ -1,0 +1,747 @@
+// The document builder: documents built from source snippets, with the
+// elements they hold, the file-location regions of their tokens, the
+// messages of the id rules, and the filling of a document in an environment
+// with or without its comments.
+
+#include "zeldom/vzeldomastcreator.h"
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomkeyedmaps.h"
+#include "zeldom/vzeldommutableitem.h"
+#include "zeldom/vzeldomtop.h"
+
+#include "vyr/core/vobject.h"
+#include "vyr/core/vstring.h"
+#include "vyr/core/vstringlist.h"
+#include "vyr/test/vtest.h"
+#include "vyr/test/vtestmain.h"
+
+#include <memory>
+
+using namespace VZelJS;
+using namespace VZelJS::Dom;
+using namespace Vyr::Literals;
+
+namespace {
+
+// A document built in an environment of its own that loads nothing.
+struct Doc
+{
+    std::shared_ptr<DomEnvironment> env;
+    std::shared_ptr<ZelFile> file;
+    DomItem item;
+
+    const ZelComponent &component(const VString &key = VString(), vint64 i = 0) const
+    {
+        return *valueFromMultimap(std::as_const(*file).components(), key, i);
+    }
+    const ZelObject &root() const { return component().objects().first(); }
+    FileLocations::Tree node(const VString &path) const
+    {
+        return FileLocations::find(file->fileLocationsTree(), Path::fromString(path));
+    }
+    // The texts of the messages recorded in the document's record and in
+    // the document.
+    VStringList messages() const
+    {
+        VStringList res;
+        DomItem(env)
+            .copy(env->zelFileWithPath(file->canonicalFilePath()))
+            .iterateErrors(
+                [&res](const DomItem &, const ErrorMessage &m) {
+                    res.append(m.message);
+                    return true;
+                },
+                true);
+        return res;
+    }
+};
+
+Doc build(const VString &code, const VString &path = u"/work/doc/Main.zel"_s,
+          DomCreationOption option = DomCreationOption::PlainNoComments)
+{
+    Doc d;
+    d.env = std::make_shared<DomEnvironment>(
+        VList<VString>(),
+        DomEnvironment::Option::SingleThreaded | DomEnvironment::Option::NoDependencies, option);
+    d.file = std::make_shared<ZelFile>(path, code);
+    d.env->addZelFile(d.file, AddOption::Overwrite);
+    d.item = DomItem(d.env).copy(d.file);
+    d.env->populateFromZelFile(MutableDomItem(d.item));
+    return d;
+}
+
+const char16_t *const objectsDoc = u"Item {\n"
+                                   u"    width: 20\n"
+                                   u"    Rectangle {}\n"
+                                   u"}";
+
+const char16_t *const bindingsDoc = u"Item { id: root; NumberAnimation on x {}"
+                                    u" states: [ State {}, State {} ] }";
+
+const char16_t *const membersDoc = u"Item {\n"
+                                   u"    default required property list<Item> kids\n"
+                                   u"    property int count: 1 + 2\n"
+                                   u"    signal moved(x: int, int y)\n"
+                                   u"    function f(a, ...rest): int { return a }\n"
+                                   u"}";
+
+const char16_t *const enumDoc = u"Item {\n"
+                                u"    enum E { A, B = 5, C }\n"
+                                u"}";
+
+const char16_t *const headerDoc = u"pragma ListPropertyAssignBehavior: Append, Replace\n"
+                                  u"import Vyr.Controls 2 as C\n"
+                                  u"import \"folder\"\n"
+                                  u"Item {}";
+
+} // namespace
+
+class TestZelDomAstCreator : public VObject
+{
+    V_OBJECT(TestZelDomAstCreator, VObject)
+
+private:
+    void regions_data();
+    void regions();
+    void objectsAndBindings();
+    void ids_data();
+    void ids();
+    void propertiesSignalsMethods();
+    void enumerations();
+    void longEnumeration();
+    void inlineComponents();
+    void annotations();
+    void importsAndPragmas();
+    void rootComponent_data();
+    void rootComponent();
+    void syntaxErrors();
+    void deepNesting();
+    void comments();
+    void populateNonDocument();
+
+    V_META_BEGIN
+    V_SLOT(regions_data)
+    V_SLOT(regions)
+    V_SLOT(objectsAndBindings)
+    V_SLOT(ids_data)
+    V_SLOT(ids)
+    V_SLOT(propertiesSignalsMethods)
+    V_SLOT(enumerations)
+    V_SLOT(longEnumeration)
+    V_SLOT(inlineComponents)
+    V_SLOT(annotations)
+    V_SLOT(importsAndPragmas)
+    V_SLOT(rootComponent_data)
+    V_SLOT(rootComponent)
+    V_SLOT(syntaxErrors)
+    V_SLOT(deepNesting)
+    V_SLOT(comments)
+    V_SLOT(populateNonDocument)
+    V_META_END
+};
+
+void TestZelDomAstCreator::regions_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VString>("node"); // path of the node from the document
+    VTest::addColumn<int>("region");
+    VTest::addColumn<SourceLocation>("expected"); // offset, length, line, column
+
+    const VString objects = VString(objectsDoc);
+    const VString root = u".components[\"\"][0]"_s;
+    const VString obj = root + u".objects[0]"_s;
+    VTest::newRow("component") << objects << root << int(MainRegion) << SourceLocation(0, 39, 1, 1);
+    VTest::newRow("object name") << objects << obj << int(IdentifierRegion)
+                                 << SourceLocation(0, 4, 1, 1);
+    VTest::newRow("object") << objects << obj << int(MainRegion) << SourceLocation(0, 39, 1, 1);
+    VTest::newRow("binding name") << objects << obj + u".bindings[\"width\"][0]"_s
+                                  << int(IdentifierRegion) << SourceLocation(11, 5, 2, 5);
+    VTest::newRow("binding colon") << objects << obj + u".bindings[\"width\"][0]"_s
+                                   << int(ColonTokenRegion) << SourceLocation(16, 1, 2, 10);
+    VTest::newRow("binding") << objects << obj + u".bindings[\"width\"][0]"_s << int(MainRegion)
+                             << SourceLocation(11, 9, 2, 5);
+    VTest::newRow("child name") << objects << obj + u".children[0]"_s << int(IdentifierRegion)
+                                << SourceLocation(25, 9, 3, 5);
+    VTest::newRow("child") << objects << obj + u".children[0]"_s << int(MainRegion)
+                           << SourceLocation(25, 12, 3, 5);
+
+    const VString bindings = VString(bindingsDoc);
+    VTest::newRow("id token") << bindings << obj << int(IdTokenRegion)
+                              << SourceLocation(7, 2, 1, 8);
+    VTest::newRow("id colon") << bindings << obj << int(IdColonTokenRegion)
+                              << SourceLocation(9, 1, 1, 10);
+    VTest::newRow("id name") << bindings << obj << int(IdNameRegion)
+                             << SourceLocation(11, 5, 1, 12);
+    VTest::newRow("id") << bindings << root + u".ids[\"root\"][0]"_s << int(MainRegion)
+                        << SourceLocation(7, 9, 1, 8);
+    VTest::newRow("id's colon") << bindings << root + u".ids[\"root\"][0]"_s
+                                << int(ColonTokenRegion) << SourceLocation(9, 1, 1, 10);
+    VTest::newRow("on token") << bindings << obj + u".bindings[\"x\"][0]"_s << int(OnTokenRegion)
+                              << SourceLocation(33, 2, 1, 34);
+    VTest::newRow("on target") << bindings << obj + u".bindings[\"x\"][0]"_s
+                               << int(IdentifierRegion) << SourceLocation(36, 1, 1, 37);
+    VTest::newRow("on binding") << bindings << obj + u".bindings[\"x\"][0]"_s << int(MainRegion)
+                                << SourceLocation(17, 23, 1, 18);
+    VTest::newRow("on binding value") << bindings << obj + u".bindings[\"x\"][0].value"_s
+                                      << int(MainRegion) << SourceLocation(38, 2, 1, 39);
+    VTest::newRow("array colon") << bindings << obj + u".bindings[\"states\"][0]"_s
+                                 << int(ColonTokenRegion) << SourceLocation(47, 1, 1, 48);
+    VTest::newRow("array") << bindings << obj + u".bindings[\"states\"][0]"_s << int(MainRegion)
+                           << SourceLocation(41, 30, 1, 42);
+    VTest::newRow("left bracket") << bindings << obj + u".bindings[\"states\"][0].value"_s
+                                  << int(LeftBracketRegion) << SourceLocation(49, 1, 1, 50);
+    VTest::newRow("right bracket") << bindings << obj + u".bindings[\"states\"][0].value"_s
+                                   << int(RightBracketRegion) << SourceLocation(70, 1, 1, 71);
+    VTest::newRow("array entry") << bindings << obj + u".bindings[\"states\"][0].value[1]"_s
+                                 << int(MainRegion) << SourceLocation(61, 8, 1, 62);
+
+    const VString members = VString(membersDoc);
+    const VString kids = obj + u".propertyDefs[\"kids\"][0]"_s;
+    VTest::newRow("default") << members << kids << int(DefaultKeywordRegion)
+                             << SourceLocation(11, 7, 2, 5);
+    VTest::newRow("required") << members << kids << int(RequiredKeywordRegion)
+                              << SourceLocation(19, 8, 2, 13);
+    VTest::newRow("property") << members << kids << int(PropertyKeywordRegion)
+                              << SourceLocation(28, 8, 2, 22);
+    VTest::newRow("type modifier")
+        << members << kids << int(TypeModifierRegion) << SourceLocation(37, 4, 2, 31);
+    VTest::newRow("type") << members << kids << int(TypeIdentifierRegion)
+                          << SourceLocation(42, 4, 2, 36);
+    VTest::newRow("property name")
+        << members << kids << int(IdentifierRegion) << SourceLocation(48, 4, 2, 42);
+    // The colon widens the binding's node to the left of the value.
+    VTest::newRow("initial value") << members << obj + u".bindings[\"count\"][0]"_s
+                                   << int(MainRegion) << SourceLocation(75, 7, 3, 23);
+    VTest::newRow("initial value's value") << members << obj + u".bindings[\"count\"][0].value"_s
+                                           << int(MainRegion) << SourceLocation(77, 5, 3, 25);
+    VTest::newRow("initial value colon") << members << obj + u".bindings[\"count\"][0]"_s
+                                         << int(ColonTokenRegion) << SourceLocation(75, 1, 3, 23);
+    const VString moved = obj + u".methods[\"moved\"][0]"_s;
+    VTest::newRow("signal keyword")
+        << members << moved << int(SignalKeywordRegion) << SourceLocation(87, 6, 4, 5);
+    VTest::newRow("signal name") << members << moved << int(IdentifierRegion)
+                                 << SourceLocation(94, 5, 4, 12);
+    VTest::newRow("signal (") << members << moved << int(LeftParenthesisRegion)
+                              << SourceLocation(99, 1, 4, 17);
+    VTest::newRow("signal )") << members << moved << int(RightParenthesisRegion)
+                              << SourceLocation(113, 1, 4, 31);
+    VTest::newRow("suffix parameter") << members << moved + u".parameters[0]"_s << int(MainRegion)
+                                      << SourceLocation(100, 6, 4, 18);
+    VTest::newRow("suffix parameter colon")
+        << members << moved + u".parameters[0]"_s << int(ColonTokenRegion)
+        << SourceLocation(101, 1, 4, 19);
+    VTest::newRow("suffix parameter type")
+        << members << moved + u".parameters[0]"_s << int(TypeIdentifierRegion)
+        << SourceLocation(103, 3, 4, 21);
+    VTest::newRow("prefix parameter") << members << moved + u".parameters[1]"_s << int(MainRegion)
+                                      << SourceLocation(108, 5, 4, 26);
+    VTest::newRow("prefix parameter name")
+        << members << moved + u".parameters[1]"_s << int(IdentifierRegion)
+        << SourceLocation(112, 1, 4, 30);
+    const VString f = obj + u".methods[\"f\"][0]"_s;
+    VTest::newRow("function keyword")
+        << members << f << int(FunctionKeywordRegion) << SourceLocation(119, 8, 5, 5);
+    VTest::newRow("function name")
+        << members << f << int(IdentifierRegion) << SourceLocation(128, 1, 5, 14);
+    VTest::newRow("function )") << members << f << int(RightParenthesisRegion)
+                                << SourceLocation(140, 1, 5, 26);
+    VTest::newRow("return type") << members << f << int(TypeIdentifierRegion)
+                                 << SourceLocation(143, 3, 5, 29);
+    VTest::newRow("function {") << members << f << int(LeftBraceRegion)
+                                << SourceLocation(147, 1, 5, 33);
+    VTest::newRow("function }") << members << f << int(RightBraceRegion)
+                                << SourceLocation(158, 1, 5, 44);
+    VTest::newRow("function body")
+        << members << f + u".body"_s << int(MainRegion) << SourceLocation(149, 8, 5, 35);
+    VTest::newRow("function parameter") << members << f + u".parameters[0]"_s
+                                        << int(IdentifierRegion) << SourceLocation(130, 1, 5, 16);
+
+    const VString enums = VString(enumDoc);
+    const VString e = root + u".enumerations[\"E\"][0]"_s;
+    VTest::newRow("enum keyword") << enums << e << int(EnumKeywordRegion)
+                                  << SourceLocation(11, 4, 2, 5);
+    VTest::newRow("enum name") << enums << e << int(IdentifierRegion)
+                               << SourceLocation(16, 1, 2, 10);
+    VTest::newRow("enum {") << enums << e << int(LeftBraceRegion) << SourceLocation(18, 1, 2, 12);
+    VTest::newRow("enum }") << enums << e << int(RightBraceRegion) << SourceLocation(32, 1, 2, 26);
+    VTest::newRow("first member") << enums << e + u".values[0]"_s << int(MainRegion)
+                                  << SourceLocation(20, 1, 2, 14);
+    VTest::newRow("member comma") << enums << e + u".values[1]"_s << int(CommaTokenRegion)
+                                  << SourceLocation(21, 1, 2, 15);
+    VTest::newRow("member equal") << enums << e + u".values[1]"_s << int(EqualTokenRegion)
+                                  << SourceLocation(25, 1, 2, 19);
+    VTest::newRow("member value") << enums << e + u".values[1]"_s << int(EnumValueRegion)
+                                  << SourceLocation(27, 1, 2, 21);
+    VTest::newRow("member") << enums << e + u".values[1]"_s << int(MainRegion)
+                            << SourceLocation(21, 7, 2, 15);
+
+    const VString header = VString(headerDoc);
+    VTest::newRow("pragma keyword")
+        << header << u".pragmas[0]"_s << int(PragmaKeywordRegion) << SourceLocation(0, 6, 1, 1);
+    VTest::newRow("pragma name") << header << u".pragmas[0]"_s << int(IdentifierRegion)
+                                 << SourceLocation(7, 26, 1, 8);
+    VTest::newRow("pragma colon") << header << u".pragmas[0]"_s << int(ColonTokenRegion)
+                                  << SourceLocation(33, 1, 1, 34);
+    VTest::newRow("pragma") << header << u".pragmas[0]"_s << int(MainRegion)
+                            << SourceLocation(0, 50, 1, 1);
+    VTest::newRow("pragma value 1") << header << u".pragmas[0].values[1]"_s
+                                    << int(PragmaValuesRegion) << SourceLocation(43, 7, 1, 44);
+    // imports[0] is the implicit import of the document's folder.
+    VTest::newRow("import keyword")
+        << header << u".imports[1]"_s << int(ImportTokenRegion) << SourceLocation(51, 6, 2, 1);
+    VTest::newRow("import uri") << header << u".imports[1]"_s << int(ImportUriRegion)
+                                << SourceLocation(58, 12, 2, 8);
+    VTest::newRow("import version")
+        << header << u".imports[1]"_s << int(VersionRegion) << SourceLocation(71, 1, 2, 21);
+    VTest::newRow("import as") << header << u".imports[1]"_s << int(AsTokenRegion)
+                               << SourceLocation(73, 2, 2, 23);
+    VTest::newRow("import qualifier")
+        << header << u".imports[1]"_s << int(IdNameRegion) << SourceLocation(76, 1, 2, 26);
+    VTest::newRow("file import") << header << u".imports[2]"_s << int(ImportUriRegion)
+                                 << SourceLocation(85, 8, 3, 8);
+}
+
+void TestZelDomAstCreator::regions()
+{
+    VFETCH(VString, code);
+    VFETCH(VString, node);
+    VFETCH(int, region);
+    VFETCH(SourceLocation, expected);
+    const Doc d = build(code);
+    const FileLocations::Tree t = d.node(node);
+    VVERIFY(t);
+    const SourceLocation found = FileLocations::region(t, FileLocationRegion(region));
+    VCOMPARE(found.offset, expected.offset);
+    VCOMPARE(found.length, expected.length);
+    VCOMPARE(found.startLine, expected.startLine);
+    VCOMPARE(found.startColumn, expected.startColumn);
+}
+
+void TestZelDomAstCreator::objectsAndBindings()
+{
+    const Doc d = build(VString(bindingsDoc));
+    VVERIFY(d.file->isValid());
+    const ZelObject &item = d.root();
+    VCOMPARE(item.name(), u"Item"_s);
+    VCOMPARE(item.idStr(), u"root"_s);
+    VCOMPARE(item.prototypePaths().size(), vsizetype(1));
+    // The id is no binding.
+    VVERIFY(!item.bindings().contains(u"id"_s));
+    VCOMPARE(item.bindings().count(), vsizetype(2));
+
+    const Binding &on = *item.bindings().constFind(u"x"_s);
+    VCOMPARE(on.bindingType(), BindingType::OnBinding);
+    VVERIFY(on.objectValue());
+    VCOMPARE(on.objectValue()->name(), u"NumberAnimation"_s);
+    VCOMPARE(on.objectValue()->prototypePaths().size(), vsizetype(1));
+
+    const Binding &states = *item.bindings().constFind(u"states"_s);
+    VVERIFY(states.arrayValue());
+    VCOMPARE(states.arrayValue()->size(), vsizetype(2));
+    const Path statesPath =
+        Path::fromString(u".components[\"\"][0].objects[0].bindings[\"states\"][0]"_s);
+    VCOMPARE(states.arrayValue()->at(1).pathFromOwner(),
+             statesPath.withField(u"value").withIndex(1));
+    // Entries of an array have no name region of their own.
+    VVERIFY(!d.node(u".components[\"\"][0].objects[0].bindings[\"states\"][0].value[0]"_s)
+                 ->info()
+                 .regions.contains(IdentifierRegion));
+
+    // The items resolve through the document.
+    const DomItem x = d.item.path(
+        Path::fromString(u".components[\"\"][0].objects[0].bindings[\"x\"][0].value"_s));
+    VCOMPARE(x.internalKind(), DomType::ZelObject);
+    VCOMPARE(x.name(), u"NumberAnimation"_s);
+
+    // Script bindings keep their expression's code.
+    const Doc o = build(VString(objectsDoc));
+    const Binding &width = *o.root().bindings().constFind(u"width"_s);
+    VVERIFY(width.scriptExpressionValue());
+    VCOMPARE(width.scriptExpressionValue()->code().toString(), u"20"_s);
+    VCOMPARE(o.root().children().size(), vsizetype(1));
+    VCOMPARE(o.root().children().first().name(), u"Rectangle"_s);
+    VVERIFY(o.messages().isEmpty());
+}
+
+void TestZelDomAstCreator::ids_data()
+{
+    VTest::addColumn<VString>("source");
+    VTest::addColumn<VStringList>("ids");      // "name:index" of the component's ids
+    VTest::addColumn<VStringList>("bindings"); // names of the root object's bindings
+    VTest::addColumn<VString>("message");      // a part of the one message expected
+    VTest::addColumn<VString>("code");         // of the first id's expression
+
+    VTest::newRow("lower case") << u"Item { id: button1 }"_s << VStringList{u"button1:0"_s}
+                                << VStringList() << VString() << u"button1"_s;
+    VTest::newRow("upper case")
+        << u"Item { id: Button1 }"_s << VStringList{u"Button1:0"_s} << VStringList()
+        << u"id attributes should only be a lower case letter followed by letters, numbers or "
+           u"underscore, not Button1"_s
+        << u"Button1"_s;
+    VTest::newRow("string") << u"Item { id: \"b\" }"_s << VStringList() << VStringList{u"id"_s}
+                            << u"not \"b\" "_s << VString();
+    VTest::newRow("same id twice")
+        << u"Item { id: a; Item { id: a } }"_s << VStringList{u"a:0"_s, u"a:1"_s} << VStringList()
+        << VString() << u"a;"_s;
+    VTest::newRow("object binding")
+        << u"Item { id: Item {} }"_s << VStringList() << VStringList{u"id"_s}
+        << u"assuming they refer to an id property"_s << VString();
+    VTest::newRow("array binding")
+        << u"Item { id: [ Item {} ] }"_s << VStringList() << VStringList{u"id"_s}
+        << u"id attributes should have only simple strings as values"_s << VString();
+    VTest::newRow("property named id")
+        << u"Item { property int id }"_s << VStringList() << VStringList()
+        << u"id is a special attribute, that should not be used as property name"_s << VString();
+}
+
+void TestZelDomAstCreator::ids()
+{
+    VFETCH(VString, source);
+    VFETCH(VStringList, ids);
+    VFETCH(VStringList, bindings);
+    VFETCH(VString, message);
+    VFETCH(VString, code);
+    const Doc d = build(source);
+    VStringList foundIds;
+    const VMultiMap<VString, Id> &idMap = d.component().ids();
+    for (const VString &name : idMap.uniqueKeys()) {
+        for (vint64 i = 0; i < idMap.count(name); ++i) {
+            const Id *id = valueFromMultimap(idMap, name, i);
+            foundIds.append(id->name + u':' + VString::number(i));
+        }
+    }
+    VCOMPARE(foundIds, ids);
+    VStringList foundBindings = d.root().bindings().uniqueKeys();
+    VCOMPARE(foundBindings, bindings);
+    const VStringList messages = d.messages();
+    if (message.isEmpty()) {
+        VCOMPARE(messages, VStringList());
+    } else {
+        VCOMPARE(messages.size(), vsizetype(1));
+        VVERIFY2(messages.first().contains(message), messages.first().toUtf8().constData());
+    }
+    if (!ids.isEmpty()) {
+        // An id refers to its object and holds the binding's expression.
+        const Id *id = valueFromMultimap(idMap, idMap.firstKey(), 0);
+        VCOMPARE(id->referredObjectPath, d.file->canonicalPath().withPath(Path::fromString(
+                                             u".components[\"\"][0].objects[0]"_s)));
+        VVERIFY(id->value);
+        VCOMPARE(id->value->code().toString(), code);
+    }
+}
+
+void TestZelDomAstCreator::propertiesSignalsMethods()
+{
+    const Doc d = build(VString(membersDoc));
+    VVERIFY(d.file->isValid());
+    const ZelObject &item = d.root();
+    const PropertyDefinition &kids = *item.propertyDefs().constFind(u"kids"_s);
+    VCOMPARE(kids.typeName, u"list<Item>"_s);
+    VVERIFY(kids.isList);
+    VVERIFY(kids.isDefaultMember);
+    VVERIFY(kids.isRequired);
+    VVERIFY(!kids.isReadonly);
+    const PropertyDefinition &count = *item.propertyDefs().constFind(u"count"_s);
+    VCOMPARE(count.typeName, u"int"_s);
+    // The initial value is a binding of the same name.
+    const Binding &countBinding = *item.bindings().constFind(u"count"_s);
+    VCOMPARE(countBinding.scriptExpressionValue()->code().toString(), u"1 + 2"_s);
+
+    const MethodInfo &moved = *item.methods().constFind(u"moved"_s);
+    VCOMPARE(moved.methodType, MethodInfo::Signal);
+    VCOMPARE(moved.parameters.size(), vsizetype(2));
+    VCOMPARE(moved.parameters[0].name, u"x"_s);
+    VCOMPARE(moved.parameters[0].typeName, u"int"_s);
+    VCOMPARE(moved.parameters[0].typeAnnotationStyle, MethodParameter::TypeAnnotationStyle::Suffix);
+    VCOMPARE(moved.parameters[1].name, u"y"_s);
+    VCOMPARE(moved.parameters[1].typeAnnotationStyle, MethodParameter::TypeAnnotationStyle::Prefix);
+
+    const MethodInfo &f = *item.methods().constFind(u"f"_s);
+    VCOMPARE(f.methodType, MethodInfo::Method);
+    VCOMPARE(f.typeName, u"int"_s);
+    VVERIFY(f.body);
+    VCOMPARE(f.body->code().toString(), u"return a"_s);
+    VCOMPARE(f.body->preCode().toString(), u"function f(a, ...rest): int { "_s);
+    VCOMPARE(f.body->postCode().toString(), u" }"_s);
+    VVERIFY(f.returnType);
+    VVERIFY(f.returnType->code().toString().contains(u"int"_s));
+    VCOMPARE(f.parameters.size(), vsizetype(2));
+    VVERIFY(!f.parameters[0].isRestElement);
+    VVERIFY(f.parameters[1].isRestElement);
+    VCOMPARE(f.parameters[1].name, u"rest"_s);
+    VCOMPARE(f.parameters[1].typeAnnotationStyle, MethodParameter::TypeAnnotationStyle::Suffix);
+
+    // Required by name alone; functions in script code are no methods; an
+    // empty body takes its location from brace to brace.
+    const Doc r = build(u"Item {\n"
+                        u"    required property int a\n"
+                        u"    required b\n"
+                        u"    property var h: { function inner() {} return 1 }\n"
+                        u"    onX: { function local() {} }\n"
+                        u"    function g() {}\n"
+                        u"    Item {}\n"
+                        u"}"_s);
+    const ZelObject &ro = r.root();
+    const PropertyDefinition &b = *ro.propertyDefs().constFind(u"b"_s);
+    VVERIFY(b.isRequired);
+    VVERIFY(b.typeName.isEmpty());
+    VCOMPARE(ro.methods().uniqueKeys(), VStringList{u"g"_s});
+    const MethodInfo &g = *ro.methods().constFind(u"g"_s);
+    VCOMPARE(g.body->code().toString(), u"{}"_s);
+    // What follows is built into the right object.
+    VCOMPARE(ro.children().size(), vsizetype(1));
+}
+
+void TestZelDomAstCreator::enumerations()
+{
+    const Doc d = build(u"Item {\n"
+                        u"    enum E { A, B = 5, C }\n"
+                        u"    enum E { X }\n"
+                        u"    Item { enum Inner { I } }\n"
+                        u"}"_s);
+    const ZelComponent &c = d.component();
+    VCOMPARE(c.enumerations().count(u"E"_s), vsizetype(2));
+    const EnumDecl &e = *valueFromMultimap(c.enumerations(), u"E"_s, 0);
+    VCOMPARE(e.values().size(), vsizetype(3));
+    struct Row
+    {
+        const char16_t *name;
+        double value;
+        EnumItem::ValueKind kind;
+    };
+    const Row rows[] = {{u"A", 0, EnumItem::ValueKind::ImplicitValue},
+                        {u"B", 5, EnumItem::ValueKind::ExplicitValue},
+                        {u"C", 6, EnumItem::ValueKind::ImplicitValue}};
+    for (vsizetype i = 0; i < 3; ++i) {
+        VCOMPARE(e.values()[i].name(), VString(rows[i].name));
+        VCOMPARE(e.values()[i].value(), rows[i].value);
+        VCOMPARE(e.values()[i].valueKind(), rows[i].kind);
+    }
+    VCOMPARE(valueFromMultimap(c.enumerations(), u"E"_s, 1)->values().first().name(), u"X"_s);
+    // Enumerations of nested objects belong to the component.
+    VVERIFY(c.enumerations().contains(u"Inner"_s));
+    // Only the member with a value has value regions.
+    const FileLocations::Tree a =
+        d.node(u".components[\"\"][0].enumerations[\"E\"][0].values[0]"_s);
+    VVERIFY(!a->info().regions.contains(EnumValueRegion));
+    VVERIFY(!a->info().regions.contains(EqualTokenRegion));
+}
+
+void TestZelDomAstCreator::longEnumeration()
+{
+    // Far more members than the walk's nesting limit: all are kept, in order.
+    const int n = 6000;
+    VString code = u"Item { enum Big { "_s;
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            code += u", "_s;
+        code += u"M"_s + VString::number(i);
+    }
+    code += u" } }"_s;
+    const Doc d = build(code);
+    const EnumDecl &e = *valueFromMultimap(d.component().enumerations(), u"Big"_s, 0);
+    VCOMPARE(e.values().size(), vsizetype(n));
+    VCOMPARE(e.values().last().name(), u"M"_s + VString::number(n - 1));
+    VCOMPARE(e.values().last().value(), double(n - 1));
+    VVERIFY(d.messages().isEmpty());
+}
+
+void TestZelDomAstCreator::inlineComponents()
+{
+    const Doc d = build(u"Item {\n"
+                        u"    component Button: Rectangle { id: b; enum K { V } }\n"
+                        u"    Button { id: main }\n"
+                        u"}"_s);
+    const ZelComponent &root = d.component();
+    VCOMPARE(root.name(), u"Main"_s);
+    const ZelComponent &button = d.component(u"Button"_s);
+    VCOMPARE(button.name(), u"Main.Button"_s);
+    VCOMPARE(button.objects().size(), vsizetype(1));
+    VCOMPARE(button.objects().first().name(), u"Rectangle"_s);
+    VCOMPARE(button.ids().uniqueKeys(), VStringList{u"b"_s});
+    VVERIFY(button.enumerations().contains(u"K"_s));
+    VCOMPARE(root.ids().uniqueKeys(), VStringList{u"main"_s});
+    VVERIFY(!root.enumerations().contains(u"K"_s));
+    const FileLocations::Tree t = d.node(u".components[\"Button\"][0]"_s);
+    VVERIFY(t);
+    VCOMPARE(FileLocations::region(t, ComponentKeywordRegion).offset, vuint32(11));
+    VCOMPARE(FileLocations::region(t, IdentifierRegion).offset, vuint32(21));
+}
+
+void TestZelDomAstCreator::annotations()
+{
+    const Doc d = build(u"Item {\n"
+                        u"    @Deprecated { reason: \"old\" }\n"
+                        u"    x: Item {}\n"
+                        u"    @A {} property int p: 1\n"
+                        u"    @M {} function f() {}\n"
+                        u"    @O {} Item {}\n"
+                        u"}"_s);
+    VVERIFY2(d.file->isValid(), d.messages().join(u'\n').toUtf8().constData());
+    const ZelObject &item = d.root();
+    // On an object binding the annotation goes to the binding.
+    const Binding &x = *item.bindings().constFind(u"x"_s);
+    VCOMPARE(x.annotations().size(), vsizetype(1));
+    VCOMPARE(x.annotations().first().name(), u"@Deprecated"_s);
+    VVERIFY(x.annotations().first().bindings().contains(u"reason"_s));
+    VCOMPARE(x.objectValue()->annotations().size(), vsizetype(0));
+    // An annotated property with a value passes its annotation, marked, to
+    // the binding.
+    const PropertyDefinition &p = *item.propertyDefs().constFind(u"p"_s);
+    VCOMPARE(p.annotations.size(), vsizetype(1));
+    VCOMPARE(p.annotations.first().name(), u"@A"_s);
+    const Binding &pb = *item.bindings().constFind(u"p"_s);
+    VCOMPARE(pb.annotations().size(), vsizetype(1));
+    VCOMPARE(pb.annotations().first().name(), u"@A"_s);
+    VCOMPARE(pb.annotations().first().annotations().size(), vsizetype(1));
+    VCOMPARE(pb.annotations().first().annotations().first().name(), u"duplicate"_s);
+    const MethodInfo &f = *item.methods().constFind(u"f"_s);
+    VCOMPARE(f.annotations.size(), vsizetype(1));
+    VCOMPARE(f.annotations.first().name(), u"@M"_s);
+    VCOMPARE(item.children().first().annotations().size(), vsizetype(1));
+
+    // Enumerations take none.
+    VTest::ignoreMessage(VtWarningMsg,
+                         VRegularExpression(u"Unexpected container object for annotation:"_s));
+    const Doc e = build(u"Item { @A {} enum E { V } }"_s);
+    VVERIFY2(e.file->isValid(), e.messages().join(u'\n').toUtf8().constData());
+    VVERIFY(e.component().enumerations().contains(u"E"_s));
+}
+
+void TestZelDomAstCreator::importsAndPragmas()
+{
+    const Doc d = build(u"pragma Singleton\n"
+                        u"pragma P: a, b\n"
+                        u"pragma P\n"
+                        u"import Vyr.Controls\n"
+                        u"import Vyr.Layouts 2\n"
+                        u"import Vyr.Shapes 2.3 as S\n"
+                        u"import \"../lib\" as L\n"
+                        u"Item {}"_s);
+    const VList<Import> &imports = d.file->imports();
+    VCOMPARE(imports.size(), vsizetype(5));
+    VVERIFY(imports[0].implicit);
+    VCOMPARE(imports[0].uri.absoluteLocalPath(), u"/work/doc"_s);
+    VCOMPARE(imports[1].uri.moduleUri(), u"Vyr.Controls"_s);
+    VCOMPARE(imports[1].version.majorVersion, Version::Latest);
+    VCOMPARE(imports[1].version.minorVersion, Version::Latest);
+    VCOMPARE(imports[2].version.majorVersion, 2);
+    VCOMPARE(imports[2].version.minorVersion, Version::Latest);
+    VCOMPARE(imports[3].version.majorVersion, 2);
+    VCOMPARE(imports[3].version.minorVersion, 3);
+    VCOMPARE(imports[3].importId, u"S"_s);
+    VVERIFY(!imports[3].implicit);
+    VVERIFY(!imports[4].uri.isModule());
+    VCOMPARE(imports[4].importId, u"L"_s);
+    // Without a qualifier there are no qualifier regions.
+    const FileLocations::Tree plain = d.node(u".imports[1]"_s);
+    VVERIFY(!plain->info().regions.contains(AsTokenRegion));
+    VVERIFY(!plain->info().regions.contains(IdNameRegion));
+
+    const VList<Pragma> &pragmas = d.file->pragmas();
+    VCOMPARE(pragmas.size(), vsizetype(3));
+    VCOMPARE(pragmas[1].name, u"P"_s);
+    VCOMPARE(pragmas[1].values, VStringList({u"a"_s, u"b"_s}));
+    VCOMPARE(pragmas[2].name, u"P"_s);
+    VVERIFY(pragmas[2].values.isEmpty());
+    VVERIFY(d.node(u".pragmas[1].values[1]"_s));
+    VVERIFY(d.component().isSingleton());
+    VVERIFY(!d.component().isCreatable());
+}
+
+void TestZelDomAstCreator::rootComponent_data()
+{
+    VTest::addColumn<VString>("path");
+    VTest::addColumn<VString>("name");
+    VTest::addColumn<VString>("folderImport"); // empty: none
+
+    VTest::newRow("plain") << u"/a/b/Main.zel"_s << u"Main"_s << u"/a/b"_s;
+    VTest::newRow("several dots") << u"/a/Button.ui.zel"_s << u"Button"_s << u"/a"_s;
+    VTest::newRow("no path") << VString() << VString() << VString();
+}
+
+void TestZelDomAstCreator::rootComponent()
+{
+    VFETCH(VString, path);
+    VFETCH(VString, name);
+    VFETCH(VString, folderImport);
+    const Doc d = build(u"pragma singleton\nItem {}"_s, path);
+    VCOMPARE(d.component().name(), name);
+    // The pragma's name is compared without regard to case.
+    VVERIFY(d.component().isSingleton());
+    const VList<Import> &imports = d.file->imports();
+    if (folderImport.isEmpty()) {
+        VVERIFY(imports.isEmpty());
+    } else {
+        VCOMPARE(imports.size(), vsizetype(1));
+        VVERIFY(imports.first().implicit);
+        VCOMPARE(imports.first().uri.absoluteLocalPath(), folderImport);
+        VCOMPARE(imports.first().version.majorVersion, Version::Undefined);
+    }
+    const Doc plain = build(u"Item {}"_s, path);
+    VVERIFY(!plain.component().isSingleton());
+    VVERIFY(plain.component().isCreatable());
+}
+
+void TestZelDomAstCreator::syntaxErrors()
+{
+    // What parses is built; the parser's messages stay with the document.
+    const Doc d = build(u"Item {\n    width: 20\n    height: \n}\n"_s);
+    VVERIFY(!d.file->isValid());
+    VVERIFY(!d.messages().isEmpty());
+    const Doc empty = build(u"this is not a document"_s);
+    VVERIFY(!empty.file->isValid());
+    VVERIFY(!empty.messages().isEmpty());
+}
+
+void TestZelDomAstCreator::deepNesting()
+{
+    // A long sum nests its additions to the left, beyond the walk's limit:
+    // one error, and the bindings before and after are built.
+    const int terms = 5000;
+    VString code = u"Item {\n    a: 1\n    b: 1"_s;
+    for (int i = 1; i < terms; ++i)
+        code += u" + 1"_s;
+    code += u"\n    c: 3\n}"_s;
+    const Doc d = build(code);
+    if (!d.file->isValid())
+        VSKIP("the parser refuses expressions nested this deep");
+    const VStringList messages = d.messages();
+    VCOMPARE(
+        messages.count(u"Maximum statement or expression depth exceeded in ZelDomAstCreator"_s),
+        vsizetype(1));
+    VVERIFY(d.root().bindings().contains(u"a"_s));
+    VVERIFY(d.root().bindings().contains(u"b"_s));
+    VVERIFY(d.root().bindings().contains(u"c"_s));
+}
+
+void TestZelDomAstCreator::comments()
+{
+    const VString code = u"// head\nItem {\n    width: 20 // w\n}\n"_s;
+    const Doc plain = build(code, u"/work/doc/Main.zel"_s, DomCreationOption::Plain);
+    const Doc none = build(code, u"/work/doc/Main.zel"_s, DomCreationOption::PlainNoComments);
+    // Both have their objects, only the first their comments.
+    VCOMPARE(plain.root().name(), u"Item"_s);
+    VCOMPARE(none.root().name(), u"Item"_s);
+    auto count = [](const Doc &d) {
+        vsizetype n = 0;
+        for (const auto &e : d.file->astComments()->commentedElements())
+            n += e.preComments().size() + e.postComments().size();
+        return n;
+    };
+    VCOMPARE(count(none), vsizetype(0));
+    VCOMPARE(count(plain), vsizetype(2));
+}
+
+void TestZelDomAstCreator::populateNonDocument()
+{
+    auto env = std::make_shared<DomEnvironment>(
+        VList<VString>(), DomEnvironment::Option::NoDependencies, DomCreationOption::Plain);
+    auto js = std::make_shared<JsFile>();
+    VTest::ignoreMessage(VtWarningMsg, "populateZelFile called on non zelFile");
+    env->populateFromZelFile(MutableDomItem(DomItem(env).copy(js)));
+}
+
+VTEST_MAIN(TestZelDomAstCreator)

@@ -1,0 +1,996 @@
+#include "vyr/zelcompiler/vzeljsimportvisitor.h"
+
+#include "vyr/core/vdir.h"
+#include "vyr/core/vfileinfo.h"
+#include "vyr/core/vstringliteral.h"
+#include "vyr/zel/vzeljsast.h"
+#include "vyr/zelcompiler/vzeljslogger.h"
+#include "vyr/zelcompiler/vzeljsresourcefilemapper.h"
+#include "vyr/zelcompiler/vzeljsutils.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+using namespace Vyr::StringLiterals;
+using namespace VZelJS::AST;
+
+namespace {
+
+VZelJS::SourceLocation spanOf(UiQualifiedId *id)
+{
+    if (!id)
+        return {};
+    VZelJS::SourceLocation location = id->identifierToken;
+    for (UiQualifiedId *part = id->next; part; part = part->next)
+        location.length = part->identifierToken.end() - location.begin();
+    return location;
+}
+
+VZelJS::SourceLocation span(const VZelJS::SourceLocation &first, const VZelJS::SourceLocation &last)
+{
+    VZelJS::SourceLocation location = first;
+    if (last.isValid() && last.end() > first.begin())
+        location.length = last.end() - first.begin();
+    return location;
+}
+
+bool startsLower(VStringView name)
+{
+    return !name.isEmpty() && name.at(0).isLower();
+}
+
+// "onXChanged" and "onPressed" are handlers; "one" and "on" are not.
+bool isHandlerName(const VString &name)
+{
+    return name.size() > 2 && name.startsWith(u"on"_s) &&
+           (name.at(2).isUpper() || name.at(2) == u'_');
+}
+
+VString typeText(Type *type)
+{
+    return type ? type->toString() : VString();
+}
+
+} // namespace
+
+namespace VZelJS {
+
+const VZelJSScope *IdTable::componentOf(const VZelJSScope *scope)
+{
+    VZelJSScope::Ptr keep;
+    while (scope) {
+        if (scope->scopeType() == VZelJSScope::ZELScope &&
+            (scope->isFileRootComponent() || scope->isInlineComponent() ||
+             scope->isWrappedInImplicitComponent()))
+            return scope;
+        keep = scope->parentScope();
+        if (!keep)
+            return scope;
+        scope = keep.get();
+    }
+    return nullptr;
+}
+
+} // namespace VZelJS
+
+VZelJSImportVisitor::VZelJSImportVisitor(const VZelJSScopeHandle &target, VZelJSImporter *importer,
+                                         VZelJSLogger *logger,
+                                         const VString &implicitImportDirectory,
+                                         const VStringList &zeldirFiles)
+    : VZelJSImportVisitor(target.data(), importer, logger, implicitImportDirectory, zeldirFiles)
+{}
+
+VZelJSImportVisitor::VZelJSImportVisitor(const VZelJSScope::Ptr &target, VZelJSImporter *importer,
+                                         VZelJSLogger *logger,
+                                         const VString &implicitImportDirectory,
+                                         const VStringList &zeldirFiles)
+    : m_target(target ? target : VZelJSScope::create()), m_importer(importer), m_logger(logger),
+      m_implicitImportDirectory(implicitImportDirectory), m_zeldirFiles(zeldirFiles),
+      m_ids(std::make_shared<VZelJS::IdTable>())
+{}
+
+VZelJSImportVisitor::~VZelJSImportVisitor() = default;
+
+VString VZelJSImportVisitor::implicitImportDirectory(const VString &filePath,
+                                                     const VZelJSResourceFileMapper *mapper)
+{
+    const VString path = VZelJSUtils::zelBuildPathFromSourcePath(mapper, filePath);
+    const vsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return u"."_s;
+    if (slash == 0)
+        return u"/"_s;
+    return path.left(slash);
+}
+
+// ---------------------------------------------------------------------------
+// Scope stack.
+
+void VZelJSImportVisitor::enter(Node *node, const VZelJSScope::Ptr &scope)
+{
+    m_entered.append({node, scope});
+    m_current = scope;
+}
+
+void VZelJSImportVisitor::leave(Node *node)
+{
+    if (m_entered.isEmpty() || m_entered.constLast().first != node)
+        return;
+    m_entered.removeLast();
+    m_current = m_entered.isEmpty() ? VZelJSScope::Ptr() : m_entered.constLast().second;
+}
+
+VZelJSScope::Ptr VZelJSImportVisitor::enterJavaScriptScope(Node *node, VZelJSScope::ScopeType type,
+                                                           const VString &name,
+                                                           const VZelJS::SourceLocation &location)
+{
+    auto scope = VZelJSScope::create(type, m_current ? m_current : m_target);
+    scope->setBaseTypeName(name);
+    scope->setFilePath(m_target->filePath());
+    scope->setSourceLocation(location);
+    enter(node, scope);
+    return scope;
+}
+
+VZelJSScope::Ptr VZelJSImportVisitor::objectScopeOf(VZelJSScope::Ptr scope) const
+{
+    while (scope && scope->scopeType() != VZelJSScope::ZELScope)
+        scope = scope->parentScope();
+    return scope ? scope : m_target;
+}
+
+VZelJSScope::Ptr VZelJSImportVisitor::functionScopeAround() const
+{
+    for (VZelJSScope::Ptr scope = m_current; scope; scope = scope->parentScope()) {
+        if (scope->scopeType() == VZelJSScope::JSFunctionScope)
+            return scope;
+        if (scope->scopeType() != VZelJSScope::JSLexicalScope)
+            break;
+    }
+    return m_current;
+}
+
+// ---------------------------------------------------------------------------
+// Types.
+
+void VZelJSImportVisitor::addTypes(const VZelJS::ContextualTypes &types)
+{
+    for (auto it = types.types().cbegin(); it != types.types().cend(); ++it)
+        m_types.insert(it.key(), it.value());
+}
+
+VZelJSScope::ConstPtr VZelJSImportVisitor::resolveType(const VString &name) const
+{
+    const auto it = m_types.constFind(name);
+    if (it != m_types.cend())
+        return it.value().scope.data();
+    return nullptr;
+}
+
+void VZelJSImportVisitor::logImportProblems(const VList<VZelJS::DiagnosticMessage> &problems,
+                                            const VZelJS::SourceLocation &location)
+{
+    if (!m_logger)
+        return;
+    for (const auto &problem : problems)
+        m_logger->log(problem.message, zelImport, problem.loc.isValid() ? problem.loc : location);
+}
+
+// The known type name nearest to `name` by edit distance, when it is near
+// enough to be a misspelling (at most a third of the name's length); the
+// first in alphabetical order among equally near ones.
+VString VZelJSImportVisitor::closestTypeName(const VString &name) const
+{
+    const vsizetype limit = name.size() / 3;
+    if (limit == 0)
+        return VString();
+    VString best;
+    vsizetype bestDistance = limit + 1;
+    std::vector<vsizetype> previous(std::size_t(name.size() + 1));
+    std::vector<vsizetype> current(previous.size());
+    for (auto it = m_types.cbegin(); it != m_types.cend(); ++it) {
+        const VString &candidate = it.key();
+        if (candidate.contains(u'$') || candidate == name ||
+            std::abs(candidate.size() - name.size()) > limit)
+            continue;
+        for (vsizetype j = 0; j <= name.size(); ++j)
+            previous[std::size_t(j)] = j;
+        for (vsizetype i = 1; i <= candidate.size(); ++i) {
+            current[0] = i;
+            for (vsizetype j = 1; j <= name.size(); ++j) {
+                const vsizetype substitution =
+                    previous[std::size_t(j - 1)] + (candidate.at(i - 1) == name.at(j - 1) ? 0 : 1);
+                current[std::size_t(j)] = std::min(
+                    {previous[std::size_t(j)] + 1, current[std::size_t(j - 1)] + 1, substitution});
+            }
+            std::swap(previous, current);
+        }
+        const vsizetype distance = previous[std::size_t(name.size())];
+        if (distance < bestDistance || (distance == bestDistance && candidate < best)) {
+            bestDistance = distance;
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+void VZelJSImportVisitor::logUnresolvedType(const VString &name,
+                                            const VZelJS::SourceLocation &location)
+{
+    if (!m_logger)
+        return;
+    std::optional<VZelJSFixSuggestion> suggestion;
+    const VString closest = closestTypeName(name);
+    if (!closest.isEmpty())
+        suggestion =
+            VZelJSFixSuggestion(u"Did you mean \""_s + closest + u"\"?"_s, location, closest);
+    m_logger->log(name + u" was not found. Did you add all imports and dependencies?"_s, zelImport,
+                  location, true, true, suggestion);
+}
+
+void VZelJSImportVisitor::setBaseType(const VZelJSScope::Ptr &scope, const VString &name,
+                                      const VZelJS::SourceLocation &location)
+{
+    scope->setBaseTypeName(name);
+    const auto it = m_types.constFind(name);
+    if (it == m_types.cend()) {
+        logUnresolvedType(name, location);
+        return;
+    }
+    const VZelJSScopeConstHandle base = it.value().scope;
+    // A chain of bases leading back to this scope is cut here; bases still
+    // pending are not loaded for the check.
+    std::shared_ptr<const VZelJSScope> step = base.data();
+    for (int depth = 0; step && depth < 100000; ++depth) {
+        if (step == scope) {
+            if (m_logger)
+                m_logger->log(u"The base type "_s + name + u" of "_s + scope->internalName() +
+                                  u" leads back to it"_s,
+                              zelImport, location);
+            return;
+        }
+        step = step->baseTypeHandle().data();
+    }
+    scope->setBaseType(base);
+}
+
+VZelJSScope::Ptr VZelJSImportVisitor::newObjectScope(UiQualifiedId *typeName)
+{
+    auto scope = VZelJSScope::create(VZelJSScope::ZELScope, m_current ? m_current : m_target);
+    scope->setFilePath(m_target->filePath());
+    scope->setSourceLocation(spanOf(typeName));
+    if (typeName)
+        setBaseType(scope, typeName->toString(), spanOf(typeName));
+    return scope;
+}
+
+// "Mode" (an enumeration of the object) or "Type.Mode" (of a type it names):
+// a property of an enumeration type.
+bool VZelJSImportVisitor::isEnumerationName(const VZelJSScope::Ptr &owner,
+                                            const VString &name) const
+{
+    const vsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return owner->hasEnumeration(name);
+    const VZelJSScope::ConstPtr type = resolveType(name.left(dot));
+    return type && type->hasEnumeration(name.mid(dot + 1));
+}
+
+bool VZelJSImportVisitor::isComponentProperty(const VZelJSScope::Ptr &owner,
+                                              const VString &name) const
+{
+    const VZelJSMetaProperty property = owner->property(name);
+    if (!property.isValid())
+        return false;
+    const VZelJSScope::ConstPtr type = property.type();
+    const VString typeName = type ? type->internalName() : property.typeName();
+    return typeName == u"VZelComponent"_s || typeName == u"Component"_s;
+}
+
+// ---------------------------------------------------------------------------
+// Document, imports and pragmas.
+
+bool VZelJSImportVisitor::visit(UiProgram *node)
+{
+    m_target->clearDocumentContents();
+    m_target->setScopeType(VZelJSScope::ZELScope);
+    m_target->setIsComposite(true);
+    m_target->setIsFileRootComponent(true);
+    if (m_target->filePath().isEmpty() && m_logger && !m_logger->filePath().isEmpty())
+        m_target->setFilePath(VDir::cleanPath(m_logger->filePath()));
+    if (m_target->internalName().isEmpty() && !m_target->filePath().isEmpty())
+        m_target->setInternalName(VFileInfo(m_target->filePath()).baseName());
+    enter(node, m_target);
+
+    if (m_importer) {
+        addTypes(m_importer->importBuiltins());
+        if (!m_implicitImportDirectory.isEmpty())
+            addTypes(m_importer->importDirectory(m_implicitImportDirectory));
+    }
+    // The document's own file names the document itself.
+    if (!m_target->internalName().isEmpty() && !m_target->filePath().isEmpty()) {
+        const auto own = m_types.constFind(m_target->internalName());
+        if (own == m_types.cend() || own.value().scope.data()->filePath() == m_target->filePath())
+            m_types.insert(m_target->internalName(), {VZelJSScopeConstHandle(m_target), {}});
+    }
+    return true;
+}
+
+void VZelJSImportVisitor::endVisit(UiProgram *)
+{
+    resolveAliases();
+    assignRuntimeFunctionIndices();
+    m_entered.clear();
+    m_current = m_target;
+}
+
+bool VZelJSImportVisitor::visit(UiPragma *node)
+{
+    if (node->name == u"Singleton"_s) {
+        m_target->setIsSingleton(true);
+    } else if (node->name == u"ComponentBehavior"_s) {
+        for (UiPragmaValueList *value = node->values; value; value = value->next) {
+            if (value->value == u"Bound"_s)
+                m_ids->componentsBound = true;
+            else if (value->value == u"Unbound"_s)
+                m_ids->componentsBound = false;
+        }
+    }
+    return true;
+}
+
+bool VZelJSImportVisitor::visit(UiImport *node)
+{
+    if (!m_importer)
+        return true;
+    const VString qualifier(node->importId);
+    if (!qualifier.isEmpty() && !m_qualifiers.contains(qualifier))
+        m_qualifiers.append(qualifier);
+    const VZelJS::SourceLocation location = node->fileNameToken;
+    if (node->importUri) {
+        VZelJS::TypeVersion version;
+        if (node->version) {
+            version.major = node->version->majorVersion;
+            version.minor = node->version->minorVersion;
+        }
+        VList<VZelJS::DiagnosticMessage> problems;
+        addTypes(
+            m_importer->importModule(node->importUri->toString(), qualifier, version, &problems));
+        logImportProblems(problems, location);
+        return true;
+    }
+    const VString written(node->fileName);
+    if (written.isEmpty())
+        return true;
+    VString path = written;
+    if (VDir::isRelativePath(path) && !path.startsWith(u":/"_s)) {
+        const VString folder = !m_implicitImportDirectory.isEmpty()
+                                   ? m_implicitImportDirectory
+                                   : implicitImportDirectory(m_target->filePath(), nullptr);
+        path = VDir::cleanPath(folder + u'/' + written);
+    }
+    if (written.endsWith(u".js"_s) || written.endsWith(u".mjs"_s)) {
+        VList<VZelJS::DiagnosticMessage> problems;
+        addTypes(m_importer->importScript(path, qualifier, &problems));
+        logImportProblems(problems, location);
+        return true;
+    }
+    if (!VFileInfo(path).isDir()) {
+        if (m_logger)
+            m_logger->log(u"Directory \""_s + written + u"\" does not exist"_s, zelImport,
+                          location);
+        return true;
+    }
+    addTypes(m_importer->importDirectory(path, qualifier));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Objects and components.
+
+bool VZelJSImportVisitor::visit(UiInlineComponent *node)
+{
+    auto scope = VZelJSScope::create(VZelJSScope::ZELScope, m_current ? m_current : m_target);
+    const VString name(node->name);
+    scope->setInlineComponentName(name);
+    scope->setInternalName(name);
+    scope->setOwnModuleName(m_target->ownModuleName());
+    scope->setIsComposite(true);
+    scope->setFilePath(m_target->filePath());
+    scope->setSourceLocation(node->identifierToken);
+    if (node->component)
+        m_inlineRoots.append(node->component);
+    // The component is known by its name and, qualified, by the document's.
+    m_types.insert(name, {VZelJSScopeConstHandle(scope), {}});
+    if (!m_target->internalName().isEmpty())
+        m_types.insert(m_target->internalName() + u'.' + name, {VZelJSScopeConstHandle(scope), {}});
+    enter(node, scope);
+    return true;
+}
+
+void VZelJSImportVisitor::endVisit(UiInlineComponent *node)
+{
+    leave(node);
+}
+
+bool VZelJSImportVisitor::visit(UiObjectDefinition *node)
+{
+    UiQualifiedId *typeName = node->qualifiedTypeNameId;
+    const VZelJS::SourceLocation location = spanOf(typeName);
+
+    // The root object fills the target; an inline component's object fills
+    // the component's scope. Neither enters a scope of its own.
+    const bool inlineRoot = m_inlineRoots.contains(node);
+    if (inlineRoot || (!m_rootSeen && m_current == m_target)) {
+        if (!inlineRoot)
+            m_rootSeen = true;
+        const VZelJSScope::Ptr scope = m_current;
+        if (!inlineRoot)
+            scope->setSourceLocation(location);
+        if (typeName)
+            setBaseType(scope, typeName->toString(), location);
+        return true;
+    }
+
+    // "font { ... }": a block of bindings of the grouped property "font".
+    if (typeName && !typeName->next && startsLower(typeName->name)) {
+        bool attached = false;
+        auto group = groupScopeFor(m_current, typeName->toString(), location, &attached);
+        enter(node, group);
+        return true;
+    }
+
+    auto owner = m_current ? m_current : m_target;
+    auto scope = newObjectScope(typeName);
+    if (!m_arrayBindings.isEmpty() && m_arrayBindings.constLast().owner == owner) {
+        const ArrayBinding &array = m_arrayBindings.constLast();
+        scope->setIsWrappedInImplicitComponent(array.wrapped);
+        VZelJSMetaPropertyBinding binding(location, array.name);
+        binding.setObject(VZelJSScopeConstHandle(scope));
+        array.owner->addOwnPropertyBinding(binding);
+    } else if (owner->scopeType() == VZelJSScope::ZELScope) {
+        // A child object is a value of its parent's default property.
+        const VString defaultProperty = owner->defaultPropertyName();
+        if (!defaultProperty.isEmpty()) {
+            scope->setIsWrappedInImplicitComponent(isComponentProperty(owner, defaultProperty));
+            addObjectBinding(owner, defaultProperty, scope, VZelSA::BindingType::Object, location);
+        }
+    }
+    enter(node, scope);
+    return true;
+}
+
+void VZelJSImportVisitor::endVisit(UiObjectDefinition *node)
+{
+    leave(node);
+}
+
+void VZelJSImportVisitor::addObjectBinding(const VZelJSScope::Ptr &owner, const VString &name,
+                                           const VZelJSScope::Ptr &object, VZelSA::BindingType type,
+                                           const VZelJS::SourceLocation &location)
+{
+    VZelJSMetaPropertyBinding binding(location, name);
+    binding.setObject(VZelJSScopeConstHandle(object), type);
+    owner->addOwnPropertyBinding(binding);
+}
+
+// The scope a dotted binding name lands in: the object for "x", the grouped
+// or attached scope for "anchors.left" or "Keys.enabled" (nested for longer
+// names). The last part is returned in `propertyName`.
+VZelJSScope::Ptr VZelJSImportVisitor::bindingOwner(UiQualifiedId *id, VString *propertyName)
+{
+    VZelJSScope::Ptr owner = m_current ? m_current : m_target;
+    if (!id) {
+        propertyName->clear();
+        return owner;
+    }
+    UiQualifiedId *part = id;
+    // "VB.Keys.enabled": a qualifier and a type make one attached name.
+    if (part->next && part->next->next && m_qualifiers.contains(VString(part->name))) {
+        const VString qualified = VString(part->name) + u'.' + VString(part->next->name);
+        bool attached = false;
+        owner = groupScopeFor(owner, qualified, part->identifierToken, &attached);
+        part = part->next->next;
+    }
+    for (; part->next; part = part->next) {
+        bool attached = false;
+        owner = groupScopeFor(owner, VString(part->name), part->identifierToken, &attached);
+    }
+    *propertyName = VString(part->name);
+    return owner;
+}
+
+// The grouped or attached scope of `name` in `owner`: one per object and
+// name, made at its first occurrence and recorded there by one binding.
+VZelJSScope::Ptr VZelJSImportVisitor::groupScopeFor(const VZelJSScope::Ptr &owner,
+                                                    const VString &name,
+                                                    const VZelJS::SourceLocation &location,
+                                                    bool *attached)
+{
+    for (const VZelJSMetaPropertyBinding &binding : owner->ownPropertyBindingsInSourceOrder()) {
+        if (binding.propertyName() != name)
+            continue;
+        if (binding.bindingType() == VZelSA::BindingType::GroupProperty) {
+            *attached = false;
+            return std::const_pointer_cast<VZelJSScope>(binding.groupType().data());
+        }
+        if (binding.bindingType() == VZelSA::BindingType::AttachedProperty) {
+            *attached = true;
+            return std::const_pointer_cast<VZelJSScope>(binding.attachedType().data());
+        }
+    }
+    VZelJSScope::ConstPtr attachingType;
+    if (!name.isEmpty() && name.at(0).isUpper() && !owner->hasProperty(name))
+        attachingType = resolveType(name);
+    if (!attachingType && name.contains(u'.'))
+        attachingType = resolveType(name);
+    *attached = bool(attachingType);
+
+    auto scope = VZelJSScope::create(
+        *attached ? VZelJSScope::AttachedPropertyScope : VZelJSScope::GroupedPropertyScope, owner);
+    scope->setFilePath(m_target->filePath());
+    scope->setSourceLocation(location);
+    VZelJSMetaPropertyBinding binding(location, name);
+    if (*attached) {
+        const VZelJSScope::ConstPtr type = attachingType->attachedType();
+        scope->setInternalName(attachingType->attachedTypeName().isEmpty()
+                                   ? name + u" (attached)"_s
+                                   : attachingType->attachedTypeName());
+        scope->setBaseTypeName(attachingType->attachedTypeName());
+        if (type)
+            scope->setBaseType(VZelJSScopeConstHandle(type));
+        else if (m_logger)
+            m_logger->log(name + u" has no attached properties"_s, zelMissingProperty, location);
+        scope->setAccessSemantics(VZelJSScope::AccessSemantics::Reference);
+        binding.setAttachedType(VZelJSScopeConstHandle(scope));
+    } else {
+        scope->setInternalName(name + u" (grouped)"_s);
+        const VZelJSMetaProperty property = owner->property(name);
+        if (property.isValid()) {
+            const VZelJSScope::ConstPtr type = property.type();
+            scope->setBaseTypeName(type ? type->internalName() : property.typeName());
+            if (type) {
+                scope->setBaseType(VZelJSScopeConstHandle(type));
+                scope->setAccessSemantics(type->accessSemantics());
+            }
+        }
+        binding.setGroupType(VZelJSScopeConstHandle(scope));
+    }
+    owner->addOwnPropertyBinding(binding);
+    return scope;
+}
+
+bool VZelJSImportVisitor::visit(UiObjectBinding *node)
+{
+    VString name;
+    auto owner = bindingOwner(node->qualifiedId, &name);
+    auto scope = newObjectScope(node->qualifiedTypeNameId);
+    VZelSA::BindingType type = VZelSA::BindingType::Object;
+    if (node->hasOnToken) {
+        const VZelJSScope::ConstPtr base = scope->baseType();
+        type = base && base->hasInterface(u"VZelPropertyValueSource"_s)
+                   ? VZelSA::BindingType::ValueSource
+                   : VZelSA::BindingType::Interceptor;
+    } else {
+        scope->setIsWrappedInImplicitComponent(isComponentProperty(owner, name));
+    }
+    addObjectBinding(owner, name, scope, type, spanOf(node->qualifiedId));
+    enter(node, scope);
+    return true;
+}
+
+void VZelJSImportVisitor::endVisit(UiObjectBinding *node)
+{
+    leave(node);
+}
+
+bool VZelJSImportVisitor::visit(UiArrayBinding *node)
+{
+    VString name;
+    auto owner = bindingOwner(node->qualifiedId, &name);
+    m_arrayBindings.append({node, owner, name, isComponentProperty(owner, name)});
+    return true;
+}
+
+void VZelJSImportVisitor::endVisit(UiArrayBinding *node)
+{
+    if (!m_arrayBindings.isEmpty() && m_arrayBindings.constLast().node == node)
+        m_arrayBindings.removeLast();
+}
+
+// ---------------------------------------------------------------------------
+// Bindings.
+
+// The next relative function index of `scope`; its absolute index is set
+// after the walk (until then the scope holds -1 for it).
+int VZelJSImportVisitor::nextFunctionIndex(const VZelJSScope::Ptr &scope)
+{
+    const int index = int(scope->ownRuntimeFunctionIndices().size());
+    scope->addOwnRuntimeFunctionIndex(-1);
+    return index;
+}
+
+void VZelJSImportVisitor::injectSignalParameters(const VZelJSScope::Ptr &owner,
+                                                 const VString &handlerName,
+                                                 const VZelJSScope::Ptr &functionScope)
+{
+    if (handlerName.size() < 3)
+        return;
+    const VString signal = VString(handlerName.at(2).toLower()) + handlerName.mid(3);
+    // The first signal of that name in the search order (the extension of
+    // each type before the type; a namespace extension has no signals).
+    const auto declare = [&](const VZelJSScope *type) {
+        if (!type || !type->hasOwnMethod(signal))
+            return false;
+        for (const VZelJSMetaMethod &method : type->ownMethods(signal)) {
+            if (method.methodType() != VZelJSMetaMethodType::Signal)
+                continue;
+            for (const VZelJSMetaParameter &parameter : method.parameters()) {
+                if (!parameter.name().isEmpty())
+                    declareJSName(functionScope, parameter.name(), {},
+                                  VZelJSScope::JavaScriptIdentifier::Injected, false,
+                                  parameter.typeName());
+            }
+            return true;
+        }
+        return false;
+    };
+    int depth = 0;
+    for (VZelJSScope::ConstPtr type = owner; type && depth < 1000;
+         type = type->baseType(), ++depth) {
+        const VZelJSScope::AnnotatedScope extension = type->ownExtensionType();
+        if (extension.extensionSpecifier != VZelJSScope::ExtensionNamespace &&
+            declare(extension.scope.get()))
+            return;
+        if (declare(type.get()))
+            return;
+    }
+}
+
+void VZelJSImportVisitor::addScriptBinding(Node *node, const VZelJSScope::Ptr &owner,
+                                           const VString &name, Statement *statement,
+                                           const VZelJS::SourceLocation &location)
+{
+    VZelJSMetaPropertyBinding binding(location, name);
+    if (auto *expressionStatement = cast<ExpressionStatement>(statement)) {
+        ExpressionNode *expression = expressionStatement->expression;
+        if (auto *minus = cast<UnaryMinusExpression>(expression)) {
+            if (auto *number = cast<NumericLiteral>(minus->expression)) {
+                binding.setNumberLiteral(-number->value);
+                owner->addOwnPropertyBinding(binding);
+                return;
+            }
+        }
+        switch (expression ? expression->kind : Node::Kind_Undefined) {
+        case Node::Kind_TrueLiteral:
+        case Node::Kind_FalseLiteral:
+            binding.setBoolLiteral(expression->kind == Node::Kind_TrueLiteral);
+            owner->addOwnPropertyBinding(binding);
+            return;
+        case Node::Kind_NumericLiteral:
+            binding.setNumberLiteral(static_cast<NumericLiteral *>(expression)->value);
+            owner->addOwnPropertyBinding(binding);
+            return;
+        case Node::Kind_StringLiteral:
+            binding.setStringLiteral(VString(static_cast<StringLiteral *>(expression)->value));
+            owner->addOwnPropertyBinding(binding);
+            return;
+        case Node::Kind_NullExpression:
+            binding.setNullLiteral();
+            owner->addOwnPropertyBinding(binding);
+            return;
+        default:
+            break;
+        }
+    }
+
+    VZelSA::ScriptBindingValueType valueType = VZelSA::ScriptBindingValueType::Normal;
+    if (cast<Block>(statement)) {
+        valueType = VZelSA::ScriptBindingValueType::FunctionOrBlock;
+    } else if (auto *expressionStatement = cast<ExpressionStatement>(statement)) {
+        ExpressionNode *expression = expressionStatement->expression;
+        if (cast<FunctionExpression>(expression) || cast<FunctionDeclaration>(expression)) {
+            valueType = VZelSA::ScriptBindingValueType::FunctionOrBlock;
+        } else if (auto *identifier = cast<IdentifierExpression>(expression);
+                   identifier && identifier->name == u"undefined"_s) {
+            valueType = VZelSA::ScriptBindingValueType::Undefined;
+        }
+    }
+    const bool handler = isHandlerName(name);
+    binding.setScript(nextFunctionIndex(owner),
+                      handler ? VZelSA::ScriptBindingKind::SignalHandler
+                              : VZelSA::ScriptBindingKind::PropertyBinding,
+                      valueType);
+    owner->addOwnPropertyBinding(binding);
+
+    // The script's function scope is a child of the object, whatever the
+    // grouped or attached scope the binding is recorded in.
+    const VZelJSScope::Ptr object = objectScopeOf(m_current ? m_current : m_target);
+    auto scope = VZelJSScope::create(VZelJSScope::JSFunctionScope, object);
+    scope->setBaseTypeName(handler ? u"changeHandler"_s : u"binding"_s);
+    scope->setInternalName(name);
+    scope->setFilePath(m_target->filePath());
+    scope->setSourceLocation(
+        statement ? span(statement->firstSourceLocation(), statement->lastSourceLocation())
+                  : location);
+    if (handler)
+        injectSignalParameters(owner, name, scope);
+    enter(node, scope);
+}
+
+bool VZelJSImportVisitor::visit(UiScriptBinding *node)
+{
+    VString name;
+    auto owner = bindingOwner(node->qualifiedId, &name);
+    const VZelJS::SourceLocation location = spanOf(node->qualifiedId);
+    if (name == u"id"_s && owner->scopeType() == VZelJSScope::ZELScope &&
+        !node->qualifiedId->next) {
+        auto *statement = cast<ExpressionStatement>(node->statement);
+        auto *identifier = statement ? cast<IdentifierExpression>(statement->expression) : nullptr;
+        if (identifier) {
+            const VString id(identifier->name);
+            owner->setIdSourceLocation(identifier->identifierToken);
+            const VZelJSScope *component = VZelJS::IdTable::componentOf(owner.get());
+            auto &ids = m_ids->ids[component];
+            if (ids.contains(id) && m_logger)
+                m_logger->log(u"Found a duplicated id. id "_s + id +
+                                  u" was first declared elsewhere"_s,
+                              zelDuplicatedName, identifier->identifierToken);
+            else
+                ids.insert(id, owner);
+            m_ids->idOfScope.insert(owner.get(), id);
+            return true;
+        }
+    }
+    addScriptBinding(node, owner, name, node->statement, location);
+    return true;
+}
+
+void VZelJSImportVisitor::endVisit(UiScriptBinding *node)
+{
+    leave(node);
+}
+
+// ---------------------------------------------------------------------------
+// Declarations of objects: properties, signals, methods, enumerations.
+
+bool VZelJSImportVisitor::visit(UiPublicMember *node)
+{
+    VZelJSScope::Ptr owner = m_current ? m_current : m_target;
+    const VString name(node->name);
+    if (node->type == UiPublicMember::Signal) {
+        VZelJSMetaMethod signal(name, VZelJSMetaMethodType::Signal);
+        for (UiParameterList *parameter = node->parameters; parameter;
+             parameter = parameter->next) {
+            VZelJSMetaParameter meta(VString(parameter->name), typeText(parameter->type));
+            if (const auto type = resolveType(meta.typeName())) {
+                meta.setType(VZelJSScopeConstHandle(type));
+                meta.setTypeName(type->internalName());
+            }
+            signal.addParameter(meta);
+        }
+        signal.setSourceLocation(span(node->propertyToken, node->rparenToken.isValid()
+                                                               ? node->rparenToken
+                                                               : node->identifierToken));
+        const auto existing = owner->ownMethods(name);
+        if (!existing.isEmpty() && m_logger)
+            m_logger->log(u"Duplicated signal name \""_s + name + u"\"."_s, zelDuplicatedName,
+                          node->identifierToken);
+        owner->addOwnMethod(signal);
+        return true;
+    }
+
+    VZelJSMetaProperty property;
+    property.setPropertyName(name);
+    const VString written = node->memberType ? node->memberType->toString() : VString();
+    property.setIsList(node->typeModifier == u"list"_s);
+    property.setIsWritable(!node->isReadonly());
+    property.setIsRequired(node->isRequired());
+    property.setIsFinal(node->isFinal());
+    if (written == u"alias"_s) {
+        property.setIsAlias(true);
+        property.setTypeName(written);
+        VString target;
+        if (auto *statement = cast<ExpressionStatement>(node->statement)) {
+            const VZelJS::SourceLocation location =
+                span(statement->firstSourceLocation(), statement->lastSourceLocation());
+            ExpressionNode *expression = statement->expression;
+            // The target as a dotted name: id or id.property[.property].
+            VStringList parts;
+            while (auto *field = cast<FieldMemberExpression>(expression)) {
+                parts.prepend(VString(field->name));
+                expression = field->base;
+            }
+            if (auto *identifier = cast<IdentifierExpression>(expression)) {
+                parts.prepend(VString(identifier->name));
+                target = parts.join(u'.');
+            }
+            property.setAliasTarget(target);
+            m_aliases.append({owner, name, target, node->identifierToken});
+            (void)location;
+        } else {
+            m_aliases.append({owner, name, VString(), node->identifierToken});
+        }
+    } else if (!written.isEmpty()) {
+        if (const auto type = resolveType(written)) {
+            property.setType(VZelJSScopeConstHandle(type));
+            property.setTypeName(type->internalName().isEmpty() ? written : type->internalName());
+        } else {
+            property.setTypeName(written);
+            if (!isEnumerationName(owner, written))
+                logUnresolvedType(written, node->typeToken);
+        }
+    }
+    if (owner->hasOwnProperty(name) && m_logger)
+        m_logger->log(u"Duplicated property name \""_s + name + u"\"."_s, zelDuplicatedName,
+                      node->identifierToken);
+    owner->insertPropertyIdentifier(property);
+    if (node->isDefaultMember())
+        owner->setOwnDefaultPropertyName(name);
+
+    // The change signal every property declaration brings along.
+    const VString changed = name + u"Changed"_s;
+    for (const VZelJSMetaMethod &method : owner->ownMethods(changed)) {
+        if (!method.isImplicitChangeSignal() && m_logger)
+            m_logger->log(u"Signal \""_s + changed +
+                              u"\" conflicts with the change signal of "
+                              u"property \""_s +
+                              name + u"\"."_s,
+                          zelDuplicatedName, node->identifierToken);
+    }
+    VZelJSMetaMethod signal(changed, VZelJSMetaMethodType::Signal);
+    signal.setIsImplicitChangeSignal(true);
+    signal.setSourceLocation(node->identifierToken);
+    owner->addOwnMethod(signal);
+
+    if (node->statement && !property.isAlias())
+        addScriptBinding(node, owner, name, node->statement, node->identifierToken);
+    return true;
+}
+
+void VZelJSImportVisitor::endVisit(UiPublicMember *node)
+{
+    leave(node);
+}
+
+bool VZelJSImportVisitor::visit(UiSourceElement *node)
+{
+    auto *function = cast<FunctionDeclaration>(node->sourceElement);
+    if (!function)
+        return true;
+    VZelJSScope::Ptr owner = m_current ? m_current : m_target;
+    VZelJSMetaMethod method(VString(function->name), VZelJSMetaMethodType::Method);
+    for (FormalParameterList *formal = function->formals; formal; formal = formal->next) {
+        PatternElement *element = formal->element;
+        if (!element)
+            continue;
+        VZelJSMetaParameter parameter(
+            VString(element->bindingIdentifier),
+            element->typeAnnotation ? typeText(element->typeAnnotation->type) : VString());
+        if (const auto type = resolveType(parameter.typeName()))
+            parameter.setType(VZelJSScopeConstHandle(type));
+        method.addParameter(parameter);
+    }
+    if (function->typeAnnotation) {
+        method.setReturnTypeName(typeText(function->typeAnnotation->type));
+        if (const auto type = resolveType(method.returnTypeName()))
+            method.setReturnType(VZelJSScopeConstHandle(type));
+    }
+    method.setSourceLocation(span(function->functionToken.isValid() ? function->functionToken
+                                                                    : function->identifierToken,
+                                  function->rbraceToken));
+    method.setJsFunctionIndex(nextFunctionIndex(owner));
+    owner->addOwnMethod(method);
+    return true;
+}
+
+bool VZelJSImportVisitor::visit(UiEnumDeclaration *node)
+{
+    VZelJSScope::Ptr owner = m_current ? m_current : m_target;
+    VZelJSMetaEnum enumeration;
+    enumeration.setName(VString(node->name));
+    int next = 0;
+    for (UiEnumMemberList *member = node->members; member; member = member->next) {
+        const int value = member->valueToken.isValid() ? int(member->value) : next;
+        enumeration.addKey(VString(member->member));
+        enumeration.addValue(value);
+        next = value + 1;
+    }
+    owner->addOwnEnumeration(enumeration);
+    return true;
+}
+
+bool VZelJSImportVisitor::visit(UiRequired *node)
+{
+    VZelJSScope::Ptr owner = m_current ? m_current : m_target;
+    owner->setPropertyLocallyRequired(VString(node->name), true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// After the walk.
+
+void VZelJSImportVisitor::resolveAliases()
+{
+    // Aliases may point at aliases: resolve in rounds until nothing changes.
+    VList<PendingAlias> pending = m_aliases;
+    m_aliases.clear();
+    bool progress = true;
+    while (!pending.isEmpty() && progress) {
+        progress = false;
+        VList<PendingAlias> left;
+        for (const PendingAlias &alias : pending) {
+            const VStringList parts = alias.target.split(u'.');
+            const VZelJSScope *component = VZelJS::IdTable::componentOf(alias.scope.get());
+            const auto ids = m_ids->ids.value(component);
+            VZelJSScope::ConstPtr type = alias.target.isEmpty() ? nullptr : ids.value(parts.at(0));
+            VZelJSMetaProperty target;
+            bool unresolved = !type;
+            for (vsizetype i = 1; type && i < parts.size(); ++i) {
+                target = type->property(parts.at(i));
+                if (!target.isValid() || (target.isAlias() && !target.type())) {
+                    unresolved = true;
+                    break;
+                }
+                type = target.type();
+                if (!type && i + 1 < parts.size()) {
+                    unresolved = true;
+                    break;
+                }
+            }
+            if (unresolved) {
+                left.append(alias);
+                continue;
+            }
+            VZelJSMetaProperty property = alias.scope->ownProperty(alias.name);
+            property.setType(type ? VZelJSScopeConstHandle(type) : VZelJSScopeConstHandle());
+            // A whole object has no name of its own: its written type names it.
+            property.setTypeName(!type                            ? target.typeName()
+                                 : type->internalName().isEmpty() ? type->baseTypeName()
+                                                                  : type->internalName());
+            if (target.isValid())
+                property.setIsWritable(target.isWritable());
+            alias.scope->insertPropertyIdentifier(property);
+            progress = true;
+        }
+        pending = left;
+    }
+    for (const PendingAlias &alias : pending) {
+        if (m_logger)
+            m_logger->log(u"Cannot resolve alias \""_s + alias.name + u'"', zelUnresolvedAlias,
+                          alias.location);
+    }
+}
+
+// Absolute indices of the document's JavaScript functions: the scopes in
+// pre-order, each scope's functions in their relative order.
+void VZelJSImportVisitor::assignRuntimeFunctionIndices()
+{
+    int next = 0;
+    std::vector<VZelJSScope *> stack{m_target.get()};
+    while (!stack.empty()) {
+        VZelJSScope *scope = stack.back();
+        stack.pop_back();
+        const vsizetype count = scope->ownRuntimeFunctionIndices().size();
+        if (count > 0) {
+            VList<int> indices;
+            indices.reserve(count);
+            for (vsizetype i = 0; i < count; ++i)
+                indices.append(next++);
+            scope->setOwnRuntimeFunctionIndices(indices);
+        }
+        const auto &children = scope->childScopes();
+        for (vsizetype i = children.size(); i-- > 0;)
+            stack.push_back(children.at(i).get());
+    }
+}
+
+void VZelJSImportVisitor::throwRecursionDepthError()
+{
+    if (m_depthReported)
+        return;
+    m_depthReported = true;
+    if (m_logger)
+        m_logger->log(u"Maximum statement or expression depth exceeded"_s, zelSyntax, {});
+}
