@@ -15,12 +15,15 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include "zeldomitemlabels.h"
 #include "zeldomtesthelpers.h"
 
 #include <memory>
 
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;
+using ZelDomTest::itemLabel;
+using ZelDomTest::itemLabels;
 
 namespace {
 
@@ -39,21 +42,6 @@ const char16_t *const document = u"Item {\n"
                                  u"        Base { id: based; label: \"x\" }\n"
                                  u"    }\n"
                                  u"}\n";
-
-VString label(const DomItem &item)
-{
-    const VString kind = domTypeToString(item.internalKind());
-    const VString name = domTypeIsTopItem(item.internalKind()) ? VString() : item.name();
-    return name.isEmpty() ? kind : kind + u":"_s + name;
-}
-
-VStringList labels(const VList<DomItem> &items)
-{
-    VStringList res;
-    for (const DomItem &i : items)
-        res.append(label(i));
-    return res;
-}
 
 } // namespace
 
@@ -98,7 +86,7 @@ void TestZelDomLookupDocs::initTestCase()
     fileItem = DomItem(envPtr).copy(file);
     envPtr->populateFromZelFile(MutableDomItem(fileItem));
     fileItem = DomItem(envPtr).goToFile(u"/work/doc/Main.zel"_s);
-    VCOMPARE(label(at(u".components[\"\"][0].objects[0]"_s)), u"ZelObject:Item"_s);
+    VCOMPARE(itemLabel(at(u".components[\"\"][0].objects[0]"_s)), u"ZelObject:Item"_s);
 }
 
 DomItem TestZelDomLookupDocs::at(const VString &path) const
@@ -150,7 +138,8 @@ void TestZelDomLookupDocs::lookups()
     ZelDomTest::MessageCollector collector;
     const DomItem start = at(from);
     VVERIFY(start);
-    VCOMPARE(labels(start.lookup(target, type, LookupOption::Normal, collector.handler())), found);
+    VCOMPARE(itemLabels(start.lookup(target, type, LookupOption::Normal, collector.handler())),
+             found);
     VCOMPARE(collector.summary(), VStringList());
 }
 
@@ -188,7 +177,7 @@ void TestZelDomLookupDocs::paths()
         [&seen](const Path &, const DomItem &item) {
             // Items without the last step end in the empty item.
             if (item)
-                seen.append(label(item));
+                seen.append(itemLabel(item));
             return true;
         },
         collector.handler());
@@ -207,7 +196,7 @@ void TestZelDomLookupDocs::prototypeOfInlineComponentUse()
     ZelDomTest::MessageCollector collector;
     VVERIFY(at(basedObj).visitPrototypeChain(
         [&seen](const DomItem &item) {
-            seen.append(label(item));
+            seen.append(itemLabel(item));
             return true;
         },
         VisitPrototypesOption::Normal, collector.handler()));
@@ -217,7 +206,7 @@ void TestZelDomLookupDocs::prototypeOfInlineComponentUse()
     seen.clear();
     VVERIFY(root.visitPrototypeChain(
         [&seen](const DomItem &item) {
-            seen.append(label(item));
+            seen.append(itemLabel(item));
             return true;
         },
         VisitPrototypesOption::Normal, collector.handler()));
@@ -230,8 +219,8 @@ void TestZelDomLookupDocs::propertyInfos()
     const DomItem root = at(rootObj);
     VCOMPARE(root.propertyInfoNames(), (VSet<VString>{u"count"_s, u"width"_s}));
     const PropertyInfo count = root.propertyInfoWithName(u"count"_s);
-    VCOMPARE(labels(count.propertyDefs), VStringList{u"PropertyDefinition:count"_s});
-    VCOMPARE(labels(count.bindings), VStringList{u"Binding:count"_s});
+    VCOMPARE(itemLabels(count.propertyDefs), VStringList{u"PropertyDefinition:count"_s});
+    VCOMPARE(itemLabels(count.bindings), VStringList{u"Binding:count"_s});
     // The instance of the inline component binds label; the component's own
     // definition is not an object on the walk.
     VCOMPARE(at(basedObj).propertyInfoNames(), VSet<VString>{u"label"_s});

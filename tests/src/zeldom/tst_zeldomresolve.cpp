@@ -18,12 +18,15 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include "zeldomitemlabels.h"
 #include "zeldomtesthelpers.h"
 
 #include <memory>
 
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;
+using ZelDomTest::itemLabel;
+using ZelDomTest::itemLabels;
 
 namespace {
 
@@ -89,23 +92,6 @@ std::shared_ptr<ZelFile> addDoc(const std::shared_ptr<DomEnvironment> &env, cons
         file->addComponent(c, AddOption::KeepExisting);
     env->addZelFile(file, AddOption::Overwrite);
     return file;
-}
-
-// "Kind:name" of an item ("Kind" when it has no name, "Empty" for none).
-VString label(const DomItem &item)
-{
-    const VString kind = domTypeToString(item.internalKind());
-    // Tops are named by their kind alone.
-    const VString name = domTypeIsTopItem(item.internalKind()) ? VString() : item.name();
-    return name.isEmpty() ? kind : kind + u":"_s + name;
-}
-
-VStringList labels(const VList<DomItem> &items)
-{
-    VStringList res;
-    for (const DomItem &i : items)
-        res.append(label(i));
-    return res;
 }
 
 // An object B with a child C1 that has a child C2.
@@ -222,7 +208,7 @@ void TestZelDomResolve::initTestCase()
     base.addPropertyDef(propertyDef(u"c"_s), AddOption::KeepExisting);
     addDoc(envPtr, docB, {component(u"B"_s, base)});
     env = DomItem(envPtr);
-    VCOMPARE(label(start(u"inner"_s)), u"ZelObject:Inner"_s);
+    VCOMPARE(itemLabel(start(u"inner"_s)), u"ZelObject:Inner"_s);
 }
 
 DomItem TestZelDomResolve::start(const VString &which) const
@@ -350,7 +336,7 @@ void TestZelDomResolve::resolvePaths()
             // Final visits receive the whole path.
             if (full != p)
                 seen.append(u"wrong path "_s + full.toString());
-            seen.append(label(item));
+            seen.append(itemLabel(item));
             return true;
         },
         collector.handler());
@@ -366,7 +352,7 @@ void TestZelDomResolve::pathOfText()
     const DomItem root = start(u"root"_s);
     // The empty path is the item itself; the first visit alone counts.
     VVERIFY(root.path(Path()) == root);
-    VCOMPARE(label(root.path(u"@objChain"_s)), u"ZelObject:Base"_s);
+    VCOMPARE(itemLabel(root.path(u"@objChain"_s)), u"ZelObject:Base"_s);
     // Parse problems go to the given handler, resolution messages to the
     // default one.
     ZelDomTest::MessageCollector given;
@@ -384,7 +370,7 @@ void TestZelDomResolve::traceVisit()
     const Path p = Path::fromString(u".children[0].bindings"_s);
     VStringList calls;
     auto record = [&calls](const Path &at, const DomItem &item) {
-        calls.append(at.toString() + u" "_s + label(item));
+        calls.append(at.toString() + u" "_s + itemLabel(item));
         return true;
     };
     VVERIFY(start(u"root"_s).resolve(p, record, nullptr, ResolveOption::TraceVisit));
@@ -435,7 +421,7 @@ void TestZelDomResolve::anyAndDescent()
         VVERIFY(i != inner);
     const VList<DomItem> bindingsAny = collect(inner, Path::fromField(u"bindings").withAny());
     VVERIFY(bindingsAny.contains(inner.field(u"bindings")));
-    VVERIFY(labels(bindingsAny).contains(u"Binding:x"_s));
+    VVERIFY(itemLabels(bindingsAny).contains(u"Binding:x"_s));
     // Recursive descent from the file: every item with bindings, then "a".
     const VList<DomItem> found =
         collect(start(u"file"_s), Path().withEmpty().withField(u"bindings").withKey(u"x"_s));
@@ -446,8 +432,8 @@ void TestZelDomResolve::anyAndDescent()
             nonEmpty.append(f);
     }
     VVERIFY(found.size() > nonEmpty.size());
-    VCOMPARE(labels(nonEmpty), VStringList{u"ListP"_s});
-    VCOMPARE(labels(nonEmpty.first().values()), VStringList{u"Binding:x"_s});
+    VCOMPARE(itemLabels(nonEmpty), VStringList{u"ListP"_s});
+    VCOMPARE(itemLabels(nonEmpty.first().values()), VStringList{u"Binding:x"_s});
 }
 
 void TestZelDomResolve::circularReference()
@@ -464,7 +450,7 @@ void TestZelDomResolve::circularReference()
     VVERIFY(e.resolve(
         firstRef.withField(u"get"),
         [&seen](const Path &, const DomItem &item) {
-            seen.append(label(item));
+            seen.append(itemLabel(item));
             return true;
         },
         collector.handler()));
@@ -497,7 +483,7 @@ void TestZelDomResolve::referenceOnTwoBranches()
     VVERIFY(from.resolve(
         Path().withAny().withField(u"prototypes").withIndex(0).withField(u"get"),
         [&seen](const Path &, const DomItem &item) {
-            seen.append(label(item));
+            seen.append(itemLabel(item));
             return true;
         },
         collector.handler()));
@@ -511,7 +497,7 @@ void TestZelDomResolve::scopeChainOrder()
     ZelDomTest::MessageCollector collector;
     VVERIFY(start(u"x"_s).visitScopeChain(
         [&seen](const DomItem &item) {
-            seen.append(label(item));
+            seen.append(itemLabel(item));
             return true;
         },
         LookupOption::Normal, collector.handler()));
@@ -530,7 +516,7 @@ void TestZelDomResolve::scopeChainOrder()
     seen.clear();
     DomItem(sweepEnv).path(rootOf(docA)).visitScopeChain([&seen](const DomItem &item) {
         if (item.internalKind() == DomType::ZelComponent)
-            seen.append(label(item));
+            seen.append(itemLabel(item));
         return true;
     });
     VCOMPARE(seen, (VStringList{u"ZelComponent:A"_s, u"ZelComponent:A.Zed"_s,
@@ -541,7 +527,7 @@ void TestZelDomResolve::scopeChainSkipFirstAndOutside()
 {
     VStringList seen;
     auto record = [&seen](const DomItem &item) {
-        seen.append(label(item));
+        seen.append(itemLabel(item));
         return true;
     };
     VVERIFY(start(u"root"_s).visitScopeChain(record, LookupOption::SkipFirstScope));
@@ -631,7 +617,7 @@ void TestZelDomResolve::prototypeChain()
                 .path(rootOf(docA))
                 .visitPrototypeChain(
                     [&seen](const DomItem &item) {
-                        seen.append(label(item));
+                        seen.append(itemLabel(item));
                         return true;
                     },
                     VisitPrototypesOptions(VisitPrototypesOption(options)), collector.handler()));
@@ -675,7 +661,7 @@ void TestZelDomResolve::prototypeCycleAndDeepChain()
     // Lookups along it end too: a name declared nowhere, and one bound only
     // at the end of the chain.
     VVERIFY(first.lookup(u"nowhere"_s).isEmpty());
-    VCOMPARE(labels(first.lookup(u"deep"_s)), VStringList{u"Binding:deep"_s});
+    VCOMPARE(itemLabels(first.lookup(u"deep"_s)), VStringList{u"Binding:deep"_s});
     VVERIFY(first.propertyInfoNames().contains(u"deep"_s));
 }
 
@@ -687,8 +673,8 @@ void TestZelDomResolve::referenceFields()
     VCOMPARE(ref.indexes(), vint64(0));
     VVERIFY(ref.keys().isEmpty());
     VCOMPARE(ref.field(u"referredObjectPath").value().toString(), rootOf(docB).toString());
-    VCOMPARE(label(ref.field(u"get")), u"ZelObject:Base"_s);
-    VCOMPARE(label(ref.get()), u"ZelObject:Base"_s);
+    VCOMPARE(itemLabel(ref.field(u"get")), u"ZelObject:Base"_s);
+    VCOMPARE(itemLabel(ref.get()), u"ZelObject:Base"_s);
     VVERIFY(!ref.field(u"other"));
     // Not a reference: nothing to follow.
     VVERIFY(!start(u"root"_s).get());
@@ -733,12 +719,12 @@ void TestZelDomResolve::referenceCache()
     const Path secondTarget = c2Path;
 
     // get stores First.
-    VCOMPARE(label(ref.get()), u"ZelObject:C2"_s);
+    VCOMPARE(itemLabel(ref.get()), u"ZelObject:C2"_s);
     RefCacheEntry entry = RefCacheEntry::forPath(ref, refPath);
     VCOMPARE(int(entry.cached), int(RefCacheEntry::Cached::First));
     VCOMPARE(entry.canonicalPaths, VList<Path>{secondTarget});
     // getAll does not use First: it resolves and stores All.
-    VCOMPARE(labels(ref.getAll()), (VStringList{u"ZelObject:C2"_s, u"ZelObject:C1"_s}));
+    VCOMPARE(itemLabels(ref.getAll()), (VStringList{u"ZelObject:C2"_s, u"ZelObject:C1"_s}));
     entry = RefCacheEntry::forPath(ref, refPath);
     VCOMPARE(int(entry.cached), int(RefCacheEntry::Cached::All));
     VCOMPARE(entry.canonicalPaths, (VList<Path>{secondTarget, firstTarget}));
@@ -748,15 +734,15 @@ void TestZelDomResolve::referenceCache()
     planted.cached = RefCacheEntry::Cached::All;
     planted.canonicalPaths = {firstTarget};
     VVERIFY(RefCacheEntry::addForPath(ref, refPath, planted));
-    VCOMPARE(label(ref.get()), u"ZelObject:C1"_s);
-    VCOMPARE(labels(ref.getAll()), VStringList{u"ZelObject:C1"_s});
+    VCOMPARE(itemLabel(ref.get()), u"ZelObject:C1"_s);
+    VCOMPARE(itemLabels(ref.getAll()), VStringList{u"ZelObject:C1"_s});
     // A First entry never replaces a stored one (KeepExisting).
     RefCacheEntry first;
     first.cached = RefCacheEntry::Cached::First;
     first.canonicalPaths = {secondTarget};
     VVERIFY(!RefCacheEntry::addForPath(ref, refPath, first));
     VVERIFY(RefCacheEntry::addForPath(ref, refPath, first, AddOption::Overwrite));
-    VCOMPARE(label(ref.get()), u"ZelObject:C2"_s);
+    VCOMPARE(itemLabel(ref.get()), u"ZelObject:C2"_s);
     // A stale entry is noticed: warning, new resolution.
     RefCacheEntry stale;
     stale.cached = RefCacheEntry::Cached::All;
@@ -764,13 +750,13 @@ void TestZelDomResolve::referenceCache()
     RefCacheEntry::addForPath(ref, refPath, stale, AddOption::Overwrite);
     VTest::ignoreMessage(VtWarningMsg,
                          VRegularExpression(u"^referenceCache outdated, reference at"_s));
-    VCOMPARE(label(ref.get()), u"ZelObject:C2"_s);
+    VCOMPARE(itemLabel(ref.get()), u"ZelObject:C2"_s);
     VTest::ignoreMessage(VtWarningMsg,
                          VRegularExpression(u"^referenceCache outdated, reference at"_s));
     VCOMPARE(ref.getAll().size(), 2);
     // Plain paths are never cached.
     const DomItem plain = envItem.path(rootOf(docA).withField(u"prototypes").withIndex(1));
-    VCOMPARE(label(plain.get()), u"ZelObject:B"_s);
+    VCOMPARE(itemLabel(plain.get()), u"ZelObject:B"_s);
     VCOMPARE(int(RefCacheEntry::forPath(plain, plain.canonicalPath()).cached),
              int(RefCacheEntry::Cached::None));
     e->clearReferenceCache();
@@ -784,7 +770,7 @@ void TestZelDomResolve::referenceCacheOfNothing()
     auto fileA = addDoc(e, docA, {component(u"A"_s, object(u"A"_s, {lookupType(u"Later"_s)}))});
     ZelDomTest::DefaultHandlerCapture quiet;
     const DomItem ref = DomItem(e).path(rootOf(docA).withField(u"prototypes").withIndex(0));
-    VCOMPARE(labels(ref.getAll()), VStringList());
+    VCOMPARE(itemLabels(ref.getAll()), VStringList());
     const RefCacheEntry entry = RefCacheEntry::forPath(ref, ref.canonicalPath());
     VCOMPARE(int(entry.cached), int(RefCacheEntry::Cached::All));
     VVERIFY(entry.canonicalPaths.isEmpty());
@@ -792,7 +778,7 @@ void TestZelDomResolve::referenceCacheOfNothing()
     VVERIFY(!ref.get());
     VVERIFY(ref.getAll().isEmpty());
     e->clearReferenceCache();
-    VCOMPARE(label(ref.get()), u"ZelComponent:A.Later"_s);
+    VCOMPARE(itemLabel(ref.get()), u"ZelComponent:A.Later"_s);
 }
 
 void TestZelDomResolve::referenceCacheEmptyEnds()
@@ -812,7 +798,7 @@ void TestZelDomResolve::referenceCacheEmptyEnds()
                          VRegularExpression(u"^getAll of reference at .* visits empty items.$"_s));
     VTest::ignoreMessage(VtWarningMsg,
                          VRegularExpression(u"^getAll of reference at .* visits empty items.$"_s));
-    VCOMPARE(labels(ref.getAll()), (VStringList{u"Empty"_s, u"Empty"_s}));
+    VCOMPARE(itemLabels(ref.getAll()), (VStringList{u"Empty"_s, u"Empty"_s}));
     const RefCacheEntry entry = RefCacheEntry::forPath(ref, ref.canonicalPath());
     VCOMPARE(int(entry.cached), int(RefCacheEntry::Cached::All));
     VVERIFY(entry.canonicalPaths.isEmpty());
@@ -863,8 +849,9 @@ void TestZelDomResolve::lookup()
     VFETCH(LookupType, type);
     VFETCH(VStringList, found);
     ZelDomTest::MessageCollector collector;
-    VCOMPARE(labels(start(from).lookup(target, type, LookupOption::Normal, collector.handler())),
-             found);
+    VCOMPARE(
+        itemLabels(start(from).lookup(target, type, LookupOption::Normal, collector.handler())),
+        found);
     VCOMPARE(collector.summary(), VStringList());
 }
 
@@ -872,7 +859,7 @@ void TestZelDomResolve::lookupFirstPrefersOwnDeclaration()
 {
     const DomItem root = start(u"root"_s);
     const DomItem own = root.lookupFirst(u"p"_s);
-    VCOMPARE(label(own), u"PropertyDefinition:p"_s);
+    VCOMPARE(itemLabel(own), u"PropertyDefinition:p"_s);
     VVERIFY(own.canonicalPath() ==
             rootOf(docA).withField(u"propertyDefs").withKey(u"p"_s).withIndex(0));
     // A visitor that stops at once stops every nested walk.
@@ -889,8 +876,8 @@ void TestZelDomResolve::propertyInfo()
 {
     const DomItem root = start(u"root"_s);
     const PropertyInfo p = root.propertyInfoWithName(u"p"_s);
-    VCOMPARE(labels(p.propertyDefs), VStringList{u"PropertyDefinition:p"_s});
-    VCOMPARE(labels(p.bindings), VStringList{u"Binding:p"_s});
+    VCOMPARE(itemLabels(p.propertyDefs), VStringList{u"PropertyDefinition:p"_s});
+    VCOMPARE(itemLabels(p.bindings), VStringList{u"Binding:p"_s});
     VVERIFY(p.bindings.first().canonicalPath().toString().startsWith(fileRoot(docB).toString()));
     const PropertyInfo nothing = root.propertyInfoWithName(u"zz"_s);
     VVERIFY(nothing.propertyDefs.isEmpty() && nothing.bindings.isEmpty());
