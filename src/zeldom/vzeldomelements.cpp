@@ -24,73 +24,17 @@ namespace {
 
 using TT = LineWriter::TextAddType;
 
-// The objects along the prototype chain of an object item, the object itself
-// first; each prototype path is followed from the object. Stops when the
-// visitor returns false; every object is visited once.
-void visitPrototypes(const DomItem &obj, bool skipFirst, FunctionRef<bool(const DomItem &)> visitor)
-{
-    VList<DomItem> toVisit{obj};
-    VSet<VString> seen;
-    bool first = true;
-    while (!toVisit.isEmpty()) {
-        const DomItem current = toVisit.takeFirst();
-        const ZelObject *o = current.as<ZelObject>();
-        if (!o)
-            continue;
-        const VString key = current.canonicalPath().toString();
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        if (!(first && skipFirst) && !visitor(current))
-            return;
-        first = false;
-        for (const Path &p : o->prototypePaths()) {
-            const DomItem proto = current.path(p, &silentError);
-            if (proto)
-                toVisit.append(proto);
-        }
-    }
-}
-
-VSet<VString> propertyInfoNames(const DomItem &obj)
-{
-    VSet<VString> res;
-    visitPrototypes(obj, false, [&res](const DomItem &o) {
-        const ZelObject *zo = o.as<ZelObject>();
-        for (auto it = zo->propertyDefs().cbegin(); it != zo->propertyDefs().cend(); ++it)
-            res.insert(it.key());
-        for (auto it = zo->bindings().cbegin(); it != zo->bindings().cend(); ++it)
-            res.insert(it.key());
-        return true;
-    });
-    return res;
-}
-
-PropertyInfo propertyInfoWithName(const DomItem &obj, const VString &name)
-{
-    PropertyInfo res;
-    visitPrototypes(obj, false, [&res, &name](const DomItem &o) {
-        res.propertyDefs.append(o.field(u"propertyDefs").key(name).values());
-        res.bindings.append(o.field(u"bindings").key(name).values());
-        return true;
-    });
-    return res;
-}
-
 // The names of the fields the object does not warn about when asked for.
 bool isExemptField(VStringView name)
 {
     return name == VStringView(u"fileLocationsTree");
 }
 
-// The target of a reference item: an absolute path from the top, any other
-// from the owner of the reference.
+// The target of a reference item (quietly: an id that leads nowhere is no
+// error here).
 DomItem referredItem(const DomItem &ref)
 {
-    const Reference *r = ref.as<Reference>();
-    if (!r || !r->referredObjectPath)
-        return DomItem();
-    return ref.owner().path(r->referredObjectPath, &silentError);
+    return ref.get(&silentError);
 }
 
 // The id element of a component, or the empty item.
@@ -193,9 +137,9 @@ DomItem ZelObject::field(const DomItem &self, VStringView name) const
             [](const DomItem &map, const VString &k) {
                 const DomItem obj = map.container();
                 return map.subObjectWrapItem(SimpleObjectWrap::fromDataObject(
-                    map.pathFromOwner().withKey(k), propertyInfoWithName(obj, k)));
+                    map.pathFromOwner().withKey(k), obj.propertyInfoWithName(k)));
             },
-            [](const DomItem &map) { return propertyInfoNames(map.container()); },
+            [](const DomItem &map) { return map.container().propertyInfoNames(); },
             u"PropertyInfo"_s));
     }
     if (name == VStringView(u"nameIdentifiers") && m_nameIdentifiers)
@@ -257,10 +201,13 @@ VString ZelObject::defaultPropertyName(const DomItem &self) const
     VString res = localDefaultPropertyName();
     if (!res.isEmpty())
         return res;
-    visitPrototypes(self, true, [&res](const DomItem &o) {
-        res = o.as<ZelObject>()->localDefaultPropertyName();
-        return res.isEmpty();
-    });
+    self.visitPrototypeChain(
+        [&res](const DomItem &o) {
+            if (const ZelObject *obj = o.as<ZelObject>())
+                res = obj->localDefaultPropertyName();
+            return res.isEmpty();
+        },
+        VisitPrototypesOption::SkipFirst, &silentError);
     return res.isEmpty() ? u"data"_s : res;
 }
 

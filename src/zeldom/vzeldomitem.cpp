@@ -163,59 +163,6 @@ DomItem DomItem::container() const
     return containingObject().path(s.pathFromSource.dropTail());
 }
 
-DomItem DomItem::path(const Path &p, const ErrorHandler &h) const
-{
-    // A step that cannot be followed from a real item is reported once, with
-    // the component it stopped at and the whole path (appended, not put in a
-    // placeholder, so a '%' in a key stays as it is).
-    auto fail = [&p, &h](int i, const char *reason) {
-        myResolveErrors()
-            .error(vTranslate("Dom", "Cannot follow path at component %1 (%2): ")
-                       .arg(i)
-                       .arg(vTranslate("Dom", reason)) +
-                   p.toString())
-            .handle(h);
-        return DomItem();
-    };
-    DomItem it = *this;
-    for (int i = 0; i < p.length() && it; ++i) {
-        const PathEls::PathComponent &c = p.component(i);
-        switch (c.kind()) {
-        case PathEls::Kind::Field:
-            it = it.field(c.asField()->fieldName);
-            break;
-        case PathEls::Kind::Index:
-            it = it.index(c.asIndex()->value);
-            break;
-        case PathEls::Kind::Key:
-            it = it.key(c.asKey()->keyText);
-            break;
-        case PathEls::Kind::Root:
-            switch (c.asRoot()->rootKind) {
-            case PathRoot::Env:
-                it = it.environment();
-                break;
-            case PathRoot::Universe:
-                it = it.universe();
-                break;
-            case PathRoot::Top:
-                it = it.top();
-                break;
-            default:
-                return fail(i, "this root is not resolved here");
-            }
-            break;
-        case PathEls::Kind::Empty:
-            break;
-        default:
-            return fail(i, "this kind of component is not resolved here");
-        }
-        if (!it)
-            return fail(i, "no such item");
-    }
-    return it;
-}
-
 bool DomItem::iterateDirectSubpaths(DirectVisitor v) const
 {
     const DomBase *b = base();
@@ -303,17 +250,6 @@ DomItem DomItem::operator[](const char16_t *name) const
 DomItem DomItem::operator[](const Path &p) const
 {
     return path(p, &defaultErrorHandler);
-}
-
-DomItem DomItem::path(VStringView p, const ErrorHandler &h) const
-{
-    return path(p.toString(), h);
-}
-
-DomItem DomItem::path(const VString &p, const ErrorHandler &h) const
-{
-    // The string overload keeps the text in the path, so its names stay valid.
-    return path(Path::fromString(p, h), h);
 }
 
 bool DomItem::visitIndexes(FunctionRef<bool(const DomItem &)> visitor) const

@@ -27,6 +27,7 @@
 
 #include "vyr/core/vdatetime.h"
 #include "vyr/core/vdebug.h"
+#include "vyr/core/vdeferredsharedpointer.h"
 #include "vyr/core/vmap.h"
 #include "vyr/core/vmultimap.h"
 #include "vyr/zel/vzeljssourcelocation.h"
@@ -36,10 +37,13 @@
 #include <type_traits>
 #include <variant>
 
+class VZelJSScope;
+
 namespace VZelJS {
 namespace Dom {
 
 class AstComments;
+class PropertyInfo;
 class DomEnvironment;
 class DomTop;
 class DomUniverse;
@@ -202,8 +206,8 @@ public:
     DomItem containingObject() const;
     // The item that directly contains this one.
     DomItem container() const;
-    // The item reached from this one along p (from the top when p starts
-    // with a root); the empty item when a step cannot be followed.
+    // The first item that resolving p from this item reaches; the empty item
+    // when there is none. The empty path gives this item.
     DomItem path(const Path &p, const ErrorHandler &h = nullptr) const;
     bool iterateDirectSubpaths(DirectVisitor v) const;
     VList<VString> fields() const;
@@ -371,6 +375,91 @@ public:
     // The current document loaded from the canonical file path.
     DomItem goToFile(const VString &canonicalFilePath) const;
     DomItem globalScope() const;
+
+    // The scope the type analysis attached to the element; null when none.
+    VDeferredSharedPointer<const VZelJSScope> semanticScope() const;
+    // The semantic scope of this item or of the nearest item above it that
+    // has one.
+    VDeferredSharedPointer<const VZelJSScope> nearestSemanticScope() const;
+
+    // --- Path resolution (vzeldomresolve.cpp).
+
+    // Calls the visitor for every item that path leads to from this item
+    // (roots, contexts, chains, lookups, wildcards, filters, recursive
+    // descent, "get" of references). False when the visitor stopped or an
+    // error (reported to h) ended the resolution. fullPath is what final
+    // visits receive (path when empty); visitedRefs the chain of references
+    // being followed, shared with nested resolutions (may be null).
+    bool resolve(const Path &path, ResolveVisitor visitor, const ErrorHandler &h,
+                 ResolveOptions options = ResolveOption::None, const Path &fullPath = Path(),
+                 VList<Path> *visitedRefs = nullptr) const;
+
+    // --- References (vzeldomreference.cpp).
+
+    // The first target of a Reference item; the empty item for other kinds.
+    DomItem get(const ErrorHandler &h = nullptr, VList<Path> *visitedRefs = nullptr) const;
+    // Every target of a Reference item; the empty list for other kinds.
+    VList<DomItem> getAll(const ErrorHandler &h = nullptr,
+                          VList<Path> *visitedRefs = nullptr) const;
+
+    // --- Scope and prototype chains (vzeldomchains.cpp).
+
+    // The scope that this id, export or reference denotes (following them),
+    // else the nearest scope around the item.
+    DomItem proceedToScope(const ErrorHandler &h = nullptr,
+                           VList<Path> *visitedRefs = nullptr) const;
+    // The declarations named `name` directly inside this scope item.
+    bool visitLocalSymbolsNamed(const VString &name, ItemVisitor visitor) const;
+    // The object around this item and the objects and components it derives
+    // from, each once.
+    bool visitPrototypeChain(ItemVisitor visitor,
+                             VisitPrototypesOptions options = VisitPrototypesOption::Normal,
+                             const ErrorHandler &h = nullptr, VisitedIds *visited = nullptr,
+                             VList<Path> *visitedRefs = nullptr) const;
+    // The prototype chain of a singleton's object and of the component's
+    // attached type.
+    bool
+    visitStaticTypePrototypeChains(ItemVisitor visitor,
+                                   VisitPrototypesOptions options = VisitPrototypesOption::Normal,
+                                   const ErrorHandler &h = nullptr, VisitedIds *visited = nullptr,
+                                   VList<Path> *visitedRefs = nullptr) const;
+    // The scopes reachable from this item without the lexical chain.
+    bool visitDirectAccessibleScopes(ItemVisitor visitor,
+                                     VisitPrototypesOptions options = VisitPrototypesOption::Normal,
+                                     const ErrorHandler &h = nullptr, VisitedIds *visited = nullptr,
+                                     VList<Path> *visitedRefs = nullptr) const;
+    // The lexical chain of scopes around this item with the prototype chains
+    // of the objects on it, each scope once.
+    bool visitScopeChain(ItemVisitor visitor, LookupOptions options = LookupOption::Normal,
+                         const ErrorHandler &h = nullptr, VisitedIds *visited = nullptr,
+                         VList<Path> *visitedRefs = nullptr) const;
+
+    // --- Name lookup (vzeldomlookup.cpp).
+
+    bool visitLookup1(const VString &name, ItemVisitor visitor,
+                      LookupOptions options = LookupOption::Normal, const ErrorHandler &h = nullptr,
+                      VisitedIds *visited = nullptr, VList<Path> *visitedRefs = nullptr) const;
+    // Every element that target (a name, a dotted name, or a native type
+    // name for CppType) denotes here, of the kind that type seeks.
+    bool visitLookup(const VString &target, ItemVisitor visitor,
+                     LookupType type = LookupType::Symbol,
+                     LookupOptions options = LookupOption::Normal, const ErrorHandler &h = nullptr,
+                     VisitedIds *visited = nullptr, VList<Path> *visitedRefs = nullptr) const;
+    VList<DomItem> lookup(const VString &target, LookupType type = LookupType::Symbol,
+                          LookupOptions options = LookupOption::Normal,
+                          const ErrorHandler &h = nullptr) const;
+    DomItem lookupFirst(const VString &target, LookupType type = LookupType::Symbol,
+                        LookupOptions options = LookupOption::Normal,
+                        const ErrorHandler &h = nullptr) const;
+
+    // --- Property information along the prototype chain (vzeldomlookup.cpp).
+
+    // The names of the properties defined or bound by the object around this
+    // item or by its prototypes.
+    VSet<VString> propertyInfoNames() const;
+    // The property definitions and bindings named `name`, object by object
+    // along the prototype chain.
+    PropertyInfo propertyInfoWithName(const VString &name) const;
 
     // --- Owner operations: errors, sub-owners, copies (vzeldomitemowner.cpp).
 

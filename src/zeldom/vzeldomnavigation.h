@@ -9,7 +9,9 @@
 #include "zeldom/vzeldomfwd.h"
 
 #include "vyr/core/vflags.h"
+#include "vyr/core/vlist.h"
 #include "vyr/core/vmetaenum.h"
+#include "vyr/core/vset.h"
 
 namespace VZelJS {
 namespace Dom {
@@ -19,6 +21,11 @@ namespace Dom {
     X(None, 0) X(VisitSelf, 1) X(VisitAdopted, 2) X(Recurse, 4) X(NoPath, 8) X(Default, 7)
 #define VZELDOM_GOTO_LIST(X) X(Strict, 0) X(MostLikely, 1)
 #define VZELDOM_FILTERUPOPTIONS_LIST(X) X(ReturnOuter, 0) X(ReturnOuterNoSelf, 1) X(ReturnInner, 2)
+#define VZELDOM_RESOLVEOPTION_LIST(X) X(None, 0) X(TraceVisit, 1)
+#define VZELDOM_LOOKUPOPTION_LIST(X)                                                               \
+    X(Normal, 0) X(Strict, 1) X(VisitTopClassType, 2) X(SkipFirstScope, 4)
+#define VZELDOM_VISITPROTOTYPESOPTION_LIST(X)                                                      \
+    X(Normal, 0) X(SkipFirst, 1) X(RevisitWarn, 2) X(ManualProceedToScope, 4)
 // clang-format on
 
 // What a tree visit reports: the start item (VisitSelf), sub-items that are
@@ -35,9 +42,37 @@ V_ENUM_CLASS(GoTo, VZELDOM_GOTO_LIST)
 // item itself included, or not), or the one nearest to the top.
 V_ENUM_CLASS(FilterUpOptions, VZELDOM_FILTERUPOPTIONS_LIST)
 
+// TraceVisit: a path resolution also reports every intermediate item.
+V_ENUM_CLASS(ResolveOption, VZELDOM_RESOLVEOPTION_LIST)
+V_DECLARE_FLAGS(ResolveOptions, ResolveOption)
+V_DECLARE_OPERATORS_FOR_FLAGS(ResolveOptions)
+
+// How a scope-chain walk behaves: Strict does not follow a component's next
+// component, VisitTopClassType also visits the attached type of the
+// component the walk starts at, SkipFirstScope does not report the first
+// scope.
+V_ENUM_CLASS(LookupOption, VZELDOM_LOOKUPOPTION_LIST)
+V_DECLARE_FLAGS(LookupOptions, LookupOption)
+V_DECLARE_OPERATORS_FOR_FLAGS(LookupOptions)
+
+// How a prototype walk behaves: SkipFirst does not report the starting
+// object, RevisitWarn warns when an item is reached again,
+// ManualProceedToScope queues an exported prototype as the export itself.
+V_ENUM_CLASS(VisitPrototypesOption, VZELDOM_VISITPROTOTYPESOPTION_LIST)
+V_DECLARE_FLAGS(VisitPrototypesOptions, VisitPrototypesOption)
+V_DECLARE_OPERATORS_FOR_FLAGS(VisitPrototypesOptions)
+
 // A tree-visit callback: the path at which the item was reached, the item,
 // and whether it is a canonical child of the item it was reached from.
 using ChildrenVisitor = FunctionRef<bool(const Path &, const DomItem &, bool)>;
+
+// The visitor of a path resolution: the path at which the item was reached
+// and the item; false stops the resolution.
+using ResolveVisitor = FunctionRef<bool(const Path &, const DomItem &)>;
+// The visitor of the chain walks and lookups; false stops the walk.
+using ItemVisitor = FunctionRef<bool(const DomItem &)>;
+// Identities of the items a walk has passed (DomItem::id()).
+using VisitedIds = VSet<vuint64>;
 
 // The tree-visit callback that accepts everything.
 bool emptyChildrenVisitor(Path, const DomItem &, bool);

@@ -486,6 +486,7 @@ public:
 
     RefCacheEntry referenceCacheEntry(const Path &path) const;
     bool addReferenceCacheEntry(const Path &path, const RefCacheEntry &entry, AddOption addOption);
+    // Empties the reference cache.
     void clearReferenceCache();
 
     // Copies this environment's records and load records into its base (and

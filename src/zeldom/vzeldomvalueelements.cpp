@@ -165,14 +165,6 @@ DomItem Map::key(const DomItem &self, const VString &name) const
     return m_lookup(self, name);
 }
 
-bool Reference::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
-{
-    const PathEls::PathComponent c = PathEls::Field(VStringView(u"referredObjectPath"));
-    return visitor(c, [this, &self, &c]() {
-        return self.subDataItem(c, VCborValue(referredObjectPath.toString()));
-    });
-}
-
 void SimpleObjectWrapBase::warnNoWriteOut(const char *typeName)
 {
     vCWarning(writeOutLog) << "Ignoring writeout to wrapped object not supporting it (" << typeName;

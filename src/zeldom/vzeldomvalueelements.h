@@ -304,8 +304,27 @@ public:
     {}
 
     DomType kind() const override { return kindValue; }
+    // "referredObjectPath" (its text form), then "get" (the first target,
+    // resolved only when the sub-item is built).
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
     vuint64 id() const override { return 0; }
+    VList<VString> fields(const DomItem &self) const override;
+    DomItem field(const DomItem &self, VStringView name) const override;
+    vint64 indexes(const DomItem &) const override { return 0; }
+    DomItem index(const DomItem &self, vint64 index) const override;
+    VSet<VString> keys(const DomItem &) const override { return VSet<VString>(); }
+    DomItem key(const DomItem &self, const VString &name) const override;
+
+    // The first target, resolved from self (or taken from the environment's
+    // reference cache for a searching path).
+    DomItem get(const DomItem &self, const ErrorHandler &h = nullptr,
+                VList<Path> *visitedRefs = nullptr) const;
+    // Every target, in the order in which resolution reaches them.
+    VList<DomItem> getAll(const DomItem &self, const ErrorHandler &h = nullptr,
+                          VList<Path> *visitedRefs = nullptr) const;
+    // Whether the path searches (recursive descent, wildcards, filters,
+    // chains, lookups), so that its targets are worth caching.
+    bool shouldCache() const;
 
     Path referredObjectPath;
 };

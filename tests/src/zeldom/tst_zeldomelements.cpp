@@ -48,6 +48,14 @@ const Path rootPath = Path::fromField(u"components")
                           .withField(u"objects")
                           .withIndex(0);
 
+// References are resolved from the reference itself: targets inside the
+// document are named by their canonical path.
+const Path canonicalRootPath = Path::fromRoot(PathRoot::Top)
+                                   .withField(u"zelFileWithPath")
+                                   .withKey(u"/doc/Main.zel"_s)
+                                   .withField(u"currentItem")
+                                   .withPath(rootPath);
+
 // A document held by an environment, built by hand.
 struct Doc
 {
@@ -448,7 +456,7 @@ void TestZelDomElements::defaultPropertyName()
              u"explicit"_s);
     // A prototype that can be followed gives its default property.
     ZelObject withProto = object(u"Item"_s);
-    withProto.addPrototypePath(Path::fromField(u"children").withIndex(0));
+    withProto.addPrototypePath(canonicalRootPath.withField(u"children").withIndex(0));
     ZelObject proto = object(u"Base"_s);
     proto.addPropertyDef(def, AddOption::KeepExisting);
     withProto.addChild(proto);
@@ -621,7 +629,7 @@ void TestZelDomElements::aliasResolution()
     box.addBinding(Binding(u"objAlias"_s, object(u"Other"_s)), AddOption::KeepExisting);
     ZelComponent c(u"Main"_s);
     c.addObject(box);
-    c.addId(Id(u"box"_s, rootPath), AddOption::KeepExisting);
+    c.addId(Id(u"box"_s, canonicalRootPath), AddOption::KeepExisting);
     const Doc d = makeDoc(c);
     const DomItem root = d.root();
     const LocallyResolvedAlias r = root.as<ZelObject>()->resolveAlias(root, VList<VString>(access));

@@ -257,25 +257,31 @@ void TestZelDomNavigation::access_data()
     VTest::addColumn<VString>("path");
     VTest::addColumn<DomType>("kind");
     VTest::addColumn<vint64>("val1");
-    // The component a failed resolution stops at (-1: none fails).
-    VTest::addColumn<int>("stoppedAt");
+    // What the resolution reports (to the default handler: a path given as
+    // text resolves with it); a missing step is no error.
+    VTest::addColumn<VStringList>("messages");
 
-    VTest::newRow("owner value") << u".val1"_s << DomType::ConstantData << vint64(-1) << -1;
-    VTest::newRow("object") << u".obj1"_s << DomType::MockObject << vint64(1) << -1;
-    VTest::newRow("nested object") << u".obj2.obj2_2"_s << DomType::MockObject << vint64(5) << -1;
-    VTest::newRow("map entry") << u".map[\"b\"]"_s << DomType::MockObject << vint64(12) << -1;
-    VTest::newRow("multimap key") << u".mmap[\"a\"]"_s << DomType::ListP << vint64(-1) << -1;
+    const VStringList none;
+    VTest::newRow("owner value") << u".val1"_s << DomType::ConstantData << vint64(-1) << none;
+    VTest::newRow("object") << u".obj1"_s << DomType::MockObject << vint64(1) << none;
+    VTest::newRow("nested object") << u".obj2.obj2_2"_s << DomType::MockObject << vint64(5) << none;
+    VTest::newRow("map entry") << u".map[\"b\"]"_s << DomType::MockObject << vint64(12) << none;
+    VTest::newRow("multimap key") << u".mmap[\"a\"]"_s << DomType::ListP << vint64(-1) << none;
     VTest::newRow("multimap entry")
-        << u".mmap[\"a\"][1]"_s << DomType::MockObject << vint64(16) << -1;
-    VTest::newRow("list entry") << u".list[0]"_s << DomType::MockObject << vint64(18) << -1;
+        << u".mmap[\"a\"][1]"_s << DomType::MockObject << vint64(16) << none;
+    VTest::newRow("list entry") << u".list[0]"_s << DomType::MockObject << vint64(18) << none;
     VTest::newRow("from the top") << u"$env.testOwner.obj1.obj1_2"_s << DomType::MockObject
-                                  << vint64(3) << -1;
-    VTest::newRow("missing field") << u".nothing"_s << DomType::Empty << vint64(-1) << 0;
-    VTest::newRow("missing key") << u".map[\"c\"]"_s << DomType::Empty << vint64(-1) << 1;
-    VTest::newRow("index past the end") << u".list[2]"_s << DomType::Empty << vint64(-1) << 1;
-    VTest::newRow("field name case") << u".Obj1"_s << DomType::Empty << vint64(-1) << 0;
-    VTest::newRow("past a value") << u".obj1.val1.x"_s << DomType::Empty << vint64(-1) << 2;
-    VTest::newRow("unresolved context") << u"@lookup.type"_s << DomType::Empty << vint64(-1) << 0;
+                                  << vint64(3) << none;
+    VTest::newRow("missing field") << u".nothing"_s << DomType::Empty << vint64(-1) << none;
+    VTest::newRow("missing key") << u".map[\"c\"]"_s << DomType::Empty << vint64(-1) << none;
+    VTest::newRow("index past the end") << u".list[2]"_s << DomType::Empty << vint64(-1) << none;
+    VTest::newRow("field name case") << u".Obj1"_s << DomType::Empty << vint64(-1) << none;
+    VTest::newRow("past a value") << u".obj1.val1.x"_s << DomType::Empty << vint64(-1) << none;
+    VTest::newRow("lookup without a name")
+        << u"@lookup.type"_s << DomType::Empty << vint64(-1)
+        << VStringList{u"Error: Premature end of path, expected a field specifying the type, and "
+                       u"a key specifying the name to search after a lookup directive in "
+                       u"@lookup.type"_s};
 }
 
 void TestZelDomNavigation::access()
@@ -283,24 +289,21 @@ void TestZelDomNavigation::access()
     VFETCH(VString, path);
     VFETCH(DomType, kind);
     VFETCH(vint64, val1);
-    VFETCH(int, stoppedAt);
-    ZelDomTest::MessageCollector collector;
-    const DomItem item = tOwner.path(path, collector.handler());
+    VFETCH(VStringList, messages);
+    ZelDomTest::MessageCollector parseMessages;
+    DomItem item;
+    {
+        ZelDomTest::DefaultHandlerCapture capture;
+        item = tOwner.path(path, parseMessages.handler());
+        VCOMPARE(capture.summary(), messages);
+        for (const ErrorMessage &m : capture.messages())
+            VCOMPARE(m.errorGroups, DomItem::myResolveErrors());
+    }
+    VCOMPARE(parseMessages.summary(), VStringList());
     VCOMPARE(item.internalKind(), kind);
     VCOMPARE(val1Of(item), val1);
-    // A step that cannot be followed is reported once, in the resolve groups.
-    if (stoppedAt < 0) {
-        VCOMPARE(collector.summary(), VStringList());
-    } else {
-        const VString reason = path.contains(u'@')
-                                   ? u"this kind of component is not resolved here"_s
-                                   : u"no such item"_s;
-        VCOMPARE(collector.summary(),
-                 VStringList{u"Error: Cannot follow path at component "_s +
-                             VString::number(stoppedAt) + u" ("_s + reason + u"): "_s + path});
-        VCOMPARE(collector.messages().first().errorGroups, DomItem::myResolveErrors());
-    }
     // The text form and the subscript with a path reach the same item.
+    ZelDomTest::DefaultHandlerCapture quiet;
     VVERIFY(tOwner[Path::fromString(path)] == item);
 }
 
