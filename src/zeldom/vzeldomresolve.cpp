@@ -136,7 +136,8 @@ bool DomItem::resolve(const Path &path, ResolveVisitor visitor, const ErrorHandl
             start = environment();
             break;
         case PathRoot::Universe:
-            start = environment().field(u"universe");
+            // The environment's universe, or the top itself when it is one.
+            start = universe();
             break;
         case PathRoot::Other:
             resolveError(resolveText("Root context %1 is not known").arg(path.headName()), h);

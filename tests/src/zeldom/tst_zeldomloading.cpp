@@ -548,17 +548,17 @@ void TestZelDomLoading::absentModule()
                               end.callback());
     VCOMPARE(capture.summary().value(0),
              u"Warning: Failed to find main zeldir file for Gone.Module  in /no/a, /no/b."_s);
-    // The end callback resolves the module's path, which names no index.
-    VCOMPARE(capture.summary().mid(1),
-             VStringList({u"Error: Cannot follow path at component 3 (no such item): "
-                          u"$env.moduleIndexWithUri[\"Gone.Module\"][\"Latest\"]"_s}));
+    // The end callback resolves the module's path, which names no index: a
+    // missing key is no error, so nothing more is reported.
+    VCOMPARE(capture.summary().mid(1), VStringList());
     VCOMPARE(*perModule.n, 1);
     VCOMPARE(*end.n, 1);
     VCOMPARE(env->localErrors().size(), 1);
     // The built-in module is not reported.
+    const auto reported = capture.messages().size();
     env->loadModuleDependency(DomItem(env), u"ZEL"_s, Version(Version::Latest, Version::Latest),
                               perModule.callback(), nullptr);
-    VCOMPARE(capture.messages().size(), 2);
+    VCOMPARE(capture.messages().size(), reported);
     VCOMPARE(*perModule.n, 2);
 }
 
