@@ -28,7 +28,8 @@ std::string generateScript(size_t targetBytes)
         out += "++i){if(items[i]>limit){total+=items[i]*2}else{total-=1}}\n";
         out += "const label=`item ${total}`;switch(total%3){case 0:return label;default:";
         out += "return {total:total,label:label,values:[1,2,3]}}}\n";
-        out += "class Box" + n + "{constructor(w,h){this.w=w;this.h=h}area(){return this.w*this.h}}\n";
+        out +=
+            "class Box" + n + "{constructor(w,h){this.w=w;this.h=h}area(){return this.w*this.h}}\n";
     }
     return out;
 }
