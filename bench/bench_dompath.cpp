@@ -23,7 +23,7 @@ Path typicalPath()
 {
     return Path::fromRoot(PathRoot::Env)
         .withField(u"zelFileWithPath")
-        .withKey(VString(u"/home/user/project/qml/Main.zel"))
+        .withKey(VString(u"/home/user/project/ui/Main.zel"))
         .withField(u"currentItem")
         .withField(u"components")
         .withKey(VString(u""))

@@ -217,8 +217,8 @@ void TestZelDomFileItems::directoryListing_data()
                        u"baz.js"_s,  u"notes.txt"_s,  u"My-Item.zel"_s}
         << VStringList{u"Bar:Bar.ui.zel"_s, u"Foo:Foo.zelannotation,Foo.zel"_s};
     VTest::newRow("names that are not documents")
-        << VStringList{u"Foo.ZEL"_s,     u"My Item.zel"_s, u"a.b.zel"_s, u".zel"_s,
-                       u"Foo.zel.bak"_s, u"Foo.qml.zel"_s, u"x+y.zel"_s, u"_x1.zel"_s}
+        << VStringList{u"Foo.ZEL"_s,     u"My Item.zel"_s,  u"a.b.zel"_s, u".zel"_s,
+                       u"Foo.zel.bak"_s, u"Foo.view.zel"_s, u"x+y.zel"_s, u"_x1.zel"_s}
         << VStringList{u"_x1:_x1.zel"_s};
     VTest::newRow("empty listing") << VStringList{} << VStringList{};
 }
