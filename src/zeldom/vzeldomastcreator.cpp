@@ -137,6 +137,11 @@ VZelDomAstCreator::ZelStackElement &VZelDomAstCreator::currentZelObjectEl(int i)
     return innermostEl(m_nodeStack, i, [](DomType k) { return k == DomType::ZelObject; });
 }
 
+ZelObject *VZelDomAstCreator::currentZelObject()
+{
+    return m_nodeStack.empty() ? nullptr : currentZelObjectEl().item.as<ZelObject>();
+}
+
 VZelDomAstCreator::ZelStackElement &VZelDomAstCreator::currentZelObjectOrComponentEl(int i)
 {
     return innermostEl(m_nodeStack, i, [](DomType k) {
@@ -416,10 +421,7 @@ void VZelDomAstCreator::endVisit(UiObjectDefinition *el)
 
 bool VZelDomAstCreator::visit(UiObjectBinding *el)
 {
-    if (m_nodeStack.empty())
-        return false;
-    ZelStackElement &objEl = currentZelObjectEl();
-    ZelObject *container = objEl.item.as<ZelObject>();
+    ZelObject *container = currentZelObject();
     if (!container)
         return false;
     ZelObject value;
@@ -471,10 +473,7 @@ void VZelDomAstCreator::endVisit(UiObjectBinding *el)
 
 bool VZelDomAstCreator::visit(UiArrayBinding *el)
 {
-    if (m_nodeStack.empty())
-        return false;
-    ZelStackElement &objEl = currentZelObjectEl();
-    ZelObject *container = objEl.item.as<ZelObject>();
+    ZelObject *container = currentZelObject();
     if (!container)
         return false;
     const Binding bindingV(toString(el->qualifiedId), VList<ZelObject>(), BindingType::Normal);
@@ -610,10 +609,7 @@ void VZelDomAstCreator::endVisit(UiScriptBinding *el)
 
 bool VZelDomAstCreator::visit(UiPublicMember *el)
 {
-    if (m_nodeStack.empty())
-        return false;
-    ZelStackElement &objEl = currentZelObjectEl();
-    ZelObject *container = objEl.item.as<ZelObject>();
+    ZelObject *container = currentZelObject();
     if (!container)
         return false;
     const bool isList = el->typeModifier == VStringView(u"list");
@@ -761,9 +757,7 @@ void VZelDomAstCreator::endVisit(UiPublicMember *el)
 
 bool VZelDomAstCreator::visit(UiRequired *el)
 {
-    if (m_nodeStack.empty())
-        return false;
-    ZelObject *container = currentZelObjectEl().item.as<ZelObject>();
+    ZelObject *container = currentZelObject();
     if (!container)
         return false;
     PropertyDefinition pd;
@@ -806,8 +800,7 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
     if (depth > 0 || fDef != m_expectedMethod || m_nodeStack.empty())
         return m_enableScriptExpressions;
     m_expectedMethod = nullptr;
-    ZelStackElement &objEl = currentZelObjectEl();
-    ZelObject *container = objEl.item.as<ZelObject>();
+    ZelObject *container = currentZelObject();
     if (!container)
         return m_enableScriptExpressions;
 

@@ -90,6 +90,8 @@ public:
     // The innermost element at or below i places from the top holding an
     // object (an object or a component); the top element when none does.
     ZelStackElement &currentZelObjectEl(int i = 0);
+    // The object being built (the innermost open object); null when none.
+    ZelObject *currentZelObject();
     ZelStackElement &currentZelObjectOrComponentEl(int i = 0);
     ZelStackElement &currentZelComponentEl(int i = 0);
     void removeCurrentNode(std::optional<DomType> expected = std::nullopt);

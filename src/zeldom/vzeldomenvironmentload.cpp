@@ -22,6 +22,21 @@ ErrorMessage envError(const VString &text)
     return DomEnvironment::myErrors().error(text);
 }
 
+// A load that gives no item still calls its callbacks: the per-file one now,
+// the end one with the environment's all-loaded callbacks; both with empty
+// items.
+void reportNothingLoaded(DomEnvironment &env, const DomItem &self, const Callback &loadCallback,
+                         const Callback &endCallback)
+{
+    if (loadCallback)
+        loadCallback(Path(), DomItem(), DomItem());
+    if (endCallback)
+        env.addAllLoadedCallback(self,
+                                 [endCallback](const Path &, const DomItem &, const DomItem &) {
+                                     endCallback(Path(), DomItem(), DomItem());
+                                 });
+}
+
 } // namespace
 
 void DomEnvironment::loadFile(const FileToLoad &file, const Callback &callback,
@@ -80,13 +95,7 @@ void DomEnvironment::loadFile(const FileToLoad &file, const Callback &loadCallba
         } else {
             envError(VString(u"Non existing path to load: '%1'"_s).arg(copy.logicalPath()))
                 .handle(h);
-            if (loadCallback)
-                loadCallback(Path(), DomItem(), DomItem());
-            if (endCallback)
-                addAllLoadedCallback(self,
-                                     [endCallback](const Path &, const DomItem &, const DomItem &) {
-                                         endCallback(Path(), DomItem(), DomItem());
-                                     });
+            reportNothingLoaded(*this, self, loadCallback, endCallback);
             return;
         }
     }
@@ -224,13 +233,7 @@ void DomEnvironment::addExternalItemInfo(const DomItem &newExtItem, const Callba
             file = std::dynamic_pointer_cast<T>(pair->currentItem());
     }
     if (!file) {
-        if (loadCallback)
-            loadCallback(Path(), DomItem(), DomItem());
-        if (endCallback)
-            addAllLoadedCallback(self,
-                                 [endCallback](const Path &, const DomItem &, const DomItem &) {
-                                     endCallback(Path(), DomItem(), DomItem());
-                                 });
+        reportNothingLoaded(*this, self, loadCallback, endCallback);
         return;
     }
     const LoadResult r = insertOrUpdateExternalItemInfo<T>(newExtItem.canonicalFilePath(), file);
