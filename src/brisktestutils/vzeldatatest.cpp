@@ -59,13 +59,12 @@ VZelDataTest *VZelDataTest::instance()
 
 void VZelDataTest::initTestCase()
 {
-    const VString searchedFrom =
-        VFileInfo(VString::fromLatin1(m_testDataLocation)).absolutePath();
+    const VString searchedFrom = VFileInfo(VString::fromLatin1(m_testDataLocation)).absolutePath();
     VVERIFY2(!m_dataDirectory.isEmpty(),
              VString("'%1' directory not found in %2")
-                     .arg(VString::fromLatin1(m_dataSubDirectory), searchedFrom)
-                     .toStdString()
-                     .c_str());
+                 .arg(VString::fromLatin1(m_dataSubDirectory), searchedFrom)
+                 .toStdString()
+                 .c_str());
     m_directory = VFileInfo(m_dataDirectory).absolutePath();
     if (m_dataDirectoryUrl.scheme() != u"vrc") {
         VVERIFY2(VDir::setCurrent(m_directory),

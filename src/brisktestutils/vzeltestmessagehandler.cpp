@@ -61,9 +61,8 @@ void VZelTestMessageHandler::messageHandler(VyrMsgType, const VMessageLogContext
     if (!currentCapture)
         return;
     if (currentCapture->m_includeCategories) {
-        currentCapture->m_messages.append(
-                VString("%1: %2")
-                        .arg(VString::fromUtf8(context.category ? context.category : ""), message));
+        currentCapture->m_messages.append(VString("%1: %2").arg(
+            VString::fromUtf8(context.category ? context.category : ""), message));
     } else {
         currentCapture->m_messages.append(message);
     }

@@ -39,9 +39,7 @@ void TestFileLocations::InfoDOMAPI()
     const DomItem infoItem = DomItem().wrap(PathEls::PathComponent(), info);
     VCOMPARE(infoItem.fields(), VList<VString>({u"fullRegion"_s, u"regions"_s}));
     VCOMPARE(infoItem.field(u"fullRegion").value(), sourceLocationToVCborValue(loc(1, 1, 1, 1)));
-    VCOMPARE(infoItem.field(u"regions")
-                     .key(VString(fileLocationRegionName(AsTokenRegion)))
-                     .value(),
+    VCOMPARE(infoItem.field(u"regions").key(VString(fileLocationRegionName(AsTokenRegion))).value(),
              sourceLocationToVCborValue(loc(2, 2, 2, 2)));
 }
 
@@ -62,8 +60,7 @@ void TestFileLocations::NodeDOMAPI()
     const DomItem rootItem = DomItem(environment).wrap(PathEls::PathComponent(), root);
     VCOMPARE(rootItem.fields(), VList<VString>({u"path"_s, u"subItems"_s, u"infoItem"_s}));
     root->insertOrReturnChildAt(Path::fromKey(u"child"_s));
-    const DomItem childItem =
-            rootItem.field(u"subItems").key(Path::fromKey(u"child"_s).toString());
+    const DomItem childItem = rootItem.field(u"subItems").key(Path::fromKey(u"child"_s).toString());
     VCOMPARE(childItem.fields(),
              VList<VString>({u"parent"_s, u"path"_s, u"subItems"_s, u"infoItem"_s}));
     VCOMPARE(childItem.field(u"parent").ownerAs<FileLocations::Node>(), root);
@@ -187,7 +184,7 @@ void TestFileLocations::treeOf()
     const Tree tree = file->fileLocationsTree();
     VVERIFY(tree);
     const Tree objectNode =
-            FileLocations::ensure(tree, Path::fromString(u".components[\"\"][0].objects[0]"_s));
+        FileLocations::ensure(tree, Path::fromString(u".components[\"\"][0].objects[0]"_s));
     VVERIFY(objectNode);
     objectNode->info().fullRegion = loc(1, 1, 0, 0);
 

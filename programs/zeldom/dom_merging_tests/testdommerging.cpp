@@ -1,8 +1,8 @@
 #include "testdommerging.h"
 
 #include "zeldom/vzeldomattributes.h"
-#include "zeldom/vzeldomelements.h"
 #include "zeldom/vzeldomcompare.h"
+#include "zeldom/vzeldomelements.h"
 #include "zeldom/vzeldomfiletoload.h"
 #include "zeldom/vzeldommutableitem.h"
 #include "zeldom/vzeldomscriptexpression.h"
@@ -22,18 +22,18 @@ void TestDomMerging::initTestCase()
     const VString baseDir = VString::fromLatin1("../domdata") + VString::fromLatin1("/dommerging");
     const VList<VString> loadPaths = {baseDir, VLibraryInfo::path(VLibraryInfo::LibraryPath(7))};
     const auto environment = std::make_shared<DomEnvironment>(
-            loadPaths,
-            DomEnvironment::Options(DomEnvironment::Option::SingleThreaded)
-                    | DomEnvironment::Option::NoDependencies,
-            DomCreationOption::Plain, nullptr);
+        loadPaths,
+        DomEnvironment::Options(DomEnvironment::Option::SingleThreaded) |
+            DomEnvironment::Option::NoDependencies,
+        DomCreationOption::Plain, nullptr);
     const VString testFile = baseDir + u"/test1.zel"_s;
     environment->loadFile(
-            FileToLoad::fromFileSystem(environment, testFile),
-            [this](const Path &, const DomItem &, const DomItem &newItem) { tFile = newItem; },
-            std::nullopt, nullptr);
+        FileToLoad::fromFileSystem(environment, testFile),
+        [this](const Path &, const DomItem &, const DomItem &newItem) { tFile = newItem; },
+        std::nullopt, nullptr);
     // The folder itself: no callback, so tFile stays the document's record.
-    environment->loadFile(FileToLoad::fromFileSystem(environment, baseDir), nullptr,
-                          std::nullopt, nullptr);
+    environment->loadFile(FileToLoad::fromFileSystem(environment, baseDir), nullptr, std::nullopt,
+                          nullptr);
     environment->loadPendingDependencies();
     VVERIFY2(tFile, "tFile");
     tFile = tFile.field(u"currentItem");
@@ -63,9 +63,9 @@ void TestDomMerging::testReformat()
     VVERIFY2(propertyDef.owner(), "propertyDef");
 
     const auto script = std::make_shared<ScriptExpression>(
-            u"42"_s, ScriptExpression::ExpressionType::BindingExpression);
+        u"42"_s, ScriptExpression::ExpressionType::BindingExpression);
     const MutableDomItem binding =
-            myObj.addBinding(Binding(u"foo"_s, script, BindingType::Normal), AddOption::Overwrite);
+        myObj.addBinding(Binding(u"foo"_s, script, BindingType::Normal), AddOption::Overwrite);
     VVERIFY2(binding.owner(), "binding");
 
     VCOMPARE(binding.item().field(u"value").field(u"errors").indexes(), vint64(0));

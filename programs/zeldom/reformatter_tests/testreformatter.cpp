@@ -1,11 +1,11 @@
 #include "testreformatter.h"
 
+#include "zeldom/vzeldomfiletoload.h"
 #include "zeldom/vzeldomindentinfo.h"
 #include "zeldom/vzeldomindentinglinewriter.h"
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomoutwriter.h"
 #include "zeldom/vzeldomtop.h"
-#include "zeldom/vzeldomfiletoload.h"
 
 #include "vyr/core/vfile.h"
 #include "vyr/core/vfileinfo.h"
@@ -181,11 +181,11 @@ void TestReformatter::compareWithReference(WriterKind writerKind)
 
     const VString baseDir = reformatterDataFolder();
     const VList<VString> loadPaths = {baseDir, VLibraryInfo::path(VLibraryInfo::LibraryPath(7))};
-    const std::shared_ptr<DomEnvironment> environment = DomEnvironment::create(
-            loadPaths,
-            DomEnvironment::Options(DomEnvironment::Option::SingleThreaded)
-                    | DomEnvironment::Option::NoDependencies,
-            DomCreationOption::Plain);
+    const std::shared_ptr<DomEnvironment> environment =
+        DomEnvironment::create(loadPaths,
+                               DomEnvironment::Options(DomEnvironment::Option::SingleThreaded) |
+                                   DomEnvironment::Option::NoDependencies,
+                               DomCreationOption::Plain);
     VVERIFY(environment);
 
     const VString testFilePath = baseDir + u'/' + inFile;
@@ -194,9 +194,9 @@ void TestReformatter::compareWithReference(WriterKind writerKind)
     environment->loadBuiltins(nullptr, nullptr);
     DomItem loaded;
     environment->loadFile(
-            FileToLoad::fromFileSystem(environment, testFilePath),
-            [&loaded](const Path &, const DomItem &, const DomItem &newItem) { loaded = newItem; },
-            std::nullopt, nullptr);
+        FileToLoad::fromFileSystem(environment, testFilePath),
+        [&loaded](const Path &, const DomItem &, const DomItem &newItem) { loaded = newItem; },
+        std::nullopt, nullptr);
     environment->loadPendingDependencies();
     // An empty item writes nothing, which shows as a difference below, but a
     // load that gave nothing is the clearer message.
@@ -255,10 +255,10 @@ void TestReformatter::indentInfo()
         int column;
     };
     const Row rows[] = {
-        {"i1", u"\n\n  ", u"  ", 2, 2},  {"i2", u"\r\n\r\n  ", u"  ", 2, 2},
-        {"i3", u"\n ", u" ", 1, 1},      {"i4", u"\r\n ", u" ", 1, 1},
-        {"i5", u"\n", u"", 1, 0},        {"i6", u"\r\n", u"", 1, 0},
-        {"i7", u"  ", u"  ", 0, 2},      {"i8", u"", u"", 0, 0},
+        {"i1", u"\n\n  ", u"  ", 2, 2}, {"i2", u"\r\n\r\n  ", u"  ", 2, 2},
+        {"i3", u"\n ", u" ", 1, 1},     {"i4", u"\r\n ", u" ", 1, 1},
+        {"i5", u"\n", u"", 1, 0},       {"i6", u"\r\n", u"", 1, 0},
+        {"i7", u"  ", u"  ", 0, 2},     {"i8", u"", u"", 0, 0},
     };
     for (const Row &row : rows) {
         const VString text(row.text);
@@ -360,18 +360,20 @@ void TestReformatter::typeAnnotations_data()
                   u"a(a/*1*/:/*2*/list/*3*/</*4*/date/*5*/>/*6*/,/*7*/b/*8*/:/*9*/int/*10*/){}",
                   u"function a(a/*1*/: /*2*/list/*3*/</*4*/date/*5*/>/*6*/, /*7*/b/*8*/: "
                   u"/*9*/int/*10*/) {}");
-    addSnippetRow("comments2", u"function a(a: Q/*10*/./*11*/W/*12*/./*13*/E/*14*/./*15*/R/*16*/){}",
+    addSnippetRow("comments2",
+                  u"function a(a: Q/*10*/./*11*/W/*12*/./*13*/E/*14*/./*15*/R/*16*/){}",
                   u"function a(a: Q/*10*/./*11*/W/*12*/./*13*/E/*14*/./*15*/R/*16*/) {}");
     addSnippetRow("commentsOnReturnType", u"function a()/*1*/:/*2*/real/*3*/{}",
                   u"function a()/*1*/: /*2*/real/*3*/ {}");
     addSnippetRow("commentsOnReturnType2",
                   u"function a():Q/*10*/./*11*/W/*12*/./*13*/E/*14*/./*15*/R/*16*/{}",
                   u"function a(): Q/*10*/./*11*/W/*12*/./*13*/E/*14*/./*15*/R/*16*/ {}");
-    addSnippetRow("commentsOnListReturnType",
-                  u"function "
-                  u"a():/*2*/list/*3*/</*4*/Q/*10*/./*11*/W/*12*/./*13*/E/*14*/./*15*/R/*16*/>/*17*/{}",
-                  u"function a(): "
-                  u"/*2*/list/*3*/</*4*/Q/*10*/./*11*/W/*12*/./*13*/E/*14*/./*15*/R/*16*/>/*17*/ {}");
+    addSnippetRow(
+        "commentsOnListReturnType",
+        u"function "
+        u"a():/*2*/list/*3*/</*4*/Q/*10*/./*11*/W/*12*/./*13*/E/*14*/./*15*/R/*16*/>/*17*/{}",
+        u"function a(): "
+        u"/*2*/list/*3*/</*4*/Q/*10*/./*11*/W/*12*/./*13*/E/*14*/./*15*/R/*16*/>/*17*/ {}");
 }
 
 void TestReformatter::typeAnnotations()
@@ -434,11 +436,11 @@ void TestReformatter::carryoverMJS_data()
     VTest::addColumn<int>("maxLineLength");
     VTest::addColumn<VString>("expectedFormattedCode");
     VTest::newRow("LongExportList_NoMaxLineLength")
-            << u"export const n1=1,n2=2,n3=3,n4=4,n5=5"_s << -1
-            << u"export const n1 = 1, n2 = 2, n3 = 3, n4 = 4, n5 = 5;"_s;
+        << u"export const n1=1,n2=2,n3=3,n4=4,n5=5"_s << -1
+        << u"export const n1 = 1, n2 = 2, n3 = 3, n4 = 4, n5 = 5;"_s;
     VTest::newRow("LongExportList_MaxLineLength20")
-            << u"export const n1=1,n2=2,n3=3,n4=4,n5=5"_s << 20
-            << u"export const n1 = 1,\n  n2 = 2, n3 = 3,\n  n4 = 4, n5 = 5;"_s;
+        << u"export const n1=1,n2=2,n3=3,n4=4,n5=5"_s << 20
+        << u"export const n1 = 1,\n  n2 = 2, n3 = 3,\n  n4 = 4, n5 = 5;"_s;
 }
 
 void TestReformatter::carryoverMJS()
@@ -450,7 +452,7 @@ void TestReformatter::carryoverMJS()
     options.maxLineLength = maxLineLength;
     options.formatOptions.indentSize = 2;
     const VString formattedCode =
-            formatPlainJS(codeToBeFormatted, ScriptExpression::ExpressionType::ESMCode, options);
+        formatPlainJS(codeToBeFormatted, ScriptExpression::ExpressionType::ESMCode, options);
     VCOMPARE(formattedCode, expectedFormattedCode);
 }
 
@@ -538,8 +540,7 @@ void TestReformatter::statementList()
 void TestReformatter::comments_data()
 {
     addSnippetColumns("codeToBeFormatted", "expectedFormattedCode");
-    addSnippetRow("MultipleCommentsAtTheEnd", u"a=1/*a*/ //abc\n/*b*/",
-                  u"a = 1/*a*/ //abc\n/*b*/");
+    addSnippetRow("MultipleCommentsAtTheEnd", u"a=1/*a*/ //abc\n/*b*/", u"a = 1/*a*/ //abc\n/*b*/");
     addSnippetRow("emptyClassBody", u"/*1*/class/*2*/ A/*3*/{/*4*/}/*5*/",
                   u"/*1*/class /*2*/ A/*3*/ {/*4*/}/*5*/");
     addSnippetRow("classBody", u"/*1*/class/*2*/ A/*3*/{/*4*/constructor(){}/*5*/}/*6*/",
@@ -548,10 +549,10 @@ void TestReformatter::comments_data()
                   u"/*1*/function/*2*/ a/*3*/(/*4*/a/*5*/,/*6*/b/*7*/)/*8*/{/*9*/}/*10*/",
                   u"/*1*/function /*2*/ a/*3*/(/*4*/a/*5*/, /*6*/b/*7*/)/*8*/ {/*9*/}/*10*/");
     addSnippetRow(
-            "AroundFunction",
-            u"/*1*/function/*2*/ a/*3*/(/*4*/a/*5*/,/*6*/b/*7*/)/*8*/{/*9*/ return 42 /*10*/}/*11*/",
-            u"/*1*/function /*2*/ a/*3*/(/*4*/a/*5*/, /*6*/b/*7*/)/*8*/ {/*9*/\nreturn 42; "
-            u"/*10*/\n}/*11*/");
+        "AroundFunction",
+        u"/*1*/function/*2*/ a/*3*/(/*4*/a/*5*/,/*6*/b/*7*/)/*8*/{/*9*/ return 42 /*10*/}/*11*/",
+        u"/*1*/function /*2*/ a/*3*/(/*4*/a/*5*/, /*6*/b/*7*/)/*8*/ {/*9*/\nreturn 42; "
+        u"/*10*/\n}/*11*/");
     addSnippetRow("AroundFunctionDouble",
                   u"/*1a*//*1b*/function/*2a*//*2b*/ "
                   u"a/*3a*//*3b*/(/*4a*//*4b*/a/*5a*//*5b*/,/*6a*//*6b*/b/*7a*//*7b*/)/*8a*//"
@@ -560,10 +561,10 @@ void TestReformatter::comments_data()
                   u"/*6a*//*6b*/b/*7a*//*7b*/)/*8a*//*8b*/ {/*9a*//*9b*/\nreturn 42; "
                   u"/*10a*//*10b*/\n}/*11a*//*11b*/");
     addSnippetRow(
-            "AroundAnonymous",
-            u"const x = /*1*/function/*2*/(/*3*/a/*4*/,/*5*/b/*6*/)/*7*/{/*8*/ return 42 /*9*/}/*10*/",
-            u"const x = /*1*/function /*2*/(/*3*/a/*4*/, /*5*/b/*6*/)/*7*/ {/*8*/\nreturn 42; "
-            u"/*9*/\n}/*10*/");
+        "AroundAnonymous",
+        u"const x = /*1*/function/*2*/(/*3*/a/*4*/,/*5*/b/*6*/)/*7*/{/*8*/ return 42 /*9*/}/*10*/",
+        u"const x = /*1*/function /*2*/(/*3*/a/*4*/, /*5*/b/*6*/)/*7*/ {/*8*/\nreturn 42; "
+        u"/*9*/\n}/*10*/");
     addSnippetRow("AroundArrowFunction",
                   u"const x = /*1*/(/*2*/a/*3*/,/*4*/b/*5*/)/*6*/ => /*7*/ {/*8*/ return 42 "
                   u"/*9*/}/*10*/",
@@ -583,52 +584,35 @@ void TestReformatter::comments_data()
     addSnippetRow("for", u"for (let i = 0; i < 0; i++) /* for */ { }",
                   u"for (let i = 0; i < 0; i++) /* for */ {}");
 
-    VTest::newRow("do-while") << joinedLines({u"do /* do */ {"_s,
-                                              spaces(16) + u"} while (false); // test"_s,
-                                              VString(),
-                                              spaces(20) + u"// before if"_s,
-                                              spaces(16) + u"if (true)   {"_s,
-                                              spaces(20) + u"// the true clause"_s,
-                                              spaces(16) + u"} // after if block"_s,
-                                              spaces(16) + u"else {"_s,
-                                              spaces(16) + u"}"_s})
-                              << joinedLines({u"do /* do */ {} while (false) // test"_s,
-                                              VString(),
-                                              spaces(20) + u"// before if"_s,
-                                              spaces(16) + u"if (true) {"_s,
-                                              spaces(20) + u"// the true clause"_s,
-                                              spaces(16) + u"} // after if block"_s,
-                                              spaces(16) + u"else {}"_s});
-    VTest::newRow("if-else-blocks-1") << joinedLines({u"if(true) {"_s,
-                                                      spaces(16) + u"} // after if block"_s,
-                                                      spaces(16) + u"else {"_s,
-                                                      spaces(24) + u"// else comment"_s,
-                                                      spaces(16) + u"} // after else block"_s})
-                                      << joinedLines({u"if (true) {} // after if block"_s,
-                                                      spaces(16) + u"else {"_s,
-                                                      spaces(24) + u"// else comment"_s,
-                                                      spaces(16) + u"} // after else block"_s});
-    const VString ifElseBlocks2 = joinedLines({u"if (true) {"_s,
-                                               spaces(24) + u"// the true clause"_s,
-                                               spaces(20) + u"let a = 10;"_s,
-                                               spaces(20) + u"// another comment"_s,
-                                               spaces(16) + u"} else {"_s,
-                                               spaces(20) + u"// the else clause"_s,
-                                               spaces(20) + u"// another comment"_s,
-                                               spaces(16) + u"}"_s});
+    VTest::newRow("do-while")
+        << joinedLines({u"do /* do */ {"_s, spaces(16) + u"} while (false); // test"_s, VString(),
+                        spaces(20) + u"// before if"_s, spaces(16) + u"if (true)   {"_s,
+                        spaces(20) + u"// the true clause"_s, spaces(16) + u"} // after if block"_s,
+                        spaces(16) + u"else {"_s, spaces(16) + u"}"_s})
+        << joinedLines({u"do /* do */ {} while (false) // test"_s, VString(),
+                        spaces(20) + u"// before if"_s, spaces(16) + u"if (true) {"_s,
+                        spaces(20) + u"// the true clause"_s, spaces(16) + u"} // after if block"_s,
+                        spaces(16) + u"else {}"_s});
+    VTest::newRow("if-else-blocks-1")
+        << joinedLines({u"if(true) {"_s, spaces(16) + u"} // after if block"_s,
+                        spaces(16) + u"else {"_s, spaces(24) + u"// else comment"_s,
+                        spaces(16) + u"} // after else block"_s})
+        << joinedLines({u"if (true) {} // after if block"_s, spaces(16) + u"else {"_s,
+                        spaces(24) + u"// else comment"_s,
+                        spaces(16) + u"} // after else block"_s});
+    const VString ifElseBlocks2 =
+        joinedLines({u"if (true) {"_s, spaces(24) + u"// the true clause"_s,
+                     spaces(20) + u"let a = 10;"_s, spaces(20) + u"// another comment"_s,
+                     spaces(16) + u"} else {"_s, spaces(20) + u"// the else clause"_s,
+                     spaces(20) + u"// another comment"_s, spaces(16) + u"}"_s});
     // Already in its formatted form: the output is the input.
     VTest::newRow("if-else-blocks2") << ifElseBlocks2 << ifElseBlocks2;
     VTest::newRow("blocks") << joinedLines({u"if (false) /*1*/ { /*2*/ // 3"_s,
-                                            spaces(16) + u"/*4*/"_s,
-                                            VString(),
-                                            VString(),
-                                            spaces(16) + u"//4"_s,
-                                            spaces(16) + u"}//5"_s})
+                                            spaces(16) + u"/*4*/"_s, VString(), VString(),
+                                            spaces(16) + u"//4"_s, spaces(16) + u"}//5"_s})
                             << joinedLines({u"if (false) /*1*/ { /*2*/ // 3"_s,
-                                            spaces(16) + u"/*4*/"_s,
-                                            VString(),
-                                            spaces(16) + u"//4"_s,
-                                            spaces(16) + u"}//5"_s});
+                                            spaces(16) + u"/*4*/"_s, VString(),
+                                            spaces(16) + u"//4"_s, spaces(16) + u"}//5"_s});
 }
 
 void TestReformatter::comments()

@@ -178,9 +178,8 @@ void tst_VZelDataTest::captureWithAndWithoutCategories()
     vCWarning(captureTestLog, "%s", "x");
     vWarning("%s", "y");
     vCritical("%s", "z");
-    VCOMPARE(capture.messages(),
-             VStringList({VString("x"), VString("capture.test: x"), VString("default: y"),
-                          VString("default: z")}));
+    VCOMPARE(capture.messages(), VStringList({VString("x"), VString("capture.test: x"),
+                                              VString("default: y"), VString("default: z")}));
 }
 
 void tst_VZelDataTest::captureFromOtherThreads()
