@@ -2,13 +2,19 @@
 #include "zeldom/vzeldomcommentcollector.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomlogging.h"
+#include "zeldom/vzeldomscopeawarebuilder.h"
 #include "zeldom/vzeldomtop.h"
 
 #include "vyr/core/vlogging.h"
 #include "vyr/zel/vzeljsast.h"
+#include "vyr/zelcompiler/vzeljsimporter.h"
+#include "vyr/zelcompiler/vzeljslogger.h"
+#include "vyr/zelcompiler/vzeljstyperesolver.h"
 
-// Filling a parsed document with its DOM: the builder walks the syntax tree,
-// then the comment collector attaches the comments to what it built.
+// Filling a parsed document with its DOM: a builder walks the syntax tree,
+// then the comment collector attaches the comments to what it built. Under
+// semantic analysis the scope-aware builder also builds the document's
+// scopes, and the document keeps a type resolver over them.
 
 namespace VZelJS {
 namespace Dom {
@@ -21,9 +27,10 @@ void DomEnvironment::populateFromZelFile(const MutableDomItem &zelFile)
             vCWarning(domLog) << "populateZelFile called on non zelFile";
         return;
     }
-    // Documents analysed with types are built by the scope-aware builder,
-    // which this library does not have yet: they get the plain DOM with
-    // their comments and no type resolver.
+    if (m_domCreationOption == DomCreationOption::WithSemantics) {
+        populateWithSemantics(zelFile, file);
+        return;
+    }
     VZelDomAstCreator creator(zelFile);
     creator.setScriptExpressionsEnabled(false);
     if (AST::UiProgram *program = file->ast())
@@ -32,6 +39,34 @@ void DomEnvironment::populateFromZelFile(const MutableDomItem &zelFile)
         CommentCollector collector(MutableDomItem(zelFile.owner(), zelFile.pathFromOwner()));
         collector.collectComments();
     }
+}
+
+void DomEnvironment::populateWithSemantics(const MutableDomItem &zelFile,
+                                           const std::shared_ptr<ZelFile> &file)
+{
+    // The logger keeps the import visitor's findings; nothing is printed.
+    auto logger = std::make_shared<VZelJSLogger>();
+    logger->setFilePath(zelFile.canonicalFilePath());
+    logger->setCode(file->code());
+    logger->setSilent(true);
+
+    const SemanticAnalysis analysis = semanticAnalysis();
+    const VZelJSScopeHandle scope = analysis.m_importer->importFile(zelFile.canonicalFilePath());
+    auto builder = std::make_unique<VZelDomAstCreatorWithVZelJSScope>(scope, zelFile, logger.get(),
+                                                                      analysis.m_importer.get());
+    builder->setScriptExpressionsEnabled(true);
+    builder->setLazyLoadingEnabled(true);
+    if (AST::UiProgram *program = file->ast())
+        AST::Node::accept(program, builder.get());
+
+    CommentCollector collector(MutableDomItem(zelFile.owner(), zelFile.pathFromOwner()));
+    collector.collectComments();
+
+    auto resolver = std::make_shared<VZelJSTypeResolver>(analysis.m_importer.get());
+    resolver->init(&builder->importVisitor(), nullptr);
+    file->ensurePopulated();
+    file->setTypeResolver(resolver, analysis.m_importer, analysis.m_mapper, logger);
+    builder.reset();
 }
 
 } // namespace Dom

@@ -79,7 +79,8 @@ constexpr char16_t recursionError[] =
 ScriptFormatter::ScriptFormatter(OutWriter &writer, const std::shared_ptr<AstComments> &comments,
                                  VStringView code)
     : writer(writer), comments(comments), m_code(code),
-      m_indentSize(writer.lineWriter.options().formatOptions.indentSize)
+      m_indentSize(writer.lineWriter.options().formatOptions.indentSize),
+      m_splitsLines(writer.lineWriter.options().maxLineLength > 0)
 {}
 
 ScriptFormatter::~ScriptFormatter()
@@ -97,16 +98,20 @@ void ScriptFormatter::accept(Node *node)
 
 // Text without line breaks is collected and handed to the line writer in one
 // piece before anything that looks at the line or changes the indentation:
-// the writer then sees the same line, only in fewer pieces.
+// the writer then sees the same line, only in fewer pieces. A writer that
+// splits long lines gets every token at once instead, since it splits at the
+// last delimiter before the token with which the line first grew too long.
 void ScriptFormatter::out(VStringView text)
 {
     m_pending += text;
+    if (m_splitsLines)
+        flushPending();
 }
 
 void ScriptFormatter::out(SourceLocation location)
 {
     if (location.length != 0)
-        m_pending += m_code.mid(location.offset, location.length);
+        out(m_code.mid(location.offset, location.length));
 }
 
 void ScriptFormatter::flushPending()
@@ -1411,7 +1416,10 @@ void ScriptFormatter::writeClass(ClassExpression *c)
         space();
         accept(c->heritage);
     }
-    space();
+    // The anonymous class of a default export keeps its body against its
+    // head.
+    if (c != m_anonymousDefaultClass)
+        space();
     outWithComments(c->lbraceToken, c);
     if (c->elements) {
         indentBy(1);
@@ -1581,12 +1589,25 @@ bool ScriptFormatter::visit(ExportDeclaration *el)
         out(u"default");
         space();
     }
-    if (el->fromClause && !el->exportClause)
+    if (el->fromClause && !el->exportClause) {
         out(u"*");
+        if (el->exportedNamespaceToken.isValid()) {
+            space();
+            out(u"as");
+            space();
+            out(el->exportedNamespaceToken);
+        }
+    }
     accept(el->exportClause);
     accept(el->fromClause);
     writeAttributes(el->attributes, el->withToken);
+    if (el->exportDefault && el->declaration &&
+        (el->declaration->kind == Node::Kind_ClassDeclaration ||
+         el->declaration->kind == Node::Kind_ClassExpression) &&
+        !static_cast<ClassExpression *>(el->declaration)->identifierToken.isValid())
+        m_anonymousDefaultClass = static_cast<ClassExpression *>(el->declaration);
     accept(el->declaration);
+    m_anonymousDefaultClass = nullptr;
     if (el->fromClause || el->exportClause)
         writeOutSemicolon(el);
     // A default function or class is a declaration; a semicolon after it

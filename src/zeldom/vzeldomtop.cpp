@@ -457,6 +457,8 @@ void DomEnvironment::setLoadPaths(const VList<VString> &loadPaths)
 {
     std::lock_guard<std::mutex> lock(mutex());
     m_loadPaths = loadPaths;
+    if (m_semanticAnalysis)
+        m_semanticAnalysis->updateLoadPaths(loadPaths);
 }
 
 std::shared_ptr<OwningItem> DomEnvironment::doCopy(const DomItem &) const
@@ -671,6 +673,8 @@ void DomEnvironment::addJsFile(const std::shared_ptr<JsFile> &file, AddOption op
 void DomEnvironment::addZelFile(const std::shared_ptr<ZelFile> &file, AddOption option)
 {
     addExternalItem(file, option);
+    if (file && m_domCreationOption == DomCreationOption::WithSemantics)
+        registerWithImporter(file);
 }
 
 void DomEnvironment::addZeltypesFile(const std::shared_ptr<ZeltypesFile> &file, AddOption option)
@@ -843,6 +847,8 @@ bool DomEnvironment::commitToBase(const DomItem &self,
         if (validEnv)
             m_validEnvironment = validEnv;
     }
+    // Taken outside the lock: it may make the chain's objects.
+    const SemanticAnalysis analysis = semanticAnalysis();
     // Only documents and scripts that parsed without errors reach the valid
     // environment.
     auto validOnly = []<class T>(const Table<T> &table) {
@@ -854,6 +860,7 @@ bool DomEnvironment::commitToBase(const DomItem &self,
     };
     auto writeInto = [&](DomEnvironment &target, bool onlyValid) {
         std::lock_guard<std::mutex> lock(target.mutex());
+        target.m_semanticAnalysis = analysis;
         target.m_globalScopeWithName.insert(globalScopes);
         target.m_zelDirectoryWithPath.insert(directories);
         target.m_zeldirFileWithPath.insert(zeldirFiles);
@@ -884,6 +891,13 @@ bool DomEnvironment::commitToBase(const DomItem &self,
     }
     if (valid)
         writeInto(*valid, true);
+    // The documents' scopes are filled from where they were committed to.
+    const std::weak_ptr<DomEnvironment> target = valid ? valid : m_base;
+    const VList<VString> paths = loadPaths();
+    for (auto it = zelFiles.begin(); it != zelFiles.end(); ++it) {
+        if (it.value() && it.value()->current())
+            retargetTypeReader(it.value()->current()->semanticScopeHandle(), target, paths);
+    }
     return true;
 }
 

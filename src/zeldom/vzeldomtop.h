@@ -32,11 +32,15 @@
 #include "vyr/core/vmap.h"
 #include "vyr/core/vset.h"
 #include "vyr/core/vstring.h"
+#include "vyr/zel/vzeljsdiagnosticmessage.h"
+#include "vyr/zelcompiler/vzeljsscopehandle.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
+
+class VZelJSResourceFileMapper;
 
 namespace VZelJS {
 namespace Dom {
@@ -321,6 +325,32 @@ public:
         DomItem loadedItem;
     };
 
+    // The importer and resource-file mapper of semantic analysis, made once
+    // per root environment and shared along its chain; copies share both.
+    struct SemanticAnalysis
+    {
+        explicit SemanticAnalysis(const VList<VString> &loadPaths);
+        // Re-targets both shared objects unless the importer already
+        // searches these paths.
+        void updateLoadPaths(const VList<VString> &loadPaths);
+
+        std::shared_ptr<VZelJSResourceFileMapper> m_mapper;
+        std::shared_ptr<VZelJSImporter> m_importer;
+    };
+
+    // The fill operation the importer runs when it first needs the scope of
+    // a document this environment records: the environment's record of the
+    // document is built with the scope-aware builder, under the search paths
+    // the reader was made with.
+    struct TypeReader
+    {
+        std::weak_ptr<DomEnvironment> m_env;
+        VList<VString> m_importPaths;
+
+        VList<DiagnosticMessage> operator()(VZelJSImporter *importer, const VString &filePath,
+                                            const std::shared_ptr<VZelJSScope> &scope) const;
+    };
+
     // Over a universe (a new one when null).
     DomEnvironment(const VList<VString> &loadPaths, Options options,
                    DomCreationOption creationOption,
@@ -360,6 +390,9 @@ public:
     DomCreationOption domCreationOption() const { return m_domCreationOption; }
     VString globalScopeName() const { return m_globalScopeName; }
     VList<Import> implicitImports() const { return m_implicitImports; }
+    // A base's analysis re-targeted to this environment's search paths; a
+    // root environment makes its own on first use.
+    SemanticAnalysis semanticAnalysis();
 
     // --- Adding and removing records.
 
@@ -519,10 +552,24 @@ private:
     template<class T>
     void loadKind(const DomItem &self, const FileToLoad &file, const Callback &loadCallback,
                   const Callback &endCallback);
+    // Counts a load of the path as running until the returned guard ends;
+    // fetchFileFromEnvs does not reuse a record while a load of it runs.
+    [[nodiscard]] std::shared_ptr<void> claimLoad(const VString &path);
     void loadKnownRecord(const DomItem &self, const std::shared_ptr<ExternalItemInfoBase> &oldRec,
                          const std::shared_ptr<ExternalItemInfoBase> &newRec,
                          const Callback &loadCallback, const Callback &endCallback);
     Callback getLoadCallbackFor(DomType fileType, const Callback &loadCallback);
+    // The scope-aware build of a document, with its comments and type
+    // resolver.
+    void populateWithSemantics(const MutableDomItem &zelFile, const std::shared_ptr<ZelFile> &file);
+    // Gives a document added under semantic analysis its scope handle from
+    // the importer, filled by a type reader of this environment.
+    void registerWithImporter(const std::shared_ptr<ZelFile> &file);
+    // Makes the handle's fill operation a type reader of env (a handle
+    // without importer or file path is left alone).
+    static void retargetTypeReader(const VZelJSScopeHandle &handle,
+                                   const std::weak_ptr<DomEnvironment> &env,
+                                   const VList<VString> &importPaths);
     // Registers endCallback to get (p, item at p, item at p) once all is loaded.
     void addEndCallbackFor(const DomItem &self, const Path &p, const Callback &endCallback);
 
@@ -542,11 +589,18 @@ private:
     VList<Path> m_loadsWithWork;
     VList<Path> m_inProgress;
     VHash<Path, std::shared_ptr<LoadInfo>> m_loadInfos;
+    // Canonical paths being loaded by loadFile now, with how many loads each.
+    VHash<VString, int> m_loadsRunning;
     VList<Import> m_implicitImports;
     VList<Callback> m_allLoadedCallback;
     VHash<Path, RefCacheEntry> m_referenceCache;
     DomCreationOption m_domCreationOption;
+    std::optional<SemanticAnalysis> m_semanticAnalysis;
 };
+
+// The environment an item lives in; null when its top is a universe or it
+// has none. The environment is not owned.
+DomEnvironment *environmentFrom(const MutableDomItem &item);
 
 V_DECLARE_OPERATORS_FOR_FLAGS(DomEnvironment::Options)
 

@@ -1,0 +1,352 @@
+// Documents built with semantic analysis: the scopes the scope-aware builder
+// attaches to components, objects, property definitions, signals and
+// methods are those the import visitor builds for the same document on its
+// own; a subtree too deep to walk is reported as under the plain build; the
+// environment's type reader fills a document on the importer's demand.
+
+#include "zeldom/vzeldomastcreator.h"
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomkeyedmaps.h"
+#include "zeldom/vzeldommutableitem.h"
+#include "zeldom/vzeldomscopeawarebuilder.h"
+#include "zeldom/vzeldomtop.h"
+
+#include "vyr/core/vobject.h"
+#include "vyr/core/vstring.h"
+#include "vyr/core/vstringlist.h"
+#include "vyr/test/vtest.h"
+#include "vyr/test/vtestmain.h"
+#include "vyr/zel/vzeljsast.h"
+#include "vyr/zelcompiler/vzeljsimporter.h"
+#include "vyr/zelcompiler/vzeljsimportvisitor.h"
+#include "vyr/zelcompiler/vzeljslogger.h"
+#include "vyr/zelcompiler/vzeljsscope.h"
+#include "vyr/zelcompiler/vzeljstyperesolver.h"
+
+#include <memory>
+
+using namespace VZelJS;
+using namespace VZelJS::Dom;
+using namespace Vyr::Literals;
+
+namespace {
+
+// A folder that does not exist: the document's own folder brings no types.
+const VString docPath = u"/nonexistent-scope-builder-test/doc/Main.zel"_s;
+
+struct Doc
+{
+    std::shared_ptr<DomEnvironment> env;
+    std::shared_ptr<ZelFile> file;
+    DomItem item;
+
+    const ZelComponent &component() const
+    {
+        return *valueFromMultimap(std::as_const(*file).components(), VString(), 0);
+    }
+    const ZelObject &root() const { return component().objects().first(); }
+    VStringList messages() const
+    {
+        VStringList res;
+        DomItem(env)
+            .copy(env->zelFileWithPath(file->canonicalFilePath()))
+            .iterateErrors(
+                [&res](const DomItem &, const ErrorMessage &m) {
+                    res.append(m.message);
+                    return true;
+                },
+                true);
+        return res;
+    }
+};
+
+Doc build(const VString &code, DomCreationOption option,
+          const VList<VString> &loadPaths = VList<VString>(), const VString &path = docPath)
+{
+    Doc d;
+    d.env = std::make_shared<DomEnvironment>(
+        loadPaths, DomEnvironment::Option::SingleThreaded | DomEnvironment::Option::NoDependencies,
+        option);
+    d.file = std::make_shared<ZelFile>(path, code);
+    d.env->addZelFile(d.file, AddOption::Overwrite);
+    d.item = DomItem(d.env).copy(d.file);
+    d.env->populateFromZelFile(MutableDomItem(d.item));
+    return d;
+}
+
+// A scope and the scopes around it, each as type, base type name and start
+// offset: two scopes built for the same node of the same document by two
+// walks describe alike.
+VString describe(const VZelJSScope *scope)
+{
+    if (!scope)
+        return u"<none>"_s;
+    VStringList parts;
+    for (VZelJSScope::ConstPtr s = scope->parentScope(); scope;) {
+        parts.prepend(VString::number(int(scope->scopeType())) + u':' + scope->baseTypeName() +
+                      u'@' + VString::number(scope->sourceLocation().offset));
+        scope = s.get();
+        s = s ? VZelJSScope::ConstPtr(s->parentScope()) : nullptr;
+    }
+    return parts.join(u" / "_s);
+}
+
+VString describe(const SemanticScope &scope)
+{
+    return describe(scope.data().get());
+}
+
+// The n-th child of `scope` of that type.
+VZelJSScope::Ptr childOf(const VZelJSScope::Ptr &scope, VZelJSScope::ScopeType type, int n = 0)
+{
+    if (!scope)
+        return nullptr;
+    for (const VZelJSScope::Ptr &c : scope->childScopes()) {
+        if (c->scopeType() == type && n-- == 0)
+            return c;
+    }
+    return nullptr;
+}
+
+VZelJSScope::Ptr functionNamed(const VZelJSScope::Ptr &scope, const VString &name)
+{
+    for (const VZelJSScope::Ptr &c : scope->childScopes()) {
+        if (c->scopeType() == VZelJSScope::JSFunctionScope && c->internalName() == name)
+            return c;
+    }
+    return nullptr;
+}
+
+// The scopes of the document as the import visitor builds them alone.
+VZelJSScope::Ptr scopesAlone(const ZelFile &file)
+{
+    auto importer = std::make_shared<VZelJSImporter>(VStringList(), nullptr, 7);
+    VZelJSLogger logger;
+    logger.setFilePath(file.canonicalFilePath());
+    logger.setSilent(true);
+    auto target = VZelJSScope::create();
+    VZelJSImportVisitor visitor(target, importer.get(), &logger);
+    AST::Node::accept(file.ast(), &visitor);
+    return target;
+}
+
+const char16_t *const scopesDoc = u"Item {\n"
+                                  u"    property int count: 1 + 2\n"
+                                  u"    property var plain\n"
+                                  u"    signal moved(int x)\n"
+                                  u"    function f(a) { if (a) { let b = a } return a }\n"
+                                  u"    Rectangle {\n"
+                                  u"        Text { function g() { return 1 } }\n"
+                                  u"        Text {}\n"
+                                  u"    }\n"
+                                  u"    Rectangle {}\n"
+                                  u"}";
+
+} // namespace
+
+class TestZelDomScopeAwareBuilder : public VObject
+{
+    V_OBJECT(TestZelDomScopeAwareBuilder, VObject)
+
+private:
+    void scopesAsImportVisitorBuildsThem();
+    void domAsPlainBuild();
+    void depthLimit_data();
+    void depthLimit();
+    void typeResolverOnlyWithSemantics();
+    void environmentFromItem();
+    void typeReader();
+    void typeReaderUnknownFile();
+
+    V_META_BEGIN
+    V_SLOT(scopesAsImportVisitorBuildsThem)
+    V_SLOT(domAsPlainBuild)
+    V_SLOT(depthLimit_data)
+    V_SLOT(depthLimit)
+    V_SLOT(typeResolverOnlyWithSemantics)
+    V_SLOT(environmentFromItem)
+    V_SLOT(typeReader)
+    V_SLOT(typeReaderUnknownFile)
+    V_META_END
+};
+
+void TestZelDomScopeAwareBuilder::scopesAsImportVisitorBuildsThem()
+{
+    const Doc d = build(VString(scopesDoc), DomCreationOption::WithSemantics);
+    VVERIFY(d.file->isValid());
+    const VZelJSScope::Ptr alone = scopesAlone(*d.file);
+    const VZelJSScope::Ptr rect = childOf(alone, VZelJSScope::ZELScope, 0);
+    const VZelJSScope::Ptr text = childOf(rect, VZelJSScope::ZELScope, 0);
+    VVERIFY(rect && text && childOf(alone, VZelJSScope::ZELScope, 1));
+
+    // The pair fills the scope the importer hands out for the document.
+    const ZelObject &root = d.root();
+    VVERIFY(root.semanticScope().data());
+    VCOMPARE(root.semanticScope().data().get(), d.file->semanticScopeHandle().data().get());
+
+    struct Row
+    {
+        const char *what;
+        SemanticScope got;
+        VZelJSScope::Ptr expected;
+    };
+    const ZelObject &r1 = root.children().at(0);
+    const Row rows[] = {
+        // The component and its root object: the document's scope.
+        {"component", d.component().semanticScope(), alone},
+        {"root object", root.semanticScope(), alone},
+        // Properties and signals: the object that declares them, with or
+        // without an initial value.
+        {"property with value", root.propertyDefs().constFind(u"count"_s)->semanticScope, alone},
+        {"property", root.propertyDefs().constFind(u"plain"_s)->semanticScope, alone},
+        {"signal", root.methods().constFind(u"moved"_s)->semanticScope, alone},
+        // A method: its function scope, not the block inside it.
+        {"method", root.methods().constFind(u"f"_s)->semanticScope, functionNamed(alone, u"f"_s)},
+        // Child objects: their own scopes, at any depth and after siblings.
+        {"child", r1.semanticScope(), rect},
+        {"grandchild", r1.children().at(0).semanticScope(), text},
+        {"second grandchild", r1.children().at(1).semanticScope(),
+         childOf(rect, VZelJSScope::ZELScope, 1)},
+        {"second child", root.children().at(1).semanticScope(),
+         childOf(alone, VZelJSScope::ZELScope, 1)},
+        {"method of a grandchild", r1.children().at(0).methods().constFind(u"g"_s)->semanticScope,
+         functionNamed(text, u"g"_s)},
+    };
+    for (const Row &row : rows) {
+        VVERIFY2(row.expected, row.what);
+        VCOMPARE(describe(row.got), describe(row.expected.get()));
+    }
+    // Every described scope is distinct where the rules say so.
+    VVERIFY(describe(r1.semanticScope()) != describe(root.semanticScope()));
+}
+
+void TestZelDomScopeAwareBuilder::domAsPlainBuild()
+{
+    // The pair builds the same document elements as the plain builder.
+    const Doc plain = build(VString(scopesDoc), DomCreationOption::PlainNoComments);
+    const Doc semantic = build(VString(scopesDoc), DomCreationOption::WithSemantics);
+    const ZelObject &p = plain.root();
+    const ZelObject &s = semantic.root();
+    VCOMPARE(s.name(), p.name());
+    VCOMPARE(s.propertyDefs().keys(), p.propertyDefs().keys());
+    VCOMPARE(s.methods().keys(), p.methods().keys());
+    VCOMPARE(s.bindings().keys(), p.bindings().keys());
+    VCOMPARE(s.children().size(), p.children().size());
+    VCOMPARE(s.children().at(0).children().size(), vsizetype(2));
+    // The plain build attaches no scope.
+    VVERIFY(!p.semanticScope().data());
+}
+
+void TestZelDomScopeAwareBuilder::depthLimit_data()
+{
+    VTest::addColumn<VString>("code");
+    const int deep = 5000;
+    VString sum = u"Item {\n    a: 1\n    b: 1"_s;
+    for (int i = 1; i < deep; ++i)
+        sum += u" + 1"_s;
+    sum += u"\n    c: 3\n}"_s;
+    VTest::newRow("binding expression") << sum;
+    VString fn = u"Item {\n    a: 1\n    function f() { return 1"_s;
+    for (int i = 1; i < deep; ++i)
+        fn += u" + 1"_s;
+    fn += u" }\n    c: 3\n}"_s;
+    VTest::newRow("method body") << fn;
+}
+
+void TestZelDomScopeAwareBuilder::depthLimit()
+{
+    VFETCH(VString, code);
+    const Doc plain = build(code, DomCreationOption::PlainNoComments);
+    if (!plain.file->isValid())
+        VSKIP("the parser refuses expressions nested this deep");
+    const Doc semantic = build(code, DomCreationOption::WithSemantics);
+    const VString error = u"Maximum statement or expression depth exceeded in ZelDomAstCreator"_s;
+    VCOMPARE(plain.messages().count(error), vsizetype(1));
+    VCOMPARE(semantic.messages().count(error), vsizetype(1));
+    // The members after the deep one are built, with their scopes.
+    VVERIFY(semantic.root().bindings().contains(u"c"_s));
+    VVERIFY(semantic.root().semanticScope().data());
+}
+
+void TestZelDomScopeAwareBuilder::typeResolverOnlyWithSemantics()
+{
+    const Doc semantic = build(u"Item { id: top }"_s, DomCreationOption::WithSemantics);
+    const std::shared_ptr<VZelJSTypeResolver> resolver = semantic.file->typeResolver();
+    VVERIFY(resolver);
+    // The resolver answers from the scopes the pair built.
+    VCOMPARE(resolver->root().get(), semantic.root().semanticScope().data().get());
+    VCOMPARE(resolver->scopeForId(u"top"_s, resolver->root()).get(), resolver->root().get());
+
+    for (DomCreationOption option :
+         {DomCreationOption::Plain, DomCreationOption::PlainNoComments}) {
+        const Doc plain = build(u"Item { id: top }"_s, option);
+        VVERIFY(!plain.file->typeResolver());
+        VVERIFY(!plain.file->semanticScopeHandle().data());
+    }
+}
+
+void TestZelDomScopeAwareBuilder::environmentFromItem()
+{
+    const Doc d = build(u"Item {}"_s, DomCreationOption::PlainNoComments);
+    VCOMPARE(environmentFrom(MutableDomItem(d.item)), d.env.get());
+    auto universe = std::make_shared<DomUniverse>(u"u"_s);
+    auto file = std::make_shared<ZelFile>(docPath, u"Item {}"_s);
+    VCOMPARE(environmentFrom(MutableDomItem(DomItem(universe).copy(file))),
+             static_cast<DomEnvironment *>(nullptr));
+    VCOMPARE(environmentFrom(MutableDomItem()), static_cast<DomEnvironment *>(nullptr));
+}
+
+void TestZelDomScopeAwareBuilder::typeReader()
+{
+    // Added under semantic analysis, a document is left unfilled; the first
+    // read of its scope builds it through the environment's type reader,
+    // under the reader's search paths, which are put back afterwards.
+    const VList<VString> paths{u"/nonexistent-scope-builder-test/a"_s};
+    auto env = std::make_shared<DomEnvironment>(
+        paths, DomEnvironment::Option::SingleThreaded | DomEnvironment::Option::NoDependencies,
+        DomCreationOption::WithSemantics);
+    const VString path = u"/nonexistent-scope-builder-test/doc/Foo.ui.zel"_s;
+    auto file = std::make_shared<ZelFile>(path, u"Item { Rectangle {} }"_s);
+    env->addZelFile(file, AddOption::Overwrite);
+    VVERIFY(!file->isPopulated());
+    env->setLoadPaths({u"/nonexistent-scope-builder-test/b"_s});
+
+    const VZelJSScopeHandle handle = file->semanticScopeHandle();
+    VVERIFY(handle.factory());
+    VCOMPARE(handle.factory()->filePath(), path);
+    const VZelJSScope *scope = handle.get(); // runs the reader
+    VVERIFY(scope);
+    VCOMPARE(scope->internalName(), u"Foo"_s);
+    VCOMPARE(scope->baseTypeName(), u"Item"_s);
+    VVERIFY(file->isPopulated());
+    VVERIFY(file->typeResolver());
+    const ZelObject &root =
+        valueFromMultimap(std::as_const(*file).components(), VString(), 0)->objects().first();
+    VCOMPARE(root.semanticScope().data().get(), scope);
+    VCOMPARE(root.children().size(), vsizetype(1));
+    VVERIFY(handle.factory()->diagnostics().isEmpty());
+    VCOMPARE(env->loadPaths(), VList<VString>{u"/nonexistent-scope-builder-test/b"_s});
+}
+
+void TestZelDomScopeAwareBuilder::typeReaderUnknownFile()
+{
+    auto env = std::make_shared<DomEnvironment>(
+        VList<VString>(), DomEnvironment::Option::SingleThreaded, DomCreationOption::WithSemantics);
+    const DomEnvironment::TypeReader reader{env, VList<VString>()};
+    auto scope = VZelJSScope::create();
+    const VString path = u"/nonexistent-scope-builder-test/Bar.zel"_s;
+    const VList<DiagnosticMessage> problems = reader(nullptr, path, scope);
+    VCOMPARE(problems.size(), vsizetype(1));
+    VCOMPARE(problems.first().message,
+             u"Could not find file \"/nonexistent-scope-builder-test/Bar.zel\" in the Dom."_s);
+    VVERIFY(problems.first().isWarning());
+    VCOMPARE(problems.first().loc.offset, vuint32(0));
+    VCOMPARE(scope->internalName(), u"Bar"_s);
+
+    // A reader whose environment is gone uses nothing of it.
+    DomEnvironment::TypeReader orphan{std::weak_ptr<DomEnvironment>(), VList<VString>()};
+    VCOMPARE(orphan(nullptr, path, scope).size(), vsizetype(1));
+}
+
+VTEST_MAIN(TestZelDomScopeAwareBuilder)
