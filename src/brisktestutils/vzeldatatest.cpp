@@ -4,16 +4,22 @@
 #include "vyr/core/venvironment.h"
 #include "vyr/core/vfileinfo.h"
 #include "vyr/core/vlogging.h"
+#include "vyr/core/vregularexpression.h"
 #include "vyr/core/vtemporarydir.h"
 #include "vyr/test/vtest.h"
 
 #include <cstdlib>
 
+#ifndef BRISKTESTUTILS_BUILD_DIR
+#define BRISKTESTUTILS_BUILD_DIR nullptr
+#endif
+
 namespace {
 
-VZelDataTest *currentTest = nullptr;
+VZelDataTest *liveDataTest = nullptr;
 
-VUrl urlOf(const VString &path)
+// A path that starts with ':' names a folder of the compiled-in resources.
+VUrl dataUrlOf(const VString &path)
 {
     if (path.startsWith(u':'))
         return VUrl(VString("vrc") + path);
@@ -22,68 +28,66 @@ VUrl urlOf(const VString &path)
 
 } // namespace
 
-VZelDataTest::VZelDataTest(const char *dataLocation, FailOnWarningsPolicy policy,
-                           const char *dataSubfolder)
-    : m_dataLocation(VString(dataLocation)), m_dataSubfolder(VString(dataSubfolder)),
-      m_policy(policy)
+VZelDataTest::VZelDataTest(const char *testDataLocation, FailOnWarningsPolicy policy,
+                           const char *dataSubDirectory)
+    : m_testDataLocation(testDataLocation), m_dataSubDirectory(dataSubDirectory),
+      m_failOnWarningsPolicy(policy)
 {
-    m_dataDirectory = VTest::vFindTestData(m_dataLocation);
-    if (!m_dataDirectory.isEmpty()) {
-        VString withSlash = m_dataDirectory;
-        if (!withSlash.endsWith(u'/'))
-            withSlash.append(u'/');
-        m_dataDirectoryUrl = urlOf(withSlash);
-    }
-    currentTest = this;
-    m_cacheDir = std::make_unique<VTemporaryDir>();
-    if (m_cacheDir->isValid() && !vEnvironmentVariableIsSet("ZEL_DISK_CACHE_PATH")) {
-        vSetEnv("ZEL_DISK_CACHE_PATH", m_cacheDir->path());
-        m_setCachePath = true;
+    m_dataDirectory = VTest::vFindTestData(VString::fromLatin1(m_dataSubDirectory),
+                                           m_testDataLocation, 0, BRISKTESTUTILS_BUILD_DIR);
+    m_dataDirectoryUrl = dataUrlOf(m_dataDirectory + u'/');
+    m_cacheDirectory = std::make_unique<VTemporaryDir>();
+    liveDataTest = this;
+    if (m_cacheDirectory->isValid() && !vEnvironmentVariableIsSet("ZEL_DISK_CACHE_PATH")) {
+        m_usesOwnCacheDirectory = true;
+        vSetEnv("ZEL_DISK_CACHE_PATH", m_cacheDirectory->path());
     }
 }
 
 VZelDataTest::~VZelDataTest()
 {
-    if (currentTest == this)
-        currentTest = nullptr;
-    if (m_setCachePath)
+    if (liveDataTest == this)
+        liveDataTest = nullptr;
+    if (m_usesOwnCacheDirectory)
         vUnsetEnv("ZEL_DISK_CACHE_PATH");
 }
 
 VZelDataTest *VZelDataTest::instance()
 {
-    return currentTest;
+    return liveDataTest;
 }
 
 void VZelDataTest::initTestCase()
 {
-    VVERIFY2(!m_dataDirectory.isEmpty(), VString("'%1' directory not found in %2")
-                                             .arg(m_dataSubfolder, m_dataLocation)
-                                             .toStdString()
-                                             .c_str());
-    m_workingDirectory = VFileInfo(m_dataDirectory).absolutePath();
+    const VString searchedFrom = VFileInfo(VString::fromLatin1(m_testDataLocation)).absolutePath();
+    VVERIFY2(!m_dataDirectory.isEmpty(),
+             VString("'%1' directory not found in %2")
+                 .arg(VString::fromLatin1(m_dataSubDirectory), searchedFrom)
+                 .toStdString()
+                 .c_str());
+    m_directory = VFileInfo(m_dataDirectory).absolutePath();
     if (m_dataDirectoryUrl.scheme() != u"vrc") {
-        VVERIFY2(VDir::setCurrent(m_workingDirectory),
-                 (VString("Could not chdir to ") + m_workingDirectory).toStdString().c_str());
+        VVERIFY2(VDir::setCurrent(m_directory),
+                 (VString("Could not chdir to ") + m_directory).toStdString().c_str());
     }
 }
 
 void VZelDataTest::init()
 {
-    if (m_policy == FailOnWarnings)
-        VTest::failOnWarning();
+    if (m_failOnWarningsPolicy == FailOnWarnings)
+        VTest::failOnWarning(VRegularExpression(VString(".?")));
 }
 
-VString VZelDataTest::testFile(const VString &name) const
+VString VZelDataTest::testFile(const VString &fileName) const
 {
-    if (m_workingDirectory.isEmpty()) {
+    if (m_directory.isEmpty()) {
         vFatal("%s", "VZelDataTest::initTestCase() not called.");
         std::abort();
     }
-    return m_dataDirectory + u'/' + name;
+    return m_dataDirectory + u'/' + fileName;
 }
 
-VUrl VZelDataTest::testFileUrl(const VString &name) const
+VUrl VZelDataTest::testFileUrl(const VString &fileName) const
 {
-    return urlOf(testFile(name));
+    return dataUrlOf(testFile(fileName));
 }

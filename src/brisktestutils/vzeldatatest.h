@@ -20,22 +20,35 @@ class VZelDataTest : public VObject
 public:
     enum FailOnWarningsPolicy { DoNotFailOnWarnings = 0, FailOnWarnings = 1 };
 
-    VZelDataTest(const char *dataLocation = "data",
+    // `testDataLocation` is where the lookup starts from (taken as a path,
+    // relative ones against the working directory), `dataSubDirectory` the
+    // name of the data folder looked for. Both texts must outlive the object.
+    VZelDataTest(const char *testDataLocation = "data",
                  FailOnWarningsPolicy policy = DoNotFailOnWarnings,
-                 const char *dataSubfolder = "data");
+                 const char *dataSubDirectory = "data");
     ~VZelDataTest() override;
 
     virtual void initTestCase();
     virtual void init();
 
-    VString testFile(const VString &name) const;
-    VString testFile(const char *name) const { return testFile(VString(name)); }
-    VUrl testFileUrl(const VString &name) const;
-    VUrl testFileUrl(const char *name) const { return testFileUrl(VString(name)); }
-    VString dataDirectory() const { return m_dataDirectory; }
-    VUrl dataDirectoryUrl() const { return m_dataDirectoryUrl; }
+    // The path and URL of a data file; only after initTestCase (before it the
+    // process ends with a fatal message).
+    VString testFile(const VString &fileName) const;
+    VString testFile(const char *fileName) const { return testFile(VString::fromLatin1(fileName)); }
+    VUrl testFileUrl(const VString &fileName) const;
+    VUrl testFileUrl(const char *fileName) const
+    {
+        return testFileUrl(VString::fromLatin1(fileName));
+    }
 
-    // The test object constructed last and not yet destroyed.
+    // Empty when the data folder was not found; ':'-paths are resources.
+    VString dataDirectory() const { return m_dataDirectory; }
+    // The data folder's URL with a trailing '/'.
+    VUrl dataDirectoryUrl() const { return m_dataDirectoryUrl; }
+    // The folder that holds the data folder; empty before initTestCase.
+    VString directory() const { return m_directory; }
+
+    // The live test object (one per process), null when there is none.
     static VZelDataTest *instance();
 
     V_META_BEGIN
@@ -44,14 +57,12 @@ public:
     V_META_END
 
 protected:
+    const char *m_testDataLocation;
+    const char *m_dataSubDirectory;
     VString m_dataDirectory;
-
-private:
-    VString m_dataLocation;
-    VString m_dataSubfolder;
     VUrl m_dataDirectoryUrl;
-    VString m_workingDirectory;
-    FailOnWarningsPolicy m_policy;
-    std::unique_ptr<VTemporaryDir> m_cacheDir;
-    bool m_setCachePath = false;
+    std::unique_ptr<VTemporaryDir> m_cacheDirectory;
+    VString m_directory;
+    bool m_usesOwnCacheDirectory = false;
+    FailOnWarningsPolicy m_failOnWarningsPolicy;
 };

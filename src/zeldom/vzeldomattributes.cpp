@@ -11,6 +11,7 @@
 #include "zeldom/vzeldommock.h"
 #include "zeldom/vzeldomoutwriter.h"
 #include "zeldom/vzeldompaths.h"
+#include "zeldom/vzeldomscriptexpression.h"
 
 #include "vyr/core/vregularexpression.h"
 #include "vyr/core/vtranslate.h"
@@ -321,6 +322,21 @@ void MethodInfo::writeOutReturnType(OutWriter &ow) const
     ow.writeRegion(TypeIdentifierRegion, typeName);
 }
 
+namespace {
+
+// A function without statements gets a body expression without syntax tree
+// over just its braces, which the method writes itself.
+bool isEmptyFunctionBody(const std::shared_ptr<ScriptExpression> &body)
+{
+    if (!body || body->ast())
+        return false;
+    const VStringView code = body->code().trimmed();
+    return code.size() >= 2 && code.front() == u'{' && code.back() == u'}' &&
+           isOnlyWhitespace(code.mid(1, code.size() - 2));
+}
+
+} // namespace
+
 void MethodInfo::writeOutBody(const DomItem &self, OutWriter &ow) const
 {
     LineWriter &lw = ow.lineWriter;
@@ -328,7 +344,8 @@ void MethodInfo::writeOutBody(const DomItem &self, OutWriter &ow) const
     lw.ensureSpace();
     ow.writeRegion(LeftBraceRegion);
     ow.indent += step;
-    if (const DomItem b = self.field(u"body")) {
+    const DomItem b = isEmptyFunctionBody(body) ? DomItem() : self.field(u"body");
+    if (b) {
         lw.ensureNewline(1, TT::Spacing);
         b.writeOut(ow);
     }

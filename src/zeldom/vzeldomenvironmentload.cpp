@@ -130,6 +130,9 @@ void DomEnvironment::loadKind(const DomItem &self, const FileToLoad &file,
         if (newRec)
             return loadKnownRecord(self, oldRec, newRec, loadCallback, endCallback);
     }
+    // Held until the record and its load record exist (or the load gave
+    // nothing), so that no other load reuses a record half made.
+    const std::shared_ptr<void> running = claimLoad(file.canonicalPath());
     const std::shared_ptr<DomUniverse> univ = universe();
     if (!univ) {
         if (loadCallback)
@@ -141,6 +144,26 @@ void DomEnvironment::loadKind(const DomItem &self, const FileToLoad &file,
         univ->loadFile(file, T::kindValue, m_domCreationOption);
     addExternalItemInfo<T>(outcome.loadedItem, getLoadCallbackFor(T::kindValue, loadCallback),
                            endCallback);
+}
+
+std::shared_ptr<void> DomEnvironment::claimLoad(const VString &path)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        ++m_loadsRunning[path];
+    }
+    std::weak_ptr<DomEnvironment> weakSelf = weak_from_this();
+    return std::shared_ptr<void>(nullptr, [weakSelf, path](void *) {
+        const std::shared_ptr<DomEnvironment> env = weakSelf.lock();
+        if (!env)
+            return;
+        std::lock_guard<std::mutex> lock(env->mutex());
+        const int left = env->m_loadsRunning.value(path) - 1;
+        if (left > 0)
+            env->m_loadsRunning.insert(path, left);
+        else
+            env->m_loadsRunning.remove(path);
+    });
 }
 
 void DomEnvironment::loadKnownRecord(const DomItem &self,
@@ -165,8 +188,18 @@ std::pair<std::shared_ptr<ExternalItemInfoBase>, std::shared_ptr<ExternalItemInf
 DomEnvironment::fetchFileFromEnvs(const FileToLoad &file)
 {
     const VString path = file.canonicalPath();
-    if (const std::shared_ptr<ExternalItemInfo<T>> own = lookup<T>(path, EnvLookup::ThisOnly))
-        return {own, own};
+    {
+        // The parse of a file adds it to the environment it is parsed for,
+        // before the load that parses it has made its load record: a
+        // record met while a load of its path runs is not reused; the
+        // universe gives this load the same record.
+        std::lock_guard<std::mutex> lock(mutex());
+        if (m_loadsRunning.contains(path))
+            return {nullptr, nullptr};
+        if (const std::shared_ptr<ExternalItemInfo<T>> own =
+                (this->*TableOf<T>::member).value(path))
+            return {own, own};
+    }
     if (m_options.testFlag(Option::NoReload)) {
         if (const std::shared_ptr<ExternalItemInfo<T>> fromBase =
                 lookup<T>(path, EnvLookup::BasesOnly)) {

@@ -299,6 +299,8 @@ std::shared_ptr<OwningItem> ZelFile::doCopy(const DomItem &) const
 void ZelFile::writeOut(const DomItem &self, OutWriter &ow) const
 {
     ensurePopulated();
+    // A document indents its own lines, whatever line writer it goes to.
+    ow.autoIndent = true;
     for (const DomItem &p : self.field(u"pragmas").values())
         p.writeOut(ow);
     VList<DomItem> imports = self.field(u"imports").values();

@@ -49,16 +49,25 @@ void IndentingLineWriter::willCommit()
 
 void IndentingLineWriter::reindentAndSplit(const VString &eol, bool eof)
 {
-    if (m_reindent && lineStartColumn() == 0)
-        setLineIndent(fStatus().indentLine());
+    if (m_reindent && lineStartColumn() == 0) {
+        int indent = fStatus().indentLine();
+        // The rest of a split line continues it: when the context would put
+        // it no further in than the line it comes from, it gets one more
+        // indentation step.
+        if (m_inSplitLine && indent >= 0 && indent <= m_splitLineIndent)
+            indent = m_splitLineIndent + options().formatOptions.indentSize;
+        setLineIndent(indent);
+    }
     const bool ending = !eol.isEmpty() || eof;
     if (ending)
         handleTrailingSpace();
     const int maxLength = options().maxLineLength;
     if (maxLength > 0 && currentLine().size() > maxLength && splitOnMaxLength(eol, eof))
         return;
-    if (ending)
+    if (ending) {
         commitLine(eol, TextAddType::Normal, -1);
+        m_inSplitLine = false;
+    }
 }
 
 bool IndentingLineWriter::splitOnMaxLength(const VString &eol, bool eof)
@@ -67,7 +76,8 @@ bool IndentingLineWriter::splitOnMaxLength(const VString &eol, bool eof)
     if (tokens.size() < 2)
         return false;
     const vsizetype leading = leadingWhitespace(currentLine());
-    const int minColumn = column(leading) + options().minContentLength;
+    const int lineIndent = column(leading);
+    const int minColumn = lineIndent + options().minContentLength;
     const int p = findSplitLocation(tokens, minColumn);
     // A first part of nothing but the indentation would come back unchanged
     // as the rest, again and again.
@@ -76,6 +86,10 @@ bool IndentingLineWriter::splitOnMaxLength(const VString &eol, bool eof)
     lineChanged();
     commitLine(eolToWrite(), TextAddType::SplitLineEnd, p);
     m_reindent = true;
+    // Every part of a line split several times continues the same line.
+    if (!m_inSplitLine)
+        m_splitLineIndent = lineIndent;
+    m_inSplitLine = true;
     reindentAndSplit(eol, eof);
     return true;
 }

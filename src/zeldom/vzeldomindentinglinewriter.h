@@ -48,6 +48,10 @@ private:
     bool splitOnMaxLength(const VString &eol, bool eof);
 
     FormatTextStatus m_preCachedStatus;
+    // While the parts of a split line are written: the indentation of its
+    // first part.
+    bool m_inSplitLine = false;
+    int m_splitLineIndent = 0;
     bool m_fStatusValid = false;
     FormatPartialStatus m_fStatus;
 };

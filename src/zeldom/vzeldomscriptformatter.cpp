@@ -79,7 +79,8 @@ constexpr char16_t recursionError[] =
 ScriptFormatter::ScriptFormatter(OutWriter &writer, const std::shared_ptr<AstComments> &comments,
                                  VStringView code)
     : writer(writer), comments(comments), m_code(code),
-      m_indentSize(writer.lineWriter.options().formatOptions.indentSize)
+      m_indentSize(writer.lineWriter.options().formatOptions.indentSize),
+      m_splitsLines(writer.lineWriter.options().maxLineLength > 0)
 {}
 
 ScriptFormatter::~ScriptFormatter()
@@ -97,16 +98,20 @@ void ScriptFormatter::accept(Node *node)
 
 // Text without line breaks is collected and handed to the line writer in one
 // piece before anything that looks at the line or changes the indentation:
-// the writer then sees the same line, only in fewer pieces.
+// the writer then sees the same line, only in fewer pieces. A writer that
+// splits long lines gets every token at once instead, since it splits at the
+// last delimiter before the token with which the line first grew too long.
 void ScriptFormatter::out(VStringView text)
 {
     m_pending += text;
+    if (m_splitsLines)
+        flushPending();
 }
 
 void ScriptFormatter::out(SourceLocation location)
 {
     if (location.length != 0)
-        m_pending += m_code.mid(location.offset, location.length);
+        out(m_code.mid(location.offset, location.length));
 }
 
 void ScriptFormatter::flushPending()
@@ -1581,8 +1586,15 @@ bool ScriptFormatter::visit(ExportDeclaration *el)
         out(u"default");
         space();
     }
-    if (el->fromClause && !el->exportClause)
+    if (el->fromClause && !el->exportClause) {
         out(u"*");
+        if (el->exportedNamespaceToken.isValid()) {
+            space();
+            out(u"as");
+            space();
+            out(el->exportedNamespaceToken);
+        }
+    }
     accept(el->exportClause);
     accept(el->fromClause);
     writeAttributes(el->attributes, el->withToken);

@@ -138,6 +138,8 @@ private:
     bool m_runningPostOps = false;
     AST::Node *m_skipNodeComments = nullptr;
     int m_indentSize = 4;
+    // Whether the line writer splits long lines (text then goes to it token by token).
+    bool m_splitsLines = false;
 };
 
 // Writes the script expression's tree with its comments (nothing for a null

@@ -552,6 +552,9 @@ private:
     template<class T>
     void loadKind(const DomItem &self, const FileToLoad &file, const Callback &loadCallback,
                   const Callback &endCallback);
+    // Counts a load of the path as running until the returned guard ends;
+    // fetchFileFromEnvs does not reuse a record while a load of it runs.
+    [[nodiscard]] std::shared_ptr<void> claimLoad(const VString &path);
     void loadKnownRecord(const DomItem &self, const std::shared_ptr<ExternalItemInfoBase> &oldRec,
                          const std::shared_ptr<ExternalItemInfoBase> &newRec,
                          const Callback &loadCallback, const Callback &endCallback);
@@ -586,6 +589,8 @@ private:
     VList<Path> m_loadsWithWork;
     VList<Path> m_inProgress;
     VHash<Path, std::shared_ptr<LoadInfo>> m_loadInfos;
+    // Canonical paths being loaded by loadFile now, with how many loads each.
+    VHash<VString, int> m_loadsRunning;
     VList<Import> m_implicitImports;
     VList<Callback> m_allLoadedCallback;
     VHash<Path, RefCacheEntry> m_referenceCache;

@@ -1451,8 +1451,9 @@ public:
         VTest::newRow("string as a local export name")
             << int(Module) << "export {\"s\" as t}"
             << "1:9: A string names a local binding only in a re-export";
-        VTest::newRow("string import name") << int(Module) << "import {\"s\" as s} from \"M\""
-                                            << "1:9: String import names are not supported";
+        VTest::newRow("string import name without a local name")
+            << int(Module) << "import {\"s\"} from \"M\""
+            << "1:12: Expected 'as' after a string import name";
         VTest::newRow("imports only in modules")
             << int(Script) << "import a from 'b'"
             << "1:1: Import declarations are only valid at the top level of a module";

@@ -1364,11 +1364,10 @@ Statement *ParserImpl::parseImportDeclaration()
             advance();
             ImportsList *list = nullptr;
             while (ok() && !at(Tok_RBrace)) {
-                if (isStringKind(kind())) {
-                    syntaxError(loc(), VString::fromUtf8("String import names are not supported"));
-                    return nullptr;
-                }
-                if (!isIdentifierNameKind(kind())) {
+                // A string names an export that is no identifier; it needs a
+                // local name after "as".
+                const bool stringName = isStringKind(kind());
+                if (!stringName && !isIdentifierNameKind(kind())) {
                     expectedError(Tok_Identifier);
                     return nullptr;
                 }
@@ -1376,6 +1375,11 @@ Statement *ParserImpl::parseImportDeclaration()
                 const SourceLocation nameToken = loc();
                 advance();
                 ImportSpecifier *specifier;
+                if (stringName && !(isIdentifierKind(kind()) && isText(u"as"))) {
+                    syntaxError(loc(),
+                                VString::fromUtf8("Expected 'as' after a string import name"));
+                    return nullptr;
+                }
                 if (isIdentifierKind(kind()) && isText(u"as")) {
                     const SourceLocation asToken = loc();
                     advance();

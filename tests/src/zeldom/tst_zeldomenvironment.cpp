@@ -17,7 +17,9 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 
 using namespace VZelJS::Dom;
@@ -145,6 +147,7 @@ private:
     void keepValid_data();
     void keepValid();
     void noReloadTakesBaseRecord();
+    void sameFileFromTwoThreads_data();
     void sameFileFromTwoThreads();
     void recordRevisions();
 
@@ -175,6 +178,7 @@ private:
     V_SLOT(keepValid_data)
     V_SLOT(keepValid)
     V_SLOT(noReloadTakesBaseRecord)
+    V_SLOT(sameFileFromTwoThreads_data)
     V_SLOT(sameFileFromTwoThreads)
     V_SLOT(recordRevisions)
     V_META_END
@@ -695,32 +699,54 @@ void TestZelDomEnvironment::noReloadTakesBaseRecord()
     VCOMPARE(currentOfUniverse(u, u"/n.zel"_s)->code(), u"Item {}"_s);
 }
 
+void TestZelDomEnvironment::sameFileFromTwoThreads_data()
+{
+    VTest::addColumn<int>("source");
+    VTest::newRow("document on disk") << 0;
+    VTest::newRow("document in memory") << 1;
+    VTest::newRow("directory") << 2;
+}
+
 void TestZelDomEnvironment::sameFileFromTwoThreads()
 {
-    // Now and then one of the two threads gets empty items instead of the
-    // record: a race in the environment's loading that is not found yet.
-    VSKIP("two threads loading one file: one of them sometimes gets empty items (race not "
-          "found yet)");
+    // Both threads must get the one record of the file, never the empty
+    // items of a record met before its load record exists. The window is
+    // short: many rounds, each thread released at the same moment.
+    VFETCH(int, source);
     ZelDomTest::FileFixture dir;
-    const VString path = dir.write(u"T.zel"_s, "Item { a: 1 }\n");
-    const auto env = newEnv(Options(Option::SingleThreaded));
-    DomItem seen[2];
-    std::thread threads[2];
-    for (int i = 0; i < 2; ++i) {
-        threads[i] = std::thread([&, i]() {
-            env->loadFile(
-                FileToLoad::fromFileSystem(env, path),
-                [&seen, i](const Path &, const DomItem &, const DomItem &n) { seen[i] = n; },
-                nullptr);
-        });
+    const VString folder = dir.mkdir(u"d"_s);
+    const VString document = dir.write(u"d/T.zel"_s, "Item { a: 1 }\n");
+    const VString path = source == 2 ? folder : document;
+    for (int round = 0; round < 300; ++round) {
+        const auto env = newEnv(Options(Option::SingleThreaded));
+        const FileToLoad request = source == 1
+                                       ? FileToLoad::fromMemory(env, path, u"Item { a: 1 }\n"_s)
+                                       : FileToLoad::fromFileSystem(env, path);
+        DomItem seen[2];
+        std::atomic<int> waiting{2};
+        std::thread threads[2];
+        for (int i = 0; i < 2; ++i) {
+            threads[i] = std::thread([&, i]() {
+                --waiting;
+                while (waiting.load() > 0) {
+                }
+                env->loadFile(
+                    request,
+                    [&seen, i](const Path &, const DomItem &, const DomItem &n) { seen[i] = n; },
+                    nullptr);
+            });
+        }
+        for (std::thread &t : threads)
+            t.join();
+        const std::string which = "round " + std::to_string(round);
+        VVERIFY2(seen[0].owningItemPtr(), which.c_str());
+        VCOMPARE(seen[0].owningItemPtr(), seen[1].owningItemPtr());
+        const DomItem stored = DomItem(env).path(seen[0].canonicalPath());
+        VCOMPARE(stored.owningItemPtr(), seen[0].owningItemPtr());
+        VCOMPARE(env->localErrors().size(), 0);
+        if (source != 2)
+            VCOMPARE(env->zelFilePaths().size(), 1);
     }
-    for (std::thread &t : threads)
-        t.join();
-    const auto record = env->zelFileWithPath(path);
-    VVERIFY(record);
-    VCOMPARE(seen[0].owningItemPtr(), std::static_pointer_cast<OwningItem>(record));
-    VCOMPARE(seen[1].owningItemPtr(), std::static_pointer_cast<OwningItem>(record));
-    VCOMPARE(env->zelFilePaths().size(), 1);
 }
 
 void TestZelDomEnvironment::recordRevisions()

@@ -1,0 +1,4 @@
+#include "testfilelocations.h"
+#include "vyr/test/vtestappmain.h"
+
+VTEST_APP_MAIN(TestFileLocations)

@@ -1,0 +1,4 @@
+#include "testdommerging.h"
+#include "vyr/test/vtestappmain.h"
+
+VTEST_APP_MAIN(VZelJS::Dom::TestDomMerging)

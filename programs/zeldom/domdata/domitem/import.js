@@ -1,0 +1,2 @@
+.import "main.js" as Main
+console.log(Main.a);
