@@ -88,13 +88,15 @@ void reformatText(benchmark::State &state, const VString &code)
     }
     vsizetype outSize = 0;
     for (auto _ : state) {
-        VString out;
-        out.reserve(code.size() + code.size() / 4);
-        LineWriter lw([&out](VStringView s) { out += s; }, VString(), LineWriterOptions());
+        // The out writer's record is the output, as in the formatter: one
+        // buffer, reserved once.
+        LineWriter lw([](VStringView) {}, VString(), LineWriterOptions());
         OutWriter ow(lw);
+        ow.writtenText.reserve(code.size() + code.size() / 4);
         ow.autoIndent = true;
         reformatAst(ow, nullptr, p.engine->code(), p.root);
         lw.eof();
+        const VString out = std::move(ow.writtenText);
         outSize = out.size();
         benchmark::DoNotOptimize(out);
     }

@@ -52,6 +52,14 @@ VString componentNameFor(const VString &filePath)
     return name;
 }
 
+// Whether walking the statement leaves a script element: `with` and
+// `debugger` statements are skipped whole.
+bool leavesScriptElement(const Node *statement)
+{
+    return statement && !AST::cast<WithStatement>(statement) &&
+           !AST::cast<DebuggerStatement>(statement);
+}
+
 bool isIdName(const VString &name)
 {
     static const VRegularExpression idRe(
@@ -262,26 +270,20 @@ void VZelDomAstCreator::walkAnnotations(UiAnnotationList *annotations)
     Node::accept(annotations, this);
 }
 
-void VZelDomAstCreator::setBindingIdentifiers(const Path &, const UiQualifiedId *, Binding *)
+void VZelDomAstCreator::setBindingIdentifiers(const Path &pathFromOwner,
+                                              const UiQualifiedId *identifiers, Binding *binding)
 {
     // Script elements of binding names are made only when script building
     // is on; the one-shot skip of a property's object binding ends here.
     const bool skip = m_skipBindingIdentifiers;
     m_skipBindingIdentifiers = false;
-    if (!m_enableScriptExpressions || skip)
+    if (!m_enableScriptExpressions || skip || !binding)
         return;
-    disableScriptElements();
-}
-
-void VZelDomAstCreator::disableScriptElements()
-{
-    // No script elements are built by this builder: with script building
-    // asked for, it is switched off for the rest of the document.
-    if (!m_enableScriptExpressions)
+    ScriptElementVariant names = fieldMemberExpressionForQualifiedId(identifiers);
+    if (!names)
         return;
-    vDebug() << "Could not construct the JavaScript DOM: script building is off for"
-             << m_zelFile.canonicalFilePath();
-    m_enableScriptExpressions = false;
+    finalizeScriptExpression(names, pathFromOwner.withField(u"bindingIdentifiers"), m_rootMap);
+    binding->setBindingIdentifiers(names);
 }
 
 bool VZelDomAstCreator::writeBackBinding(ZelStackElement &objectEl)
@@ -384,6 +386,9 @@ bool VZelDomAstCreator::visit(UiObjectDefinition *el)
                 IdentifierRegion, el->qualifiedTypeNameId->identifierToken);
         }
     }
+    if (m_enableScriptExpressions && el->qualifiedTypeNameId)
+        stored->setNameIdentifiers(
+            typeNameElement(el->qualifiedTypeNameId, p.withField(u"nameIdentifiers")));
     pushEl(p, DomValue(*stored), el);
     if (m_enableScriptExpressions && el->initializer) {
         FileLocations::addRegion(currentNodeEl().fileLocations, LeftBraceRegion,
@@ -440,6 +445,10 @@ bool VZelDomAstCreator::visit(UiObjectBinding *el)
                           .withPath(p));
     }
     setBindingIdentifiers(p, el->qualifiedId, stored);
+    if (m_enableScriptExpressions && el->qualifiedTypeNameId) {
+        stored->objectValue()->setNameIdentifiers(typeNameElement(
+            el->qualifiedTypeNameId, p.withField(u"value").withField(u"nameIdentifiers")));
+    }
     // The object value as it is pushed below: taken before the stack grows.
     const ZelObject valueCopy = *stored->objectValue();
     pushEl(p, DomValue(*stored), el);
@@ -594,14 +603,21 @@ void VZelDomAstCreator::endVisit(UiScriptBinding *el)
         return;
     --m_nestedFunctionDepth;
     DomValue &top = currentNode();
-    if (top.kind == DomType::Binding) {
+    const bool hasElement = leavesScriptElement(el->statement);
+    if (Binding *b = top.as<Binding>()) {
+        if (hasElement)
+            setScriptExpression(b->scriptExpressionValue());
         writeBackBinding(currentZelObjectEl(1));
     } else if (Id *id = top.as<Id>()) {
+        if (hasElement)
+            setScriptExpression(id->value);
         if (ZelComponent *comp = currentZelComponentEl(1).item.as<ZelComponent>()) {
             if (Id *stored = valueFromMultimap(comp->ids(), id->name, currentIndex()))
                 *stored = std::move(*id);
         }
     }
+    if (m_enableScriptExpressions && !m_scriptNodeStack.empty())
+        disableScriptElements();
     removeCurrentNode(std::nullopt);
 }
 
@@ -666,8 +682,12 @@ bool VZelDomAstCreator::visit(UiPublicMember *el)
         pd.typeName = el->typeModifier.toString() + u'<' + pd.typeName + u'>';
     PropertyDefinition *stored = nullptr;
     const Path p = container->addPropertyDef(pd, AddOption::KeepExisting, &stored);
-    if (m_enableScriptExpressions)
+    if (m_enableScriptExpressions) {
+        if (el->memberType)
+            stored->nameIdentifiers =
+                typeNameElement(el->memberType, p.withField(u"nameIdentifiers"));
         m_skipBindingIdentifiers = el->binding != nullptr;
+    }
     pushEl(p, DomValue(*stored), el);
     const FileLocations::Tree node = currentNodeEl().fileLocations;
     FileLocations::addRegion(node, PropertyKeywordRegion, el->propertyToken);
@@ -714,9 +734,10 @@ bool VZelDomAstCreator::visit(UiPublicMember *el)
 void VZelDomAstCreator::endVisit(UiPublicMember *el)
 {
     if (el->statement && topOpenedBy(el->statement)) {
-        // The initial value: its script element would be handed over here.
-        if (m_enableScriptExpressions)
-            disableScriptElements();
+        // The initial value: the stored binding shares its expression.
+        Binding *b = currentNode().as<Binding>();
+        if (b && leavesScriptElement(el->statement))
+            setScriptExpression(b->scriptExpressionValue());
         removeCurrentNode(DomType::Binding);
     }
     if (!topOpenedBy(el) || m_nodeStack.size() < 2)
@@ -989,6 +1010,16 @@ bool VZelDomAstCreator::visit(UiInlineComponent *el)
     ZelComponent *stored = nullptr;
     const Path p = m_zelFilePtr->addComponent(ZelComponent(parts.join(VChar(u'.'))),
                                               AddOption::KeepExisting, &stored);
+    if (m_enableScriptExpressions) {
+        auto type = makeGenericScriptElement(el->identifierToken, DomType::ScriptType);
+        auto name = std::make_shared<ScriptElements::IdentifierExpression>(el->identifierToken,
+                                                                           el->identifierToken);
+        name->setName(el->name);
+        type->insertChild(u"typeName", ScriptElementVariant(name));
+        ScriptElementVariant typeV(type);
+        stored->setNameIdentifiers(
+            finalizeScriptExpression(typeV, p.withField(u"nameIdentifiers"), m_rootMap));
+    }
     pushEl(p, DomValue(*stored), el);
     const FileLocations::Tree node = currentNodeEl().fileLocations;
     FileLocations::addRegion(node, ComponentKeywordRegion, el->componentToken);

@@ -21,6 +21,7 @@
 #include "zeldom/vzeldomelements.h"
 #include "zeldom/vzeldomfilelocations.h"
 #include "zeldom/vzeldommutableitem.h"
+#include "zeldom/vzeldomscriptelements.h"
 
 #include "vyr/core/vchar.h"
 #include "vyr/core/vlist.h"
@@ -30,7 +31,31 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <variant>
+#include <vector>
+
+// The JavaScript node kinds whose visit returns whether script building is
+// on, so that the walk skips them while it is off.
+#define VZELDOM_SCRIPT_NODE_KINDS(X)                                                               \
+    X(ArrayPattern)                                                                                \
+    X(ObjectPattern)                                                                               \
+    X(PatternElement) X(PatternProperty) X(NestedExpression) X(ComputedPropertyName)               \
+        X(ArrayMemberExpression) X(FieldMemberExpression) X(NewMemberExpression) X(NewExpression)  \
+            X(CallExpression) X(PostIncrementExpression) X(PostDecrementExpression)                \
+                X(DeleteExpression) X(VoidExpression) X(TypeOfExpression)                          \
+                    X(PreIncrementExpression) X(PreDecrementExpression) X(UnaryPlusExpression)     \
+                        X(UnaryMinusExpression) X(TildeExpression) X(NotExpression)                \
+                            X(BinaryExpression) X(ConditionalExpression) X(CommaExpression)        \
+                                X(Block) X(VariableStatement) X(EmptyStatement) X(IfStatement)     \
+                                    X(DoWhileStatement) X(WhileStatement) X(ForStatement)          \
+                                        X(ForEachStatement) X(ContinueStatement) X(BreakStatement) \
+                                            X(ReturnStatement) X(YieldExpression)                  \
+                                                X(SwitchStatement) X(CaseBlock) X(CaseClauses)     \
+                                                    X(CaseClause) X(DefaultClause)                 \
+                                                        X(LabelledStatement) X(ThrowStatement)     \
+                                                            X(TryStatement) X(Catch) X(Finally)    \
+                                                                X(Type) X(TypeAnnotation)
 
 namespace VZelJS {
 namespace Dom {
@@ -42,6 +67,10 @@ V_DECLARE_LOGGING_CATEGORY(creatorLog)
 
 // The names of a qualified name joined by sep; empty for a null chain.
 VString toString(const AST::UiQualifiedId *qid, VChar sep = VChar(u'.'));
+
+// The script element of a dotted name: identifiers joined left to right by
+// field member accesses (a.b.c is (a.b).c); empty for a null chain.
+ScriptElementVariant fieldMemberExpressionForQualifiedId(const AST::UiQualifiedId *qid);
 
 class VZelDomAstCreator final : public AST::Visitor
 {
@@ -68,6 +97,18 @@ public:
         // The syntax node whose visit opened the element; its end-visit
         // closes only an element it opened.
         AST::Node *opener = nullptr;
+    };
+
+    // One open script element or script list on the script stack.
+    struct ScriptStackElement
+    {
+        DomType kind;
+        std::variant<ScriptElementVariant, ScriptElements::ScriptList> value;
+
+        bool isList() const { return value.index() == 1; }
+        // Move the held value out; the caller has checked which one it is.
+        ScriptElementVariant takeVariant() { return std::move(std::get<0>(value)); }
+        ScriptElements::ScriptList takeList() { return std::move(std::get<1>(value)); }
     };
 
     // The item must be the document file being built.
@@ -142,6 +183,116 @@ public:
 
     void throwRecursionDepthError() override;
 
+    // ---- Script building.
+    //
+    // JavaScript is built bottom-up on the script stack: an end-visit takes
+    // the elements its children left on top (last child first, each after a
+    // shape check), builds its own element and pushes it. When a whole
+    // script expression has been walked, exactly one element is left and is
+    // handed to the script expression. A stack of the wrong shape switches
+    // script building off for the rest of the document and records a warning
+    // on the document. Each family of constructs has its own source file
+    // (vzeldomscriptbuild*.cpp); the operations they share are these.
+
+    template<class T> void pushScriptElement(const std::shared_ptr<T> &element)
+    {
+        m_scriptNodeStack.push_back(
+            ScriptStackElement{element->kind(), ScriptElementVariant(element)});
+    }
+    void pushScriptElement(const ScriptElements::ScriptList &list);
+    // The element i places below the top; the stack holds more than i.
+    ScriptStackElement &currentScriptNodeEl(int i = 0);
+    // Pops the top element; on an empty stack switches script building off.
+    void removeCurrentScriptNode(std::optional<DomType> expected = std::nullopt);
+    vsizetype scriptStackSize() const { return vsizetype(m_scriptNodeStack.size()); }
+    // Switches script building off for the rest of the document, drops the
+    // stack and records a warning on the document (once).
+    void disableScriptElements(std::source_location where = std::source_location::current());
+    // Shape check and take: the element (or list) on top, popped; nullopt
+    // (building switched off) when the top does not hold one.
+    std::optional<ScriptElementVariant>
+    takeScriptElement(std::source_location where = std::source_location::current());
+    std::optional<ScriptElements::ScriptList>
+    takeScriptList(std::source_location where = std::source_location::current());
+    // Collects the elements of one syntax list into a script list and pushes
+    // it; perEntry gives the number of stack elements an item left (1 when
+    // not given).
+    template<class ListT> void endVisitForLists(ListT *list, int (*perEntry)(ListT *) = nullptr);
+    // Hands the one element on the stack to the script expression.
+    void setScriptExpression(const std::shared_ptr<ScriptExpression> &value);
+    // Sets the paths of the tree below its owner and records its regions
+    // below base.
+    ScriptElementVariant &finalizeScriptExpression(ScriptElementVariant &element,
+                                                   const Path &pathFromOwner,
+                                                   const FileLocations::Tree &base);
+
+    // New elements whose MainRegion spans the node.
+    template<class T> std::shared_ptr<T> makeScriptElement(AST::Node *node)
+    {
+        const SourceLocation span = combineLocations(node);
+        return std::make_shared<T>(span, span);
+    }
+    std::shared_ptr<ScriptElements::GenericScriptElement> makeGenericScriptElement(AST::Node *node,
+                                                                                   DomType kind);
+    std::shared_ptr<ScriptElements::GenericScriptElement>
+    makeGenericScriptElement(AST::UiQualifiedId *qid, DomType kind);
+    std::shared_ptr<ScriptElements::GenericScriptElement>
+    makeGenericScriptElement(SourceLocation location, DomType kind);
+    ScriptElements::ScriptList makeScriptList(AST::Node *list);
+
+    // The syntax lists (vzeldomscriptbuild.cpp).
+    void endVisit(AST::FormalParameterList *list) override;
+    void endVisit(AST::ArgumentList *list) override;
+    void endVisit(AST::PatternElementList *list) override;
+    void endVisit(AST::PatternPropertyList *list) override;
+    void endVisit(AST::StatementList *list) override;
+    void endVisit(AST::VariableDeclarationList *list) override;
+
+    // JavaScript kinds whose subtree is walked only while script building
+    // is on (vzeldomscriptbuild.cpp).
+#define VZELDOM_SCRIPT_VISIT_DECL(Class) bool visit(AST::Class *) override;
+    VZELDOM_SCRIPT_NODE_KINDS(VZELDOM_SCRIPT_VISIT_DECL)
+#undef VZELDOM_SCRIPT_VISIT_DECL
+
+    // Identifiers and literals (vzeldomscriptbuildliterals.cpp).
+    bool visit(AST::IdentifierExpression *expression) override;
+    bool visit(AST::NumericLiteral *literal) override;
+    bool visit(AST::StringLiteral *literal) override;
+    bool visit(AST::TrueLiteral *literal) override;
+    bool visit(AST::FalseLiteral *literal) override;
+    bool visit(AST::NullExpression *literal) override;
+
+    // Statements (vzeldomscriptbuildstatements.cpp). `with` and `debugger`
+    // statements have no element: their subtree is skipped, and their
+    // parents treat them as absent.
+    bool visit(AST::WithStatement *) override
+    {
+        return false;
+    }
+    bool visit(AST::DebuggerStatement *) override
+    {
+        return false;
+    }
+    void endVisit(AST::Block *block) override;
+    void endVisit(AST::VariableStatement *statement) override;
+    void endVisit(AST::EmptyStatement *statement) override;
+    void endVisit(AST::IfStatement *statement) override;
+    void endVisit(AST::ReturnStatement *statement) override;
+    void endVisit(AST::BreakStatement *statement) override;
+    void endVisit(AST::ContinueStatement *statement) override;
+    void endVisit(AST::ThrowStatement *statement) override;
+    void endVisit(AST::LabelledStatement *statement) override;
+    void endVisit(AST::ForStatement *statement) override;
+    void endVisit(AST::ForEachStatement *statement) override;
+    void endVisit(AST::WhileStatement *statement) override;
+    void endVisit(AST::DoWhileStatement *statement) override;
+    void endVisit(AST::SwitchStatement *statement) override;
+    void endVisit(AST::CaseBlock *block) override;
+    void endVisit(AST::CaseClauses *clauses) override;
+    void endVisit(AST::CaseClause *clause) override;
+    void endVisit(AST::DefaultClause *clause) override;
+    void endVisit(AST::TryStatement *statement) override;
+
 private:
     // Records the binding's qualified name as a script element (script
     // building only; the one-shot skip is cleared here).
@@ -155,8 +306,9 @@ private:
     void addEnumMember(AST::UiEnumMemberList *member);
     void walkAnnotations(AST::UiAnnotationList *annotations);
     void addParseError(ErrorMessage msg);
-    // Switches script building off for the rest of the document.
-    void disableScriptElements();
+    // The element of a type name (kind ScriptType, child "typeName"),
+    // finalized at path below the root of the file's locations.
+    ScriptElementVariant typeNameElement(AST::UiQualifiedId *qid, const Path &path);
     bool topOpenedBy(const AST::Node *node) const;
     // The binding copy on top replaces the stored binding of the object
     // element, found by its name and the index of the top element's path.
@@ -172,6 +324,7 @@ private:
     bool m_enableScriptExpressions = false;
     bool m_loadFileLazily = false;
     bool m_skipBindingIdentifiers = false;
+    std::vector<ScriptStackElement> m_scriptNodeStack;
     // The function declaration of the object member being visited, and the
     // one being built as a method.
     AST::FunctionDeclaration *m_expectedMethod = nullptr;

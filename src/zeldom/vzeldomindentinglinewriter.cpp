@@ -51,10 +51,11 @@ void IndentingLineWriter::reindentAndSplit(const VString &eol, bool eof)
 {
     if (m_reindent && lineStartColumn() == 0) {
         int indent = fStatus().indentLine();
-        // The rest of a split line continues it: it stands further in than
-        // the line it comes from, whatever the context says.
-        if (indent >= 0 && indent < m_continuationIndent)
-            indent = m_continuationIndent;
+        // The rest of a split line continues it: when the context would put
+        // it no further in than the line it comes from, it gets one more
+        // indentation step.
+        if (m_inSplitLine && indent >= 0 && indent <= m_splitLineIndent)
+            indent = m_splitLineIndent + options().formatOptions.indentSize;
         setLineIndent(indent);
     }
     const bool ending = !eol.isEmpty() || eof;
@@ -66,7 +67,6 @@ void IndentingLineWriter::reindentAndSplit(const VString &eol, bool eof)
     if (ending) {
         commitLine(eol, TextAddType::Normal, -1);
         m_inSplitLine = false;
-        m_continuationIndent = -1;
     }
 }
 
@@ -90,7 +90,6 @@ bool IndentingLineWriter::splitOnMaxLength(const VString &eol, bool eof)
     if (!m_inSplitLine)
         m_splitLineIndent = lineIndent;
     m_inSplitLine = true;
-    m_continuationIndent = m_splitLineIndent + options().formatOptions.indentSize;
     reindentAndSplit(eol, eof);
     return true;
 }

@@ -48,9 +48,6 @@ private:
     bool splitOnMaxLength(const VString &eol, bool eof);
 
     FormatTextStatus m_preCachedStatus;
-    // The least indentation of the rest of a split line, until that line
-    // ends; -1 otherwise.
-    int m_continuationIndent = -1;
     // While the parts of a split line are written: the indentation of its
     // first part.
     bool m_inSplitLine = false;

@@ -14,6 +14,10 @@
 // post-comments by the first regionEnd, which also drops the region, so a
 // token written twice in one item gets its comments once. The out writer must outlive
 // every write on its line writer; its destructor detaches it.
+//
+// A caller that wants the whole text takes it from writtenText (moved out
+// after eof) rather than keeping a second copy through a sink of its own;
+// for a large output it reserves writtenText once before writing.
 
 #include "zeldom/vzeldomcomments.h"
 #include "zeldom/vzeldomconstants.h"

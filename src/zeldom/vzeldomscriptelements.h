@@ -1,20 +1,305 @@
 #pragma once
 
-// The common base of the elements of a script expression's element tree.
-// Script elements are shown with the shape ScriptElement; the item handle
+// The DOM's own tree of a piece of JavaScript: one script element per syntax
+// construct. Script elements are shown with the shape ScriptElement; an item
 // reaches them through a ScriptElementDomWrapper.
+//
+// Every element keeps its path below its owner (the script expression or
+// document element holding the tree), the source regions of its tokens
+// (MainRegion first) and the semantic scope the scope-aware builder hands
+// it. A handful of constructs have classes with named fields; every other
+// construct is a GenericScriptElement tagged with its kind, holding children
+// and plain values under field names.
+//
+//   auto id = std::make_shared<ScriptElements::IdentifierExpression>(tok, tok);
+//   id->setName(u"x");
+//   ScriptElementVariant v(id);
+//   v.base()->updatePathFromOwner(Path::fromField(u"scriptElement"));
+//   v.base()->createFileLocations(node);
 
 #include "zeldom/vzeldombase.h"
+#include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomvalueelements.h"
+
+#include "vyr/core/vcborvalue.h"
+#include "vyr/core/vdeferredsharedpointer.h"
+#include "vyr/core/vlist.h"
+#include "vyr/core/vstring.h"
+#include "vyr/zel/vzeljssourcelocation.h"
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <variant>
+
+// The scope the compiler library attaches to elements analysed with types.
+class VZelJSScope;
 
 namespace VZelJS {
 namespace Dom {
+
+// A scope handle kept with an element: copied with it, never read by the DOM.
+using SemanticScope = VDeferredSharedPointer<const VZelJSScope>;
 
 class ScriptElement : public DomElement
 {
 public:
     using DomElement::DomElement;
     DomKind domKind() const override { return DomKind::ScriptElement; }
+
+    // Records the element's regions on its node (found from its path below
+    // base) and those of its children. Elements without regions of their
+    // own only make sure their node exists.
+    virtual void createFileLocations(const FileLocations::Tree &base);
+
+    SemanticScope semanticScope() const { return m_scope; }
+    void setSemanticScope(const SemanticScope &scope) { m_scope = scope; }
+
+private:
+    SemanticScope m_scope;
 };
 
+namespace ScriptElements {
+
+// One token region of an element.
+using RegionLocation = std::pair<FileLocationRegion, SourceLocation>;
+
+// An element of a fixed kind with its token regions.
+template<DomType N> class ScriptElementBase : public ScriptElement
+{
+public:
+    static constexpr DomType kindValue = N;
+
+    // MainRegion covers both locations.
+    explicit ScriptElementBase(SourceLocation start = SourceLocation(),
+                               SourceLocation end = SourceLocation())
+    {
+        m_locations.append(RegionLocation(MainRegion, combineLocations(start, end)));
+    }
+
+    DomType kind() const override { return N; }
+    DomKind domKind() const override { return DomKind::ScriptElement; }
+
+    // Appends a region; nothing is merged.
+    void addLocation(FileLocationRegion region, SourceLocation location)
+    {
+        m_locations.append(RegionLocation(region, location));
+    }
+    const VList<RegionLocation> &locations() const { return m_locations; }
+    SourceLocation mainRegion() const { return m_locations.first().second; }
+
+    void createFileLocations(const FileLocations::Tree &base) override
+    {
+        const FileLocations::Tree node = FileLocations::ensure(base, pathFromOwner());
+        for (const RegionLocation &l : m_locations)
+            FileLocations::addRegion(node, l.first, l.second);
+    }
+
+private:
+    VList<RegionLocation> m_locations;
+};
+
+// A list of elements, in source order once built.
+class ScriptList final : public ScriptElementBase<DomType::List>
+{
+public:
+    using ScriptElementBase::ScriptElementBase;
+
+    // Entries are always set handles.
+    void append(const ScriptElementVariant &entry) { m_entries.append(entry); }
+    // Appends all entries of another list, in their order.
+    void append(const ScriptList &list) { m_entries.append(list.m_entries); }
+    void reverse();
+    // Entries that are generic elements of kind oldKind get newKind; nested
+    // elements are left alone.
+    void replaceKindForGenericChildren(DomType oldKind, DomType newKind);
+    const VList<ScriptElementVariant> &entries() const { return m_entries; }
+    // The list item over the entries, at the given path.
+    List asList(const Path &path) const;
+
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    void updatePathFromOwner(const Path &p) override;
+    void createFileLocations(const FileLocations::Tree &base) override;
+
+private:
+    VList<ScriptElementVariant> m_entries;
+};
+
+// Orders field names by their 16-bit code units.
+struct FieldNameLess
+{
+    bool operator()(const VString &a, const VString &b) const { return a < b; }
+};
+
+// Every construct without a class of its own: a kind with children and
+// plain values under field names.
+class GenericScriptElement final : public ScriptElementBase<DomType::ScriptGenericElement>
+{
+public:
+    using Child = std::variant<ScriptElementVariant, ScriptList>;
+
+    using ScriptElementBase::ScriptElementBase;
+
+    DomType kind() const override { return m_kind; }
+    void setKind(DomType kind) { m_kind = kind; }
+
+    // Both keep an existing entry of the same name.
+    void insertChild(VStringView name, const ScriptElementVariant &child);
+    void insertChild(VStringView name, const ScriptList &child);
+    void insertValue(VStringView name, const VCborValue &value);
+    // The value stored under "value"; undefined when there is none.
+    VCborValue value() const override;
+
+    const std::map<VString, Child, FieldNameLess> &children() const { return m_children; }
+    const std::map<VString, VCborValue, FieldNameLess> &values() const { return m_values; }
+
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    void updatePathFromOwner(const Path &p) override;
+    void createFileLocations(const FileLocations::Tree &base) override;
+
+private:
+    std::map<VString, Child, FieldNameLess> m_children;
+    std::map<VString, VCborValue, FieldNameLess> m_values;
+    DomType m_kind = DomType::Empty;
+};
+
+class BlockStatement final : public ScriptElementBase<DomType::ScriptBlockStatement>
+{
+public:
+    using ScriptElementBase::ScriptElementBase;
+
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    void updatePathFromOwner(const Path &p) override;
+    void createFileLocations(const FileLocations::Tree &base) override;
+
+    const ScriptList &statements() const { return m_statements; }
+    void setStatements(const ScriptList &statements) { m_statements = statements; }
+
+private:
+    ScriptList m_statements;
+};
+
+class IdentifierExpression final : public ScriptElementBase<DomType::ScriptIdentifierExpression>
+{
+public:
+    using ScriptElementBase::ScriptElementBase;
+
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    VCborValue value() const override { return VCborValue(m_name); }
+
+    const VString &name() const { return m_name; }
+    void setName(VStringView name) { m_name = name.toString(); }
+
+private:
+    VString m_name;
+};
+
+class Literal final : public ScriptElementBase<DomType::ScriptLiteral>
+{
+public:
+    using VariantT = std::variant<VString, double, bool, std::nullptr_t>;
+
+    using ScriptElementBase::ScriptElementBase;
+
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    VCborValue value() const override;
+
+    const VariantT &literalValue() const { return m_value; }
+    void setLiteralValue(const VariantT &value) { m_value = value; }
+
+private:
+    VariantT m_value;
+};
+
+class ForStatement final : public ScriptElementBase<DomType::ScriptForStatement>
+{
+public:
+    using ScriptElementBase::ScriptElementBase;
+
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    void updatePathFromOwner(const Path &p) override;
+    void createFileLocations(const FileLocations::Tree &base) override;
+
+    ScriptElementVariant initializer;
+    ScriptElementVariant declarations;
+    ScriptElementVariant condition;
+    ScriptElementVariant expression;
+    ScriptElementVariant body;
+};
+
+class IfStatement final : public ScriptElementBase<DomType::ScriptIfStatement>
+{
+public:
+    using ScriptElementBase::ScriptElementBase;
+
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    void updatePathFromOwner(const Path &p) override;
+    void createFileLocations(const FileLocations::Tree &base) override;
+
+    ScriptElementVariant condition;
+    ScriptElementVariant consequence;
+    ScriptElementVariant alternative;
+};
+
+// A binary operator, and member access (left the object, right the member).
+class BinaryExpression final : public ScriptElementBase<DomType::ScriptBinaryExpression>
+{
+public:
+    enum Operator : vuint8 { FieldAccess = 0, IndexAccess = 1, OperatorNotSet = 255 };
+
+    using ScriptElementBase::ScriptElementBase;
+
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    void updatePathFromOwner(const Path &p) override;
+    void createFileLocations(const FileLocations::Tree &base) override;
+
+    ScriptElementVariant left;
+    ScriptElementVariant right;
+    Operator op = OperatorNotSet;
+};
+
+class VariableDeclaration final : public ScriptElementBase<DomType::ScriptVariableDeclaration>
+{
+public:
+    using ScriptElementBase::ScriptElementBase;
+
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    void updatePathFromOwner(const Path &p) override;
+    void createFileLocations(const FileLocations::Tree &base) override;
+
+    ScriptList declarations;
+};
+
+class VariableDeclarationEntry final
+    : public ScriptElementBase<DomType::ScriptVariableDeclarationEntry>
+{
+public:
+    // The keyword that declared the entry.
+    enum class ScopeType : vint32 { Var, Let, Const };
+
+    using ScriptElementBase::ScriptElementBase;
+
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    void updatePathFromOwner(const Path &p) override;
+    void createFileLocations(const FileLocations::Tree &base) override;
+
+    ScopeType scopeType = ScopeType::Var;
+    ScriptElementVariant identifier;
+    ScriptElementVariant initializer;
+};
+
+class ReturnStatement final : public ScriptElementBase<DomType::ScriptReturnStatement>
+{
+public:
+    using ScriptElementBase::ScriptElementBase;
+
+    bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    void updatePathFromOwner(const Path &p) override;
+    void createFileLocations(const FileLocations::Tree &base) override;
+
+    ScriptElementVariant expression;
+};
+
+} // namespace ScriptElements
 } // namespace Dom
 } // namespace VZelJS

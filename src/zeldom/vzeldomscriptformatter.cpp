@@ -1416,10 +1416,7 @@ void ScriptFormatter::writeClass(ClassExpression *c)
         space();
         accept(c->heritage);
     }
-    // The anonymous class of a default export keeps its body against its
-    // head.
-    if (c != m_anonymousDefaultClass)
-        space();
+    space();
     outWithComments(c->lbraceToken, c);
     if (c->elements) {
         indentBy(1);
@@ -1601,13 +1598,7 @@ bool ScriptFormatter::visit(ExportDeclaration *el)
     accept(el->exportClause);
     accept(el->fromClause);
     writeAttributes(el->attributes, el->withToken);
-    if (el->exportDefault && el->declaration &&
-        (el->declaration->kind == Node::Kind_ClassDeclaration ||
-         el->declaration->kind == Node::Kind_ClassExpression) &&
-        !static_cast<ClassExpression *>(el->declaration)->identifierToken.isValid())
-        m_anonymousDefaultClass = static_cast<ClassExpression *>(el->declaration);
     accept(el->declaration);
-    m_anonymousDefaultClass = nullptr;
     if (el->fromClause || el->exportClause)
         writeOutSemicolon(el);
     // A default function or class is a declaration; a semicolon after it

@@ -140,8 +140,6 @@ private:
     int m_indentSize = 4;
     // Whether the line writer splits long lines (text then goes to it token by token).
     bool m_splitsLines = false;
-    // The class written as the anonymous default export, while it is written.
-    AST::ClassExpression *m_anonymousDefaultClass = nullptr;
 };
 
 // Writes the script expression's tree with its comments (nothing for a null

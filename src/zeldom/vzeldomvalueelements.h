@@ -502,8 +502,18 @@ public:
     explicit ScriptElementVariant(const std::shared_ptr<ScriptElement> &element)
         : m_element(element)
     {}
+    // Any script element class (a class deriving from ScriptElement).
+    template<class T>
+    ScriptElementVariant(const std::shared_ptr<T> &element)
+        : m_element(std::static_pointer_cast<ScriptElement>(element))
+    {}
     // The held element as its common base, null when empty.
     std::shared_ptr<ScriptElement> base() const { return m_element; }
+    // The held element as T; null when empty or of another class.
+    template<class T> std::shared_ptr<T> as() const
+    {
+        return std::dynamic_pointer_cast<T>(m_element);
+    }
     explicit operator bool() const { return bool(m_element); }
 
 private:

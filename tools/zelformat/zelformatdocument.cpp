@@ -31,10 +31,11 @@ VString quoted(const VString &text)
 }
 
 // A line writer that splits long lines when a maximum line length is set.
-std::unique_ptr<LineWriter> makeLineWriter(VString &out, const VString &path,
-                                           const LineWriterOptions &options)
+// It keeps no copy of its own: the text is taken from the out writer's record
+// of what was written.
+std::unique_ptr<LineWriter> makeLineWriter(const VString &path, const LineWriterOptions &options)
 {
-    const LineWriter::SinkF sink = [&out](VStringView text) { out += text; };
+    const LineWriter::SinkF sink = [](VStringView) {};
     if (options.maxLineLength > 0)
         return std::make_unique<IndentingLineWriter>(sink, path, options);
     return std::make_unique<LineWriter>(sink, path, options);
@@ -107,11 +108,13 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         return res;
     }
     {
-        const std::unique_ptr<LineWriter> lw = makeLineWriter(res.text, path, options);
+        const std::unique_ptr<LineWriter> lw = makeLineWriter(path, options);
         OutWriter ow(*lw);
+        ow.writtenText.reserve(code.size() + code.size() / 4);
         ow.autoIndent = true;
         reformatAst(ow, parsed.comments, parsed.engine->code(), parsed.root);
         lw->eof();
+        res.text = std::move(ow.writtenText);
     }
     const ParsedScript again = parseScript(res.text, module, false);
     if (!again.ok || meaningDigest(again) != meaningDigest(parsed)) {
@@ -155,7 +158,7 @@ FormattedDocument formatZel(const VString &path, const VString &code,
     }
     bool written = false;
     {
-        const std::unique_ptr<LineWriter> lw = makeLineWriter(res.text, path, options);
+        const std::unique_ptr<LineWriter> lw = makeLineWriter(path, options);
         OutWriter ow(*lw);
         // Sorting the imports changes their order on purpose: the reparsed
         // document is then not compared with the one read.
@@ -163,6 +166,7 @@ FormattedDocument formatZel(const VString &path, const VString &code,
                                                                 WriteOutCheck::ReparseStable
                                                           : WriteOutChecks(WriteOutCheck::Default);
         written = file.writeOutForFile(ow, checks);
+        res.text = std::move(ow.writtenText);
     }
     if (!written) {
         res.error = u"Formatting "_s + quoted(path) +

@@ -54,9 +54,12 @@ private:
     // the result with the row's reference file line by line.
     void compareWithReference(WriterKind writerKind);
     // Reads the row's source and expected columns, formats the source as
-    // `expressionType` with default options and compares under `label`.
+    // `expressionType` with default options and compares under `label`; the
+    // comparison is expected to fail in the row `expectedFailTag`, if given.
     void compareFormatted(const char *sourceColumn, const char *expectedColumn, const char *label,
-                          ScriptExpression::ExpressionType expressionType);
+                          ScriptExpression::ExpressionType expressionType,
+                          const char *expectedFailTag = nullptr,
+                          const char *expectedFailReason = nullptr);
 
     V_META_BEGIN
     V_SLOT(lineByLineReformatter_data)

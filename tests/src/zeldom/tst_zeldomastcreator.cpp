@@ -698,8 +698,11 @@ void TestZelDomAstCreator::syntaxErrors()
 
 void TestZelDomAstCreator::deepNesting()
 {
-    // A long sum nests its additions to the left, beyond the walk's limit:
-    // one error, and the bindings before and after are built.
+    // A long sum nests its additions to the left, beyond the walk's limit.
+    // The plain builder does not walk into script code, so it meets no
+    // limit there: no error, and the bindings before and after are built.
+    // (With script building on the walk meets it; that case is tested with
+    // the script elements.)
     const int terms = 5000;
     VString code = u"Item {\n    a: 1\n    b: 1"_s;
     for (int i = 1; i < terms; ++i)
@@ -711,7 +714,7 @@ void TestZelDomAstCreator::deepNesting()
     const VStringList messages = d.messages();
     VCOMPARE(
         messages.count(u"Maximum statement or expression depth exceeded in ZelDomAstCreator"_s),
-        vsizetype(1));
+        vsizetype(0));
     VVERIFY(d.root().bindings().contains(u"a"_s));
     VVERIFY(d.root().bindings().contains(u"b"_s));
     VVERIFY(d.root().bindings().contains(u"c"_s));

@@ -1,0 +1,457 @@
+#include "zeldom/vzeldomastcreator.h"
+
+#include "vyr/zel/vzeljsast.h"
+
+// Script elements of statements: blocks, declarations, conditionals, jumps,
+// loops, switch and try. Each end-visit takes its children from the top of
+// the script stack, last walked first, and pushes its own element.
+
+namespace VZelJS {
+namespace Dom {
+
+using namespace AST;
+using namespace ScriptElements;
+
+namespace {
+
+// Whether the walk left an element for the node: `with` and `debugger`
+// statements are skipped whole and leave none.
+bool leavesElement(const Node *node)
+{
+    return node && !AST::cast<WithStatement>(node) && !AST::cast<DebuggerStatement>(node);
+}
+
+std::shared_ptr<ScriptElements::IdentifierExpression> labelElement(VStringView label,
+                                                                   SourceLocation token)
+{
+    auto id = std::make_shared<ScriptElements::IdentifierExpression>(token, token);
+    id->setName(label);
+    return id;
+}
+
+} // namespace
+
+// ---- blocks, declarations, conditionals and jumps
+
+void VZelDomAstCreator::endVisit(Block *block)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeScriptElement<BlockStatement>(block);
+    if (block->statements) {
+        std::optional<ScriptList> statements = takeScriptList();
+        if (!statements)
+            return;
+        current->setStatements(*statements);
+    }
+    pushScriptElement(current);
+}
+
+void VZelDomAstCreator::endVisit(VariableStatement *statement)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeGenericScriptElement(statement, DomType::ScriptVariableDeclaration);
+    current->addLocation(TypeIdentifierRegion, statement->declarationKindToken);
+    if (statement->declarations) {
+        std::optional<ScriptList> declarations = takeScriptList();
+        if (!declarations)
+            return;
+        declarations->replaceKindForGenericChildren(DomType::ScriptPattern,
+                                                    DomType::ScriptVariableDeclarationEntry);
+        current->insertChild(u"declarations", *declarations);
+    }
+    pushScriptElement(current);
+}
+
+void VZelDomAstCreator::endVisit(EmptyStatement *statement)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeGenericScriptElement(statement, DomType::ScriptEmptyStatement);
+    current->addLocation(SemicolonTokenRegion, statement->semicolonToken);
+    pushScriptElement(current);
+}
+
+void VZelDomAstCreator::endVisit(AST::IfStatement *statement)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeScriptElement<ScriptElements::IfStatement>(statement);
+    current->addLocation(LeftParenthesisRegion, statement->lparenToken);
+    current->addLocation(RightParenthesisRegion, statement->rparenToken);
+    current->addLocation(ElseKeywordRegion, statement->elseToken);
+    current->addLocation(IfKeywordRegion, statement->ifToken);
+    if (leavesElement(statement->elseStatement)) {
+        std::optional<ScriptElementVariant> alternative = takeScriptElement();
+        if (!alternative)
+            return;
+        current->alternative = *alternative;
+    }
+    if (leavesElement(statement->thenStatement)) {
+        std::optional<ScriptElementVariant> consequence = takeScriptElement();
+        if (!consequence)
+            return;
+        current->consequence = *consequence;
+    }
+    if (statement->condition) {
+        std::optional<ScriptElementVariant> condition = takeScriptElement();
+        if (!condition)
+            return;
+        current->condition = *condition;
+    }
+    pushScriptElement(current);
+}
+
+void VZelDomAstCreator::endVisit(AST::ReturnStatement *statement)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeScriptElement<ScriptElements::ReturnStatement>(statement);
+    current->addLocation(ReturnKeywordRegion, statement->returnToken);
+    if (statement->expression) {
+        std::optional<ScriptElementVariant> expression = takeScriptElement();
+        if (!expression)
+            return;
+        current->expression = *expression;
+    }
+    pushScriptElement(current);
+}
+
+void VZelDomAstCreator::endVisit(BreakStatement *statement)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeGenericScriptElement(statement, DomType::ScriptBreakStatement);
+    current->addLocation(BreakKeywordRegion, statement->breakToken);
+    if (!statement->label.isEmpty())
+        current->insertChild(u"label", labelElement(statement->label, statement->identifierToken));
+    pushScriptElement(current);
+}
+
+void VZelDomAstCreator::endVisit(ContinueStatement *statement)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeGenericScriptElement(statement, DomType::ScriptContinueStatement);
+    current->addLocation(ContinueKeywordRegion, statement->continueToken);
+    if (!statement->label.isEmpty())
+        current->insertChild(u"label", labelElement(statement->label, statement->identifierToken));
+    pushScriptElement(current);
+}
+
+void VZelDomAstCreator::endVisit(ThrowStatement *statement)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeGenericScriptElement(statement, DomType::ScriptThrowStatement);
+    current->addLocation(ThrowKeywordRegion, statement->throwToken);
+    if (statement->expression) {
+        std::optional<ScriptElementVariant> expression = takeScriptElement();
+        if (!expression)
+            return;
+        current->insertChild(u"expression", *expression);
+    }
+    pushScriptElement(current);
+}
+
+void VZelDomAstCreator::endVisit(LabelledStatement *statement)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeGenericScriptElement(statement, DomType::ScriptLabelledStatement);
+    current->addLocation(ColonTokenRegion, statement->colonToken);
+    current->insertChild(u"label", labelElement(statement->label, statement->identifierToken));
+    if (leavesElement(statement->statement)) {
+        std::optional<ScriptElementVariant> labelled = takeScriptElement();
+        if (!labelled)
+            return;
+        current->insertChild(u"statement", *labelled);
+    }
+    pushScriptElement(current);
+}
+
+// ---- loops
+
+void VZelDomAstCreator::endVisit(AST::ForStatement *statement)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeScriptElement<ScriptElements::ForStatement>(statement);
+    current->addLocation(ForKeywordRegion, statement->forToken);
+    current->addLocation(LeftParenthesisRegion, statement->lparenToken);
+    current->addLocation(FirstSemicolonTokenRegion, statement->firstSemicolonToken);
+    current->addLocation(SecondSemicolonRegion, statement->secondSemicolonToken);
+    current->addLocation(RightParenthesisRegion, statement->rparenToken);
+    if (leavesElement(statement->statement)) {
+        std::optional<ScriptElementVariant> body = takeScriptElement();
+        if (!body)
+            return;
+        current->body = *body;
+    }
+    if (statement->expression) {
+        std::optional<ScriptElementVariant> expression = takeScriptElement();
+        if (!expression)
+            return;
+        current->expression = *expression;
+    }
+    if (statement->condition) {
+        std::optional<ScriptElementVariant> condition = takeScriptElement();
+        if (!condition)
+            return;
+        current->condition = *condition;
+    }
+    if (statement->declarations) {
+        std::optional<ScriptList> list = takeScriptList();
+        if (!list)
+            return;
+        auto declarations =
+            makeGenericScriptElement(statement->declarations, DomType::ScriptVariableDeclaration);
+        list->replaceKindForGenericChildren(DomType::ScriptPattern,
+                                            DomType::ScriptVariableDeclarationEntry);
+        declarations->insertChild(u"declarations", *list);
+        current->declarations = ScriptElementVariant(declarations);
+        const PatternElement *first = statement->declarations->declaration;
+        if (first && first->declarationKindToken.isValid())
+            current->addLocation(TypeIdentifierRegion, first->declarationKindToken);
+    }
+    if (statement->initialiser) {
+        std::optional<ScriptElementVariant> initializer = takeScriptElement();
+        if (!initializer)
+            return;
+        current->initializer = *initializer;
+    }
+    pushScriptElement(current);
+}
+
+void VZelDomAstCreator::endVisit(ForEachStatement *statement)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeGenericScriptElement(statement, DomType::ScriptForEachStatement);
+    current->addLocation(ForKeywordRegion, statement->forToken);
+    current->addLocation(InOfTokenRegion, statement->inOfToken);
+    current->addLocation(LeftParenthesisRegion, statement->lparenToken);
+    current->addLocation(RightParenthesisRegion, statement->rparenToken);
+    if (leavesElement(statement->statement)) {
+        std::optional<ScriptElementVariant> body = takeScriptElement();
+        if (!body)
+            return;
+        current->insertChild(u"body", *body);
+    }
+    if (statement->expression) {
+        std::optional<ScriptElementVariant> expression = takeScriptElement();
+        if (!expression)
+            return;
+        current->insertChild(u"expression", *expression);
+    }
+    if (statement->lhs) {
+        std::optional<ScriptElementVariant> binding = takeScriptElement();
+        if (!binding)
+            return;
+        current->insertChild(u"bindingElement", *binding);
+        const auto *pattern = AST::cast<PatternElement>(statement->lhs);
+        if (pattern && pattern->declarationKindToken.isValid())
+            current->addLocation(TypeIdentifierRegion, pattern->declarationKindToken);
+    }
+    pushScriptElement(current);
+}
+
+void VZelDomAstCreator::endVisit(WhileStatement *statement)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeGenericScriptElement(statement, DomType::ScriptWhileStatement);
+    current->addLocation(WhileKeywordRegion, statement->whileToken);
+    current->addLocation(LeftParenthesisRegion, statement->lparenToken);
+    current->addLocation(RightParenthesisRegion, statement->rparenToken);
+    if (leavesElement(statement->statement)) {
+        std::optional<ScriptElementVariant> body = takeScriptElement();
+        if (!body)
+            return;
+        current->insertChild(u"body", *body);
+    }
+    if (statement->expression) {
+        std::optional<ScriptElementVariant> expression = takeScriptElement();
+        if (!expression)
+            return;
+        current->insertChild(u"expression", *expression);
+    }
+    pushScriptElement(current);
+}
+
+void VZelDomAstCreator::endVisit(DoWhileStatement *statement)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeGenericScriptElement(statement, DomType::ScriptDoWhileStatement);
+    current->addLocation(DoKeywordRegion, statement->doToken);
+    current->addLocation(WhileKeywordRegion, statement->whileToken);
+    current->addLocation(LeftParenthesisRegion, statement->lparenToken);
+    current->addLocation(RightParenthesisRegion, statement->rparenToken);
+    if (statement->expression) {
+        std::optional<ScriptElementVariant> expression = takeScriptElement();
+        if (!expression)
+            return;
+        current->insertChild(u"expression", *expression);
+    }
+    if (leavesElement(statement->statement)) {
+        std::optional<ScriptElementVariant> body = takeScriptElement();
+        if (!body)
+            return;
+        current->insertChild(u"body", *body);
+    }
+    pushScriptElement(current);
+}
+
+// ---- switch
+
+void VZelDomAstCreator::endVisit(SwitchStatement *statement)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeGenericScriptElement(statement, DomType::ScriptSwitchStatement);
+    current->addLocation(SwitchKeywordRegion, statement->switchToken);
+    current->addLocation(LeftParenthesisRegion, statement->lparenToken);
+    current->addLocation(RightParenthesisRegion, statement->rparenToken);
+    if (statement->block) {
+        std::optional<ScriptElementVariant> block = takeScriptElement();
+        if (!block)
+            return;
+        current->insertChild(u"caseBlock", *block);
+    }
+    if (statement->expression) {
+        std::optional<ScriptElementVariant> expression = takeScriptElement();
+        if (!expression)
+            return;
+        current->insertChild(u"expression", *expression);
+    }
+    pushScriptElement(current);
+}
+
+void VZelDomAstCreator::endVisit(CaseBlock *block)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeGenericScriptElement(block, DomType::ScriptCaseBlock);
+    current->addLocation(LeftBraceRegion, block->lbraceToken);
+    current->addLocation(RightBraceRegion, block->rbraceToken);
+    if (block->moreClauses) {
+        std::optional<ScriptList> more = takeScriptList();
+        if (!more)
+            return;
+        current->insertChild(u"moreCaseClauses", *more);
+    }
+    if (block->defaultClause) {
+        std::optional<ScriptElementVariant> defaultClause = takeScriptElement();
+        if (!defaultClause)
+            return;
+        current->insertChild(u"defaultClause", *defaultClause);
+    }
+    if (block->clauses) {
+        std::optional<ScriptList> clauses = takeScriptList();
+        if (!clauses)
+            return;
+        current->insertChild(u"caseClauses", *clauses);
+    }
+    pushScriptElement(current);
+}
+
+void VZelDomAstCreator::endVisit(CaseClauses *clauses)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    ScriptList current = makeScriptList(clauses);
+    for (CaseClauses *it = clauses; it; it = it->next) {
+        std::optional<ScriptElementVariant> clause = takeScriptElement();
+        if (!clause)
+            return;
+        current.append(*clause);
+    }
+    current.reverse();
+    pushScriptElement(current);
+}
+
+void VZelDomAstCreator::endVisit(CaseClause *clause)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeGenericScriptElement(clause, DomType::ScriptCaseClause);
+    current->addLocation(CaseKeywordRegion, clause->caseToken);
+    current->addLocation(ColonTokenRegion, clause->colonToken);
+    if (clause->statements) {
+        std::optional<ScriptList> statements = takeScriptList();
+        if (!statements)
+            return;
+        current->insertChild(u"statements", *statements);
+    }
+    if (clause->expression) {
+        std::optional<ScriptElementVariant> expression = takeScriptElement();
+        if (!expression)
+            return;
+        current->insertChild(u"expression", *expression);
+    }
+    pushScriptElement(current);
+}
+
+void VZelDomAstCreator::endVisit(DefaultClause *clause)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeGenericScriptElement(clause, DomType::ScriptDefaultClause);
+    current->addLocation(DefaultKeywordRegion, clause->defaultToken);
+    current->addLocation(ColonTokenRegion, clause->colonToken);
+    if (clause->statements) {
+        std::optional<ScriptList> statements = takeScriptList();
+        if (!statements)
+            return;
+        current->insertChild(u"statements", *statements);
+    }
+    pushScriptElement(current);
+}
+
+// ---- try
+
+void VZelDomAstCreator::endVisit(TryStatement *statement)
+{
+    if (!m_enableScriptExpressions)
+        return;
+    auto current = makeGenericScriptElement(statement, DomType::ScriptTryCatchStatement);
+    current->addLocation(TryKeywordRegion, statement->tryToken);
+    if (Finally *finally = statement->finallyExpression) {
+        current->addLocation(FinallyKeywordRegion, finally->finallyToken);
+        if (finally->statement) {
+            std::optional<ScriptElementVariant> block = takeScriptElement();
+            if (!block)
+                return;
+            current->insertChild(u"finallyBlock", *block);
+        }
+    }
+    if (Catch *c = statement->catchExpression) {
+        current->addLocation(CatchKeywordRegion, c->catchToken);
+        current->addLocation(LeftParenthesisRegion, c->lparenToken);
+        current->addLocation(RightParenthesisRegion, c->rparenToken);
+        if (c->statement) {
+            std::optional<ScriptElementVariant> block = takeScriptElement();
+            if (!block)
+                return;
+            current->insertChild(u"catchBlock", *block);
+        }
+        if (c->patternElement) {
+            std::optional<ScriptElementVariant> parameter = takeScriptElement();
+            if (!parameter)
+                return;
+            current->insertChild(u"catchParameter", *parameter);
+        }
+    }
+    if (statement->statement) {
+        std::optional<ScriptElementVariant> block = takeScriptElement();
+        if (!block)
+            return;
+        current->insertChild(u"block", *block);
+    }
+    pushScriptElement(current);
+}
+
+} // namespace Dom
+} // namespace VZelJS

@@ -1,0 +1,322 @@
+#include "zeldom/vzeldomscriptelements.h"
+
+#include "zeldom/vzeldomitem.h"
+
+#include <algorithm>
+
+namespace VZelJS {
+namespace Dom {
+
+namespace {
+
+// Offers a child element as a field sub-item; an empty one is skipped.
+bool offerElement(const DomItem &self, DirectVisitor visitor, VStringView name,
+                  const ScriptElementVariant &element)
+{
+    if (!element)
+        return true;
+    return self.dvItemField(
+        visitor, name, [&self, &element]() { return self.subScriptElementWrapperItem(element); });
+}
+
+// Offers a list as a field sub-item, also when it is empty.
+bool offerList(const DomItem &self, DirectVisitor visitor, VStringView name,
+               const ScriptElements::ScriptList &list)
+{
+    return self.dvItemField(visitor, name, [&self, &list, name]() {
+        return self.subListItem(list.asList(self.pathFromOwner().withField(name)));
+    });
+}
+
+void updateChildPath(const ScriptElementVariant &element, const Path &p, VStringView name)
+{
+    if (element)
+        element.base()->updatePathFromOwner(p.withField(name));
+}
+
+void createChildLocations(const ScriptElementVariant &element, const FileLocations::Tree &base)
+{
+    if (element)
+        element.base()->createFileLocations(base);
+}
+
+} // namespace
+
+void ScriptElement::createFileLocations(const FileLocations::Tree &base)
+{
+    FileLocations::ensure(base, pathFromOwner());
+}
+
+namespace ScriptElements {
+
+// ---- lists
+
+void ScriptList::reverse()
+{
+    std::reverse(m_entries.begin(), m_entries.end());
+}
+
+void ScriptList::replaceKindForGenericChildren(DomType oldKind, DomType newKind)
+{
+    for (const ScriptElementVariant &entry : std::as_const(m_entries)) {
+        if (const std::shared_ptr<GenericScriptElement> g = entry.as<GenericScriptElement>()) {
+            if (g->kind() == oldKind)
+                g->setKind(newKind);
+        }
+    }
+}
+
+List ScriptList::asList(const Path &path) const
+{
+    return List::fromVList<ScriptElementVariant>(
+        path, m_entries,
+        [](const DomItem &list, const PathEls::PathComponent &, const ScriptElementVariant &e) {
+            return list.subScriptElementWrapperItem(e);
+        });
+}
+
+bool ScriptList::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    return asList(self.pathFromOwner()).iterateDirectSubpaths(self, visitor);
+}
+
+void ScriptList::updatePathFromOwner(const Path &p)
+{
+    ScriptElement::updatePathFromOwner(p);
+    for (vsizetype i = 0; i < m_entries.size(); ++i)
+        m_entries.at(i).base()->updatePathFromOwner(p.withIndex(i));
+}
+
+void ScriptList::createFileLocations(const FileLocations::Tree &base)
+{
+    ScriptElementBase::createFileLocations(base);
+    for (const ScriptElementVariant &entry : std::as_const(m_entries))
+        entry.base()->createFileLocations(base);
+}
+
+// ---- generic elements
+
+void GenericScriptElement::insertChild(VStringView name, const ScriptElementVariant &child)
+{
+    m_children.try_emplace(name.toString(), child);
+}
+
+void GenericScriptElement::insertChild(VStringView name, const ScriptList &child)
+{
+    m_children.try_emplace(name.toString(), child);
+}
+
+void GenericScriptElement::insertValue(VStringView name, const VCborValue &value)
+{
+    m_values.try_emplace(name.toString(), value);
+}
+
+VCborValue GenericScriptElement::value() const
+{
+    const auto it = m_values.find(VStringLiteral(u"value"));
+    return it == m_values.end() ? VCborValue() : it->second;
+}
+
+bool GenericScriptElement::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    bool cont = true;
+    for (const auto &[name, child] : m_children) {
+        if (const ScriptElementVariant *e = std::get_if<ScriptElementVariant>(&child))
+            cont &= offerElement(self, visitor, name, *e);
+        else
+            cont &= offerList(self, visitor, name, std::get<ScriptList>(child));
+    }
+    for (const auto &[name, value] : m_values)
+        cont &= self.dvValueField(visitor, name, value);
+    return cont;
+}
+
+void GenericScriptElement::updatePathFromOwner(const Path &p)
+{
+    ScriptElement::updatePathFromOwner(p);
+    for (auto &[name, child] : m_children) {
+        if (ScriptElementVariant *e = std::get_if<ScriptElementVariant>(&child))
+            updateChildPath(*e, p, name);
+        else
+            std::get<ScriptList>(child).updatePathFromOwner(p.withField(name));
+    }
+}
+
+void GenericScriptElement::createFileLocations(const FileLocations::Tree &base)
+{
+    ScriptElementBase::createFileLocations(base);
+    for (auto &[name, child] : m_children) {
+        if (ScriptElementVariant *e = std::get_if<ScriptElementVariant>(&child))
+            createChildLocations(*e, base);
+        else
+            std::get<ScriptList>(child).createFileLocations(base);
+    }
+}
+
+// ---- named elements
+
+bool BlockStatement::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    return offerList(self, visitor, u"statements", m_statements);
+}
+
+void BlockStatement::updatePathFromOwner(const Path &p)
+{
+    ScriptElement::updatePathFromOwner(p);
+    m_statements.updatePathFromOwner(p.withField(u"statements"));
+}
+
+void BlockStatement::createFileLocations(const FileLocations::Tree &base)
+{
+    ScriptElementBase::createFileLocations(base);
+    m_statements.createFileLocations(base);
+}
+
+bool IdentifierExpression::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    return self.dvValueField(visitor, u"identifier", m_name);
+}
+
+VCborValue Literal::value() const
+{
+    return std::visit([](const auto &v) { return VCborValue(v); }, m_value);
+}
+
+bool Literal::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    return self.dvValueField(visitor, u"value", value());
+}
+
+bool ForStatement::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    bool cont = offerElement(self, visitor, u"initializer", initializer);
+    cont &= offerElement(self, visitor, u"declarations", declarations);
+    cont &= offerElement(self, visitor, u"condition", condition);
+    cont &= offerElement(self, visitor, u"expression", expression);
+    cont &= offerElement(self, visitor, u"body", body);
+    return cont;
+}
+
+void ForStatement::updatePathFromOwner(const Path &p)
+{
+    ScriptElement::updatePathFromOwner(p);
+    updateChildPath(initializer, p, u"initializer");
+    updateChildPath(declarations, p, u"declarations");
+    updateChildPath(condition, p, u"condition");
+    updateChildPath(expression, p, u"expression");
+    updateChildPath(body, p, u"body");
+}
+
+void ForStatement::createFileLocations(const FileLocations::Tree &base)
+{
+    ScriptElementBase::createFileLocations(base);
+    for (const ScriptElementVariant *e :
+         {&initializer, &declarations, &condition, &expression, &body})
+        createChildLocations(*e, base);
+}
+
+bool IfStatement::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    bool cont = offerElement(self, visitor, u"condition", condition);
+    cont &= offerElement(self, visitor, u"consequence", consequence);
+    cont &= offerElement(self, visitor, u"alternative", alternative);
+    return cont;
+}
+
+void IfStatement::updatePathFromOwner(const Path &p)
+{
+    ScriptElement::updatePathFromOwner(p);
+    updateChildPath(condition, p, u"condition");
+    updateChildPath(consequence, p, u"consequence");
+    updateChildPath(alternative, p, u"alternative");
+}
+
+void IfStatement::createFileLocations(const FileLocations::Tree &base)
+{
+    ScriptElementBase::createFileLocations(base);
+    for (const ScriptElementVariant *e : {&condition, &consequence, &alternative})
+        createChildLocations(*e, base);
+}
+
+bool BinaryExpression::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    bool cont = offerElement(self, visitor, u"left", left);
+    cont &= self.dvValueField(visitor, u"operation", int(op));
+    cont &= offerElement(self, visitor, u"right", right);
+    return cont;
+}
+
+void BinaryExpression::updatePathFromOwner(const Path &p)
+{
+    ScriptElement::updatePathFromOwner(p);
+    updateChildPath(left, p, u"left");
+    updateChildPath(right, p, u"right");
+}
+
+void BinaryExpression::createFileLocations(const FileLocations::Tree &base)
+{
+    ScriptElementBase::createFileLocations(base);
+    createChildLocations(left, base);
+    createChildLocations(right, base);
+}
+
+bool VariableDeclaration::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    return offerList(self, visitor, u"declarations", declarations);
+}
+
+void VariableDeclaration::updatePathFromOwner(const Path &p)
+{
+    ScriptElement::updatePathFromOwner(p);
+    declarations.updatePathFromOwner(p.withField(u"declarations"));
+}
+
+void VariableDeclaration::createFileLocations(const FileLocations::Tree &base)
+{
+    ScriptElementBase::createFileLocations(base);
+    declarations.createFileLocations(base);
+}
+
+bool VariableDeclarationEntry::iterateDirectSubpaths(const DomItem &self,
+                                                     DirectVisitor visitor) const
+{
+    bool cont = self.dvValueField(visitor, u"scopeType", int(scopeType));
+    cont &= offerElement(self, visitor, u"identifier", identifier);
+    cont &= offerElement(self, visitor, u"initializer", initializer);
+    return cont;
+}
+
+void VariableDeclarationEntry::updatePathFromOwner(const Path &p)
+{
+    ScriptElement::updatePathFromOwner(p);
+    updateChildPath(identifier, p, u"identifier");
+    updateChildPath(initializer, p, u"initializer");
+}
+
+void VariableDeclarationEntry::createFileLocations(const FileLocations::Tree &base)
+{
+    ScriptElementBase::createFileLocations(base);
+    createChildLocations(identifier, base);
+    createChildLocations(initializer, base);
+}
+
+bool ReturnStatement::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
+{
+    return offerElement(self, visitor, u"expression", expression);
+}
+
+void ReturnStatement::updatePathFromOwner(const Path &p)
+{
+    ScriptElement::updatePathFromOwner(p);
+    updateChildPath(expression, p, u"expression");
+}
+
+void ReturnStatement::createFileLocations(const FileLocations::Tree &base)
+{
+    ScriptElementBase::createFileLocations(base);
+    createChildLocations(expression, base);
+}
+
+} // namespace ScriptElements
+} // namespace Dom
+} // namespace VZelJS
