@@ -32,6 +32,34 @@ bool isLineBreak(char16_t c)
 
 using Ranges = std::map<vint64, ElementRef>;
 
+// The item a key of a file-location tree leads to from the item of its
+// parent node. Those keys are plain fields, indexes and keys: they are
+// followed step by step, without the setup of a general path resolution;
+// anything else (and a reference's "get") is resolved as a path.
+DomItem locatedChild(const DomItem &item, const Path &p)
+{
+    DomItem it = item;
+    for (int i = 0; i < p.length() && it; ++i) {
+        const PathEls::PathComponent &c = p.component(i);
+        switch (c.kind()) {
+        case PathEls::Kind::Field:
+            if (c.checkName(u"get"))
+                return item.path(p);
+            it = it.field(c.name());
+            break;
+        case PathEls::Kind::Index:
+            it = it.index(c.index());
+            break;
+        case PathEls::Kind::Key:
+            it = it.key(c.name());
+            break;
+        default:
+            return item.path(p);
+        }
+    }
+    return it;
+}
+
 // Decides the element and placement of one comment.
 class CommentLinker
 {
@@ -259,7 +287,7 @@ void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::T
     }
     const auto &subItems = tree->subItems();
     for (auto it = subItems.begin(); it != subItems.end(); ++it) {
-        const DomItem child = item.path(it.key());
+        const DomItem child = locatedChild(item, it.key());
         if (child)
             addItemRanges(child, it.value(), path.withPath(it.key()));
     }

@@ -94,17 +94,6 @@ std::shared_ptr<ZelFile> addDoc(const std::shared_ptr<DomEnvironment> &env, cons
     return file;
 }
 
-// The names of the item's visited sub-items.
-VStringList fieldNames(const DomItem &item)
-{
-    VStringList res;
-    item.iterateDirectSubpaths([&res](const PathEls::PathComponent &c, DomItemMaker) {
-        res.append(c.name());
-        return true;
-    });
-    return res;
-}
-
 // An object B with a child C1 that has a child C2.
 ZelObject nestedObjects()
 {
@@ -611,11 +600,11 @@ void TestZelDomResolve::nextComponentAndGlobalRoot()
     VVERIFY(compA.field(u"nextComponent") == envItem.path(nextPath));
     // Unset, the field is empty; it is never among the visited sub-items.
     VVERIFY(!envItem.path(nextPath).field(u"nextComponent"));
-    VVERIFY(!fieldNames(compA).contains(u"nextComponent"_s));
+    VVERIFY(!compA.fields().contains(u"nextComponent"_s));
     const DomItem globalRoot = envItem.globalScope().field(u"rootComponent");
     VCOMPARE(itemLabel(globalRoot), u"GlobalComponent"_s);
     VCOMPARE(itemLabel(globalRoot.field(u"objects").index(0)), u"ZelObject:G"_s);
-    VVERIFY(!fieldNames(envItem.globalScope()).contains(u"rootComponent"_s));
+    VVERIFY(!envItem.globalScope().fields().contains(u"rootComponent"_s));
 
     const LookupOptions opts = LookupOptions(LookupOption(options));
     ZelDomTest::MessageCollector collector;
