@@ -1,7 +1,10 @@
 // Loading a document into the DOM: a generated 10,000-line document is
 // parsed (the baseline) and then parsed and filled by the document builder,
 // with and without the comment collection, in an environment that loads no
-// dependencies. Releasing the built document is left out of the timing.
+// dependencies; and filled with semantic analysis (scopes, comments and the
+// type resolver) in a child of an environment whose importer has already
+// read the builtins, as a language server's does after its first document.
+// Releasing the built document is left out of the timing.
 
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
@@ -88,6 +91,39 @@ void build(benchmark::State &state, DomCreationOption option)
     state.SetBytesProcessed(int64_t(state.iterations()) * code.size() * 2);
 }
 
+void BM_ParseBuildWithSemantics(benchmark::State &state)
+{
+    const VString &code = document();
+    VList<VString> paths;
+#ifdef VYR_IMPORTS_SOURCE_DIR
+    paths.append(VString::fromUtf8(VYR_IMPORTS_SOURCE_DIR));
+#endif
+    const auto options =
+        DomEnvironment::Option::SingleThreaded | DomEnvironment::Option::NoDependencies;
+    auto root = std::make_shared<DomEnvironment>(paths, options, DomCreationOption::WithSemantics);
+    {
+        // Reads the builtins once, outside the timing.
+        auto env = std::make_shared<DomEnvironment>(root, paths, options,
+                                                    DomCreationOption::WithSemantics);
+        auto file = std::make_shared<ZelFile>(u"/bench/Warm.zel"_s, u"Item {}"_s);
+        env->addZelFile(file, AddOption::Overwrite);
+        env->populateFromZelFile(MutableDomItem(DomItem(env).copy(file)));
+    }
+    for (auto _ : state) {
+        auto env = std::make_shared<DomEnvironment>(root, paths, options,
+                                                    DomCreationOption::WithSemantics);
+        auto file = std::make_shared<ZelFile>(u"/bench/Main.zel"_s, code);
+        env->addZelFile(file, AddOption::Overwrite);
+        env->populateFromZelFile(MutableDomItem(DomItem(env).copy(file)));
+        benchmark::DoNotOptimize(file->typeResolver().get());
+        state.PauseTiming();
+        file.reset();
+        env.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * code.size() * 2);
+}
+
 void BM_ParseAndBuild(benchmark::State &state)
 {
     build(state, DomCreationOption::PlainNoComments);
@@ -103,5 +139,6 @@ void BM_ParseBuildAndComments(benchmark::State &state)
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseBuildAndComments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseBuildWithSemantics)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

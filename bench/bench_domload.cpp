@@ -1,8 +1,8 @@
 // Loading a generated document of about 10,000 lines into an environment:
 // parsing and building its DOM (no semantic analysis), from memory, each
-// iteration in a fresh universe so nothing is reused. A second benchmark
-// only parses (the document file without building), to show where the time
-// goes. Rates are source bytes per second.
+// iteration in a fresh universe so nothing is reused; freeing it again is
+// timed on its own. A last benchmark only parses (the document file without
+// building), to show where the time goes. Rates are source bytes per second.
 
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
@@ -44,27 +44,56 @@ const VString &document()
     return code;
 }
 
+// A fresh environment over a fresh universe with the document loaded into
+// it; null when the document did not load.
+std::shared_ptr<DomEnvironment> loadedEnvironment(const VString &code)
+{
+    auto env = std::make_shared<DomEnvironment>(
+        VList<VString>(),
+        DomEnvironment::Options(DomEnvironment::Option::SingleThreaded) |
+            DomEnvironment::Option::NoDependencies,
+        DomCreationOption::PlainNoComments);
+    bool loaded = false;
+    env->loadFile(FileToLoad::fromMemory(env, VString(u"/bench/Main.zel"), code),
+                  [&loaded](const Path &, const DomItem &, const DomItem &n) { loaded = bool(n); });
+    return loaded ? env : nullptr;
+}
+
+// The load alone: the environment, its universe and the document are
+// dropped outside the timed part (the next benchmark times that).
 void BM_LoadDocumentIntoEnvironment(benchmark::State &state)
 {
     const VString &code = document();
     for (auto _ : state) {
-        auto env = std::make_shared<DomEnvironment>(
-            VList<VString>(),
-            DomEnvironment::Options(DomEnvironment::Option::SingleThreaded) |
-                DomEnvironment::Option::NoDependencies,
-            DomCreationOption::PlainNoComments);
-        bool loaded = false;
-        env->loadFile(
-            FileToLoad::fromMemory(env, VString(u"/bench/Main.zel"), code),
-            [&loaded](const Path &, const DomItem &, const DomItem &n) { loaded = bool(n); });
-        if (!loaded)
+        std::shared_ptr<DomEnvironment> env = loadedEnvironment(code);
+        if (!env)
             state.SkipWithError("the document did not load");
         benchmark::DoNotOptimize(env);
+        state.PauseTiming();
+        env.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * code.size() * 2);
     state.counters["lines"] = double(code.count(u'\n'));
 }
 BENCHMARK(BM_LoadDocumentIntoEnvironment)->Unit(benchmark::kMillisecond);
+
+// Dropping the last reference to an environment that holds the loaded
+// document: freeing the whole DOM.
+void BM_DropLoadedEnvironment(benchmark::State &state)
+{
+    const VString &code = document();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::shared_ptr<DomEnvironment> env = loadedEnvironment(code);
+        if (!env)
+            state.SkipWithError("the document did not load");
+        state.ResumeTiming();
+        env.reset();
+        benchmark::DoNotOptimize(env);
+    }
+}
+BENCHMARK(BM_DropLoadedEnvironment)->Unit(benchmark::kMillisecond);
 
 void BM_ParseDocumentOnly(benchmark::State &state)
 {

@@ -40,14 +40,15 @@
 #define VZELDOM_SCRIPT_NODE_KINDS(X)                                                               \
     X(ArrayPattern)                                                                                \
     X(ObjectPattern)                                                                               \
-    X(PatternElement) X(PatternProperty) X(NestedExpression) X(ComputedPropertyName)               \
-        X(ArrayMemberExpression) X(FieldMemberExpression) X(NewMemberExpression) X(NewExpression)  \
-            X(CallExpression) X(PostIncrementExpression) X(PostDecrementExpression)                \
-                X(DeleteExpression) X(VoidExpression) X(TypeOfExpression)                          \
-                    X(PreIncrementExpression) X(PreDecrementExpression) X(UnaryPlusExpression)     \
-                        X(UnaryMinusExpression) X(TildeExpression) X(NotExpression)                \
-                            X(BinaryExpression) X(ConditionalExpression) X(CommaExpression)        \
-                                X(Block) X(VariableStatement) X(EmptyStatement) X(IfStatement)     \
+    X(PatternElement)                                                                              \
+    X(PatternProperty) X(NestedExpression) X(ComputedPropertyName) X(ArrayMemberExpression)        \
+        X(FieldMemberExpression) X(NewMemberExpression) X(NewExpression) X(CallExpression)         \
+            X(PostIncrementExpression) X(PostDecrementExpression) X(DeleteExpression)              \
+                X(VoidExpression) X(TypeOfExpression) X(PreIncrementExpression)                    \
+                    X(PreDecrementExpression) X(UnaryPlusExpression) X(UnaryMinusExpression)       \
+                        X(TildeExpression) X(NotExpression) X(BinaryExpression)                    \
+                            X(ConditionalExpression) X(CommaExpression) X(Block)                   \
+                                X(VariableStatement) X(EmptyStatement) X(IfStatement)              \
                                     X(DoWhileStatement) X(WhileStatement) X(ForStatement)          \
                                         X(ForEachStatement) X(ContinueStatement) X(BreakStatement) \
                                             X(ReturnStatement) X(YieldExpression)                  \
@@ -214,6 +215,14 @@ public:
     takeScriptElement(std::source_location where = std::source_location::current());
     std::optional<ScriptElements::ScriptList>
     takeScriptList(std::source_location where = std::source_location::current());
+    // The same, storing what was taken in a field or under a child name;
+    // false when building was switched off.
+    bool takeScriptElementInto(ScriptElementVariant &field,
+                               std::source_location where = std::source_location::current());
+    bool takeScriptChild(ScriptElements::GenericScriptElement &parent, VStringView name,
+                         std::source_location where = std::source_location::current());
+    bool takeScriptListChild(ScriptElements::GenericScriptElement &parent, VStringView name,
+                             std::source_location where = std::source_location::current());
     // Collects the elements of one syntax list into a script list and pushes
     // it; perEntry gives the number of stack elements an item left (1 when
     // not given).

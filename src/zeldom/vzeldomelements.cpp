@@ -474,6 +474,13 @@ bool ZelComponent::iterateDirectSubpaths(const DomItem &self, DirectVisitor visi
     return true;
 }
 
+DomItem ZelComponent::field(const DomItem &self, VStringView name) const
+{
+    if (name == VStringView(u"nextComponent"))
+        return m_nextComponentPath ? self.path(m_nextComponentPath) : DomItem();
+    return Component::field(self, name);
+}
+
 void ZelComponent::updatePathFromOwner(const Path &newPath)
 {
     Component::updatePathFromOwner(newPath);

@@ -281,6 +281,9 @@ public:
     // Those of a component, then "ids", "subComponents" and, when set,
     // "nameIdentifiers".
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    // Also "nextComponent": the item at the next component's path, empty
+    // when none is set (it is no sub-item: visits do not show it).
+    DomItem field(const DomItem &self, VStringView name) const override;
     void updatePathFromOwner(const Path &newPath) override;
     // "component Name: " for an inline component, then the root object.
     void writeOut(const DomItem &self, OutWriter &ow) const override;

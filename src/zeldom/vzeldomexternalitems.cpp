@@ -118,6 +118,13 @@ std::shared_ptr<OwningItem> GlobalScope::doCopy(const DomItem &) const
     return std::make_shared<GlobalScope>(canonicalFilePath(), revision(), lastDataUpdateAt());
 }
 
+DomItem GlobalScope::field(const DomItem &self, VStringView name) const
+{
+    if (name == VStringView(u"rootComponent"))
+        return self.wrap(PathEls::Field(u"rootComponent"), m_globalComponent);
+    return ExternalOwningItem::field(self, name);
+}
+
 // ---- ZelFile
 
 ErrorGroups ZelFile::myParsingErrors()

@@ -382,6 +382,9 @@ public:
 
     DomType kind() const override { return kindValue; }
     std::shared_ptr<OwningItem> doCopy(const DomItem &self) const override;
+    // Also "rootComponent": the global component (not among the visited
+    // sub-items, which are those of every file item).
+    DomItem field(const DomItem &self, VStringView name) const override;
 
     const GlobalComponent &globalComponent() const { return m_globalComponent; }
     GlobalComponent &globalComponent() { return m_globalComponent; }

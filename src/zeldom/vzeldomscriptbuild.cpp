@@ -103,6 +103,36 @@ std::optional<ScriptList> VZelDomAstCreator::takeScriptList(std::source_location
     return res;
 }
 
+bool VZelDomAstCreator::takeScriptElementInto(ScriptElementVariant &field,
+                                              std::source_location where)
+{
+    std::optional<ScriptElementVariant> taken = takeScriptElement(where);
+    if (!taken)
+        return false;
+    field = std::move(*taken);
+    return true;
+}
+
+bool VZelDomAstCreator::takeScriptChild(GenericScriptElement &parent, VStringView name,
+                                        std::source_location where)
+{
+    std::optional<ScriptElementVariant> taken = takeScriptElement(where);
+    if (!taken)
+        return false;
+    parent.insertChild(name, *taken);
+    return true;
+}
+
+bool VZelDomAstCreator::takeScriptListChild(GenericScriptElement &parent, VStringView name,
+                                            std::source_location where)
+{
+    std::optional<ScriptList> taken = takeScriptList(where);
+    if (!taken)
+        return false;
+    parent.insertChild(name, *taken);
+    return true;
+}
+
 // ---- making elements
 
 std::shared_ptr<GenericScriptElement> VZelDomAstCreator::makeGenericScriptElement(Node *node,

@@ -82,24 +82,12 @@ void VZelDomAstCreator::endVisit(AST::IfStatement *statement)
     current->addLocation(RightParenthesisRegion, statement->rparenToken);
     current->addLocation(ElseKeywordRegion, statement->elseToken);
     current->addLocation(IfKeywordRegion, statement->ifToken);
-    if (leavesElement(statement->elseStatement)) {
-        std::optional<ScriptElementVariant> alternative = takeScriptElement();
-        if (!alternative)
-            return;
-        current->alternative = *alternative;
-    }
-    if (leavesElement(statement->thenStatement)) {
-        std::optional<ScriptElementVariant> consequence = takeScriptElement();
-        if (!consequence)
-            return;
-        current->consequence = *consequence;
-    }
-    if (statement->condition) {
-        std::optional<ScriptElementVariant> condition = takeScriptElement();
-        if (!condition)
-            return;
-        current->condition = *condition;
-    }
+    if (leavesElement(statement->elseStatement) && !takeScriptElementInto(current->alternative))
+        return;
+    if (leavesElement(statement->thenStatement) && !takeScriptElementInto(current->consequence))
+        return;
+    if (statement->condition && !takeScriptElementInto(current->condition))
+        return;
     pushScriptElement(current);
 }
 
@@ -109,12 +97,8 @@ void VZelDomAstCreator::endVisit(AST::ReturnStatement *statement)
         return;
     auto current = makeScriptElement<ScriptElements::ReturnStatement>(statement);
     current->addLocation(ReturnKeywordRegion, statement->returnToken);
-    if (statement->expression) {
-        std::optional<ScriptElementVariant> expression = takeScriptElement();
-        if (!expression)
-            return;
-        current->expression = *expression;
-    }
+    if (statement->expression && !takeScriptElementInto(current->expression))
+        return;
     pushScriptElement(current);
 }
 
@@ -146,12 +130,8 @@ void VZelDomAstCreator::endVisit(ThrowStatement *statement)
         return;
     auto current = makeGenericScriptElement(statement, DomType::ScriptThrowStatement);
     current->addLocation(ThrowKeywordRegion, statement->throwToken);
-    if (statement->expression) {
-        std::optional<ScriptElementVariant> expression = takeScriptElement();
-        if (!expression)
-            return;
-        current->insertChild(u"expression", *expression);
-    }
+    if (statement->expression && !takeScriptChild(*current, u"expression"))
+        return;
     pushScriptElement(current);
 }
 
@@ -162,12 +142,8 @@ void VZelDomAstCreator::endVisit(LabelledStatement *statement)
     auto current = makeGenericScriptElement(statement, DomType::ScriptLabelledStatement);
     current->addLocation(ColonTokenRegion, statement->colonToken);
     current->insertChild(u"label", labelElement(statement->label, statement->identifierToken));
-    if (leavesElement(statement->statement)) {
-        std::optional<ScriptElementVariant> labelled = takeScriptElement();
-        if (!labelled)
-            return;
-        current->insertChild(u"statement", *labelled);
-    }
+    if (leavesElement(statement->statement) && !takeScriptChild(*current, u"statement"))
+        return;
     pushScriptElement(current);
 }
 
@@ -183,24 +159,12 @@ void VZelDomAstCreator::endVisit(AST::ForStatement *statement)
     current->addLocation(FirstSemicolonTokenRegion, statement->firstSemicolonToken);
     current->addLocation(SecondSemicolonRegion, statement->secondSemicolonToken);
     current->addLocation(RightParenthesisRegion, statement->rparenToken);
-    if (leavesElement(statement->statement)) {
-        std::optional<ScriptElementVariant> body = takeScriptElement();
-        if (!body)
-            return;
-        current->body = *body;
-    }
-    if (statement->expression) {
-        std::optional<ScriptElementVariant> expression = takeScriptElement();
-        if (!expression)
-            return;
-        current->expression = *expression;
-    }
-    if (statement->condition) {
-        std::optional<ScriptElementVariant> condition = takeScriptElement();
-        if (!condition)
-            return;
-        current->condition = *condition;
-    }
+    if (leavesElement(statement->statement) && !takeScriptElementInto(current->body))
+        return;
+    if (statement->expression && !takeScriptElementInto(current->expression))
+        return;
+    if (statement->condition && !takeScriptElementInto(current->condition))
+        return;
     if (statement->declarations) {
         std::optional<ScriptList> list = takeScriptList();
         if (!list)
@@ -215,12 +179,8 @@ void VZelDomAstCreator::endVisit(AST::ForStatement *statement)
         if (first && first->declarationKindToken.isValid())
             current->addLocation(TypeIdentifierRegion, first->declarationKindToken);
     }
-    if (statement->initialiser) {
-        std::optional<ScriptElementVariant> initializer = takeScriptElement();
-        if (!initializer)
-            return;
-        current->initializer = *initializer;
-    }
+    if (statement->initialiser && !takeScriptElementInto(current->initializer))
+        return;
     pushScriptElement(current);
 }
 
@@ -233,23 +193,13 @@ void VZelDomAstCreator::endVisit(ForEachStatement *statement)
     current->addLocation(InOfTokenRegion, statement->inOfToken);
     current->addLocation(LeftParenthesisRegion, statement->lparenToken);
     current->addLocation(RightParenthesisRegion, statement->rparenToken);
-    if (leavesElement(statement->statement)) {
-        std::optional<ScriptElementVariant> body = takeScriptElement();
-        if (!body)
-            return;
-        current->insertChild(u"body", *body);
-    }
-    if (statement->expression) {
-        std::optional<ScriptElementVariant> expression = takeScriptElement();
-        if (!expression)
-            return;
-        current->insertChild(u"expression", *expression);
-    }
+    if (leavesElement(statement->statement) && !takeScriptChild(*current, u"body"))
+        return;
+    if (statement->expression && !takeScriptChild(*current, u"expression"))
+        return;
     if (statement->lhs) {
-        std::optional<ScriptElementVariant> binding = takeScriptElement();
-        if (!binding)
+        if (!takeScriptChild(*current, u"bindingElement"))
             return;
-        current->insertChild(u"bindingElement", *binding);
         const auto *pattern = AST::cast<PatternElement>(statement->lhs);
         if (pattern && pattern->declarationKindToken.isValid())
             current->addLocation(TypeIdentifierRegion, pattern->declarationKindToken);
@@ -265,18 +215,10 @@ void VZelDomAstCreator::endVisit(WhileStatement *statement)
     current->addLocation(WhileKeywordRegion, statement->whileToken);
     current->addLocation(LeftParenthesisRegion, statement->lparenToken);
     current->addLocation(RightParenthesisRegion, statement->rparenToken);
-    if (leavesElement(statement->statement)) {
-        std::optional<ScriptElementVariant> body = takeScriptElement();
-        if (!body)
-            return;
-        current->insertChild(u"body", *body);
-    }
-    if (statement->expression) {
-        std::optional<ScriptElementVariant> expression = takeScriptElement();
-        if (!expression)
-            return;
-        current->insertChild(u"expression", *expression);
-    }
+    if (leavesElement(statement->statement) && !takeScriptChild(*current, u"body"))
+        return;
+    if (statement->expression && !takeScriptChild(*current, u"expression"))
+        return;
     pushScriptElement(current);
 }
 
@@ -289,18 +231,10 @@ void VZelDomAstCreator::endVisit(DoWhileStatement *statement)
     current->addLocation(WhileKeywordRegion, statement->whileToken);
     current->addLocation(LeftParenthesisRegion, statement->lparenToken);
     current->addLocation(RightParenthesisRegion, statement->rparenToken);
-    if (statement->expression) {
-        std::optional<ScriptElementVariant> expression = takeScriptElement();
-        if (!expression)
-            return;
-        current->insertChild(u"expression", *expression);
-    }
-    if (leavesElement(statement->statement)) {
-        std::optional<ScriptElementVariant> body = takeScriptElement();
-        if (!body)
-            return;
-        current->insertChild(u"body", *body);
-    }
+    if (statement->expression && !takeScriptChild(*current, u"expression"))
+        return;
+    if (leavesElement(statement->statement) && !takeScriptChild(*current, u"body"))
+        return;
     pushScriptElement(current);
 }
 
@@ -314,18 +248,10 @@ void VZelDomAstCreator::endVisit(SwitchStatement *statement)
     current->addLocation(SwitchKeywordRegion, statement->switchToken);
     current->addLocation(LeftParenthesisRegion, statement->lparenToken);
     current->addLocation(RightParenthesisRegion, statement->rparenToken);
-    if (statement->block) {
-        std::optional<ScriptElementVariant> block = takeScriptElement();
-        if (!block)
-            return;
-        current->insertChild(u"caseBlock", *block);
-    }
-    if (statement->expression) {
-        std::optional<ScriptElementVariant> expression = takeScriptElement();
-        if (!expression)
-            return;
-        current->insertChild(u"expression", *expression);
-    }
+    if (statement->block && !takeScriptChild(*current, u"caseBlock"))
+        return;
+    if (statement->expression && !takeScriptChild(*current, u"expression"))
+        return;
     pushScriptElement(current);
 }
 
@@ -336,24 +262,12 @@ void VZelDomAstCreator::endVisit(CaseBlock *block)
     auto current = makeGenericScriptElement(block, DomType::ScriptCaseBlock);
     current->addLocation(LeftBraceRegion, block->lbraceToken);
     current->addLocation(RightBraceRegion, block->rbraceToken);
-    if (block->moreClauses) {
-        std::optional<ScriptList> more = takeScriptList();
-        if (!more)
-            return;
-        current->insertChild(u"moreCaseClauses", *more);
-    }
-    if (block->defaultClause) {
-        std::optional<ScriptElementVariant> defaultClause = takeScriptElement();
-        if (!defaultClause)
-            return;
-        current->insertChild(u"defaultClause", *defaultClause);
-    }
-    if (block->clauses) {
-        std::optional<ScriptList> clauses = takeScriptList();
-        if (!clauses)
-            return;
-        current->insertChild(u"caseClauses", *clauses);
-    }
+    if (block->moreClauses && !takeScriptListChild(*current, u"moreCaseClauses"))
+        return;
+    if (block->defaultClause && !takeScriptChild(*current, u"defaultClause"))
+        return;
+    if (block->clauses && !takeScriptListChild(*current, u"caseClauses"))
+        return;
     pushScriptElement(current);
 }
 
@@ -379,18 +293,10 @@ void VZelDomAstCreator::endVisit(CaseClause *clause)
     auto current = makeGenericScriptElement(clause, DomType::ScriptCaseClause);
     current->addLocation(CaseKeywordRegion, clause->caseToken);
     current->addLocation(ColonTokenRegion, clause->colonToken);
-    if (clause->statements) {
-        std::optional<ScriptList> statements = takeScriptList();
-        if (!statements)
-            return;
-        current->insertChild(u"statements", *statements);
-    }
-    if (clause->expression) {
-        std::optional<ScriptElementVariant> expression = takeScriptElement();
-        if (!expression)
-            return;
-        current->insertChild(u"expression", *expression);
-    }
+    if (clause->statements && !takeScriptListChild(*current, u"statements"))
+        return;
+    if (clause->expression && !takeScriptChild(*current, u"expression"))
+        return;
     pushScriptElement(current);
 }
 
@@ -401,12 +307,8 @@ void VZelDomAstCreator::endVisit(DefaultClause *clause)
     auto current = makeGenericScriptElement(clause, DomType::ScriptDefaultClause);
     current->addLocation(DefaultKeywordRegion, clause->defaultToken);
     current->addLocation(ColonTokenRegion, clause->colonToken);
-    if (clause->statements) {
-        std::optional<ScriptList> statements = takeScriptList();
-        if (!statements)
-            return;
-        current->insertChild(u"statements", *statements);
-    }
+    if (clause->statements && !takeScriptListChild(*current, u"statements"))
+        return;
     pushScriptElement(current);
 }
 
@@ -420,36 +322,20 @@ void VZelDomAstCreator::endVisit(TryStatement *statement)
     current->addLocation(TryKeywordRegion, statement->tryToken);
     if (Finally *finally = statement->finallyExpression) {
         current->addLocation(FinallyKeywordRegion, finally->finallyToken);
-        if (finally->statement) {
-            std::optional<ScriptElementVariant> block = takeScriptElement();
-            if (!block)
-                return;
-            current->insertChild(u"finallyBlock", *block);
-        }
+        if (finally->statement && !takeScriptChild(*current, u"finallyBlock"))
+            return;
     }
     if (Catch *c = statement->catchExpression) {
         current->addLocation(CatchKeywordRegion, c->catchToken);
         current->addLocation(LeftParenthesisRegion, c->lparenToken);
         current->addLocation(RightParenthesisRegion, c->rparenToken);
-        if (c->statement) {
-            std::optional<ScriptElementVariant> block = takeScriptElement();
-            if (!block)
-                return;
-            current->insertChild(u"catchBlock", *block);
-        }
-        if (c->patternElement) {
-            std::optional<ScriptElementVariant> parameter = takeScriptElement();
-            if (!parameter)
-                return;
-            current->insertChild(u"catchParameter", *parameter);
-        }
-    }
-    if (statement->statement) {
-        std::optional<ScriptElementVariant> block = takeScriptElement();
-        if (!block)
+        if (c->statement && !takeScriptChild(*current, u"catchBlock"))
             return;
-        current->insertChild(u"block", *block);
+        if (c->patternElement && !takeScriptChild(*current, u"catchParameter"))
+            return;
     }
+    if (statement->statement && !takeScriptChild(*current, u"block"))
+        return;
     pushScriptElement(current);
 }
 

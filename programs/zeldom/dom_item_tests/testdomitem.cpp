@@ -361,14 +361,16 @@ void TestDomItem::testTOwner()
     // Depth first, in field order: each object's own "val1" before those of
     // the objects nested in it.
     VList<vint64> values;
+    VStringList unexpectedPaths;
     tOwner.visitTree(
         Path(),
-        [&values](const Path &p, const DomItem &item, bool) {
-            if (item.pathFromOwner() != p)
-                myErrors()
-                    .error(VString(u"unexpected path %1 %2")
-                               .arg(item.pathFromOwner().toString(), p.toString()))
-                    .handle(defaultErrorHandler);
+        [&values, &unexpectedPaths](const Path &p, const DomItem &item, bool) {
+            if (item.pathFromOwner() != p) {
+                const VString text = VString(u"unexpected path %1 %2")
+                                         .arg(item.pathFromOwner().toString(), p.toString());
+                unexpectedPaths.append(text);
+                myErrors().error(text).handle(defaultErrorHandler);
+            }
             const DomItem v = item.path(u".val1", defaultErrorHandler);
             if (v)
                 values.append(integerOf(v.value()));
@@ -376,6 +378,8 @@ void TestDomItem::testTOwner()
         },
         VisitOption::Default, emptyChildrenVisitor, emptyChildrenVisitor, FieldFilter::noFilter());
     VCOMPARE(values, (VList<vint64>{9, 1, 3, 7, 5, 10, 12, 14, 16, 18, 20}));
+    // Every visited item is reported at its own path from the owner.
+    VCOMPARE(unexpectedPaths, VStringList());
 }
 
 void TestDomItem::testSubObj()

@@ -28,29 +28,23 @@ namespace Dom {
 // Why slots are skipped while the DOM lacks what they check.
 namespace MissingInDom {
 inline constexpr const char *semanticBuild =
-    "documents built with semantic analysis are not filled yet: the DOM has no scope-aware "
-    "builder, so they have no components, semantic scopes or type resolver";
-inline constexpr const char *scriptElements =
-    "the DOM builds no script elements yet (name identifiers, statement trees)";
+    "a document loaded with semantic analysis is filled lazily on first use, and that fill is not "
+    "there yet: it stays without components, semantic scopes or type resolver";
 inline constexpr const char *importDependencies =
     "the document builder queues no module dependencies for a document's imports, so the "
     "imported modules are never loaded";
 inline constexpr const char *semanticBuildAndScriptElements =
-    "documents built with semantic analysis are not filled yet (no scope-aware builder), and the "
-    "DOM builds no script elements yet";
+    "a document loaded with semantic analysis is not filled yet on first use, and the DOM builds "
+    "no script elements yet";
 inline constexpr const char *semanticBuildAndImportDependencies =
-    "documents built with semantic analysis are not filled yet (no scope-aware builder), and the "
-    "document builder queues no module dependencies for a document's imports";
+    "a document loaded with semantic analysis is not filled yet on first use, and the document "
+    "builder queues no module dependencies for a document's imports";
 inline constexpr const char *binaryExpressions =
-    "documents built with semantic analysis are not filled yet (no scope-aware builder), and the "
-    "DOM builds no script elements for binary expressions, which the documents of these "
-    "statements need";
+    "a document loaded with semantic analysis is not filled yet on first use, and the DOM builds "
+    "no script elements for binary expressions, which the documents of these statements need";
 inline constexpr const char *templateLiterals =
-    "documents built with semantic analysis are not filled yet (no scope-aware builder), and the "
-    "DOM builds no script elements for template literals";
-inline constexpr const char *analysisLoadPaths =
-    "the environment keeps no semantic-analysis record that shares a resource-file mapper with "
-    "it, so new load paths cannot be seen through one";
+    "a document loaded with semantic analysis is not filled yet on first use, and the DOM builds "
+    "no script elements for template literals";
 } // namespace MissingInDom
 
 class DomUniverse;

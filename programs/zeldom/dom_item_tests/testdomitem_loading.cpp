@@ -105,19 +105,23 @@ void TestDomItem::testLoadNoDep()
     VVERIFY(obj1);
 
     // Every element is reached again through its own canonical path; those
-    // that are not are only reported.
+    // that are not are reported one by one, then fail the test.
+    VStringList notReachedAgain;
     tFile.visitTree(
         Path(),
-        [](const Path &p, const DomItem &el, bool) {
+        [&notReachedAgain](const Path &p, const DomItem &el, bool) {
             const DomItem resolved = el.path(el.canonicalPath(), defaultErrorHandler);
-            if (resolved != el)
+            if (resolved != el) {
+                notReachedAgain.append(el.canonicalPath().toString());
                 vDebug() << p.toString() << el.canonicalPath().toString()
                          << domTypeToString(el.internalKind())
                          << domTypeToString(resolved.internalKind()) << el.id() << resolved.id()
                          << el.pathFromOwner().toString() << resolved.pathFromOwner().toString();
+            }
             return true;
         },
         VisitOption::Default, emptyChildrenVisitor, emptyChildrenVisitor, FieldFilter::noFilter());
+    VCOMPARE(notReachedAgain, VStringList());
 
     const DomItem width = obj1.field(u"bindings").key(u"width").index(0);
     VCOMPARE(width.field(u"value").zelObject(GoTo::Strict, FilterUpOptions::ReturnOuter), obj1);

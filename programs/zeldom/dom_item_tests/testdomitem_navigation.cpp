@@ -13,6 +13,7 @@
 #include "vyr/core/vfileinfo.h"
 #include "vyr/core/vlibraryinfo.h"
 #include "vyr/test/vtest.h"
+#include "vyr/zelcompiler/vzeljsresourcefilemapper.h"
 #include "vyr/zelcompiler/vzeljsscope.h"
 
 namespace VZelJS {
@@ -253,7 +254,17 @@ void TestDomItem::propertyDefinitionScopes()
 
 void TestDomItem::environmentSetLoadPaths()
 {
-    VSKIP(MissingInDom::analysisLoadPaths);
+    const std::shared_ptr<DomEnvironment> envPtrLocal = DomEnvironment::create(
+        VStringList(), singleThreadedNoDependencies(), DomCreationOption::WithSemantics);
+    // Held by value: it shares its resource-file mapper with the environment.
+    const DomEnvironment::SemanticAnalysis semanticAnalysis = envPtrLocal->semanticAnalysis();
+    VVERIFY(semanticAnalysis.m_mapper);
+    VVERIFY(semanticAnalysis.m_mapper->isEmpty());
+
+    envPtrLocal->setLoadPaths(VStringList{baseDir + u"/buildFolderWithVrc"});
+    // The same mapper object now knows the build folder's resources.
+    VVERIFY(!semanticAnalysis.m_mapper->isEmpty());
+    VVERIFY(semanticAnalysis.m_mapper->isFile(VString(u"/vyr/zel/MyModule/zel/HelloWorld.zel")));
 }
 
 } // namespace Dom

@@ -304,24 +304,6 @@ void TestReformatter::lineWriter()
 
 // --- JavaScript snippets.
 
-void TestReformatter::compareFormatted(const char *sourceColumn, const char *expectedColumn,
-                                       const char *label,
-                                       ScriptExpression::ExpressionType expressionType,
-                                       const char *expectedFailTag, const char *expectedFailReason)
-{
-    const VString *source = nullptr;
-    const VString *expected = nullptr;
-    if (const std::any *cell = VTest::Internal::fetchCell(sourceColumn, __FILE__, __LINE__))
-        source = std::any_cast<VString>(cell);
-    if (const std::any *cell = VTest::Internal::fetchCell(expectedColumn, __FILE__, __LINE__))
-        expected = std::any_cast<VString>(cell);
-    VVERIFY(source && expected);
-    const VString formatted = formatPlainJS(*source, expressionType, LineWriterOptions());
-    if (expectedFailTag)
-        VEXPECT_FAIL(expectedFailTag, expectedFailReason, Abort);
-    VTest::vCompare(formatted, *expected, label, expectedColumn, __FILE__, __LINE__);
-}
-
 void TestReformatter::hoistableDeclaration_data()
 {
     addSnippetColumns("declarationToBeFormatted", "expectedFormattedDeclaration");
@@ -341,8 +323,11 @@ void TestReformatter::hoistableDeclaration_data()
 
 void TestReformatter::hoistableDeclaration()
 {
-    compareFormatted("declarationToBeFormatted", "expectedFormattedDeclaration",
-                     "formattedDeclaration", ScriptExpression::ExpressionType::JSCode);
+    VFETCH(VString, declarationToBeFormatted);
+    VFETCH(VString, expectedFormattedDeclaration);
+    const VString formattedDeclaration = formatPlainJS(
+        declarationToBeFormatted, ScriptExpression::ExpressionType::JSCode, LineWriterOptions());
+    VCOMPARE(formattedDeclaration, expectedFormattedDeclaration);
 }
 
 void TestReformatter::typeAnnotations_data()
@@ -381,8 +366,12 @@ void TestReformatter::typeAnnotations_data()
 
 void TestReformatter::typeAnnotations()
 {
-    compareFormatted("declarationToBeFormatted", "expectedFormattedDeclaration",
-                     "formattedDeclaration", ScriptExpression::ExpressionType::BindingExpression);
+    VFETCH(VString, declarationToBeFormatted);
+    VFETCH(VString, expectedFormattedDeclaration);
+    const VString formattedDeclaration =
+        formatPlainJS(declarationToBeFormatted, ScriptExpression::ExpressionType::BindingExpression,
+                      LineWriterOptions());
+    VCOMPARE(formattedDeclaration, expectedFormattedDeclaration);
 }
 
 void TestReformatter::exportDeclarations_data()
@@ -429,11 +418,15 @@ void TestReformatter::exportDeclarations_data()
 
 void TestReformatter::exportDeclarations()
 {
+    VFETCH(VString, exportToBeFormatted);
+    VFETCH(VString, expectedFormattedExport);
     // The row's text lacks the space that the layout puts before every class
     // body ("export default class A {}", "export class A extends B {}").
-    compareFormatted("exportToBeFormatted", "expectedFormattedExport", "formattedExport",
-                     ScriptExpression::ExpressionType::ESMCode, "Default_AnonymousClass",
-                     "a class body is written after a space: \"class extends A {}\"");
+    VEXPECT_FAIL("Default_AnonymousClass",
+                 "a class body is written after a space: \"class extends A {}\"", Abort);
+    const VString formattedExport = formatPlainJS(
+        exportToBeFormatted, ScriptExpression::ExpressionType::ESMCode, LineWriterOptions());
+    VCOMPARE(formattedExport, expectedFormattedExport);
 }
 
 void TestReformatter::carryoverMJS_data()
@@ -482,8 +475,11 @@ void TestReformatter::importDeclarations_data()
 
 void TestReformatter::importDeclarations()
 {
-    compareFormatted("importToBeFormatted", "expectedFormattedImport", "formattedImport",
-                     ScriptExpression::ExpressionType::ESMCode);
+    VFETCH(VString, importToBeFormatted);
+    VFETCH(VString, expectedFormattedImport);
+    const VString formattedImport = formatPlainJS(
+        importToBeFormatted, ScriptExpression::ExpressionType::ESMCode, LineWriterOptions());
+    VCOMPARE(formattedImport, expectedFormattedImport);
 }
 
 void TestReformatter::methodDefinitions_data()
@@ -503,8 +499,11 @@ void TestReformatter::methodDefinitions_data()
 
 void TestReformatter::methodDefinitions()
 {
-    compareFormatted("methodToBeFormatted", "expectedFormattedMethod", "formattedMethod",
-                     ScriptExpression::ExpressionType::JSCode);
+    VFETCH(VString, methodToBeFormatted);
+    VFETCH(VString, expectedFormattedMethod);
+    const VString formattedMethod = formatPlainJS(
+        methodToBeFormatted, ScriptExpression::ExpressionType::JSCode, LineWriterOptions());
+    VCOMPARE(formattedMethod, expectedFormattedMethod);
 }
 
 void TestReformatter::statementList_data()
@@ -539,8 +538,11 @@ void TestReformatter::statementList_data()
 
 void TestReformatter::statementList()
 {
-    compareFormatted("codeToBeFormatted", "expectedFormattedCode", "formattedCode",
-                     ScriptExpression::ExpressionType::JSCode);
+    VFETCH(VString, codeToBeFormatted);
+    VFETCH(VString, expectedFormattedCode);
+    const VString formattedCode = formatPlainJS(
+        codeToBeFormatted, ScriptExpression::ExpressionType::JSCode, LineWriterOptions());
+    VCOMPARE(formattedCode, expectedFormattedCode);
 }
 
 void TestReformatter::comments_data()
@@ -623,8 +625,11 @@ void TestReformatter::comments_data()
 
 void TestReformatter::comments()
 {
-    compareFormatted("codeToBeFormatted", "expectedFormattedCode", "formattedCode",
-                     ScriptExpression::ExpressionType::JSCode);
+    VFETCH(VString, codeToBeFormatted);
+    VFETCH(VString, expectedFormattedCode);
+    const VString formattedCode = formatPlainJS(
+        codeToBeFormatted, ScriptExpression::ExpressionType::JSCode, LineWriterOptions());
+    VCOMPARE(formattedCode, expectedFormattedCode);
 }
 
 } // namespace Dom

@@ -53,13 +53,6 @@ private:
     // Loads the row's document, writes it out with the writer and compares
     // the result with the row's reference file line by line.
     void compareWithReference(WriterKind writerKind);
-    // Reads the row's source and expected columns, formats the source as
-    // `expressionType` with default options and compares under `label`; the
-    // comparison is expected to fail in the row `expectedFailTag`, if given.
-    void compareFormatted(const char *sourceColumn, const char *expectedColumn, const char *label,
-                          ScriptExpression::ExpressionType expressionType,
-                          const char *expectedFailTag = nullptr,
-                          const char *expectedFailReason = nullptr);
 
     V_META_BEGIN
     V_SLOT(lineByLineReformatter_data)

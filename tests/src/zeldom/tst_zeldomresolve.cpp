@@ -94,6 +94,17 @@ std::shared_ptr<ZelFile> addDoc(const std::shared_ptr<DomEnvironment> &env, cons
     return file;
 }
 
+// The names of the item's visited sub-items.
+VStringList fieldNames(const DomItem &item)
+{
+    VStringList res;
+    item.iterateDirectSubpaths([&res](const PathEls::PathComponent &c, DomItemMaker) {
+        res.append(c.name());
+        return true;
+    });
+    return res;
+}
+
 // An object B with a child C1 that has a child C2.
 ZelObject nestedObjects()
 {
@@ -135,6 +146,8 @@ private:
     void referenceOnTwoBranches();
     void scopeChainOrder();
     void scopeChainSkipFirstAndOutside();
+    void nextComponentAndGlobalRoot_data();
+    void nextComponentAndGlobalRoot();
     void prototypeChain_data();
     void prototypeChain();
     void prototypeCycleAndDeepChain();
@@ -158,6 +171,8 @@ private:
     V_SLOT(referenceOnTwoBranches)
     V_SLOT(scopeChainOrder)
     V_SLOT(scopeChainSkipFirstAndOutside)
+    V_SLOT(nextComponentAndGlobalRoot_data)
+    V_SLOT(nextComponentAndGlobalRoot)
     V_SLOT(prototypeChain_data)
     V_SLOT(prototypeChain)
     V_SLOT(prototypeCycleAndDeepChain)
@@ -502,10 +517,11 @@ void TestZelDomResolve::scopeChainOrder()
         },
         LookupOption::Normal, collector.handler()));
     VCOMPARE(collector.summary(), VStringList());
-    // A new environment's global scope has no root component to add.
+    // The import scope leads to the global scope's root component, which
+    // has no object in a new environment.
     VCOMPARE(seen, (VStringList{u"ZelObject:Inner"_s, u"ZelObject:Rect"_s, u"ZelObject:Base"_s,
                                 u"ZelComponent:A"_s, u"ZelComponent:A.Helper"_s, u"ZelFile"_s,
-                                u"ImportScope"_s}));
+                                u"ImportScope"_s, u"GlobalComponent"_s}));
 
     // The other components of a file come in the order of their keys,
     // the last one first.
@@ -546,6 +562,78 @@ void TestZelDomResolve::scopeChainSkipFirstAndOutside()
     VVERIFY(env.visitScopeChain(record, LookupOption::Normal, collector.handler()));
     VCOMPARE(seen, VStringList());
     VCOMPARE(collector.summary(), VStringList{u"Warning: Called visitScopeChain outside scopes"_s});
+}
+
+void TestZelDomResolve::nextComponentAndGlobalRoot_data()
+{
+    // Document A's component names document B's component as its next
+    // one; the global scope's root component has an object G binding gx.
+    VTest::addColumn<int>("options");
+    VTest::addColumn<VStringList>("chain");
+    VTest::addColumn<VStringList>("colors");
+
+    VTest::newRow("normal") << int(LookupOption::Normal)
+                            << VStringList{u"ZelObject:R"_s,     u"ZelComponent:A"_s,
+                                           u"ZelFile"_s,         u"ImportScope"_s,
+                                           u"GlobalComponent"_s, u"ZelObject:G"_s,
+                                           u"ZelComponent:B"_s,  u"ZelFile"_s,
+                                           u"ImportScope"_s}
+                            << VStringList{u"EnumDecl:Colors"_s};
+    VTest::newRow("strict") << int(LookupOption::Strict)
+                            << VStringList{u"ZelObject:R"_s, u"ZelComponent:A"_s,  u"ZelFile"_s,
+                                           u"ImportScope"_s, u"GlobalComponent"_s, u"ZelObject:G"_s}
+                            << VStringList();
+}
+
+void TestZelDomResolve::nextComponentAndGlobalRoot()
+{
+    VFETCH(int, options);
+    VFETCH(VStringList, chain);
+    VFETCH(VStringList, colors);
+    auto envB = newEnvironment();
+    auto scope = std::make_shared<GlobalScope>(envB->globalScopeName());
+    ZelObject g = object(u"G"_s);
+    g.addBinding(Binding(u"gx"_s, u"1"_s), AddOption::KeepExisting);
+    scope->globalComponent().addObject(g);
+    envB->addGlobalScope(scope, AddOption::Overwrite);
+    const Path nextPath = fileRoot(docB).withField(u"components").withKey(VString()).withIndex(0);
+    ZelComponent a = component(u"A"_s, object(u"R"_s));
+    a.setNextComponentPath(nextPath);
+    addDoc(envB, docA, {a});
+    ZelComponent b = component(u"B"_s, object(u"N"_s));
+    b.addEnumeration(EnumDecl(u"Colors"_s));
+    addDoc(envB, docB, {b});
+    const DomItem envItem(envB);
+    const DomItem root = envItem.path(rootOf(docA));
+    const DomItem compA = root.containingObject();
+    VCOMPARE(itemLabel(compA), u"ZelComponent:A"_s);
+    VCOMPARE(itemLabel(compA.field(u"nextComponent")), u"ZelComponent:B"_s);
+    VVERIFY(compA.field(u"nextComponent") == envItem.path(nextPath));
+    // Unset, the field is empty; it is never among the visited sub-items.
+    VVERIFY(!envItem.path(nextPath).field(u"nextComponent"));
+    VVERIFY(!fieldNames(compA).contains(u"nextComponent"_s));
+    const DomItem globalRoot = envItem.globalScope().field(u"rootComponent");
+    VCOMPARE(itemLabel(globalRoot), u"GlobalComponent"_s);
+    VCOMPARE(itemLabel(globalRoot.field(u"objects").index(0)), u"ZelObject:G"_s);
+    VVERIFY(!fieldNames(envItem.globalScope()).contains(u"rootComponent"_s));
+
+    const LookupOptions opts = LookupOptions(LookupOption(options));
+    ZelDomTest::MessageCollector collector;
+    VStringList seen;
+    VVERIFY(root.visitScopeChain(
+        [&seen](const DomItem &item) {
+            seen.append(itemLabel(item));
+            return true;
+        },
+        opts, collector.handler()));
+    VCOMPARE(seen, chain);
+    // Names of the global object and of the next component are found
+    // through those scopes.
+    VCOMPARE(itemLabels(root.lookup(u"gx"_s, LookupType::Property, opts, collector.handler())),
+             VStringList{u"Binding:gx"_s});
+    VCOMPARE(itemLabels(root.lookup(u"Colors"_s, LookupType::Symbol, opts, collector.handler())),
+             colors);
+    VCOMPARE(collector.summary(), VStringList());
 }
 
 void TestZelDomResolve::prototypeChain_data()

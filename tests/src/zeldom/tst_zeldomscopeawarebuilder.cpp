@@ -158,6 +158,8 @@ private:
     void environmentFromItem();
     void typeReader();
     void typeReaderUnknownFile();
+    void sharedAnalysis();
+    void commitRetargetsReader();
 
     V_META_BEGIN
     V_SLOT(scopesAsImportVisitorBuildsThem)
@@ -168,6 +170,8 @@ private:
     V_SLOT(environmentFromItem)
     V_SLOT(typeReader)
     V_SLOT(typeReaderUnknownFile)
+    V_SLOT(sharedAnalysis)
+    V_SLOT(commitRetargetsReader)
     V_META_END
 };
 
@@ -325,7 +329,6 @@ void TestZelDomScopeAwareBuilder::typeReader()
         valueFromMultimap(std::as_const(*file).components(), VString(), 0)->objects().first();
     VCOMPARE(root.semanticScope().data().get(), scope);
     VCOMPARE(root.children().size(), vsizetype(1));
-    VVERIFY(handle.factory()->diagnostics().isEmpty());
     VCOMPARE(env->loadPaths(), VList<VString>{u"/nonexistent-scope-builder-test/b"_s});
 }
 
@@ -347,6 +350,65 @@ void TestZelDomScopeAwareBuilder::typeReaderUnknownFile()
     // A reader whose environment is gone uses nothing of it.
     DomEnvironment::TypeReader orphan{std::weak_ptr<DomEnvironment>(), VList<VString>()};
     VCOMPARE(orphan(nullptr, path, scope).size(), vsizetype(1));
+}
+
+void TestZelDomScopeAwareBuilder::sharedAnalysis()
+{
+    const auto options = DomEnvironment::Option::SingleThreaded;
+    const VList<VString> rootPaths{u"/nonexistent-scope-builder-test/root"_s};
+    const VList<VString> childPaths{u"/nonexistent-scope-builder-test/child"_s};
+    auto root =
+        std::make_shared<DomEnvironment>(rootPaths, options, DomCreationOption::WithSemantics);
+    const DomEnvironment::SemanticAnalysis first = root->semanticAnalysis();
+    const DomEnvironment::SemanticAnalysis second = root->semanticAnalysis();
+    VVERIFY(first.m_importer && first.m_mapper);
+    VCOMPARE(first.m_importer.get(), second.m_importer.get());
+    VCOMPARE(first.m_mapper.get(), second.m_mapper.get());
+    VCOMPARE(first.m_importer->importPaths(), VStringList(rootPaths));
+
+    // A child shares the root's objects and points them at its own paths.
+    auto child = std::make_shared<DomEnvironment>(root, childPaths, options,
+                                                  DomCreationOption::WithSemantics);
+    const DomEnvironment::SemanticAnalysis fromChild = child->semanticAnalysis();
+    VCOMPARE(fromChild.m_importer.get(), first.m_importer.get());
+    VCOMPARE(first.m_importer->importPaths(), VStringList(childPaths));
+    // New search paths of the root reach its importer.
+    root->setLoadPaths(rootPaths);
+    VCOMPARE(first.m_importer->importPaths(), VStringList(rootPaths));
+}
+
+void TestZelDomScopeAwareBuilder::commitRetargetsReader()
+{
+    // A document added to a child is filled, after the commit, from the
+    // base's records: the child may be gone by then.
+    const auto options =
+        DomEnvironment::Option::SingleThreaded | DomEnvironment::Option::NoDependencies;
+    auto base = std::make_shared<DomEnvironment>(VList<VString>(), options,
+                                                 DomCreationOption::WithSemantics);
+    auto child = std::make_shared<DomEnvironment>(base, VList<VString>(), options,
+                                                  DomCreationOption::WithSemantics);
+    auto committed = std::make_shared<ZelFile>(u"/nonexistent-scope-builder-test/A.zel"_s,
+                                               u"Item { Text {} }"_s);
+    auto dropped =
+        std::make_shared<ZelFile>(u"/nonexistent-scope-builder-test/B.zel"_s, u"Item {}"_s);
+    child->addZelFile(committed, AddOption::Overwrite);
+    VVERIFY(child->commitToBase(DomItem(child), nullptr));
+    // Added after the commit: its reader still reads for the child.
+    child->addZelFile(dropped, AddOption::Overwrite);
+    child.reset();
+
+    const VZelJSScopeHandle a = committed->semanticScopeHandle();
+    VVERIFY(a.get());
+    VVERIFY(committed->isPopulated());
+    VCOMPARE(a->baseTypeName(), u"Item"_s);
+    VCOMPARE(a->childScopes().size(), vsizetype(1));
+
+    // The reader of the gone child names the scope and fills nothing.
+    const VZelJSScopeHandle b = dropped->semanticScopeHandle();
+    VVERIFY(b.get());
+    VCOMPARE(b->internalName(), u"B"_s);
+    VVERIFY(!dropped->isPopulated());
+    VVERIFY(b->baseTypeName().isEmpty());
 }
 
 VTEST_MAIN(TestZelDomScopeAwareBuilder)

@@ -191,7 +191,7 @@ private:
     void loops_data();
     void switchAndTry_data();
     void skippedStatements_data();
-    void statements();
+    V_TEST_HELPER void statements();
     void blocksAndJumps() { statements(); }
     void loops() { statements(); }
     void switchAndTry() { statements(); }
