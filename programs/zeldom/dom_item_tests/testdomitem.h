@@ -13,6 +13,7 @@
 // script-element, file-location and comment tests go between them in the
 // same meta block when they are written.
 
+#include "zeldom/vzeldomfilelocations.h"
 #include "zeldom/vzeldomitem.h"
 
 #include "vyr/core/vobject.h"
@@ -38,6 +39,12 @@ inline constexpr const char *semanticBuildAndScriptElements =
 inline constexpr const char *semanticBuildAndImportDependencies =
     "a document loaded with semantic analysis is not filled yet on first use, and the document "
     "builder queues no module dependencies for a document's imports";
+inline constexpr const char *binaryExpressions =
+    "a document loaded with semantic analysis is not filled yet on first use, and the DOM builds "
+    "no script elements for binary expressions, which the documents of these statements need";
+inline constexpr const char *templateLiterals =
+    "a document loaded with semantic analysis is not filled yet on first use, and the DOM builds "
+    "no script elements for template literals";
 } // namespace MissingInDom
 
 class DomUniverse;
@@ -51,12 +58,22 @@ class TestDomItem : public VObject
 public:
     TestDomItem() = default;
 
+    // An element and its node in the location tree of its document.
+    struct DomItemWithLocation
+    {
+        DomItem item;
+        FileLocations::Tree fileLocation;
+    };
+
     // The document file item of path, loaded into a new single-threaded
     // environment on dirs that loads no dependencies and builds with semantic
     // analysis; the empty item when it did not load.
     static DomItem parse(const VString &path, const VStringList &dirs);
     // parse(path, dirs), then its root object (most likely).
     static DomItem rootZelObjectFromFile(const VString &path, const VStringList &dirs);
+    // The location of length characters at a 1-based line and column of code;
+    // LF, CR LF and a lone CR each end a line.
+    static SourceLocation fromText(VStringView code, vuint32 line, vuint32 column, vuint32 length);
 
 private:
     void initTestCase();
@@ -82,6 +99,39 @@ private:
     void inlineComponents();
     void inlineObject();
     void scopesInDom();
+    // Script elements, file locations and comments of documents.
+    void propertyBindings();
+    void variableDeclarations();
+    void ifStatements();
+    void returnStatement();
+    void forStatements();
+    void nullStatements();
+    void switchStatement();
+    void iterationStatements();
+    void bindingAttachedOrGroupedProperties();
+    void enumDeclarations();
+    void tryStatements();
+    void fileLocations_data();
+    void fileLocations();
+    void mapsKeyedByFileLocationRegion();
+    void fileLocationsDebugDump();
+    void continueStatement();
+    void breakStatement();
+    void emptyMethodBody();
+    void objectBindings();
+    void fileLocationRegions_data();
+    void fileLocationRegions();
+    void doNotCrashAtAstComments();
+    void commentLocations();
+    void templateLiteralExpression_data();
+    void templateLiteralExpression();
+    void templateLiteralExpressionParts_data();
+    void templateLiteralExpressionParts();
+    void templateLiteralStringParts_data();
+    void templateLiteralStringParts();
+    void methodSignature_data();
+    void methodSignature();
+    void commentsFileLocations();
     void doNotCrashEcmaScriptClass();
     void plainJSDOM_data();
     void plainJSDOM();
@@ -132,6 +182,38 @@ private:
     V_SLOT(inlineComponents)
     V_SLOT(inlineObject)
     V_SLOT(scopesInDom)
+    V_SLOT(propertyBindings)
+    V_SLOT(variableDeclarations)
+    V_SLOT(ifStatements)
+    V_SLOT(returnStatement)
+    V_SLOT(forStatements)
+    V_SLOT(nullStatements)
+    V_SLOT(switchStatement)
+    V_SLOT(iterationStatements)
+    V_SLOT(bindingAttachedOrGroupedProperties)
+    V_SLOT(enumDeclarations)
+    V_SLOT(tryStatements)
+    V_SLOT(fileLocations_data)
+    V_SLOT(fileLocations)
+    V_SLOT(mapsKeyedByFileLocationRegion)
+    V_SLOT(fileLocationsDebugDump)
+    V_SLOT(continueStatement)
+    V_SLOT(breakStatement)
+    V_SLOT(emptyMethodBody)
+    V_SLOT(objectBindings)
+    V_SLOT(fileLocationRegions_data)
+    V_SLOT(fileLocationRegions)
+    V_SLOT(doNotCrashAtAstComments)
+    V_SLOT(commentLocations)
+    V_SLOT(templateLiteralExpression_data)
+    V_SLOT(templateLiteralExpression)
+    V_SLOT(templateLiteralExpressionParts_data)
+    V_SLOT(templateLiteralExpressionParts)
+    V_SLOT(templateLiteralStringParts_data)
+    V_SLOT(templateLiteralStringParts)
+    V_SLOT(methodSignature_data)
+    V_SLOT(methodSignature)
+    V_SLOT(commentsFileLocations)
     V_SLOT(doNotCrashEcmaScriptClass)
     V_SLOT(plainJSDOM_data)
     V_SLOT(plainJSDOM)
