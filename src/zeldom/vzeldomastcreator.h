@@ -40,14 +40,15 @@
 #define VZELDOM_SCRIPT_NODE_KINDS(X)                                                               \
     X(ArrayPattern)                                                                                \
     X(ObjectPattern)                                                                               \
-    X(PatternElement) X(PatternProperty) X(NestedExpression) X(ComputedPropertyName)               \
-        X(ArrayMemberExpression) X(FieldMemberExpression) X(NewMemberExpression) X(NewExpression)  \
-            X(CallExpression) X(PostIncrementExpression) X(PostDecrementExpression)                \
-                X(DeleteExpression) X(VoidExpression) X(TypeOfExpression)                          \
-                    X(PreIncrementExpression) X(PreDecrementExpression) X(UnaryPlusExpression)     \
-                        X(UnaryMinusExpression) X(TildeExpression) X(NotExpression)                \
-                            X(BinaryExpression) X(ConditionalExpression) X(CommaExpression)        \
-                                X(Block) X(VariableStatement) X(EmptyStatement) X(IfStatement)     \
+    X(PatternElement)                                                                              \
+    X(PatternProperty) X(NestedExpression) X(ComputedPropertyName) X(ArrayMemberExpression)        \
+        X(FieldMemberExpression) X(NewMemberExpression) X(NewExpression) X(CallExpression)         \
+            X(PostIncrementExpression) X(PostDecrementExpression) X(DeleteExpression)              \
+                X(VoidExpression) X(TypeOfExpression) X(PreIncrementExpression)                    \
+                    X(PreDecrementExpression) X(UnaryPlusExpression) X(UnaryMinusExpression)       \
+                        X(TildeExpression) X(NotExpression) X(BinaryExpression)                    \
+                            X(ConditionalExpression) X(CommaExpression) X(Block)                   \
+                                X(VariableStatement) X(EmptyStatement) X(IfStatement)              \
                                     X(DoWhileStatement) X(WhileStatement) X(ForStatement)          \
                                         X(ForEachStatement) X(ContinueStatement) X(BreakStatement) \
                                             X(ReturnStatement) X(YieldExpression)                  \
@@ -292,6 +293,35 @@ public:
     void endVisit(AST::CaseClause *clause) override;
     void endVisit(AST::DefaultClause *clause) override;
     void endVisit(AST::TryStatement *statement) override;
+
+    // Operators, member access, calls and new
+    // (vzeldomscriptbuildexpressions.cpp).
+    enum UnaryExpressionKind { PrefixOperator = 0, PostfixOperator = 1 };
+    // The unary element over the operand on top of the stack; null when
+    // the stack held none (building is then off).
+    std::shared_ptr<ScriptElements::GenericScriptElement>
+    makeUnaryExpression(AST::Node *node, SourceLocation operatorToken, bool hasExpression,
+                        UnaryExpressionKind kind);
+    void endVisit(AST::BinaryExpression *expression) override;
+    void endVisit(AST::CommaExpression *expression) override;
+    void endVisit(AST::FieldMemberExpression *expression) override;
+    void endVisit(AST::ArrayMemberExpression *expression) override;
+    void endVisit(AST::ConditionalExpression *expression) override;
+    void endVisit(AST::NestedExpression *expression) override;
+    void endVisit(AST::CallExpression *expression) override;
+    void endVisit(AST::NewExpression *expression) override;
+    void endVisit(AST::NewMemberExpression *expression) override;
+    void endVisit(AST::UnaryMinusExpression *expression) override;
+    void endVisit(AST::UnaryPlusExpression *expression) override;
+    void endVisit(AST::TildeExpression *expression) override;
+    void endVisit(AST::NotExpression *expression) override;
+    void endVisit(AST::TypeOfExpression *expression) override;
+    void endVisit(AST::DeleteExpression *expression) override;
+    void endVisit(AST::VoidExpression *expression) override;
+    void endVisit(AST::PreIncrementExpression *expression) override;
+    void endVisit(AST::PreDecrementExpression *expression) override;
+    void endVisit(AST::PostIncrementExpression *expression) override;
+    void endVisit(AST::PostDecrementExpression *expression) override;
 
 private:
     // Records the binding's qualified name as a script element (script
