@@ -41,22 +41,21 @@
     X(ArrayPattern)                                                                                \
     X(ObjectPattern)                                                                               \
     X(PatternElement)                                                                              \
-    X(PatternProperty) X(NestedExpression) X(ComputedPropertyName) X(ArrayMemberExpression)        \
-        X(FieldMemberExpression) X(NewMemberExpression) X(NewExpression) X(CallExpression)         \
-            X(PostIncrementExpression) X(PostDecrementExpression) X(DeleteExpression)              \
-                X(VoidExpression) X(TypeOfExpression) X(PreIncrementExpression)                    \
-                    X(PreDecrementExpression) X(UnaryPlusExpression) X(UnaryMinusExpression)       \
-                        X(TildeExpression) X(NotExpression) X(BinaryExpression)                    \
-                            X(ConditionalExpression) X(CommaExpression) X(Block)                   \
-                                X(VariableStatement) X(EmptyStatement) X(IfStatement)              \
-                                    X(DoWhileStatement) X(WhileStatement) X(ForStatement)          \
-                                        X(ForEachStatement) X(ContinueStatement) X(BreakStatement) \
-                                            X(ReturnStatement) X(YieldExpression)                  \
-                                                X(SwitchStatement) X(CaseBlock) X(CaseClauses)     \
-                                                    X(CaseClause) X(DefaultClause)                 \
-                                                        X(LabelledStatement) X(ThrowStatement)     \
-                                                            X(TryStatement) X(Catch) X(Finally)    \
-                                                                X(Type) X(TypeAnnotation)
+    X(PatternProperty)                                                                             \
+    X(NestedExpression) X(ComputedPropertyName) X(ArrayMemberExpression) X(FieldMemberExpression)  \
+        X(NewMemberExpression) X(NewExpression) X(CallExpression) X(PostIncrementExpression)       \
+            X(PostDecrementExpression) X(DeleteExpression) X(VoidExpression) X(TypeOfExpression)   \
+                X(PreIncrementExpression) X(PreDecrementExpression) X(UnaryPlusExpression)         \
+                    X(UnaryMinusExpression) X(TildeExpression) X(NotExpression)                    \
+                        X(BinaryExpression) X(ConditionalExpression) X(CommaExpression) X(Block)   \
+                            X(VariableStatement) X(EmptyStatement) X(IfStatement)                  \
+                                X(DoWhileStatement) X(WhileStatement) X(ForStatement)              \
+                                    X(ForEachStatement) X(ContinueStatement) X(BreakStatement)     \
+                                        X(ReturnStatement) X(YieldExpression) X(SwitchStatement)   \
+                                            X(CaseBlock) X(CaseClauses) X(CaseClause)              \
+                                                X(DefaultClause) X(LabelledStatement)              \
+                                                    X(ThrowStatement) X(TryStatement) X(Catch)     \
+                                                        X(Finally) X(Type) X(TypeAnnotation)
 
 namespace VZelJS {
 namespace Dom {
@@ -262,6 +261,15 @@ public:
     bool visit(AST::TrueLiteral *literal) override;
     bool visit(AST::FalseLiteral *literal) override;
     bool visit(AST::NullExpression *literal) override;
+    // Regular expressions, this and super, property names and elisions
+    // (vzeldomscriptbuildleaves.cpp).
+    bool visit(AST::RegExpLiteral *literal) override;
+    bool visit(AST::ThisExpression *expression) override;
+    bool visit(AST::SuperLiteral *expression) override;
+    bool visit(AST::StringLiteralPropertyName *name) override;
+    bool visit(AST::NumericLiteralPropertyName *name) override;
+    bool visit(AST::IdentifierPropertyName *name) override;
+    bool visit(AST::Elision *elision) override;
 
     // Statements (vzeldomscriptbuildstatements.cpp). `with` and `debugger`
     // statements have no element: their subtree is skipped, and their

@@ -545,6 +545,19 @@ void TestZelDomScriptBuild::operators_data()
                   u"  expression: ScriptBinaryExpression 7+3 OperatorToken 8+1 operation=0",
                   u"    left: ScriptIdentifierExpression 7+1 identifier=\"a\"",
                   u"    right: ScriptIdentifierExpression 9+1 identifier=\"b\""});
+    VTest::newRow("this") << u"this"_s
+                          << lines({u"scriptElement: ScriptThisExpression 0+4 ThisKeyword 0+4"});
+    VTest::newRow("member of this")
+        << u"this.a"_s
+        << lines({u"scriptElement: ScriptBinaryExpression 0+6 OperatorToken 4+1 operation=0",
+                  u"  left: ScriptThisExpression 0+4 ThisKeyword 0+4",
+                  u"  right: ScriptIdentifierExpression 5+1 identifier=\"a\""});
+    // The flags are the parser's bits, kept as one integer.
+    VTest::newRow("regular expression")
+        << u"/ab+c/gi"_s
+        << u"scriptElement: ScriptRegExpLiteral 0+8 regExpFlags="_s +
+               VString::number(int(RegExp_Global | RegExp_IgnoreCase)) +
+               u" regExpPattern=\"ab+c\"\n"_s;
     VTest::newRow("nested operands")
         << u"a - -b"_s
         << lines({u"scriptElement: ScriptBinaryExpression 0+6 OperatorToken 2+1 operation=255",
