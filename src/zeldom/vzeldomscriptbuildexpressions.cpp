@@ -16,8 +16,23 @@ namespace Dom {
 using namespace AST;
 
 namespace {
+
 using ScriptElements::BinaryExpression;
 using ScriptElements::GenericScriptElement;
+
+// Takes the element on top of the stack into an operand slot when the node
+// has that operand; false (building switched off) when the top holds none.
+bool takeOperand(VZelDomAstCreator &creator, ScriptElementVariant &slot, bool present)
+{
+    if (!present)
+        return true;
+    std::optional<ScriptElementVariant> operand = creator.takeScriptElement();
+    if (!operand)
+        return false;
+    slot = std::move(*operand);
+    return true;
+}
+
 } // namespace
 
 void VZelDomAstCreator::endVisit(AST::BinaryExpression *expression)
@@ -26,15 +41,8 @@ void VZelDomAstCreator::endVisit(AST::BinaryExpression *expression)
         return;
     auto current = makeScriptElement<BinaryExpression>(expression);
     current->addLocation(OperatorTokenRegion, expression->operatorToken);
-    std::optional<ScriptElementVariant> right = takeScriptElement();
-    if (!right)
-        return;
-    current->right = std::move(*right);
-    std::optional<ScriptElementVariant> left = takeScriptElement();
-    if (!left)
-        return;
-    current->left = std::move(*left);
-    pushScriptElement(current);
+    if (takeOperand(*this, current->right, true) && takeOperand(*this, current->left, true))
+        pushScriptElement(current);
 }
 
 void VZelDomAstCreator::endVisit(CommaExpression *expression)
@@ -43,19 +51,9 @@ void VZelDomAstCreator::endVisit(CommaExpression *expression)
         return;
     auto current = makeScriptElement<BinaryExpression>(expression);
     current->addLocation(OperatorTokenRegion, expression->commaToken);
-    if (expression->right) {
-        std::optional<ScriptElementVariant> right = takeScriptElement();
-        if (!right)
-            return;
-        current->right = std::move(*right);
-    }
-    if (expression->left) {
-        std::optional<ScriptElementVariant> left = takeScriptElement();
-        if (!left)
-            return;
-        current->left = std::move(*left);
-    }
-    pushScriptElement(current);
+    if (takeOperand(*this, current->right, expression->right) &&
+        takeOperand(*this, current->left, expression->left))
+        pushScriptElement(current);
 }
 
 void VZelDomAstCreator::endVisit(FieldMemberExpression *expression)
@@ -65,12 +63,8 @@ void VZelDomAstCreator::endVisit(FieldMemberExpression *expression)
     auto current = makeScriptElement<BinaryExpression>(expression);
     current->op = BinaryExpression::FieldAccess;
     current->addLocation(OperatorTokenRegion, expression->dotToken);
-    if (expression->base) {
-        std::optional<ScriptElementVariant> left = takeScriptElement();
-        if (!left)
-            return;
-        current->left = std::move(*left);
-    }
+    if (!takeOperand(*this, current->left, expression->base))
+        return;
     // The member name is not an expression of its own: it never goes
     // through the stack.
     auto name = std::make_shared<ScriptElements::IdentifierExpression>(expression->identifierToken,
@@ -87,19 +81,9 @@ void VZelDomAstCreator::endVisit(ArrayMemberExpression *expression)
     auto current = makeScriptElement<BinaryExpression>(expression);
     current->op = BinaryExpression::IndexAccess;
     current->addLocation(OperatorTokenRegion, expression->lbracketToken);
-    if (expression->expression) {
-        std::optional<ScriptElementVariant> index = takeScriptElement();
-        if (!index)
-            return;
-        current->right = std::move(*index);
-    }
-    if (expression->base) {
-        std::optional<ScriptElementVariant> base = takeScriptElement();
-        if (!base)
-            return;
-        current->left = std::move(*base);
-    }
-    pushScriptElement(current);
+    if (takeOperand(*this, current->right, expression->expression) &&
+        takeOperand(*this, current->left, expression->base))
+        pushScriptElement(current);
 }
 
 namespace {
