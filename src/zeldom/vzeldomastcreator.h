@@ -270,6 +270,15 @@ public:
     bool visit(AST::TrueLiteral *literal) override;
     bool visit(AST::FalseLiteral *literal) override;
     bool visit(AST::NullExpression *literal) override;
+    // Regular expressions, this and super, property names and elisions
+    // (vzeldomscriptbuildleaves.cpp).
+    bool visit(AST::RegExpLiteral *literal) override;
+    bool visit(AST::ThisExpression *expression) override;
+    bool visit(AST::SuperLiteral *expression) override;
+    bool visit(AST::StringLiteralPropertyName *name) override;
+    bool visit(AST::NumericLiteralPropertyName *name) override;
+    bool visit(AST::IdentifierPropertyName *name) override;
+    bool visit(AST::Elision *elision) override;
 
     // Statements (vzeldomscriptbuildstatements.cpp). `with` and `debugger`
     // statements have no element: their subtree is skipped, and their
@@ -301,6 +310,35 @@ public:
     void endVisit(AST::CaseClause *clause) override;
     void endVisit(AST::DefaultClause *clause) override;
     void endVisit(AST::TryStatement *statement) override;
+
+    // Operators, member access, calls and new
+    // (vzeldomscriptbuildexpressions.cpp).
+    enum UnaryExpressionKind { PrefixOperator = 0, PostfixOperator = 1 };
+    // The unary element over the operand on top of the stack; null when
+    // the stack held none (building is then off).
+    std::shared_ptr<ScriptElements::GenericScriptElement>
+    makeUnaryExpression(AST::Node *node, SourceLocation operatorToken, bool hasExpression,
+                        UnaryExpressionKind kind);
+    void endVisit(AST::BinaryExpression *expression) override;
+    void endVisit(AST::CommaExpression *expression) override;
+    void endVisit(AST::FieldMemberExpression *expression) override;
+    void endVisit(AST::ArrayMemberExpression *expression) override;
+    void endVisit(AST::ConditionalExpression *expression) override;
+    void endVisit(AST::NestedExpression *expression) override;
+    void endVisit(AST::CallExpression *expression) override;
+    void endVisit(AST::NewExpression *expression) override;
+    void endVisit(AST::NewMemberExpression *expression) override;
+    void endVisit(AST::UnaryMinusExpression *expression) override;
+    void endVisit(AST::UnaryPlusExpression *expression) override;
+    void endVisit(AST::TildeExpression *expression) override;
+    void endVisit(AST::NotExpression *expression) override;
+    void endVisit(AST::TypeOfExpression *expression) override;
+    void endVisit(AST::DeleteExpression *expression) override;
+    void endVisit(AST::VoidExpression *expression) override;
+    void endVisit(AST::PreIncrementExpression *expression) override;
+    void endVisit(AST::PreDecrementExpression *expression) override;
+    void endVisit(AST::PostIncrementExpression *expression) override;
+    void endVisit(AST::PostDecrementExpression *expression) override;
 
 private:
     // Records the binding's qualified name as a script element (script

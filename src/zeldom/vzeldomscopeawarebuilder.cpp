@@ -1,6 +1,7 @@
 #include "zeldom/vzeldomscopeawarebuilder.h"
 
 #include "zeldom/vzeldomastcreator.h"
+#include "zeldom/vzeldomscriptelements.h"
 #include "zeldom/vzeldomtop.h"
 
 #include "vyr/zel/vzeljsast.h"
@@ -8,6 +9,8 @@
 #include "vyr/zelcompiler/vzeljsimportvisitor.h"
 #include "vyr/zelcompiler/vzeljslogger.h"
 #include "vyr/zelcompiler/vzeljsscope.h"
+
+using namespace Vyr::Literals;
 
 namespace VZelJS {
 namespace Dom {
@@ -174,6 +177,47 @@ void VZelDomAstCreatorWithVZelJSScope::setScopeInDomAfterEndvisit()
 {
     const VZelJSScope::Ptr scope = m_importVisitor->currentScope();
     VZelDomAstCreator &dom = *m_domCreator;
+
+    // A JavaScript node just finished: its element is the top of the
+    // script stack.
+    if (dom.scriptStackSize() > 0) {
+        VZelDomAstCreator::ScriptStackElement &top = dom.currentScriptNodeEl(0);
+        ScriptElement *element = top.isList()
+                                     ? static_cast<ScriptElement *>(&std::get<1>(top.value))
+                                     : std::get<0>(top.value).base().get();
+        if (!element)
+            return;
+        switch (top.kind) {
+        case DomType::List:
+        case DomType::ScriptBlockStatement:
+        case DomType::ScriptForStatement:
+        case DomType::ScriptWhileStatement:
+        case DomType::ScriptDoWhileStatement:
+        case DomType::ScriptForEachStatement:
+            element->setSemanticScope(asSemanticScope(scope));
+            break;
+        case DomType::ScriptIdentifierExpression:
+            // Names inside functions are resolved later, from their scope.
+            if (scope && scope->scopeType() == VZelJSScope::ZELScope)
+                element->setSemanticScope(asSemanticScope(scope));
+            break;
+        case DomType::ScriptFunctionExpression:
+            // A function takes the scope of its body when that is one
+            // element.
+            if (auto *function = dynamic_cast<ScriptElements::GenericScriptElement *>(element)) {
+                const auto body = function->children().find(u"body"_s);
+                if (body != function->children().end()) {
+                    if (const auto *b = std::get_if<ScriptElementVariant>(&body->second); b && *b)
+                        function->setSemanticScope(b->base()->semanticScope());
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+
     if (dom.stackSize() == 0)
         return;
     VZelDomAstCreator::DomValue &top = dom.currentNode();
@@ -182,6 +226,8 @@ void VZelDomAstCreatorWithVZelJSScope::setScopeInDomAfterEndvisit()
     } else if (ZelObject *o = top.as<ZelObject>()) {
         o->setSemanticScope(asSemanticScope(scope));
     } else if (MethodInfo *m = top.as<MethodInfo>()) {
+        if (m->body && m->body->scriptElement())
+            m->body->scriptElement().base()->setSemanticScope(asSemanticScope(scope));
         m->semanticScope = asSemanticScope(scope);
     }
 }

@@ -10,6 +10,8 @@
 #include "zeldom/vzeldomkeyedmaps.h"
 #include "zeldom/vzeldommutableitem.h"
 #include "zeldom/vzeldomscopeawarebuilder.h"
+#include "zeldom/vzeldomscriptelements.h"
+#include "zeldom/vzeldomscriptexpression.h"
 #include "zeldom/vzeldomtop.h"
 
 #include "vyr/core/vobject.h"
@@ -151,6 +153,7 @@ class TestZelDomScopeAwareBuilder : public VObject
 
 private:
     void scopesAsImportVisitorBuildsThem();
+    void scriptElementScopes();
     void domAsPlainBuild();
     void depthLimit_data();
     void depthLimit();
@@ -163,6 +166,7 @@ private:
 
     V_META_BEGIN
     V_SLOT(scopesAsImportVisitorBuildsThem)
+    V_SLOT(scriptElementScopes)
     V_SLOT(domAsPlainBuild)
     V_SLOT(depthLimit_data)
     V_SLOT(depthLimit)
@@ -225,6 +229,44 @@ void TestZelDomScopeAwareBuilder::scopesAsImportVisitorBuildsThem()
     VVERIFY(describe(r1.semanticScope()) != describe(root.semanticScope()));
 }
 
+void TestZelDomScopeAwareBuilder::scriptElementScopes()
+{
+    // Blocks and statement lists get the lexical scope they open; names
+    // used inside a binding's function scope get none from the builder.
+    const Doc d = build(u"Item {\n"
+                        u"    x: { let a = 1; if (a) { return a } return 2 }\n"
+                        u"    y: a\n"
+                        u"}"_s,
+                        DomCreationOption::WithSemantics);
+    const VZelJSScope::Ptr alone = scopesAlone(*d.file);
+    const VZelJSScope::Ptr xFunction = childOf(alone, VZelJSScope::JSFunctionScope, 0);
+    const VZelJSScope::Ptr outer = childOf(xFunction, VZelJSScope::JSLexicalScope, 0);
+    const VZelJSScope::Ptr inner = childOf(outer, VZelJSScope::JSLexicalScope, 0);
+    VVERIFY(inner);
+
+    const ZelObject &root = d.root();
+    const ScriptElementVariant x =
+        root.bindings().constFind(u"x"_s)->scriptExpressionValue()->scriptElement();
+    const auto block = x.as<ScriptElements::BlockStatement>();
+    VVERIFY(block);
+    VCOMPARE(describe(block->semanticScope()), describe(outer.get()));
+    VCOMPARE(describe(block->statements().semanticScope()), describe(outer.get()));
+    VCOMPARE(block->statements().entries().size(), vsizetype(3));
+
+    const auto ifStatement = block->statements().entries().at(1).as<ScriptElements::IfStatement>();
+    VVERIFY(ifStatement);
+    const auto thenBlock = ifStatement->consequence.as<ScriptElements::BlockStatement>();
+    VVERIFY(thenBlock);
+    VCOMPARE(describe(thenBlock->semanticScope()), describe(inner.get()));
+    VVERIFY(!ifStatement->semanticScope().data());
+    VVERIFY(!ifStatement->condition.base()->semanticScope().data());
+
+    const ScriptElementVariant y =
+        root.bindings().constFind(u"y"_s)->scriptExpressionValue()->scriptElement();
+    VVERIFY(y.as<ScriptElements::IdentifierExpression>());
+    VVERIFY(!y.base()->semanticScope().data());
+}
+
 void TestZelDomScopeAwareBuilder::domAsPlainBuild()
 {
     // The pair builds the same document elements as the plain builder.
@@ -260,13 +302,28 @@ void TestZelDomScopeAwareBuilder::depthLimit_data()
 
 void TestZelDomScopeAwareBuilder::depthLimit()
 {
+    // The document builder alone, with script building on as under the
+    // pair, records one error for the subtree it cannot walk; the pair
+    // records the same.
     VFETCH(VString, code);
-    const Doc plain = build(code, DomCreationOption::PlainNoComments);
-    if (!plain.file->isValid())
-        VSKIP("the parser refuses expressions nested this deep");
+    Doc alone;
+    alone.env = std::make_shared<DomEnvironment>(VList<VString>(),
+                                                 DomEnvironment::Option::SingleThreaded |
+                                                     DomEnvironment::Option::NoDependencies,
+                                                 DomCreationOption::PlainNoComments);
+    alone.file = std::make_shared<ZelFile>(docPath, code);
+    if (!alone.file->isValid())
+        VSKIP("the parser refuses a document nested this deep");
+    alone.env->addZelFile(alone.file, AddOption::Overwrite);
+    alone.item = DomItem(alone.env).copy(alone.file);
+    {
+        VZelDomAstCreator creator{MutableDomItem(alone.item)};
+        creator.setScriptExpressionsEnabled(true);
+        AST::Node::accept(alone.file->ast(), &creator);
+    }
     const Doc semantic = build(code, DomCreationOption::WithSemantics);
     const VString error = u"Maximum statement or expression depth exceeded in ZelDomAstCreator"_s;
-    VCOMPARE(plain.messages().count(error), vsizetype(1));
+    VCOMPARE(alone.messages().count(error), vsizetype(1));
     VCOMPARE(semantic.messages().count(error), vsizetype(1));
     // The members after the deep one are built, with their scopes.
     VVERIFY(semantic.root().bindings().contains(u"c"_s));

@@ -1,5 +1,5 @@
 // Script building in the document builder: the script elements of binding
-// values (one table per family of statements, each row with the expected
+// values (one table per family of statements and operators, each row with the expected
 // element tree: kinds, fields in order, values and regions), their hand-over
 // to script expressions and document elements, and what happens when the
 // script stack has the wrong shape.
@@ -196,6 +196,8 @@ private:
     void loops() { statements(); }
     void switchAndTry() { statements(); }
     void skippedStatements() { statements(); }
+    void operators_data();
+    void operators() { statements(); }
     void multiLineRegions();
     void handOver();
     void documentElementNames();
@@ -215,6 +217,8 @@ private:
     V_SLOT(switchAndTry)
     V_SLOT(skippedStatements_data)
     V_SLOT(skippedStatements)
+    V_SLOT(operators_data)
+    V_SLOT(operators)
     V_SLOT(multiLineRegions)
     V_SLOT(handOver)
     V_SLOT(documentElementNames)
@@ -433,6 +437,133 @@ void TestZelDomScriptBuild::skippedStatements_data()
                   u"      condition: ScriptIdentifierExpression 6+1 identifier=\"a\"",
                   u"      alternative: ScriptIdentifierExpression 24+1 identifier=\"b\""});
     VTest::newRow("with as the value") << u"with (o) c"_s << u"(no script element)"_s;
+}
+
+void TestZelDomScriptBuild::operators_data()
+{
+    addColumns();
+    // The written operator is kept only as OperatorToken: two binary
+    // operators give equal elements apart from that region.
+    const VString plus = lines({u"scriptElement: ScriptBinaryExpression 0+5 OperatorToken 2+1 "
+                                u"operation=255",
+                                u"  left: ScriptIdentifierExpression 0+1 identifier=\"a\"",
+                                u"  right: ScriptIdentifierExpression 4+1 identifier=\"b\""});
+    VTest::newRow("addition") << u"a + b"_s << plus;
+    VTest::newRow("multiplication") << u"a * b"_s << plus;
+    VTest::newRow("assignment") << u"a = b"_s << plus;
+    VTest::newRow("strict inequality")
+        << u"a !== b"_s
+        << lines({u"scriptElement: ScriptBinaryExpression 0+7 OperatorToken 2+3 operation=255",
+                  u"  left: ScriptIdentifierExpression 0+1 identifier=\"a\"",
+                  u"  right: ScriptIdentifierExpression 6+1 identifier=\"b\""});
+    VTest::newRow("comma in parentheses")
+        << u"(a, b)"_s
+        << lines({u"scriptElement: ScriptParenthesizedExpression 0+6 LeftParenthesis 0+1 "
+                  u"RightParenthesis 5+1",
+                  u"  expression: ScriptBinaryExpression 1+4 OperatorToken 2+1 operation=255",
+                  u"    left: ScriptIdentifierExpression 1+1 identifier=\"a\"",
+                  u"    right: ScriptIdentifierExpression 4+1 identifier=\"b\""});
+    VTest::newRow("member by name")
+        << u"a.b"_s
+        << lines({u"scriptElement: ScriptBinaryExpression 0+3 OperatorToken 1+1 operation=0",
+                  u"  left: ScriptIdentifierExpression 0+1 identifier=\"a\"",
+                  u"  right: ScriptIdentifierExpression 2+1 identifier=\"b\""});
+    VTest::newRow("member by index")
+        << u"a[1]"_s
+        << lines({u"scriptElement: ScriptBinaryExpression 0+4 OperatorToken 1+1 operation=1",
+                  u"  left: ScriptIdentifierExpression 0+1 identifier=\"a\"",
+                  u"  right: ScriptLiteral 2+1 value=1"});
+    VTest::newRow("conditional")
+        << u"c ? 1 : 2"_s
+        << lines({u"scriptElement: ScriptConditionalExpression 0+9 ColonToken 6+1 "
+                  u"QuestionMarkToken 2+1",
+                  u"  alternative: ScriptLiteral 8+1 value=2",
+                  u"  condition: ScriptIdentifierExpression 0+1 identifier=\"c\"",
+                  u"  consequence: ScriptLiteral 4+1 value=1"});
+    VTest::newRow("call") << u"f(1, b)"_s
+                          << lines({u"scriptElement: ScriptCallExpression 0+7 LeftParenthesis 1+1 "
+                                    u"RightParenthesis 6+1",
+                                    u"  arguments: List 2+4", u"    [0]: ScriptLiteral 2+1 value=1",
+                                    u"    [1]: ScriptIdentifierExpression 5+1 identifier=\"b\"",
+                                    u"  callee: ScriptIdentifierExpression 0+1 identifier=\"f\""});
+    VTest::newRow("call without arguments")
+        << u"f()"_s
+        << lines({u"scriptElement: ScriptCallExpression 0+3 LeftParenthesis 1+1 "
+                  u"RightParenthesis 2+1",
+                  u"  arguments: List 1+2",
+                  u"  callee: ScriptIdentifierExpression 0+1 identifier=\"f\""});
+    VTest::newRow("method call")
+        << u"a.b(c)"_s
+        << lines({u"scriptElement: ScriptCallExpression 0+6 LeftParenthesis 3+1 "
+                  u"RightParenthesis 5+1",
+                  u"  arguments: List 4+1",
+                  u"    [0]: ScriptIdentifierExpression 4+1 identifier=\"c\"",
+                  u"  callee: ScriptBinaryExpression 0+3 OperatorToken 1+1 operation=0",
+                  u"    left: ScriptIdentifierExpression 0+1 identifier=\"a\"",
+                  u"    right: ScriptIdentifierExpression 2+1 identifier=\"b\""});
+    VTest::newRow("new with arguments")
+        << u"new A(1)"_s
+        << lines({u"scriptElement: ScriptNewMemberExpression 0+8 LeftParenthesis 5+1 "
+                  u"NewKeyword 0+3 RightParenthesis 7+1",
+                  u"  arguments: List 6+1", u"    [0]: ScriptLiteral 6+1 value=1",
+                  u"  base: ScriptIdentifierExpression 4+1 identifier=\"A\""});
+    VTest::newRow("new with empty parentheses")
+        << u"new A()"_s
+        << lines({u"scriptElement: ScriptNewMemberExpression 0+7 LeftParenthesis 5+1 "
+                  u"NewKeyword 0+3 RightParenthesis 6+1",
+                  u"  base: ScriptIdentifierExpression 4+1 identifier=\"A\""});
+    VTest::newRow("new without parentheses")
+        << u"new A"_s
+        << lines({u"scriptElement: ScriptNewExpression 0+5 NewKeyword 0+3",
+                  u"  expression: ScriptIdentifierExpression 4+1 identifier=\"A\""});
+    // Prefix operators share one kind; only the token tells them apart.
+    const VString negated = lines({u"scriptElement: ScriptUnaryExpression 0+2 OperatorToken 0+1",
+                                   u"  expression: ScriptIdentifierExpression 1+1 "
+                                   u"identifier=\"a\""});
+    VTest::newRow("unary minus") << u"-a"_s << negated;
+    VTest::newRow("logical not") << u"!a"_s << negated;
+    VTest::newRow("bitwise not") << u"~a"_s << negated;
+    VTest::newRow("prefix increment")
+        << u"++a"_s
+        << lines({u"scriptElement: ScriptUnaryExpression 0+3 OperatorToken 0+2",
+                  u"  expression: ScriptIdentifierExpression 2+1 identifier=\"a\""});
+    VTest::newRow("postfix increment")
+        << u"a++"_s
+        << lines({u"scriptElement: ScriptPostExpression 0+3 OperatorToken 1+2",
+                  u"  expression: ScriptIdentifierExpression 0+1 identifier=\"a\""});
+    VTest::newRow("postfix decrement")
+        << u"a--"_s
+        << lines({u"scriptElement: ScriptPostExpression 0+3 OperatorToken 1+2",
+                  u"  expression: ScriptIdentifierExpression 0+1 identifier=\"a\""});
+    VTest::newRow("typeof")
+        << u"typeof a"_s
+        << lines({u"scriptElement: ScriptUnaryExpression 0+8 OperatorToken 0+6",
+                  u"  expression: ScriptIdentifierExpression 7+1 identifier=\"a\""});
+    VTest::newRow("delete of a member")
+        << u"delete a.b"_s
+        << lines({u"scriptElement: ScriptUnaryExpression 0+10 OperatorToken 0+6",
+                  u"  expression: ScriptBinaryExpression 7+3 OperatorToken 8+1 operation=0",
+                  u"    left: ScriptIdentifierExpression 7+1 identifier=\"a\"",
+                  u"    right: ScriptIdentifierExpression 9+1 identifier=\"b\""});
+    VTest::newRow("this") << u"this"_s
+                          << lines({u"scriptElement: ScriptThisExpression 0+4 ThisKeyword 0+4"});
+    VTest::newRow("member of this")
+        << u"this.a"_s
+        << lines({u"scriptElement: ScriptBinaryExpression 0+6 OperatorToken 4+1 operation=0",
+                  u"  left: ScriptThisExpression 0+4 ThisKeyword 0+4",
+                  u"  right: ScriptIdentifierExpression 5+1 identifier=\"a\""});
+    // The flags are the parser's bits, kept as one integer.
+    VTest::newRow("regular expression")
+        << u"/ab+c/gi"_s
+        << u"scriptElement: ScriptRegExpLiteral 0+8 regExpFlags="_s +
+               VString::number(int(RegExp_Global | RegExp_IgnoreCase)) +
+               u" regExpPattern=\"ab+c\"\n"_s;
+    VTest::newRow("nested operands")
+        << u"a - -b"_s
+        << lines({u"scriptElement: ScriptBinaryExpression 0+6 OperatorToken 2+1 operation=255",
+                  u"  left: ScriptIdentifierExpression 0+1 identifier=\"a\"",
+                  u"  right: ScriptUnaryExpression 4+2 OperatorToken 4+1",
+                  u"    expression: ScriptIdentifierExpression 5+1 identifier=\"b\""});
 }
 
 void TestZelDomScriptBuild::statements()
