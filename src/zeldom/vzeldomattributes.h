@@ -19,11 +19,11 @@
 #include "zeldom/vzeldomcomments.h"
 #include "zeldom/vzeldomscriptexpression.h"
 
-#include "vyr/core/vdeferredsharedpointer.h"
 #include "vyr/core/vlist.h"
 #include "vyr/core/vmetaenum.h"
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringlist.h"
+#include "vyr/zelcompiler/vzeljsscopehandle.h"
 
 #include <memory>
 #include <optional>

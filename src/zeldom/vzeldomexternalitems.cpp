@@ -167,6 +167,11 @@ void ZelFile::ensurePopulated() const
     l.fileLocationsTree = FileLocations::createTree(canonicalPath());
     l.astComments = std::make_shared<AstComments>(m_engine);
     m_lazy = std::move(l);
+    // A document added under semantic analysis is filled when it is first
+    // used: resolving its scope runs the environment's type reader, which
+    // builds the document into the lazy part made above.
+    if (m_semanticScopeHandle.isPending())
+        m_semanticScopeHandle.toStrongRef();
 }
 
 ZelFileLazy &ZelFile::lazy() const

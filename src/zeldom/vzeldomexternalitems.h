@@ -21,6 +21,7 @@
 #include "vyr/core/vset.h"
 #include "vyr/core/vstringlist.h"
 #include "vyr/zelcompiler/vzeldirparser.h"
+#include "vyr/zelcompiler/vzeljsscopehandle.h"
 
 #include "vyr/core/vdatetime.h"
 #include "vyr/core/vstring.h"

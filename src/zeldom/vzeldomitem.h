@@ -27,10 +27,10 @@
 
 #include "vyr/core/vdatetime.h"
 #include "vyr/core/vdebug.h"
-#include "vyr/core/vdeferredsharedpointer.h"
 #include "vyr/core/vmap.h"
 #include "vyr/core/vmultimap.h"
 #include "vyr/zel/vzeljssourcelocation.h"
+#include "vyr/zelcompiler/vzeljsscopehandle.h"
 
 #include <concepts>
 #include <memory>

@@ -50,6 +50,13 @@ void DomEnvironment::populateWithSemantics(const MutableDomItem &zelFile,
     logger->setCode(file->code());
     logger->setSilent(true);
 
+    // This build fills the document's scope itself: a fill still waiting on
+    // the document's handle would build it a second time (from the builder's
+    // first use of the document) and leave the scopes of this build orphaned.
+    const VZelJSScopeHandle &own = file->semanticScopeHandle();
+    if (own.isPending())
+        *own.factory() = VDeferredFactory<VZelJSScope>();
+
     const SemanticAnalysis analysis = semanticAnalysis();
     const VZelJSScopeHandle scope = analysis.m_importer->importFile(zelFile.canonicalFilePath());
     auto builder = std::make_unique<VZelDomAstCreatorWithVZelJSScope>(scope, zelFile, logger.get(),

@@ -22,10 +22,10 @@
 #include "zeldom/vzeldomvalueelements.h"
 
 #include "vyr/core/vcborvalue.h"
-#include "vyr/core/vdeferredsharedpointer.h"
 #include "vyr/core/vlist.h"
 #include "vyr/core/vstring.h"
 #include "vyr/zel/vzeljssourcelocation.h"
+#include "vyr/zelcompiler/vzeljsscopehandle.h"
 
 #include <map>
 #include <memory>

@@ -403,7 +403,6 @@ void TestDomItem::testEquality()
 
 void TestDomItem::visitTreeFilter()
 {
-    VSKIP(MissingInDom::semanticBuild);
     const std::shared_ptr<DomEnvironment> envPtrLocal = DomEnvironment::create(
         importDirs, DomEnvironment::Option::Default, DomCreationOption::WithSemantics);
     DomItem root;

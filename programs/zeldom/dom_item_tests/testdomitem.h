@@ -27,24 +27,14 @@ namespace Dom {
 
 // Why slots are skipped while the DOM lacks what they check.
 namespace MissingInDom {
-inline constexpr const char *semanticBuild =
-    "a document loaded with semantic analysis is filled lazily on first use, and that fill is not "
-    "there yet: it stays without components, semantic scopes or type resolver";
 inline constexpr const char *importDependencies =
     "the document builder queues no module dependencies for a document's imports, so the "
     "imported modules are never loaded";
-inline constexpr const char *semanticBuildAndScriptElements =
-    "a document loaded with semantic analysis is not filled yet on first use, and the DOM builds "
-    "no script elements yet";
-inline constexpr const char *semanticBuildAndImportDependencies =
-    "a document loaded with semantic analysis is not filled yet on first use, and the document "
-    "builder queues no module dependencies for a document's imports";
-inline constexpr const char *binaryExpressions =
-    "a document loaded with semantic analysis is not filled yet on first use, and the DOM builds "
-    "no script elements for binary expressions, which the documents of these statements need";
+inline constexpr const char *scriptInFunctions =
+    "the DOM builds no script elements inside function and method bodies yet (functions, "
+    "classes and patterns are not built), so the statements these documents hold there have none";
 inline constexpr const char *templateLiterals =
-    "a document loaded with semantic analysis is not filled yet on first use, and the DOM builds "
-    "no script elements for template literals";
+    "the DOM builds no script elements for template literals yet";
 } // namespace MissingInDom
 
 class DomUniverse;

@@ -33,7 +33,6 @@ vint64 operationOf(const DomItem &item)
 
 void TestDomItem::propertyBindings()
 {
-    VSKIP(MissingInDom::semanticBuild);
     const DomItem rootZelObject =
         rootZelObjectFromFile(baseDir + u"/propertyBindings.zel", importDirs);
     const DomItem a =
@@ -64,7 +63,6 @@ void TestDomItem::propertyBindings()
 
 void TestDomItem::objectBindings()
 {
-    VSKIP(MissingInDom::semanticBuild);
     const DomItem rootZelObject =
         rootZelObjectFromFile(baseDir + u"/objectBindings.zel", importDirs);
     constexpr vint64 fieldAccess = ScriptElements::BinaryExpression::FieldAccess;
@@ -94,7 +92,6 @@ void TestDomItem::objectBindings()
 
 void TestDomItem::bindingAttachedOrGroupedProperties()
 {
-    VSKIP(MissingInDom::semanticBuild);
     const DomItem rootZelObject =
         rootZelObjectFromFile(baseDir + u"/attachedOrGroupedProperties.zel", importDirs);
     VVERIFY(rootZelObject);
@@ -152,7 +149,6 @@ void TestDomItem::bindingAttachedOrGroupedProperties()
 
 void TestDomItem::enumDeclarations()
 {
-    VSKIP(MissingInDom::semanticBuild);
     const DomItem fileObject = rootZelObjectFromFile(baseDir + u"/enumDeclarations.zel", importDirs)
                                    .fileObject(GoTo::Strict);
     VVERIFY(fileObject);
@@ -202,7 +198,6 @@ void TestDomItem::methodSignature_data()
 
 void TestDomItem::methodSignature()
 {
-    VSKIP(MissingInDom::semanticBuild);
     VFETCH(VString, name);
     VFETCH(VString, expectedSignature);
     const DomItem rootZelObject = rootZelObjectFromFile(baseDir + u"/methods.zel", importDirs);

@@ -20,7 +20,7 @@ namespace Dom {
 
 void TestDomItem::doNotCrashAtAstComments()
 {
-    VSKIP(MissingInDom::semanticBuild);
+    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem fileObject =
         rootZelObjectFromFile(baseDir + u"/astComments.zel", importDirs).fileObject(GoTo::Strict);
     const DomItem astComments = fileObject.path(u".astComments", defaultErrorHandler);
@@ -41,7 +41,6 @@ void TestDomItem::doNotCrashAtAstComments()
 
 void TestDomItem::commentLocations()
 {
-    VSKIP(MissingInDom::semanticBuild);
     const std::shared_ptr<DomEnvironment> envPtrLocal =
         DomEnvironment::create(VStringList(),
                                DomEnvironment::Options(DomEnvironment::Option::SingleThreaded) |
@@ -83,7 +82,6 @@ void TestDomItem::commentLocations()
 
 void TestDomItem::commentsFileLocations()
 {
-    VSKIP(MissingInDom::semanticBuild);
     const DomItem fileObject =
         rootZelObjectFromFile(baseDir + u"/Comments.zel", importDirs).fileObject(GoTo::Strict);
     const FileLocations::Tree fileLocations = FileLocations::treeOf(fileObject);

@@ -87,7 +87,6 @@ void TestDomItem::fileLocations_data()
 
 void TestDomItem::fileLocations()
 {
-    VSKIP(MissingInDom::semanticBuild);
     VFETCH(VString, fileName);
     VVERIFY2(!fileName.isEmpty(), "no document found in the folder of item documents");
     const DomItem rootZelObject = rootZelObjectFromFile(fileName, importDirs);
@@ -135,7 +134,6 @@ void TestDomItem::fileLocations()
 
 void TestDomItem::mapsKeyedByFileLocationRegion()
 {
-    VSKIP(MissingInDom::semanticBuild);
     const DomItem rootZelObject =
         rootZelObjectFromFile(baseDir + u"/fileLocationRegion.zel", importDirs);
     VVERIFY(rootZelObject);
@@ -177,7 +175,6 @@ void TestDomItem::mapsKeyedByFileLocationRegion()
 
 void TestDomItem::fileLocationsDebugDump()
 {
-    VSKIP(MissingInDom::semanticBuild);
     const VString testFile = baseDir + u"/Base.zel";
     const DomItem tFile = parse(testFile, importDirs);
     const DomItem fileObject = tFile.fileObject(GoTo::MostLikely);

@@ -328,7 +328,6 @@ void TestDomItem::testInMemory()
 
 void TestDomItem::loadFileTwice()
 {
-    VSKIP(MissingInDom::semanticBuild);
     DomItem first;
     DomItem second;
     const std::shared_ptr<DomEnvironment> envPtrLocal = DomEnvironment::create(

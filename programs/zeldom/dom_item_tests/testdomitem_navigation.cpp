@@ -81,7 +81,6 @@ void TestDomItem::inlineObject()
 
 void TestDomItem::scopesInDom()
 {
-    VSKIP(MissingInDom::semanticBuild);
     const std::shared_ptr<DomEnvironment> envPtrLocal =
         DomEnvironment::create(VStringList{VLibraryInfo::path(VLibraryInfo::ZelImportsPath)},
                                singleThreadedNoDependencies(), DomCreationOption::WithSemantics);
@@ -103,7 +102,6 @@ void TestDomItem::scopesInDom()
 
 void TestDomItem::doNotCrashEcmaScriptClass()
 {
-    VSKIP(MissingInDom::semanticBuild);
     const DomItem file = parse(baseDir + u"/ecmaScriptClass.zel", importDirs);
     VVERIFY(file.rootZelObject(GoTo::MostLikely));
 }
@@ -156,7 +154,7 @@ void TestDomItem::goToFile()
 
 void TestDomItem::goUp()
 {
-    VSKIP(MissingInDom::semanticBuildAndScriptElements);
+    VSKIP(MissingInDom::scriptInFunctions);
     const VString pathA = baseDir + u"/nullStatements.zel";
     VVERIFY(!VFileInfo(pathA).canonicalFilePath().isEmpty());
     const std::shared_ptr<DomEnvironment> envPtrLocal = DomEnvironment::create(
@@ -205,7 +203,6 @@ void TestDomItem::crashes_data()
 
 void TestDomItem::crashes()
 {
-    VSKIP(MissingInDom::semanticBuild);
     VFETCH(VString, filePath);
     const DomItem file = parse(filePath, importDirs);
     VVERIFY(file.rootZelObject(GoTo::MostLikely));
@@ -213,7 +210,6 @@ void TestDomItem::crashes()
 
 void TestDomItem::semanticAnalysis()
 {
-    VSKIP(MissingInDom::semanticBuild);
     const std::shared_ptr<DomEnvironment> envPtrLocal = DomEnvironment::create(
         importDirs, Options(Option::Default), DomCreationOption::WithSemantics);
     DomItem baseItem;
@@ -233,7 +229,6 @@ void TestDomItem::semanticAnalysis()
 
 void TestDomItem::propertyDefinitionScopes()
 {
-    VSKIP(MissingInDom::semanticBuild);
     const std::shared_ptr<DomEnvironment> envPtrLocal = DomEnvironment::create(
         importDirs, Options(Option::Default), DomCreationOption::WithSemantics);
     DomItem root;

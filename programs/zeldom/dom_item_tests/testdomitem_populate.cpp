@@ -68,7 +68,7 @@ VString loadedZeldirOf(const DomItem &mainComponent)
 
 void TestDomItem::populateLazyFileBeforeCommitToBase()
 {
-    VSKIP(MissingInDom::semanticBuildAndImportDependencies);
+    VSKIP(MissingInDom::importDependencies);
     const std::shared_ptr<DomEnvironment> base = baseEnvironment(importDirs);
     const VString testFile = baseDir + u"/NeedsImportPath.zel";
     const std::shared_ptr<DomEnvironment> child = childEnvironment(base);
@@ -95,7 +95,7 @@ void TestDomItem::populateLazyFileBeforeCommitToBase()
 
 void TestDomItem::populateLazyFileAfterCommitToBase()
 {
-    VSKIP(MissingInDom::semanticBuildAndImportDependencies);
+    VSKIP(MissingInDom::importDependencies);
     const std::shared_ptr<DomEnvironment> base = baseEnvironment(importDirs);
     VString testFile = baseDir;
     testFile.append(u"/NeedsImportPath.zel");
@@ -119,7 +119,6 @@ void TestDomItem::populateLazyFileAfterCommitToBase()
 
 void TestDomItem::vyrbug_124799()
 {
-    VSKIP(MissingInDom::semanticBuild);
     const std::shared_ptr<DomEnvironment> base = baseEnvironment(importDirs);
     const VString testFile = VDir::cleanPath(baseDir + u"/propertyBindings.zel");
     VDeferredSharedPointer<const VZelJSScope> populateAfterEnvironmentDestruction;
@@ -239,7 +238,6 @@ void TestDomItem::testAliasResolve()
 
 void TestDomItem::inlineComponents()
 {
-    VSKIP(MissingInDom::semanticBuildAndScriptElements);
     const VString testFile = baseDir + u"/inlineComponents.zel";
     const std::shared_ptr<DomEnvironment> envPtrLocal = DomEnvironment::create(
         VStringList(), Options(Option::SingleThreaded) | Option::NoDependencies,
@@ -266,7 +264,6 @@ void TestDomItem::inlineComponents()
 
 void TestDomItem::doNotCrashOnMissingLogger()
 {
-    VSKIP(MissingInDom::semanticBuild);
     const VString testFile = VDir::cleanPath(baseDir + u"/astComments.zel");
     const DomItem rootObject = rootZelObjectFromFile(testFile, importDirs);
     const DomItem file = rootObject.fileObject(GoTo::Strict);
