@@ -37,25 +37,21 @@
 
 // The JavaScript node kinds whose visit returns whether script building is
 // on, so that the walk skips them while it is off.
-#define VZELDOM_SCRIPT_NODE_KINDS(X)                                                               \
-    X(ArrayPattern)                                                                                \
-    X(ObjectPattern)                                                                               \
-    X(PatternElement)                                                                              \
-    X(PatternProperty)                                                                             \
-    X(NestedExpression) X(ComputedPropertyName) X(ArrayMemberExpression) X(FieldMemberExpression)  \
-        X(NewMemberExpression) X(NewExpression) X(CallExpression) X(PostIncrementExpression)       \
-            X(PostDecrementExpression) X(DeleteExpression) X(VoidExpression) X(TypeOfExpression)   \
-                X(PreIncrementExpression) X(PreDecrementExpression) X(UnaryPlusExpression)         \
-                    X(UnaryMinusExpression) X(TildeExpression) X(NotExpression)                    \
-                        X(BinaryExpression) X(ConditionalExpression) X(CommaExpression) X(Block)   \
-                            X(VariableStatement) X(EmptyStatement) X(IfStatement)                  \
-                                X(DoWhileStatement) X(WhileStatement) X(ForStatement)              \
-                                    X(ForEachStatement) X(ContinueStatement) X(BreakStatement)     \
-                                        X(ReturnStatement) X(YieldExpression) X(SwitchStatement)   \
-                                            X(CaseBlock) X(CaseClauses) X(CaseClause)              \
-                                                X(DefaultClause) X(LabelledStatement)              \
-                                                    X(ThrowStatement) X(TryStatement) X(Catch)     \
-                                                        X(Finally) X(Type) X(TypeAnnotation)
+// clang-format off
+#define VZELDOM_SCRIPT_NODE_KINDS(X) \
+    X(ArrayPattern) X(ObjectPattern) X(PatternElement) X(PatternProperty) X(NestedExpression) \
+    X(ComputedPropertyName) X(ArrayMemberExpression) X(FieldMemberExpression) \
+    X(NewMemberExpression) X(NewExpression) X(CallExpression) X(PostIncrementExpression) \
+    X(PostDecrementExpression) X(DeleteExpression) X(VoidExpression) X(TypeOfExpression) \
+    X(PreIncrementExpression) X(PreDecrementExpression) X(UnaryPlusExpression) \
+    X(UnaryMinusExpression) X(TildeExpression) X(NotExpression) X(BinaryExpression) \
+    X(ConditionalExpression) X(CommaExpression) X(Block) X(VariableStatement) \
+    X(EmptyStatement) X(IfStatement) X(DoWhileStatement) X(WhileStatement) X(ForStatement) \
+    X(ForEachStatement) X(ContinueStatement) X(BreakStatement) X(ReturnStatement) \
+    X(YieldExpression) X(SwitchStatement) X(CaseBlock) X(CaseClauses) X(CaseClause) \
+    X(DefaultClause) X(LabelledStatement) X(ThrowStatement) X(TryStatement) X(Catch) \
+    X(Finally) X(Type) X(TypeAnnotation)
+// clang-format on
 
 namespace VZelJS {
 namespace Dom {

@@ -3,6 +3,8 @@
 
 #include "testdomitem.h"
 
+#include "zeldommocktree.h"
+
 #include "zeldom/vzeldomcompare.h"
 #include "zeldom/vzeldomerrormessage.h"
 #include "zeldom/vzeldomfieldfilter.h"
@@ -40,22 +42,6 @@ ErrorGroups myErrors()
     return groups;
 }
 
-// A mock object at path with "val1" = val1, "val2" = val1 + 1 and the nested
-// objects, each stored under the name of the last component of its path.
-MockObject mockObject(const Path &path, int val1, std::initializer_list<MockObject> nested = {},
-                      const VMap<VString, VCborValue> &extraValues = {})
-{
-    VMap<VString, MockObject> objects;
-    for (const MockObject &o : nested) {
-        const std::pair<VString, MockObject> named = o.asStringPair();
-        objects.insert(named.first, named.second);
-    }
-    VMap<VString, VCborValue> values = extraValues;
-    values.insert(VString(u"val1"), VCborValue(val1));
-    values.insert(VString(u"val2"), VCborValue(val1 + 1));
-    return MockObject(path, objects, values);
-}
-
 // An integer read from a value: integers unchanged, doubles truncated,
 // anything else 0.
 vint64 integerOf(const VCborValue &v)
@@ -79,45 +65,13 @@ void TestDomItem::initTestCase()
     if (!canonicalBaseDir.isEmpty())
         baseDir = canonicalBaseDir;
     importDirs = VStringList{baseDir, VLibraryInfo::path(VLibraryInfo::LibraryPath(7))};
-    universePtr = std::make_shared<DomUniverse>(VString(u"dummyUniverse"));
-    envPtr =
-        std::make_shared<DomEnvironment>(VList<VString>(), DomEnvironment::Option::SingleThreaded,
-                                         DomCreationOption::Plain, universePtr);
-    env = DomItem(envPtr);
-
-    const Path obj1 = Path::fromField(u"obj1");
-    const Path obj2 = Path::fromField(u"obj2");
-    const Path map = Path::fromField(u"map");
-    const Path mmapA = Path::fromField(u"mmap").withKey(u"a");
-    const Path list = Path::fromField(u"list");
-
-    VMap<VString, MockObject> objects;
-    for (const MockObject &o :
-         {mockObject(obj1, 1, {mockObject(obj1.withField(u"obj1_2"), 3)}),
-          mockObject(obj2, 7,
-                     {mockObject(obj2.withField(u"obj2_2"), 5, {},
-                                 {{VString(u"valX"), VCborValue(VString(u"pippo"))}})})}) {
-        const std::pair<VString, MockObject> named = o.asStringPair();
-        objects.insert(named.first, named.second);
-    }
-    VMap<VString, MockObject> mapAB;
-    for (const MockObject &o :
-         {mockObject(map.withKey(u"a"), 10), mockObject(map.withKey(u"b"), 12)})
-        mapAB.insert(o.asStringPair().first, o);
-    VMultiMap<VString, MockObject> mmap;
-    mmap.insert(VString(u"a"), mockObject(mmapA.withIndex(0), 14));
-    mmap.insert(VString(u"a"), mockObject(mmapA.withIndex(1), 16));
-    const VList<MockObject> listObjects{mockObject(list.withIndex(0), 18),
-                                        mockObject(list.withIndex(1), 20)};
-
-    mockOwnerPtr = std::make_shared<MockOwner>(
-        Path::fromRoot(u"env").withField(u"testOwner"), 0, objects,
-        VMap<VString, VCborValue>{{VString(u"val1"), VCborValue(9)}},
-        VMap<VString, VMap<VString, MockObject>>{{VString(u"map"), mapAB}},
-        VMap<VString, VMultiMap<VString, MockObject>>{{VString(u"mmap"), mmap}},
-        VMap<VString, VList<MockObject>>{{VString(u"list"), listObjects}});
-    envPtr->setExtraOwningItem(VString(u"testOwner"), mockOwnerPtr);
-    tOwner = env.field(u"testOwner");
+    // The mock owner tree the DOM's unit tests share.
+    ZelDomTest::MockTree tree = ZelDomTest::makeMockTree();
+    universePtr = std::move(tree.universePtr);
+    envPtr = std::move(tree.envPtr);
+    env = std::move(tree.env);
+    mockOwnerPtr = std::move(tree.mockOwnerPtr);
+    tOwner = std::move(tree.tOwner);
 }
 
 void TestDomItem::testList()
