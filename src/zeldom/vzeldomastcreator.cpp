@@ -905,8 +905,9 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
 
 void VZelDomAstCreator::endVisit(FunctionDeclaration *fDef)
 {
+    // A declaration nested in script code is a function expression.
     if (fDef != m_currentMethod || m_nestedFunctionDepth > 1) {
-        --m_nestedFunctionDepth;
+        endVisit(static_cast<FunctionExpression *>(fDef));
         return;
     }
     m_currentMethod = nullptr;
@@ -914,10 +915,8 @@ void VZelDomAstCreator::endVisit(FunctionDeclaration *fDef)
     if (!topOpenedBy(fDef))
         return;
     FileLocations::ensure(currentNodeEl().fileLocations, Path::fromField(u"body"));
-    // The script elements of the body, return type and parameters would be
-    // handed over here; this builder makes none.
     if (m_enableScriptExpressions)
-        disableScriptElements();
+        endVisitMethodScripts(fDef);
 }
 
 // ---- enumerations, inline components and annotations
