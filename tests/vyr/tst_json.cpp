@@ -83,6 +83,7 @@ public:
     void nestingLimit();
     void paddingOrNot();
     void parseOnManyThreads();
+    void nearTextsReadApart();
     void copiesAreSnapshots();
     void arrayOperations();
     void variants();
@@ -111,6 +112,7 @@ public:
     V_SLOT(nestingLimit)
     V_SLOT(paddingOrNot)
     V_SLOT(parseOnManyThreads)
+    V_SLOT(nearTextsReadApart)
     V_SLOT(copiesAreSnapshots)
     V_SLOT(arrayOperations)
     V_SLOT(variants)
@@ -646,6 +648,37 @@ void TestJson::parseOnManyThreads()
     for (std::thread &th : threads)
         th.join();
     VCOMPARE(good, (std::vector<int>{200, 200, 200, 200}));
+}
+
+void TestJson::nearTextsReadApart()
+{
+    // Member names and short string values are shared from caches keyed by
+    // their bytes: texts of every length up to 40 that differ in one byte
+    // come back as they were written, read from the middle of a message (room
+    // for a sixteen-byte read after the quote) and from its end.
+    const std::string padding(20, ' ');
+    for (size_t length = 1; length <= 40; ++length) {
+        std::string a;
+        for (size_t k = 0; k < length; ++k)
+            a += char('a' + (k * 7) % 26);
+        for (size_t at = 0; at < length; ++at) {
+            std::string b = a;
+            b[at] = 'Z';
+            for (const std::string *text : {&a, &b}) {
+                for (const std::string &tail : {std::string(), padding}) {
+                    const std::string object = "{\"" + *text + "\":\"" + *text + "\"}";
+                    const std::string array = "[\"" + *text + "\",0]";
+                    for (const std::string &message : {object, array}) {
+                        const std::string input = message + tail;
+                        const VJsonDocument doc = VJsonDocument::fromJson(
+                            VByteArray(input.data(), vsizetype(input.size())));
+                        VCOMPARE(doc.toJson(VJsonDocument::Compact),
+                                 VByteArray(message.data(), vsizetype(message.size())));
+                    }
+                }
+            }
+        }
+    }
 }
 
 void TestJson::copiesAreSnapshots()
