@@ -84,6 +84,7 @@ public:
     void paddingOrNot();
     void parseOnManyThreads();
     void nearTextsReadApart();
+    void manyDistinctTexts();
     void copiesAreSnapshots();
     void arrayOperations();
     void variants();
@@ -113,6 +114,7 @@ public:
     V_SLOT(paddingOrNot)
     V_SLOT(parseOnManyThreads)
     V_SLOT(nearTextsReadApart)
+    V_SLOT(manyDistinctTexts)
     V_SLOT(copiesAreSnapshots)
     V_SLOT(arrayOperations)
     V_SLOT(variants)
@@ -229,6 +231,17 @@ void TestJson::membersInKeyOrder()
     const VJsonObject parsed =
         VJsonDocument::fromJson(VByteArray(text.data(), vsizetype(text.size()))).object();
     VCOMPARE(parsed, o);
+    // Read in insertion order, the members come out in key order as well.
+    std::string unordered = "{";
+    for (size_t i = 0; i < insertionOrder.size(); ++i) {
+        unordered += i ? ",\"" : "\"";
+        unordered += insertionOrder[i] + "\":" + std::to_string(i + 1);
+    }
+    unordered += "}";
+    const VJsonObject read =
+        VJsonDocument::fromJson(VByteArray(unordered.data(), vsizetype(unordered.size()))).object();
+    VCOMPARE(read.keys(), expectedKeys);
+    VCOMPARE(read, o);
     for (const std::string &k : keyOrder) {
         const VString key = VString::fromUtf8(k.data(), vsizetype(k.size()));
         VVERIFY2(o.contains(key) && o.contains(k.c_str()), k.c_str());
@@ -679,6 +692,28 @@ void TestJson::nearTextsReadApart()
             }
         }
     }
+}
+
+void TestJson::manyDistinctTexts()
+{
+    // More distinct short names and values than the reader keeps for the
+    // process: those past its bounds are read as well, on two threads.
+    std::vector<int> good(2, 0);
+    const auto readAll = [&good](int t) {
+        for (int i = 0; i < 6000; ++i) {
+            const std::string tag = std::to_string(t) + "-" + std::to_string(i);
+            const std::string text = "{\"name-" + tag + "\":\"value-" + tag + "\"}";
+            const VJsonObject o =
+                VJsonDocument::fromJson(VByteArray(text.data(), vsizetype(text.size()))).object();
+            const std::string key = "name-" + tag;
+            if (o.size() == 1 && o.value(key.c_str()).toString().toStdString() == "value-" + tag)
+                ++good[size_t(t)];
+        }
+    };
+    std::thread other(readAll, 1);
+    readAll(0);
+    other.join();
+    VCOMPARE(good, (std::vector<int>{6000, 6000}));
 }
 
 void TestJson::copiesAreSnapshots()

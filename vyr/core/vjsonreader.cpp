@@ -8,10 +8,12 @@
 //   array, whose nodes are recycled with their storage;
 // - member names repeat from message to message ("jsonrpc", "id", "params",
 //   ...): short ones are kept once per process in blocks that are never freed,
-//   so a name costs neither an allocation nor a reference count; short string
-//   values are shared from a per-thread cache;
+//   so a name costs neither an allocation nor a reference count; so are short
+//   string values, which repeat as much ("2.0", method names, document URIs),
+//   up to a bound, past which they are shared from a per-thread cache;
+// - names and short strings are found with one sixteen-byte read;
 // - strings are decoded from UTF-8 (and their escapes) to UTF-16 in one pass,
-//   ASCII eight bytes at a time.
+//   ASCII sixteen bytes at a time.
 
 #include "vyr/core/vjson_p.h"
 #include "vyr/core/vjsondocument.h"
@@ -84,8 +86,12 @@ inline unsigned specialMask(__m128i bytes) noexcept
 // a text cache (their order in memory, padded with zeros).
 template<class Words> inline Words shortTextWords(__m128i bytes, unsigned len) noexcept
 {
-    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i kept = _mm_and_si128(bytes, _mm_cmplt_epi8(index, _mm_set1_epi8(char(len))));
+    // Sixteen bytes read from 16 - len give the mask of the first len.
+    alignas(32) static constexpr unsigned char masks[32] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                            0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                            0xff, 0xff, 0xff, 0xff};
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i *>(masks + 16 - len));
+    const __m128i kept = _mm_and_si128(bytes, mask);
     Words w;
     w.a = vuint64(_mm_cvtsi128_si64(kept));
     w.b = vuint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(kept, kept)));
@@ -93,13 +99,18 @@ template<class Words> inline Words shortTextWords(__m128i bytes, unsigned len) n
 }
 #endif
 
-// ---- Member names kept once per process -----------------------------------
+// ---- Member names and short values kept once per process -------------------
 
 constexpr size_t maxKeptKeyLength = 32;
+constexpr size_t maxKeptValueLength = 96;
 
 // Names are kept until there are this many; later new names are decoded per
 // message, as every name longer than maxKeptKeyLength is.
 constexpr size_t maxKeptKeys = 4096;
+
+// Values are kept until there are this many (at most about 400 KB); later new
+// ones are reference-counted strings of their own, shared per thread.
+constexpr size_t maxKeptValues = 1024;
 
 // A block that is never freed nor written: copies of its string count nothing.
 VString permanentString(const char *ascii, size_t n)
@@ -114,10 +125,12 @@ VString permanentString(const char *ascii, size_t n)
     return vStaticString(d);
 }
 
-class KeptKeys
+class KeptTexts
 {
 public:
-    // The kept string of an ASCII name without escapes; null when the table is full.
+    explicit KeptTexts(size_t limit) : limit(limit) {}
+
+    // The kept string of an ASCII text without escapes; null when the table is full.
     VString get(const char *bytes, size_t n)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -125,7 +138,7 @@ public:
         const auto it = table.find(key);
         if (it != table.end())
             return it->second;
-        if (table.size() >= maxKeptKeys)
+        if (table.size() >= limit)
             return VString();
         VString text = permanentString(bytes, n);
         table.emplace(key, text);
@@ -133,21 +146,28 @@ public:
     }
 
 private:
+    const size_t limit;
     std::mutex mutex;
     std::unordered_map<std::string, VString> table;
 };
 
-KeptKeys &keptKeys()
+// Never destroyed: their strings live on.
+KeptTexts &keptKeys()
 {
-    static KeptKeys *keys = new KeptKeys; // never destroyed: its strings live on
+    static KeptTexts *keys = new KeptTexts(maxKeptKeys);
     return *keys;
 }
 
-// Per-thread direct-mapped caches of short ASCII texts without escapes: the
-// front of the kept names, and of string values, which repeat from message to
-// message as much ("2.0", method names, document URIs). A cached value is
-// shared by reference count; a miss replaces the slot.
-template<size_t MaxLength, bool Kept> class TextCache
+KeptTexts &keptValues()
+{
+    static KeptTexts *values = new KeptTexts(maxKeptValues);
+    return *values;
+}
+
+// Per-thread direct-mapped caches of short ASCII texts without escapes, in
+// front of the kept names and values: a lookup there takes a lock. A text
+// that is not kept is shared by reference count; a miss replaces the slot.
+template<size_t MaxLength, KeptTexts &(*kept)()> class TextCache
 {
 public:
     static constexpr size_t maxLength = MaxLength;
@@ -188,9 +208,7 @@ public:
 private:
     [[gnu::noinline]] static const VString &fill(Slot &slot, const char *bytes, size_t n, Words w)
     {
-        VString text;
-        if constexpr (Kept)
-            text = keptKeys().get(bytes, n);
+        VString text = kept().get(bytes, n);
         if (text.isNull())
             text = VString::fromLatin1(bytes, vsizetype(n));
         slot.text = std::move(text);
@@ -245,9 +263,9 @@ private:
     Slot slots[slotCount];
 };
 
-using KeyCache = TextCache<maxKeptKeyLength, true>;
+using KeyCache = TextCache<maxKeptKeyLength, keptKeys>;
 // Values up to the length of a typical document URI.
-using ValueCache = TextCache<96, false>;
+using ValueCache = TextCache<maxKeptValueLength, keptValues>;
 
 // ---- The reader -----------------------------------------------------------
 
