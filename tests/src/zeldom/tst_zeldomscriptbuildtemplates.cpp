@@ -29,94 +29,37 @@
 using namespace VZelJS;
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;
-using ZelDomTest::lines;
+using ZelDomScriptDump::bindingPath;
+using ZelDomScriptDump::Doc;
+using ZelDomScriptDump::dumpBinding;
+using ZelDomScriptDump::lines;
+using ZelDomScriptDump::prefix;
 
 namespace {
-
-// The code of a row is the value of the binding x, on the document's second
-// line at column 8 (offset 14); a binding y follows.
-const char16_t *const prefix = u"Item {\n    x: ";
-const ZelDomTest::ScriptDump dumper{14, 8};
 
 // A folder that does not exist: the document's own folder brings no types.
 const VString docPath = u"/nonexistent-template-build-test/doc/Main.zel"_s;
 
-const Path bindingPath = Path::fromString(u".components[\"\"][0].objects[0].bindings[\"x\"][0]");
-
 const VString stopped = u"Could not build the script elements of this document from here on"_s;
-
-struct Doc
-{
-    std::shared_ptr<DomEnvironment> env;
-    std::shared_ptr<ZelFile> file;
-    DomItem item;
-
-    const ZelObject &root() const
-    {
-        return valueFromMultimap(std::as_const(*file).components(), VString(), 0)
-            ->objects()
-            .first();
-    }
-    const Binding &binding(const VString &name) const { return *root().bindings().constFind(name); }
-    FileLocations::Tree node(const Path &p) const
-    {
-        return FileLocations::find(file->fileLocationsTree(), p);
-    }
-    VStringList messages() const
-    {
-        VStringList res;
-        DomItem(env)
-            .copy(env->zelFileWithPath(file->canonicalFilePath()))
-            .iterateErrors(
-                [&res](const DomItem &, const ErrorMessage &m) {
-                    res.append(m.message);
-                    return true;
-                },
-                true);
-        return res;
-    }
-    // The dump of the script element of binding x, or why there is none.
-    VString dumpX() const
-    {
-        const DomItem element = item.path(bindingPath).field(u"value").field(u"scriptElement");
-        if (!element)
-            return u"(no script element)"_s;
-        VString out;
-        dumper.item(element, node(bindingPath.withField(u"value")), u"scriptElement"_s, 0, out);
-        return out;
-    }
-};
-
-Doc makeDoc(const VString &code, DomCreationOption option)
-{
-    Doc d;
-    d.env = std::make_shared<DomEnvironment>(
-        VList<VString>(),
-        DomEnvironment::Option::SingleThreaded | DomEnvironment::Option::NoDependencies, option);
-    d.file = std::make_shared<ZelFile>(docPath, code);
-    d.env->addZelFile(d.file, AddOption::Overwrite);
-    d.item = DomItem(d.env).copy(d.file);
-    return d;
-}
 
 // The document builder walking alone, with script building on.
 Doc buildAlone(const VString &code,
                const std::function<void(VZelDomAstCreator &)> &prepare = nullptr)
 {
-    Doc d = makeDoc(code, DomCreationOption::PlainNoComments);
-    VZelDomAstCreator creator{MutableDomItem(d.item)};
-    creator.setScriptExpressionsEnabled(true);
-    if (prepare)
-        prepare(creator);
-    if (AST::UiProgram *program = d.file->ast())
-        AST::Node::accept(program, &creator);
-    return d;
+    return ZelDomScriptDump::build(code, prepare);
 }
 
 // The scope-aware pair, as a document loaded for semantic analysis is built.
 Doc buildWithScopes(const VString &code)
 {
-    Doc d = makeDoc(code, DomCreationOption::WithSemantics);
+    Doc d;
+    d.env = std::make_shared<DomEnvironment>(VList<VString>(),
+                                             DomEnvironment::Option::SingleThreaded |
+                                                 DomEnvironment::Option::NoDependencies,
+                                             DomCreationOption::WithSemantics);
+    d.file = std::make_shared<ZelFile>(docPath, code);
+    d.env->addZelFile(d.file, AddOption::Overwrite);
+    d.item = DomItem(d.env).copy(d.file);
     d.env->populateFromZelFile(MutableDomItem(d.item));
     return d;
 }
@@ -301,13 +244,13 @@ void TestZelDomScriptBuildTemplates::elements()
 
     const Doc alone = buildAlone(document);
     VCOMPARE(alone.file->isValid(), true);
-    VCOMPARE(alone.dumpX(), expected);
+    VCOMPARE(dumpBinding(alone), expected);
     // Building goes on after the binding.
     VVERIFY(alone.binding(u"y"_s).scriptExpressionValue()->scriptElement());
     VCOMPARE(alone.messages(), VStringList());
 
     const Doc withScopes = buildWithScopes(document);
-    VCOMPARE(withScopes.dumpX(), expected);
+    VCOMPARE(dumpBinding(withScopes), expected);
     VVERIFY(withScopes.binding(u"y"_s).scriptExpressionValue()->scriptElement());
     VVERIFY(!withScopes.messages().contains(stopped));
 }
