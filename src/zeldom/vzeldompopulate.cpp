@@ -1,6 +1,5 @@
 #include "zeldom/vzeldomastcreator.h"
 #include "zeldom/vzeldomcommentcollector.h"
-#include "zeldom/vzeldomerrormessage.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomlogging.h"
 #include "zeldom/vzeldomscopeawarebuilder.h"
@@ -8,7 +7,6 @@
 
 #include "vyr/core/vlogging.h"
 #include "vyr/zel/vzeljsast.h"
-#include "vyr/zel/vzeljsdiagnosticmessage.h"
 #include "vyr/zelcompiler/vzeljsimporter.h"
 #include "vyr/zelcompiler/vzeljslogger.h"
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
@@ -20,31 +18,6 @@
 
 namespace VZelJS {
 namespace Dom {
-
-namespace {
-
-const ErrorGroups &semanticAnalysisErrors()
-{
-    static const ErrorGroups groups{ErrorGroup("Dom"), ErrorGroup("ZelFile"),
-                                    ErrorGroup("SemanticAnalysis")};
-    return groups;
-}
-
-// What the import visitor and the type resolver found while the document was
-// built: added to the document like the builder's own messages, each with
-// the document's file and its own location.
-void addFindings(const MutableDomItem &zelFile, const VZelJSLogger &logger)
-{
-    const VString filePath = zelFile.canonicalFilePath();
-    for (const LoggerMessage &m : logger.messages()) {
-        // A finding never ends the process.
-        const VyrMsgType type = m.type == VtFatalMsg ? VtCriticalMsg : m.type;
-        zelFile.addError(semanticAnalysisErrors().errorMessage(
-            DiagnosticMessage(type, m.loc, m.message), Path(), filePath));
-    }
-}
-
-} // namespace
 
 void DomEnvironment::populateFromZelFile(const MutableDomItem &zelFile)
 {
@@ -98,7 +71,6 @@ void DomEnvironment::populateWithSemantics(const MutableDomItem &zelFile,
 
     auto resolver = std::make_shared<VZelJSTypeResolver>(analysis.m_importer.get());
     resolver->init(&builder->importVisitor(), nullptr);
-    addFindings(zelFile, *logger);
     file->ensurePopulated();
     file->setTypeResolver(resolver, analysis.m_importer, analysis.m_mapper, logger);
     builder.reset();

@@ -1,7 +1,8 @@
 // The messages of a document filled on first use under semantic analysis:
 // loaded into an environment, the document is filled when its errors are
-// first read, and that read finds the parser's, the builder's and the import
-// visitor's messages on the document, each with its file and location.
+// first read, and that read finds the parser's and the builder's messages on
+// the document, each with its file and location. The import visitor's
+// findings stay in the build's own logger, as with any build.
 
 #include "zeldom/vzeldomerrormessage.h"
 #include "zeldom/vzeldomexternalitems.h"
@@ -96,17 +97,12 @@ void TestZelDomDeferredFill::messagesOnFirstRead_data()
     const VString idWarning =
         u"1:1 Warning id attributes should only be a lower case letter followed by letters, "
         u"numbers or underscore, not Root"_s;
-    // No import provides the root object's type: the import visitor says so
-    // at the type's name.
-    const VString itemNotFound =
-        u"1:1 Warning Item was not found. Did you add all imports and dependencies?"_s;
-    VTest::newRow("builder warning")
-        << u"Item {\n    id: Root\n}"_s << VStringList{itemNotFound, idWarning};
+    VTest::newRow("builder warning") << u"Item {\n    id: Root\n}"_s << VStringList{idWarning};
     // The parser repairs the missing operand at the end of line 3 and says
     // so; the repaired document is filled.
     VTest::newRow("syntax error") << u"Item {\n    id: Root\n    x: 1 +\n    y: 2\n}"_s
                                   << VStringList{u"3:11 Error Expected token `identifier`"_s,
-                                                 itemNotFound, idWarning};
+                                                 idWarning};
 }
 
 void TestZelDomDeferredFill::messagesOnFirstRead()
@@ -132,20 +128,18 @@ void TestZelDomDeferredFill::messagesOnFirstRead()
 
 void TestZelDomDeferredFill::findingsOfTheImportVisitor()
 {
-    // A type that no import provides: the import visitor's finding is on the
-    // document, at the type's name, as the builder's messages are; the plain
-    // build, which resolves no types, has none.
-    const VString code = u"Item {\n    Bogus {}\n}"_s;
+    // A type that no import provides: the import visitor's finding stays in
+    // the build's logger, so the filled document carries the same messages as
+    // the plain build, which resolves no types.
+    const VString code = u"Item {\n    id: Root\n    Bogus {}\n}"_s;
     const Loaded semantic = load(code, DomCreationOption::WithSemantics);
     const VStringList messages = semantic.messages();
-    VVERIFY2(messages.contains(
-                 u"2:5 Warning Bogus was not found. Did you add all imports and dependencies?"_s),
+    VVERIFY(semantic.file->isPopulated());
+    VVERIFY2(!messages.join(u"\n"_s).contains(u"was not found"_s),
              messages.join(u" | "_s).toUtf8().constData());
-    // Added once, however often the errors are read.
-    VCOMPARE(semantic.messages(), messages);
-
     const Loaded plain = load(code, DomCreationOption::Plain);
-    VCOMPARE(plain.messages(), VStringList());
+    VCOMPARE(messages, plain.messages());
+    VCOMPARE(messages.size(), 1);
 }
 
 VTEST_MAIN(TestZelDomDeferredFill)
