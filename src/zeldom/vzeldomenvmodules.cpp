@@ -182,9 +182,9 @@ DomEnvironment::moduleIndexWithUri(const DomItem &self, const VString &uri, int 
     const std::shared_ptr<LoadInfo> record =
         newPath ? std::make_shared<LoadInfo>(newPath) : nullptr;
     {
-        // The index and its load record appear together: a thread that finds
-        // the index also finds its record. The path is new with the index, so
-        // no earlier record is replaced.
+        // The index and its load record appear together: a thread that
+        // finds the index (two documents importing the same module at once)
+        // also finds the record to wait on.
         std::lock_guard<std::mutex> lock(mutex());
         VMap<int, std::shared_ptr<ModuleIndex>> &inner = m_moduleIndexWithUri[uri];
         if (const std::shared_ptr<ModuleIndex> stored = inner.value(majorVersion))
