@@ -11,6 +11,8 @@
 #include "vyr/zel/vzeljsast.h"
 #include "vyr/zel/vzeljsengine.h"
 
+#include <algorithm>
+
 namespace VZelJS {
 namespace Dom {
 
@@ -30,7 +32,14 @@ bool isLineBreak(char16_t c)
     return c == u'\n' || c == u'\r';
 }
 
-using Ranges = std::map<vint64, ElementRef>;
+using Ranges = AstRangesVisitor::Ranges;
+
+// The first entry at or after the offset.
+Ranges::const_iterator firstAtOrAfter(const Ranges &ranges, vint64 offset)
+{
+    return std::lower_bound(ranges.begin(), ranges.end(), offset,
+                            [](const AstRangesVisitor::Range &r, vint64 o) { return r.first < o; });
+}
 
 // The item a key of a file-location tree leads to from the item of its
 // parent node. Those keys are plain fields, indexes and keys: they are
@@ -67,10 +76,11 @@ public:
     CommentLinker(VStringView code, ElementRef &commentedElement, vint64 &lastPostCommentPostEnd,
                   const AstRangesVisitor &ranges, SourceLocation commentLocation)
         : m_code(code), m_commentedElement(commentedElement),
-          m_lastPostCommentPostEnd(lastPostCommentPostEnd), m_starts(ranges.starts),
-          m_ends(ranges.ends), m_location(commentLocation),
-          m_startElement(m_starts.lower_bound(commentLocation.offset)),
-          m_endElement(m_ends.lower_bound(vint64(commentLocation.offset) + commentLocation.length))
+          m_lastPostCommentPostEnd(lastPostCommentPostEnd), m_ranges(ranges),
+          m_starts(ranges.starts), m_ends(ranges.ends), m_location(commentLocation),
+          m_startElement(firstAtOrAfter(m_starts, commentLocation.offset)),
+          m_endElement(
+              firstAtOrAfter(m_ends, vint64(commentLocation.offset) + commentLocation.length))
     {}
 
     void linkCommentWithElement()
@@ -162,9 +172,9 @@ private:
         m_postEnd = pos;
     }
 
-    void choose(const ElementRef &element, CommentPlacement placement)
+    void choose(const AstRangesVisitor::Range &range, CommentPlacement placement)
     {
-        m_commentedElement = element;
+        m_commentedElement = m_ranges.candidate(range);
         m_placement = placement;
         m_chosen = true;
     }
@@ -184,7 +194,7 @@ private:
         if (i < 0)
             i = 0;
         if (i <= preceding->first || i < m_lastPostCommentPostEnd || m_endElement == m_ends.end()) {
-            choose(preceding->second, CommentPlacement::Post);
+            choose(*preceding, CommentPlacement::Post);
             m_lastPostCommentPostEnd = m_postEnd + 1;
         }
     }
@@ -195,9 +205,9 @@ private:
             return;
         if (m_startElement != m_starts.end() &&
             (m_endElement == m_ends.end() || m_endElement->first > m_startElement->first))
-            choose(m_startElement->second, CommentPlacement::Pre);
+            choose(*m_startElement, CommentPlacement::Pre);
         else if (m_startElement == m_starts.begin())
-            choose(m_startElement->second, CommentPlacement::Pre);
+            choose(*m_startElement, CommentPlacement::Pre);
     }
 
     void checkElementInside()
@@ -205,20 +215,21 @@ private:
         if (m_chosen || m_starts.empty())
             return;
         if (m_startElement == m_starts.begin()) {
-            choose(m_startElement->second, CommentPlacement::Pre);
+            choose(*m_startElement, CommentPlacement::Pre);
             return;
         }
         const auto enclosingStart = std::prev(m_startElement);
         if (m_endElement == m_ends.end() ||
-            enclosingStart->second.size <= m_endElement->second.size)
-            choose(enclosingStart->second, CommentPlacement::Pre);
+            m_ranges.candidate(*enclosingStart).size <= m_ranges.candidate(*m_endElement).size)
+            choose(*enclosingStart, CommentPlacement::Pre);
         else
-            choose(m_endElement->second, CommentPlacement::Pre);
+            choose(*m_endElement, CommentPlacement::Pre);
     }
 
     VStringView m_code;
     ElementRef &m_commentedElement;
     vint64 &m_lastPostCommentPostEnd;
+    const AstRangesVisitor &m_ranges;
     const Ranges &m_starts;
     const Ranges &m_ends;
     SourceLocation m_location;
@@ -265,8 +276,47 @@ bool AstRangesVisitor::shouldSkipRegion(const DomItem &item, FileLocationRegion 
     }
 }
 
+void AstRangesVisitor::record(vint64 start, vint64 end, ElementRef &&ref)
+{
+    const auto index = vint32(m_candidates.size());
+    m_candidates.push_back(std::move(ref));
+    starts.emplace_back(start, index);
+    ends.emplace_back(end, index);
+}
+
+void AstRangesVisitor::finish()
+{
+    // Stable: of the candidates recorded for one offset the first stays.
+    const auto byOffset = [](const Range &a, const Range &b) { return a.first < b.first; };
+    const auto sameOffset = [](const Range &a, const Range &b) { return a.first == b.first; };
+    for (Ranges *r : {&starts, &ends}) {
+        std::stable_sort(r->begin(), r->end(), byOffset);
+        r->erase(std::unique(r->begin(), r->end(), sameOffset), r->end());
+    }
+}
+
+Path AstRangesVisitor::pathOf(const RegionRef &r) const
+{
+    if (r.located < 0)
+        return r.path;
+    std::vector<const Path *> steps;
+    for (int i = r.located; i >= 0; i = m_locatedPaths[size_t(i)].parent)
+        steps.push_back(&m_locatedPaths[size_t(i)].key);
+    Path res;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+        res = res.withPath(**it);
+    return res;
+}
+
 void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::Tree &tree,
                                      const Path &path)
+{
+    m_locatedPaths.push_back(LocatedPath{path, -1});
+    addItemRanges(item, tree, int(m_locatedPaths.size()) - 1);
+}
+
+void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::Tree &tree,
+                                     int located)
 {
     if (!tree) {
         if (item)
@@ -280,16 +330,17 @@ void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::T
             if (shouldSkipRegion(item, it.key()))
                 continue;
             const SourceLocation loc = it.value();
-            const ElementRef ref{RegionRef{path, it.key()}, vint64(loc.length)};
-            starts.try_emplace(vint64(loc.offset), ref);
-            ends.try_emplace(vint64(loc.offset) + loc.length, ref);
+            record(vint64(loc.offset), vint64(loc.offset) + loc.length,
+                   ElementRef{RegionRef{Path(), it.key(), located}, vint64(loc.length)});
         }
     }
     const auto &subItems = tree->subItems();
     for (auto it = subItems.begin(); it != subItems.end(); ++it) {
         const DomItem child = locatedChild(item, it.key());
-        if (child)
-            addItemRanges(child, it.value(), path.withPath(it.key()));
+        if (!child)
+            continue;
+        m_locatedPaths.push_back(LocatedPath{it.key(), located});
+        addItemRanges(child, it.value(), int(m_locatedPaths.size()) - 1);
     }
 }
 
@@ -301,9 +352,7 @@ void AstRangesVisitor::addNodeRanges(Node *rootNode)
 void AstRangesVisitor::addSourceLocations(Node *n, vint64 start, vint64 end,
                                           CommentAnchor commentAnchor)
 {
-    const ElementRef ref{NodeRef{n, commentAnchor}, end - start};
-    starts.try_emplace(start, ref);
-    ends.try_emplace(end, ref);
+    record(start, end, ElementRef{NodeRef{n, commentAnchor}, end - start});
 }
 
 void AstRangesVisitor::addSourceLocations(Node *n, SourceLocation sourceLocation)
@@ -445,6 +494,7 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
     if (root)
         ranges.addItemRanges(root, m_fileLocations, Path());
     ranges.addNodeRanges(rootNode);
+    ranges.finish();
     const VStringView code = engine->code();
     vint64 lastPostCommentPostEnd = 0;
     for (const SourceLocation &location : engine->comments()) {
@@ -468,19 +518,21 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
             comment = Comment(comment.rawComment(), comment.location(), comment.newlinesBefore(),
                               CommentPlacement::Pre);
         }
-        storeComment(element, comment, astComments);
+        storeComment(element, comment, astComments, ranges);
     }
 }
 
 void CommentCollector::storeComment(const ElementRef &element, const Comment &comment,
-                                    const std::shared_ptr<AstComments> &astComments)
+                                    const std::shared_ptr<AstComments> &astComments,
+                                    const AstRangesVisitor &ranges)
 {
     if (const NodeRef *n = std::get_if<NodeRef>(&element.element)) {
         astComments->commentedElements()[AstCommentKey{n->node, n->anchor}].addComment(comment);
         return;
     }
     const RegionRef &r = std::get<RegionRef>(element.element);
-    const MutableDomItem el = m_item.path(r.path);
+    const Path path = ranges.pathOf(r);
+    const MutableDomItem el = m_item.path(path);
     const MutableDomItem added = comment.placement() == CommentPlacement::Post
                                      ? MutableDomItem(el).addPostComment(comment, r.region)
                                      : MutableDomItem(el).addPreComment(comment, r.region);
@@ -488,7 +540,7 @@ void CommentCollector::storeComment(const ElementRef &element, const Comment &co
         return; // the element keeps no region comments: the comment is dropped
     const Path elementPath = el.pathFromOwner();
     const Path addedPath = added.pathFromOwner();
-    const FileLocations::Tree elementNode = FileLocations::ensure(m_fileLocations, r.path);
+    const FileLocations::Tree elementNode = FileLocations::ensure(m_fileLocations, path);
     const FileLocations::Tree commentNode =
         FileLocations::ensure(elementNode, addedPath.mid(elementPath.length()));
     FileLocations::addRegion(commentNode, MainRegion,

@@ -15,9 +15,10 @@
 #include "vyr/core/vset.h"
 #include "vyr/zel/vzeljssourcelocation.h"
 
-#include <map>
 #include <memory>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace VZelJS {
 class Engine;
@@ -31,11 +32,14 @@ struct NodeRef
 };
 
 // A token region of a DOM element: the element's path from the collector's
-// item and the region.
+// item and the region. While the ranges are recorded the path is kept as an
+// entry of the visitor's table of located paths (`located`), and made only
+// for the elements that receive a comment; -1: `path` is the whole path.
 struct RegionRef
 {
     Path path;
     FileLocationRegion region = MainRegion;
+    int located = -1;
 };
 
 // A candidate for attaching comments, with the length of its text.
@@ -52,9 +56,16 @@ struct ElementRef
 
 // Records where the candidates start and end: every node but lists and
 // declarative nodes, and the tokens that take comments of their own.
+//
+// The candidates are kept once, in recording order; `starts` and `ends` are
+// ordered tables of (offset, candidate index), made by finish() from the
+// recorded offsets. An offset keeps the first candidate recorded for it.
 class AstRangesVisitor : public VisitAll
 {
 public:
+    using Range = std::pair<vint64, vint32>;
+    using Ranges = std::vector<Range>;
+
     ~AstRangesVisitor() override;
 
     static const VSet<int> &kindsToSkip();
@@ -83,9 +94,30 @@ public:
     bool visit(AST::UiQualifiedId *el) override;
     using VisitAll::visit;
 
-    std::map<vint64, ElementRef> starts;
-    std::map<vint64, ElementRef> ends;
+    // Orders `starts` and `ends` once everything is recorded.
+    void finish();
+    const ElementRef &candidate(const Range &r) const { return m_candidates[size_t(r.second)]; }
+    // The path of the region's element from the collector's item.
+    Path pathOf(const RegionRef &r) const;
+
+    Ranges starts;
+    Ranges ends;
     bool inType = false;
+
+private:
+    // A step of a located path: the path of a location-tree node from its
+    // parent's node, and the entry of that parent (-1 at the top).
+    struct LocatedPath
+    {
+        Path key;
+        int parent = -1;
+    };
+
+    void record(vint64 start, vint64 end, ElementRef &&ref);
+    void addItemRanges(const DomItem &item, const FileLocations::Tree &tree, int located);
+
+    std::vector<ElementRef> m_candidates;
+    std::vector<LocatedPath> m_locatedPaths;
 };
 
 // Attaches the comments of a syntax tree to its nodes and tokens. Every
@@ -107,7 +139,8 @@ public:
 
 private:
     void storeComment(const ElementRef &element, const Comment &comment,
-                      const std::shared_ptr<AstComments> &astComments);
+                      const std::shared_ptr<AstComments> &astComments,
+                      const AstRangesVisitor &ranges);
 
     MutableDomItem m_item;
     FileLocations::Tree m_fileLocations;
