@@ -69,6 +69,19 @@ DomItem locatedChild(const DomItem &item, const Path &p)
     return it;
 }
 
+// The region comments of a resolved element, to be changed in place; null
+// when the element keeps none, or shows only a copy of them.
+RegionComments *regionCommentsOf(const DomItem &element)
+{
+    const DomItem comments = element.field(u"comments");
+    if (comments.internalKind() != RegionComments::kindValue)
+        return nullptr;
+    const SimpleObjectWrap *w = std::get_if<SimpleObjectWrap>(&comments.itemElement());
+    if (!w || (int(w->base()->options()) & int(SimpleWrapOption::ValueType)))
+        return nullptr;
+    return const_cast<RegionComments *>(w->base()->as<RegionComments>());
+}
+
 // Decides the element and placement of one comment.
 class CommentLinker
 {
@@ -286,37 +299,16 @@ void AstRangesVisitor::record(vint64 start, vint64 end, ElementRef &&ref)
 
 void AstRangesVisitor::finish()
 {
-    // Stable: of the candidates recorded for one offset the first stays.
-    const auto byOffset = [](const Range &a, const Range &b) { return a.first < b.first; };
+    // Candidate indexes grow in recording order: sorted by offset and then
+    // index, the first candidate recorded for an offset leads its run.
     const auto sameOffset = [](const Range &a, const Range &b) { return a.first == b.first; };
     for (Ranges *r : {&starts, &ends}) {
-        std::stable_sort(r->begin(), r->end(), byOffset);
+        std::sort(r->begin(), r->end());
         r->erase(std::unique(r->begin(), r->end(), sameOffset), r->end());
     }
 }
 
-Path AstRangesVisitor::pathOf(const RegionRef &r) const
-{
-    if (r.located < 0)
-        return r.path;
-    std::vector<const Path *> steps;
-    for (int i = r.located; i >= 0; i = m_locatedPaths[size_t(i)].parent)
-        steps.push_back(&m_locatedPaths[size_t(i)].key);
-    Path res;
-    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
-        res = res.withPath(**it);
-    return res;
-}
-
-void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::Tree &tree,
-                                     const Path &path)
-{
-    m_locatedPaths.push_back(LocatedPath{path, -1});
-    addItemRanges(item, tree, int(m_locatedPaths.size()) - 1);
-}
-
-void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::Tree &tree,
-                                     int located)
+void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::Tree &tree)
 {
     if (!tree) {
         if (item)
@@ -325,6 +317,8 @@ void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::T
         return;
     }
     if (item.field(u"comments")) {
+        const int located = int(m_located.size());
+        m_located.push_back(LocatedElement{item, tree});
         const auto &regions = tree->info().regions;
         for (auto it = regions.begin(); it != regions.end(); ++it) {
             if (shouldSkipRegion(item, it.key()))
@@ -337,10 +331,8 @@ void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::T
     const auto &subItems = tree->subItems();
     for (auto it = subItems.begin(); it != subItems.end(); ++it) {
         const DomItem child = locatedChild(item, it.key());
-        if (!child)
-            continue;
-        m_locatedPaths.push_back(LocatedPath{it.key(), located});
-        addItemRanges(child, it.value(), int(m_locatedPaths.size()) - 1);
+        if (child)
+            addItemRanges(child, it.value());
     }
 }
 
@@ -492,7 +484,7 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
     AstRangesVisitor ranges;
     const DomItem root = m_item.item();
     if (root)
-        ranges.addItemRanges(root, m_fileLocations, Path());
+        ranges.addItemRanges(root, m_fileLocations);
     ranges.addNodeRanges(rootNode);
     ranges.finish();
     const VStringView code = engine->code();
@@ -531,18 +523,24 @@ void CommentCollector::storeComment(const ElementRef &element, const Comment &co
         return;
     }
     const RegionRef &r = std::get<RegionRef>(element.element);
-    const Path path = ranges.pathOf(r);
-    const MutableDomItem el = m_item.path(path);
-    const MutableDomItem added = comment.placement() == CommentPlacement::Post
-                                     ? MutableDomItem(el).addPostComment(comment, r.region)
-                                     : MutableDomItem(el).addPreComment(comment, r.region);
-    if (!added.owner())
+    DomItem el;
+    FileLocations::Tree elementNode;
+    if (r.located >= 0) {
+        const AstRangesVisitor::LocatedElement &l = ranges.located(r.located);
+        el = l.item;
+        elementNode = l.node;
+    } else {
+        el = m_item.item().path(r.path, &defaultErrorHandler);
+        elementNode = FileLocations::ensure(m_fileLocations, r.path);
+    }
+    RegionComments *regionComments = regionCommentsOf(el);
+    if (!regionComments)
         return; // the element keeps no region comments: the comment is dropped
-    const Path elementPath = el.pathFromOwner();
-    const Path addedPath = added.pathFromOwner();
-    const FileLocations::Tree elementNode = FileLocations::ensure(m_fileLocations, path);
+    const Path added = comment.placement() == CommentPlacement::Post
+                           ? regionComments->addPostComment(comment, r.region)
+                           : regionComments->addPreComment(comment, r.region);
     const FileLocations::Tree commentNode =
-        FileLocations::ensure(elementNode, addedPath.mid(elementPath.length()));
+        FileLocations::ensure(elementNode, Path::fromField(u"comments").withPath(added));
     FileLocations::addRegion(commentNode, MainRegion,
                              CommentInfo(comment.rawComment(), comment.location()).location);
 }

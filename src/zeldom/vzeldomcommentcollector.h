@@ -32,9 +32,10 @@ struct NodeRef
 };
 
 // A token region of a DOM element: the element's path from the collector's
-// item and the region. While the ranges are recorded the path is kept as an
-// entry of the visitor's table of located paths (`located`), and made only
-// for the elements that receive a comment; -1: `path` is the whole path.
+// item and the region. A candidate recorded from the location tree names its
+// element by its entry in the visitor's table of located elements
+// (`located`), which keeps the element and its location node as they were
+// reached; -1: the element is the one at `path`.
 struct RegionRef
 {
     Path path;
@@ -74,8 +75,8 @@ public:
     static bool shouldSkipRegion(const DomItem &item, FileLocationRegion region);
 
     // The token regions of the item and of everything below it in its
-    // location tree; path is the item's path from the collector's item.
-    void addItemRanges(const DomItem &item, const FileLocations::Tree &tree, const Path &path);
+    // location tree.
+    void addItemRanges(const DomItem &item, const FileLocations::Tree &tree);
     void addNodeRanges(AST::Node *rootNode);
     void addSourceLocations(AST::Node *n, vint64 start, vint64 end, CommentAnchor commentAnchor);
     void addSourceLocations(AST::Node *n, SourceLocation sourceLocation);
@@ -97,27 +98,25 @@ public:
     // Orders `starts` and `ends` once everything is recorded.
     void finish();
     const ElementRef &candidate(const Range &r) const { return m_candidates[size_t(r.second)]; }
-    // The path of the region's element from the collector's item.
-    Path pathOf(const RegionRef &r) const;
+
+    // An element reached while the item ranges were recorded, with its node
+    // of the location tree.
+    struct LocatedElement
+    {
+        DomItem item;
+        FileLocations::Tree node;
+    };
+    const LocatedElement &located(int index) const { return m_located[size_t(index)]; }
 
     Ranges starts;
     Ranges ends;
     bool inType = false;
 
 private:
-    // A step of a located path: the path of a location-tree node from its
-    // parent's node, and the entry of that parent (-1 at the top).
-    struct LocatedPath
-    {
-        Path key;
-        int parent = -1;
-    };
-
     void record(vint64 start, vint64 end, ElementRef &&ref);
-    void addItemRanges(const DomItem &item, const FileLocations::Tree &tree, int located);
 
     std::vector<ElementRef> m_candidates;
-    std::vector<LocatedPath> m_locatedPaths;
+    std::vector<LocatedElement> m_located;
 };
 
 // Attaches the comments of a syntax tree to its nodes and tokens. Every
