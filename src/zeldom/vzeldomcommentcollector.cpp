@@ -69,6 +69,29 @@ DomItem locatedChild(const DomItem &item, const Path &p)
     return it;
 }
 
+// Whether the item shows region comments (a "comments" sub-item). The kinds
+// a document is mostly made of answer from their kind: asking a script
+// expression for a field that it lacks would go through all its fields.
+bool showsRegionComments(const DomItem &item)
+{
+    switch (item.internalKind()) {
+    case DomType::ZelObject:
+    case DomType::Binding:
+    case DomType::PropertyDefinition:
+    case DomType::MethodInfo:
+    case DomType::MethodParameter:
+    case DomType::EnumItem:
+    case DomType::Id:
+    case DomType::Import:
+    case DomType::Pragma:
+        return true;
+    case DomType::ScriptExpression:
+        return false;
+    default:
+        return bool(item.field(u"comments"));
+    }
+}
+
 // The region comments of a resolved element, to be changed in place; null
 // when the element keeps none, or shows only a copy of them.
 RegionComments *regionCommentsOf(const DomItem &element)
@@ -297,6 +320,13 @@ void AstRangesVisitor::record(vint64 start, vint64 end, ElementRef &&ref)
     ends.emplace_back(end, index);
 }
 
+void AstRangesVisitor::reserve(vsizetype candidates)
+{
+    m_candidates.reserve(size_t(candidates));
+    starts.reserve(size_t(candidates));
+    ends.reserve(size_t(candidates));
+}
+
 void AstRangesVisitor::finish()
 {
     // Candidate indexes grow in recording order: sorted by offset and then
@@ -316,10 +346,12 @@ void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::T
                 << "reached item" << item.canonicalPath().toString() << "without locations";
         return;
     }
-    if (item.field(u"comments")) {
+    const auto &regions = tree->info().regions;
+    // A node without regions (a container on the way to its elements) gives
+    // no candidates, whatever the item.
+    if (!regions.isEmpty() && showsRegionComments(item)) {
         const int located = int(m_located.size());
         m_located.push_back(LocatedElement{item, tree});
-        const auto &regions = tree->info().regions;
         for (auto it = regions.begin(); it != regions.end(); ++it) {
             if (shouldSkipRegion(item, it.key()))
                 continue;
@@ -481,13 +513,15 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
 {
     if (!rootNode || !engine || !astComments)
         return;
+    const VStringView code = engine->code();
     AstRangesVisitor ranges;
+    // Code has about one candidate for every few characters.
+    ranges.reserve(code.size() / 4);
     const DomItem root = m_item.item();
     if (root)
         ranges.addItemRanges(root, m_fileLocations);
     ranges.addNodeRanges(rootNode);
     ranges.finish();
-    const VStringView code = engine->code();
     vint64 lastPostCommentPostEnd = 0;
     for (const SourceLocation &location : engine->comments()) {
         ElementRef element;

@@ -95,6 +95,8 @@ public:
     bool visit(AST::UiQualifiedId *el) override;
     using VisitAll::visit;
 
+    // Room for about that many candidates.
+    void reserve(vsizetype candidates);
     // Orders `starts` and `ends` once everything is recorded.
     void finish();
     const ElementRef &candidate(const Range &r) const { return m_candidates[size_t(r.second)]; }
