@@ -11,6 +11,8 @@
 #include "vyr/zel/vzeljsast.h"
 #include "vyr/zel/vzeljsengine.h"
 
+#include <algorithm>
+
 namespace VZelJS {
 namespace Dom {
 
@@ -30,7 +32,14 @@ bool isLineBreak(char16_t c)
     return c == u'\n' || c == u'\r';
 }
 
-using Ranges = std::map<vint64, ElementRef>;
+using Ranges = AstRangesVisitor::Ranges;
+
+// The first entry at or after the offset.
+Ranges::const_iterator firstAtOrAfter(const Ranges &ranges, vint64 offset)
+{
+    return std::lower_bound(ranges.begin(), ranges.end(), offset,
+                            [](const AstRangesVisitor::Range &r, vint64 o) { return r.first < o; });
+}
 
 // The item a key of a file-location tree leads to from the item of its
 // parent node. Those keys are plain fields, indexes and keys: they are
@@ -60,6 +69,42 @@ DomItem locatedChild(const DomItem &item, const Path &p)
     return it;
 }
 
+// Whether the item shows region comments (a "comments" sub-item). The kinds
+// a document is mostly made of answer from their kind: asking a script
+// expression for a field that it lacks would go through all its fields.
+bool showsRegionComments(const DomItem &item)
+{
+    switch (item.internalKind()) {
+    case DomType::ZelObject:
+    case DomType::Binding:
+    case DomType::PropertyDefinition:
+    case DomType::MethodInfo:
+    case DomType::MethodParameter:
+    case DomType::EnumItem:
+    case DomType::Id:
+    case DomType::Import:
+    case DomType::Pragma:
+        return true;
+    case DomType::ScriptExpression:
+        return false;
+    default:
+        return bool(item.field(u"comments"));
+    }
+}
+
+// The region comments of a resolved element, to be changed in place; null
+// when the element keeps none, or shows only a copy of them.
+RegionComments *regionCommentsOf(const DomItem &element)
+{
+    const DomItem comments = element.field(u"comments");
+    if (comments.internalKind() != RegionComments::kindValue)
+        return nullptr;
+    const SimpleObjectWrap *w = std::get_if<SimpleObjectWrap>(&comments.itemElement());
+    if (!w || (int(w->base()->options()) & int(SimpleWrapOption::ValueType)))
+        return nullptr;
+    return const_cast<RegionComments *>(w->base()->as<RegionComments>());
+}
+
 // Decides the element and placement of one comment.
 class CommentLinker
 {
@@ -67,10 +112,11 @@ public:
     CommentLinker(VStringView code, ElementRef &commentedElement, vint64 &lastPostCommentPostEnd,
                   const AstRangesVisitor &ranges, SourceLocation commentLocation)
         : m_code(code), m_commentedElement(commentedElement),
-          m_lastPostCommentPostEnd(lastPostCommentPostEnd), m_starts(ranges.starts),
-          m_ends(ranges.ends), m_location(commentLocation),
-          m_startElement(m_starts.lower_bound(commentLocation.offset)),
-          m_endElement(m_ends.lower_bound(vint64(commentLocation.offset) + commentLocation.length))
+          m_lastPostCommentPostEnd(lastPostCommentPostEnd), m_ranges(ranges),
+          m_starts(ranges.starts), m_ends(ranges.ends), m_location(commentLocation),
+          m_startElement(firstAtOrAfter(m_starts, commentLocation.offset)),
+          m_endElement(
+              firstAtOrAfter(m_ends, vint64(commentLocation.offset) + commentLocation.length))
     {}
 
     void linkCommentWithElement()
@@ -162,9 +208,9 @@ private:
         m_postEnd = pos;
     }
 
-    void choose(const ElementRef &element, CommentPlacement placement)
+    void choose(const AstRangesVisitor::Range &range, CommentPlacement placement)
     {
-        m_commentedElement = element;
+        m_commentedElement = m_ranges.candidate(range);
         m_placement = placement;
         m_chosen = true;
     }
@@ -184,7 +230,7 @@ private:
         if (i < 0)
             i = 0;
         if (i <= preceding->first || i < m_lastPostCommentPostEnd || m_endElement == m_ends.end()) {
-            choose(preceding->second, CommentPlacement::Post);
+            choose(*preceding, CommentPlacement::Post);
             m_lastPostCommentPostEnd = m_postEnd + 1;
         }
     }
@@ -195,9 +241,9 @@ private:
             return;
         if (m_startElement != m_starts.end() &&
             (m_endElement == m_ends.end() || m_endElement->first > m_startElement->first))
-            choose(m_startElement->second, CommentPlacement::Pre);
+            choose(*m_startElement, CommentPlacement::Pre);
         else if (m_startElement == m_starts.begin())
-            choose(m_startElement->second, CommentPlacement::Pre);
+            choose(*m_startElement, CommentPlacement::Pre);
     }
 
     void checkElementInside()
@@ -205,20 +251,21 @@ private:
         if (m_chosen || m_starts.empty())
             return;
         if (m_startElement == m_starts.begin()) {
-            choose(m_startElement->second, CommentPlacement::Pre);
+            choose(*m_startElement, CommentPlacement::Pre);
             return;
         }
         const auto enclosingStart = std::prev(m_startElement);
         if (m_endElement == m_ends.end() ||
-            enclosingStart->second.size <= m_endElement->second.size)
-            choose(enclosingStart->second, CommentPlacement::Pre);
+            m_ranges.candidate(*enclosingStart).size <= m_ranges.candidate(*m_endElement).size)
+            choose(*enclosingStart, CommentPlacement::Pre);
         else
-            choose(m_endElement->second, CommentPlacement::Pre);
+            choose(*m_endElement, CommentPlacement::Pre);
     }
 
     VStringView m_code;
     ElementRef &m_commentedElement;
     vint64 &m_lastPostCommentPostEnd;
+    const AstRangesVisitor &m_ranges;
     const Ranges &m_starts;
     const Ranges &m_ends;
     SourceLocation m_location;
@@ -265,8 +312,33 @@ bool AstRangesVisitor::shouldSkipRegion(const DomItem &item, FileLocationRegion 
     }
 }
 
-void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::Tree &tree,
-                                     const Path &path)
+void AstRangesVisitor::record(vint64 start, vint64 end, ElementRef &&ref)
+{
+    const auto index = vint32(m_candidates.size());
+    m_candidates.push_back(std::move(ref));
+    starts.emplace_back(start, index);
+    ends.emplace_back(end, index);
+}
+
+void AstRangesVisitor::reserve(vsizetype candidates)
+{
+    m_candidates.reserve(size_t(candidates));
+    starts.reserve(size_t(candidates));
+    ends.reserve(size_t(candidates));
+}
+
+void AstRangesVisitor::finish()
+{
+    // Candidate indexes grow in recording order: sorted by offset and then
+    // index, the first candidate recorded for an offset leads its run.
+    const auto sameOffset = [](const Range &a, const Range &b) { return a.first == b.first; };
+    for (Ranges *r : {&starts, &ends}) {
+        std::sort(r->begin(), r->end());
+        r->erase(std::unique(r->begin(), r->end(), sameOffset), r->end());
+    }
+}
+
+void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::Tree &tree)
 {
     if (!tree) {
         if (item)
@@ -274,22 +346,25 @@ void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::T
                 << "reached item" << item.canonicalPath().toString() << "without locations";
         return;
     }
-    if (item.field(u"comments")) {
-        const auto &regions = tree->info().regions;
+    const auto &regions = tree->info().regions;
+    // A node without regions (a container on the way to its elements) gives
+    // no candidates, whatever the item.
+    if (!regions.isEmpty() && showsRegionComments(item)) {
+        const int located = int(m_located.size());
+        m_located.push_back(LocatedElement{item, tree});
         for (auto it = regions.begin(); it != regions.end(); ++it) {
             if (shouldSkipRegion(item, it.key()))
                 continue;
             const SourceLocation loc = it.value();
-            const ElementRef ref{RegionRef{path, it.key()}, vint64(loc.length)};
-            starts.try_emplace(vint64(loc.offset), ref);
-            ends.try_emplace(vint64(loc.offset) + loc.length, ref);
+            record(vint64(loc.offset), vint64(loc.offset) + loc.length,
+                   ElementRef{RegionRef{Path(), it.key(), located}, vint64(loc.length)});
         }
     }
     const auto &subItems = tree->subItems();
     for (auto it = subItems.begin(); it != subItems.end(); ++it) {
         const DomItem child = locatedChild(item, it.key());
         if (child)
-            addItemRanges(child, it.value(), path.withPath(it.key()));
+            addItemRanges(child, it.value());
     }
 }
 
@@ -301,9 +376,7 @@ void AstRangesVisitor::addNodeRanges(Node *rootNode)
 void AstRangesVisitor::addSourceLocations(Node *n, vint64 start, vint64 end,
                                           CommentAnchor commentAnchor)
 {
-    const ElementRef ref{NodeRef{n, commentAnchor}, end - start};
-    starts.try_emplace(start, ref);
-    ends.try_emplace(end, ref);
+    record(start, end, ElementRef{NodeRef{n, commentAnchor}, end - start});
 }
 
 void AstRangesVisitor::addSourceLocations(Node *n, SourceLocation sourceLocation)
@@ -440,12 +513,15 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
 {
     if (!rootNode || !engine || !astComments)
         return;
+    const VStringView code = engine->code();
     AstRangesVisitor ranges;
+    // Code has about one candidate for every few characters.
+    ranges.reserve(code.size() / 4);
     const DomItem root = m_item.item();
     if (root)
-        ranges.addItemRanges(root, m_fileLocations, Path());
+        ranges.addItemRanges(root, m_fileLocations);
     ranges.addNodeRanges(rootNode);
-    const VStringView code = engine->code();
+    ranges.finish();
     vint64 lastPostCommentPostEnd = 0;
     for (const SourceLocation &location : engine->comments()) {
         ElementRef element;
@@ -468,29 +544,37 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
             comment = Comment(comment.rawComment(), comment.location(), comment.newlinesBefore(),
                               CommentPlacement::Pre);
         }
-        storeComment(element, comment, astComments);
+        storeComment(element, comment, astComments, ranges);
     }
 }
 
 void CommentCollector::storeComment(const ElementRef &element, const Comment &comment,
-                                    const std::shared_ptr<AstComments> &astComments)
+                                    const std::shared_ptr<AstComments> &astComments,
+                                    const AstRangesVisitor &ranges)
 {
     if (const NodeRef *n = std::get_if<NodeRef>(&element.element)) {
         astComments->commentedElements()[AstCommentKey{n->node, n->anchor}].addComment(comment);
         return;
     }
     const RegionRef &r = std::get<RegionRef>(element.element);
-    const MutableDomItem el = m_item.path(r.path);
-    const MutableDomItem added = comment.placement() == CommentPlacement::Post
-                                     ? MutableDomItem(el).addPostComment(comment, r.region)
-                                     : MutableDomItem(el).addPreComment(comment, r.region);
-    if (!added.owner())
+    DomItem el;
+    FileLocations::Tree elementNode;
+    if (r.located >= 0) {
+        const AstRangesVisitor::LocatedElement &l = ranges.located(r.located);
+        el = l.item;
+        elementNode = l.node;
+    } else {
+        el = m_item.item().path(r.path, &defaultErrorHandler);
+        elementNode = FileLocations::ensure(m_fileLocations, r.path);
+    }
+    RegionComments *regionComments = regionCommentsOf(el);
+    if (!regionComments)
         return; // the element keeps no region comments: the comment is dropped
-    const Path elementPath = el.pathFromOwner();
-    const Path addedPath = added.pathFromOwner();
-    const FileLocations::Tree elementNode = FileLocations::ensure(m_fileLocations, r.path);
+    const Path added = comment.placement() == CommentPlacement::Post
+                           ? regionComments->addPostComment(comment, r.region)
+                           : regionComments->addPreComment(comment, r.region);
     const FileLocations::Tree commentNode =
-        FileLocations::ensure(elementNode, addedPath.mid(elementPath.length()));
+        FileLocations::ensure(elementNode, Path::fromField(u"comments").withPath(added));
     FileLocations::addRegion(commentNode, MainRegion,
                              CommentInfo(comment.rawComment(), comment.location()).location);
 }

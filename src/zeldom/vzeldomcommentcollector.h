@@ -15,9 +15,10 @@
 #include "vyr/core/vset.h"
 #include "vyr/zel/vzeljssourcelocation.h"
 
-#include <map>
 #include <memory>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace VZelJS {
 class Engine;
@@ -31,11 +32,15 @@ struct NodeRef
 };
 
 // A token region of a DOM element: the element's path from the collector's
-// item and the region.
+// item and the region. A candidate recorded from the location tree names its
+// element by its entry in the visitor's table of located elements
+// (`located`), which keeps the element and its location node as they were
+// reached; -1: the element is the one at `path`.
 struct RegionRef
 {
     Path path;
     FileLocationRegion region = MainRegion;
+    int located = -1;
 };
 
 // A candidate for attaching comments, with the length of its text.
@@ -52,9 +57,16 @@ struct ElementRef
 
 // Records where the candidates start and end: every node but lists and
 // declarative nodes, and the tokens that take comments of their own.
+//
+// The candidates are kept once, in recording order; `starts` and `ends` are
+// ordered tables of (offset, candidate index), made by finish() from the
+// recorded offsets. An offset keeps the first candidate recorded for it.
 class AstRangesVisitor : public VisitAll
 {
 public:
+    using Range = std::pair<vint64, vint32>;
+    using Ranges = std::vector<Range>;
+
     ~AstRangesVisitor() override;
 
     static const VSet<int> &kindsToSkip();
@@ -63,8 +75,8 @@ public:
     static bool shouldSkipRegion(const DomItem &item, FileLocationRegion region);
 
     // The token regions of the item and of everything below it in its
-    // location tree; path is the item's path from the collector's item.
-    void addItemRanges(const DomItem &item, const FileLocations::Tree &tree, const Path &path);
+    // location tree.
+    void addItemRanges(const DomItem &item, const FileLocations::Tree &tree);
     void addNodeRanges(AST::Node *rootNode);
     void addSourceLocations(AST::Node *n, vint64 start, vint64 end, CommentAnchor commentAnchor);
     void addSourceLocations(AST::Node *n, SourceLocation sourceLocation);
@@ -83,9 +95,30 @@ public:
     bool visit(AST::UiQualifiedId *el) override;
     using VisitAll::visit;
 
-    std::map<vint64, ElementRef> starts;
-    std::map<vint64, ElementRef> ends;
+    // Room for about that many candidates.
+    void reserve(vsizetype candidates);
+    // Orders `starts` and `ends` once everything is recorded.
+    void finish();
+    const ElementRef &candidate(const Range &r) const { return m_candidates[size_t(r.second)]; }
+
+    // An element reached while the item ranges were recorded, with its node
+    // of the location tree.
+    struct LocatedElement
+    {
+        DomItem item;
+        FileLocations::Tree node;
+    };
+    const LocatedElement &located(int index) const { return m_located[size_t(index)]; }
+
+    Ranges starts;
+    Ranges ends;
     bool inType = false;
+
+private:
+    void record(vint64 start, vint64 end, ElementRef &&ref);
+
+    std::vector<ElementRef> m_candidates;
+    std::vector<LocatedElement> m_located;
 };
 
 // Attaches the comments of a syntax tree to its nodes and tokens. Every
@@ -107,7 +140,8 @@ public:
 
 private:
     void storeComment(const ElementRef &element, const Comment &comment,
-                      const std::shared_ptr<AstComments> &astComments);
+                      const std::shared_ptr<AstComments> &astComments,
+                      const AstRangesVisitor &ranges);
 
     MutableDomItem m_item;
     FileLocations::Tree m_fileLocations;

@@ -185,6 +185,14 @@ VString VZelJSImportVisitor::closestTypeName(const VString &name) const
     const vsizetype limit = name.size() / 3;
     if (limit == 0)
         return VString();
+    // A document names the same unknown type again and again.
+    if (m_closestTypeNamesFor != m_types.size()) {
+        m_closestTypeNames.clear();
+        m_closestTypeNamesFor = m_types.size();
+    }
+    const auto known = m_closestTypeNames.constFind(name);
+    if (known != m_closestTypeNames.cend())
+        return known.value();
     VString best;
     vsizetype bestDistance = limit + 1;
     std::vector<vsizetype> previous(std::size_t(name.size() + 1));
@@ -212,6 +220,7 @@ VString VZelJSImportVisitor::closestTypeName(const VString &name) const
             best = candidate;
         }
     }
+    m_closestTypeNames.insert(name, best);
     return best;
 }
 

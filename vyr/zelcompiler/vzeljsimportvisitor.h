@@ -235,6 +235,10 @@ private:
     // The scopes entered, with the node that entered each.
     VList<std::pair<VZelJS::AST::Node *, VZelJSScope::Ptr>> m_entered;
     VHash<VString, VZelJS::ImportedScope> m_types;
+    // closestTypeName's answers while m_types keeps this many names (names
+    // are only ever added).
+    mutable VHash<VString, VString> m_closestTypeNames;
+    mutable vsizetype m_closestTypeNamesFor = -1;
     VStringList m_qualifiers;
     std::shared_ptr<VZelJS::IdTable> m_ids;
     VList<ArrayBinding> m_arrayBindings;

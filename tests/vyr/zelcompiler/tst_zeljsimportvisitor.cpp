@@ -288,6 +288,7 @@ public:
     void findings();
     void suggestionsForUnknownTypes_data();
     void suggestionsForUnknownTypes();
+    void repeatedUnknownTypeKeepsItsSuggestion();
     void importFailuresInOrder();
     void cyclesAndMissingFolders();
     void brokenAndDeepDocuments();
@@ -305,6 +306,7 @@ public:
     V_SLOT(findings)
     V_SLOT(suggestionsForUnknownTypes_data)
     V_SLOT(suggestionsForUnknownTypes)
+    V_SLOT(repeatedUnknownTypeKeepsItsSuggestion)
     V_SLOT(importFailuresInOrder)
     V_SLOT(cyclesAndMissingFolders)
     V_SLOT(brokenAndDeepDocuments)
@@ -746,6 +748,26 @@ void TestVZelJSImportVisitor::suggestionsForUnknownTypes()
         VCOMPARE(message.fixSuggestion->description(), u"Did you mean \""_s + suggested + u"\"?"_s);
         VCOMPARE(message.fixSuggestion->replacement(), suggested);
         VCOMPARE(message.fixSuggestion->location().startLine, vuint32(3));
+    }
+}
+
+void TestVZelJSImportVisitor::repeatedUnknownTypeKeepsItsSuggestion()
+{
+    // Every use of a misspelt name is reported with the suggestion, the
+    // answer for a later use coming from the earlier one.
+    VTemporaryDir dir;
+    auto importer = installedImporter();
+    const auto built = buildDocument(
+        importer.get(),
+        u"import VyrBrisk 2.15\nItem {\n Rectangel {}\n ListVeiw {}\n Rectangel {}\n}"_s,
+        dir.path() + u"/Doc.zel"_s);
+    const auto &messages = built->logger.messages();
+    VCOMPARE(messages.size(), vsizetype(3));
+    const VString expected[] = {u"Rectangle"_s, u"ListView"_s, u"Rectangle"_s};
+    for (vsizetype i = 0; i < messages.size(); ++i) {
+        VVERIFY(messages.at(i).fixSuggestion.has_value());
+        VCOMPARE(messages.at(i).fixSuggestion->replacement(), expected[i]);
+        VCOMPARE(messages.at(i).loc.startLine, vuint32(3 + i));
     }
 }
 
