@@ -3,6 +3,7 @@
 #include "zeldom/vzeldomastdumper.h"
 #include "zeldom/vzeldomerrormessage.h"
 #include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomimportrequests.h"
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomkeyedmaps.h"
 #include "zeldom/vzeldomlogging.h"
@@ -313,12 +314,24 @@ bool VZelDomAstCreator::visit(UiProgram *program)
     FileLocations::addRegion(m_rootMap, MainRegion, combineLocations(program));
     pushEl(p, DomValue(*cPtr), program);
 
+    const ImportRequests requests(m_zelFile);
     const VString folder = folderOf(filePath);
     if (!folder.isEmpty()) {
         Import folderImport(ZelUri::fromDirectoryString(folder), Version(-1, -1));
         folderImport.implicit = true;
         m_zelFilePtr->addImport(folderImport);
+        requests.requestOwnFolder(filePath);
     }
+    if (const std::shared_ptr<DomEnvironment> env =
+            m_zelFile.item().environment().ownerAs<DomEnvironment>()) {
+        for (Import implicitImport : env->implicitImports()) {
+            implicitImport.implicit = true;
+            m_zelFilePtr->addImport(implicitImport);
+            requests.requestImport(implicitImport, filePath);
+        }
+    }
+    if (m_loadFileLazily)
+        requests.finishLazily();
     return true;
 }
 
@@ -905,8 +918,9 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
 
 void VZelDomAstCreator::endVisit(FunctionDeclaration *fDef)
 {
+    // A declaration nested in script code is a function expression.
     if (fDef != m_currentMethod || m_nestedFunctionDepth > 1) {
-        --m_nestedFunctionDepth;
+        endVisit(static_cast<FunctionExpression *>(fDef));
         return;
     }
     m_currentMethod = nullptr;
@@ -914,10 +928,8 @@ void VZelDomAstCreator::endVisit(FunctionDeclaration *fDef)
     if (!topOpenedBy(fDef))
         return;
     FileLocations::ensure(currentNodeEl().fileLocations, Path::fromField(u"body"));
-    // The script elements of the body, return type and parameters would be
-    // handed over here; this builder makes none.
     if (m_enableScriptExpressions)
-        disableScriptElements();
+        endVisitMethodScripts(fDef);
 }
 
 // ---- enumerations, inline components and annotations
@@ -1117,17 +1129,18 @@ bool VZelDomAstCreator::visit(UiImport *el)
         if (el->version->minorVersion != UiVersionSpecifier::Absent)
             v.minorVersion = el->version->minorVersion;
     }
-    FileLocations::Tree node;
-    if (el->importUri) {
-        const Import imp =
-            Import::fromUriString(toString(el->importUri), v, el->importId.toString());
-        node = createMap(DomType::Import, m_zelFilePtr->addImport(imp), el);
+    const Import imp =
+        el->importUri ? Import::fromUriString(toString(el->importUri), v, el->importId.toString())
+                      : Import::fromFileString(el->fileName.toString(), el->importId.toString());
+    const FileLocations::Tree node = createMap(DomType::Import, m_zelFilePtr->addImport(imp), el);
+    const ImportRequests requests(m_zelFile);
+    requests.requestImport(imp, m_zelFilePtr->canonicalFilePath());
+    if (el->importUri)
         FileLocations::addRegion(node, ImportUriRegion, combineLocations(el->importUri));
-    } else {
-        const Import imp = Import::fromFileString(el->fileName.toString(), el->importId.toString());
-        node = createMap(DomType::Import, m_zelFilePtr->addImport(imp), el);
+    else
         FileLocations::addRegion(node, ImportUriRegion, el->fileNameToken);
-    }
+    if (m_loadFileLazily)
+        requests.finishLazily();
     if (isValid(el->importToken))
         FileLocations::addRegion(node, ImportTokenRegion, el->importToken);
     if (isValid(el->asToken))

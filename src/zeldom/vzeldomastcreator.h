@@ -335,6 +335,31 @@ public:
     void endVisit(AST::PostIncrementExpression *expression) override;
     void endVisit(AST::PostDecrementExpression *expression) override;
 
+    // Functions, patterns, array and object literals, classes and yield
+    // (vzeldomscriptbuildfunctions.cpp).
+    bool visit(AST::FunctionExpression *function) override;
+    void endVisit(AST::FunctionExpression *function) override;
+    // The body element of a function: a block over the statement list on
+    // top of the stack (an empty block for a function without statements),
+    // or the element on top unchanged.
+    ScriptElementVariant prepareBodyForFunction(AST::FunctionExpression *function);
+    // Hands the body, return type and parameters on the stack to the method
+    // on top of the element stack.
+    void endVisitMethodScripts(AST::FunctionDeclaration *fDef);
+    // The part pattern elements and properties share; false when building
+    // was switched off.
+    bool endVisitHelper(AST::PatternElement *pe, ScriptElements::GenericScriptElement &element);
+    void endVisit(AST::PatternElement *pe) override;
+    void endVisit(AST::PatternProperty *pp) override;
+    void endVisit(AST::ArrayPattern *pattern) override;
+    void endVisit(AST::ObjectPattern *pattern) override;
+    void endVisit(AST::YieldExpression *expression) override;
+    bool visit(AST::ClassExpression *expression) override;
+    void endVisit(AST::ClassExpression *expression) override;
+    bool visit(AST::ClassDeclaration *declaration) override;
+    void endVisit(AST::ClassDeclaration *declaration) override;
+    void endVisit(AST::ClassElementList *list) override;
+
 private:
     // Records the binding's qualified name as a script element (script
     // building only; the one-shot skip is cleared here).

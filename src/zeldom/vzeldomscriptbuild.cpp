@@ -236,6 +236,11 @@ void VZelDomAstCreator::endVisit(VariableDeclarationList *list)
     endVisitForLists(list);
 }
 
+void VZelDomAstCreator::endVisit(ClassElementList *list)
+{
+    endVisitForLists(list);
+}
+
 #define VZELDOM_SCRIPT_VISIT_DEF(Class)                                                            \
     bool VZelDomAstCreator::visit(AST::Class *)                                                    \
     {                                                                                              \

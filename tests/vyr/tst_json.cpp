@@ -83,6 +83,8 @@ public:
     void nestingLimit();
     void paddingOrNot();
     void parseOnManyThreads();
+    void nearTextsReadApart();
+    void manyDistinctTexts();
     void copiesAreSnapshots();
     void arrayOperations();
     void variants();
@@ -111,6 +113,8 @@ public:
     V_SLOT(nestingLimit)
     V_SLOT(paddingOrNot)
     V_SLOT(parseOnManyThreads)
+    V_SLOT(nearTextsReadApart)
+    V_SLOT(manyDistinctTexts)
     V_SLOT(copiesAreSnapshots)
     V_SLOT(arrayOperations)
     V_SLOT(variants)
@@ -227,6 +231,17 @@ void TestJson::membersInKeyOrder()
     const VJsonObject parsed =
         VJsonDocument::fromJson(VByteArray(text.data(), vsizetype(text.size()))).object();
     VCOMPARE(parsed, o);
+    // Read in insertion order, the members come out in key order as well.
+    std::string unordered = "{";
+    for (size_t i = 0; i < insertionOrder.size(); ++i) {
+        unordered += i ? ",\"" : "\"";
+        unordered += insertionOrder[i] + "\":" + std::to_string(i + 1);
+    }
+    unordered += "}";
+    const VJsonObject read =
+        VJsonDocument::fromJson(VByteArray(unordered.data(), vsizetype(unordered.size()))).object();
+    VCOMPARE(read.keys(), expectedKeys);
+    VCOMPARE(read, o);
     for (const std::string &k : keyOrder) {
         const VString key = VString::fromUtf8(k.data(), vsizetype(k.size()));
         VVERIFY2(o.contains(key) && o.contains(k.c_str()), k.c_str());
@@ -646,6 +661,59 @@ void TestJson::parseOnManyThreads()
     for (std::thread &th : threads)
         th.join();
     VCOMPARE(good, (std::vector<int>{200, 200, 200, 200}));
+}
+
+void TestJson::nearTextsReadApart()
+{
+    // Member names and short string values are shared from caches keyed by
+    // their bytes: texts of every length up to 40 that differ in one byte
+    // come back as they were written, read from the middle of a message (room
+    // for a sixteen-byte read after the quote) and from its end.
+    const std::string padding(20, ' ');
+    for (size_t length = 1; length <= 40; ++length) {
+        std::string a;
+        for (size_t k = 0; k < length; ++k)
+            a += char('a' + (k * 7) % 26);
+        for (size_t at = 0; at < length; ++at) {
+            std::string b = a;
+            b[at] = 'Z';
+            for (const std::string *text : {&a, &b}) {
+                for (const std::string &tail : {std::string(), padding}) {
+                    const std::string object = "{\"" + *text + "\":\"" + *text + "\"}";
+                    const std::string array = "[\"" + *text + "\",0]";
+                    for (const std::string &message : {object, array}) {
+                        const std::string input = message + tail;
+                        const VJsonDocument doc = VJsonDocument::fromJson(
+                            VByteArray(input.data(), vsizetype(input.size())));
+                        VCOMPARE(doc.toJson(VJsonDocument::Compact),
+                                 VByteArray(message.data(), vsizetype(message.size())));
+                    }
+                }
+            }
+        }
+    }
+}
+
+void TestJson::manyDistinctTexts()
+{
+    // More distinct short names and values than the reader keeps for the
+    // process: those past its bounds are read as well, on two threads.
+    std::vector<int> good(2, 0);
+    const auto readAll = [&good](int t) {
+        for (int i = 0; i < 6000; ++i) {
+            const std::string tag = std::to_string(t) + "-" + std::to_string(i);
+            const std::string text = "{\"name-" + tag + "\":\"value-" + tag + "\"}";
+            const VJsonObject o =
+                VJsonDocument::fromJson(VByteArray(text.data(), vsizetype(text.size()))).object();
+            const std::string key = "name-" + tag;
+            if (o.size() == 1 && o.value(key.c_str()).toString().toStdString() == "value-" + tag)
+                ++good[size_t(t)];
+        }
+    };
+    std::thread other(readAll, 1);
+    readAll(0);
+    other.join();
+    VCOMPARE(good, (std::vector<int>{6000, 6000}));
 }
 
 void TestJson::copiesAreSnapshots()

@@ -63,6 +63,16 @@ struct Access
         v.t = VJsonValue::String;
         new (&v.str) VString(std::move(s));
     }
+    static void setBool(VJsonValue &v, bool b) noexcept
+    {
+        v.t = VJsonValue::Bool;
+        v.boolean = b;
+    }
+    static void setDouble(VJsonValue &v, double d) noexcept
+    {
+        v.t = VJsonValue::Double;
+        v.dbl = d;
+    }
     static void setArray(VJsonValue &v, ArrayData *d) noexcept
     {
         v.t = VJsonValue::Array;

@@ -8,16 +8,19 @@
 //   array, whose nodes are recycled with their storage;
 // - member names repeat from message to message ("jsonrpc", "id", "params",
 //   ...): short ones are kept once per process in blocks that are never freed,
-//   so a name costs neither an allocation nor a reference count; short string
-//   values are shared from a per-thread cache;
+//   so a name costs neither an allocation nor a reference count; so are short
+//   string values, which repeat as much ("2.0", method names, document URIs),
+//   up to a bound, past which they are shared from a per-thread cache;
+// - names and short strings are found with one sixteen-byte read;
 // - strings are decoded from UTF-8 (and their escapes) to UTF-16 in one pass,
-//   ASCII eight bytes at a time.
+//   ASCII sixteen bytes at a time.
 
 #include "vyr/core/vjson_p.h"
 #include "vyr/core/vjsondocument.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/core/vtextblock_p.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -25,6 +28,7 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -55,13 +59,58 @@ inline vuint64 specialBytes(vuint64 w) noexcept
     return quote | backslash | control | (w & highBits);
 }
 
-// ---- Member names kept once per process -----------------------------------
+// The `N` bytes at `s` (N is 4 or 8) as a number, the first the lowest.
+template<size_t N> inline vuint64 loadLittleEndian(const char *s) noexcept
+{
+    using Word = std::conditional_t<N == 8, vuint64, vuint32>;
+    Word w;
+    std::memcpy(&w, s, N);
+    if constexpr (std::endian::native == std::endian::big)
+        w = N == 8 ? Word(__builtin_bswap64(w)) : Word(__builtin_bswap32(vuint32(w)));
+    return w;
+}
+
+#ifdef __SSE2__
+// The bits of the sixteen bytes of `bytes` that end a plain ASCII run in a
+// string: '"', '\', a control character or a byte from 0x80.
+inline unsigned specialMask(__m128i bytes) noexcept
+{
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                     _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))); // signed: 0x80.. too
+    return unsigned(_mm_movemask_epi8(special));
+}
+
+// The first `len` (below 16) of the sixteen bytes of `bytes` as the words of
+// a text cache (their order in memory, padded with zeros).
+template<class Words> inline Words shortTextWords(__m128i bytes, unsigned len) noexcept
+{
+    // Sixteen bytes read from 16 - len give the mask of the first len.
+    alignas(32) static constexpr unsigned char masks[32] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                            0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                            0xff, 0xff, 0xff, 0xff};
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i *>(masks + 16 - len));
+    const __m128i kept = _mm_and_si128(bytes, mask);
+    Words w;
+    w.a = vuint64(_mm_cvtsi128_si64(kept));
+    w.b = vuint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(kept, kept)));
+    return w;
+}
+#endif
+
+// ---- Member names and short values kept once per process -------------------
 
 constexpr size_t maxKeptKeyLength = 32;
+constexpr size_t maxKeptValueLength = 96;
 
 // Names are kept until there are this many; later new names are decoded per
 // message, as every name longer than maxKeptKeyLength is.
 constexpr size_t maxKeptKeys = 4096;
+
+// Values are kept until there are this many (at most about 400 KB); later new
+// ones are reference-counted strings of their own, shared per thread.
+constexpr size_t maxKeptValues = 1024;
 
 // A block that is never freed nor written: copies of its string count nothing.
 VString permanentString(const char *ascii, size_t n)
@@ -76,10 +125,12 @@ VString permanentString(const char *ascii, size_t n)
     return vStaticString(d);
 }
 
-class KeptKeys
+class KeptTexts
 {
 public:
-    // The kept string of an ASCII name without escapes; null when the table is full.
+    explicit KeptTexts(size_t limit) : limit(limit) {}
+
+    // The kept string of an ASCII text without escapes; null when the table is full.
     VString get(const char *bytes, size_t n)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -87,7 +138,7 @@ public:
         const auto it = table.find(key);
         if (it != table.end())
             return it->second;
-        if (table.size() >= maxKeptKeys)
+        if (table.size() >= limit)
             return VString();
         VString text = permanentString(bytes, n);
         table.emplace(key, text);
@@ -95,38 +146,69 @@ public:
     }
 
 private:
+    const size_t limit;
     std::mutex mutex;
     std::unordered_map<std::string, VString> table;
 };
 
-KeptKeys &keptKeys()
+// Never destroyed: their strings live on.
+KeptTexts &keptKeys()
 {
-    static KeptKeys *keys = new KeptKeys; // never destroyed: its strings live on
+    static KeptTexts *keys = new KeptTexts(maxKeptKeys);
     return *keys;
 }
 
-// Per-thread direct-mapped caches of short ASCII texts without escapes: the
-// front of the kept names, and of string values, which repeat from message to
-// message as much ("2.0", method names, document URIs). A cached value is
-// shared by reference count; a miss replaces the slot.
-template<size_t MaxLength, bool Kept> class TextCache
+KeptTexts &keptValues()
+{
+    static KeptTexts *values = new KeptTexts(maxKeptValues);
+    return *values;
+}
+
+// Per-thread direct-mapped caches of short ASCII texts without escapes, in
+// front of the kept names and values: a lookup there takes a lock. A text
+// that is not kept is shared by reference count; a miss replaces the slot.
+template<size_t MaxLength, KeptTexts &(*kept)()> class TextCache
 {
 public:
     static constexpr size_t maxLength = MaxLength;
 
-    // The text of `n` ASCII bytes (no escapes), 0 < n <= MaxLength.
-    const VString &get(const char *bytes, size_t n)
+    // The first and last eight bytes of a text (overlapping when it has
+    // fewer than sixteen), or, for up to sixteen, its bytes in order padded
+    // with zeros: with the length they tell such a text exactly.
+    struct Words
     {
-        const Words w = wordsOf(bytes, n);
+        vuint64 a = 0;
+        vuint64 b = 0;
+    };
+
+private:
+    struct Slot
+    {
+        VString text;
+        Words words;
+        vuint8 length = 0;
+        char bytes[MaxLength];
+    };
+
+public:
+    // The text of `n` ASCII bytes (no escapes), 0 < n <= MaxLength.
+    const VString &get(const char *bytes, size_t n) { return get(bytes, n, wordsOf(bytes, n)); }
+
+    // The same with the words of the text already at hand.
+    [[gnu::always_inline]] const VString &get(const char *bytes, size_t n, Words w)
+    {
         const vuint64 h = (w.a * 0x9e3779b97f4a7c15ULL) ^ (w.b * 0xc2b2ae3d27d4eb4fULL) ^ n;
         Slot &slot = slots[size_t(h >> 55) & (slotCount - 1)];
-        // The words hold the whole of a text of up to 16 bytes.
         if (slot.length == n && slot.words.a == w.a && slot.words.b == w.b &&
-            (n <= 16 || std::memcmp(slot.bytes, bytes, n) == 0))
+            (n <= 16 || sameLongText(slot.bytes, bytes, n))) [[likely]]
             return slot.text;
-        VString text;
-        if constexpr (Kept)
-            text = keptKeys().get(bytes, n);
+        return fill(slot, bytes, n, w);
+    }
+
+private:
+    [[gnu::noinline]] static const VString &fill(Slot &slot, const char *bytes, size_t n, Words w)
+    {
+        VString text = kept().get(bytes, n);
         if (text.isNull())
             text = VString::fromLatin1(bytes, vsizetype(n));
         slot.text = std::move(text);
@@ -136,48 +218,54 @@ public:
         return slot.text;
     }
 
-private:
+    // Whether the `n` bytes (more than sixteen) at `a` and `b` are the same.
+    static bool sameLongText(const char *a, const char *b, size_t n) noexcept
+    {
+#ifdef __SSE2__
+        const auto same16 = [](const char *x, const char *y) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(u, v)) == 0xffff;
+        };
+        for (size_t k = 0; k + 16 < n; k += 16) {
+            if (!same16(a + k, b + k))
+                return false;
+        }
+        return same16(a + n - 16, b + n - 16);
+#else
+        return std::memcmp(a, b, n) == 0;
+#endif
+    }
+
     static_assert(MaxLength < 256);
     static constexpr size_t slotCount = 512;
-    struct Words
-    {
-        vuint64 a = 0;
-        vuint64 b = 0;
-    };
-    struct Slot
-    {
-        VString text;
-        Words words;
-        vuint8 length = 0;
-        char bytes[MaxLength];
-    };
-    // The first and last eight bytes (overlapping for short texts), or the
-    // bytes themselves: loaded as whole words, never copied byte-wise, whose
-    // word-sized reload would stall.
+    // Loaded as whole words, never copied byte-wise, whose word-sized reload
+    // would stall.
     static Words wordsOf(const char *s, size_t n) noexcept
     {
         Words w;
-        if (n >= 8) {
-            std::memcpy(&w.a, s, 8);
-            std::memcpy(&w.b, s + n - 8, 8);
+        if (n > 16) {
+            w.a = loadLittleEndian<8>(s);
+            w.b = loadLittleEndian<8>(s + n - 8);
+        } else if (n >= 8) {
+            w.a = loadLittleEndian<8>(s);
+            // Bytes 8..n-1 are the last n - 8 of the word ending the text.
+            w.b = n == 8 ? 0 : loadLittleEndian<8>(s + n - 8) >> (8 * (16 - n));
         } else if (n >= 4) {
-            vuint32 x, y;
-            std::memcpy(&x, s, 4);
-            std::memcpy(&y, s + n - 4, 4);
-            w.a = x;
-            w.b = y;
+            const vuint64 high = loadLittleEndian<4>(s + n - 4) >> (8 * (8 - n));
+            w.a = loadLittleEndian<4>(s) | high << 32;
         } else {
-            w.a = vuint8(s[0]) | vuint64(vuint8(s[n / 2])) << 8;
-            w.b = vuint8(s[n - 1]);
+            for (size_t k = 0; k < n; ++k)
+                w.a |= vuint64(vuint8(s[k])) << (8 * k);
         }
         return w;
     }
     Slot slots[slotCount];
 };
 
-using KeyCache = TextCache<maxKeptKeyLength, true>;
+using KeyCache = TextCache<maxKeptKeyLength, keptKeys>;
 // Values up to the length of a typical document URI.
-using ValueCache = TextCache<96, false>;
+using ValueCache = TextCache<maxKeptValueLength, keptValues>;
 
 // ---- The reader -----------------------------------------------------------
 
@@ -204,33 +292,54 @@ private:
     {
         if (i == n)
             return false;
-        switch (p[i]) {
-        case '{':
+        if (p[i] == '{')
             return object(out, depth);
-        case '[':
+        if (p[i] == '[')
             return array(out, depth);
-        case '"': {
-            VString decoded;
-            const VString *s = string(decoded);
-            if (!s)
-                return false;
-            Access::setString(out, s == &decoded ? std::move(decoded) : VString(*s));
-            return true;
-        }
+        return scalar(out);
+    }
+
+    // A value that is neither an object nor an array, at i < n: read where
+    // the members and elements are, without a call of its own.
+    [[gnu::always_inline]] bool scalar(VJsonValue &out)
+    {
+        switch (p[i]) {
+        case '"':
+            return stringValue(out);
         case 't':
-            return literal("true", 4) && (out = VJsonValue(true), true);
+            return literal("true", 4) && (Access::setBool(out, true), true);
         case 'f':
-            return literal("false", 5) && (out = VJsonValue(false), true);
+            return literal("false", 5) && (Access::setBool(out, false), true);
         case 'n':
-            return literal("null", 4) && (out = VJsonValue(nullptr), true);
+            return literal("null", 4);
         default: {
             double d = 0;
             if (!number(d))
                 return false;
-            out = VJsonValue(d);
+            Access::setDouble(out, d);
             return true;
         }
         }
+    }
+
+    bool stringValue(VJsonValue &out)
+    {
+        VString decoded;
+        const VString *s = string(decoded);
+        if (!s)
+            return false;
+        Access::setString(out, s == &decoded ? std::move(decoded) : VString(*s));
+        return true;
+    }
+
+    // A member's or element's value, which is Null; i < n.
+    bool nested(VJsonValue &out, int depth)
+    {
+        if (p[i] == '{')
+            return object(out, depth);
+        if (p[i] == '[')
+            return array(out, depth);
+        return scalar(out);
     }
 
     // Members are read straight into the node's own list, in key order:
@@ -264,8 +373,10 @@ private:
                 return fail(d);
             ++i;
             skipSpace();
+            if (i == n)
+                return fail(d);
             VJsonValue *slot = place(members, *key, key == &decoded);
-            if (!value(*slot, depth + 1))
+            if (!nested(*slot, depth + 1))
                 return fail(d);
             skipSpace();
             if (i == n)
@@ -321,7 +432,7 @@ private:
         std::vector<VJsonValue> &elements = d->values;
         for (;;) {
             skipSpace();
-            if (!value(elements.emplace_back(), depth + 1))
+            if (i == n || !nested(elements.emplace_back(), depth + 1))
                 return fail(d);
             skipSpace();
             if (i == n)
@@ -352,34 +463,62 @@ private:
         return true;
     }
 
+    // A number. The common one in messages, an integer of up to fifteen
+    // digits (exact as a double), is read here; any other by numberInFull().
+    [[gnu::always_inline]] bool number(double &out)
+    {
+        size_t k = i;
+        const bool negative = p[k] == '-';
+        if (negative)
+            ++k;
+        if (k < n && unsigned(p[k]) - '1' < 9) {
+            vuint64 whole = p[k] - '0';
+            const size_t end = std::min(n, k + 15);
+            ++k;
+            while (k < end && isJsonDigit(p[k])) {
+                whole = whole * 10 + (p[k] - '0');
+                ++k;
+            }
+            if (k == n || endsJsonNumber(p[k])) {
+                i = k;
+                out = negative ? -double(whole) : double(whole);
+                return true;
+            }
+        }
+        return numberInFull(out);
+    }
+
     // The grammar and range of the error locator: numbers too large for a
     // double are refused, tiny ones read as zero.
-    bool number(double &out)
+    [[gnu::noinline]] bool numberInFull(double &out)
     {
         const size_t start = i;
-        const bool negative = p[i] == '-';
+        // The integer part is read with a local index: `i` is a member, which
+        // the compiler would store back at every digit.
+        size_t k = start;
+        const bool negative = p[k] == '-';
         if (negative)
-            ++i;
-        if (i == n || !isJsonDigit(p[i]))
+            ++k;
+        if (k == n || !isJsonDigit(p[k]))
             return false;
         vuint64 whole = 0;
         size_t intDigits = 0; // significant digits before the point
-        if (p[i] == '0') {
-            ++i;
+        if (p[k] == '0') {
+            ++k;
         } else {
-            while (i < n && isJsonDigit(p[i])) {
-                whole = whole * 10 + (p[i] - '0');
-                ++i;
-                ++intDigits;
+            const size_t first = k;
+            while (k < n && isJsonDigit(p[k])) {
+                whole = whole * 10 + (p[k] - '0');
+                ++k;
             }
+            intDigits = k - first;
         }
-        if (i == n || endsJsonNumber(p[i])) {
-            if (intDigits <= 15) { // exact as a double
-                out = negative ? -double(vint64(whole)) : double(whole);
-                if (out == 0)
-                    out = 0; // "-0" reads as 0
-                return true;
-            }
+        i = k;
+        if ((k == n || endsJsonNumber(p[k])) && intDigits <= 15) { // exact as a double
+            out = negative ? -double(vint64(whole)) : double(whole);
+            if (out == 0)
+                out = 0; // "-0" reads as 0
+            return true;
         }
         JsonNumberTail tail;
         if (!tail.scan(p, n, i))
@@ -409,6 +548,18 @@ private:
     const VString *name(VString &decoded)
     {
         const size_t start = i + 1;
+#ifdef __SSE2__
+        // Most names end within the sixteen bytes after the quote.
+        if (n - start >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + start));
+            const unsigned len = unsigned(__builtin_ctz(specialMask(bytes) | 0x10000));
+            if (len < 16 && len > 0 && p[start + len] == '"') {
+                i = start + len + 1;
+                return &keys.get(reinterpret_cast<const char *>(p + start), len,
+                                 shortTextWords<KeyCache::Words>(bytes, len));
+            }
+        }
+#endif
         size_t k = start;
         const size_t limit = std::min(n, start + maxKeptKeyLength + 1);
         while (limit - k >= 8) {
@@ -435,8 +586,30 @@ private:
     const VString *string(VString &decoded)
     {
         const size_t start = ++i;
+#ifdef __SSE2__
+        if (n - start >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + start));
+            const unsigned len = unsigned(__builtin_ctz(specialMask(bytes) | 0x10000));
+            if (len < 16 && len > 0 && p[start + len] == '"') {
+                i = start + len + 1;
+                return &values.get(reinterpret_cast<const char *>(p + start), len,
+                                   shortTextWords<ValueCache::Words>(bytes, len));
+            }
+        }
+#endif
         // Plain ASCII up to the first special byte.
         size_t k = start;
+#ifdef __SSE2__
+        while (n - k >= 16) {
+            const unsigned mask =
+                specialMask(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k)));
+            if (mask) {
+                k += unsigned(__builtin_ctz(mask));
+                break;
+            }
+            k += 16;
+        }
+#endif
         while (n - k >= 8) {
             vuint64 w;
             std::memcpy(&w, p + k, 8);
@@ -629,13 +802,20 @@ private:
         return true;
     }
 
-    void skipSpace()
+    [[gnu::always_inline]] void skipSpace()
     {
         // Messages are mostly written without white space.
         if (i < n && p[i] > ' ')
             return;
-        while (i < n && (p[i] == ' ' || p[i] == '\n' || p[i] == '\r' || p[i] == '\t'))
-            ++i;
+        skipSpaceRun();
+    }
+
+    [[gnu::noinline]] void skipSpaceRun()
+    {
+        size_t k = i;
+        while (k < n && (p[k] == ' ' || p[k] == '\n' || p[k] == '\r' || p[k] == '\t'))
+            ++k;
+        i = k;
     }
 
     KeyCache &keys;

@@ -288,18 +288,19 @@ void TestZelDomAstCreator::regions_data()
                             << SourceLocation(0, 50, 1, 1);
     VTest::newRow("pragma value 1") << header << u".pragmas[0].values[1]"_s
                                     << int(PragmaValuesRegion) << SourceLocation(43, 7, 1, 44);
-    // imports[0] is the implicit import of the document's folder.
+    // imports[0] is the implicit import of the document's folder, 1 and 2 the
+    // environment's implicit imports.
     VTest::newRow("import keyword")
-        << header << u".imports[1]"_s << int(ImportTokenRegion) << SourceLocation(51, 6, 2, 1);
-    VTest::newRow("import uri") << header << u".imports[1]"_s << int(ImportUriRegion)
+        << header << u".imports[3]"_s << int(ImportTokenRegion) << SourceLocation(51, 6, 2, 1);
+    VTest::newRow("import uri") << header << u".imports[3]"_s << int(ImportUriRegion)
                                 << SourceLocation(58, 12, 2, 8);
     VTest::newRow("import version")
-        << header << u".imports[1]"_s << int(VersionRegion) << SourceLocation(71, 1, 2, 21);
-    VTest::newRow("import as") << header << u".imports[1]"_s << int(AsTokenRegion)
+        << header << u".imports[3]"_s << int(VersionRegion) << SourceLocation(71, 1, 2, 21);
+    VTest::newRow("import as") << header << u".imports[3]"_s << int(AsTokenRegion)
                                << SourceLocation(73, 2, 2, 23);
     VTest::newRow("import qualifier")
-        << header << u".imports[1]"_s << int(IdNameRegion) << SourceLocation(76, 1, 2, 26);
-    VTest::newRow("file import") << header << u".imports[2]"_s << int(ImportUriRegion)
+        << header << u".imports[3]"_s << int(IdNameRegion) << SourceLocation(76, 1, 2, 26);
+    VTest::newRow("file import") << header << u".imports[4]"_s << int(ImportUriRegion)
                                  << SourceLocation(85, 8, 3, 8);
 }
 
@@ -620,13 +621,21 @@ void TestZelDomAstCreator::importsAndPragmas()
                         u"import Vyr.Shapes 2.3 as S\n"
                         u"import \"../lib\" as L\n"
                         u"Item {}"_s);
-    const VList<Import> &imports = d.file->imports();
-    VCOMPARE(imports.size(), vsizetype(5));
-    VVERIFY(imports[0].implicit);
-    VCOMPARE(imports[0].uri.absoluteLocalPath(), u"/work/doc"_s);
+    // The folder's import, then the environment's implicit imports, then the
+    // written ones in document order.
+    const VList<Import> &all = d.file->imports();
+    VCOMPARE(all.size(), vsizetype(7));
+    VVERIFY(all[0].implicit);
+    VCOMPARE(all[0].uri.absoluteLocalPath(), u"/work/doc"_s);
+    VVERIFY(all[1].implicit);
+    VCOMPARE(all[1].uri.moduleUri(), u"ZEL"_s);
+    VVERIFY(all[2].implicit);
+    VCOMPARE(all[2].uri.moduleUri(), u"VyrZel"_s);
+    const VList<Import> imports = all.mid(2);
     VCOMPARE(imports[1].uri.moduleUri(), u"Vyr.Controls"_s);
     VCOMPARE(imports[1].version.majorVersion, Version::Latest);
     VCOMPARE(imports[1].version.minorVersion, Version::Latest);
+    VVERIFY(!imports[1].implicit);
     VCOMPARE(imports[2].version.majorVersion, 2);
     VCOMPARE(imports[2].version.minorVersion, Version::Latest);
     VCOMPARE(imports[3].version.majorVersion, 2);
@@ -636,7 +645,8 @@ void TestZelDomAstCreator::importsAndPragmas()
     VVERIFY(!imports[4].uri.isModule());
     VCOMPARE(imports[4].importId, u"L"_s);
     // Without a qualifier there are no qualifier regions.
-    const FileLocations::Tree plain = d.node(u".imports[1]"_s);
+    const FileLocations::Tree plain = d.node(u".imports[3]"_s);
+    VVERIFY(plain);
     VVERIFY(!plain->info().regions.contains(AsTokenRegion));
     VVERIFY(!plain->info().regions.contains(IdNameRegion));
 
@@ -671,12 +681,16 @@ void TestZelDomAstCreator::rootComponent()
     VCOMPARE(d.component().name(), name);
     // The pragma's name is compared without regard to case.
     VVERIFY(d.component().isSingleton());
+    // Besides the folder's import only the environment's two implicit
+    // module imports.
     const VList<Import> &imports = d.file->imports();
+    for (const Import &i : imports)
+        VVERIFY(i.implicit);
     if (folderImport.isEmpty()) {
-        VVERIFY(imports.isEmpty());
+        VCOMPARE(imports.size(), vsizetype(2));
+        VVERIFY(imports.first().uri.isModule());
     } else {
-        VCOMPARE(imports.size(), vsizetype(1));
-        VVERIFY(imports.first().implicit);
+        VCOMPARE(imports.size(), vsizetype(3));
         VCOMPARE(imports.first().uri.absoluteLocalPath(), folderImport);
         VCOMPARE(imports.first().version.majorVersion, Version::Undefined);
     }
