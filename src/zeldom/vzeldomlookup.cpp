@@ -8,6 +8,7 @@
 #include "zeldom/vzeldomelements.h"
 #include "zeldom/vzeldomerrormessage.h"
 #include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomscriptelements.h"
 
 #include <vector>
 
@@ -252,6 +253,11 @@ VDeferredSharedPointer<const VZelJSScope> DomItem::semanticScope() const
             return p->semanticScope;
         break;
     default:
+        // A script element keeps the scope the scope-aware builder gave it.
+        if (const auto *w = std::get_if<ScriptElementDomWrapper>(&m_element)) {
+            if (const std::shared_ptr<ScriptElement> element = w->element().base())
+                return element->semanticScope();
+        }
         break;
     }
     return VDeferredSharedPointer<const VZelJSScope>();

@@ -35,6 +35,9 @@ inline constexpr const char *scriptInFunctions =
     "classes and patterns are not built), so the statements these documents hold there have none";
 inline constexpr const char *templateLiterals =
     "the DOM builds no script elements for template literals yet";
+inline constexpr const char *typeAnnotations =
+    "the DOM builds no script elements for type annotations yet, and a method with one stops "
+    "the script building of its document";
 } // namespace MissingInDom
 
 class DomUniverse;

@@ -60,7 +60,6 @@ const char16_t *const firstStatementPath = u".methods[\"f\"][0].body.scriptEleme
 
 void TestDomItem::deconstruction()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem root = rootZelObjectFromFile(baseDir + u"/callExpressions.zel", importDirs);
     const DomItem statements = bodyStatements(root, u"deconstruct");
 
@@ -148,8 +147,6 @@ void TestDomItem::callExpressions()
             VCOMPARE(integerValueOf(arguments.index(i).field(u"value")), i + 1);
         }
     }
-
-    VSKIP(MissingInDom::scriptInFunctions);
 
     // evil({ hello: "World", y: "yyy" }, [1, 2, 3], { is: { a: 111, ... } })
     {
@@ -291,6 +288,7 @@ void TestDomItem::callExpressions()
     }
 
     // Type annotations, and the kinds of scope of methods and signals.
+    VSKIP(MissingInDom::typeAnnotations);
     {
         const DomItem withTypes = methods.key(u"withTypes").index(0);
         const VDeferredSharedPointer<const VZelJSScope> withTypesScope = withTypes.semanticScope();
@@ -321,7 +319,6 @@ void TestDomItem::callExpressions()
 
 void TestDomItem::commaExpression()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem root = rootZelObjectFromFile(baseDir + u"/commaExpression.zel", importDirs);
     // a, b, c is (a, b), c.
     const DomItem expression = root.path(firstStatementPath);
@@ -333,7 +330,6 @@ void TestDomItem::commaExpression()
 
 void TestDomItem::conditionalExpression()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem root = rootZelObjectFromFile(baseDir + u"/conditionalExpression.zel", importDirs);
     const DomItem expression = root.path(firstStatementPath);
     VCOMPARE(expression.internalKind(), DomType::ScriptConditionalExpression);
@@ -371,7 +367,6 @@ void TestDomItem::unaryExpression_data()
 
 void TestDomItem::unaryExpression()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     VFETCH(VString, fileName);
     VFETCH(DomType, type);
     const DomItem root = rootZelObjectFromFile(fileName, importDirs);
@@ -382,7 +377,6 @@ void TestDomItem::unaryExpression()
 
 void TestDomItem::newExpression()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem root = rootZelObjectFromFile(baseDir + u"/newExpressions.zel", importDirs);
     // new 4: no argument list, the operand under expression.
     const DomItem expression =
@@ -396,7 +390,6 @@ void TestDomItem::newExpression()
 
 void TestDomItem::newMemberExpression()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem root = rootZelObjectFromFile(baseDir + u"/newExpressions.zel", importDirs);
     // new Base("argument")
     const DomItem expression =
@@ -489,7 +482,6 @@ void TestDomItem::fieldMemberExpression()
 
 void TestDomItem::thisExpression()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem root = rootZelObjectFromFile(baseDir + u"/thisExpressions.zel", importDirs);
     const DomItem statements = bodyStatements(rootObjectByWalk(root), u"f");
 
@@ -507,7 +499,6 @@ void TestDomItem::thisExpression()
 
 void TestDomItem::superLiteral()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem root = rootZelObjectFromFile(baseDir + u"/superLiteral.zel", importDirs);
     const DomItem statements = bodyStatements(rootObjectByWalk(root), u"f");
 
@@ -529,7 +520,6 @@ void TestDomItem::superLiteral()
 
 void TestDomItem::metaProperty()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem root = rootZelObjectFromFile(baseDir + u"/metaProperty.zel", importDirs);
     // if (new.target)
     const DomItem newTarget =
@@ -548,7 +538,7 @@ void TestDomItem::scriptExpression()
 
 void TestDomItem::finalizeScriptExpressions()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
+    VSKIP(MissingInDom::typeAnnotations);
     const DomItem root =
         rootZelObjectFromFile(baseDir + u"/finalizeScriptExpressions.zel", importDirs);
     VVERIFY(root);

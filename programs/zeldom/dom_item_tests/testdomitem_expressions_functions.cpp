@@ -78,7 +78,6 @@ void TestDomItem::checkFunctionKeyword(const DomItem &item) const
 
 void TestDomItem::lambdas()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     // let myLambda = function myLambda(a, b) { ... }
     const DomItem lambda = firstDeclarator(
         methodStatements(lambdasRootObject(baseDir, importDirs), u"method").index(1));
@@ -97,7 +96,6 @@ void TestDomItem::lambdas()
 
 void TestDomItem::arrow()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     // let myArrow = (v, w) => { return v + w }: named after its variable.
     const DomItem arrowFunction = firstDeclarator(
         methodStatements(lambdasRootObject(baseDir, importDirs), u"method").index(2));
@@ -118,7 +116,6 @@ void TestDomItem::arrow()
 
 void TestDomItem::lamdbaInBinding()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     // onHelloSignal: function(x, y, z) { ... }: the handler's name is not
     // the function's.
     const DomItem lambda = lambdasRootObject(baseDir, importDirs)
@@ -142,7 +139,6 @@ void TestDomItem::lamdbaInBinding()
 
 void TestDomItem::nestedFunction()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     // A declaration statement gives the same kind as a function expression.
     const DomItem nested =
         methodStatements(lambdasRootObject(baseDir, importDirs), u"testNestedFunctions").index(0);
@@ -161,7 +157,6 @@ void TestDomItem::nestedFunction()
 
 void TestDomItem::generatorDeclaration()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     // function* myGeneratorDeclaration(a, b) { yield 5; ... }
     const DomItem generator =
         methodStatements(lambdasRootObject(baseDir, importDirs), u"generators").index(0);
@@ -184,7 +179,6 @@ void TestDomItem::generatorDeclaration()
 
 void TestDomItem::generatorExpression()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     // let myGenerator = function*(tic, tac, toe) { ... }
     const DomItem generator = firstDeclarator(
         methodStatements(lambdasRootObject(baseDir, importDirs), u"generators").index(1));
@@ -202,7 +196,6 @@ void TestDomItem::generatorExpression()
 
 void TestDomItem::generatorDeclarationInZelObject()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem statements =
         methodStatements(lambdasRootObject(baseDir, importDirs), u"generatorInZelObject");
     const DomItem nested = statements.index(0);
@@ -222,7 +215,6 @@ void TestDomItem::generatorDeclarationInZelObject()
 
 void TestDomItem::traditionalLambda()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     // let lambda = (function(a) { ... }): the parentheses stay.
     const DomItem initializer = firstDeclarator(
         methodStatements(lambdasRootObject(baseDir, importDirs), u"traditionalLambda").index(0));
@@ -235,7 +227,6 @@ void TestDomItem::traditionalLambda()
 
 void TestDomItem::doNotCrashOnNestedFunction()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     // A function declared in the block of a handler.
     const DomItem lambda = lambdasRootObject(baseDir, importDirs)
                                .field(u"bindings")

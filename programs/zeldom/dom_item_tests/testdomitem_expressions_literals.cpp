@@ -62,7 +62,6 @@ void checkExpressionPart(const DomItem &component, const VString &value)
 
 void TestDomItem::regexpLiteral()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DeclaratorsOfF declarators(
         rootZelObjectFromFile(baseDir + u"/regexpLiterals.zel", importDirs));
     // /HelloWorld/: no flags is the value 0, not an absent field.
@@ -79,7 +78,6 @@ void TestDomItem::regexpLiteral()
 
 void TestDomItem::regexpLiteralWithFlag()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DeclaratorsOfF declarators(
         rootZelObjectFromFile(baseDir + u"/regexpLiterals.zel", importDirs));
     // /H?ello.*[^s]+/g
@@ -96,7 +94,7 @@ void TestDomItem::regexpLiteralWithFlag()
 
 void TestDomItem::templateLiteral()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
+    VSKIP(MissingInDom::templateLiterals);
     const DeclaratorsOfF declarators(
         rootZelObjectFromFile(baseDir + u"/templateLiterals.zel", importDirs));
     // a${b}c${d}e, ${b}c${d}e, a${b}c${d} and ${b}c${d}: no empty string
@@ -131,7 +129,7 @@ void TestDomItem::templateLiteral()
 
 void TestDomItem::emptyTemplateLiteral()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
+    VSKIP(MissingInDom::templateLiterals);
     const DeclaratorsOfF declarators(
         rootZelObjectFromFile(baseDir + u"/templateLiterals.zel", importDirs));
     // ``: the list of components is there, and empty.
@@ -144,7 +142,7 @@ void TestDomItem::emptyTemplateLiteral()
 
 void TestDomItem::multiLineTemplateLiteral()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
+    VSKIP(MissingInDom::templateLiterals);
     const DeclaratorsOfF declarators(
         rootZelObjectFromFile(baseDir + u"/templateLiterals.zel", importDirs));
     const DomItem manyLines = declarators.initializer(5);
@@ -161,7 +159,7 @@ void TestDomItem::multiLineTemplateLiteral()
 
 void TestDomItem::taggedTemplateLiteral()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
+    VSKIP(MissingInDom::templateLiterals);
     const DeclaratorsOfF declarators(
         rootZelObjectFromFile(baseDir + u"/templateLiterals.zel", importDirs));
     // its`a normal string`: the tag is not part of the literal.
