@@ -538,7 +538,6 @@ void TestDomItem::scriptExpression()
 
 void TestDomItem::finalizeScriptExpressions()
 {
-    VSKIP(MissingInDom::typeAnnotations);
     const DomItem root =
         rootZelObjectFromFile(baseDir + u"/finalizeScriptExpressions.zel", importDirs);
     VVERIFY(root);
@@ -569,6 +568,7 @@ void TestDomItem::finalizeScriptExpressions()
     const DomItem return42 = root.field(u"methods").key(u"return42");
     VCOMPARE(return42.indexes(), 1);
 
+    VSKIP(MissingInDom::typeAnnotations);
     const DomItem typeAnnotation = return42.index(0).field(u"returnType").field(u"scriptElement");
     VCOMPARE(typeAnnotation.internalKind(), DomType::ScriptType);
     checkCanonicalPath(typeAnnotation);

@@ -10,6 +10,7 @@
 #include "vyr/test/vtest.h"
 #include "vyr/zelcompiler/vzeljsscope.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace VZelJS {
@@ -44,24 +45,33 @@ DomItem firstDeclarator(const DomItem &statement)
     return statement.field(u"declarations").index(0).field(u"initializer");
 }
 
-VString functionName(const DomItem &function)
+struct NamedParameter
 {
-    return function.field(u"name").value().toString();
-}
+    int index;
+    const char16_t *name;
+};
 
-vint64 parameterCount(const DomItem &function)
+// A function element with its name, its parameter count, the names of the
+// parameters listed, a block body, and a scope that knows the last listed
+// parameter. Stops at the first failed check (the caller asks
+// VTest::currentTestFailed()).
+void checkFunction(const DomItem &function, const char16_t *name, vint64 parameterCount,
+                   std::initializer_list<NamedParameter> parameters)
 {
-    return function.field(u"parameters").indexes();
-}
-
-VString parameterName(const DomItem &function, int i)
-{
-    return function.field(u"parameters").index(i).field(u"identifier").value().toString();
-}
-
-bool scopeSees(const VDeferredSharedPointer<const VZelJSScope> &scope, const char16_t *name)
-{
-    return scope->jsIdentifier(VString(name)).has_value();
+    VVERIFY(function);
+    VCOMPARE(function.internalKind(), DomType::ScriptFunctionExpression);
+    VCOMPARE(function.field(u"name").value().toString(), VString(name));
+    const DomItem parameterList = function.field(u"parameters");
+    VCOMPARE(parameterList.indexes(), parameterCount);
+    for (const NamedParameter &parameter : parameters) {
+        VCOMPARE(parameterList.index(parameter.index).field(u"identifier").value().toString(),
+                 VString(parameter.name));
+    }
+    VCOMPARE(function.field(u"body").internalKind(), DomType::ScriptBlockStatement);
+    // The scope is the function's own, not its body's.
+    const VDeferredSharedPointer<const VZelJSScope> scope = function.semanticScope();
+    VVERIFY(scope);
+    VVERIFY(scope->jsIdentifier(VString((parameters.end() - 1)->name)));
 }
 
 } // namespace
@@ -81,17 +91,10 @@ void TestDomItem::lambdas()
     // let myLambda = function myLambda(a, b) { ... }
     const DomItem lambda = firstDeclarator(
         methodStatements(lambdasRootObject(baseDir, importDirs), u"method").index(1));
-    VVERIFY(lambda);
-    VCOMPARE(lambda.internalKind(), DomType::ScriptFunctionExpression);
-    VCOMPARE(functionName(lambda), VString(u"myLambda"));
-    VCOMPARE(parameterCount(lambda), 2);
-    VCOMPARE(parameterName(lambda, 0), VString(u"a"));
-    VCOMPARE(parameterName(lambda, 1), VString(u"b"));
-    const VDeferredSharedPointer<const VZelJSScope> scope = lambda.semanticScope();
-    VVERIFY(scope);
-    VVERIFY(scopeSees(scope, u"b"));
+    checkFunction(lambda, u"myLambda", 2, {{0, u"a"}, {1, u"b"}});
+    if (VTest::currentTestFailed())
+        return;
     checkFunctionKeyword(lambda);
-    VCOMPARE(lambda.field(u"body").internalKind(), DomType::ScriptBlockStatement);
 }
 
 void TestDomItem::arrow()
@@ -99,19 +102,12 @@ void TestDomItem::arrow()
     // let myArrow = (v, w) => { return v + w }: named after its variable.
     const DomItem arrowFunction = firstDeclarator(
         methodStatements(lambdasRootObject(baseDir, importDirs), u"method").index(2));
-    VVERIFY(arrowFunction);
-    VCOMPARE(arrowFunction.internalKind(), DomType::ScriptFunctionExpression);
-    VCOMPARE(functionName(arrowFunction), VString(u"myArrow"));
-    VCOMPARE(parameterCount(arrowFunction), 2);
-    VCOMPARE(parameterName(arrowFunction, 0), VString(u"v"));
-    VCOMPARE(parameterName(arrowFunction, 1), VString(u"w"));
-    const VDeferredSharedPointer<const VZelJSScope> scope = arrowFunction.semanticScope();
-    VVERIFY(scope);
-    VVERIFY(scopeSees(scope, u"w"));
-    const DomItem body = arrowFunction.field(u"body");
-    VCOMPARE(body.internalKind(), DomType::ScriptBlockStatement);
-    VCOMPARE(body.field(u"statements").indexes(), 1);
-    VCOMPARE(body.field(u"statements").index(0).internalKind(), DomType::ScriptReturnStatement);
+    checkFunction(arrowFunction, u"myArrow", 2, {{0, u"v"}, {1, u"w"}});
+    if (VTest::currentTestFailed())
+        return;
+    const DomItem statements = arrowFunction.field(u"body").field(u"statements");
+    VCOMPARE(statements.indexes(), 1);
+    VCOMPARE(statements.index(0).internalKind(), DomType::ScriptReturnStatement);
 }
 
 void TestDomItem::lamdbaInBinding()
@@ -124,17 +120,10 @@ void TestDomItem::lamdbaInBinding()
                                .index(0)
                                .field(u"value")
                                .field(u"scriptElement");
-    VVERIFY(lambda);
-    VCOMPARE(lambda.internalKind(), DomType::ScriptFunctionExpression);
-    VCOMPARE(functionName(lambda), VString());
-    VCOMPARE(parameterCount(lambda), 3);
-    VCOMPARE(parameterName(lambda, 0), VString(u"x"));
-    VCOMPARE(parameterName(lambda, 2), VString(u"z"));
-    const VDeferredSharedPointer<const VZelJSScope> scope = lambda.semanticScope();
-    VVERIFY(scope);
-    VVERIFY(scopeSees(scope, u"z"));
+    checkFunction(lambda, u"", 3, {{0, u"x"}, {2, u"z"}});
+    if (VTest::currentTestFailed())
+        return;
     checkFunctionKeyword(lambda);
-    VCOMPARE(lambda.field(u"body").internalKind(), DomType::ScriptBlockStatement);
 }
 
 void TestDomItem::nestedFunction()
@@ -142,16 +131,9 @@ void TestDomItem::nestedFunction()
     // A declaration statement gives the same kind as a function expression.
     const DomItem nested =
         methodStatements(lambdasRootObject(baseDir, importDirs), u"testNestedFunctions").index(0);
-    VVERIFY(nested);
-    VCOMPARE(nested.internalKind(), DomType::ScriptFunctionExpression);
-    VCOMPARE(functionName(nested), VString(u"nested"));
-    VCOMPARE(parameterCount(nested), 3);
-    VCOMPARE(parameterName(nested, 0), VString(u"tic"));
-    VCOMPARE(parameterName(nested, 2), VString(u"toe"));
-    VCOMPARE(nested.field(u"body").internalKind(), DomType::ScriptBlockStatement);
-    const VDeferredSharedPointer<const VZelJSScope> scope = nested.semanticScope();
-    VVERIFY(scope);
-    VVERIFY(scopeSees(scope, u"toe"));
+    checkFunction(nested, u"nested", 3, {{0, u"tic"}, {2, u"toe"}});
+    if (VTest::currentTestFailed())
+        return;
     checkFunctionKeyword(nested);
 }
 
@@ -160,19 +142,11 @@ void TestDomItem::generatorDeclaration()
     // function* myGeneratorDeclaration(a, b) { yield 5; ... }
     const DomItem generator =
         methodStatements(lambdasRootObject(baseDir, importDirs), u"generators").index(0);
-    VVERIFY(generator);
-    VCOMPARE(generator.internalKind(), DomType::ScriptFunctionExpression);
-    VCOMPARE(functionName(generator), VString(u"myGeneratorDeclaration"));
-    VCOMPARE(parameterCount(generator), 2);
-    VCOMPARE(parameterName(generator, 0), VString(u"a"));
-    VCOMPARE(parameterName(generator, 1), VString(u"b"));
-    const DomItem body = generator.field(u"body");
-    VCOMPARE(body.internalKind(), DomType::ScriptBlockStatement);
-    const VDeferredSharedPointer<const VZelJSScope> scope = generator.semanticScope();
-    VVERIFY(scope);
-    VVERIFY(scopeSees(scope, u"b"));
+    checkFunction(generator, u"myGeneratorDeclaration", 2, {{0, u"a"}, {1, u"b"}});
+    if (VTest::currentTestFailed())
+        return;
     // A yield statement is the yield element itself.
-    const DomItem yieldExpression = body.field(u"statements").index(0);
+    const DomItem yieldExpression = generator.field(u"body").field(u"statements").index(0);
     VCOMPARE(yieldExpression.internalKind(), DomType::ScriptYieldExpression);
     VCOMPARE(yieldExpression.field(u"expression").value().toInteger(), 5);
 }
@@ -182,16 +156,7 @@ void TestDomItem::generatorExpression()
     // let myGenerator = function*(tic, tac, toe) { ... }
     const DomItem generator = firstDeclarator(
         methodStatements(lambdasRootObject(baseDir, importDirs), u"generators").index(1));
-    VVERIFY(generator);
-    VCOMPARE(generator.internalKind(), DomType::ScriptFunctionExpression);
-    VCOMPARE(functionName(generator), VString(u"myGenerator"));
-    VCOMPARE(parameterCount(generator), 3);
-    VCOMPARE(parameterName(generator, 0), VString(u"tic"));
-    VCOMPARE(parameterName(generator, 2), VString(u"toe"));
-    VCOMPARE(generator.field(u"body").internalKind(), DomType::ScriptBlockStatement);
-    const VDeferredSharedPointer<const VZelJSScope> scope = generator.semanticScope();
-    VVERIFY(scope);
-    VVERIFY(scopeSees(scope, u"toe"));
+    checkFunction(generator, u"myGenerator", 3, {{0, u"tic"}, {2, u"toe"}});
 }
 
 void TestDomItem::generatorDeclarationInZelObject()

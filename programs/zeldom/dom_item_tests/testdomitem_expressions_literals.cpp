@@ -41,6 +41,20 @@ private:
     DomItem m_statements;
 };
 
+// A regular-expression literal of that pattern and those flag bits; the
+// flags are there as an integer even when the literal has none.
+void checkRegExp(const DomItem &literal, const char16_t *expectedPattern, vint64 expectedFlags)
+{
+    VVERIFY(literal);
+    VCOMPARE(literal.internalKind(), DomType::ScriptRegExpLiteral);
+    const DomItem pattern = literal.field(u"regExpPattern");
+    VVERIFY(pattern);
+    VCOMPARE(pattern.value().toString(), VString(expectedPattern));
+    const DomItem flags = literal.field(u"regExpFlags");
+    VVERIFY(flags);
+    VCOMPARE(flags.value().toInteger(42), expectedFlags);
+}
+
 // A string part holding value. A failure ends only this check.
 void checkStringPart(const DomItem &component, const VString &value)
 {
@@ -65,15 +79,7 @@ void TestDomItem::regexpLiteral()
     const DeclaratorsOfF declarators(
         rootZelObjectFromFile(baseDir + u"/regexpLiterals.zel", importDirs));
     // /HelloWorld/: no flags is the value 0, not an absent field.
-    const DomItem noFlag = declarators.initializer(0);
-    VVERIFY(noFlag);
-    VCOMPARE(noFlag.internalKind(), DomType::ScriptRegExpLiteral);
-    const DomItem pattern = noFlag.field(u"regExpPattern");
-    VVERIFY(pattern);
-    VCOMPARE(pattern.value().toString(), VString(u"HelloWorld"));
-    const DomItem flags = noFlag.field(u"regExpFlags");
-    VVERIFY(flags);
-    VCOMPARE(flags.value().toInteger(42), 0);
+    checkRegExp(declarators.initializer(0), u"HelloWorld", 0);
 }
 
 void TestDomItem::regexpLiteralWithFlag()
@@ -81,15 +87,7 @@ void TestDomItem::regexpLiteralWithFlag()
     const DeclaratorsOfF declarators(
         rootZelObjectFromFile(baseDir + u"/regexpLiterals.zel", importDirs));
     // /H?ello.*[^s]+/g
-    const DomItem withFlag = declarators.initializer(1);
-    VVERIFY(withFlag);
-    VCOMPARE(withFlag.internalKind(), DomType::ScriptRegExpLiteral);
-    const DomItem pattern = withFlag.field(u"regExpPattern");
-    VVERIFY(pattern);
-    VCOMPARE(pattern.value().toString(), VString(u"H?ello.*[^s]+"));
-    const DomItem flags = withFlag.field(u"regExpFlags");
-    VVERIFY(flags);
-    VCOMPARE(flags.value().toInteger(), 1);
+    checkRegExp(declarators.initializer(1), u"H?ello.*[^s]+", 1);
 }
 
 void TestDomItem::templateLiteral()
