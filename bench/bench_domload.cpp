@@ -1,6 +1,7 @@
 // Loading a generated document of about 10,000 lines into an environment:
 // parsing and building its DOM (no semantic analysis), from memory, each
-// iteration in a fresh universe so nothing is reused; freeing it again is
+// iteration in a fresh universe so nothing is reused, without and with its
+// dependencies; freeing it again is
 // timed on its own. A last benchmark only parses (the document file without
 // building), to show where the time goes. Rates are source bytes per second.
 
@@ -8,7 +9,10 @@
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomtop.h"
 
+#include "vyr/core/vdir.h"
+#include "vyr/core/vfile.h"
 #include "vyr/core/vstring.h"
+#include "vyr/core/vtemporarydir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,28 +48,50 @@ const VString &document()
     return code;
 }
 
-// A fresh environment over a fresh universe with the document loaded into
-// it; null when the document did not load.
-std::shared_ptr<DomEnvironment> loadedEnvironment(const VString &code)
+// A folder of modules for loads with dependencies: the document's
+// environment imports "VyrZel" implicitly, found here as an empty module.
+const VString &moduleFolder()
 {
-    auto env = std::make_shared<DomEnvironment>(
-        VList<VString>(),
-        DomEnvironment::Options(DomEnvironment::Option::SingleThreaded) |
-            DomEnvironment::Option::NoDependencies,
-        DomCreationOption::PlainNoComments);
+    static VTemporaryDir dir;
+    static const VString path = [] {
+        const VString root = dir.path();
+        VDir().mkpath(root + VString(u"/VyrZel"));
+        VFile zeldir(root + VString(u"/VyrZel/zeldir"));
+        if (zeldir.open(VIODevice::WriteOnly | VIODevice::Truncate))
+            zeldir.write(VString(u"module VyrZel\n").toUtf8());
+        return root;
+    }();
+    return path;
+}
+
+// A fresh environment over a fresh universe with the document loaded into
+// it, with its dependencies (the modules its imports name) when asked;
+// null when the document did not load.
+std::shared_ptr<DomEnvironment> loadedEnvironment(const VString &code,
+                                                  bool withDependencies = false)
+{
+    DomEnvironment::Options options(DomEnvironment::Option::SingleThreaded);
+    VList<VString> loadPaths;
+    if (withDependencies)
+        loadPaths.append(moduleFolder());
+    else
+        options |= DomEnvironment::Option::NoDependencies;
+    auto env =
+        std::make_shared<DomEnvironment>(loadPaths, options, DomCreationOption::PlainNoComments);
     bool loaded = false;
     env->loadFile(FileToLoad::fromMemory(env, VString(u"/bench/Main.zel"), code),
                   [&loaded](const Path &, const DomItem &, const DomItem &n) { loaded = bool(n); });
+    env->loadPendingDependencies();
     return loaded ? env : nullptr;
 }
 
 // The load alone: the environment, its universe and the document are
-// dropped outside the timed part (the next benchmark times that).
-void BM_LoadDocumentIntoEnvironment(benchmark::State &state)
+// dropped outside the timed part (a later benchmark times that).
+void timeLoads(benchmark::State &state, bool withDependencies)
 {
     const VString &code = document();
     for (auto _ : state) {
-        std::shared_ptr<DomEnvironment> env = loadedEnvironment(code);
+        std::shared_ptr<DomEnvironment> env = loadedEnvironment(code, withDependencies);
         if (!env)
             state.SkipWithError("the document did not load");
         benchmark::DoNotOptimize(env);
@@ -76,7 +102,18 @@ void BM_LoadDocumentIntoEnvironment(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * code.size() * 2);
     state.counters["lines"] = double(code.count(u'\n'));
 }
+
+void BM_LoadDocumentIntoEnvironment(benchmark::State &state)
+{
+    timeLoads(state, false);
+}
 BENCHMARK(BM_LoadDocumentIntoEnvironment)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDocumentWithDependencies(benchmark::State &state)
+{
+    timeLoads(state, true);
+}
+BENCHMARK(BM_LoadDocumentWithDependencies)->Unit(benchmark::kMillisecond);
 
 // Dropping the last reference to an environment that holds the loaded
 // document: freeing the whole DOM.

@@ -1,8 +1,9 @@
 # Build helpers shared by every library, tool and test program.
 
-# vyr_library(<target> DIR <dir> [NO_UNITY] [DEPS <public deps>...]
-#             [PRIVATE_DEPS <deps>...])
-# A static library made of every .cpp file in <dir> (not recursive). Headers
+# vyr_library(<target> DIR <dir> [NO_UNITY] [UNITY_EXCLUDE <patterns>...]
+#             [DEPS <public deps>...] [PRIVATE_DEPS <deps>...])
+# A library made of every .cpp file in <dir> (not recursive): static, or
+# shared with VYR_SHARED_LIBS (see the option in the top CMakeLists.txt). Headers
 # are included by their path from the source root ("vyr/core/vstring.h") or,
 # for the system's own libraries, from src/ ("zeldom/vzeldompath.h").
 #
@@ -17,9 +18,10 @@
 # eight .cpp files: the templates and inline functions its files share are
 # then compiled once per batch instead of once per file. Names local to a
 # file (anonymous namespaces, statics) must therefore differ between the files
-# of a library; NO_UNITY compiles a library file by file.
+# of a library; NO_UNITY compiles a library file by file, UNITY_EXCLUDE the
+# files of <dir> that match one of the patterns (file(GLOB) patterns).
 function(vyr_library name)
-    cmake_parse_arguments(A "NO_UNITY" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
+    cmake_parse_arguments(A "NO_UNITY" "DIR" "UNITY_EXCLUDE;DEPS;PRIVATE_DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
     file(GLOB headers CONFIGURE_DEPENDS ${A_DIR}/*.h)
     vyr_layer_include_dir(${name} ${A_DIR} include_dir)
@@ -30,11 +32,19 @@ function(vyr_library name)
         target_link_libraries(${name} INTERFACE ${A_DEPS})
         return()
     endif()
-    add_library(${name} STATIC ${sources} ${headers})
+    if(VYR_SHARED_LIBS)
+        add_library(${name} SHARED ${sources} ${headers})
+    else()
+        add_library(${name} STATIC ${sources} ${headers})
+    endif()
     target_include_directories(${name} PUBLIC ${include_dir})
     target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
     if(VYR_UNITY_BUILD AND NOT A_NO_UNITY)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        foreach(pattern ${A_UNITY_EXCLUDE})
+            file(GLOB excluded CONFIGURE_DEPENDS ${A_DIR}/${pattern})
+            set_source_files_properties(${excluded} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endforeach()
         # A batch includes its .cpp files, so the compiler takes a class of
         # one of them that holds a file-local type for a header class.
         target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
@@ -122,3 +132,14 @@ function(vyr_write_suite_list)
     endforeach()
     file(WRITE ${CMAKE_BINARY_DIR}/suite-programs.txt "${text}")
 endfunction()
+
+# vyr_test_code()
+# Called first in the folders of test code (tests/, programs/): adds
+# VYR_TEST_COMPILE_OPTIONS to every target of the folder. The checked preset
+# uses it to compile the test code faster than the libraries it tests (see
+# its description there).
+macro(vyr_test_code)
+    if(VYR_TEST_COMPILE_OPTIONS)
+        add_compile_options(${VYR_TEST_COMPILE_OPTIONS})
+    endif()
+endmacro()

@@ -68,6 +68,10 @@ VString toString(const AST::UiQualifiedId *qid, VChar sep = VChar(u'.'));
 // field member accesses (a.b.c is (a.b).c); empty for a null chain.
 ScriptElementVariant fieldMemberExpressionForQualifiedId(const AST::UiQualifiedId *qid);
 
+// The text of a type annotation: its dotted name, followed by the dotted
+// name of its type argument in angle brackets when it has one.
+VString typeToString(const AST::Type *type);
+
 class VZelDomAstCreator final : public AST::Visitor
 {
 public:
@@ -335,6 +339,13 @@ public:
     void endVisit(AST::PostIncrementExpression *expression) override;
     void endVisit(AST::PostDecrementExpression *expression) override;
 
+    // Template literals, tagged templates and types
+    // (vzeldomscriptbuildtemplates.cpp).
+    bool visit(AST::TemplateLiteral *chunk) override;
+    void endVisit(AST::TemplateLiteral *head) override;
+    void endVisit(AST::TaggedTemplate *expression) override;
+    void endVisit(AST::Type *type) override;
+
     // Functions, patterns, array and object literals, classes and yield
     // (vzeldomscriptbuildfunctions.cpp).
     bool visit(AST::FunctionExpression *function) override;
@@ -392,6 +403,8 @@ private:
     bool m_loadFileLazily = false;
     bool m_skipBindingIdentifiers = false;
     std::vector<ScriptStackElement> m_scriptNodeStack;
+    // The chunks of template literals being walked, innermost last.
+    std::vector<AST::TemplateLiteral *> m_templateChunks;
     // The function declaration of the object member being visited, and the
     // one being built as a method.
     AST::FunctionDeclaration *m_expectedMethod = nullptr;

@@ -179,16 +179,23 @@ DomEnvironment::moduleIndexWithUri(const DomItem &self, const VString &uri, int 
     else
         newIndex = makeModuleIndex(uri, majorVersion);
     const Path newPath = self.copy(newIndex).canonicalPath();
+    const std::shared_ptr<LoadInfo> record =
+        newPath ? std::make_shared<LoadInfo>(newPath) : nullptr;
     {
+        // The index and its load record appear together: a thread that
+        // finds the index (two documents importing the same module at once)
+        // also finds the record to wait on.
         std::lock_guard<std::mutex> lock(mutex());
         VMap<int, std::shared_ptr<ModuleIndex>> &inner = m_moduleIndexWithUri[uri];
         if (const std::shared_ptr<ModuleIndex> stored = inner.value(majorVersion))
             return stored;
         inner.insert(majorVersion, newIndex);
+        if (record) {
+            m_loadInfos.insert(newPath, record);
+            m_loadsWithWork.append(newPath);
+        }
     }
-    if (newPath) {
-        addLoadInfo(self, std::make_shared<LoadInfo>(newPath));
-    } else {
+    if (!record) {
         myErrors()
             .error(VString(u"Could not get path for newly created ModuleIndex %1 %2"_s)
                        .arg(uri, VString::number(majorVersion)))

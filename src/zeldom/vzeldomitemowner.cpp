@@ -88,11 +88,31 @@ void DomItem::clearErrors(const ErrorGroups &groups, bool iterate) const
     }
 }
 
+namespace {
+
+// A document added under semantic analysis is filled on first use, and the
+// fill adds its messages to the document and to the environment's record of
+// it. Reading those errors is such a use: the fill runs before the errors are
+// read, so that the read that starts it sees its messages.
+void fillBeforeReadingErrors(const std::shared_ptr<OwningItem> &o)
+{
+    std::shared_ptr<ZelFile> file = std::dynamic_pointer_cast<ZelFile>(o);
+    if (!file) {
+        if (const auto record = std::dynamic_pointer_cast<ExternalItemInfoBase>(o))
+            file = std::dynamic_pointer_cast<ZelFile>(record->currentItem());
+    }
+    if (file && !file->isPopulated())
+        file->ensurePopulated();
+}
+
+} // namespace
+
 bool DomItem::iterateErrors(
     FunctionRef<bool(const DomItem &source, const ErrorMessage &msg)> visitor, bool iterate,
     const Path &inPath) const
 {
     if (const std::shared_ptr<OwningItem> o = owningItemPtr()) {
+        fillBeforeReadingErrors(o);
         if (!o->iterateErrors(owner(), visitor, inPath))
             return false;
     }

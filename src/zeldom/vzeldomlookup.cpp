@@ -253,10 +253,10 @@ VDeferredSharedPointer<const VZelJSScope> DomItem::semanticScope() const
             return p->semanticScope;
         break;
     default:
-        // A script element keeps the scope the scope-aware builder gave it.
+        // A script element answers with the scope stored in it.
         if (const auto *w = std::get_if<ScriptElementDomWrapper>(&m_element)) {
-            if (const std::shared_ptr<ScriptElement> element = w->element().base())
-                return element->semanticScope();
+            if (const std::shared_ptr<ScriptElement> e = w->element().base())
+                return e->semanticScope();
         }
         break;
     }

@@ -21,6 +21,12 @@ template<class K, class V> class VHash;
 namespace VJsonPrivate {
 struct Member
 {
+    Member() noexcept = default;
+    Member(VString k, VJsonValue v) noexcept : key(std::move(k)), value(std::move(v)) {}
+    // A member named `k` whose value is Null.
+    Member(const VString &k, std::nullptr_t) noexcept : key(k), value(nullptr) {}
+    Member(VString &&k, std::nullptr_t) noexcept : key(std::move(k)), value(nullptr) {}
+
     VString key;
     VJsonValue value;
 };

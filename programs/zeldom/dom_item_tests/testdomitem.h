@@ -27,12 +27,6 @@ namespace Dom {
 
 // Why slots are skipped while the DOM lacks what they check.
 namespace MissingInDom {
-inline constexpr const char *importDependencies =
-    "the document builder queues no module dependencies for a document's imports, so the "
-    "imported modules are never loaded";
-inline constexpr const char *scriptInFunctions =
-    "the DOM builds no script elements inside function and method bodies yet (functions, "
-    "classes and patterns are not built), so the statements these documents hold there have none";
 inline constexpr const char *templateLiterals =
     "the DOM builds no script elements for template literals yet";
 inline constexpr const char *typeAnnotations =

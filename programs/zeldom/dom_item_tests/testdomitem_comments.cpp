@@ -20,7 +20,6 @@ namespace Dom {
 
 void TestDomItem::doNotCrashAtAstComments()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem fileObject =
         rootZelObjectFromFile(baseDir + u"/astComments.zel", importDirs).fileObject(GoTo::Strict);
     const DomItem astComments = fileObject.path(u".astComments", defaultErrorHandler);

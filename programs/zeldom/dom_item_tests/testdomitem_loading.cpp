@@ -169,7 +169,6 @@ void TestDomItem::testLoadNoDep()
 
 void TestDomItem::testLoadDep()
 {
-    VSKIP(MissingInDom::importDependencies);
     auto univPtr = std::make_shared<DomUniverse>(VString(u"univ1"));
     auto envPtrLocal = std::make_shared<DomEnvironment>(importDirs, Options(Option::SingleThreaded),
                                                         DomCreationOption::Plain, univPtr);

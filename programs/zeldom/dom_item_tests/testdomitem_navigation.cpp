@@ -154,7 +154,6 @@ void TestDomItem::goToFile()
 
 void TestDomItem::goUp()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const VString pathA = baseDir + u"/nullStatements.zel";
     VVERIFY(!VFileInfo(pathA).canonicalFilePath().isEmpty());
     const std::shared_ptr<DomEnvironment> envPtrLocal = DomEnvironment::create(

@@ -68,7 +68,6 @@ VString loadedZeldirOf(const DomItem &mainComponent)
 
 void TestDomItem::populateLazyFileBeforeCommitToBase()
 {
-    VSKIP(MissingInDom::importDependencies);
     const std::shared_ptr<DomEnvironment> base = baseEnvironment(importDirs);
     const VString testFile = baseDir + u"/NeedsImportPath.zel";
     const std::shared_ptr<DomEnvironment> child = childEnvironment(base);
@@ -95,7 +94,6 @@ void TestDomItem::populateLazyFileBeforeCommitToBase()
 
 void TestDomItem::populateLazyFileAfterCommitToBase()
 {
-    VSKIP(MissingInDom::importDependencies);
     const std::shared_ptr<DomEnvironment> base = baseEnvironment(importDirs);
     VString testFile = baseDir;
     testFile.append(u"/NeedsImportPath.zel");

@@ -36,7 +36,6 @@ bool hasScope(const DomItem &item)
 
 void TestDomItem::ifStatements()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem root = rootZelObjectFromFile(baseDir + u"/ifStatements.zel", importDirs);
     const DomItem block = root.path(u".methods[\"conditional\"][0].body.scriptElement");
     const DomItem statements = block.field(u"statements");
@@ -100,7 +99,6 @@ void TestDomItem::ifStatements()
 
 void TestDomItem::returnStatement()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem root = rootZelObjectFromFile(baseDir + u"/returnStatements.zel", importDirs);
     const DomItem block = root.path(u".methods[\"returningFunction\"][0].body.scriptElement");
     VCOMPARE(block.internalKind(), DomType::ScriptBlockStatement);
@@ -122,7 +120,6 @@ void TestDomItem::returnStatement()
 
 void TestDomItem::forStatements()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem root = rootZelObjectFromFile(baseDir + u"/forStatements.zel", importDirs);
     const DomItem block = root.path(u".methods[\"f\"][0].body.scriptElement");
     const DomItem forStatement = block.field(u"statements").index(1);
@@ -195,7 +192,6 @@ void TestDomItem::forStatements()
 
 void TestDomItem::nullStatements()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem root = rootZelObjectFromFile(baseDir + u"/nullStatements.zel", importDirs);
     const DomItem block =
         root.field(u"methods").key(u"testForNull").index(0).field(u"body").field(u"scriptElement");
@@ -221,7 +217,6 @@ void TestDomItem::nullStatements()
 
 void TestDomItem::tryStatements()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem root = rootZelObjectFromFile(baseDir + u"/tryStatements.zel", importDirs);
     VVERIFY(root);
     const DomItem statements =
@@ -272,7 +267,6 @@ void TestDomItem::tryStatements()
 // continue and break with a label and without one.
 void TestDomItem::continueStatement()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem root = rootZelObjectFromFile(baseDir + u"/continueStatement.zel", importDirs);
     const DomItem statements = root.path(u".methods[\"f\"][0].body.scriptElement.statements");
     VCOMPARE(statements.index(0).internalKind(), DomType::ScriptContinueStatement);
@@ -284,7 +278,6 @@ void TestDomItem::continueStatement()
 
 void TestDomItem::breakStatement()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem root = rootZelObjectFromFile(baseDir + u"/breakStatement.zel", importDirs);
     const DomItem statements = root.path(u".methods[\"f\"][0].body.scriptElement.statements");
     VCOMPARE(statements.index(0).internalKind(), DomType::ScriptBreakStatement);
@@ -296,7 +289,6 @@ void TestDomItem::breakStatement()
 
 void TestDomItem::emptyMethodBody()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem file = parse(baseDir + u"/emptyMethodBody.zel", importDirs);
     const DomItem block =
         file.rootZelObject(GoTo::MostLikely).path(u".methods[\"f\"][0].body.scriptElement");
@@ -306,7 +298,6 @@ void TestDomItem::emptyMethodBody()
 
 void TestDomItem::variableDeclarations()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem rootZelObject =
         rootZelObjectFromFile(baseDir + u"/variableDeclarations.zel", importDirs);
     const DomItem scriptElement = rootZelObject.path(u".methods[\"f\"][0].body.scriptElement");
@@ -456,7 +447,6 @@ DomItem statementsOf(const DomItem &methods, VStringView name)
 
 void TestDomItem::switchStatement()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem rootZelObject =
         rootZelObjectFromFile(baseDir + u"/switchStatement.zel", importDirs);
     VVERIFY(rootZelObject);
@@ -525,7 +515,6 @@ void TestDomItem::switchStatement()
 
 void TestDomItem::iterationStatements()
 {
-    VSKIP(MissingInDom::scriptInFunctions);
     const DomItem rootZelObject =
         rootZelObjectFromFile(baseDir + u"/iterationStatements.zel", importDirs);
     VVERIFY(rootZelObject);

@@ -92,7 +92,6 @@ void TestDomItem::templateLiteralExpression_data()
 
 void TestDomItem::templateLiteralExpression()
 {
-    VSKIP(MissingInDom::templateLiterals);
     VFETCH(int, variableIndex);
     VFETCH(SourceLocation, expectedLeftBacktick);
     VFETCH(SourceLocation, expectedRightBacktick);
@@ -131,7 +130,6 @@ void TestDomItem::templateLiteralExpressionParts_data()
 
 void TestDomItem::templateLiteralExpressionParts()
 {
-    VSKIP(MissingInDom::templateLiterals);
     VFETCH(int, variableIndex);
     VFETCH(int, literalPartIndex);
     VFETCH(SourceLocation, expectedDollarLeftBrace);
@@ -169,7 +167,6 @@ void TestDomItem::templateLiteralStringParts_data()
 
 void TestDomItem::templateLiteralStringParts()
 {
-    VSKIP(MissingInDom::templateLiterals);
     VFETCH(int, variableIndex);
     VFETCH(int, literalPartIndex);
     VFETCH(SourceLocation, expectedLocation);

@@ -8,6 +8,7 @@
 #include "vyr/core/vobject.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
+#include "vyr/zelcompiler/vzeljsscope.h"
 
 using namespace ZelDomScriptDump;
 
@@ -17,6 +18,28 @@ const VString buildingStopped =
     u"Could not build the script elements of this document from here on"_s;
 
 const Path rootPath = Path::fromString(u".components[\"\"][0].objects[0]");
+
+// The document built for semantic analysis (filled on first use).
+Doc buildWithSemantics(const VString &code)
+{
+    Doc d;
+    d.env = std::make_shared<DomEnvironment>(VList<VString>(),
+                                             DomEnvironment::Option::SingleThreaded |
+                                                 DomEnvironment::Option::NoDependencies,
+                                             DomCreationOption::WithSemantics);
+    d.file = std::make_shared<ZelFile>(u"/nonexistent-function-scopes/Main.zel"_s, code);
+    d.env->addZelFile(d.file, AddOption::Overwrite);
+    d.item = DomItem(d.env).copy(d.file);
+    d.env->populateFromZelFile(MutableDomItem(d.item));
+    return d;
+}
+
+// Whether the scope of the item sees the name as a JavaScript identifier.
+bool sees(const DomItem &item, const VString &name)
+{
+    const SemanticScope scope = item.semanticScope();
+    return scope && scope->jsIdentifier(name).has_value();
+}
 
 } // namespace
 
@@ -34,6 +57,7 @@ private:
     void classesAndYield() { elements(); }
     void methods();
     void methodWithoutScriptBuilding();
+    void functionScopes();
     void malformedStack_data();
     void malformedStack();
 
@@ -46,6 +70,7 @@ private:
     V_SLOT(classesAndYield)
     V_SLOT(methods)
     V_SLOT(methodWithoutScriptBuilding)
+    V_SLOT(functionScopes)
     V_SLOT(malformedStack_data)
     V_SLOT(malformedStack)
     V_META_END
@@ -363,6 +388,54 @@ void TestZelDomScriptBuildFunctions::methodWithoutScriptBuilding()
     VCOMPARE(f.field(u"parameters").indexes(), vint64(1));
     VVERIFY(!f.field(u"body").field(u"scriptElement"));
     VCOMPARE(d.messages(), VStringList());
+}
+
+void TestZelDomScriptBuildFunctions::functionScopes()
+{
+    // Under semantic analysis a function element carries the scope of its
+    // body, which sees the function's parameters; the body of a method
+    // carries the method's scope.
+    const Doc d = buildWithSemantics(u"Item {\n"
+                                     u"    function m(p) {\n"
+                                     u"        let f = function (a, b) { return b }\n"
+                                     u"        let g = (v, w) => w\n"
+                                     u"        function h(t) { return t }\n"
+                                     u"        return p\n"
+                                     u"    }\n"
+                                     u"    x: function (q) { return q }\n"
+                                     u"}"_s);
+    const DomItem body = d.item.path(rootPath).path(u".methods[\"m\"][0].body.scriptElement");
+    VCOMPARE(body.internalKind(), DomType::ScriptBlockStatement);
+    VVERIFY(sees(body, u"p"_s));
+    VVERIFY(!sees(body, u"a"_s));
+    const DomItem statements = body.field(u"statements");
+    VCOMPARE(statements.indexes(), vint64(4));
+
+    const DomItem f = statements.index(0).field(u"declarations").index(0).field(u"initializer");
+    VCOMPARE(f.internalKind(), DomType::ScriptFunctionExpression);
+    VVERIFY(sees(f, u"b"_s));
+    VVERIFY(sees(f.field(u"body"), u"b"_s));
+    VCOMPARE(f.field(u"parameters").index(1).field(u"identifier").value(), VCborValue(u"b"_s));
+
+    // The arrow's concise body is a block of one return statement.
+    const DomItem g = statements.index(1).field(u"declarations").index(0).field(u"initializer");
+    VCOMPARE(g.internalKind(), DomType::ScriptFunctionExpression);
+    VVERIFY(sees(g, u"w"_s));
+    VCOMPARE(g.field(u"body").field(u"statements").indexes(), vint64(1));
+    VCOMPARE(g.field(u"body").field(u"statements").index(0).internalKind(),
+             DomType::ScriptReturnStatement);
+
+    const DomItem h = statements.index(2);
+    VCOMPARE(h.internalKind(), DomType::ScriptFunctionExpression);
+    VCOMPARE(h.field(u"name").value(), VCborValue(u"h"_s));
+    VVERIFY(sees(h, u"t"_s));
+    VCOMPARE(statements.index(3).internalKind(), DomType::ScriptReturnStatement);
+
+    // A function as a binding's value: anonymous, with its own scope.
+    const DomItem x = d.item.path(rootPath).path(u".bindings[\"x\"][0].value.scriptElement");
+    VCOMPARE(x.internalKind(), DomType::ScriptFunctionExpression);
+    VVERIFY(!x.field(u"name"));
+    VVERIFY(sees(x, u"q"_s));
 }
 
 using Run = std::function<void(VZelDomAstCreator &)>;
