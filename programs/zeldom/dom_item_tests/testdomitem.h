@@ -29,9 +29,6 @@ namespace Dom {
 namespace MissingInDom {
 inline constexpr const char *templateLiterals =
     "the DOM builds no script elements for template literals yet";
-inline constexpr const char *typeAnnotations =
-    "the DOM builds no script elements for type annotations yet, and a method with one stops "
-    "the script building of its document";
 } // namespace MissingInDom
 
 class DomUniverse;

@@ -288,7 +288,6 @@ void TestDomItem::callExpressions()
     }
 
     // Type annotations, and the kinds of scope of methods and signals.
-    VSKIP(MissingInDom::typeAnnotations);
     {
         const DomItem withTypes = methods.key(u"withTypes").index(0);
         const VDeferredSharedPointer<const VZelJSScope> withTypesScope = withTypes.semanticScope();
@@ -568,7 +567,6 @@ void TestDomItem::finalizeScriptExpressions()
     const DomItem return42 = root.field(u"methods").key(u"return42");
     VCOMPARE(return42.indexes(), 1);
 
-    VSKIP(MissingInDom::typeAnnotations);
     const DomItem typeAnnotation = return42.index(0).field(u"returnType").field(u"scriptElement");
     VCOMPARE(typeAnnotation.internalKind(), DomType::ScriptType);
     checkCanonicalPath(typeAnnotation);

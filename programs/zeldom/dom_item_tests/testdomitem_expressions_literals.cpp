@@ -92,7 +92,6 @@ void TestDomItem::regexpLiteralWithFlag()
 
 void TestDomItem::templateLiteral()
 {
-    VSKIP(MissingInDom::templateLiterals);
     const DeclaratorsOfF declarators(
         rootZelObjectFromFile(baseDir + u"/templateLiterals.zel", importDirs));
     // a${b}c${d}e, ${b}c${d}e, a${b}c${d} and ${b}c${d}: no empty string
@@ -127,7 +126,6 @@ void TestDomItem::templateLiteral()
 
 void TestDomItem::emptyTemplateLiteral()
 {
-    VSKIP(MissingInDom::templateLiterals);
     const DeclaratorsOfF declarators(
         rootZelObjectFromFile(baseDir + u"/templateLiterals.zel", importDirs));
     // ``: the list of components is there, and empty.
@@ -140,7 +138,6 @@ void TestDomItem::emptyTemplateLiteral()
 
 void TestDomItem::multiLineTemplateLiteral()
 {
-    VSKIP(MissingInDom::templateLiterals);
     const DeclaratorsOfF declarators(
         rootZelObjectFromFile(baseDir + u"/templateLiterals.zel", importDirs));
     const DomItem manyLines = declarators.initializer(5);
@@ -157,7 +154,6 @@ void TestDomItem::multiLineTemplateLiteral()
 
 void TestDomItem::taggedTemplateLiteral()
 {
-    VSKIP(MissingInDom::templateLiterals);
     const DeclaratorsOfF declarators(
         rootZelObjectFromFile(baseDir + u"/templateLiterals.zel", importDirs));
     // its`a normal string`: the tag is not part of the literal.
