@@ -131,6 +131,45 @@ private:
     void vyrbug_124799();
     void visitTreeFilter();
     void doNotCrashOnMissingLogger();
+    // Expressions: calls, patterns, operators, new, member access, script
+    // expressions, functions, generators, regular expressions and template
+    // literals.
+    void deconstruction();
+    void callExpressions();
+    void commaExpression();
+    void conditionalExpression();
+    void unaryExpression_data();
+    void unaryExpression();
+    void newExpression();
+    void newMemberExpression();
+    // Checks that actual is a chain of dotted accesses naming the members
+    // of expected, left to right; the chain's leftmost operand is left to
+    // the caller.
+    void fieldMemberExpressionHelper(const DomItem &actual, const VList<VString> &expected);
+    void fieldMemberExpression();
+    void thisExpression();
+    void superLiteral();
+    void metaProperty();
+    void scriptExpression();
+    void finalizeScriptExpressions();
+    // Checks that the location node of a function element records its
+    // keyword function.
+    void checkFunctionKeyword(const DomItem &item) const;
+    void lambdas();
+    void arrow();
+    void lamdbaInBinding();
+    void nestedFunction();
+    void generatorDeclaration();
+    void generatorExpression();
+    void generatorDeclarationInZelObject();
+    void traditionalLambda();
+    void doNotCrashOnNestedFunction();
+    void regexpLiteral();
+    void regexpLiteralWithFlag();
+    void templateLiteral();
+    void emptyTemplateLiteral();
+    void multiLineTemplateLiteral();
+    void taggedTemplateLiteral();
     // The whole text of the file (UTF-8); a file that does not open fails the
     // running test and gives the empty text.
     VString fileContent(const VString &path);
@@ -213,6 +252,35 @@ private:
     V_SLOT(vyrbug_124799)
     V_SLOT(visitTreeFilter)
     V_SLOT(doNotCrashOnMissingLogger)
+    V_SLOT(deconstruction)
+    V_SLOT(callExpressions)
+    V_SLOT(commaExpression)
+    V_SLOT(conditionalExpression)
+    V_SLOT(unaryExpression_data)
+    V_SLOT(unaryExpression)
+    V_SLOT(newExpression)
+    V_SLOT(newMemberExpression)
+    V_SLOT(fieldMemberExpression)
+    V_SLOT(thisExpression)
+    V_SLOT(superLiteral)
+    V_SLOT(metaProperty)
+    V_SLOT(scriptExpression)
+    V_SLOT(finalizeScriptExpressions)
+    V_SLOT(lambdas)
+    V_SLOT(arrow)
+    V_SLOT(lamdbaInBinding)
+    V_SLOT(nestedFunction)
+    V_SLOT(generatorDeclaration)
+    V_SLOT(generatorExpression)
+    V_SLOT(generatorDeclarationInZelObject)
+    V_SLOT(traditionalLambda)
+    V_SLOT(doNotCrashOnNestedFunction)
+    V_SLOT(regexpLiteral)
+    V_SLOT(regexpLiteralWithFlag)
+    V_SLOT(templateLiteral)
+    V_SLOT(emptyTemplateLiteral)
+    V_SLOT(multiLineTemplateLiteral)
+    V_SLOT(taggedTemplateLiteral)
     V_SLOT(fileContent)
     V_SLOT(environmentSetLoadPaths)
     V_META_END
