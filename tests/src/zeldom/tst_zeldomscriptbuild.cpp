@@ -61,15 +61,9 @@ private:
     V_META_END
 };
 
-static void addColumns()
-{
-    VTest::addColumn<VString>("code");
-    VTest::addColumn<VString>("expected");
-}
-
 void TestZelDomScriptBuild::blocksAndJumps_data()
 {
-    addColumns();
+    addSnippetColumns();
     VTest::newRow("expression") << u"a"_s
                                 << lines({u"scriptElement: ScriptIdentifierExpression 0+1 "
                                           u"identifier=\"a\""});
@@ -138,7 +132,7 @@ void TestZelDomScriptBuild::blocksAndJumps_data()
 
 void TestZelDomScriptBuild::loops_data()
 {
-    addColumns();
+    addSnippetColumns();
     VTest::newRow("for with empty parts")
         << u"{ for (;;) {} }"_s
         << lines({u"scriptElement: ScriptBlockStatement 0+15", u"  statements: List 2+11",
@@ -183,7 +177,7 @@ void TestZelDomScriptBuild::loops_data()
 
 void TestZelDomScriptBuild::switchAndTry_data()
 {
-    addColumns();
+    addSnippetColumns();
     VTest::newRow("switch around its default")
         << u"{ switch (a) { case 1: b; default: case 2: } }"_s
         << lines({u"scriptElement: ScriptBlockStatement 0+46", u"  statements: List 2+42",
@@ -246,7 +240,7 @@ void TestZelDomScriptBuild::skippedStatements_data()
 {
     // `with` and `debugger` statements have no element: they are left out
     // exactly, and the elements around them keep their places.
-    addColumns();
+    addSnippetColumns();
     VTest::newRow("debugger in a block")
         << u"{ a; debugger; b }"_s
         << lines({u"scriptElement: ScriptBlockStatement 0+18", u"  statements: List 2+14",
@@ -271,7 +265,7 @@ void TestZelDomScriptBuild::skippedStatements_data()
 
 void TestZelDomScriptBuild::operators_data()
 {
-    addColumns();
+    addSnippetColumns();
     // The written operator is kept only as OperatorToken: two binary
     // operators give equal elements apart from that region.
     const VString plus = lines({u"scriptElement: ScriptBinaryExpression 0+5 OperatorToken 2+1 "
@@ -400,13 +394,7 @@ void TestZelDomScriptBuild::statements()
 {
     VFETCH(VString, code);
     VFETCH(VString, expected);
-    const Doc d = build(VStringView(prefix) + code + u"\n    y: z\n}"_s);
-    VCOMPARE(d.file->isValid(), true);
-    VCOMPARE(dumpBinding(d), expected);
-    // Building goes on after the binding: y gets its element.
-    VVERIFY(d.enabledAfter);
-    VVERIFY(d.binding(u"y"_s).scriptExpressionValue()->scriptElement());
-    VCOMPARE(d.messages(), VStringList());
+    checkSnippet(code, expected);
 }
 
 void TestZelDomScriptBuild::multiLineRegions()

@@ -76,15 +76,9 @@ private:
     V_META_END
 };
 
-static void addColumns()
-{
-    VTest::addColumn<VString>("code");
-    VTest::addColumn<VString>("expected");
-}
-
 void TestZelDomScriptBuildFunctions::functions_data()
 {
-    addColumns();
+    addSnippetColumns();
     // Without statements the body is an empty block over the braces; an
     // anonymous function has no name.
     VTest::newRow("anonymous, no parameters, empty body")
@@ -164,7 +158,7 @@ void TestZelDomScriptBuildFunctions::functions_data()
 
 void TestZelDomScriptBuildFunctions::patterns_data()
 {
-    addColumns();
+    addSnippetColumns();
     // Array entries built as patterns become ScriptArrayEntry; the hole
     // keeps its kind and its place.
     VTest::newRow("array literal with a hole")
@@ -263,7 +257,7 @@ void TestZelDomScriptBuildFunctions::patterns_data()
 
 void TestZelDomScriptBuildFunctions::classesAndYield_data()
 {
-    addColumns();
+    addSnippetColumns();
     // A class is a generic element of the generic kind: its name, what it
     // extends and its members; the statements after it are built as usual.
     VTest::newRow("class declaration in a block")
@@ -302,13 +296,7 @@ void TestZelDomScriptBuildFunctions::elements()
 {
     VFETCH(VString, code);
     VFETCH(VString, expected);
-    const Doc d = build(VStringView(prefix) + code + u"\n    y: z\n}"_s);
-    VCOMPARE(d.file->isValid(), true);
-    VCOMPARE(dumpBinding(d), expected);
-    // Building goes on after the binding: y gets its element.
-    VVERIFY(d.enabledAfter);
-    VVERIFY(d.binding(u"y"_s).scriptExpressionValue()->scriptElement());
-    VCOMPARE(d.messages(), VStringList());
+    checkSnippet(code, expected);
 }
 
 void TestZelDomScriptBuildFunctions::methods()

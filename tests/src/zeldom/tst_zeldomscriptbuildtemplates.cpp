@@ -29,6 +29,7 @@
 using namespace VZelJS;
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;
+using ZelDomScriptDump::addSnippetColumns;
 using ZelDomScriptDump::bindingPath;
 using ZelDomScriptDump::Doc;
 using ZelDomScriptDump::dumpBinding;
@@ -104,17 +105,11 @@ private:
     V_META_END
 };
 
-static void addColumns()
-{
-    VTest::addColumn<VString>("code");
-    VTest::addColumn<VString>("expected");
-}
-
 // A template's `}` and `${` widen the full region of the substitution they
 // enclose: an expression part's region runs from its `${` to its `}`.
 void TestZelDomScriptBuildTemplates::templates_data()
 {
-    addColumns();
+    addSnippetColumns();
     VTest::newRow("text only")
         << u"`ab`"_s
         << lines({u"scriptElement: ScriptTemplateLiteral 0+4 LeftBacktickToken 0+1 "
@@ -209,7 +204,7 @@ void TestZelDomScriptBuildTemplates::templates_data()
 // element of its type stands in its place.
 void TestZelDomScriptBuildTemplates::types_data()
 {
-    addColumns();
+    addSnippetColumns();
     VTest::newRow("type name")
         << u"a as Item"_s
         << lines({u"scriptElement: ScriptBinaryExpression 0+9 OperatorToken 2+2 operation=255",

@@ -16,6 +16,7 @@
 
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringlist.h"
+#include "vyr/test/vtest.h"
 #include "vyr/zel/vzeljsast.h"
 
 #include <functional>
@@ -170,6 +171,26 @@ inline VString dumpBinding(const Doc &d)
     VString out;
     dumpItem(element, d.node(bindingPath.withField(u"value")), u"scriptElement"_s, 0, out);
     return out;
+}
+
+// The columns of a table of snippets: the code of x and its expected dump.
+inline void addSnippetColumns()
+{
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VString>("expected");
+}
+
+// A row of such a table: x's code built in a valid document gives the
+// expected dump and no message, and building goes on after it (the next
+// binding, y, gets its element).
+inline void checkSnippet(const VString &code, const VString &expected)
+{
+    const Doc d = build(VStringView(prefix) + code + u"\n    y: z\n}"_s);
+    VCOMPARE(d.file->isValid(), true);
+    VCOMPARE(dumpBinding(d), expected);
+    VVERIFY(d.enabledAfter);
+    VVERIFY(d.binding(u"y"_s).scriptExpressionValue()->scriptElement());
+    VCOMPARE(d.messages(), VStringList());
 }
 
 inline VString lines(std::initializer_list<const char16_t *> ls)
