@@ -52,10 +52,10 @@ bool Info::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) con
 
 Node::Ptr Node::instantiate(const Tree &parent, const Path &p)
 {
-    return Ptr(new Node(parent, p));
+    return std::make_shared<Node>(Key(), parent, p);
 }
 
-Node::Node(const Node &o)
+Node::Node(Key, const Node &o)
     : OwningItem(o), std::enable_shared_from_this<Node>(), m_path(o.m_path), m_parent(o.m_parent),
       m_subItems(o.m_subItems), m_info(o.m_info)
 {}
@@ -105,7 +105,7 @@ bool Node::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) con
 
 std::shared_ptr<OwningItem> Node::doCopy(const DomItem &) const
 {
-    return Ptr(new Node(*this));
+    return std::make_shared<Node>(Key(), *this);
 }
 
 Node::Ptr Node::insertOrReturnChildAt(const Path &path)

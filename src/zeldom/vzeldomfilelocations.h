@@ -101,9 +101,20 @@ public:
     Ptr insertOrReturnChildAt(const Path &path);
 
 private:
-    Node(const Tree &parent, const Path &p) : OwningItem(0), m_path(p), m_parent(parent) {}
-    Node(const Node &o);
+    // Lets instantiate build nodes with std::make_shared (object and count in
+    // one allocation) while nobody else calls the constructor.
+    struct Key
+    {
+        explicit Key() = default;
+    };
 
+public:
+    Node(Key, const Tree &parent, const Path &p) : OwningItem(0), m_path(p), m_parent(parent) {}
+    Node(Key, const Node &o);
+    Node(const Node &) = delete;
+    Node &operator=(const Node &) = delete;
+
+private:
     Path m_path;
     std::weak_ptr<Node> m_parent;
     VMap<Path, Ptr> m_subItems;
