@@ -86,24 +86,6 @@ void VZelDomAstCreator::endVisit(ArrayMemberExpression *expression)
         pushScriptElement(current);
 }
 
-namespace {
-
-// Takes the element on top of the stack as the named child; false (building
-// switched off) when the top holds none.
-template<class Take>
-bool takeChild(GenericScriptElement &element, VStringView name, bool present, Take &&take)
-{
-    if (!present)
-        return true;
-    auto child = take();
-    if (!child)
-        return false;
-    element.insertChild(name, std::move(*child));
-    return true;
-}
-
-} // namespace
-
 void VZelDomAstCreator::endVisit(ConditionalExpression *expression)
 {
     if (!m_enableScriptExpressions)
@@ -111,10 +93,9 @@ void VZelDomAstCreator::endVisit(ConditionalExpression *expression)
     auto current = makeGenericScriptElement(expression, DomType::ScriptConditionalExpression);
     current->addLocation(QuestionMarkTokenRegion, expression->questionToken);
     current->addLocation(ColonTokenRegion, expression->colonToken);
-    auto take = [this] { return takeScriptElement(); };
-    if (!takeChild(*current, u"alternative", expression->whenFalse, take) ||
-        !takeChild(*current, u"consequence", expression->whenTrue, take) ||
-        !takeChild(*current, u"condition", expression->condition, take))
+    if ((expression->whenFalse && !takeScriptChild(*current, u"alternative")) ||
+        (expression->whenTrue && !takeScriptChild(*current, u"consequence")) ||
+        (expression->condition && !takeScriptChild(*current, u"condition")))
         return;
     pushScriptElement(current);
 }
@@ -126,8 +107,7 @@ void VZelDomAstCreator::endVisit(NestedExpression *expression)
     auto current = makeGenericScriptElement(expression, DomType::ScriptParenthesizedExpression);
     current->addLocation(LeftParenthesisRegion, expression->lparenToken);
     current->addLocation(RightParenthesisRegion, expression->rparenToken);
-    if (!takeChild(*current, u"expression", expression->expression,
-                   [this] { return takeScriptElement(); }))
+    if (expression->expression && !takeScriptChild(*current, u"expression"))
         return;
     pushScriptElement(current);
 }
@@ -139,18 +119,15 @@ void VZelDomAstCreator::endVisit(CallExpression *expression)
     auto current = makeGenericScriptElement(expression, DomType::ScriptCallExpression);
     current->addLocation(LeftParenthesisRegion, expression->lparenToken);
     current->addLocation(RightParenthesisRegion, expression->rparenToken);
-    if (expression->arguments) {
-        std::optional<ScriptElements::ScriptList> arguments = takeScriptList();
-        if (!arguments)
-            return;
-        current->insertChild(u"arguments", *arguments);
-    } else {
+    if (!expression->arguments) {
         // A call always has its arguments: an empty list spans the
         // parentheses.
         current->insertChild(u"arguments", ScriptElements::ScriptList(expression->lparenToken,
                                                                       expression->rparenToken));
+    } else if (!takeScriptListChild(*current, u"arguments")) {
+        return;
     }
-    if (!takeChild(*current, u"callee", expression->base, [this] { return takeScriptElement(); }))
+    if (expression->base && !takeScriptChild(*current, u"callee"))
         return;
     pushScriptElement(current);
 }
@@ -161,8 +138,7 @@ void VZelDomAstCreator::endVisit(NewExpression *expression)
         return;
     auto current = makeGenericScriptElement(expression, DomType::ScriptNewExpression);
     current->addLocation(NewKeywordRegion, expression->newToken);
-    if (!takeChild(*current, u"expression", expression->expression,
-                   [this] { return takeScriptElement(); }))
+    if (expression->expression && !takeScriptChild(*current, u"expression"))
         return;
     pushScriptElement(current);
 }
@@ -175,13 +151,9 @@ void VZelDomAstCreator::endVisit(NewMemberExpression *expression)
     current->addLocation(NewKeywordRegion, expression->newToken);
     current->addLocation(LeftParenthesisRegion, expression->lparenToken);
     current->addLocation(RightParenthesisRegion, expression->rparenToken);
-    if (expression->arguments) {
-        std::optional<ScriptElements::ScriptList> arguments = takeScriptList();
-        if (!arguments)
-            return;
-        current->insertChild(u"arguments", *arguments);
-    }
-    if (!takeChild(*current, u"base", expression->base, [this] { return takeScriptElement(); }))
+    if (expression->arguments && !takeScriptListChild(*current, u"arguments"))
+        return;
+    if (expression->base && !takeScriptChild(*current, u"base"))
         return;
     pushScriptElement(current);
 }
@@ -194,7 +166,7 @@ VZelDomAstCreator::makeUnaryExpression(AST::Node *node, SourceLocation operatorT
         makeGenericScriptElement(node, kind == PrefixOperator ? DomType::ScriptUnaryExpression
                                                               : DomType::ScriptPostExpression);
     current->addLocation(OperatorTokenRegion, operatorToken);
-    if (!takeChild(*current, u"expression", hasExpression, [this] { return takeScriptElement(); }))
+    if (hasExpression && !takeScriptChild(*current, u"expression"))
         return nullptr;
     return current;
 }

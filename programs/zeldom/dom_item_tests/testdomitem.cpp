@@ -394,5 +394,20 @@ void TestDomItem::visitTreeFilter()
     VVERIFY(success);
 }
 
+DomItem statementsOfF(const DomItem &fileObject)
+{
+    return fileObject.field(u"components")
+        .key(VString())
+        .index(0)
+        .field(u"objects")
+        .index(0)
+        .field(u"methods")
+        .key(u"f")
+        .index(0)
+        .field(u"body")
+        .field(u"scriptElement")
+        .field(u"statements");
+}
+
 } // namespace Dom
 } // namespace VZelJS

@@ -25,11 +25,9 @@
 namespace VZelJS {
 namespace Dom {
 
-// Why slots are skipped while the DOM lacks what they check.
-namespace MissingInDom {
-inline constexpr const char *templateLiterals =
-    "the DOM builds no script elements for template literals yet";
-} // namespace MissingInDom
+// The statements of the body of method f of a document's root object (the
+// first object of its main component), reached from the document's file.
+DomItem statementsOfF(const DomItem &fileObject);
 
 class DomUniverse;
 class DomEnvironment;

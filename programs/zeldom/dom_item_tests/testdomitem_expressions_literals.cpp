@@ -17,18 +17,7 @@ class DeclaratorsOfF
 {
 public:
     explicit DeclaratorsOfF(const DomItem &rootZelObject)
-        : m_statements(rootZelObject.fileObject(GoTo::Strict)
-                           .field(u"components")
-                           .key(VString())
-                           .index(0)
-                           .field(u"objects")
-                           .index(0)
-                           .field(u"methods")
-                           .key(u"f")
-                           .index(0)
-                           .field(u"body")
-                           .field(u"scriptElement")
-                           .field(u"statements"))
+        : m_statements(statementsOfF(rootZelObject.fileObject(GoTo::Strict)))
     {}
 
     DomItem statement(int i) const { return m_statements.index(i); }

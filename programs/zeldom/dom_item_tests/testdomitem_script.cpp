@@ -264,27 +264,33 @@ void TestDomItem::tryStatements()
     }
 }
 
+namespace {
+
+// The first two statements of method f: jumps of that kind, the first to the
+// label helloWorld, the second without one.
+void checkJumps(const DomItem &root, DomType kind)
+{
+    const DomItem statements = root.path(u".methods[\"f\"][0].body.scriptElement.statements");
+    VCOMPARE(statements.index(0).internalKind(), kind);
+    VCOMPARE(statements.index(0).field(u"label").value().toString(VString(u"UNEXISTING")),
+             VString(u"helloWorld"));
+    VCOMPARE(statements.index(1).internalKind(), kind);
+    VCOMPARE(statements.index(1).field(u"label").internalKind(), DomType::Empty);
+}
+
+} // namespace
+
 // continue and break with a label and without one.
 void TestDomItem::continueStatement()
 {
     const DomItem root = rootZelObjectFromFile(baseDir + u"/continueStatement.zel", importDirs);
-    const DomItem statements = root.path(u".methods[\"f\"][0].body.scriptElement.statements");
-    VCOMPARE(statements.index(0).internalKind(), DomType::ScriptContinueStatement);
-    VCOMPARE(statements.index(0).field(u"label").value().toString(VString(u"UNEXISTING")),
-             VString(u"helloWorld"));
-    VCOMPARE(statements.index(1).internalKind(), DomType::ScriptContinueStatement);
-    VCOMPARE(statements.index(1).field(u"label").internalKind(), DomType::Empty);
+    checkJumps(root, DomType::ScriptContinueStatement);
 }
 
 void TestDomItem::breakStatement()
 {
     const DomItem root = rootZelObjectFromFile(baseDir + u"/breakStatement.zel", importDirs);
-    const DomItem statements = root.path(u".methods[\"f\"][0].body.scriptElement.statements");
-    VCOMPARE(statements.index(0).internalKind(), DomType::ScriptBreakStatement);
-    VCOMPARE(statements.index(0).field(u"label").value().toString(VString(u"UNEXISTING")),
-             VString(u"helloWorld"));
-    VCOMPARE(statements.index(1).internalKind(), DomType::ScriptBreakStatement);
-    VCOMPARE(statements.index(1).field(u"label").internalKind(), DomType::Empty);
+    checkJumps(root, DomType::ScriptBreakStatement);
 }
 
 void TestDomItem::emptyMethodBody()
