@@ -553,8 +553,7 @@ void TestZelDomScriptBuild::strayElementStopsBuilding()
     const ZelObject &rect = d.root().children().first();
     VVERIFY(!rect.bindings().constFind(u"z"_s)->scriptExpressionValue()->scriptElement());
     VVERIFY(!rect.nameIdentifiers());
-    VCOMPARE(d.messages(),
-             VStringList{u"Could not build the script elements of this document from here on"_s});
+    VCOMPARE(d.messages(), VStringList{buildingStopped});
 }
 
 using StackSetup = std::function<void(VZelDomAstCreator &)>;
@@ -621,8 +620,7 @@ void TestZelDomScriptBuild::malformedStack()
     run(creator);
     VVERIFY(!creator.scriptExpressionsEnabled());
     VCOMPARE(creator.scriptStackSize(), vsizetype(0));
-    VCOMPARE(d.messages(),
-             VStringList{u"Could not build the script elements of this document from here on"_s});
+    VCOMPARE(d.messages(), VStringList{buildingStopped});
     // Once off, nothing more is built or reported.
     run(creator);
     VCOMPARE(creator.scriptStackSize(), vsizetype(0));

@@ -14,24 +14,12 @@ using namespace ZelDomScriptDump;
 
 namespace {
 
-const VString buildingStopped =
-    u"Could not build the script elements of this document from here on"_s;
-
 const Path rootPath = Path::fromString(u".components[\"\"][0].objects[0]");
 
 // The document built for semantic analysis (filled on first use).
 Doc buildWithSemantics(const VString &code)
 {
-    Doc d;
-    d.env = std::make_shared<DomEnvironment>(VList<VString>(),
-                                             DomEnvironment::Option::SingleThreaded |
-                                                 DomEnvironment::Option::NoDependencies,
-                                             DomCreationOption::WithSemantics);
-    d.file = std::make_shared<ZelFile>(u"/nonexistent-function-scopes/Main.zel"_s, code);
-    d.env->addZelFile(d.file, AddOption::Overwrite);
-    d.item = DomItem(d.env).copy(d.file);
-    d.env->populateFromZelFile(MutableDomItem(d.item));
-    return d;
+    return ZelDomScriptDump::buildWithSemantics(code, u"/nonexistent-function-scopes/Main.zel"_s);
 }
 
 // Whether the scope of the item sees the name as a JavaScript identifier.
@@ -477,13 +465,7 @@ void TestZelDomScriptBuildFunctions::malformedStack_data()
 void TestZelDomScriptBuildFunctions::malformedStack()
 {
     VFETCH(Run, run);
-    Doc d = build(u"Item {}"_s);
-    VZelDomAstCreator creator{MutableDomItem(d.item)};
-    creator.setScriptExpressionsEnabled(true);
-    run(creator);
-    VVERIFY(!creator.scriptExpressionsEnabled());
-    VCOMPARE(creator.scriptStackSize(), vsizetype(0));
-    VCOMPARE(d.messages(), VStringList{buildingStopped});
+    checkBuildingStops(run);
 }
 
 VTEST_MAIN(TestZelDomScriptBuildFunctions)

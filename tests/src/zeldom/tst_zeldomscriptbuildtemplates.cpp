@@ -41,8 +41,6 @@ namespace {
 // A folder that does not exist: the document's own folder brings no types.
 const VString docPath = u"/nonexistent-template-build-test/doc/Main.zel"_s;
 
-const VString stopped = u"Could not build the script elements of this document from here on"_s;
-
 // The document builder walking alone, with script building on.
 Doc buildAlone(const VString &code,
                const std::function<void(VZelDomAstCreator &)> &prepare = nullptr)
@@ -53,16 +51,7 @@ Doc buildAlone(const VString &code,
 // The scope-aware pair, as a document loaded for semantic analysis is built.
 Doc buildWithScopes(const VString &code)
 {
-    Doc d;
-    d.env = std::make_shared<DomEnvironment>(VList<VString>(),
-                                             DomEnvironment::Option::SingleThreaded |
-                                                 DomEnvironment::Option::NoDependencies,
-                                             DomCreationOption::WithSemantics);
-    d.file = std::make_shared<ZelFile>(docPath, code);
-    d.env->addZelFile(d.file, AddOption::Overwrite);
-    d.item = DomItem(d.env).copy(d.file);
-    d.env->populateFromZelFile(MutableDomItem(d.item));
-    return d;
+    return ZelDomScriptDump::buildWithSemantics(code, docPath);
 }
 
 SourceLocation regionOf(const FileLocations::Tree &node, FileLocationRegion region)
@@ -247,7 +236,7 @@ void TestZelDomScriptBuildTemplates::elements()
     const Doc withScopes = buildWithScopes(document);
     VCOMPARE(dumpBinding(withScopes), expected);
     VVERIFY(withScopes.binding(u"y"_s).scriptExpressionValue()->scriptElement());
-    VVERIFY(!withScopes.messages().contains(stopped));
+    VVERIFY(!withScopes.messages().contains(ZelDomScriptDump::buildingStopped));
 }
 
 // The locations cut from a chunk that runs over a line end: lines and
@@ -414,14 +403,10 @@ void TestZelDomScriptBuildTemplates::malformedStack()
 {
     VFETCH(Run, setup);
     VFETCH(Run, run);
-    Doc d = buildAlone(u"Item {}"_s);
-    VZelDomAstCreator creator{MutableDomItem(d.item)};
-    creator.setScriptExpressionsEnabled(true);
-    setup(creator);
-    run(creator);
-    VVERIFY(!creator.scriptExpressionsEnabled());
-    VCOMPARE(creator.scriptStackSize(), vsizetype(0));
-    VCOMPARE(d.messages(), VStringList{stopped});
+    ZelDomScriptDump::checkBuildingStops([&](VZelDomAstCreator &c) {
+        setup(c);
+        run(c);
+    });
 }
 
 VTEST_MAIN(TestZelDomScriptBuildTemplates)

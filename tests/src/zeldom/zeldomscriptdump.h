@@ -173,6 +173,40 @@ inline VString dumpBinding(const Doc &d)
     return out;
 }
 
+// The warning a document gets when script building stops.
+inline const VString buildingStopped =
+    u"Could not build the script elements of this document from here on"_s;
+
+// The document built by the scope-aware pair, as a document loaded for
+// semantic analysis is (filled on first use); the path's folder should not
+// exist, so that it brings no types.
+inline Doc buildWithSemantics(const VString &code, const VString &path)
+{
+    Doc d;
+    d.env = std::make_shared<DomEnvironment>(VList<VString>(),
+                                             DomEnvironment::Option::SingleThreaded |
+                                                 DomEnvironment::Option::NoDependencies,
+                                             DomCreationOption::WithSemantics);
+    d.file = std::make_shared<ZelFile>(path, code);
+    d.env->addZelFile(d.file, AddOption::Overwrite);
+    d.item = DomItem(d.env).copy(d.file);
+    d.env->populateFromZelFile(MutableDomItem(d.item));
+    return d;
+}
+
+// Runs `run` on a builder with script building on over an empty document:
+// the builder must stop building with an empty stack and the warning.
+inline void checkBuildingStops(const std::function<void(VZelDomAstCreator &)> &run)
+{
+    Doc d = build(u"Item {}"_s);
+    VZelDomAstCreator creator{MutableDomItem(d.item)};
+    creator.setScriptExpressionsEnabled(true);
+    run(creator);
+    VVERIFY(!creator.scriptExpressionsEnabled());
+    VCOMPARE(creator.scriptStackSize(), vsizetype(0));
+    VCOMPARE(d.messages(), VStringList{buildingStopped});
+}
+
 // The columns of a table of snippets: the code of x and its expected dump.
 inline void addSnippetColumns()
 {
