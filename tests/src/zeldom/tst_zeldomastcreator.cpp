@@ -17,6 +17,8 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include "zeldomdocmessages.h"
+
 #include <memory>
 
 using namespace VZelJS;
@@ -43,19 +45,7 @@ struct Doc
     }
     // The texts of the messages recorded in the document's record and in
     // the document.
-    VStringList messages() const
-    {
-        VStringList res;
-        DomItem(env)
-            .copy(env->zelFileWithPath(file->canonicalFilePath()))
-            .iterateErrors(
-                [&res](const DomItem &, const ErrorMessage &m) {
-                    res.append(m.message);
-                    return true;
-                },
-                true);
-        return res;
-    }
+    VStringList messages() const { return ZelDomTest::documentMessages(env, file); }
 };
 
 Doc build(const VString &code, const VString &path = u"/work/doc/Main.zel"_s,

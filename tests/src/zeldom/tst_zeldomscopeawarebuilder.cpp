@@ -26,6 +26,8 @@
 #include "vyr/zelcompiler/vzeljsscope.h"
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
 
+#include "zeldomdocmessages.h"
+
 #include <memory>
 
 using namespace VZelJS;
@@ -48,19 +50,7 @@ struct Doc
         return *valueFromMultimap(std::as_const(*file).components(), VString(), 0);
     }
     const ZelObject &root() const { return component().objects().first(); }
-    VStringList messages() const
-    {
-        VStringList res;
-        DomItem(env)
-            .copy(env->zelFileWithPath(file->canonicalFilePath()))
-            .iterateErrors(
-                [&res](const DomItem &, const ErrorMessage &m) {
-                    res.append(m.message);
-                    return true;
-                },
-                true);
-        return res;
-    }
+    VStringList messages() const { return ZelDomTest::documentMessages(env, file); }
 };
 
 Doc build(const VString &code, DomCreationOption option,

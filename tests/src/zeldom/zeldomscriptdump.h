@@ -19,6 +19,8 @@
 #include "vyr/test/vtest.h"
 #include "vyr/zel/vzeljsast.h"
 
+#include "zeldomdocmessages.h"
+
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -55,19 +57,7 @@ struct Doc
             .first();
     }
     const Binding &binding(const VString &name) const { return *root().bindings().constFind(name); }
-    VStringList messages() const
-    {
-        VStringList res;
-        DomItem(env)
-            .copy(env->zelFileWithPath(file->canonicalFilePath()))
-            .iterateErrors(
-                [&res](const DomItem &, const ErrorMessage &m) {
-                    res.append(m.message);
-                    return true;
-                },
-                true);
-        return res;
-    }
+    VStringList messages() const { return ZelDomTest::documentMessages(env, file); }
 };
 
 // Builds the document; `prepare` may act on the builder before the walk.
