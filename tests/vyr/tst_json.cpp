@@ -17,6 +17,7 @@
 
 using namespace Vyr::StringLiterals;
 using MakeValue = std::function<VJsonValue()>;
+using WriteValue = std::function<void(VJsonValue &)>;
 using Keys = std::vector<std::string>;
 
 namespace {
@@ -86,6 +87,12 @@ public:
     void nearTextsReadApart();
     void manyDistinctTexts();
     void copiesAreSnapshots();
+    void partsOutliveTheirDocument();
+    void writesToReadValuesCopyThem_data();
+    void writesToReadValuesCopyThem();
+    void duplicatesAndFailuresReleaseWhatWasRead_data();
+    void duplicatesAndFailuresReleaseWhatWasRead();
+    void readPartsSharedBetweenThreads();
     void arrayOperations();
     void variants();
 
@@ -116,6 +123,12 @@ public:
     V_SLOT(nearTextsReadApart)
     V_SLOT(manyDistinctTexts)
     V_SLOT(copiesAreSnapshots)
+    V_SLOT(partsOutliveTheirDocument)
+    V_SLOT(writesToReadValuesCopyThem_data)
+    V_SLOT(writesToReadValuesCopyThem)
+    V_SLOT(duplicatesAndFailuresReleaseWhatWasRead_data)
+    V_SLOT(duplicatesAndFailuresReleaseWhatWasRead)
+    V_SLOT(readPartsSharedBetweenThreads)
     V_SLOT(arrayOperations)
     V_SLOT(variants)
     V_META_END
@@ -751,6 +764,179 @@ void TestJson::copiesAreSnapshots()
     VJsonObject self{{u"x"_s, 1}};
     self.insert(u"self"_s, self);
     VCOMPARE(compact(self), VByteArray("{\"self\":{\"x\":1},\"x\":1}"));
+}
+
+// A message whose values are of every kind: short names and texts, a long
+// text, texts with escapes and non-ASCII characters, nested objects and arrays.
+const char *const mixedMessage =
+    "{\"id\":1,\"params\":{\"items\":[{\"label\":\"caf\\u00e9\",\"n\":[1,2]},"
+    "{\"label\":\"tab\\tx\"}],\"text\":\""
+    "0123456789012345678901234567890123456789012345678901234567890123456789"
+    "0123456789012345678901234567890123456789\"},\"tag\":\"\xc3\xa9t\xc3\xa9\"}";
+
+const char *const mixedLongText =
+    "0123456789012345678901234567890123456789012345678901234567890123456789"
+    "0123456789012345678901234567890123456789";
+
+void TestJson::partsOutliveTheirDocument()
+{
+    // Values taken out of a read document stay whole after the document and
+    // every other part of it are gone.
+    VJsonObject params;
+    VJsonArray items;
+    VJsonValue firstLabel;
+    VJsonValue longText;
+    VJsonObject second;
+    {
+        const VJsonDocument doc = VJsonDocument::fromJson(VByteArray(mixedMessage));
+        VVERIFY(doc.isObject());
+        params = doc[u"params"].toObject();
+        items = params.value(u"items").toArray();
+        firstLabel = items.at(0)[u"label"];
+        longText = params.value(u"text");
+        second = items.at(1).toObject();
+    }
+    VCOMPARE(firstLabel.toString(), VString::fromUtf8("caf\xc3\xa9"));
+    VCOMPARE(longText.toString(), VString::fromUtf8(mixedLongText));
+    VCOMPARE(compact(second), VByteArray("{\"label\":\"tab\\tx\"}"));
+    params = VJsonObject();
+    VCOMPARE(compact(items),
+             VByteArray("[{\"label\":\"caf\xc3\xa9\",\"n\":[1,2]},{\"label\":\"tab\\tx\"}]"));
+    const VJsonArray numbers = items.at(0)[u"n"].toArray();
+    items = VJsonArray();
+    VCOMPARE(numbers, (VJsonArray{1, 2}));
+}
+
+void TestJson::writesToReadValuesCopyThem_data()
+{
+    VTest::addColumn<WriteValue>("write");
+    VTest::addColumn<VByteArray>("written");
+
+    VTest::newRow("insert at the top") << WriteValue([](VJsonValue &v) {
+        VJsonObject o = v.toObject();
+        v = VJsonValue();
+        o.insert(u"a"_s, true);
+        v = o;
+    }) << VByteArray("{\"a\":true,\"id\":1,\"params\":{\"k\":[1,\"x\"]}}");
+    VTest::newRow("remove at the top") << WriteValue([](VJsonValue &v) {
+        VJsonObject o = v.toObject();
+        v = VJsonValue();
+        o.remove(u"params");
+        v = o;
+    }) << VByteArray("{\"id\":1}");
+    VTest::newRow("replace a nested object") << WriteValue([](VJsonValue &v) {
+        VJsonObject o = v.toObject();
+        v = VJsonValue();
+        VJsonObject params = o.value(u"params").toObject();
+        params.insert(u"k"_s, VJsonValue(u"y"_s));
+        o.insert(u"params"_s, params);
+        v = o;
+    }) << VByteArray("{\"id\":1,\"params\":{\"k\":\"y\"}}");
+    VTest::newRow("append to a nested array") << WriteValue([](VJsonValue &v) {
+        VJsonArray k = v[u"params"][u"k"_s].toArray();
+        k.append(3);
+        v = k;
+    }) << VByteArray("[1,\"x\",3]");
+    VTest::newRow("take and erase") << WriteValue([](VJsonValue &v) {
+        VJsonObject o = v.toObject();
+        v = VJsonValue();
+        const VJsonValue params = o.take(u"params");
+        o.erase(o.begin());
+        o.insert(u"params"_s, params[u"k"_s]);
+        v = o;
+    }) << VByteArray("{\"params\":[1,\"x\"]}");
+}
+
+void TestJson::writesToReadValuesCopyThem()
+{
+    // An object or array read from text is written to like any other: the
+    // writer gets its own copy, and what was read, and every part of it
+    // taken before, is unchanged, even when the writer held the only
+    // reference to the read object.
+    VFETCH(WriteValue, write);
+    VFETCH(VByteArray, written);
+    const VByteArray text("{\"id\":1,\"params\":{\"k\":[1,\"x\"]}}");
+    const VJsonDocument kept = VJsonDocument::fromJson(text);
+    const VJsonValue keptParams = kept[u"params"];
+    VJsonValue v = VJsonDocument::fromJson(text).value();
+    write(v);
+    VCOMPARE(compact(v), written);
+    VCOMPARE(kept.toJson(VJsonDocument::Compact), text);
+    VCOMPARE(compact(keptParams), VByteArray("{\"k\":[1,\"x\"]}"));
+
+    // The same writes to the only holder of a read document's value.
+    VJsonValue only = VJsonDocument::fromJson(text).value();
+    write(only);
+    VCOMPARE(compact(only), written);
+}
+
+void TestJson::duplicatesAndFailuresReleaseWhatWasRead_data()
+{
+    VTest::addColumn<VByteArray>("input");
+    VTest::addColumn<VByteArray>("written"); // empty: the text is refused
+
+    // Of repeated names the last is kept; the values of the earlier ones,
+    // and everything read before a text is refused, are released (the leak
+    // checker of the checked build fails the test otherwise).
+    VTest::newRow("repeated name, nested values")
+        << VByteArray("{\"a\":{\"s\":\"caf\\u00e9\",\"t\":[\"\xc3\xa9\"]},\"a\":[1,\"x\\n\"]}")
+        << VByteArray("{\"a\":[1,\"x\\n\"]}");
+    VTest::newRow("repeated decoded name")
+        << VByteArray("{\"\\u00e9\":[{\"b\":\"\\t\"}],\"z\":0,\"\\u00e9\":2}")
+        << VByteArray("{\"z\":0,\"\xc3\xa9\":2}");
+    VTest::newRow("repeated name inside an array")
+        << VByteArray("[{\"k\":\"\\\"\",\"k\":{\"m\":\"\\\\\"}},{\"k\":1}]")
+        << VByteArray("[{\"k\":{\"m\":\"\\\\\"}},{\"k\":1}]");
+    VTest::newRow("refused after nested values")
+        << VByteArray("{\"a\":{\"b\":[\"\\u00e9\",{\"c\":\"\\n\"}]},\"\\u00e8\":[\"x\\t\"],\"d\":")
+        << VByteArray();
+    VTest::newRow("refused inside a nested array")
+        << VByteArray("[[\"\\n\",{\"a\":\"\\t\"}],[\"\\r\",tru]]") << VByteArray();
+    VTest::newRow("refused past the nesting limit")
+        << VByteArray(("[\"\\n\"," + std::string(600, '[')).c_str()) << VByteArray();
+}
+
+void TestJson::duplicatesAndFailuresReleaseWhatWasRead()
+{
+    VFETCH(VByteArray, input);
+    VFETCH(VByteArray, written);
+    VJsonParseError error;
+    const VJsonDocument doc = VJsonDocument::fromJson(input, &error);
+    if (written.isEmpty()) {
+        VVERIFY(doc.isNull());
+        VVERIFY(error.error != VJsonParseError::NoError);
+    } else {
+        VCOMPARE(int(error.error), int(VJsonParseError::NoError));
+        VCOMPARE(doc.toJson(VJsonDocument::Compact), written);
+    }
+}
+
+void TestJson::readPartsSharedBetweenThreads()
+{
+    // Parts of one read document copied and released on several threads
+    // while the document itself is released: each thread reads them whole.
+    std::vector<std::thread> threads;
+    std::vector<int> good(4, 0);
+    {
+        const VJsonDocument doc = VJsonDocument::fromJson(VByteArray(mixedMessage));
+        VVERIFY(doc.isObject());
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([t, &good, params = doc[u"params"]] {
+                for (int i = 0; i < 500; ++i) {
+                    VJsonValue copy = params;
+                    const VJsonArray items = copy[u"items"_s].toArray();
+                    copy = VJsonValue();
+                    if (items.at(1)[u"label"_s].toString() == u"tab\tx"_s &&
+                        items.at(0)[u"n"_s][1].toInt() == 2 &&
+                        params[u"text"_s].toString().size() == 110)
+                        ++good[size_t(t)];
+                }
+            });
+        }
+    }
+    for (std::thread &th : threads)
+        th.join();
+    VCOMPARE(good, (std::vector<int>{500, 500, 500, 500}));
 }
 
 void TestJson::arrayOperations()

@@ -4,6 +4,7 @@
 // objects, and access to the representation of VJsonValue.
 
 #include "vyr/core/vjsonarray.h"
+#include "vyr/core/vjsonitems_p.h"
 #include "vyr/core/vjsonobject.h"
 #include "vyr/core/vjsonvalue.h"
 #include "vyr/core/vsharednode_p.h"
@@ -11,40 +12,97 @@
 #include <atomic>
 #include <cstddef>
 #include <new>
-#include <vector>
+#include <utility>
 
 namespace VJsonPrivate {
 
+struct Block;
+
 // A node is shared by every array (object, value) that holds it; only a
 // holder that sees a reference count of 1 may change it.
-// Nodes are recycled per thread: a released node goes, emptied but with its
-// storage, to a small list of the releasing thread, and the reader takes its
-// nodes from there, so a message read and dropped costs no allocation for
-// its objects and arrays.
+//
+// The nodes of a read document live together in one block of memory (see
+// Block), which counts the references to all of them at once: a node with a
+// block never changes (a write copies it first) and is freed with its block.
 struct ArrayData
 {
     std::atomic<int> ref{1};
-    std::vector<VJsonValue> values;
-    ArrayData *nextFree = nullptr;
-
-    // A node with a reference count of 1 and no values.
-    static ArrayData *make();
-    static void recycle(ArrayData *d) noexcept;
+    Block *block = nullptr;
+    Items<VJsonValue> values;
 };
 
 struct ObjectData
 {
     std::atomic<int> ref{1};
-    std::vector<Member> members; // ascending, unique keys
-    ObjectData *nextFree = nullptr;
-
-    // A node with a reference count of 1 and no members.
-    static ObjectData *make();
-    static void recycle(ObjectData *d) noexcept;
+    Block *block = nullptr;
+    Items<Member> members; // ascending, unique keys
 };
 
-using VyrPrivate::Node::deref;
-using VyrPrivate::Node::ref;
+// The memory of the nodes of one read document: its first chunk starts with
+// this header, further chunks are chained from it. The nodes in a block point
+// at each other without counting; references from anywhere else count on the
+// block. The last one gone releases the strings the nodes hold (when there
+// are any that are not kept for the life of the process) and frees it all.
+struct Block
+{
+    std::atomic<int> ref{1};
+    bool ownsStrings = false;
+    VJsonValue::Type rootType = VJsonValue::Null;
+    void *root = nullptr; // the top-level node
+    void *moreChunks = nullptr;
+};
+
+void freeBlock(Block *b) noexcept;
+
+inline void refBlock(Block *b) noexcept
+{
+    b->ref.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The only holder (a count of 1) frees without the atomic decrement: nobody
+// else can take a reference to what nobody else holds.
+inline void derefBlock(Block *b) noexcept
+{
+    if (b->ref.load(std::memory_order_acquire) == 1 ||
+        b->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        freeBlock(b);
+}
+
+template<class D> inline void ref(D *d) noexcept
+{
+    if (!d)
+        return;
+    if (d->block)
+        refBlock(d->block);
+    else
+        d->ref.fetch_add(1, std::memory_order_relaxed);
+}
+
+template<class D> inline void deref(D *d) noexcept
+{
+    if (!d)
+        return;
+    if (d->block)
+        derefBlock(d->block);
+    else if (d->ref.load(std::memory_order_acquire) == 1 ||
+             d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete d;
+}
+
+// Makes `d` a node of this holder's own, ready to be changed: a new empty one
+// when there is none, a copy of the items when the node is shared or lives
+// in a block.
+template<class D, class Seq> D *detach(D *&d, Seq D::*items)
+{
+    if (!d) {
+        d = new D;
+    } else if (d->block || d->ref.load(std::memory_order_acquire) != 1) {
+        auto *copy = new D;
+        copy->*items = d->*items;
+        deref(std::exchange(d, copy));
+    }
+    return d;
+}
 
 struct Access
 {
@@ -98,6 +156,13 @@ struct Access
         from.raw = 0;
     }
 
+    // Makes `v` Null without releasing what it held (released elsewhere).
+    static void forget(VJsonValue &v) noexcept
+    {
+        v.t = VJsonValue::Null;
+        v.raw = 0;
+    }
+
     // Adopt a node (its reference is handed over).
     static VJsonArray adoptArray(ArrayData *d) noexcept { return VJsonArray(d); }
     static VJsonObject adoptObject(ObjectData *d) noexcept { return VJsonObject(d); }
@@ -144,7 +209,7 @@ inline bool lessKey(const VString &a, const VString &b) noexcept
 }
 
 // Members sorted by key with unique keys, the last of equal keys kept.
-void sortMembers(std::vector<Member> &members);
+void sortMembers(Items<Member> &members);
 
 // Reads UTF-8 JSON text into `out`; false when the text is not well formed
 // (nested deeper than VJsonDocument::MaximumDepth included).

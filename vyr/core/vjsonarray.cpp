@@ -61,7 +61,7 @@ VJsonArray &VJsonArray::operator=(const VJsonArray &other) noexcept
 
 ArrayData *VJsonArray::detach()
 {
-    return VyrPrivate::Node::detach(d, &ArrayData::values);
+    return VJsonPrivate::detach(d, &ArrayData::values);
 }
 
 VJsonArray VJsonArray::fromStringList(const VStringList &list)
@@ -120,7 +120,7 @@ void VJsonArray::insert(vsizetype i, const VJsonValue &value)
     VJsonValue v = storable(value);
     ArrayData *data = detach();
     i = std::clamp<vsizetype>(i, 0, vsizetype(data->values.size()));
-    data->values.insert(data->values.begin() + i, std::move(v));
+    data->values.insert(size_t(i), std::move(v));
 }
 
 void VJsonArray::replace(vsizetype i, const VJsonValue &value)
@@ -136,7 +136,7 @@ void VJsonArray::removeAt(vsizetype i)
     if (i < 0 || i >= size())
         return;
     ArrayData *data = detach();
-    data->values.erase(data->values.begin() + i);
+    data->values.erase(size_t(i));
 }
 
 VJsonValue VJsonArray::takeAt(vsizetype i)
@@ -145,7 +145,7 @@ VJsonValue VJsonArray::takeAt(vsizetype i)
         return VJsonValue(VJsonValue::Undefined);
     ArrayData *data = detach();
     VJsonValue v = std::move(data->values[size_t(i)]);
-    data->values.erase(data->values.begin() + i);
+    data->values.erase(size_t(i));
     return v;
 }
 

@@ -47,8 +47,7 @@ inline int compareKey(const VString &key, const Utf8Key &probe) noexcept
 }
 
 // The first member whose key is not less than `probe`.
-template<class Key>
-vsizetype lowerBound(const std::vector<Member> &members, const Key &probe) noexcept
+template<class Key> vsizetype lowerBound(const Items<Member> &members, const Key &probe) noexcept
 {
     vsizetype lo = 0, hi = vsizetype(members.size());
     while (lo < hi) {
@@ -104,7 +103,7 @@ size_t hash(const ObjectData *d, size_t seed) noexcept
     return VyrPrivate::Node::hash(d, seed, &ObjectData::members);
 }
 
-void sortMembers(std::vector<Member> &members)
+void sortMembers(Items<Member> &members)
 {
     const auto less = [](const Member &a, const Member &b) { return lessKey(a.key, b.key); };
     // Text written by a JSON writer usually comes sorted already.
@@ -141,7 +140,7 @@ void sortMembers(std::vector<Member> &members)
             members[out] = std::move(members[i]);
         ++out;
     }
-    members.erase(members.begin() + vsizetype(out), members.end());
+    members.erase(out, members.size());
 }
 
 } // namespace VJsonPrivate
@@ -171,14 +170,14 @@ VJsonObject &VJsonObject::operator=(const VJsonObject &other) noexcept
 
 ObjectData *VJsonObject::detach()
 {
-    return VyrPrivate::Node::detach(d, &ObjectData::members);
+    return VJsonPrivate::detach(d, &ObjectData::members);
 }
 
 namespace {
 
 // Appends a member for every entry of `dict` whose value converts to JSON, in
 // the dictionary's iteration order.
-template<class Dict> void appendVariantMembers(std::vector<Member> &members, const Dict &dict)
+template<class Dict> void appendVariantMembers(Items<Member> &members, const Dict &dict)
 {
     members.reserve(size_t(dict.size()));
     for (auto it = dict.begin(); it != dict.end(); ++it) {
@@ -203,7 +202,7 @@ VJsonObject VJsonObject::fromVariantHash(const VHash<VString, VVariant> &hash)
 {
     VJsonObject r;
     if (!hash.isEmpty()) {
-        std::vector<Member> &members = r.detach()->members;
+        Items<Member> &members = r.detach()->members;
         appendVariantMembers(members, hash);
         sortMembers(members);
     }
@@ -279,7 +278,7 @@ VJsonObject::const_iterator VJsonObject::insert(const VString &key, const VJsonV
     if (exists)
         data->members[size_t(i)].value = std::move(copy);
     else
-        data->members.insert(data->members.begin() + i, Member{key, std::move(copy)});
+        data->members.insert(size_t(i), Member{key, std::move(copy)});
     return const_iterator(data->members.data() + i);
 }
 
@@ -289,7 +288,7 @@ void VJsonObject::remove(VStringView key)
     if (i < 0)
         return;
     ObjectData *data = detach();
-    data->members.erase(data->members.begin() + i);
+    data->members.erase(size_t(i));
 }
 
 void VJsonObject::remove(VLatin1StringView key)
@@ -298,7 +297,7 @@ void VJsonObject::remove(VLatin1StringView key)
     if (i < 0)
         return;
     ObjectData *data = detach();
-    data->members.erase(data->members.begin() + i);
+    data->members.erase(size_t(i));
 }
 
 VJsonValue VJsonObject::take(VStringView key)
@@ -308,7 +307,7 @@ VJsonValue VJsonObject::take(VStringView key)
         return VJsonValue(VJsonValue::Undefined);
     ObjectData *data = detach();
     VJsonValue v = std::move(data->members[size_t(i)].value);
-    data->members.erase(data->members.begin() + i);
+    data->members.erase(size_t(i));
     return v;
 }
 
@@ -319,7 +318,7 @@ VJsonValue VJsonObject::take(VLatin1StringView key)
         return VJsonValue(VJsonValue::Undefined);
     ObjectData *data = detach();
     VJsonValue v = std::move(data->members[size_t(i)].value);
-    data->members.erase(data->members.begin() + i);
+    data->members.erase(size_t(i));
     return v;
 }
 
@@ -329,7 +328,7 @@ VJsonObject::const_iterator VJsonObject::erase(const_iterator it)
     if (i < 0 || i >= size())
         return end();
     ObjectData *data = detach();
-    data->members.erase(data->members.begin() + i);
+    data->members.erase(size_t(i));
     return const_iterator(data->members.data() + i);
 }
 

@@ -4,8 +4,10 @@
 //
 // Where the time goes on small messages is in building values, not in
 // reading bytes, so the reader keeps that cheap:
-// - members and elements are read straight into the lists of their object or
-//   array, whose nodes are recycled with their storage;
+// - members and elements are read onto a per-thread stack, and each object
+//   or array then takes its node and items from one block of memory per
+//   document, which is freed at once (strings it holds are only released
+//   when some are not kept for the life of the process);
 // - member names repeat from message to message ("jsonrpc", "id", "params",
 //   ...): short ones are kept once per process in blocks that are never freed,
 //   so a name costs neither an allocation nor a reference count; so are short
@@ -206,11 +208,19 @@ public:
     }
 
 private:
-    [[gnu::noinline]] static const VString &fill(Slot &slot, const char *bytes, size_t n, Words w)
+public:
+    // Whether a text of this cache may be one that is not kept for the life
+    // of the process (and so must be released).
+    bool mayHoldCountedTexts() const noexcept { return counted; }
+
+private:
+    [[gnu::noinline]] const VString &fill(Slot &slot, const char *bytes, size_t n, Words w)
     {
         VString text = kept().get(bytes, n);
-        if (text.isNull())
+        if (text.isNull()) {
             text = VString::fromLatin1(bytes, vsizetype(n));
+            counted = true;
+        }
         slot.text = std::move(text);
         slot.length = vuint8(n);
         slot.words = w;
@@ -261,6 +271,7 @@ private:
         return w;
     }
     Slot slots[slotCount];
+    bool counted = false;
 };
 
 using KeyCache = TextCache<maxKeptKeyLength, keptKeys>;
@@ -269,10 +280,124 @@ using ValueCache = TextCache<maxKeptValueLength, keptValues>;
 
 // ---- The reader -----------------------------------------------------------
 
+// Items read but not yet placed in their node: the members and elements of
+// the objects and arrays being read, innermost last. Raw storage: items are
+// moved in and out as plain bytes (a string, a node pointer and a kind), and
+// the reader releases what a failed read leaves.
+template<class T> class ScratchStack
+{
+public:
+    ScratchStack() = default;
+    ScratchStack(const ScratchStack &) = delete;
+    ScratchStack &operator=(const ScratchStack &) = delete;
+    ~ScratchStack() { std::free(items); }
+
+    size_t size() const noexcept { return top; }
+    T &operator[](size_t i) noexcept { return items[i]; }
+    T *at(size_t i) noexcept { return items + i; }
+
+    // A new item, constructed from `args`, on top.
+    template<class... Args> T &push(Args &&...args)
+    {
+        if (top == cap)
+            grow();
+        return *new (items + top++) T(std::forward<Args>(args)...);
+    }
+    // Forgets the items from `n` up (moved out or released by the caller).
+    void drop(size_t n) noexcept { top = n; }
+    // Gives back memory grown for a large document.
+    void trim() noexcept
+    {
+        if (top == 0 && cap > keptCapacity) {
+            std::free(items);
+            items = nullptr;
+            cap = 0;
+        }
+    }
+
+private:
+    static constexpr size_t keptCapacity = 4096;
+    void grow()
+    {
+        const size_t c = cap ? cap * 2 : 64;
+        void *q = std::realloc(static_cast<void *>(items), c * sizeof(T));
+        if (!q)
+            std::abort(); // as the text blocks do
+        items = static_cast<T *>(q);
+        cap = c;
+    }
+
+    T *items = nullptr;
+    size_t top = 0;
+    size_t cap = 0;
+};
+
+// Moves `count` items from the scratch stack to their node as plain bytes
+// (the stack forgets them). Objects are mostly small: a loop of words beats a
+// call of memcpy.
+template<class T> inline void moveBytes(T *to, const T *from, size_t count) noexcept
+{
+    static_assert(sizeof(T) % 8 == 0);
+    constexpr size_t words = sizeof(T) / 8;
+    auto *out = reinterpret_cast<unsigned char *>(to);
+    const auto *in = reinterpret_cast<const unsigned char *>(from);
+    for (size_t k = 0; k < count * words; ++k) {
+        vuint64 w;
+        std::memcpy(&w, in + 8 * k, 8);
+        std::memcpy(out + 8 * k, &w, 8);
+    }
+}
+
+// Releases what `v` holds that the block does not free by itself: its
+// strings, and those of the nodes below it in block `b`. `v` is left Null.
+void releaseInBlock(const Block *b, VJsonValue &v) noexcept;
+
+void releaseItemsInBlock(const Block *b, Items<VJsonValue> &values) noexcept
+{
+    for (VJsonValue &v : values)
+        releaseInBlock(b, v);
+}
+
+void releaseItemsInBlock(const Block *b, Items<Member> &members) noexcept
+{
+    for (Member &m : members) {
+        m.key.~VString();
+        new (&m.key) VString();
+        releaseInBlock(b, m.value);
+    }
+}
+
+void releaseInBlock(const Block *b, VJsonValue &v) noexcept
+{
+    switch (v.type()) {
+    case VJsonValue::String:
+        v = VJsonValue();
+        break;
+    case VJsonValue::Array:
+        if (ArrayData *d = Access::arrayData(v); d && d->block == b)
+            releaseItemsInBlock(b, d->values);
+        else
+            v = VJsonValue();
+        break;
+    case VJsonValue::Object:
+        if (ObjectData *d = Access::objectData(v); d && d->block == b)
+            releaseItemsInBlock(b, d->members);
+        else
+            v = VJsonValue();
+        break;
+    default:
+        break;
+    }
+    Access::forget(v);
+}
+
 class Reader
 {
 public:
-    Reader(KeyCache &keys, ValueCache &values) : keys(keys), values(values) {}
+    Reader(KeyCache &keys, ValueCache &values, ScratchStack<Member> &members,
+           ScratchStack<VJsonValue> &elements)
+        : keys(keys), values(values), members(members), elements(elements)
+    {}
 
     bool document(const char *text, size_t size, VJsonValue &out)
     {
@@ -280,13 +405,56 @@ public:
         n = size;
         i = 0;
         skipSpace();
-        if (i == n || !value(out, 1))
+        bool ok = i < n && value(out, 1);
+        if (ok) {
+            skipSpace();
+            ok = i == n;
+        }
+        if (!ok) {
+            abandon(out);
             return false;
-        skipSpace();
-        return i == n;
+        }
+        if (block) {
+            block->ownsStrings =
+                ownsStrings || keys.mayHoldCountedTexts() || values.mayHoldCountedTexts();
+            block->rootType = out.type();
+            block->root = out.isObject() ? static_cast<void *>(Access::objectData(out))
+                                         : static_cast<void *>(Access::arrayData(out));
+        }
+        members.trim();
+        elements.trim();
+        return true;
     }
 
 private:
+    // After a failed read: releases what the scratch stacks and `out` hold
+    // and frees the block.
+    void abandon(VJsonValue &out) noexcept
+    {
+        if (block) {
+            for (size_t k = 0; k < members.size(); ++k) {
+                members[k].key.~VString();
+                releaseInBlock(block, members[k].value);
+            }
+            for (size_t k = 0; k < elements.size(); ++k)
+                releaseInBlock(block, elements[k]);
+            releaseInBlock(block, out);
+            block->ownsStrings = false; // released above
+            freeBlock(block);
+            block = nullptr;
+        } else {
+            for (size_t k = 0; k < members.size(); ++k)
+                members[k].~Member();
+            for (size_t k = 0; k < elements.size(); ++k)
+                elements[k].~VJsonValue();
+            out = VJsonValue();
+        }
+        members.drop(0);
+        elements.drop(0);
+        members.trim();
+        elements.trim();
+    }
+
     // Reads the value at i into `out`, which is Null.
     bool value(VJsonValue &out, int depth)
     {
@@ -328,25 +496,37 @@ private:
         const VString *s = string(decoded);
         if (!s)
             return false;
-        Access::setString(out, s == &decoded ? std::move(decoded) : VString(*s));
+        if (s == &decoded) {
+            ownsStrings = true;
+            Access::setString(out, std::move(decoded));
+        } else {
+            Access::setString(out, VString(*s));
+        }
         return true;
     }
 
-    // A member's or element's value, which is Null; i < n.
-    bool nested(VJsonValue &out, int depth)
+    // The value of the member (element) on the scratch stack at `at`, which
+    // is Null; i < n. A nested object or array grows the stacks, so it is
+    // read aside and moved in.
+    template<class T> bool nested(ScratchStack<T> &stack, size_t at, int depth)
     {
-        if (p[i] == '{')
-            return object(out, depth);
-        if (p[i] == '[')
-            return array(out, depth);
-        return scalar(out);
+        if (p[i] == '{' || p[i] == '[') {
+            VJsonValue v;
+            if (!(p[i] == '{' ? object(v, depth) : array(v, depth)))
+                return false;
+            Access::relocate(valueOf(*stack.at(at)), v);
+            return true;
+        }
+        return scalar(valueOf(*stack.at(at)));
     }
+    static VJsonValue &valueOf(Member &m) noexcept { return m.value; }
+    static VJsonValue &valueOf(VJsonValue &v) noexcept { return v; }
 
-    // Members are read straight into the node's own list, in key order:
-    // each goes to its place as soon as its name is read, while its value is
-    // still null and costs nothing to move past, and its value is then read
-    // in place (nested values fill nodes of their own, so the list does not
-    // change meanwhile). Of equal keys the last is kept.
+    // Members are read onto the scratch stack in key order: each goes to its
+    // place as soon as its name is read, while its value is still null and
+    // costs nothing to move past, and its value is then read in place. Of
+    // equal keys the last is kept. The object's node then takes them, with
+    // its items, from the block.
     bool object(VJsonValue &out, int depth)
     {
         if (depth > VJsonDocument::MaximumDepth)
@@ -358,63 +538,77 @@ private:
             out = VJsonValue(VJsonValue::Object);
             return true;
         }
-        ObjectData *d = ObjectData::make();
-        std::vector<Member> &members = d->members;
+        const size_t base = members.size();
         VString decoded;
         for (;;) {
             skipSpace();
             if (i == n || p[i] != '"')
-                return fail(d);
+                return false;
             const VString *key = name(decoded);
             if (!key)
-                return fail(d);
+                return false;
             skipSpace();
             if (i == n || p[i] != ':')
-                return fail(d);
+                return false;
             ++i;
             skipSpace();
             if (i == n)
-                return fail(d);
-            VJsonValue *slot = place(members, *key, key == &decoded);
-            if (!nested(*slot, depth + 1))
-                return fail(d);
+                return false;
+            const size_t at = place(base, *key, key == &decoded);
+            if (!nested(members, at, depth + 1))
+                return false;
             skipSpace();
             if (i == n)
-                return fail(d);
+                return false;
             if (p[i] == '}') {
                 ++i;
                 break;
             }
             if (p[i] != ',')
-                return fail(d);
+                return false;
             ++i;
         }
+        const size_t count = members.size() - base;
+        auto *d = static_cast<ObjectData *>(allocate(sizeof(ObjectData) + count * sizeof(Member)));
+        Member *items = reinterpret_cast<Member *>(d + 1);
+        moveBytes(items, members.at(base), count);
+        members.drop(base);
+        new (d) ObjectData;
+        d->block = block;
+        d->members = Items<Member>::view(items, count);
         Access::setObject(out, d);
         return true;
     }
 
-    // The null value of the member named `key` in the sorted `members`: a new
-    // member in its place, or an earlier one of that name, emptied.
-    static VJsonValue *place(std::vector<Member> &members, const VString &key, bool movable)
+    // The index on the scratch stack of the null value of the member named
+    // `key` among the sorted members from `base`: a new member in its place,
+    // or an earlier one of that name, emptied.
+    size_t place(size_t base, const VString &key, bool movable)
     {
-        size_t at = members.size();
+        const size_t top = members.size();
+        size_t at = top;
         int c = 1;
-        while (at > 0 && (c = compareKeys(members[at - 1].key, key)) > 0)
+        while (at > base && (c = compareKeys(members[at - 1].key, key)) > 0)
             --at;
-        if (at > 0 && c == 0) {
+        if (at > base && c == 0) {
             VJsonValue &earlier = members[at - 1].value;
-            earlier = VJsonValue();
-            return &earlier;
+            if (block)
+                releaseInBlock(block, earlier);
+            else
+                earlier = VJsonValue();
+            return at - 1;
         }
-        if (movable)
-            members.emplace_back(std::move(const_cast<VString &>(key)), nullptr);
-        else
-            members.emplace_back(key, nullptr);
-        for (size_t j = members.size() - 1; j > at; --j) {
+        if (movable) {
+            ownsStrings = true;
+            members.push(std::move(const_cast<VString &>(key)), nullptr);
+        } else {
+            members.push(key, nullptr);
+        }
+        for (size_t j = top; j > at; --j) {
             members[j].key.swap(members[j - 1].key);
             Access::relocate(members[j].value, members[j - 1].value);
         }
-        return &members[at].value;
+        return at;
     }
 
     bool array(VJsonValue &out, int depth)
@@ -428,31 +622,79 @@ private:
             out = VJsonValue(VJsonValue::Array);
             return true;
         }
-        ArrayData *d = ArrayData::make();
-        std::vector<VJsonValue> &elements = d->values;
+        const size_t base = elements.size();
         for (;;) {
             skipSpace();
-            if (i == n || !nested(elements.emplace_back(), depth + 1))
-                return fail(d);
+            if (i == n)
+                return false;
+            const size_t at = elements.size();
+            elements.push();
+            if (!nested(elements, at, depth + 1))
+                return false;
             skipSpace();
             if (i == n)
-                return fail(d);
+                return false;
             if (p[i] == ']') {
                 ++i;
                 break;
             }
             if (p[i] != ',')
-                return fail(d);
+                return false;
             ++i;
         }
+        const size_t count = elements.size() - base;
+        auto *d =
+            static_cast<ArrayData *>(allocate(sizeof(ArrayData) + count * sizeof(VJsonValue)));
+        VJsonValue *items = reinterpret_cast<VJsonValue *>(d + 1);
+        moveBytes(items, elements.at(base), count);
+        elements.drop(base);
+        new (d) ArrayData;
+        d->block = block;
+        d->values = Items<VJsonValue>::view(items, count);
         Access::setArray(out, d);
         return true;
     }
 
-    template<class D> static bool fail(D *d)
+    // `bytes` (a node and its items) from the document's block, made on
+    // first use with room for what a text of this size usually needs.
+    void *allocate(size_t bytes)
     {
-        deref(d);
-        return false;
+        static_assert(alignof(ObjectData) <= 16 && alignof(ArrayData) <= 16 &&
+                      alignof(Member) <= 16);
+        bytes = (bytes + 15) & ~size_t(15);
+        if (size_t(chunkEnd - chunkNext) < bytes)
+            newChunk(bytes);
+        void *r = chunkNext;
+        chunkNext += bytes;
+        return r;
+    }
+
+    [[gnu::noinline]] void newChunk(size_t bytes)
+    {
+        constexpr size_t header = (sizeof(Block) + 15) & ~size_t(15);
+        constexpr size_t chunkHeader = 16; // the link to the next chunk
+        if (!block) {
+            // Most texts need less than three bytes of nodes per byte.
+            const size_t guess = std::clamp<size_t>(n * 3, 256, 16384);
+            const size_t size = header + std::max(guess, bytes);
+            char *c = static_cast<char *>(std::malloc(size));
+            if (!c)
+                std::abort(); // as the text blocks do
+            block = new (c) Block;
+            chunkNext = c + header;
+            chunkEnd = c + size;
+            nextChunkSize = 4096;
+            return;
+        }
+        const size_t size = chunkHeader + std::max(nextChunkSize, bytes);
+        nextChunkSize = std::min<size_t>(nextChunkSize * 2, 1 << 20);
+        char *c = static_cast<char *>(std::malloc(size));
+        if (!c)
+            std::abort();
+        *reinterpret_cast<void **>(c) = block->moreChunks;
+        block->moreChunks = c;
+        chunkNext = c + chunkHeader;
+        chunkEnd = c + size;
     }
 
     bool literal(const char *word, size_t len)
@@ -820,106 +1062,50 @@ private:
 
     KeyCache &keys;
     ValueCache &values;
+    ScratchStack<Member> &members;
+    ScratchStack<VJsonValue> &elements;
+    Block *block = nullptr;
+    char *chunkNext = nullptr;
+    char *chunkEnd = nullptr;
+    size_t nextChunkSize = 0;
+    bool ownsStrings = false; // a string not kept for the life of the process was read
     const unsigned char *p = nullptr;
     size_t n = 0;
     size_t i = 0;
 };
 
-// ---- Recycled nodes ---------------------------------------------------------
-
-// The recycled nodes of a thread. Plain data, so that it stays usable while
-// the thread's other objects are destroyed; the closer below empties it then.
-struct NodePool
-{
-    ObjectData *objects = nullptr;
-    ArrayData *arrays = nullptr;
-    int objectCount = 0;
-    int arrayCount = 0;
-    bool closed = false;
-};
-
-constexpr int maxPooledNodes = 256;
-constexpr size_t maxPooledCapacity = 32;
-
-thread_local NodePool nodePool;
-
-struct NodePoolCloser
-{
-    bool armed = false; // set on use, which sets up the destructor's call at thread exit
-    ~NodePoolCloser()
-    {
-        nodePool.closed = true;
-        while (ObjectData *d = nodePool.objects) {
-            nodePool.objects = d->nextFree;
-            delete d;
-        }
-        while (ArrayData *d = nodePool.arrays) {
-            nodePool.arrays = d->nextFree;
-            delete d;
-        }
-        nodePool.objectCount = nodePool.arrayCount = 0;
-    }
-};
-
-thread_local NodePoolCloser nodePoolCloser;
-
-template<class D> D *takeNode(D *&list, int &count)
-{
-    D *d = list;
-    if (!d)
-        return new D;
-    list = d->nextFree;
-    --count;
-    d->nextFree = nullptr;
-    d->ref.store(1, std::memory_order_relaxed);
-    return d;
-}
-
-template<class D, class Seq> void giveNode(D *d, Seq &items, D *&list, int &count) noexcept
-{
-    items.clear(); // may release (and recycle) nested nodes
-    if (nodePool.closed || count >= maxPooledNodes || items.capacity() > maxPooledCapacity) {
-        delete d;
-        return;
-    }
-    nodePoolCloser.armed = true; // the pool is emptied at thread exit
-    d->nextFree = list;
-    list = d;
-    ++count;
-}
-
 struct ThreadState
 {
     KeyCache keys;
     ValueCache values;
+    ScratchStack<Member> members;
+    ScratchStack<VJsonValue> elements;
 };
 
 } // namespace
 
-ObjectData *ObjectData::make()
+void freeBlock(Block *b) noexcept
 {
-    return takeNode(nodePool.objects, nodePool.objectCount);
-}
-
-void ObjectData::recycle(ObjectData *d) noexcept
-{
-    giveNode(d, d->members, nodePool.objects, nodePool.objectCount);
-}
-
-ArrayData *ArrayData::make()
-{
-    return takeNode(nodePool.arrays, nodePool.arrayCount);
-}
-
-void ArrayData::recycle(ArrayData *d) noexcept
-{
-    giveNode(d, d->values, nodePool.arrays, nodePool.arrayCount);
+    if (b->ownsStrings && b->root) {
+        if (b->rootType == VJsonValue::Object)
+            releaseItemsInBlock(b, static_cast<ObjectData *>(b->root)->members);
+        else
+            releaseItemsInBlock(b, static_cast<ArrayData *>(b->root)->values);
+    }
+    void *c = b->moreChunks;
+    while (c) {
+        void *next = *static_cast<void **>(c);
+        std::free(c);
+        c = next;
+    }
+    b->~Block();
+    std::free(b);
 }
 
 bool read(const char *text, size_t size, VJsonValue &out)
 {
     thread_local ThreadState state;
-    Reader reader(state.keys, state.values);
+    Reader reader(state.keys, state.values, state.members, state.elements);
     return reader.document(text, size, out);
 }
 

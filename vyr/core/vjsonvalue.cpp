@@ -15,31 +15,6 @@
 
 using namespace VJsonPrivate;
 
-VJsonValue::VJsonValue(Type type) noexcept : t(type)
-{
-    switch (type) {
-    case String:
-        new (&str) VString();
-        break;
-    case Array:
-        array = nullptr;
-        break;
-    case Object:
-        object = nullptr;
-        break;
-    case Null:
-    case Bool:
-    case Double:
-    case Undefined:
-        raw = 0;
-        break;
-    default: // not a kind: Undefined
-        t = Undefined;
-        raw = 0;
-        break;
-    }
-}
-
 VJsonValue::VJsonValue(const VString &s) noexcept : t(String)
 {
     new (&str) VString(s);

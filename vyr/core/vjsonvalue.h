@@ -45,7 +45,14 @@ public:
         Undefined = 0x80
     };
 
-    VJsonValue(Type type = Null) noexcept;
+    VJsonValue(Type type = Null) noexcept : t(type)
+    {
+        raw = 0; // also no node, and for String a null text
+        if (type == String)
+            new (&str) VString();
+        else if (unsigned(type) > Object && type != Undefined) // not a kind
+            t = Undefined;
+    }
     VJsonValue(std::nullptr_t) noexcept : t(Null) { raw = 0; }
     VJsonValue(bool b) noexcept : t(Bool) { raw = 0, boolean = b; }
     VJsonValue(double d) noexcept : t(Double) { dbl = d; }
