@@ -84,19 +84,18 @@ inline unsigned specialMask(__m128i bytes) noexcept
     return unsigned(_mm_movemask_epi8(special));
 }
 
-// The first `len` (below 16) of the sixteen bytes of `bytes` as the words of
-// a text cache (their order in memory, padded with zeros).
-template<class Words> inline Words shortTextWords(__m128i bytes, unsigned len) noexcept
+// The first `len` (below 16) of the sixteen bytes at `s` as the words of a
+// text cache (their order in memory, padded with zeros). Read as two words
+// and masked: the cache slot's address then waits on fewer steps than with
+// the bytes taken out of a vector register.
+template<class Words> inline Words shortTextWords(const unsigned char *s, unsigned len) noexcept
 {
-    // Sixteen bytes read from 16 - len give the mask of the first len.
-    alignas(32) static constexpr unsigned char masks[32] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                                            0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                                            0xff, 0xff, 0xff, 0xff};
-    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i *>(masks + 16 - len));
-    const __m128i kept = _mm_and_si128(bytes, mask);
     Words w;
-    w.a = vuint64(_mm_cvtsi128_si64(kept));
-    w.b = vuint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(kept, kept)));
+    w.a = loadLittleEndian<8>(reinterpret_cast<const char *>(s));
+    w.b = loadLittleEndian<8>(reinterpret_cast<const char *>(s) + 8);
+    const vuint64 all = ~vuint64(0);
+    w.a &= len >= 8 ? all : ~(all << (8 * len));
+    w.b &= len <= 8 ? 0 : all >> (8 * (16 - len));
     return w;
 }
 #endif
@@ -798,7 +797,7 @@ private:
             if (len < 16 && len > 0 && p[start + len] == '"') {
                 i = start + len + 1;
                 return &keys.get(reinterpret_cast<const char *>(p + start), len,
-                                 shortTextWords<KeyCache::Words>(bytes, len));
+                                 shortTextWords<KeyCache::Words>(p + start, len));
             }
         }
 #endif
@@ -835,7 +834,7 @@ private:
             if (len < 16 && len > 0 && p[start + len] == '"') {
                 i = start + len + 1;
                 return &values.get(reinterpret_cast<const char *>(p + start), len,
-                                   shortTextWords<ValueCache::Words>(bytes, len));
+                                   shortTextWords<ValueCache::Words>(p + start, len));
             }
         }
 #endif
