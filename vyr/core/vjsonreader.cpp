@@ -402,14 +402,16 @@ public:
     {
         p = reinterpret_cast<const unsigned char *>(text);
         n = size;
-        i = 0;
-        skipSpace();
-        bool ok = i < n && value(out, 1);
-        if (ok) {
-            skipSpace();
-            ok = i == n;
+        end = p + n;
+        Cursor c = p;
+        skipSpace(c);
+        c = c == end ? nullptr : value(c, out, 1);
+        if (c) {
+            skipSpace(c);
+            if (c != end)
+                c = nullptr;
         }
-        if (!ok) {
+        if (!c) {
             abandon(out);
             return false;
         }
@@ -454,34 +456,38 @@ private:
         elements.trim();
     }
 
-    // Reads the value at i into `out`, which is Null.
-    bool value(VJsonValue &out, int depth)
+    // The reading position is a pointer passed by value to the functions
+    // that are called and returned from them (null when the text is refused),
+    // and by reference to those always inlined: so it stays in a register,
+    // and each step waits for no store to memory.
+    using Cursor = const unsigned char *;
+
+    // Reads the value at `c` < end into `out`, which is Null.
+    Cursor value(Cursor c, VJsonValue &out, int depth)
     {
-        if (i == n)
-            return false;
-        if (p[i] == '{')
-            return object(out, depth);
-        if (p[i] == '[')
-            return array(out, depth);
-        return scalar(out);
+        if (*c == '{')
+            return object(c, out, depth);
+        if (*c == '[')
+            return array(c, out, depth);
+        return scalar(c, out) ? c : nullptr;
     }
 
-    // A value that is neither an object nor an array, at i < n: read where
-    // the members and elements are, without a call of its own.
-    [[gnu::always_inline]] bool scalar(VJsonValue &out)
+    // A value that is neither an object nor an array, at `c` < end: read
+    // where the members and elements are, without a call of its own.
+    [[gnu::always_inline]] bool scalar(Cursor &c, VJsonValue &out)
     {
-        switch (p[i]) {
+        switch (*c) {
         case '"':
-            return stringValue(out);
+            return stringValue(c, out);
         case 't':
-            return literal("true", 4) && (Access::setBool(out, true), true);
+            return literal(c, "true", 4) && (Access::setBool(out, true), true);
         case 'f':
-            return literal("false", 5) && (Access::setBool(out, false), true);
+            return literal(c, "false", 5) && (Access::setBool(out, false), true);
         case 'n':
-            return literal("null", 4);
+            return literal(c, "null", 4);
         default: {
             double d = 0;
-            if (!number(d))
+            if (!number(c, d))
                 return false;
             Access::setDouble(out, d);
             return true;
@@ -489,10 +495,10 @@ private:
         }
     }
 
-    bool stringValue(VJsonValue &out)
+    [[gnu::always_inline]] bool stringValue(Cursor &c, VJsonValue &out)
     {
         VString decoded;
-        const VString *s = string(decoded);
+        const VString *s = string(c, decoded);
         if (!s)
             return false;
         if (s == &decoded) {
@@ -505,18 +511,20 @@ private:
     }
 
     // The value of the member (element) on the scratch stack at `at`, which
-    // is Null; i < n. A nested object or array grows the stacks, so it is
-    // read aside and moved in.
-    template<class T> bool nested(ScratchStack<T> &stack, size_t at, int depth)
+    // is Null; `c` < end. A nested object or array grows the stacks, so it
+    // is read aside and moved in.
+    template<class T>
+    [[gnu::always_inline]] bool nested(Cursor &c, ScratchStack<T> &stack, size_t at, int depth)
     {
-        if (p[i] == '{' || p[i] == '[') {
+        if (*c == '{' || *c == '[') {
             VJsonValue v;
-            if (!(p[i] == '{' ? object(v, depth) : array(v, depth)))
+            c = *c == '{' ? object(c, v, depth) : array(c, v, depth);
+            if (!c)
                 return false;
             Access::relocate(valueOf(*stack.at(at)), v);
             return true;
         }
-        return scalar(valueOf(*stack.at(at)));
+        return scalar(c, valueOf(*stack.at(at)));
     }
     static VJsonValue &valueOf(Member &m) noexcept { return m.value; }
     static VJsonValue &valueOf(VJsonValue &v) noexcept { return v; }
@@ -526,46 +534,45 @@ private:
     // costs nothing to move past, and its value is then read in place. Of
     // equal keys the last is kept. The object's node then takes them, with
     // its items, from the block.
-    bool object(VJsonValue &out, int depth)
+    Cursor object(Cursor c, VJsonValue &out, int depth)
     {
         if (depth > VJsonDocument::MaximumDepth)
-            return false;
-        ++i; // {
-        skipSpace();
-        if (i < n && p[i] == '}') {
-            ++i;
+            return nullptr;
+        ++c; // {
+        skipSpace(c);
+        if (c != end && *c == '}') {
             out = VJsonValue(VJsonValue::Object);
-            return true;
+            return c + 1;
         }
         const size_t base = members.size();
         VString decoded;
         for (;;) {
-            skipSpace();
-            if (i == n || p[i] != '"')
-                return false;
-            const VString *key = name(decoded);
+            skipSpace(c);
+            if (c == end || *c != '"')
+                return nullptr;
+            const VString *key = name(c, decoded);
             if (!key)
-                return false;
-            skipSpace();
-            if (i == n || p[i] != ':')
-                return false;
-            ++i;
-            skipSpace();
-            if (i == n)
-                return false;
+                return nullptr;
+            skipSpace(c);
+            if (c == end || *c != ':')
+                return nullptr;
+            ++c;
+            skipSpace(c);
+            if (c == end)
+                return nullptr;
             const size_t at = place(base, *key, key == &decoded);
-            if (!nested(members, at, depth + 1))
-                return false;
-            skipSpace();
-            if (i == n)
-                return false;
-            if (p[i] == '}') {
-                ++i;
+            if (!nested(c, members, at, depth + 1))
+                return nullptr;
+            skipSpace(c);
+            if (c == end)
+                return nullptr;
+            if (*c == '}') {
+                ++c;
                 break;
             }
-            if (p[i] != ',')
-                return false;
-            ++i;
+            if (*c != ',')
+                return nullptr;
+            ++c;
         }
         const size_t count = members.size() - base;
         auto *d = static_cast<ObjectData *>(allocate(sizeof(ObjectData) + count * sizeof(Member)));
@@ -576,7 +583,7 @@ private:
         d->block = block;
         d->members = Items<Member>::view(items, count);
         Access::setObject(out, d);
-        return true;
+        return c;
     }
 
     // The index on the scratch stack of the null value of the member named
@@ -610,36 +617,35 @@ private:
         return at;
     }
 
-    bool array(VJsonValue &out, int depth)
+    Cursor array(Cursor c, VJsonValue &out, int depth)
     {
         if (depth > VJsonDocument::MaximumDepth)
-            return false;
-        ++i; // [
-        skipSpace();
-        if (i < n && p[i] == ']') {
-            ++i;
+            return nullptr;
+        ++c; // [
+        skipSpace(c);
+        if (c != end && *c == ']') {
             out = VJsonValue(VJsonValue::Array);
-            return true;
+            return c + 1;
         }
         const size_t base = elements.size();
         for (;;) {
-            skipSpace();
-            if (i == n)
-                return false;
+            skipSpace(c);
+            if (c == end)
+                return nullptr;
             const size_t at = elements.size();
             elements.push();
-            if (!nested(elements, at, depth + 1))
-                return false;
-            skipSpace();
-            if (i == n)
-                return false;
-            if (p[i] == ']') {
-                ++i;
+            if (!nested(c, elements, at, depth + 1))
+                return nullptr;
+            skipSpace(c);
+            if (c == end)
+                return nullptr;
+            if (*c == ']') {
+                ++c;
                 break;
             }
-            if (p[i] != ',')
-                return false;
-            ++i;
+            if (*c != ',')
+                return nullptr;
+            ++c;
         }
         const size_t count = elements.size() - base;
         auto *d =
@@ -651,7 +657,7 @@ private:
         d->block = block;
         d->values = Items<VJsonValue>::view(items, count);
         Access::setArray(out, d);
-        return true;
+        return c;
     }
 
     // `bytes` (a node and its items) from the document's block, made on
@@ -696,52 +702,51 @@ private:
         chunkEnd = c + size;
     }
 
-    bool literal(const char *word, size_t len)
+    [[gnu::always_inline]] bool literal(Cursor &c, const char *word, size_t len)
     {
-        if (n - i < len || std::memcmp(p + i, word, len) != 0)
+        if (size_t(end - c) < len || std::memcmp(c, word, len) != 0)
             return false;
-        i += len;
+        c += len;
         return true;
     }
 
     // A number. The common one in messages, an integer of up to fifteen
     // digits (exact as a double), is read here; any other by numberInFull().
-    [[gnu::always_inline]] bool number(double &out)
+    [[gnu::always_inline]] bool number(Cursor &c, double &out)
     {
-        size_t k = i;
-        const bool negative = p[k] == '-';
+        Cursor k = c;
+        const bool negative = *k == '-';
         if (negative)
             ++k;
-        if (k < n && unsigned(p[k]) - '1' < 9) {
-            vuint64 whole = p[k] - '0';
-            const size_t end = std::min(n, k + 15);
+        if (k != end && unsigned(*k) - '1' < 9) {
+            vuint64 whole = *k - '0';
+            const Cursor last = size_t(end - k) > 15 ? k + 15 : end;
             ++k;
-            while (k < end && isJsonDigit(p[k])) {
-                whole = whole * 10 + (p[k] - '0');
+            while (k < last && isJsonDigit(*k)) {
+                whole = whole * 10 + (*k - '0');
                 ++k;
             }
-            if (k == n || endsJsonNumber(p[k])) {
-                i = k;
+            if (k == end || endsJsonNumber(*k)) {
+                c = k;
                 out = negative ? -double(whole) : double(whole);
                 return true;
             }
         }
-        return numberInFull(out);
+        c = numberInFull(c, out);
+        return c != nullptr;
     }
 
     // The grammar and range of the error locator: numbers too large for a
     // double are refused, tiny ones read as zero.
-    [[gnu::noinline]] bool numberInFull(double &out)
+    [[gnu::noinline]] Cursor numberInFull(Cursor at, double &out)
     {
-        const size_t start = i;
-        // The integer part is read with a local index: `i` is a member, which
-        // the compiler would store back at every digit.
+        const size_t start = size_t(at - p);
         size_t k = start;
         const bool negative = p[k] == '-';
         if (negative)
             ++k;
         if (k == n || !isJsonDigit(p[k]))
-            return false;
+            return nullptr;
         vuint64 whole = 0;
         size_t intDigits = 0; // significant digits before the point
         if (p[k] == '0') {
@@ -754,53 +759,59 @@ private:
             }
             intDigits = k - first;
         }
-        i = k;
         if ((k == n || endsJsonNumber(p[k])) && intDigits <= 15) { // exact as a double
             out = negative ? -double(vint64(whole)) : double(whole);
             if (out == 0)
                 out = 0; // "-0" reads as 0
-            return true;
+            return p + k;
         }
         JsonNumberTail tail;
-        if (!tail.scan(p, n, i))
-            return false;
-        if (i < n && !endsJsonNumber(p[i]))
-            return false;
+        if (!tail.scan(p, n, k))
+            return nullptr;
+        if (k < n && !endsJsonNumber(p[k]))
+            return nullptr;
         const long long magnitude = tail.magnitude(intDigits);
         if (magnitude > 309)
-            return false;
+            return nullptr;
         const char *first = reinterpret_cast<const char *>(p + start);
-        const char *last = reinterpret_cast<const char *>(p + i);
+        const char *last = reinterpret_cast<const char *>(p + k);
         double d = 0;
         const auto r = std::from_chars(first, last, d);
         if (r.ec == std::errc::result_out_of_range) {
             if (magnitude > 0)
-                return false;
+                return nullptr;
             d = negative ? -0.0 : 0.0;
         } else if (r.ec != std::errc() || r.ptr != last || !std::isfinite(d)) {
-            return false;
+            return nullptr;
         }
         out = d;
-        return true;
+        return p + k;
     }
 
-    // A member name: short ASCII names without escapes come from the kept
-    // names, others are decoded into `decoded`; null when it is not well formed.
-    const VString *name(VString &decoded)
+    // A member name at `c` (its opening quote): short ASCII names without
+    // escapes come from the kept names, others are decoded into `decoded`;
+    // null when it is not well formed.
+    [[gnu::always_inline]] const VString *name(Cursor &c, VString &decoded)
     {
-        const size_t start = i + 1;
+        const Cursor start = c + 1;
 #ifdef __SSE2__
         // Most names end within the sixteen bytes after the quote.
-        if (n - start >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + start));
+        if (end - start >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start));
             const unsigned len = unsigned(__builtin_ctz(specialMask(bytes) | 0x10000));
-            if (len < 16 && len > 0 && p[start + len] == '"') {
-                i = start + len + 1;
-                return &keys.get(reinterpret_cast<const char *>(p + start), len,
-                                 shortTextWords<KeyCache::Words>(p + start, len));
+            if (len < 16 && len > 0 && start[len] == '"') {
+                c = start + len + 1;
+                return &keys.get(reinterpret_cast<const char *>(start), len,
+                                 shortTextWords<KeyCache::Words>(start, len));
             }
         }
 #endif
+        return nameRest(c, decoded);
+    }
+
+    [[gnu::noinline]] const VString *nameRest(Cursor &at, VString &decoded)
+    {
+        const size_t start = size_t(at - p) + 1;
         size_t k = start;
         const size_t limit = std::min(n, start + maxKeptKeyLength + 1);
         while (limit - k >= 8) {
@@ -815,29 +826,37 @@ private:
         while (k < limit && p[k] >= 0x20 && p[k] < 0x80 && p[k] != '"' && p[k] != '\\')
             ++k;
         if (k < limit && p[k] == '"' && k > start) {
-            i = k + 1;
+            at = p + k + 1;
             return &keys.get(reinterpret_cast<const char *>(p + start), k - start);
         }
-        return string(decoded);
+        return stringRest(at, decoded);
     }
 
-    // At the opening quote: the string, i after the closing quote; a short
-    // plain one from the cache, any other decoded into `decoded`; null when
-    // it is not well formed.
-    const VString *string(VString &decoded)
+    // A string at `c` (its opening quote), `c` then after the closing quote;
+    // a short plain one from the cache, any other decoded into `decoded`;
+    // null when it is not well formed.
+    [[gnu::always_inline]] const VString *string(Cursor &c, VString &decoded)
     {
-        const size_t start = ++i;
 #ifdef __SSE2__
-        if (n - start >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + start));
+        const Cursor start = c + 1;
+        if (end - start >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start));
             const unsigned len = unsigned(__builtin_ctz(specialMask(bytes) | 0x10000));
-            if (len < 16 && len > 0 && p[start + len] == '"') {
-                i = start + len + 1;
-                return &values.get(reinterpret_cast<const char *>(p + start), len,
-                                   shortTextWords<ValueCache::Words>(p + start, len));
+            if (len < 16 && len > 0 && start[len] == '"') {
+                c = start + len + 1;
+                return &values.get(reinterpret_cast<const char *>(start), len,
+                                   shortTextWords<ValueCache::Words>(start, len));
             }
         }
 #endif
+        return stringRest(c, decoded);
+    }
+
+    // The same past the first sixteen bytes. Called out of line, with the
+    // cursor in memory: for longer strings that costs little.
+    [[gnu::noinline]] const VString *stringRest(Cursor &at, VString &decoded)
+    {
+        const size_t start = size_t(at - p) + 1;
         // Plain ASCII up to the first special byte.
         size_t k = start;
 #ifdef __SSE2__
@@ -867,13 +886,17 @@ private:
             return nullptr;
         if (p[k] == '"') {
             const size_t len = k - start;
-            i = k + 1;
+            at = p + k + 1;
             if (len > 0 && len <= ValueCache::maxLength)
                 return &values.get(reinterpret_cast<const char *>(p + start), len);
             decoded = len == 0 ? VString(u"", 0) : ascii(start, len);
             return &decoded;
         }
-        return decode(start, k, decoded) ? &decoded : nullptr;
+        const size_t after = decode(start, k, decoded);
+        if (after == 0)
+            return nullptr;
+        at = p + after;
+        return &decoded;
     }
 
     VString ascii(size_t start, size_t len)
@@ -887,8 +910,9 @@ private:
     }
 
     // The string from `start` whose first `plain` - start bytes are plain
-    // ASCII: escapes and multi-byte sequences are decoded and checked.
-    bool decode(size_t start, size_t plain, VString &out)
+    // ASCII: escapes and multi-byte sequences are decoded and checked. Gives
+    // the index after the closing quote, 0 when the string is not well formed.
+    size_t decode(size_t start, size_t plain, VString &out)
     {
         // Find the closing quote, one not escaped by an odd run of
         // backslashes. Every byte gives at most one unit.
@@ -896,7 +920,7 @@ private:
         for (;;) {
             const void *q = std::memchr(p + end, '"', n - end);
             if (!q)
-                return false;
+                return 0;
             end = size_t(static_cast<const unsigned char *>(q) - p);
             size_t backslashes = 0;
             while (end - backslashes > plain && p[end - backslashes - 1] == '\\')
@@ -952,10 +976,10 @@ private:
                 break;
             const unsigned c = p[k];
             if (c < 0x20)
-                return false;
+                return 0;
             if (c == '\\') {
                 if (!escape(k, end, o))
-                    return false;
+                    return 0;
                 continue;
             }
             if (c < 0x80) {
@@ -964,12 +988,11 @@ private:
                 continue;
             }
             if (!utf8Sequence(k, end, o))
-                return false;
+                return 0;
         }
         s.truncate(vsizetype(o - o0));
         out = std::move(s);
-        i = end + 1;
-        return true;
+        return end + 1;
     }
 
     bool escape(size_t &k, size_t end, char16_t *&o)
@@ -1043,20 +1066,19 @@ private:
         return true;
     }
 
-    [[gnu::always_inline]] void skipSpace()
+    [[gnu::always_inline]] void skipSpace(Cursor &c)
     {
         // Messages are mostly written without white space.
-        if (i < n && p[i] > ' ')
+        if (c != end && *c > ' ')
             return;
-        skipSpaceRun();
+        c = skipSpaceRun(c);
     }
 
-    [[gnu::noinline]] void skipSpaceRun()
+    [[gnu::noinline]] Cursor skipSpaceRun(Cursor c) const
     {
-        size_t k = i;
-        while (k < n && (p[k] == ' ' || p[k] == '\n' || p[k] == '\r' || p[k] == '\t'))
-            ++k;
-        i = k;
+        while (c != end && (*c == ' ' || *c == '\n' || *c == '\r' || *c == '\t'))
+            ++c;
+        return c;
     }
 
     KeyCache &keys;
@@ -1070,7 +1092,7 @@ private:
     bool ownsStrings = false; // a string not kept for the life of the process was read
     const unsigned char *p = nullptr;
     size_t n = 0;
-    size_t i = 0;
+    const unsigned char *end = nullptr;
 };
 
 struct ThreadState
