@@ -332,18 +332,33 @@ private:
 };
 
 // Moves `count` items from the scratch stack to their node as plain bytes
-// (the stack forgets them). Objects are mostly small: a loop of words beats a
-// call of memcpy.
-template<class T> inline void moveBytes(T *to, const T *from, size_t count) noexcept
+// (the stack forgets them): a string or node pointer and a number of eight
+// bytes each, a kind of four, copied in the sizes they were stored in, so
+// that each load takes its bytes straight from the store still under way.
+// Objects are mostly small: a loop beats a call of memcpy.
+inline void copyValueBytes(unsigned char *out, const unsigned char *in) noexcept
 {
-    static_assert(sizeof(T) % 8 == 0);
-    constexpr size_t words = sizeof(T) / 8;
+    static_assert(sizeof(VJsonValue) == 16 && sizeof(VJsonValue::Type) == 4);
+    std::memcpy(out, in, 8);
+    std::memcpy(out + 8, in + 8, 4);
+}
+
+inline void moveBytes(VJsonValue *to, const VJsonValue *from, size_t count) noexcept
+{
     auto *out = reinterpret_cast<unsigned char *>(to);
     const auto *in = reinterpret_cast<const unsigned char *>(from);
-    for (size_t k = 0; k < count * words; ++k) {
-        vuint64 w;
-        std::memcpy(&w, in + 8 * k, 8);
-        std::memcpy(out + 8 * k, &w, 8);
+    for (size_t k = 0; k < count; ++k)
+        copyValueBytes(out + 16 * k, in + 16 * k);
+}
+
+inline void moveBytes(Member *to, const Member *from, size_t count) noexcept
+{
+    static_assert(sizeof(Member) == 24 && sizeof(VString) == 8);
+    auto *out = reinterpret_cast<unsigned char *>(to);
+    const auto *in = reinterpret_cast<const unsigned char *>(from);
+    for (size_t k = 0; k < count; ++k) {
+        std::memcpy(out + 24 * k, in + 24 * k, 8);
+        copyValueBytes(out + 24 * k + 8, in + 24 * k + 8);
     }
 }
 
@@ -806,10 +821,14 @@ private:
             }
         }
 #endif
-        return nameRest(c, decoded);
+        const VString *result = nullptr;
+        c = nameRest(c, decoded, result);
+        return result;
     }
 
-    [[gnu::noinline]] const VString *nameRest(Cursor &at, VString &decoded)
+    // The same past the fast path: gives the cursor after the name and sets
+    // `result`, or gives null.
+    [[gnu::noinline]] Cursor nameRest(Cursor at, VString &decoded, const VString *&result)
     {
         const size_t start = size_t(at - p) + 1;
         size_t k = start;
@@ -826,10 +845,10 @@ private:
         while (k < limit && p[k] >= 0x20 && p[k] < 0x80 && p[k] != '"' && p[k] != '\\')
             ++k;
         if (k < limit && p[k] == '"' && k > start) {
-            at = p + k + 1;
-            return &keys.get(reinterpret_cast<const char *>(p + start), k - start);
+            result = &keys.get(reinterpret_cast<const char *>(p + start), k - start);
+            return p + k + 1;
         }
-        return stringRest(at, decoded);
+        return stringRest(at, decoded, result);
     }
 
     // A string at `c` (its opening quote), `c` then after the closing quote;
@@ -842,19 +861,34 @@ private:
         if (end - start >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start));
             const unsigned len = unsigned(__builtin_ctz(specialMask(bytes) | 0x10000));
-            if (len < 16 && len > 0 && start[len] == '"') {
-                c = start + len + 1;
-                return &values.get(reinterpret_cast<const char *>(start), len,
-                                   shortTextWords<ValueCache::Words>(start, len));
+            if (len < 16) {
+                if (len > 0 && start[len] == '"') {
+                    c = start + len + 1;
+                    return &values.get(reinterpret_cast<const char *>(start), len,
+                                       shortTextWords<ValueCache::Words>(start, len));
+                }
+            } else if (end - start >= 32) {
+                // Method names and the like: up to 31 bytes.
+                const unsigned longer =
+                    16 +
+                    unsigned(__builtin_ctz(specialMask(_mm_loadu_si128(
+                                               reinterpret_cast<const __m128i *>(start + 16))) |
+                                           0x10000));
+                if (longer < 32 && start[longer] == '"') {
+                    c = start + longer + 1;
+                    return &values.get(reinterpret_cast<const char *>(start), longer);
+                }
             }
         }
 #endif
-        return stringRest(c, decoded);
+        const VString *result = nullptr;
+        c = stringRest(c, decoded, result);
+        return result;
     }
 
-    // The same past the first sixteen bytes. Called out of line, with the
-    // cursor in memory: for longer strings that costs little.
-    [[gnu::noinline]] const VString *stringRest(Cursor &at, VString &decoded)
+    // The same past the fast paths: gives the cursor after the string and
+    // sets `result`, or gives null.
+    [[gnu::noinline]] Cursor stringRest(Cursor at, VString &decoded, const VString *&result)
     {
         const size_t start = size_t(at - p) + 1;
         // Plain ASCII up to the first special byte.
@@ -886,17 +920,19 @@ private:
             return nullptr;
         if (p[k] == '"') {
             const size_t len = k - start;
-            at = p + k + 1;
-            if (len > 0 && len <= ValueCache::maxLength)
-                return &values.get(reinterpret_cast<const char *>(p + start), len);
-            decoded = len == 0 ? VString(u"", 0) : ascii(start, len);
-            return &decoded;
+            if (len > 0 && len <= ValueCache::maxLength) {
+                result = &values.get(reinterpret_cast<const char *>(p + start), len);
+            } else {
+                decoded = len == 0 ? VString(u"", 0) : ascii(start, len);
+                result = &decoded;
+            }
+            return p + k + 1;
         }
         const size_t after = decode(start, k, decoded);
         if (after == 0)
             return nullptr;
-        at = p + after;
-        return &decoded;
+        result = &decoded;
+        return p + after;
     }
 
     VString ascii(size_t start, size_t len)
