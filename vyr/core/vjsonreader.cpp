@@ -228,7 +228,7 @@ private:
     }
 
     // Whether the `n` bytes (more than sixteen) at `a` and `b` are the same.
-    static bool sameLongText(const char *a, const char *b, size_t n) noexcept
+    [[gnu::always_inline]] static bool sameLongText(const char *a, const char *b, size_t n) noexcept
     {
 #ifdef __SSE2__
         const auto same16 = [](const char *x, const char *y) {
@@ -867,16 +867,21 @@ private:
                     return &values.get(reinterpret_cast<const char *>(start), len,
                                        shortTextWords<ValueCache::Words>(start, len));
                 }
-            } else if (end - start >= 32) {
-                // Method names and the like: up to 31 bytes.
-                const unsigned longer =
-                    16 +
-                    unsigned(__builtin_ctz(specialMask(_mm_loadu_si128(
-                                               reinterpret_cast<const __m128i *>(start + 16))) |
-                                           0x10000));
-                if (longer < 32 && start[longer] == '"') {
-                    c = start + longer + 1;
-                    return &values.get(reinterpret_cast<const char *>(start), longer);
+            } else {
+                // Method names, document URIs and the like: up to the longest
+                // cached value, sixteen bytes at a time.
+                for (size_t at = 16; at < ValueCache::maxLength && size_t(end - start) >= at + 16;
+                     at += 16) {
+                    const unsigned mask =
+                        specialMask(_mm_loadu_si128(reinterpret_cast<const __m128i *>(start + at)));
+                    if (mask) {
+                        const size_t longer = at + unsigned(__builtin_ctz(mask));
+                        if (longer <= ValueCache::maxLength && start[longer] == '"') {
+                            c = start + longer + 1;
+                            return &values.get(reinterpret_cast<const char *>(start), longer);
+                        }
+                        break;
+                    }
                 }
             }
         }
