@@ -50,6 +50,7 @@ struct Block
     VJsonValue::Type rootType = VJsonValue::Null;
     void *root = nullptr; // the top-level node
     void *moreChunks = nullptr;
+    size_t size = 0; // bytes of the first chunk, this header included
 };
 
 void freeBlock(Block *b) noexcept;

@@ -279,6 +279,49 @@ using ValueCache = TextCache<maxKeptValueLength, keptValues>;
 
 // ---- The reader -----------------------------------------------------------
 
+// ---- Blocks kept for reuse -------------------------------------------------
+
+// A thread keeps one freed block of the small size for the next document it
+// reads. Plain data, so that it stays usable while the thread's other
+// objects are destroyed; the closer below frees it then.
+constexpr size_t smallBlockSize = 1024;
+
+struct SpareBlock
+{
+    void *block = nullptr;
+    bool closed = false;
+};
+
+thread_local SpareBlock spareBlock;
+
+struct SpareBlockCloser
+{
+    bool armed = false; // set on use, which sets up the destructor's call at thread exit
+    ~SpareBlockCloser()
+    {
+        spareBlock.closed = true;
+        std::free(std::exchange(spareBlock.block, nullptr));
+    }
+};
+
+thread_local SpareBlockCloser spareBlockCloser;
+
+void *takeSpareBlock() noexcept
+{
+    return std::exchange(spareBlock.block, nullptr);
+}
+
+// Whether the thread keeps `b` (a block with no further chunks).
+bool keepSpareBlock(Block *b) noexcept
+{
+    if (b->size != smallBlockSize || spareBlock.block || spareBlock.closed)
+        return false;
+    spareBlockCloser.armed = true;
+    b->~Block();
+    spareBlock.block = b;
+    return true;
+}
+
 // Items read but not yet placed in their node: the members and elements of
 // the objects and arrays being read, innermost last. Raw storage: items are
 // moved in and out as plain bytes (a string, a node pointer and a kind), and
@@ -694,13 +737,19 @@ private:
         constexpr size_t header = (sizeof(Block) + 15) & ~size_t(15);
         constexpr size_t chunkHeader = 16; // the link to the next chunk
         if (!block) {
-            // Most texts need less than three bytes of nodes per byte.
-            const size_t guess = std::clamp<size_t>(n * 3, 256, 16384);
-            const size_t size = header + std::max(guess, bytes);
-            char *c = static_cast<char *>(std::malloc(size));
+            // Most texts need less than three bytes of nodes per byte; small
+            // ones get a block of one size, which a thread keeps one of.
+            const size_t wanted = header + std::max(n * 3, bytes);
+            const size_t size = wanted <= smallBlockSize
+                                    ? smallBlockSize
+                                    : std::max(header + bytes, std::min<size_t>(wanted, 16384));
+            char *c = size == smallBlockSize ? static_cast<char *>(takeSpareBlock()) : nullptr;
+            if (!c)
+                c = static_cast<char *>(std::malloc(size));
             if (!c)
                 std::abort(); // as the text blocks do
             block = new (c) Block;
+            block->size = size;
             chunkNext = c + header;
             chunkEnd = c + size;
             nextChunkSize = 4096;
@@ -1155,6 +1204,8 @@ void freeBlock(Block *b) noexcept
             releaseItemsInBlock(b, static_cast<ArrayData *>(b->root)->values);
     }
     void *c = b->moreChunks;
+    if (!c && keepSpareBlock(b))
+        return;
     while (c) {
         void *next = *static_cast<void **>(c);
         std::free(c);
