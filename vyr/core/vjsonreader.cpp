@@ -279,6 +279,16 @@ using ValueCache = TextCache<maxKeptValueLength, keptValues>;
 
 // ---- The reader -----------------------------------------------------------
 
+// A copy of `kept`, a string kept for the life of the process, made without
+// looking at its (never changing) reference count.
+inline VString uncountedCopy(const VString &kept) noexcept
+{
+    static_assert(sizeof(VString) == sizeof(void *));
+    VString r;
+    std::memcpy(static_cast<void *>(&r), static_cast<const void *>(&kept), sizeof(VString));
+    return r;
+}
+
 // ---- Blocks kept for reuse -------------------------------------------------
 
 // A thread keeps one freed block of the small size for the next document it
@@ -562,6 +572,8 @@ private:
         if (s == &decoded) {
             ownsStrings = true;
             Access::setString(out, std::move(decoded));
+        } else if (!values.mayHoldCountedTexts()) {
+            Access::setString(out, uncountedCopy(*s));
         } else {
             Access::setString(out, VString(*s));
         }
@@ -665,6 +677,8 @@ private:
         if (movable) {
             ownsStrings = true;
             members.push(std::move(const_cast<VString &>(key)), nullptr);
+        } else if (!keys.mayHoldCountedTexts() && !values.mayHoldCountedTexts()) {
+            members.push(uncountedCopy(key), nullptr); // a name may be a cached value
         } else {
             members.push(key, nullptr);
         }
