@@ -75,11 +75,13 @@ public:
     }
     template<class... Args> T &emplace_back(Args &&...args)
     {
-        if (n == cap)
+        if (n == cap) {
+            // The arguments may refer to an item: make the new one first.
+            T item(std::forward<Args>(args)...);
             grow(n + 1);
-        T *slot = new (p + n) T(std::forward<Args>(args)...);
-        ++n;
-        return *slot;
+            return *new (p + n++) T(std::move(item));
+        }
+        return *new (p + n++) T(std::forward<Args>(args)...);
     }
     void push_back(const T &v) { emplace_back(v); }
     void push_back(T &&v) { emplace_back(std::move(v)); }

@@ -428,8 +428,7 @@ void releaseItemsInBlock(const Block *b, Items<VJsonValue> &values) noexcept
 void releaseItemsInBlock(const Block *b, Items<Member> &members) noexcept
 {
     for (Member &m : members) {
-        m.key.~VString();
-        new (&m.key) VString();
+        m.key = VString();
         releaseInBlock(b, m.value);
     }
 }
