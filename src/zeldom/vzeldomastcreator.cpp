@@ -111,16 +111,6 @@ void VZelDomAstCreator::pushEl(const Path &path, const DomValue &it, Node *node,
     m_nodeStack.push_back(ZelStackElement{path, it, std::move(fileLocations), node});
 }
 
-VZelDomAstCreator::ZelStackElement &VZelDomAstCreator::currentNodeEl(int i)
-{
-    return m_nodeStack[m_nodeStack.size() - 1 - size_t(i)];
-}
-
-VZelDomAstCreator::DomValue &VZelDomAstCreator::currentNode(int i)
-{
-    return currentNodeEl(i).item;
-}
-
 vint64 VZelDomAstCreator::currentIndex()
 {
     return currentNodeEl().path.last().headIndex(-1);

@@ -128,8 +128,12 @@ public:
     // createMap for its kind and path).
     void pushEl(const Path &path, const DomValue &it, AST::Node *node,
                 FileLocations::Tree fileLocations);
-    ZelStackElement &currentNodeEl(int i = 0);
-    DomValue &currentNode(int i = 0);
+    // The element i places below the top; the stack holds more than i.
+    ZelStackElement &currentNodeEl(int i = 0)
+    {
+        return m_nodeStack[m_nodeStack.size() - 1 - size_t(i)];
+    }
+    DomValue &currentNode(int i = 0) { return currentNodeEl(i).item; }
     // The index in the last component of the top element's path, or -1.
     vint64 currentIndex();
     // The innermost element at or below i places from the top holding an
@@ -205,7 +209,10 @@ public:
     }
     void pushScriptElement(const ScriptElements::ScriptList &list);
     // The element i places below the top; the stack holds more than i.
-    ScriptStackElement &currentScriptNodeEl(int i = 0);
+    ScriptStackElement &currentScriptNodeEl(int i = 0)
+    {
+        return m_scriptNodeStack[m_scriptNodeStack.size() - 1 - size_t(i)];
+    }
     // Pops the top element; on an empty stack switches script building off.
     void removeCurrentScriptNode(std::optional<DomType> expected = std::nullopt);
     vsizetype scriptStackSize() const { return vsizetype(m_scriptNodeStack.size()); }

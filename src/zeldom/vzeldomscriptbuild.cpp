@@ -52,11 +52,6 @@ void VZelDomAstCreator::pushScriptElement(const ScriptList &list)
     m_scriptNodeStack.push_back(ScriptStackElement{DomType::List, list});
 }
 
-VZelDomAstCreator::ScriptStackElement &VZelDomAstCreator::currentScriptNodeEl(int i)
-{
-    return m_scriptNodeStack[m_scriptNodeStack.size() - 1 - size_t(i)];
-}
-
 void VZelDomAstCreator::removeCurrentScriptNode(std::optional<DomType>)
 {
     if (m_scriptNodeStack.empty()) {
