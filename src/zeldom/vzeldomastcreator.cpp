@@ -364,8 +364,10 @@ bool VZelDomAstCreator::visit(UiObjectDefinition *el)
 
     Path p;
     ZelObject *stored = nullptr;
-    // The object's node, made here when its type name needs it.
+    // The object's node, made here when its type name needs it; createMap
+    // finds the same node when the container is the top element.
     FileLocations::Tree objNode;
+    bool containerOnTop = true;
     if (!m_arrayBindingLevels.isEmpty() &&
         vsizetype(m_nodeStack.size()) == m_arrayBindingLevels.last()) {
         ZelStackElement &bindingEl = currentNodeEl();
@@ -388,6 +390,7 @@ bool VZelDomAstCreator::visit(UiObjectDefinition *el)
             p = obj->addChild(scope, &stored);
         else
             return false;
+        containerOnTop = &containerEl == &currentNodeEl();
         if (el->qualifiedTypeNameId) {
             objNode =
                 FileLocations::ensure(containerEl.fileLocations, p.mid(containerEl.path.length()));
@@ -397,7 +400,12 @@ bool VZelDomAstCreator::visit(UiObjectDefinition *el)
     }
     if (m_enableScriptExpressions && el->qualifiedTypeNameId)
         stored->setNameIdentifiers(typeNameElement(el->qualifiedTypeNameId, p, objNode));
-    pushEl(p, DomValue(*stored), el);
+    if (objNode && containerOnTop) {
+        FileLocations::addRegion(objNode, MainRegion, combineLocations(el));
+        pushEl(p, DomValue(*stored), el, objNode);
+    } else {
+        pushEl(p, DomValue(*stored), el);
+    }
     if (m_enableScriptExpressions && el->initializer) {
         FileLocations::addRegion(currentNodeEl().fileLocations, LeftBraceRegion,
                                  el->initializer->lbraceToken);
