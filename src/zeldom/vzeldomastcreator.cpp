@@ -3,6 +3,7 @@
 #include "zeldom/vzeldomastdumper.h"
 #include "zeldom/vzeldomerrormessage.h"
 #include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomidname.h"
 #include "zeldom/vzeldomimportrequests.h"
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomkeyedmaps.h"
@@ -11,7 +12,6 @@
 #include "zeldom/vzeldomtop.h"
 
 #include "vyr/core/vlogging.h"
-#include "vyr/core/vregularexpression.h"
 #include "vyr/core/vtranslate.h"
 #include "vyr/zel/vzeljsast.h"
 #include "vyr/zel/vzeljsengine.h"
@@ -61,13 +61,6 @@ bool leavesScriptElement(const Node *statement)
            !AST::cast<DebuggerStatement>(statement);
 }
 
-bool isIdName(const VString &name)
-{
-    static const VRegularExpression idRe(
-        VRegularExpression::anchoredPattern(VStringView(u"[[:lower:]][[:lower:][:upper:]0-9_]*")));
-    return idRe.match(name).hasMatch();
-}
-
 // The text of the region between two offsets of the source text.
 VStringView slice(VStringView code, vsizetype begin, vsizetype end)
 {
@@ -109,18 +102,13 @@ VZelDomAstCreator::~VZelDomAstCreator() = default;
 
 void VZelDomAstCreator::pushEl(const Path &path, const DomValue &it, Node *node)
 {
-    FileLocations::Tree map = createMap(it.kind, path, node);
-    m_nodeStack.push_back(ZelStackElement{path, it, std::move(map), node});
+    pushEl(path, it, node, createMap(it.kind, path, node));
 }
 
-VZelDomAstCreator::ZelStackElement &VZelDomAstCreator::currentNodeEl(int i)
+void VZelDomAstCreator::pushEl(const Path &path, const DomValue &it, Node *node,
+                               FileLocations::Tree fileLocations)
 {
-    return m_nodeStack[m_nodeStack.size() - 1 - size_t(i)];
-}
-
-VZelDomAstCreator::DomValue &VZelDomAstCreator::currentNode(int i)
-{
-    return currentNodeEl(i).item;
+    m_nodeStack.push_back(ZelStackElement{path, it, std::move(fileLocations), node});
 }
 
 vint64 VZelDomAstCreator::currentIndex()
@@ -272,7 +260,8 @@ void VZelDomAstCreator::walkAnnotations(UiAnnotationList *annotations)
 }
 
 void VZelDomAstCreator::setBindingIdentifiers(const Path &pathFromOwner,
-                                              const UiQualifiedId *identifiers, Binding *binding)
+                                              const UiQualifiedId *identifiers, Binding *binding,
+                                              const FileLocations::Tree &bindingNode)
 {
     // Script elements of binding names are made only when script building
     // is on; the one-shot skip of a property's object binding ends here.
@@ -283,7 +272,8 @@ void VZelDomAstCreator::setBindingIdentifiers(const Path &pathFromOwner,
     ScriptElementVariant names = fieldMemberExpressionForQualifiedId(identifiers);
     if (!names)
         return;
-    finalizeScriptExpression(names, pathFromOwner.withField(u"bindingIdentifiers"), m_rootMap);
+    const Path path = pathFromOwner.withField(u"bindingIdentifiers");
+    finalizeScriptExpressionAt(names, path, childNode(bindingNode, path));
     binding->setBindingIdentifiers(names);
 }
 
@@ -374,6 +364,10 @@ bool VZelDomAstCreator::visit(UiObjectDefinition *el)
 
     Path p;
     ZelObject *stored = nullptr;
+    // The object's node, made here when its type name needs it; createMap
+    // finds the same node when the container is the top element.
+    FileLocations::Tree objNode;
+    bool containerOnTop = true;
     if (!m_arrayBindingLevels.isEmpty() &&
         vsizetype(m_nodeStack.size()) == m_arrayBindingLevels.last()) {
         ZelStackElement &bindingEl = currentNodeEl();
@@ -385,6 +379,9 @@ bool VZelDomAstCreator::visit(UiObjectDefinition *el)
         scope.updatePathFromOwner(p);
         array->append(scope);
         stored = &array->last();
+        if (m_enableScriptExpressions && el->qualifiedTypeNameId)
+            objNode =
+                FileLocations::ensure(bindingEl.fileLocations, p.mid(bindingEl.path.length()));
     } else {
         ZelStackElement &containerEl = currentZelObjectOrComponentEl();
         if (ZelComponent *comp = containerEl.item.as<ZelComponent>())
@@ -393,16 +390,22 @@ bool VZelDomAstCreator::visit(UiObjectDefinition *el)
             p = obj->addChild(scope, &stored);
         else
             return false;
+        containerOnTop = &containerEl == &currentNodeEl();
         if (el->qualifiedTypeNameId) {
-            FileLocations::addRegion(
-                FileLocations::ensure(containerEl.fileLocations, p.mid(containerEl.path.length())),
-                IdentifierRegion, el->qualifiedTypeNameId->identifierToken);
+            objNode =
+                FileLocations::ensure(containerEl.fileLocations, p.mid(containerEl.path.length()));
+            FileLocations::addRegion(objNode, IdentifierRegion,
+                                     el->qualifiedTypeNameId->identifierToken);
         }
     }
     if (m_enableScriptExpressions && el->qualifiedTypeNameId)
-        stored->setNameIdentifiers(
-            typeNameElement(el->qualifiedTypeNameId, p.withField(u"nameIdentifiers")));
-    pushEl(p, DomValue(*stored), el);
+        stored->setNameIdentifiers(typeNameElement(el->qualifiedTypeNameId, p, objNode));
+    if (objNode && containerOnTop) {
+        FileLocations::addRegion(objNode, MainRegion, combineLocations(el));
+        pushEl(p, DomValue(*stored), el, objNode);
+    } else {
+        pushEl(p, DomValue(*stored), el);
+    }
     if (m_enableScriptExpressions && el->initializer) {
         FileLocations::addRegion(currentNodeEl().fileLocations, LeftBraceRegion,
                                  el->initializer->lbraceToken);
@@ -457,20 +460,21 @@ bool VZelDomAstCreator::visit(UiObjectBinding *el)
                                               "assuming they refer to an id property"))
                           .withPath(p));
     }
-    setBindingIdentifiers(p, el->qualifiedId, stored);
+    FileLocations::Tree bindingNode = createMap(DomType::Binding, p, el);
+    setBindingIdentifiers(p, el->qualifiedId, stored, bindingNode);
+    const Path valuePath = p.withField(u"value");
     if (m_enableScriptExpressions && el->qualifiedTypeNameId) {
-        stored->objectValue()->setNameIdentifiers(typeNameElement(
-            el->qualifiedTypeNameId, p.withField(u"value").withField(u"nameIdentifiers")));
+        stored->objectValue()->setNameIdentifiers(
+            typeNameElement(el->qualifiedTypeNameId, valuePath, childNode(bindingNode, valuePath)));
     }
     // The object value as it is pushed below: taken before the stack grows.
     const ZelObject valueCopy = *stored->objectValue();
-    pushEl(p, DomValue(*stored), el);
-    FileLocations::Tree bindingNode = currentNodeEl().fileLocations;
+    pushEl(p, DomValue(*stored), el, bindingNode);
     FileLocations::addRegion(bindingNode, el->hasOnToken ? OnTokenRegion : ColonTokenRegion,
                              el->colonToken);
     FileLocations::addRegion(bindingNode, IdentifierRegion, combineLocations(el->qualifiedId));
     walkAnnotations(el->annotations);
-    pushEl(p.withField(u"value"), DomValue(valueCopy), el->initializer);
+    pushEl(valuePath, DomValue(valueCopy), el->initializer);
     if (m_enableScriptExpressions && el->initializer) {
         FileLocations::addRegion(currentNodeEl().fileLocations, LeftBraceRegion,
                                  el->initializer->lbraceToken);
@@ -508,8 +512,9 @@ bool VZelDomAstCreator::visit(UiArrayBinding *el)
                                   "id attributes should have only simple strings as values"))
                 .withPath(p));
     }
-    setBindingIdentifiers(p, el->qualifiedId, stored);
-    pushEl(p, DomValue(*stored), el);
+    const FileLocations::Tree bindingNode = createMap(DomType::Binding, p, el);
+    setBindingIdentifiers(p, el->qualifiedId, stored, bindingNode);
+    pushEl(p, DomValue(*stored), el, bindingNode);
     FileLocations::addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken);
     walkAnnotations(el->annotations);
     const FileLocations::Tree valueNode =
@@ -561,8 +566,10 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         if (el->qualifiedId)
             FileLocations::addRegion(node, IdentifierRegion, el->qualifiedId->identifierToken);
         FileLocations::addRegion(node, ColonTokenRegion, el->colonToken);
-        setBindingIdentifiers(p, el->qualifiedId, stored);
-        pushEl(p, DomValue(*stored), el);
+        setBindingIdentifiers(p, el->qualifiedId, stored, node);
+        // The binding's node, as createMap finds it from the object's.
+        FileLocations::addRegion(node, MainRegion, combineLocations(el));
+        pushEl(p, DomValue(*stored), el, node);
     } else if (idName) {
         const VString name = idName->name.toString();
         Id id(name, m_zelFile.canonicalPath().withPath(objEl.path));
@@ -695,13 +702,13 @@ bool VZelDomAstCreator::visit(UiPublicMember *el)
         pd.typeName = el->typeModifier.toString() + u'<' + pd.typeName + u'>';
     PropertyDefinition *stored = nullptr;
     const Path p = container->addPropertyDef(pd, AddOption::KeepExisting, &stored);
+    const FileLocations::Tree pdNode = createMap(DomType::PropertyDefinition, p, el);
     if (m_enableScriptExpressions) {
         if (el->memberType)
-            stored->nameIdentifiers =
-                typeNameElement(el->memberType, p.withField(u"nameIdentifiers"));
+            stored->nameIdentifiers = typeNameElement(el->memberType, p, pdNode);
         m_skipBindingIdentifiers = el->binding != nullptr;
     }
-    pushEl(p, DomValue(*stored), el);
+    pushEl(p, DomValue(*stored), el, pdNode);
     const FileLocations::Tree node = currentNodeEl().fileLocations;
     FileLocations::addRegion(node, PropertyKeywordRegion, el->propertyToken);
     FileLocations::addRegion(node, IdentifierRegion, el->identifierToken);

@@ -124,8 +124,16 @@ public:
 
     // The element stack.
     void pushEl(const Path &path, const DomValue &it, AST::Node *node);
-    ZelStackElement &currentNodeEl(int i = 0);
-    DomValue &currentNode(int i = 0);
+    // The same with the element's file-location node already made (by
+    // createMap for its kind and path).
+    void pushEl(const Path &path, const DomValue &it, AST::Node *node,
+                FileLocations::Tree fileLocations);
+    // The element i places below the top; the stack holds more than i.
+    ZelStackElement &currentNodeEl(int i = 0)
+    {
+        return m_nodeStack[m_nodeStack.size() - 1 - size_t(i)];
+    }
+    DomValue &currentNode(int i = 0) { return currentNodeEl(i).item; }
     // The index in the last component of the top element's path, or -1.
     vint64 currentIndex();
     // The innermost element at or below i places from the top holding an
@@ -201,7 +209,10 @@ public:
     }
     void pushScriptElement(const ScriptElements::ScriptList &list);
     // The element i places below the top; the stack holds more than i.
-    ScriptStackElement &currentScriptNodeEl(int i = 0);
+    ScriptStackElement &currentScriptNodeEl(int i = 0)
+    {
+        return m_scriptNodeStack[m_scriptNodeStack.size() - 1 - size_t(i)];
+    }
     // Pops the top element; on an empty stack switches script building off.
     void removeCurrentScriptNode(std::optional<DomType> expected = std::nullopt);
     vsizetype scriptStackSize() const { return vsizetype(m_scriptNodeStack.size()); }
@@ -233,6 +244,11 @@ public:
     ScriptElementVariant &finalizeScriptExpression(ScriptElementVariant &element,
                                                    const Path &pathFromOwner,
                                                    const FileLocations::Tree &base);
+    // The same, given the node of the tree's root element (the node at
+    // pathFromOwner below base).
+    ScriptElementVariant &finalizeScriptExpressionAt(ScriptElementVariant &element,
+                                                     const Path &pathFromOwner,
+                                                     const FileLocations::Tree &node);
 
     // New elements whose MainRegion spans the node.
     template<class T> std::shared_ptr<T> makeScriptElement(AST::Node *node)
@@ -375,7 +391,7 @@ private:
     // Records the binding's qualified name as a script element (script
     // building only; the one-shot skip is cleared here).
     void setBindingIdentifiers(const Path &pathFromOwner, const AST::UiQualifiedId *identifiers,
-                               Binding *binding);
+                               Binding *binding, const FileLocations::Tree &bindingNode);
     std::shared_ptr<ScriptExpression> makeScriptExpression(AST::Node *node,
                                                            ScriptExpression::ExpressionType type,
                                                            SourceLocation loc,
@@ -384,9 +400,14 @@ private:
     void addEnumMember(AST::UiEnumMemberList *member);
     void walkAnnotations(AST::UiAnnotationList *annotations);
     void addParseError(ErrorMessage msg);
-    // The element of a type name (kind ScriptType, child "typeName"),
-    // finalized at path below the root of the file's locations.
-    ScriptElementVariant typeNameElement(AST::UiQualifiedId *qid, const Path &path);
+    // The element of a type name (kind ScriptType, child "typeName"), the
+    // "nameIdentifiers" of the element at ownerPath whose file-location node
+    // is ownerNode.
+    ScriptElementVariant typeNameElement(AST::UiQualifiedId *qid, const Path &ownerPath,
+                                         const FileLocations::Tree &ownerNode);
+    // The node of the element at path, a child of the element at ownerNode
+    // (found from the root when ownerNode is null).
+    FileLocations::Tree childNode(const FileLocations::Tree &ownerNode, const Path &path) const;
     bool topOpenedBy(const AST::Node *node) const;
     // The binding copy on top replaces the stored binding of the object
     // element, found by its name and the index of the top element's path.

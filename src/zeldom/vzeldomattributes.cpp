@@ -59,7 +59,7 @@ bool AttributeInfo::iterateDirectSubpaths(const DomItem &self, DirectVisitor vis
 
 void AttributeInfo::updatePathFromOwner(const Path &newPath)
 {
-    updatePathFromOwnerQList(annotations, newPath.withField(u"annotations"));
+    updatePathFromOwnerQList(annotations, newPath, u"annotations");
 }
 
 Path AttributeInfo::addAnnotation(const Path &selfPathFromOwner, const ZelObject &annotation,
@@ -153,7 +153,7 @@ bool MethodParameter::iterateDirectSubpaths(const DomItem &self, DirectVisitor v
 
 void MethodParameter::updatePathFromOwner(const Path &newPath)
 {
-    updatePathFromOwnerQList(annotations, newPath.withField(u"annotations"));
+    updatePathFromOwnerQList(annotations, newPath, u"annotations");
 }
 
 void MethodParameter::writeOut(const DomItem &self, OutWriter &ow) const
@@ -225,6 +225,8 @@ void MethodInfo::updatePathFromOwner(const Path &newPath)
 {
     AttributeInfo::updatePathFromOwner(newPath);
     // Parameters hold no path; their annotations do.
+    if (parameters.isEmpty())
+        return;
     const Path paramsPath = newPath.withField(u"parameters");
     for (vsizetype i = 0; i < parameters.size(); ++i)
         parameters[i].updatePathFromOwner(paramsPath.withIndex(i));
@@ -396,7 +398,7 @@ bool Id::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
 
 void Id::updatePathFromOwner(const Path &newPath)
 {
-    updatePathFromOwnerQList(annotations, newPath.withField(u"annotations"));
+    updatePathFromOwnerQList(annotations, newPath, u"annotations");
 }
 
 Path Id::addAnnotation(const Path &selfPathFromOwner, const ZelObject &annotation, ZelObject **aPtr)

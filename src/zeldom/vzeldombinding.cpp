@@ -231,7 +231,7 @@ void Binding::updatePathFromOwner(const Path &newPath)
 {
     if (m_value)
         m_value->updatePathFromOwner(newPath.withField(u"value"));
-    updatePathFromOwnerQList(m_annotations, newPath.withField(u"annotations"));
+    updatePathFromOwnerQList(m_annotations, newPath, u"annotations");
 }
 
 Path Binding::addAnnotation(const Path &selfPathFromOwner, const ZelObject &annotation,

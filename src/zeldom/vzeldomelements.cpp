@@ -156,11 +156,11 @@ DomItem ZelObject::field(const DomItem &self, VStringView name) const
 void ZelObject::updatePathFromOwner(const Path &newPath)
 {
     DomElement::updatePathFromOwner(newPath);
-    updatePathFromOwnerMultiMap(m_propertyDefs, newPath.withField(u"propertyDefs"));
-    updatePathFromOwnerMultiMap(m_bindings, newPath.withField(u"bindings"));
-    updatePathFromOwnerMultiMap(m_methods, newPath.withField(u"methods"));
-    updatePathFromOwnerQList(m_children, newPath.withField(u"children"));
-    updatePathFromOwnerQList(m_annotations, newPath.withField(u"annotations"));
+    updatePathFromOwnerMultiMap(m_propertyDefs, newPath, u"propertyDefs");
+    updatePathFromOwnerMultiMap(m_bindings, newPath, u"bindings");
+    updatePathFromOwnerMultiMap(m_methods, newPath, u"methods");
+    updatePathFromOwnerQList(m_children, newPath, u"children");
+    updatePathFromOwnerQList(m_annotations, newPath, u"annotations");
 }
 
 bool ZelObject::iterateSubOwners(const DomItem &self,
@@ -386,7 +386,7 @@ bool EnumDecl::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor)
 void EnumDecl::updatePathFromOwner(const Path &newPath)
 {
     DomElement::updatePathFromOwner(newPath);
-    updatePathFromOwnerQList(m_annotations, newPath.withField(u"annotations"));
+    updatePathFromOwnerQList(m_annotations, newPath, u"annotations");
 }
 
 Path EnumDecl::addAnnotation(const ZelObject &annotation, ZelObject **aPtr)
@@ -439,8 +439,8 @@ DomItem Component::field(const DomItem &self, VStringView name) const
 void Component::updatePathFromOwner(const Path &newPath)
 {
     DomElement::updatePathFromOwner(newPath);
-    updatePathFromOwnerMultiMap(m_enumerations, newPath.withField(u"enumerations"));
-    updatePathFromOwnerQList(m_objects, newPath.withField(u"objects"));
+    updatePathFromOwnerMultiMap(m_enumerations, newPath, u"enumerations");
+    updatePathFromOwnerQList(m_objects, newPath, u"objects");
 }
 
 Path Component::addObject(const ZelObject &object, ZelObject **oPtr)
@@ -484,7 +484,7 @@ DomItem ZelComponent::field(const DomItem &self, VStringView name) const
 void ZelComponent::updatePathFromOwner(const Path &newPath)
 {
     Component::updatePathFromOwner(newPath);
-    updatePathFromOwnerMultiMap(m_ids, newPath.withField(u"ids"));
+    updatePathFromOwnerMultiMap(m_ids, newPath, u"ids");
 }
 
 Path ZelComponent::addId(const Id &id, AddOption option, Id **idPtr)

@@ -103,6 +103,23 @@ template<class T> void updatePathFromOwnerQList(VList<T> &list, const Path &newP
         list[i].updatePathFromOwner(newPath.withIndex(i));
 }
 
+// The same for the container under the field of the element at ownerPath;
+// an empty container makes no path.
+template<class T>
+void updatePathFromOwnerMultiMap(VMultiMap<VString, T> &mmap, const Path &ownerPath,
+                                 VStringView field)
+{
+    if (!mmap.isEmpty())
+        updatePathFromOwnerMultiMap(mmap, ownerPath.withField(field));
+}
+
+template<class T>
+void updatePathFromOwnerQList(VList<T> &list, const Path &ownerPath, VStringView field)
+{
+    if (!list.isEmpty())
+        updatePathFromOwnerQList(list, ownerPath.withField(field));
+}
+
 namespace Internal {
 template<class Map, class It>
 It stepToIndex(Map &mmap, const VString &key, vint64 idx, It it, It end)

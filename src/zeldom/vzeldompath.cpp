@@ -116,9 +116,9 @@ std::shared_ptr<PathData> newNode(PathComponent &&c, const VString *kept,
     VStringList strings;
     if (kept)
         strings.append(*kept);
-    VList<PathComponent> components;
+    PathEls::ComponentList components;
     components.append(std::move(c));
-    return std::make_shared<PathData>(strings, components, parent);
+    return std::make_shared<PathData>(strings, std::move(components), parent);
 }
 
 Path oneComponentPath(PathComponent &&c, const VString *kept = nullptr)
@@ -375,7 +375,7 @@ Path Path::withPath(const Path &toAdd, bool noTailReuse) const
     VStringList strings;
     for (const PathData *d : visited)
         strings.append(d->strData);
-    VList<PathComponent> components;
+    PathEls::ComponentList components;
     components.reserve(tail.m_length);
     vsizetype skip = held - tail.m_length;
     for (auto it = visited.rbegin(); it != visited.rend(); ++it) {
@@ -387,7 +387,7 @@ Path Path::withPath(const Path &toAdd, bool noTailReuse) const
             components.append(c);
         }
     }
-    auto node = std::make_shared<PathData>(strings, components, noEndOffset().m_data);
+    auto node = std::make_shared<PathData>(strings, std::move(components), noEndOffset().m_data);
     return Path(0, vuint16(r), node);
 }
 

@@ -30,8 +30,10 @@
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringlist.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace VZelJS {
 namespace Dom {
@@ -40,18 +42,79 @@ size_t vHash(const Path &path, size_t seed = 0) noexcept;
 
 namespace PathEls {
 
+// The components of one node. Most nodes come from a one-component append:
+// a single component is held inline, more go to a vector.
+class ComponentList
+{
+public:
+    ComponentList() = default;
+    ComponentList(const VList<PathComponent> &list)
+    {
+        reserve(list.size());
+        for (const PathComponent &c : list)
+            append(c);
+    }
+
+    vsizetype size() const noexcept { return m_count; }
+    vsizetype count() const noexcept { return m_count; }
+    bool isEmpty() const noexcept { return m_count == 0; }
+    const PathComponent *constData() const noexcept
+    {
+        return m_more.empty() ? &m_one : m_more.data();
+    }
+    const PathComponent &at(vsizetype i) const { return constData()[i]; }
+    const PathComponent &operator[](vsizetype i) const { return at(i); }
+    const PathComponent &constLast() const { return at(m_count - 1); }
+    const PathComponent *begin() const noexcept { return constData(); }
+    const PathComponent *end() const noexcept { return constData() + m_count; }
+    const PathComponent *cbegin() const noexcept { return begin(); }
+    const PathComponent *cend() const noexcept { return end(); }
+
+    void reserve(vsizetype n)
+    {
+        if (n > 1)
+            m_more.reserve(size_t(n));
+    }
+    void append(PathComponent c)
+    {
+        if (m_count == 0) {
+            m_one = std::move(c);
+        } else {
+            if (m_count == 1)
+                m_more.push_back(std::move(m_one));
+            m_more.push_back(std::move(c));
+        }
+        ++m_count;
+    }
+    // The components from pos on, at most len of them.
+    ComponentList mid(vsizetype pos, vsizetype len) const
+    {
+        ComponentList res;
+        const vsizetype last = std::min(m_count, pos + len);
+        res.reserve(last - pos);
+        for (vsizetype i = pos; i < last; ++i)
+            res.append(at(i));
+        return res;
+    }
+
+private:
+    PathComponent m_one;
+    std::vector<PathComponent> m_more;
+    vsizetype m_count = 0;
+};
+
 // One node of a chain: the strings it keeps, its components, and the node
 // whose components come before them (null for the first node).
 class PathData
 {
 public:
-    PathData(const VStringList &strData, const VList<PathComponent> &components,
+    PathData(const VStringList &strData, ComponentList components,
              const std::shared_ptr<PathData> &parent = nullptr)
-        : strData(strData), components(components), parent(parent)
+        : strData(strData), components(std::move(components)), parent(parent)
     {}
 
     VStringList strData;
-    VList<PathComponent> components;
+    ComponentList components;
     std::shared_ptr<PathData> parent;
 };
 

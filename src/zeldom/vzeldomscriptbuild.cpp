@@ -52,11 +52,6 @@ void VZelDomAstCreator::pushScriptElement(const ScriptList &list)
     m_scriptNodeStack.push_back(ScriptStackElement{DomType::List, list});
 }
 
-VZelDomAstCreator::ScriptStackElement &VZelDomAstCreator::currentScriptNodeEl(int i)
-{
-    return m_scriptNodeStack[m_scriptNodeStack.size() - 1 - size_t(i)];
-}
-
 void VZelDomAstCreator::removeCurrentScriptNode(std::optional<DomType>)
 {
     if (m_scriptNodeStack.empty()) {
@@ -259,10 +254,13 @@ void VZelDomAstCreator::setScriptExpression(const std::shared_ptr<ScriptExpressi
         disableScriptElements();
         return;
     }
+    // Made once: every binding value uses the same two one-field paths.
+    static const Path valuePath = Path::fromField(u"value");
+    static const Path scriptElementPath = Path::fromField(u"scriptElement");
     const FileLocations::Tree locations =
-        FileLocations::ensure(currentNodeEl().fileLocations, Path::fromField(u"value"));
+        FileLocations::ensure(currentNodeEl().fileLocations, valuePath);
     ScriptElementVariant element = m_scriptNodeStack.back().takeVariant();
-    finalizeScriptExpression(element, Path::fromField(u"scriptElement"), locations);
+    finalizeScriptExpression(element, scriptElementPath, locations);
     if (value)
         value->setScriptElement(element);
     removeCurrentScriptNode();
@@ -272,25 +270,41 @@ ScriptElementVariant &VZelDomAstCreator::finalizeScriptExpression(ScriptElementV
                                                                   const Path &pathFromOwner,
                                                                   const FileLocations::Tree &base)
 {
+    if (!element)
+        return element;
+    return finalizeScriptExpressionAt(element, pathFromOwner,
+                                      FileLocations::ensure(base, pathFromOwner));
+}
+
+ScriptElementVariant &VZelDomAstCreator::finalizeScriptExpressionAt(ScriptElementVariant &element,
+                                                                    const Path &pathFromOwner,
+                                                                    const FileLocations::Tree &node)
+{
     if (creatorLog().isDebugEnabled()) {
         vCDebug(creatorLog) << "Finalizing script expression with path:"
-                            << FileLocations::canonicalPathForTesting(base).append(
-                                   pathFromOwner.toString());
+                            << FileLocations::canonicalPathForTesting(node);
     }
-    if (const std::shared_ptr<ScriptElement> b = element.base()) {
-        b->updatePathFromOwner(pathFromOwner);
-        b->createFileLocations(base);
-    }
+    if (const std::shared_ptr<ScriptElement> b = element.base())
+        b->placeAt(pathFromOwner, node);
     return element;
 }
 
-ScriptElementVariant VZelDomAstCreator::typeNameElement(UiQualifiedId *qid, const Path &path)
+FileLocations::Tree VZelDomAstCreator::childNode(const FileLocations::Tree &ownerNode,
+                                                 const Path &path) const
+{
+    return ownerNode ? FileLocations::ensure(ownerNode, path.last())
+                     : FileLocations::ensure(m_rootMap, path);
+}
+
+ScriptElementVariant VZelDomAstCreator::typeNameElement(UiQualifiedId *qid, const Path &ownerPath,
+                                                        const FileLocations::Tree &ownerNode)
 {
     auto type = makeGenericScriptElement(qid, DomType::ScriptType);
     if (ScriptElementVariant name = fieldMemberExpressionForQualifiedId(qid))
         type->insertChild(u"typeName", name);
     ScriptElementVariant res(type);
-    finalizeScriptExpression(res, path, m_rootMap);
+    const Path path = ownerPath.withField(u"nameIdentifiers");
+    finalizeScriptExpressionAt(res, path, childNode(ownerNode, path));
     return res;
 }
 

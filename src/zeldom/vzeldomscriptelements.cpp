@@ -40,11 +40,32 @@ void createChildLocations(const ScriptElementVariant &element, const FileLocatio
         element.base()->createFileLocations(base);
 }
 
+// A child at path p, one or two components below its parent's node.
+void placeChild(ScriptElement &child, const Path &p, const FileLocations::Tree &parentNode)
+{
+    child.placeAt(p, FileLocations::ensure(parentNode, p.last()));
+}
+
+void placeChild(const ScriptElementVariant &element, const Path &p, VStringView name,
+                const FileLocations::Tree &parentNode)
+{
+    if (element)
+        placeChild(*element.base(), p.withField(name), parentNode);
+}
+
 } // namespace
 
 void ScriptElement::createFileLocations(const FileLocations::Tree &base)
 {
     FileLocations::ensure(base, pathFromOwner());
+}
+
+void ScriptElement::placeAt(const Path &p, const FileLocations::Tree &node)
+{
+    // The children get their paths here, not through updatePathFromOwner.
+    DomElement::updatePathFromOwner(p);
+    addRegionsTo(node);
+    placeChildren(p, node);
 }
 
 namespace ScriptElements {
@@ -92,6 +113,12 @@ void ScriptList::createFileLocations(const FileLocations::Tree &base)
     ScriptElementBase::createFileLocations(base);
     for (const ScriptElementVariant &entry : std::as_const(m_entries))
         entry.base()->createFileLocations(base);
+}
+
+void ScriptList::placeChildren(const Path &p, const FileLocations::Tree &node)
+{
+    for (vsizetype i = 0; i < m_entries.size(); ++i)
+        placeChild(*m_entries.at(i).base(), p.withIndex(i), node);
 }
 
 // ---- generic elements
@@ -153,6 +180,16 @@ void GenericScriptElement::createFileLocations(const FileLocations::Tree &base)
     }
 }
 
+void GenericScriptElement::placeChildren(const Path &p, const FileLocations::Tree &node)
+{
+    for (auto &[name, child] : m_children) {
+        if (ScriptElementVariant *e = std::get_if<ScriptElementVariant>(&child))
+            placeChild(*e, p, name, node);
+        else
+            placeChild(std::get<ScriptList>(child), p.withField(name), node);
+    }
+}
+
 // ---- named elements
 
 bool BlockStatement::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
@@ -170,6 +207,11 @@ void BlockStatement::createFileLocations(const FileLocations::Tree &base)
 {
     ScriptElementBase::createFileLocations(base);
     m_statements.createFileLocations(base);
+}
+
+void BlockStatement::placeChildren(const Path &p, const FileLocations::Tree &node)
+{
+    placeChild(m_statements, p.withField(u"statements"), node);
 }
 
 bool IdentifierExpression::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
@@ -215,6 +257,15 @@ void ForStatement::createFileLocations(const FileLocations::Tree &base)
         createChildLocations(*e, base);
 }
 
+void ForStatement::placeChildren(const Path &p, const FileLocations::Tree &node)
+{
+    placeChild(initializer, p, u"initializer", node);
+    placeChild(declarations, p, u"declarations", node);
+    placeChild(condition, p, u"condition", node);
+    placeChild(expression, p, u"expression", node);
+    placeChild(body, p, u"body", node);
+}
+
 bool IfStatement::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
 {
     bool cont = offerElement(self, visitor, u"condition", condition);
@@ -236,6 +287,13 @@ void IfStatement::createFileLocations(const FileLocations::Tree &base)
     ScriptElementBase::createFileLocations(base);
     for (const ScriptElementVariant *e : {&condition, &consequence, &alternative})
         createChildLocations(*e, base);
+}
+
+void IfStatement::placeChildren(const Path &p, const FileLocations::Tree &node)
+{
+    placeChild(condition, p, u"condition", node);
+    placeChild(consequence, p, u"consequence", node);
+    placeChild(alternative, p, u"alternative", node);
 }
 
 bool BinaryExpression::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
@@ -260,6 +318,12 @@ void BinaryExpression::createFileLocations(const FileLocations::Tree &base)
     createChildLocations(right, base);
 }
 
+void BinaryExpression::placeChildren(const Path &p, const FileLocations::Tree &node)
+{
+    placeChild(left, p, u"left", node);
+    placeChild(right, p, u"right", node);
+}
+
 bool VariableDeclaration::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
 {
     return offerList(self, visitor, u"declarations", declarations);
@@ -275,6 +339,11 @@ void VariableDeclaration::createFileLocations(const FileLocations::Tree &base)
 {
     ScriptElementBase::createFileLocations(base);
     declarations.createFileLocations(base);
+}
+
+void VariableDeclaration::placeChildren(const Path &p, const FileLocations::Tree &node)
+{
+    placeChild(declarations, p.withField(u"declarations"), node);
 }
 
 bool VariableDeclarationEntry::iterateDirectSubpaths(const DomItem &self,
@@ -300,6 +369,12 @@ void VariableDeclarationEntry::createFileLocations(const FileLocations::Tree &ba
     createChildLocations(initializer, base);
 }
 
+void VariableDeclarationEntry::placeChildren(const Path &p, const FileLocations::Tree &node)
+{
+    placeChild(identifier, p, u"identifier", node);
+    placeChild(initializer, p, u"initializer", node);
+}
+
 bool ReturnStatement::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
 {
     return offerElement(self, visitor, u"expression", expression);
@@ -315,6 +390,11 @@ void ReturnStatement::createFileLocations(const FileLocations::Tree &base)
 {
     ScriptElementBase::createFileLocations(base);
     createChildLocations(expression, base);
+}
+
+void ReturnStatement::placeChildren(const Path &p, const FileLocations::Tree &node)
+{
+    placeChild(expression, p, u"expression", node);
 }
 
 } // namespace ScriptElements

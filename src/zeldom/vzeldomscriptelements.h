@@ -52,6 +52,16 @@ public:
     // own only make sure their node exists.
     virtual void createFileLocations(const FileLocations::Tree &base);
 
+    // Both in one walk: sets the path of the element and of its children as
+    // updatePathFromOwner(p) does and records their regions as
+    // createFileLocations does. `node` is the element's own node (the node
+    // at p), so each child's node is found one step below its parent's.
+    void placeAt(const Path &p, const FileLocations::Tree &node);
+    // The element's own regions, recorded on its node.
+    virtual void addRegionsTo(const FileLocations::Tree &) {}
+    // placeAt for every child, below the element's path p and its node.
+    virtual void placeChildren(const Path &, const FileLocations::Tree &) {}
+
     SemanticScope semanticScope() const { return m_scope; }
     void setSemanticScope(const SemanticScope &scope) { m_scope = scope; }
 
@@ -90,7 +100,10 @@ public:
 
     void createFileLocations(const FileLocations::Tree &base) override
     {
-        const FileLocations::Tree node = FileLocations::ensure(base, pathFromOwner());
+        addRegionsTo(FileLocations::ensure(base, pathFromOwner()));
+    }
+    void addRegionsTo(const FileLocations::Tree &node) override
+    {
         for (const RegionLocation &l : m_locations)
             FileLocations::addRegion(node, l.first, l.second);
     }
@@ -120,6 +133,7 @@ public:
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
     void updatePathFromOwner(const Path &p) override;
     void createFileLocations(const FileLocations::Tree &base) override;
+    void placeChildren(const Path &p, const FileLocations::Tree &node) override;
 
 private:
     VList<ScriptElementVariant> m_entries;
@@ -156,6 +170,7 @@ public:
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
     void updatePathFromOwner(const Path &p) override;
     void createFileLocations(const FileLocations::Tree &base) override;
+    void placeChildren(const Path &p, const FileLocations::Tree &node) override;
 
 private:
     std::map<VString, Child, FieldNameLess> m_children;
@@ -171,6 +186,7 @@ public:
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
     void updatePathFromOwner(const Path &p) override;
     void createFileLocations(const FileLocations::Tree &base) override;
+    void placeChildren(const Path &p, const FileLocations::Tree &node) override;
 
     const ScriptList &statements() const { return m_statements; }
     void setStatements(const ScriptList &statements) { m_statements = statements; }
@@ -219,6 +235,7 @@ public:
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
     void updatePathFromOwner(const Path &p) override;
     void createFileLocations(const FileLocations::Tree &base) override;
+    void placeChildren(const Path &p, const FileLocations::Tree &node) override;
 
     ScriptElementVariant initializer;
     ScriptElementVariant declarations;
@@ -235,6 +252,7 @@ public:
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
     void updatePathFromOwner(const Path &p) override;
     void createFileLocations(const FileLocations::Tree &base) override;
+    void placeChildren(const Path &p, const FileLocations::Tree &node) override;
 
     ScriptElementVariant condition;
     ScriptElementVariant consequence;
@@ -252,6 +270,7 @@ public:
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
     void updatePathFromOwner(const Path &p) override;
     void createFileLocations(const FileLocations::Tree &base) override;
+    void placeChildren(const Path &p, const FileLocations::Tree &node) override;
 
     ScriptElementVariant left;
     ScriptElementVariant right;
@@ -266,6 +285,7 @@ public:
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
     void updatePathFromOwner(const Path &p) override;
     void createFileLocations(const FileLocations::Tree &base) override;
+    void placeChildren(const Path &p, const FileLocations::Tree &node) override;
 
     ScriptList declarations;
 };
@@ -282,6 +302,7 @@ public:
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
     void updatePathFromOwner(const Path &p) override;
     void createFileLocations(const FileLocations::Tree &base) override;
+    void placeChildren(const Path &p, const FileLocations::Tree &node) override;
 
     ScopeType scopeType = ScopeType::Var;
     ScriptElementVariant identifier;
@@ -296,6 +317,7 @@ public:
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
     void updatePathFromOwner(const Path &p) override;
     void createFileLocations(const FileLocations::Tree &base) override;
+    void placeChildren(const Path &p, const FileLocations::Tree &node) override;
 
     ScriptElementVariant expression;
 };

@@ -67,6 +67,41 @@ VStringList subItemNames(const DomItem &item)
     return res;
 }
 
+// Every node of the tree below root: its path and its regions.
+VStringList locationDump(const FileLocations::Tree &root)
+{
+    VStringList res;
+    FileLocations::visitTree(root, [&res](const Path &p, const FileLocations::Tree &node) {
+        VString line = p.toString() + u':';
+        const VMap<FileLocationRegion, SourceLocation> &regions = node->info().regions;
+        for (auto it = regions.begin(); it != regions.end(); ++it) {
+            line += u' ' + VString(fileLocationRegionName(it.key())) + u'=' +
+                    VString::number(it.value().offset) + u'+' + VString::number(it.value().length);
+        }
+        res.append(line);
+        return true;
+    });
+    return res;
+}
+
+// The paths the elements of a tree store, parents before their children.
+bool isScriptElement(const DomItem &item)
+{
+    return dynamic_cast<const ScriptElement *>(item.base()) != nullptr;
+}
+
+void collectElementPaths(const DomItem &item, VStringList &out)
+{
+    if (isScriptElement(item))
+        out.append(item.pathFromOwner().toString());
+    item.iterateDirectSubpaths([&out](const PathEls::PathComponent &, DomItemMaker make) {
+        const DomItem child = make();
+        if (isScriptElement(child) || child.internalKind() == DomType::List)
+            collectElementPaths(child, out);
+        return true;
+    });
+}
+
 } // namespace
 
 class TestZelDomScriptElements : public VObject
@@ -84,6 +119,8 @@ private:
     void replaceKind();
     void paths();
     void fileLocations();
+    void placeAtMatchesSeparateWalks_data();
+    void placeAtMatchesSeparateWalks();
     void variantHandle();
 
     V_META_BEGIN
@@ -97,6 +134,8 @@ private:
     V_SLOT(replaceKind)
     V_SLOT(paths)
     V_SLOT(fileLocations)
+    V_SLOT(placeAtMatchesSeparateWalks_data)
+    V_SLOT(placeAtMatchesSeparateWalks)
     V_SLOT(variantHandle)
     V_META_END
 };
@@ -434,6 +473,120 @@ void TestZelDomScriptElements::fileLocations()
     VVERIFY(listNode);
     VVERIFY(listNode->subItems().isEmpty());
     VCOMPARE(FileLocations::region(listNode, MainRegion), SourceLocation(30, 4, 3, 1));
+}
+
+void TestZelDomScriptElements::placeAtMatchesSeparateWalks_data()
+{
+    VTest::addColumn<Maker>("make");
+    // The elements of the tree, and the lists held in fields of classes (a
+    // list that is an element is counted as one).
+    VTest::addColumn<int>("elements");
+    VTest::addColumn<int>("lists");
+
+    VTest::newRow("identifier") << Maker([] { return ScriptElementVariant(ident(u"x", 0)); }) << 1
+                                << 0;
+    VTest::newRow("if with block and else") << Maker([] {
+        auto e = std::make_shared<IfStatement>(loc(0, 20), loc(0, 20));
+        e->addLocation(IfKeywordRegion, loc(0, 2));
+        auto block = std::make_shared<BlockStatement>(loc(6, 8), loc(6, 8));
+        ScriptList statements(loc(7, 6), loc(7, 6));
+        statements.append(ident(u"s", 8));
+        statements.append(ident(u"t", 11));
+        block->setStatements(statements);
+        e->condition = ident(u"a", 3);
+        e->consequence = block;
+        e->alternative = ident(u"c", 19);
+        return ScriptElementVariant(e);
+    }) << 6 << 1;
+    VTest::newRow("for with all parts") << Maker([] {
+        auto e = std::make_shared<ForStatement>(loc(0, 12), loc(0, 12));
+        e->initializer = ident(u"a", 5);
+        e->declarations = ident(u"b", 4);
+        e->condition = ident(u"c", 3);
+        e->expression = ident(u"d", 2);
+        e->body = ident(u"e", 1);
+        return ScriptElementVariant(e);
+    }) << 6 << 0;
+    VTest::newRow("nested member access") << Maker([] {
+        auto inner = std::make_shared<BinaryExpression>(loc(0, 1), loc(2, 1));
+        inner->left = ident(u"a", 0);
+        inner->right = ident(u"b", 2);
+        auto outer = std::make_shared<BinaryExpression>(loc(0, 3), loc(4, 1));
+        outer->addLocation(OperatorTokenRegion, loc(3, 1));
+        outer->left = inner;
+        outer->right = ident(u"c", 4);
+        return ScriptElementVariant(outer);
+    }) << 5 << 0;
+    VTest::newRow("variable declaration") << Maker([] {
+        auto first = std::make_shared<VariableDeclarationEntry>(loc(4, 5), loc(4, 5));
+        first->identifier = ident(u"x", 4);
+        first->initializer = ident(u"y", 8);
+        auto second = std::make_shared<VariableDeclarationEntry>(loc(11, 1), loc(11, 1));
+        second->identifier = ident(u"z", 11);
+        auto e = std::make_shared<VariableDeclaration>(loc(0, 12), loc(0, 12));
+        e->declarations = ScriptList(loc(4, 8), loc(4, 8));
+        e->declarations.append(first);
+        e->declarations.append(second);
+        return ScriptElementVariant(e);
+    }) << 6 << 1;
+    VTest::newRow("return with value") << Maker([] {
+        auto e = std::make_shared<ReturnStatement>(loc(0, 8), loc(0, 8));
+        e->expression = ident(u"v", 7);
+        return ScriptElementVariant(e);
+    }) << 2 << 0;
+    VTest::newRow("list") << Maker([] {
+        auto l = std::make_shared<ScriptList>(loc(0, 5), loc(0, 5));
+        l->append(ident(u"p", 0));
+        l->append(ident(u"q", 2));
+        l->append(ident(u"r", 4));
+        return ScriptElementVariant(l);
+    }) << 4 << 0;
+    VTest::newRow("generic with element and list children") << Maker([] {
+        auto g = generic(DomType::ScriptCallExpression, 0, 9);
+        g->addLocation(LeftParenthesisRegion, loc(1, 1));
+        auto callee = generic(DomType::ScriptParenthesizedExpression, 0, 1);
+        callee->insertChild(u"expression", ident(u"f", 0));
+        g->insertChild(u"callee", callee);
+        ScriptList arguments(loc(2, 5), loc(2, 5));
+        arguments.append(ident(u"a", 2));
+        arguments.append(ident(u"b", 5));
+        g->insertChild(u"arguments", arguments);
+        g->insertValue(u"optional", VCborValue(false));
+        return ScriptElementVariant(g);
+    }) << 5 << 1;
+}
+
+void TestZelDomScriptElements::placeAtMatchesSeparateWalks()
+{
+    // One walk that sets paths and records regions from each parent's node
+    // gives the paths and the tree of the two separate walks from the root.
+    VFETCH(Maker, make);
+    VFETCH(int, elements);
+    VFETCH(int, lists);
+    const Path p = Path::fromString(u".value.scriptElement"_s);
+
+    const ScriptElementVariant separate = make();
+    const FileLocations::Tree separateRoot = FileLocations::createTree(Path());
+    separate.base()->updatePathFromOwner(p);
+    separate.base()->createFileLocations(separateRoot);
+
+    const ScriptElementVariant placed = make();
+    const FileLocations::Tree placedRoot = FileLocations::createTree(Path());
+    placed.base()->placeAt(p, FileLocations::ensure(placedRoot, p));
+
+    VCOMPARE(placed.base()->pathFromOwner(), p);
+    const VStringList expected = locationDump(separateRoot);
+    // The root, "value", and one node per element and list.
+    VCOMPARE(expected.size(), vsizetype(2 + elements + lists));
+    VCOMPARE(locationDump(placedRoot), expected);
+    // The elements store the same paths, one per element.
+    const Owner owner;
+    VStringList separatePaths;
+    collectElementPaths(owner.wrap(separate), separatePaths);
+    VStringList placedPaths;
+    collectElementPaths(owner.wrap(placed), placedPaths);
+    VCOMPARE(separatePaths.size(), vsizetype(elements));
+    VCOMPARE(placedPaths, separatePaths);
 }
 
 void TestZelDomScriptElements::variantHandle()
