@@ -98,9 +98,9 @@ SourceLocation &RegionMap::operator[](FileLocationRegion region)
 std::pair<vsizetype, bool> ChildMap::lowerBound(const PathEls::PathComponent &c) const
 {
     // Children usually arrive in key order: try the last one first.
-    const vsizetype n = vsizetype(m_nodes.size());
+    const vsizetype n = vsizetype(m_entries.size());
     if (n > 0) {
-        const int last = m_nodes[size_t(n - 1)]->cmpKey(c);
+        const int last = m_entries[size_t(n - 1)]->cmpKey(c);
         if (last < 0)
             return {n, false};
         if (last == 0)
@@ -110,35 +110,34 @@ std::pair<vsizetype, bool> ChildMap::lowerBound(const PathEls::PathComponent &c)
     vsizetype hi = n > 0 ? n - 1 : 0;
     while (lo < hi) {
         const vsizetype mid = lo + (hi - lo) / 2;
-        if (m_nodes[size_t(mid)]->cmpKey(c) < 0)
+        if (m_entries[size_t(mid)]->cmpKey(c) < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
-    return {lo, lo < n && m_nodes[size_t(lo)]->cmpKey(c) == 0};
+    return {lo, lo < n && m_entries[size_t(lo)]->cmpKey(c) == 0};
 }
 
 std::pair<vsizetype, bool> ChildMap::lowerBound(const Path &key) const
 {
     if (key.length() == 1)
         return lowerBound(key.component(0));
-    const auto it =
-        std::lower_bound(m_nodes.begin(), m_nodes.end(), key, [](const Tree &child, const Path &k) {
-            return Path::cmp(child->path(), k) < 0;
-        });
-    return {vsizetype(it - m_nodes.begin()), it != m_nodes.end() && (*it)->path() == key};
+    const auto it = std::lower_bound(
+        m_entries.begin(), m_entries.end(), key,
+        [](const Tree &child, const Path &k) { return Path::cmp(child->path(), k) < 0; });
+    return {vsizetype(it - m_entries.begin()), it != m_entries.end() && (*it)->path() == key};
 }
 
 ChildMap::const_iterator ChildMap::find(const Path &key) const
 {
     const auto [pos, found] = lowerBound(key);
-    return found ? const_iterator(m_nodes.data() + pos) : end();
+    return found ? const_iterator(m_entries.begin() + pos) : end();
 }
 
 Tree ChildMap::value(const Path &key) const
 {
     const auto [pos, found] = lowerBound(key);
-    return found ? m_nodes[size_t(pos)] : Tree();
+    return found ? m_entries[size_t(pos)] : Tree();
 }
 
 // ---- Node
@@ -153,7 +152,7 @@ Node::Ptr Node::instantiate(const Tree &parent, const Path &p)
 
 Node::Node(Key, const Node &o)
     : OwningItem(o), std::enable_shared_from_this<Node>(), m_path(o.m_path), m_head(o.m_head),
-      m_parent(o.m_parent), m_subItems(o.m_subItems), m_info(o.m_info)
+      m_parent(o.m_parent), m_parentNode(o.m_parentNode), m_subItems(o.m_subItems), m_info(o.m_info)
 {}
 
 int Node::cmpKey(const PathEls::PathComponent &c) const
@@ -162,7 +161,25 @@ int Node::cmpKey(const PathEls::PathComponent &c) const
     // of its head.
     if (!m_head)
         return -1;
-    if (const int r = PathEls::PathComponent::cmp(*m_head, c))
+    int r;
+    // The usual cases are settled here: the very component this node was
+    // made from (a path that extends the one that made the node), fields
+    // named by the same text, and indexes. PathComponent::cmp decides the
+    // rest.
+    const PathEls::Field *f1 = m_head->asField();
+    const PathEls::Field *f2 = c.asField();
+    const PathEls::Index *i1 = m_head->asIndex();
+    const PathEls::Index *i2 = c.asIndex();
+    if (m_head == &c)
+        r = 0;
+    else if (f1 && f2 && f1->fieldName.data() == f2->fieldName.data() &&
+             f1->fieldName.size() == f2->fieldName.size())
+        r = 0;
+    else if (i1 && i2)
+        r = i1->value < i2->value ? -1 : (i2->value < i1->value ? 1 : 0);
+    else
+        r = PathEls::PathComponent::cmp(*m_head, c);
+    if (r != 0)
         return r;
     return m_path.length() > 1 ? 1 : 0;
 }
@@ -218,7 +235,7 @@ std::shared_ptr<OwningItem> Node::doCopy(const DomItem &) const
 const Node::Ptr &Node::childAt(const Ptr &self, const PathEls::PathComponent &c, const Path &path,
                                int index)
 {
-    auto &nodes = m_subItems.m_nodes;
+    auto &nodes = m_subItems.m_entries;
     const auto [pos, found] = m_subItems.lowerBound(c);
     if (found)
         return nodes[size_t(pos)];
@@ -228,7 +245,7 @@ const Node::Ptr &Node::childAt(const Ptr &self, const PathEls::PathComponent &c,
 
 Node::Ptr Node::insertOrReturnChildAt(const Path &path)
 {
-    auto &nodes = m_subItems.m_nodes;
+    auto &nodes = m_subItems.m_entries;
     const auto [pos, found] = m_subItems.lowerBound(path);
     if (found)
         return nodes[size_t(pos)];
@@ -269,7 +286,7 @@ Tree find(const Tree &self, const Path &p)
             current = nullptr;
             return false;
         }
-        current = &children.m_nodes[size_t(pos)];
+        current = &children.m_entries[size_t(pos)];
         return true;
     });
     return current ? *current : Tree();
@@ -319,7 +336,7 @@ void addRegion(const Tree &fLoc, FileLocationRegion region, SourceLocation loc)
     fLoc->info().regions.insert(region, loc);
     if (!loc.isValid())
         return;
-    for (Tree node = fLoc; node; node = node->parent()) {
+    for (Node *node = fLoc.get(); node; node = node->liveParent()) {
         Info &info = node->info();
         if (loc.begin() < info.fullRegion.begin() || loc.end() > info.fullRegion.end()) {
             info.fullRegion = combineLocations(info.fullRegion, loc);

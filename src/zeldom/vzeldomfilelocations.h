@@ -27,9 +27,11 @@
 #include "vyr/core/vstring.h"
 #include "vyr/zel/vzeljssourcelocation.h"
 
+#include <cstddef>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace VZelJS {
@@ -54,32 +56,29 @@ namespace FileLocations {
 class Node;
 using Tree = std::shared_ptr<Node>;
 
-// The token regions of one element and their locations, ordered by region.
-// An element has only a handful, so they sit in one sorted array; reading
-// works like a VMap (find, value, iteration with key() and value()).
-class RegionMap
+// The reading side shared by RegionMap and ChildMap: entries kept sorted in
+// one small array and iterated the way a VMap is (key() and value(); *it is
+// the value). Access says how an entry shows its key and its value.
+template<class Entry, std::size_t N, class Access> class SortedEntries
 {
 public:
-    using key_type = FileLocationRegion;
-    using mapped_type = SourceLocation;
-    using Entry = std::pair<FileLocationRegion, SourceLocation>;
-
     class const_iterator
     {
     public:
+        using Value = std::remove_cvref_t<decltype(Access::value(std::declval<const Entry &>()))>;
         using iterator_category = std::bidirectional_iterator_tag;
-        using value_type = SourceLocation;
+        using value_type = Value;
         using difference_type = std::ptrdiff_t;
-        using pointer = const SourceLocation *;
-        using reference = const SourceLocation &;
+        using pointer = const Value *;
+        using reference = const Value &;
 
         const_iterator() = default;
         explicit const_iterator(const Entry *e) : m_entry(e) {}
 
-        FileLocationRegion key() const { return m_entry->first; }
-        const SourceLocation &value() const { return m_entry->second; }
-        const SourceLocation &operator*() const { return m_entry->second; }
-        const SourceLocation *operator->() const { return &m_entry->second; }
+        decltype(auto) key() const { return Access::key(*m_entry); }
+        const Value &value() const { return Access::value(*m_entry); }
+        const Value &operator*() const { return Access::value(*m_entry); }
+        const Value *operator->() const { return &Access::value(*m_entry); }
         const_iterator &operator++()
         {
             ++m_entry;
@@ -110,12 +109,47 @@ public:
     bool isEmpty() const { return m_entries.empty(); }
     bool empty() const { return m_entries.empty(); }
 
-    const_iterator begin() const { return const_iterator(m_entries.data()); }
+    const_iterator begin() const { return const_iterator(m_entries.begin()); }
     const_iterator end() const { return const_iterator(m_entries.end()); }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
     const_iterator constBegin() const { return begin(); }
     const_iterator constEnd() const { return end(); }
+
+protected:
+    SmallArray<Entry, N> m_entries;
+};
+
+struct RegionEntryAccess
+{
+    static FileLocationRegion key(const std::pair<FileLocationRegion, SourceLocation> &e)
+    {
+        return e.first;
+    }
+    static const SourceLocation &value(const std::pair<FileLocationRegion, SourceLocation> &e)
+    {
+        return e.second;
+    }
+};
+
+struct ChildEntryAccess
+{
+    // The child's path (defined after Node).
+    static inline const Path &key(const Tree &child);
+    static const Tree &value(const Tree &child) { return child; }
+};
+
+// The token regions of one element and their locations, ordered by region.
+// An element has only a handful (up to four sit in the map itself), so they
+// are kept in one sorted array; reading works like a VMap (find, value,
+// iteration with key() and value()).
+class RegionMap
+    : public SortedEntries<std::pair<FileLocationRegion, SourceLocation>, 4, RegionEntryAccess>
+{
+public:
+    using key_type = FileLocationRegion;
+    using mapped_type = SourceLocation;
+    using Entry = std::pair<FileLocationRegion, SourceLocation>;
 
     const_iterator find(FileLocationRegion region) const;
     const_iterator constFind(FileLocationRegion region) const { return find(region); }
@@ -135,10 +169,6 @@ public:
     {
         return a.m_entries == b.m_entries;
     }
-
-private:
-    // Most elements have fewer regions than this.
-    SmallArray<Entry, 4> m_entries;
 };
 
 // The locations of one element: its full region and its token regions.
@@ -159,64 +189,13 @@ public:
 // The children of a node ordered by their paths (Path::cmp), read like a
 // VMap from Path to node: a child's key is the path it was stored under,
 // which is also its own path(). The nodes sit in one sorted array; lookups
-// by a one-component path compare components only.
-class ChildMap
+// by a one-component path compare components only. Most nodes have one or
+// two children: those sit in the map itself.
+class ChildMap : public SortedEntries<Tree, 2, ChildEntryAccess>
 {
 public:
     using key_type = Path;
     using mapped_type = Tree;
-    class const_iterator
-    {
-    public:
-        using iterator_category = std::bidirectional_iterator_tag;
-        using value_type = Tree;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const Tree *;
-        using reference = const Tree &;
-
-        const_iterator() = default;
-        explicit const_iterator(const Tree *e) : m_entry(e) {}
-
-        inline const Path &key() const;
-        const Tree &value() const { return *m_entry; }
-        const Tree &operator*() const { return *m_entry; }
-        const Tree *operator->() const { return m_entry; }
-        const_iterator &operator++()
-        {
-            ++m_entry;
-            return *this;
-        }
-        const_iterator operator++(int)
-        {
-            const_iterator before = *this;
-            ++m_entry;
-            return before;
-        }
-        const_iterator &operator--()
-        {
-            --m_entry;
-            return *this;
-        }
-        friend bool operator==(const_iterator a, const_iterator b)
-        {
-            return a.m_entry == b.m_entry;
-        }
-
-    private:
-        const Tree *m_entry = nullptr;
-    };
-    using iterator = const_iterator;
-
-    vsizetype size() const { return vsizetype(m_nodes.size()); }
-    bool isEmpty() const { return m_nodes.empty(); }
-    bool empty() const { return m_nodes.empty(); }
-
-    const_iterator begin() const { return const_iterator(m_nodes.data()); }
-    const_iterator end() const { return const_iterator(m_nodes.end()); }
-    const_iterator cbegin() const { return begin(); }
-    const_iterator cend() const { return end(); }
-    const_iterator constBegin() const { return begin(); }
-    const_iterator constEnd() const { return end(); }
 
     const_iterator find(const Path &key) const;
     const_iterator constFind(const Path &key) const { return find(key); }
@@ -233,9 +212,6 @@ private:
     // child's key equals it.
     std::pair<vsizetype, bool> lowerBound(const PathEls::PathComponent &c) const;
     std::pair<vsizetype, bool> lowerBound(const Path &key) const;
-
-    // Most nodes have one or two children.
-    SmallArray<Tree, 2> m_nodes;
 };
 
 // One node of the tree, an owning item of its own. A handle on a node stores
@@ -275,6 +251,7 @@ public:
 private:
     friend class ChildMap;
     friend Tree ensure(const Tree &base, const Path &basePath);
+    friend void addRegion(const Tree &fLoc, FileLocationRegion region, SourceLocation loc);
 
     // Lets instantiate build nodes with std::make_shared (object and count in
     // one allocation) while nobody else calls the constructor.
@@ -291,12 +268,14 @@ private:
     // The order of this node's path against the one-component path of `c`
     // (Path::cmp).
     int cmpKey(const PathEls::PathComponent &c) const;
+    // The parent while it lives, else null; the caller must not keep it.
+    Node *liveParent() const { return m_parent.expired() ? nullptr : m_parentNode; }
 
 public:
     // `head` is the first component of `p` (null for the empty path): it
     // lives in the storage p keeps alive.
     Node(Key, const Tree &parent, const Path &p, const PathEls::PathComponent *head)
-        : OwningItem(0), m_path(p), m_head(head), m_parent(parent)
+        : OwningItem(0), m_path(p), m_head(head), m_parent(parent), m_parentNode(parent.get())
     {}
     Node(Key, const Node &o);
     Node(const Node &) = delete;
@@ -306,13 +285,16 @@ private:
     Path m_path;
     const PathEls::PathComponent *m_head;
     std::weak_ptr<Node> m_parent;
+    // The parent's address, for walks that check m_parent is alive without
+    // taking a reference.
+    Node *m_parentNode;
     ChildMap m_subItems;
     Info m_info;
 };
 
-inline const Path &ChildMap::const_iterator::key() const
+inline const Path &ChildEntryAccess::key(const Tree &child)
 {
-    return (*m_entry)->path();
+    return child->path();
 }
 
 // The root of a new tree.
