@@ -37,7 +37,21 @@ SourceLocation combineLocations(const AST::Node *n)
     return combineLocations(n->firstSourceLocation(), n->lastSourceLocation());
 }
 
+Map Map::fromFileRegionMap(const Path &pathFromOwner, const FileLocations::RegionMap &map)
+{
+    return fromFileRegionMapOf(pathFromOwner, map);
+}
+
 namespace FileLocations {
+
+namespace {
+
+const PathEls::PathComponent *headOf(const Path &p)
+{
+    return p ? &p.component(0) : nullptr;
+}
+
+} // namespace
 
 bool Info::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
 {
@@ -50,15 +64,125 @@ bool Info::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) con
     });
 }
 
+// ---- RegionMap
+
+RegionMap::const_iterator RegionMap::find(FileLocationRegion region) const
+{
+    for (const Entry &e : m_entries) {
+        if (e.first == region)
+            return const_iterator(&e);
+        if (e.first > region)
+            break;
+    }
+    return end();
+}
+
+SourceLocation RegionMap::value(FileLocationRegion region, SourceLocation defaultValue) const
+{
+    const const_iterator it = find(region);
+    return it == end() ? defaultValue : it.value();
+}
+
+SourceLocation &RegionMap::operator[](FileLocationRegion region)
+{
+    std::size_t pos = 0;
+    while (pos < m_entries.size() && m_entries[pos].first < region)
+        ++pos;
+    if (pos == m_entries.size() || m_entries[pos].first != region)
+        return m_entries.insert(pos, Entry(region, SourceLocation())).second;
+    return m_entries[pos].second;
+}
+
+// ---- ChildMap
+
+std::pair<vsizetype, bool> ChildMap::lowerBound(const PathEls::PathComponent &c) const
+{
+    // Children usually arrive in key order: try the last one first.
+    const vsizetype n = vsizetype(m_entries.size());
+    if (n > 0) {
+        const int last = m_entries[size_t(n - 1)]->cmpKey(c);
+        if (last < 0)
+            return {n, false};
+        if (last == 0)
+            return {n - 1, true};
+    }
+    vsizetype lo = 0;
+    vsizetype hi = n > 0 ? n - 1 : 0;
+    while (lo < hi) {
+        const vsizetype mid = lo + (hi - lo) / 2;
+        if (m_entries[size_t(mid)]->cmpKey(c) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return {lo, lo < n && m_entries[size_t(lo)]->cmpKey(c) == 0};
+}
+
+std::pair<vsizetype, bool> ChildMap::lowerBound(const Path &key) const
+{
+    if (key.length() == 1)
+        return lowerBound(key.component(0));
+    const auto it = std::lower_bound(
+        m_entries.begin(), m_entries.end(), key,
+        [](const Tree &child, const Path &k) { return Path::cmp(child->path(), k) < 0; });
+    return {vsizetype(it - m_entries.begin()), it != m_entries.end() && (*it)->path() == key};
+}
+
+ChildMap::const_iterator ChildMap::find(const Path &key) const
+{
+    const auto [pos, found] = lowerBound(key);
+    return found ? const_iterator(m_entries.begin() + pos) : end();
+}
+
+Tree ChildMap::value(const Path &key) const
+{
+    const auto [pos, found] = lowerBound(key);
+    return found ? m_entries[size_t(pos)] : Tree();
+}
+
+// ---- Node
+
 Node::Ptr Node::instantiate(const Tree &parent, const Path &p)
 {
-    return std::make_shared<Node>(Key(), parent, p);
+    // The head is taken from the node's own copy of p: both share storage.
+    Ptr node = std::make_shared<Node>(Key(), parent, p, nullptr);
+    node->m_head = headOf(node->m_path);
+    return node;
 }
 
 Node::Node(Key, const Node &o)
-    : OwningItem(o), std::enable_shared_from_this<Node>(), m_path(o.m_path), m_parent(o.m_parent),
-      m_subItems(o.m_subItems), m_info(o.m_info)
+    : OwningItem(o), std::enable_shared_from_this<Node>(), m_path(o.m_path), m_head(o.m_head),
+      m_parent(o.m_parent), m_parentNode(o.m_parentNode), m_subItems(o.m_subItems), m_info(o.m_info)
 {}
+
+int Node::cmpKey(const PathEls::PathComponent &c) const
+{
+    // An empty path orders first; a longer one after the one-component path
+    // of its head.
+    if (!m_head)
+        return -1;
+    int r;
+    // The usual cases are settled here: the very component this node was
+    // made from (a path that extends the one that made the node), fields
+    // named by the same text, and indexes. PathComponent::cmp decides the
+    // rest.
+    const PathEls::Field *f1 = m_head->asField();
+    const PathEls::Field *f2 = c.asField();
+    const PathEls::Index *i1 = m_head->asIndex();
+    const PathEls::Index *i2 = c.asIndex();
+    if (m_head == &c)
+        r = 0;
+    else if (f1 && f2 && f1->fieldName.data() == f2->fieldName.data() &&
+             f1->fieldName.size() == f2->fieldName.size())
+        r = 0;
+    else if (i1 && i2)
+        r = i1->value < i2->value ? -1 : (i2->value < i1->value ? 1 : 0);
+    else
+        r = PathEls::PathComponent::cmp(*m_head, c);
+    if (r != 0)
+        return r;
+    return m_path.length() > 1 ? 1 : 0;
+}
 
 Path Node::canonicalPath(const DomItem &self) const
 {
@@ -108,14 +232,24 @@ std::shared_ptr<OwningItem> Node::doCopy(const DomItem &) const
     return std::make_shared<Node>(Key(), *this);
 }
 
+const Node::Ptr &Node::childAt(const Ptr &self, const PathEls::PathComponent &c, const Path &path,
+                               int index)
+{
+    auto &nodes = m_subItems.m_entries;
+    const auto [pos, found] = m_subItems.lowerBound(c);
+    if (found)
+        return nodes[size_t(pos)];
+    // c lives in the storage of path, which the child keeps through its own.
+    return nodes.insert(size_t(pos), std::make_shared<Node>(Key(), self, path.mid(index, 1), &c));
+}
+
 Node::Ptr Node::insertOrReturnChildAt(const Path &path)
 {
-    const auto it = m_subItems.constFind(path);
-    if (it != m_subItems.constEnd() && it.value())
-        return it.value();
-    Ptr child = instantiate(shared_from_this(), path);
-    m_subItems.insert(path, child);
-    return child;
+    auto &nodes = m_subItems.m_entries;
+    const auto [pos, found] = m_subItems.lowerBound(path);
+    if (found)
+        return nodes[size_t(pos)];
+    return nodes.insert(size_t(pos), instantiate(shared_from_this(), path));
 }
 
 Tree createTree(const Path &basePath)
@@ -125,23 +259,37 @@ Tree createTree(const Path &basePath)
 
 Tree ensure(const Tree &base, const Path &basePath)
 {
-    Tree res = base;
-    for (int i = 0; res && i < basePath.length(); ++i)
-        res = res->insertOrReturnChildAt(basePath.mid(i, 1));
-    return res;
+    if (!base)
+        return base;
+    // Walks down by pointers into the children arrays: only the node that
+    // gets a new child has its array changed, and the walk has left the
+    // array that holds that node's own pointer alone.
+    const Tree *current = &base;
+    int i = 0;
+    basePath.visitComponents([&](const PathEls::PathComponent &c) {
+        current = &(*current)->childAt(*current, c, basePath, i);
+        ++i;
+        return true;
+    });
+    return *current;
 }
 
 Tree find(const Tree &self, const Path &p)
 {
-    Tree res = self;
-    Path rest = p;
-    while (rest && res) {
-        const VMap<Path, Node::Ptr> &children = res->subItems();
-        const auto it = children.constFind(rest.head());
-        res = it == children.constEnd() ? Tree() : it.value();
-        rest = rest.dropFront();
-    }
-    return res;
+    if (!self)
+        return self;
+    const Tree *current = &self;
+    p.visitComponents([&current](const PathEls::PathComponent &c) {
+        const ChildMap &children = (*current)->subItems();
+        const auto [pos, found] = children.lowerBound(c);
+        if (!found) {
+            current = nullptr;
+            return false;
+        }
+        current = &children.m_entries[size_t(pos)];
+        return true;
+    });
+    return current ? *current : Tree();
 }
 
 Tree treeOf(const DomItem &item)
@@ -188,7 +336,7 @@ void addRegion(const Tree &fLoc, FileLocationRegion region, SourceLocation loc)
     fLoc->info().regions.insert(region, loc);
     if (!loc.isValid())
         return;
-    for (Tree node = fLoc; node; node = node->parent()) {
+    for (Node *node = fLoc.get(); node; node = node->liveParent()) {
         Info &info = node->info();
         if (loc.begin() < info.fullRegion.begin() || loc.end() > info.fullRegion.end()) {
             info.fullRegion = combineLocations(info.fullRegion, loc);
@@ -208,7 +356,7 @@ bool visitTree(const Tree &base, const std::function<bool(const Path &, const Tr
     if (!visitor(fullPath, base))
         return false;
     // A snapshot of the children: the visitor may add nodes below them.
-    const VMap<Path, Node::Ptr> children = base->subItems();
+    const ChildMap children = base->subItems();
     for (auto it = children.constBegin(); it != children.constEnd(); ++it) {
         if (!visitTree(it.value(), visitor, fullPath))
             return false;

@@ -20,14 +20,19 @@
 #include "zeldom/vzeldomconstants.h"
 #include "zeldom/vzeldomowningitem.h"
 #include "zeldom/vzeldompath.h"
+#include "zeldom/vzeldomsmallarray.h"
 
 #include "vyr/core/vcborvalue.h"
 #include "vyr/core/vmap.h"
 #include "vyr/core/vstring.h"
 #include "vyr/zel/vzeljssourcelocation.h"
 
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace VZelJS {
 namespace AST {
@@ -51,6 +56,121 @@ namespace FileLocations {
 class Node;
 using Tree = std::shared_ptr<Node>;
 
+// The reading side shared by RegionMap and ChildMap: entries kept sorted in
+// one small array and iterated the way a VMap is (key() and value(); *it is
+// the value). Access says how an entry shows its key and its value.
+template<class Entry, std::size_t N, class Access> class SortedEntries
+{
+public:
+    class const_iterator
+    {
+    public:
+        using Value = std::remove_cvref_t<decltype(Access::value(std::declval<const Entry &>()))>;
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = Value;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Value *;
+        using reference = const Value &;
+
+        const_iterator() = default;
+        explicit const_iterator(const Entry *e) : m_entry(e) {}
+
+        decltype(auto) key() const { return Access::key(*m_entry); }
+        const Value &value() const { return Access::value(*m_entry); }
+        const Value &operator*() const { return Access::value(*m_entry); }
+        const Value *operator->() const { return &Access::value(*m_entry); }
+        const_iterator &operator++()
+        {
+            ++m_entry;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++m_entry;
+            return before;
+        }
+        const_iterator &operator--()
+        {
+            --m_entry;
+            return *this;
+        }
+        friend bool operator==(const_iterator a, const_iterator b)
+        {
+            return a.m_entry == b.m_entry;
+        }
+
+    private:
+        const Entry *m_entry = nullptr;
+    };
+    using iterator = const_iterator;
+
+    vsizetype size() const { return vsizetype(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
+    bool empty() const { return m_entries.empty(); }
+
+    const_iterator begin() const { return const_iterator(m_entries.begin()); }
+    const_iterator end() const { return const_iterator(m_entries.end()); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    const_iterator constBegin() const { return begin(); }
+    const_iterator constEnd() const { return end(); }
+
+protected:
+    SmallArray<Entry, N> m_entries;
+};
+
+struct RegionEntryAccess
+{
+    static FileLocationRegion key(const std::pair<FileLocationRegion, SourceLocation> &e)
+    {
+        return e.first;
+    }
+    static const SourceLocation &value(const std::pair<FileLocationRegion, SourceLocation> &e)
+    {
+        return e.second;
+    }
+};
+
+struct ChildEntryAccess
+{
+    // The child's path (defined after Node).
+    static inline const Path &key(const Tree &child);
+    static const Tree &value(const Tree &child) { return child; }
+};
+
+// The token regions of one element and their locations, ordered by region.
+// An element has only a handful (up to four sit in the map itself), so they
+// are kept in one sorted array; reading works like a VMap (find, value,
+// iteration with key() and value()).
+class RegionMap
+    : public SortedEntries<std::pair<FileLocationRegion, SourceLocation>, 4, RegionEntryAccess>
+{
+public:
+    using key_type = FileLocationRegion;
+    using mapped_type = SourceLocation;
+    using Entry = std::pair<FileLocationRegion, SourceLocation>;
+
+    const_iterator find(FileLocationRegion region) const;
+    const_iterator constFind(FileLocationRegion region) const { return find(region); }
+    bool contains(FileLocationRegion region) const { return find(region) != end(); }
+    // The location stored under the region, else defaultValue.
+    SourceLocation value(FileLocationRegion region,
+                         SourceLocation defaultValue = SourceLocation()) const;
+
+    // Stores the location under the region, replacing an older one.
+    void insert(FileLocationRegion region, SourceLocation loc) { (*this)[region] = loc; }
+    // The location stored under the region, stored as all zero first when
+    // there is none.
+    SourceLocation &operator[](FileLocationRegion region);
+    SourceLocation operator[](FileLocationRegion region) const { return value(region); }
+
+    friend bool operator==(const RegionMap &a, const RegionMap &b)
+    {
+        return a.m_entries == b.m_entries;
+    }
+};
+
 // The locations of one element: its full region and its token regions.
 class Info
 {
@@ -63,7 +183,35 @@ public:
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const;
 
     SourceLocation fullRegion;
-    VMap<FileLocationRegion, SourceLocation> regions;
+    RegionMap regions;
+};
+
+// The children of a node ordered by their paths (Path::cmp), read like a
+// VMap from Path to node: a child's key is the path it was stored under,
+// which is also its own path(). The nodes sit in one sorted array; lookups
+// by a one-component path compare components only. Most nodes have one or
+// two children: those sit in the map itself.
+class ChildMap : public SortedEntries<Tree, 2, ChildEntryAccess>
+{
+public:
+    using key_type = Path;
+    using mapped_type = Tree;
+
+    const_iterator find(const Path &key) const;
+    const_iterator constFind(const Path &key) const { return find(key); }
+    bool contains(const Path &key) const { return find(key) != end(); }
+    // The child stored under the key, or null.
+    Tree value(const Path &key) const;
+
+private:
+    friend class Node;
+    friend Tree find(const Tree &self, const Path &p);
+
+    // The position of the first child whose key does not order before `key`
+    // (a one-component key given by its component `c`), and whether that
+    // child's key equals it.
+    std::pair<vsizetype, bool> lowerBound(const PathEls::PathComponent &c) const;
+    std::pair<vsizetype, bool> lowerBound(const Path &key) const;
 };
 
 // One node of the tree, an owning item of its own. A handle on a node stores
@@ -89,18 +237,22 @@ public:
     // are shared with this one, not copied.
     std::shared_ptr<OwningItem> doCopy(const DomItem &self) const override;
 
-    Path path() const { return m_path; }
+    const Path &path() const { return m_path; }
     // The parent, or null for the root or when the parent no longer lives.
     Ptr parent() const { return m_parent.lock(); }
-    const VMap<Path, Ptr> &subItems() const { return m_subItems; }
+    const ChildMap &subItems() const { return m_subItems; }
     const Info &info() const { return m_info; }
     Info &info() { return m_info; }
 
     // The child stored under `path`; a new one is made and stored when there
-    // is none (or the stored pointer is null).
+    // is none.
     Ptr insertOrReturnChildAt(const Path &path);
 
 private:
+    friend class ChildMap;
+    friend Tree ensure(const Tree &base, const Path &basePath);
+    friend void addRegion(const Tree &fLoc, FileLocationRegion region, SourceLocation loc);
+
     // Lets instantiate build nodes with std::make_shared (object and count in
     // one allocation) while nobody else calls the constructor.
     struct Key
@@ -108,18 +260,42 @@ private:
         explicit Key() = default;
     };
 
+    // The child of `self` (this node's owning pointer) stored under the
+    // one-component path of `c`, component `index` of `path`; made when
+    // missing, with path.mid(index, 1) as its path.
+    const Ptr &childAt(const Ptr &self, const PathEls::PathComponent &c, const Path &path,
+                       int index);
+    // The order of this node's path against the one-component path of `c`
+    // (Path::cmp).
+    int cmpKey(const PathEls::PathComponent &c) const;
+    // The parent while it lives, else null; the caller must not keep it.
+    Node *liveParent() const { return m_parent.expired() ? nullptr : m_parentNode; }
+
 public:
-    Node(Key, const Tree &parent, const Path &p) : OwningItem(0), m_path(p), m_parent(parent) {}
+    // `head` is the first component of `p` (null for the empty path): it
+    // lives in the storage p keeps alive.
+    Node(Key, const Tree &parent, const Path &p, const PathEls::PathComponent *head)
+        : OwningItem(0), m_path(p), m_head(head), m_parent(parent), m_parentNode(parent.get())
+    {}
     Node(Key, const Node &o);
     Node(const Node &) = delete;
     Node &operator=(const Node &) = delete;
 
 private:
     Path m_path;
+    const PathEls::PathComponent *m_head;
     std::weak_ptr<Node> m_parent;
-    VMap<Path, Ptr> m_subItems;
+    // The parent's address, for walks that check m_parent is alive without
+    // taking a reference.
+    Node *m_parentNode;
+    ChildMap m_subItems;
     Info m_info;
 };
+
+inline const Path &ChildEntryAccess::key(const Tree &child)
+{
+    return child->path();
+}
 
 // The root of a new tree.
 Tree createTree(const Path &basePath);

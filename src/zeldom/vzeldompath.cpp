@@ -414,6 +414,16 @@ const PathComponent &Path::component(int i) const
     return emptyComponent();
 }
 
+bool Path::visitComponents(FunctionRef<bool(const PathComponent &)> f) const
+{
+    WindowCursor cursor(m_data.get(), m_endOffset, m_length);
+    while (const PathComponent *c = cursor.next()) {
+        if (!f(*c))
+            return false;
+    }
+    return true;
+}
+
 Path Path::head() const
 {
     if (m_length == 0)

@@ -186,6 +186,10 @@ public:
     // when i is out of range.
     const PathEls::PathComponent &component(int i) const;
     Path operator[](int i) const { return mid(i, 1); }
+    // Calls f with each component, first to last, and returns true; stops at
+    // the first false from f and returns false. The components live as long
+    // as this path's storage (a copy or slice of the path keeps them).
+    bool visitComponents(FunctionRef<bool(const PathEls::PathComponent &)> f) const;
     Path head() const;
     Path last() const { return mid(m_length - 1, 1); }
 

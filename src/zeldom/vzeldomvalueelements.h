@@ -43,6 +43,10 @@
 namespace VZelJS {
 namespace Dom {
 
+namespace FileLocations {
+class RegionMap;
+}
+
 // clang-format off
 #define VZELDOM_LISTOPTIONS_LIST(X) X(Normal, 0) X(Reverse, 1)
 #define VZELDOM_SIMPLEWRAPOPTION_LIST(X) X(None, 0) X(ValueType, 1)
@@ -269,7 +273,15 @@ public:
     // A view of a map keyed by token region (kept by reference): the keys are
     // the regions' names; a value is wrapped with DomItem::wrap.
     template<class T>
-    static Map fromFileRegionMap(const Path &pathFromOwner, const VMap<FileLocationRegion, T> &map);
+    static Map fromFileRegionMap(const Path &pathFromOwner, const VMap<FileLocationRegion, T> &map)
+    {
+        return fromFileRegionMapOf(pathFromOwner, map);
+    }
+    // The same view of the token regions of a file-location node.
+    static Map fromFileRegionMap(const Path &pathFromOwner, const FileLocations::RegionMap &map);
+    // The same view of any map keyed by region with VMap's find, end and
+    // iteration.
+    template<class MapT> static Map fromFileRegionMapOf(const Path &pathFromOwner, const MapT &map);
     // The names of the regions present in a map keyed by FileLocationRegion.
     template<class MapT> static VSet<VString> fileRegionKeysFromMap(const MapT &map);
 
@@ -634,11 +646,11 @@ Map Map::fromMultiMapRef(const Path &pathFromOwner, const VMultiMap<VString, T> 
         Internal::typeNameOf<T>());
 }
 
-template<class T>
-Map Map::fromFileRegionMap(const Path &pathFromOwner, const VMap<FileLocationRegion, T> &map)
+template<class MapT> Map Map::fromFileRegionMapOf(const Path &pathFromOwner, const MapT &map)
 {
+    using T = typename MapT::mapped_type;
     using Item = Internal::DependentItem<T>;
-    const VMap<FileLocationRegion, T> *m = &map;
+    const MapT *m = &map;
     return Map(
         pathFromOwner,
         [m](const DomItem &self, const VString &key) -> Item {

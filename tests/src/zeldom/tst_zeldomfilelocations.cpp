@@ -21,6 +21,8 @@
 #include "zeldomlocatedfile.h"
 #include "zeldommocktree.h"
 
+#include <map>
+
 using namespace VZelJS::Dom;
 using namespace VZelJS::Dom::FileLocations;
 using VZelJS::SourceLocation;
@@ -65,6 +67,10 @@ class TestZelDomFileLocations : public VObject
 
 private:
     void ensureAndFind();
+    void childOrder_data();
+    void childOrder();
+    void regionOrder_data();
+    void regionOrder();
     void regionLookup();
     void widening();
     void firstLocationOfFreshNode();
@@ -83,6 +89,10 @@ private:
 
     V_META_BEGIN
     V_SLOT(ensureAndFind)
+    V_SLOT(childOrder_data)
+    V_SLOT(childOrder)
+    V_SLOT(regionOrder_data)
+    V_SLOT(regionOrder)
     V_SLOT(regionLookup)
     V_SLOT(widening)
     V_SLOT(firstLocationOfFreshNode)
@@ -129,6 +139,151 @@ void TestZelDomFileLocations::ensureAndFind()
     const Tree k = ensure(root, Path::fromString(u".a[2][\"k\"]"_s));
     VCOMPARE(find(root, Path::fromField(u"a").withIndex(2).withKey(u"k"_s)), k);
     VCOMPARE(a->subItems().size(), 2);
+}
+
+void TestZelDomFileLocations::childOrder_data()
+{
+    // Paths in text form, stored with insertOrReturnChildAt in this order;
+    // the keys as the children map lists them (path order: component by
+    // component, fields before indexes before keys, indexes by value, a path
+    // after the paths it starts with).
+    VTest::addColumn<VStringList>("inserted");
+    VTest::addColumn<VStringList>("expected");
+
+    VTest::newRow("fields, indexes and keys")
+        << VStringList(
+               {u".b"_s, u"[10]"_s, u"[\"k\"]"_s, u".a"_s, u"[2]"_s, u"[\"a\"]"_s, u"[0]"_s})
+        << VStringList(
+               {u".a"_s, u".b"_s, u"[0]"_s, u"[2]"_s, u"[10]"_s, u"[\"a\"]"_s, u"[\"k\"]"_s});
+    VStringList descending;
+    VStringList ascending;
+    for (int i = 0; i < 12; ++i) {
+        descending.prepend(u"[%1]"_s.arg(i));
+        ascending.append(u"[%1]"_s.arg(i));
+    }
+    VTest::newRow("many, last first") << descending << ascending;
+    VTest::newRow("many, in order") << ascending << ascending;
+    VTest::newRow("longer paths after their head")
+        << VStringList({u"[1]"_s, u".a.x"_s, u".b"_s, u".a"_s, u".a[0]"_s})
+        << VStringList({u".a"_s, u".a.x"_s, u".a[0]"_s, u".b"_s, u"[1]"_s});
+    VTest::newRow("repeated paths") << VStringList({u".a"_s, u"[1]"_s, u".a"_s, u"[1]"_s, u".a"_s})
+                                    << VStringList({u".a"_s, u"[1]"_s});
+}
+
+void TestZelDomFileLocations::childOrder()
+{
+    VFETCH(VStringList, inserted);
+    VFETCH(VStringList, expected);
+    const Tree root = createTree(Path::fromField(u"r"));
+    std::map<VString, Tree> made;
+    for (const VString &text : inserted) {
+        const Tree child = root->insertOrReturnChildAt(Path::fromString(text));
+        VVERIFY(child);
+        const auto it = made.find(text);
+        if (it != made.end())
+            VCOMPARE(child, it->second);
+        made[text] = child;
+    }
+
+    VStringList keys;
+    for (auto it = root->subItems().cbegin(); it != root->subItems().cend(); ++it) {
+        keys.append(it.key().toString());
+        VCOMPARE(it.value()->path(), it.key());
+        VCOMPARE(it.value()->parent(), root);
+    }
+    VCOMPARE(keys, expected);
+    VCOMPARE(root->subItems().size(), expected.size());
+
+    for (const auto &[text, child] : made) {
+        const Path key = Path::fromString(text);
+        VCOMPARE(root->subItems().value(key), child);
+        VVERIFY(root->subItems().contains(key));
+        // ensure and find step by single components: they reach the child
+        // of a one-component path and make nothing new.
+        if (key.length() == 1) {
+            VCOMPARE(ensure(root, key), child);
+            VCOMPARE(find(root, key), child);
+        }
+    }
+    VCOMPARE(root->subItems().size(), expected.size());
+    VVERIFY(!root->subItems().value(Path::fromString(u".zz"_s)));
+    VVERIFY(!root->subItems().contains(Path::fromString(u"[99]"_s)));
+    // A child stored under a longer path is not a step of find.
+    if (made.count(u".a.x"_s))
+        VVERIFY(!find(root, Path::fromString(u".a.x"_s)));
+}
+
+void TestZelDomFileLocations::regionOrder_data()
+{
+    // Regions stored in this order (with locations at offsets 1, 2, ...);
+    // the regions as the map lists them, by region value, with the offset of
+    // the location last stored under each.
+    VTest::addColumn<VList<int>>("stored");
+    VTest::addColumn<VList<int>>("expectedRegions");
+    VTest::addColumn<VList<int>>("expectedOffsets");
+
+    VTest::newRow("one") << VList<int>({int(MainRegion)}) << VList<int>({int(MainRegion)})
+                         << VList<int>({1});
+    VTest::newRow("out of order")
+        << VList<int>({int(RightBraceRegion), int(AsTokenRegion), int(IdentifierRegion)})
+        << VList<int>({int(AsTokenRegion), int(IdentifierRegion), int(RightBraceRegion)})
+        << VList<int>({2, 3, 1});
+    VTest::newRow("more than a handful")
+        << VList<int>({int(YieldKeywordRegion), int(ColonTokenRegion), int(MainRegion),
+                       int(AsTokenRegion), int(LeftBraceRegion), int(EqualTokenRegion),
+                       int(CommaTokenRegion)})
+        << VList<int>({int(AsTokenRegion), int(ColonTokenRegion), int(CommaTokenRegion),
+                       int(EqualTokenRegion), int(LeftBraceRegion), int(MainRegion),
+                       int(YieldKeywordRegion)})
+        << VList<int>({4, 2, 7, 6, 5, 3, 1});
+    VTest::newRow("replaced") << VList<int>({int(IdentifierRegion), int(ColonTokenRegion),
+                                             int(IdentifierRegion)})
+                              << VList<int>({int(ColonTokenRegion), int(IdentifierRegion)})
+                              << VList<int>({2, 3});
+}
+
+void TestZelDomFileLocations::regionOrder()
+{
+    VFETCH(VList<int>, stored);
+    VFETCH(VList<int>, expectedRegions);
+    VFETCH(VList<int>, expectedOffsets);
+    Info info;
+    for (int i = 0; i < stored.size(); ++i)
+        info.regions.insert(FileLocationRegion(stored.at(i)), SourceLocation(i + 1, 1, 1, 1));
+
+    const auto check = [&](const RegionMap &regions) {
+        VList<int> order;
+        VList<int> offsets;
+        for (auto it = regions.cbegin(); it != regions.cend(); ++it) {
+            order.append(int(it.key()));
+            offsets.append(int(it.value().offset));
+            VCOMPARE(regions.value(it.key()), *it);
+            VVERIFY(regions.constFind(it.key()) == it);
+        }
+        VCOMPARE(order, expectedRegions);
+        VCOMPARE(offsets, expectedOffsets);
+        VCOMPARE(regions.size(), expectedRegions.size());
+    };
+    check(info.regions);
+    // Copies (and moves) keep every entry, whether the entries sat in the
+    // map itself or outgrew it.
+    const Info copy = info;
+    check(copy.regions);
+    VCOMPARE(copy.regions, info.regions);
+    Info moved = std::move(Info(info));
+    check(moved.regions);
+
+    VVERIFY(!info.regions.contains(PragmaKeywordRegion));
+    VCOMPARE(info.regions.value(PragmaKeywordRegion, SourceLocation(9, 9, 9, 9)),
+             SourceLocation(9, 9, 9, 9));
+    const RegionMap &constRegions = info.regions;
+    VCOMPARE(constRegions[PragmaKeywordRegion], SourceLocation());
+    VVERIFY(!info.regions.contains(PragmaKeywordRegion));
+    // Writing through operator[] stores the region at its place.
+    info.regions[PragmaKeywordRegion] = SourceLocation(50, 1, 1, 1);
+    VVERIFY(info.regions.contains(PragmaKeywordRegion));
+    VCOMPARE(info.regions.size(), expectedRegions.size() + 1);
+    VVERIFY(!(info.regions == copy.regions));
 }
 
 void TestZelDomFileLocations::regionLookup()

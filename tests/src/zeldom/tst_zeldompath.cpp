@@ -68,6 +68,8 @@ private:
     void componentAccess();
     void slicing_data();
     void slicing();
+    void visitComponents_data();
+    void visitComponents();
     void appendToSlice();
     void withComponentInPlace();
     void withComponentKeepsNames();
@@ -94,6 +96,8 @@ private:
     V_SLOT(componentAccess)
     V_SLOT(slicing_data)
     V_SLOT(slicing)
+    V_SLOT(visitComponents_data)
+    V_SLOT(visitComponents)
     V_SLOT(appendToSlice)
     V_SLOT(withComponentInPlace)
     V_SLOT(withComponentKeepsNames)
@@ -326,6 +330,51 @@ void TestZelDomPath::slicing()
         VCOMPARE(r.toString(), expected);
         VCOMPARE(r.length(), int(Path::fromString(expected).length()));
     }
+}
+
+void TestZelDomPath::visitComponents_data()
+{
+    VTest::addColumn<Path>("path");
+    VTest::addColumn<VStringList>("expected");
+
+    // Windows on one node, on a chain of nodes, and on a chain whose tail
+    // was cut off (the walk must skip the components after the window).
+    const Path oneNode = Path::fromString(u".a[1].b"_s);
+    const Path chain = Path::fromField(u"a").withIndex(1).withKey(u"k"_s).withField(u"c");
+    VTest::newRow("empty") << Path() << VStringList();
+    VTest::newRow("one node") << oneNode << VStringList({u"a"_s, u"1"_s, u"b"_s});
+    VTest::newRow("middle of one node") << oneNode.mid(1, 1) << VStringList({u"1"_s});
+    VTest::newRow("chain") << chain << VStringList({u"a"_s, u"1"_s, u"k"_s, u"c"_s});
+    VTest::newRow("chain without its tail") << chain.dropTail(2) << VStringList({u"a"_s, u"1"_s});
+    VTest::newRow("chain without its front") << chain.dropFront(2) << VStringList({u"k"_s, u"c"_s});
+    VTest::newRow("inner window of a chain") << chain.mid(1, 2) << VStringList({u"1"_s, u"k"_s});
+    VTest::newRow("nodes of several components")
+        << oneNode.withPath(Path::fromString(u".x.y"_s)).mid(2, 3)
+        << VStringList({u"b"_s, u"x"_s, u"y"_s});
+}
+
+void TestZelDomPath::visitComponents()
+{
+    VFETCH(Path, path);
+    VFETCH(VStringList, expected);
+    VStringList seen;
+    VVERIFY(path.visitComponents([&seen](const PathComponent &c) {
+        seen.append(c.name());
+        return true;
+    }));
+    VCOMPARE(seen, expected);
+    // The components are those that component(i) gives.
+    for (int i = 0; i < path.length(); ++i)
+        VCOMPARE(path.component(i).name(), expected.at(i));
+
+    // false from the visitor stops the walk at once and is passed back.
+    int calls = 0;
+    const bool completed = path.visitComponents([&calls](const PathComponent &) {
+        ++calls;
+        return false;
+    });
+    VCOMPARE(completed, expected.isEmpty());
+    VCOMPARE(calls, expected.isEmpty() ? 0 : 1);
 }
 
 void TestZelDomPath::appendToSlice()

@@ -1,0 +1,150 @@
+#pragma once
+
+// SmallArray<T, N>: a growable array that keeps its first N elements inside
+// itself and moves them to the heap only when it outgrows them. Meant for the
+// many short sequences of the file-location tree (a node's token regions and
+// children), where a heap block per sequence would cost more than the data.
+//
+// Only what those users need: append-style insertion at any position,
+// iteration by pointer, copies and moves. Inserting may move the elements.
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace VZelJS {
+namespace Dom {
+
+template<class T, std::size_t N> class SmallArray
+{
+    static_assert(N > 0, "SmallArray needs room for one element");
+
+public:
+    SmallArray() noexcept = default;
+    SmallArray(const SmallArray &o) { appendCopies(o); }
+    SmallArray(SmallArray &&o) noexcept { takeFrom(o); }
+    SmallArray &operator=(const SmallArray &o)
+    {
+        if (this != &o) {
+            clear();
+            appendCopies(o);
+        }
+        return *this;
+    }
+    SmallArray &operator=(SmallArray &&o) noexcept
+    {
+        if (this != &o) {
+            clear();
+            releaseHeap();
+            takeFrom(o);
+        }
+        return *this;
+    }
+    ~SmallArray()
+    {
+        clear();
+        releaseHeap();
+    }
+
+    std::size_t size() const noexcept { return m_size; }
+    bool empty() const noexcept { return m_size == 0; }
+    T *data() noexcept { return m_heap ? m_heap : inlineData(); }
+    const T *data() const noexcept { return m_heap ? m_heap : inlineData(); }
+    T *begin() noexcept { return data(); }
+    T *end() noexcept { return data() + m_size; }
+    const T *begin() const noexcept { return data(); }
+    const T *end() const noexcept { return data() + m_size; }
+    T &operator[](std::size_t i) noexcept { return data()[i]; }
+    const T &operator[](std::size_t i) const noexcept { return data()[i]; }
+
+    // Inserts v before position pos (0 to size()); returns the new element.
+    T &insert(std::size_t pos, T v)
+    {
+        if (m_size == capacity())
+            grow();
+        T *d = data();
+        if (pos == m_size) {
+            ::new (static_cast<void *>(d + m_size)) T(std::move(v));
+        } else {
+            ::new (static_cast<void *>(d + m_size)) T(std::move(d[m_size - 1]));
+            std::move_backward(d + pos, d + m_size - 1, d + m_size);
+            d[pos] = std::move(v);
+        }
+        ++m_size;
+        return d[pos];
+    }
+
+    void clear() noexcept
+    {
+        std::destroy_n(data(), m_size);
+        m_size = 0;
+    }
+
+    friend bool operator==(const SmallArray &a, const SmallArray &b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    std::size_t capacity() const noexcept { return m_heap ? m_capacity : N; }
+    T *inlineData() noexcept { return std::launder(reinterpret_cast<T *>(m_inline)); }
+    const T *inlineData() const noexcept
+    {
+        return std::launder(reinterpret_cast<const T *>(m_inline));
+    }
+
+    void grow()
+    {
+        const std::size_t newCapacity = capacity() * 2;
+        T *block =
+            static_cast<T *>(::operator new(newCapacity * sizeof(T), std::align_val_t(alignof(T))));
+        T *old = data();
+        std::uninitialized_move_n(old, m_size, block);
+        std::destroy_n(old, m_size);
+        releaseHeap();
+        m_heap = block;
+        m_capacity = newCapacity;
+    }
+
+    void releaseHeap() noexcept
+    {
+        if (m_heap)
+            ::operator delete(m_heap, std::align_val_t(alignof(T)));
+        m_heap = nullptr;
+        m_capacity = 0;
+    }
+
+    void appendCopies(const SmallArray &o)
+    {
+        for (const T &v : o)
+            insert(m_size, v);
+    }
+
+    // Takes o's elements (its block, or moves of its inline ones); this array
+    // is empty and has no block of its own.
+    void takeFrom(SmallArray &o) noexcept
+    {
+        if (o.m_heap) {
+            m_heap = o.m_heap;
+            m_capacity = o.m_capacity;
+            m_size = o.m_size;
+            o.m_heap = nullptr;
+            o.m_capacity = 0;
+            o.m_size = 0;
+            return;
+        }
+        std::uninitialized_move_n(o.inlineData(), o.m_size, inlineData());
+        m_size = o.m_size;
+        o.clear();
+    }
+
+    T *m_heap = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+    alignas(T) unsigned char m_inline[N * sizeof(T)];
+};
+
+} // namespace Dom
+} // namespace VZelJS
