@@ -73,7 +73,7 @@ VStringList locationDump(const FileLocations::Tree &root)
     VStringList res;
     FileLocations::visitTree(root, [&res](const Path &p, const FileLocations::Tree &node) {
         VString line = p.toString() + u':';
-        const VMap<FileLocationRegion, SourceLocation> &regions = node->info().regions;
+        const FileLocations::RegionMap &regions = node->info().regions;
         for (auto it = regions.begin(); it != regions.end(); ++it) {
             line += u' ' + VString(fileLocationRegionName(it.key())) + u'=' +
                     VString::number(it.value().offset) + u'+' + VString::number(it.value().length);
