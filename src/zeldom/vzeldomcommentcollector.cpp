@@ -351,24 +351,25 @@ void AstRangesVisitor::record(vint64 start, vint64 end, ElementRef &&ref)
     const auto clamp = [](vint64 offset) { return std::clamp<vint64>(offset, 0, 0xffffffff); };
     start = clamp(start);
     end = clamp(end);
-    const auto index = Key(m_candidates.size());
-    const bool decided = std::holds_alternative<NodeRef>(ref.element);
-    m_candidates.push_back(std::move(ref));
-    m_eligible.push_back(decided ? 1 : -1);
+    Recorded &r = std::holds_alternative<NodeRef>(ref.element) ? m_syntaxNodes : m_regions;
+    const auto index = Key(r.candidates.size());
+    r.candidates.push_back(std::move(ref));
+    r.starts.push_back((Key(start) << 32) | index);
+    r.ends.push_back((Key(end) << 32) | index);
+    r.sorted = false;
     m_maxOffset = std::max(m_maxOffset, std::max(start, end));
-    starts.push_back((Key(start) << 32) | index);
-    ends.push_back((Key(end) << 32) | index);
 }
 
 void AstRangesVisitor::reserve(vsizetype candidates)
 {
-    m_candidates.reserve(size_t(candidates));
-    m_eligible.reserve(size_t(candidates));
-    starts.reserve(size_t(candidates));
-    ends.reserve(size_t(candidates));
+    for (Recorded *r : {&m_regions, &m_syntaxNodes}) {
+        r->candidates.reserve(size_t(candidates / 2));
+        r->starts.reserve(size_t(candidates / 2));
+        r->ends.reserve(size_t(candidates / 2));
+    }
 }
 
-void AstRangesVisitor::finish()
+void AstRangesVisitor::sortKeys(Keys &keys, Keys &buffer, vint64 maxOffset)
 {
     // The keys are in recording order, so a stable sort by offset alone
     // orders them by offset and then index: the first candidate recorded for
@@ -376,26 +377,103 @@ void AstRangesVisitor::finish()
     constexpr int digitBits = 11;
     constexpr Key digitMask = (Key(1) << digitBits) - 1;
     int offsetBits = 0;
-    while (offsetBits < 32 && (m_maxOffset >> offsetBits) != 0)
+    while (offsetBits < 32 && (maxOffset >> offsetBits) != 0)
         ++offsetBits;
-    Keys buffer;
-    for (Keys *table : {&starts, &ends}) {
-        buffer.resize(table->size());
-        for (int shift = 32; shift < 32 + offsetBits; shift += digitBits) {
-            std::array<size_t, size_t(digitMask) + 1> counts{};
-            for (const Key k : *table)
-                ++counts[size_t((k >> shift) & digitMask)];
-            size_t sum = 0;
-            for (size_t &c : counts) {
-                const size_t n = c;
-                c = sum;
-                sum += n;
-            }
-            for (const Key k : *table)
-                buffer[counts[size_t((k >> shift) & digitMask)]++] = k;
-            table->swap(buffer);
+    buffer.resize(keys.size());
+    for (int shift = 32; shift < 32 + offsetBits; shift += digitBits) {
+        std::array<size_t, size_t(digitMask) + 1> counts{};
+        for (const Key k : keys)
+            ++counts[size_t((k >> shift) & digitMask)];
+        size_t sum = 0;
+        for (size_t &c : counts) {
+            const size_t n = c;
+            c = sum;
+            sum += n;
         }
+        for (const Key k : keys)
+            buffer[counts[size_t((k >> shift) & digitMask)]++] = k;
+        keys.swap(buffer);
     }
+}
+
+void AstRangesVisitor::sortRecorded(Recorded &r, vint64 maxOffset)
+{
+    if (r.sorted)
+        return;
+    Keys buffer;
+    sortKeys(r.starts, buffer, maxOffset);
+    sortKeys(r.ends, buffer, maxOffset);
+    r.sorted = true;
+}
+
+void AstRangesVisitor::finish()
+{
+    sortRecorded(m_regions, m_maxOffset);
+    sortRecorded(m_syntaxNodes, m_maxOffset);
+    // The regions lead: the syntax nodes' indexes follow theirs.
+    const Key shift = Key(m_regions.candidates.size());
+    m_candidates = std::move(m_regions.candidates);
+    m_candidates.insert(m_candidates.end(),
+                        std::make_move_iterator(m_syntaxNodes.candidates.begin()),
+                        std::make_move_iterator(m_syntaxNodes.candidates.end()));
+    m_eligible.assign(m_candidates.size(), 1);
+    std::fill(m_eligible.begin(), m_eligible.begin() + vsizetype(shift), vint8(-1));
+    const auto merge = [shift](Keys &regions, Keys &nodes, Keys &into) {
+        for (Key &k : nodes)
+            k += shift;
+        into.resize(regions.size() + nodes.size());
+        std::merge(regions.begin(), regions.end(), nodes.begin(), nodes.end(), into.begin());
+        regions = Keys();
+        nodes = Keys();
+    };
+    merge(m_regions.starts, m_syntaxNodes.starts, starts);
+    merge(m_regions.ends, m_syntaxNodes.ends, ends);
+    m_regions = Recorded();
+    m_syntaxNodes = Recorded();
+}
+
+void AstRangesVisitor::limitTo(const VList<SourceLocation> &comments)
+{
+    sortRecorded(m_syntaxNodes, m_maxOffset);
+    const Keys &nodeStarts = m_syntaxNodes.starts;
+    const Keys &nodeEnds = m_syntaxNodes.ends;
+    if (nodeStarts.empty())
+        return; // nothing bounds the neighbours
+    // The nearest syntax nodes on either side of an offset bound where the
+    // nearest eligible candidates on either side can be.
+    const auto around = [this](const Keys &keys, vint64 offset) {
+        const auto it = std::lower_bound(keys.begin(), keys.end(), Key(offset) << 32);
+        const vint64 before = it == keys.begin() ? 0 : offsetOf(*std::prev(it));
+        const vint64 after = it == keys.end() ? vint64(1) << 40 : offsetOf(*it);
+        m_spans.emplace_back(before, std::max(before, after));
+    };
+    m_spans.reserve(size_t(comments.size()) * 2);
+    for (const SourceLocation &c : comments) {
+        around(nodeStarts, vint64(c.offset));
+        around(nodeEnds, vint64(c.offset) + c.length);
+    }
+    std::sort(m_spans.begin(), m_spans.end());
+    size_t merged = 0;
+    for (const auto &span : m_spans) {
+        if (merged > 0 && span.first <= m_spans[merged - 1].second)
+            m_spans[merged - 1].second = std::max(m_spans[merged - 1].second, span.second);
+        else
+            m_spans[merged++] = span;
+    }
+    m_spans.resize(merged);
+    m_limited = true;
+}
+
+bool AstRangesVisitor::reaches(SourceLocation fullRegion) const
+{
+    if (!m_limited)
+        return true;
+    const vint64 first = vint64(fullRegion.offset);
+    const vint64 last = first + fullRegion.length;
+    const auto it = std::lower_bound(
+        m_spans.begin(), m_spans.end(), first,
+        [](const std::pair<vint64, vint64> &span, vint64 o) { return span.second < o; });
+    return it != m_spans.end() && it->first <= last;
 }
 
 int AstRangesVisitor::resolve(int index)
@@ -440,6 +518,8 @@ bool AstRangesVisitor::isEligible(vint32 candidate)
 
 AstRangesVisitor::Pos AstRangesVisitor::firstAtOrAfter(const Keys &table, vint64 offset)
 {
+    if (offset <= 0 && m_limited)
+        m_uncertain = true;
     const Key first = Key(std::max<vint64>(offset, 0)) << 32;
     auto pos = Pos(std::lower_bound(table.begin(), table.end(), first) - table.begin());
     while (pos < Pos(table.size()) && !isEligible(indexOf(table[size_t(pos)])))
@@ -452,10 +532,14 @@ AstRangesVisitor::Pos AstRangesVisitor::previous(const Keys &table, Pos pos)
     Pos p = pos - 1;
     while (p >= 0 && !isEligible(indexOf(table[size_t(p)])))
         --p;
-    if (p < 0)
+    if (p < 0) {
+        m_uncertain = m_uncertain || m_limited;
         return npos;
+    }
     // The first eligible candidate of that offset stands for it.
     const vint64 offset = offsetOf(table[size_t(p)]);
+    if (offset == 0)
+        m_uncertain = m_uncertain || m_limited;
     for (Pos q = p - 1; q >= 0 && offsetOf(table[size_t(q)]) == offset; --q) {
         if (isEligible(indexOf(table[size_t(q)])))
             p = q;
@@ -465,8 +549,17 @@ AstRangesVisitor::Pos AstRangesVisitor::previous(const Keys &table, Pos pos)
 
 bool AstRangesVisitor::hasCandidates()
 {
-    if (m_hasCandidates < 0)
-        m_hasCandidates = firstAtOrAfter(starts, 0) < Pos(starts.size()) ? 1 : 0;
+    if (m_hasCandidates < 0) {
+        m_hasCandidates = 0;
+        for (const Key k : starts) {
+            if (isEligible(indexOf(k))) {
+                m_hasCandidates = 1;
+                break;
+            }
+        }
+    }
+    if (m_hasCandidates == 0)
+        m_uncertain = m_uncertain || m_limited;
     return m_hasCandidates != 0;
 }
 
@@ -513,7 +606,8 @@ void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::T
         const int parent = top.index;
         const auto it = top.next++;
         if (FileLocations::Node *child = it.value().get()) {
-            enter(child, parent);
+            if (reaches(child->info().fullRegion))
+                enter(child, parent);
             continue;
         }
         // A key without a node: only worth a warning when it leads to an
@@ -673,37 +767,58 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
     if (!rootNode || !engine || !astComments)
         return;
     const VStringView code = engine->code();
-    AstRangesVisitor ranges;
-    // Code has about one candidate for every few characters.
-    ranges.reserve(code.size() / 4);
     const DomItem root = m_item.item();
-    if (root)
-        ranges.addItemRanges(root, m_fileLocations);
-    ranges.addNodeRanges(rootNode);
-    ranges.finish();
-    vint64 lastPostCommentPostEnd = 0;
-    for (const SourceLocation &location : engine->comments()) {
+    const VList<SourceLocation> &comments = engine->comments();
+    struct Decision
+    {
         ElementRef element;
-        CommentLinker linker(code, element, lastPostCommentPostEnd, ranges, location);
-        linker.linkCommentWithElement();
-        Comment comment = linker.createComment();
-        if (!element) {
-            vCWarning(commentsLog)
-                << "Could not assign comment at" << location.offset << "adding before root node";
-            if (root && m_fileLocations) {
-                element =
-                    ElementRef{RegionRef{-1, MainRegion},
-                               vint64(FileLocations::region(m_fileLocations, MainRegion).length)};
-            } else {
-                const SourceLocation first = rootNode->firstSourceLocation();
-                const SourceLocation last = rootNode->lastSourceLocation();
-                element = ElementRef{NodeRef{rootNode, CommentAnchor()},
-                                     vint64(last.offset) + last.length - first.offset};
-            }
-            comment = Comment(comment.rawComment(), comment.location(), comment.newlinesBefore(),
-                              CommentPlacement::Pre);
+        Comment comment;
+    };
+    std::vector<Decision> decisions;
+    decisions.reserve(size_t(comments.size()));
+    // First with the item ranges limited to the comments' surroundings; when
+    // that leaves a decision in doubt, again with all of them. Nothing is
+    // stored before the decisions stand.
+    for (const bool limited : {true, false}) {
+        AstRangesVisitor ranges;
+        // Code has about one candidate for every few characters.
+        ranges.reserve(code.size() / 4);
+        ranges.addNodeRanges(rootNode);
+        if (limited)
+            ranges.limitTo(comments);
+        if (root)
+            ranges.addItemRanges(root, m_fileLocations);
+        ranges.finish();
+        decisions.clear();
+        vint64 lastPostCommentPostEnd = 0;
+        for (const SourceLocation &location : comments) {
+            ElementRef element;
+            CommentLinker linker(code, element, lastPostCommentPostEnd, ranges, location);
+            linker.linkCommentWithElement();
+            decisions.push_back(Decision{element, linker.createComment()});
         }
-        storeComment(element, comment, astComments, ranges);
+        if (ranges.isUncertain())
+            continue;
+        for (Decision &d : decisions) {
+            if (!d.element) {
+                vCWarning(commentsLog) << "Could not assign comment at"
+                                       << d.comment.location().offset << "adding before root node";
+                if (root && m_fileLocations) {
+                    d.element = ElementRef{
+                        RegionRef{-1, MainRegion},
+                        vint64(FileLocations::region(m_fileLocations, MainRegion).length)};
+                } else {
+                    const SourceLocation first = rootNode->firstSourceLocation();
+                    const SourceLocation last = rootNode->lastSourceLocation();
+                    d.element = ElementRef{NodeRef{rootNode, CommentAnchor()},
+                                           vint64(last.offset) + last.length - first.offset};
+                }
+                d.comment = Comment(d.comment.rawComment(), d.comment.location(),
+                                    d.comment.newlinesBefore(), CommentPlacement::Pre);
+            }
+            storeComment(d.element, d.comment, astComments, ranges);
+        }
+        return;
     }
 }
 

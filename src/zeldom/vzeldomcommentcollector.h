@@ -56,10 +56,11 @@ struct ElementRef
 // declarative nodes, the tokens that take comments of their own, and the
 // token regions of the DOM elements that keep region comments.
 //
-// The candidates are kept once, in recording order; `starts` and `ends` are
-// ordered tables of (offset, candidate index) packed into one key, made by
-// finish() from the recorded offsets. An offset keeps the first candidate
-// recorded for it that is eligible.
+// The candidates are kept once; `starts` and `ends` are ordered tables of
+// (offset, candidate index) packed into one key, made by finish(). Region
+// candidates come first, in the order of the walk of the location tree, then
+// the syntax nodes in the order of their visit, whichever was recorded first.
+// An offset keeps the first candidate (by index) that is eligible.
 //
 // Whether a token region of the location tree is eligible depends on the DOM
 // element it locates (its kind, whether it keeps region comments), and
@@ -67,6 +68,14 @@ struct ElementRef
 // without them, and an element is resolved only when a comment looks at one
 // of its regions: the tables hold every region, and the lookups step over the
 // ones found ineligible.
+//
+// The syntax nodes are always eligible. Recorded first, they bound the part
+// of the source around each comment where the comment's neighbours can lie
+// (limitTo), and the walk of the location tree then skips the subtrees whose
+// full region lies outside all of them. Regions stored with no location (all
+// zero) are not covered by any full region: they sit at offset 0, so a lookup
+// that reaches offset 0 in a limited record is not trusted (isUncertain) and
+// the caller records everything instead.
 class AstRangesVisitor : public VisitAll
 {
 public:
@@ -108,6 +117,12 @@ public:
 
     // Room for about that many candidates.
     void reserve(vsizetype candidates);
+    // Limits the item ranges recorded after this call to the parts of the
+    // source where neighbours of the comments can lie; the node ranges must
+    // be recorded.
+    void limitTo(const VList<SourceLocation> &comments);
+    // Whether a lookup may have missed a candidate that the limit left out.
+    bool isUncertain() const { return m_uncertain; }
     // Orders `starts` and `ends` once everything is recorded.
     void finish();
 
@@ -141,10 +156,27 @@ public:
 
 private:
     struct LocationNode;
+    struct Recorded
+    {
+        std::vector<ElementRef> candidates;
+        Keys starts;
+        Keys ends;
+        bool sorted = false;
+    };
     void record(vint64 start, vint64 end, ElementRef &&ref);
+    static void sortKeys(Keys &keys, Keys &buffer, vint64 maxOffset);
+    static void sortRecorded(Recorded &r, vint64 maxOffset);
+    bool reaches(SourceLocation fullRegion) const;
     bool isEligible(vint32 candidate);
     int resolve(int index);
 
+    Recorded m_regions;
+    Recorded m_syntaxNodes;
+    // Sorted, disjoint [first, second] spans of offsets that the item ranges
+    // are limited to; empty: no limit.
+    std::vector<std::pair<vint64, vint64>> m_spans;
+    bool m_limited = false;
+    bool m_uncertain = false;
     std::vector<ElementRef> m_candidates;
     // Per candidate: 1 eligible, 0 not, -1 not decided yet.
     std::vector<vint8> m_eligible;
