@@ -219,9 +219,14 @@ private:
         return m_previousStart;
     }
 
+    const ElementRef &candidateAt(const AstRangesVisitor::Keys &table, Pos pos)
+    {
+        return m_ranges.candidate(table[size_t(m_ranges.representative(table, pos))]);
+    }
+
     void choose(const AstRangesVisitor::Keys &table, Pos pos, CommentPlacement placement)
     {
-        m_commentedElement = m_ranges.candidate(table[size_t(pos)]);
+        m_commentedElement = candidateAt(table, pos);
         m_placement = placement;
         m_chosen = true;
     }
@@ -269,8 +274,8 @@ private:
             choose(m_starts, m_startElement, CommentPlacement::Pre);
             return;
         }
-        if (!endsExist() || m_ranges.candidate(m_starts[size_t(enclosingStart)]).size <=
-                                m_ranges.candidate(m_ends[size_t(m_endElement)]).size)
+        if (!endsExist() ||
+            candidateAt(m_starts, enclosingStart).size <= candidateAt(m_ends, m_endElement).size)
             choose(m_starts, enclosingStart, CommentPlacement::Pre);
         else
             choose(m_ends, m_endElement, CommentPlacement::Pre);
@@ -416,6 +421,7 @@ void AstRangesVisitor::finish()
     m_candidates.insert(m_candidates.end(),
                         std::make_move_iterator(m_syntaxNodes.candidates.begin()),
                         std::make_move_iterator(m_syntaxNodes.candidates.end()));
+    m_regionCount = vsizetype(shift);
     m_eligible.assign(m_candidates.size(), 1);
     std::fill(m_eligible.begin(), m_eligible.begin() + vsizetype(shift), vint8(-1));
     const auto merge = [shift](Keys &regions, Keys &nodes, Keys &into) {
@@ -516,42 +522,90 @@ bool AstRangesVisitor::isEligible(vint32 candidate)
     return eligible != 0;
 }
 
+// The entries of one offset form a run, ordered by index: the regions first,
+// then the syntax nodes. A run with a syntax node (its last entry) holds an
+// eligible candidate without resolving anything; which of its entries stands
+// for the offset (the first eligible one) is settled by representative(),
+// only where a candidate is chosen or its size compared.
+
+AstRangesVisitor::Pos AstRangesVisitor::eligibleInRun(const Keys &table, Pos first, Pos end)
+{
+    if (isSyntaxNode(indexOf(table[size_t(end - 1)])))
+        return end - 1;
+    for (Pos p = first; p < end; ++p) {
+        if (isEligible(indexOf(table[size_t(p)])))
+            return p;
+    }
+    return npos;
+}
+
 AstRangesVisitor::Pos AstRangesVisitor::firstAtOrAfter(const Keys &table, vint64 offset)
 {
     if (offset <= 0 && m_limited)
         m_uncertain = true;
     const Key first = Key(std::max<vint64>(offset, 0)) << 32;
     auto pos = Pos(std::lower_bound(table.begin(), table.end(), first) - table.begin());
-    while (pos < Pos(table.size()) && !isEligible(indexOf(table[size_t(pos)])))
-        ++pos;
-    return pos;
+    const auto size = Pos(table.size());
+    while (pos < size) {
+        const vint64 runOffset = offsetOf(table[size_t(pos)]);
+        Pos end = pos + 1;
+        while (end < size && offsetOf(table[size_t(end)]) == runOffset)
+            ++end;
+        const Pos found = eligibleInRun(table, pos, end);
+        if (found != npos)
+            return found;
+        pos = end;
+    }
+    return size;
 }
 
 AstRangesVisitor::Pos AstRangesVisitor::previous(const Keys &table, Pos pos)
 {
-    Pos p = pos - 1;
-    while (p >= 0 && !isEligible(indexOf(table[size_t(p)])))
-        --p;
-    if (p < 0) {
-        m_uncertain = m_uncertain || m_limited;
-        return npos;
+    // From the start of pos's run: the entries of that run before the one
+    // standing for it are not eligible.
+    Pos end = std::min(pos, Pos(table.size()));
+    if (end < Pos(table.size())) {
+        const vint64 offset = offsetOf(table[size_t(end)]);
+        while (end > 0 && offsetOf(table[size_t(end - 1)]) == offset)
+            --end;
     }
-    // The first eligible candidate of that offset stands for it.
-    const vint64 offset = offsetOf(table[size_t(p)]);
-    if (offset == 0)
-        m_uncertain = m_uncertain || m_limited;
-    for (Pos q = p - 1; q >= 0 && offsetOf(table[size_t(q)]) == offset; --q) {
-        if (isEligible(indexOf(table[size_t(q)])))
-            p = q;
+    while (end > 0) {
+        const vint64 runOffset = offsetOf(table[size_t(end - 1)]);
+        Pos first = end - 1;
+        while (first > 0 && offsetOf(table[size_t(first - 1)]) == runOffset)
+            --first;
+        const Pos found = eligibleInRun(table, first, end);
+        if (found != npos) {
+            if (runOffset == 0)
+                m_uncertain = m_uncertain || m_limited;
+            return found;
+        }
+        end = first;
     }
-    return p;
+    m_uncertain = m_uncertain || m_limited;
+    return npos;
+}
+
+AstRangesVisitor::Pos AstRangesVisitor::representative(const Keys &table, Pos pos)
+{
+    const vint64 offset = offsetOf(table[size_t(pos)]);
+    Pos first = pos;
+    while (first > 0 && offsetOf(table[size_t(first - 1)]) == offset)
+        --first;
+    for (Pos p = first; p < pos; ++p) {
+        if (isEligible(indexOf(table[size_t(p)])))
+            return p;
+    }
+    return pos;
 }
 
 bool AstRangesVisitor::hasCandidates()
 {
     if (m_hasCandidates < 0) {
-        m_hasCandidates = 0;
+        m_hasCandidates = m_regionCount < vsizetype(m_candidates.size()) ? 1 : 0;
         for (const Key k : starts) {
+            if (m_hasCandidates == 1)
+                break;
             if (isEligible(indexOf(k))) {
                 m_hasCandidates = 1;
                 break;
@@ -643,7 +697,19 @@ void AstRangesVisitor::addSourceLocations(Node *n, SourceLocation sourceLocation
 
 bool AstRangesVisitor::preVisit(Node *n)
 {
-    if (!kindsToSkip().contains(n->kind)) {
+    // kindsToSkip() as a table indexed by kind, asked once per node.
+    static const std::array<bool, Node::Kind_TypeArgumentList + 1> skipped = [] {
+        std::array<bool, Node::Kind_TypeArgumentList + 1> res{};
+        for (int k : kindsToSkip()) {
+            if (k >= 0 && size_t(k) < res.size())
+                res[size_t(k)] = true;
+        }
+        return res;
+    }();
+    const int kind = n->kind;
+    const bool skip = kind >= 0 && size_t(kind) < skipped.size() ? skipped[size_t(kind)]
+                                                                 : kindsToSkip().contains(kind);
+    if (!skip) {
         const SourceLocation first = n->firstSourceLocation();
         const SourceLocation last = n->lastSourceLocation();
         addSourceLocations(n, first.begin(), vint64(last.offset) + last.length, CommentAnchor());
@@ -847,8 +913,9 @@ void CommentCollector::storeComment(const ElementRef &element, const Comment &co
     const Path added = comment.placement() == CommentPlacement::Post
                            ? regionComments->addPostComment(comment, r.region)
                            : regionComments->addPreComment(comment, r.region);
+    static const Path commentsField = Path::fromField(u"comments");
     const FileLocations::Tree commentNode =
-        FileLocations::ensure(elementNode, Path::fromField(u"comments").withPath(added));
+        FileLocations::ensure(FileLocations::ensure(elementNode, commentsField), added);
     FileLocations::addRegion(commentNode, MainRegion,
                              CommentInfo(comment.rawComment(), comment.location()).location);
 }

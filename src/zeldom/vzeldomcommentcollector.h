@@ -130,12 +130,15 @@ public:
     static vint32 indexOf(Key k) { return vint32(k & 0xffffffffu); }
     const ElementRef &candidate(Key k) const { return m_candidates[size_t(indexOf(k))]; }
 
-    // The first eligible entry of the table at or after the offset, or the
-    // table's size.
+    // An eligible entry of the first offset at or after the given one that
+    // has one, or the table's size.
     Pos firstAtOrAfter(const Keys &table, vint64 offset);
-    // The eligible entry before `pos` (the first one recorded for its
-    // offset), or npos.
+    // An eligible entry of the last offset before pos's that has one, or
+    // npos.
     Pos previous(const Keys &table, Pos pos);
+    // The entry standing for the offset of the eligible entry at pos: the
+    // first eligible one recorded for it.
+    Pos representative(const Keys &table, Pos pos);
     // Whether any candidate is eligible.
     bool hasCandidates();
 
@@ -167,6 +170,8 @@ private:
     static void sortKeys(Keys &keys, Keys &buffer, vint64 maxOffset);
     static void sortRecorded(Recorded &r, vint64 maxOffset);
     bool reaches(SourceLocation fullRegion) const;
+    bool isSyntaxNode(vint32 candidate) const { return candidate >= m_regionCount; }
+    Pos eligibleInRun(const Keys &table, Pos first, Pos end);
     bool isEligible(vint32 candidate);
     int resolve(int index);
 
@@ -178,6 +183,7 @@ private:
     bool m_limited = false;
     bool m_uncertain = false;
     std::vector<ElementRef> m_candidates;
+    vsizetype m_regionCount = 0;
     // Per candidate: 1 eligible, 0 not, -1 not decided yet.
     std::vector<vint8> m_eligible;
     std::vector<LocationNode> m_nodes;
