@@ -367,11 +367,10 @@ void AstRangesVisitor::record(vint64 start, vint64 end, ElementRef &&ref)
 
 void AstRangesVisitor::reserve(vsizetype candidates)
 {
-    for (Recorded *r : {&m_regions, &m_syntaxNodes}) {
-        r->candidates.reserve(size_t(candidates / 2));
-        r->starts.reserve(size_t(candidates / 2));
-        r->ends.reserve(size_t(candidates / 2));
-    }
+    // The regions recorded depend on the limit: they grow as needed.
+    m_syntaxNodes.candidates.reserve(size_t(candidates));
+    m_syntaxNodes.starts.reserve(size_t(candidates));
+    m_syntaxNodes.ends.reserve(size_t(candidates));
 }
 
 void AstRangesVisitor::sortKeys(Keys &keys, Keys &buffer, vint64 maxOffset)
@@ -417,13 +416,8 @@ void AstRangesVisitor::finish()
     sortRecorded(m_syntaxNodes, m_maxOffset);
     // The regions lead: the syntax nodes' indexes follow theirs.
     const Key shift = Key(m_regions.candidates.size());
-    m_candidates = std::move(m_regions.candidates);
-    m_candidates.insert(m_candidates.end(),
-                        std::make_move_iterator(m_syntaxNodes.candidates.begin()),
-                        std::make_move_iterator(m_syntaxNodes.candidates.end()));
     m_regionCount = vsizetype(shift);
-    m_eligible.assign(m_candidates.size(), 1);
-    std::fill(m_eligible.begin(), m_eligible.begin() + vsizetype(shift), vint8(-1));
+    m_eligible.assign(size_t(shift), -1);
     const auto merge = [shift](Keys &regions, Keys &nodes, Keys &into) {
         for (Key &k : nodes)
             k += shift;
@@ -434,8 +428,6 @@ void AstRangesVisitor::finish()
     };
     merge(m_regions.starts, m_syntaxNodes.starts, starts);
     merge(m_regions.ends, m_syntaxNodes.ends, ends);
-    m_regions = Recorded();
-    m_syntaxNodes = Recorded();
 }
 
 void AstRangesVisitor::limitTo(const VList<SourceLocation> &comments)
@@ -510,10 +502,12 @@ const AstRangesVisitor::LocatedElement &AstRangesVisitor::located(int index)
 
 bool AstRangesVisitor::isEligible(vint32 candidate)
 {
+    if (isSyntaxNode(candidate))
+        return true;
     vint8 &eligible = m_eligible[size_t(candidate)];
     if (eligible >= 0)
         return eligible != 0;
-    const RegionRef &r = std::get<RegionRef>(m_candidates[size_t(candidate)].element);
+    const RegionRef &r = std::get<RegionRef>(m_regions.candidates[size_t(candidate)].element);
     LocationNode &n = m_nodes[size_t(r.located)];
     const DomItem &item = located(r.located).item;
     if (n.shows < 0)
@@ -602,7 +596,7 @@ AstRangesVisitor::Pos AstRangesVisitor::representative(const Keys &table, Pos po
 bool AstRangesVisitor::hasCandidates()
 {
     if (m_hasCandidates < 0) {
-        m_hasCandidates = m_regionCount < vsizetype(m_candidates.size()) ? 1 : 0;
+        m_hasCandidates = m_syntaxNodes.candidates.empty() ? 0 : 1;
         for (const Key k : starts) {
             if (m_hasCandidates == 1)
                 break;
@@ -847,8 +841,8 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
     // stored before the decisions stand.
     for (const bool limited : {true, false}) {
         AstRangesVisitor ranges;
-        // Code has about one candidate for every few characters.
-        ranges.reserve(code.size() / 4);
+        // Code has about one syntax node candidate for every ten characters.
+        ranges.reserve(code.size() / 8);
         ranges.addNodeRanges(rootNode);
         if (limited)
             ranges.limitTo(comments);

@@ -115,7 +115,7 @@ public:
     bool visit(AST::UiQualifiedId *el) override;
     using VisitAll::visit;
 
-    // Room for about that many candidates.
+    // Room for about that many syntax node candidates.
     void reserve(vsizetype candidates);
     // Limits the item ranges recorded after this call to the parts of the
     // source where neighbours of the comments can lie; the node ranges must
@@ -128,7 +128,12 @@ public:
 
     static vint64 offsetOf(Key k) { return vint64(k >> 32); }
     static vint32 indexOf(Key k) { return vint32(k & 0xffffffffu); }
-    const ElementRef &candidate(Key k) const { return m_candidates[size_t(indexOf(k))]; }
+    const ElementRef &candidate(Key k) const
+    {
+        const vint32 i = indexOf(k);
+        return isSyntaxNode(i) ? m_syntaxNodes.candidates[size_t(i - m_regionCount)]
+                               : m_regions.candidates[size_t(i)];
+    }
 
     // An eligible entry of the first offset at or after the given one that
     // has one, or the table's size.
@@ -169,6 +174,7 @@ private:
     void record(vint64 start, vint64 end, ElementRef &&ref);
     static void sortKeys(Keys &keys, Keys &buffer, vint64 maxOffset);
     static void sortRecorded(Recorded &r, vint64 maxOffset);
+    // Whether the region meets the limit's spans (always without a limit).
     bool reaches(SourceLocation fullRegion) const;
     bool isSyntaxNode(vint32 candidate) const { return candidate >= m_regionCount; }
     Pos eligibleInRun(const Keys &table, Pos first, Pos end);
@@ -182,9 +188,9 @@ private:
     std::vector<std::pair<vint64, vint64>> m_spans;
     bool m_limited = false;
     bool m_uncertain = false;
-    std::vector<ElementRef> m_candidates;
+    // The regions' candidates come first in the tables' indexes.
     vsizetype m_regionCount = 0;
-    // Per candidate: 1 eligible, 0 not, -1 not decided yet.
+    // Per region candidate: 1 eligible, 0 not, -1 not decided yet.
     std::vector<vint8> m_eligible;
     std::vector<LocationNode> m_nodes;
     std::vector<LocatedElement> m_located;
