@@ -907,9 +907,8 @@ void CommentCollector::storeComment(const ElementRef &element, const Comment &co
     const Path added = comment.placement() == CommentPlacement::Post
                            ? regionComments->addPostComment(comment, r.region)
                            : regionComments->addPreComment(comment, r.region);
-    static const Path commentsField = Path::fromField(u"comments");
     const FileLocations::Tree commentNode =
-        FileLocations::ensure(FileLocations::ensure(elementNode, commentsField), added);
+        FileLocations::ensure(elementNode, Path::fromField(u"comments").withPath(added));
     FileLocations::addRegion(commentNode, MainRegion,
                              CommentInfo(comment.rawComment(), comment.location()).location);
 }
