@@ -12,6 +12,7 @@
 #include "vyr/zel/vzeljsengine.h"
 
 #include <algorithm>
+#include <array>
 
 namespace VZelJS {
 namespace Dom {
@@ -30,15 +31,6 @@ bool isWhite(char16_t c)
 bool isLineBreak(char16_t c)
 {
     return c == u'\n' || c == u'\r';
-}
-
-using Ranges = AstRangesVisitor::Ranges;
-
-// The first entry at or after the offset.
-Ranges::const_iterator firstAtOrAfter(const Ranges &ranges, vint64 offset)
-{
-    return std::lower_bound(ranges.begin(), ranges.end(), offset,
-                            [](const AstRangesVisitor::Range &r, vint64 o) { return r.first < o; });
 }
 
 // The item a key of a file-location tree leads to from the item of its
@@ -109,14 +101,16 @@ RegionComments *regionCommentsOf(const DomItem &element)
 class CommentLinker
 {
 public:
+    using Pos = AstRangesVisitor::Pos;
+
     CommentLinker(VStringView code, ElementRef &commentedElement, vint64 &lastPostCommentPostEnd,
-                  const AstRangesVisitor &ranges, SourceLocation commentLocation)
+                  AstRangesVisitor &ranges, SourceLocation commentLocation)
         : m_code(code), m_commentedElement(commentedElement),
           m_lastPostCommentPostEnd(lastPostCommentPostEnd), m_ranges(ranges),
           m_starts(ranges.starts), m_ends(ranges.ends), m_location(commentLocation),
-          m_startElement(firstAtOrAfter(m_starts, commentLocation.offset)),
-          m_endElement(
-              firstAtOrAfter(m_ends, vint64(commentLocation.offset) + commentLocation.length))
+          m_startElement(ranges.firstAtOrAfter(m_starts, commentLocation.offset)),
+          m_endElement(ranges.firstAtOrAfter(m_ends, vint64(commentLocation.offset) +
+                                                         commentLocation.length))
     {}
 
     void linkCommentWithElement()
@@ -208,20 +202,45 @@ private:
         m_postEnd = pos;
     }
 
-    void choose(const AstRangesVisitor::Range &range, CommentPlacement placement)
+    bool startsExist() const { return m_startElement < Pos(m_starts.size()); }
+    bool endsExist() const { return m_endElement < Pos(m_ends.size()); }
+    static vint64 offsetAt(const AstRangesVisitor::Keys &table, Pos pos)
     {
-        m_commentedElement = m_ranges.candidate(range);
+        return AstRangesVisitor::offsetOf(table[size_t(pos)]);
+    }
+
+    // The entry of `starts` before startElement, looked up once.
+    Pos previousStart()
+    {
+        if (!m_previousStartKnown) {
+            m_previousStart = m_ranges.previous(m_starts, m_startElement);
+            m_previousStartKnown = true;
+        }
+        return m_previousStart;
+    }
+
+    const ElementRef &candidateAt(const AstRangesVisitor::Keys &table, Pos pos)
+    {
+        return m_ranges.candidate(table[size_t(m_ranges.representative(table, pos))]);
+    }
+
+    void choose(const AstRangesVisitor::Keys &table, Pos pos, CommentPlacement placement)
+    {
+        m_commentedElement = candidateAt(table, pos);
         m_placement = placement;
         m_chosen = true;
     }
 
     void checkElementBeforeComment()
     {
-        if (m_chosen || m_endElement == m_ends.begin())
+        if (m_chosen)
             return;
-        const auto preceding = std::prev(m_endElement);
-        if (m_startElement != m_starts.begin() &&
-            std::prev(m_startElement)->first >= preceding->first)
+        const Pos preceding = m_ranges.previous(m_ends, m_endElement);
+        if (preceding == AstRangesVisitor::npos)
+            return;
+        const vint64 precedingEnd = offsetAt(m_ends, preceding);
+        const Pos previous = previousStart();
+        if (previous != AstRangesVisitor::npos && offsetAt(m_starts, previous) >= precedingEnd)
             return; // an element opened after it and is still open
         vint64 i = m_preStart - 1;
         const char16_t *d = m_code.utf16();
@@ -229,48 +248,50 @@ private:
             --i;
         if (i < 0)
             i = 0;
-        if (i <= preceding->first || i < m_lastPostCommentPostEnd || m_endElement == m_ends.end()) {
-            choose(*preceding, CommentPlacement::Post);
+        if (i <= precedingEnd || i < m_lastPostCommentPostEnd || !endsExist()) {
+            choose(m_ends, preceding, CommentPlacement::Post);
             m_lastPostCommentPostEnd = m_postEnd + 1;
         }
     }
 
     void checkElementAfterComment()
     {
-        if (m_chosen || m_starts.empty())
+        if (m_chosen || !m_ranges.hasCandidates())
             return;
-        if (m_startElement != m_starts.end() &&
-            (m_endElement == m_ends.end() || m_endElement->first > m_startElement->first))
-            choose(*m_startElement, CommentPlacement::Pre);
-        else if (m_startElement == m_starts.begin())
-            choose(*m_startElement, CommentPlacement::Pre);
+        if (startsExist() &&
+            (!endsExist() || offsetAt(m_ends, m_endElement) > offsetAt(m_starts, m_startElement)))
+            choose(m_starts, m_startElement, CommentPlacement::Pre);
+        else if (previousStart() == AstRangesVisitor::npos)
+            choose(m_starts, m_startElement, CommentPlacement::Pre);
     }
 
     void checkElementInside()
     {
-        if (m_chosen || m_starts.empty())
+        if (m_chosen || !m_ranges.hasCandidates())
             return;
-        if (m_startElement == m_starts.begin()) {
-            choose(*m_startElement, CommentPlacement::Pre);
+        const Pos enclosingStart = previousStart();
+        if (enclosingStart == AstRangesVisitor::npos) {
+            choose(m_starts, m_startElement, CommentPlacement::Pre);
             return;
         }
-        const auto enclosingStart = std::prev(m_startElement);
-        if (m_endElement == m_ends.end() ||
-            m_ranges.candidate(*enclosingStart).size <= m_ranges.candidate(*m_endElement).size)
-            choose(*enclosingStart, CommentPlacement::Pre);
+        if (!endsExist() ||
+            candidateAt(m_starts, enclosingStart).size <= candidateAt(m_ends, m_endElement).size)
+            choose(m_starts, enclosingStart, CommentPlacement::Pre);
         else
-            choose(*m_endElement, CommentPlacement::Pre);
+            choose(m_ends, m_endElement, CommentPlacement::Pre);
     }
 
     VStringView m_code;
     ElementRef &m_commentedElement;
     vint64 &m_lastPostCommentPostEnd;
-    const AstRangesVisitor &m_ranges;
-    const Ranges &m_starts;
-    const Ranges &m_ends;
+    AstRangesVisitor &m_ranges;
+    const AstRangesVisitor::Keys &m_starts;
+    const AstRangesVisitor::Keys &m_ends;
     SourceLocation m_location;
-    Ranges::const_iterator m_startElement;
-    Ranges::const_iterator m_endElement;
+    Pos m_startElement;
+    Pos m_endElement;
+    Pos m_previousStart = AstRangesVisitor::npos;
+    bool m_previousStartKnown = false;
     CommentPlacement m_placement = CommentPlacement::Pre;
     bool m_chosen = false;
     bool m_blockComment = false;
@@ -281,6 +302,18 @@ private:
 
 } // namespace
 
+// A node of the location tree as recorded: its parent's entry (-1 for the
+// node the walk started at) and, once resolved, its entry in `m_located`.
+struct AstRangesVisitor::LocationNode
+{
+    FileLocations::Node *node = nullptr;
+    int parent = -1;
+    int located = -1;
+    // Whether the element keeps region comments: 1 yes, 0 no, -1 not known.
+    vint8 shows = -1;
+};
+
+AstRangesVisitor::AstRangesVisitor() = default;
 AstRangesVisitor::~AstRangesVisitor() = default;
 
 const VSet<int> &AstRangesVisitor::kindsToSkip()
@@ -301,7 +334,12 @@ const VSet<int> &AstRangesVisitor::kindsToSkip()
 
 bool AstRangesVisitor::shouldSkipRegion(const DomItem &item, FileLocationRegion region)
 {
-    switch (item.internalKind()) {
+    return shouldSkipRegion(item.internalKind(), region);
+}
+
+bool AstRangesVisitor::shouldSkipRegion(DomType kind, FileLocationRegion region)
+{
+    switch (kind) {
     case DomType::Import:
     case DomType::ImportScope:
         return region == IdentifierRegion;
@@ -314,28 +352,263 @@ bool AstRangesVisitor::shouldSkipRegion(const DomItem &item, FileLocationRegion 
 
 void AstRangesVisitor::record(vint64 start, vint64 end, ElementRef &&ref)
 {
-    const auto index = vint32(m_candidates.size());
-    m_candidates.push_back(std::move(ref));
-    starts.emplace_back(start, index);
-    ends.emplace_back(end, index);
+    // Offsets of a source text and candidate indexes both fit in 32 bits.
+    const auto clamp = [](vint64 offset) { return std::clamp<vint64>(offset, 0, 0xffffffff); };
+    start = clamp(start);
+    end = clamp(end);
+    Recorded &r = std::holds_alternative<NodeRef>(ref.element) ? m_syntaxNodes : m_regions;
+    const auto index = Key(r.candidates.size());
+    r.candidates.push_back(std::move(ref));
+    r.starts.push_back((Key(start) << 32) | index);
+    r.ends.push_back((Key(end) << 32) | index);
+    r.sorted = false;
+    m_maxOffset = std::max(m_maxOffset, std::max(start, end));
 }
 
 void AstRangesVisitor::reserve(vsizetype candidates)
 {
-    m_candidates.reserve(size_t(candidates));
-    starts.reserve(size_t(candidates));
-    ends.reserve(size_t(candidates));
+    // The regions recorded depend on the limit: they grow as needed.
+    m_syntaxNodes.candidates.reserve(size_t(candidates));
+    m_syntaxNodes.starts.reserve(size_t(candidates));
+    m_syntaxNodes.ends.reserve(size_t(candidates));
+}
+
+void AstRangesVisitor::sortKeys(Keys &keys, Keys &buffer, vint64 maxOffset)
+{
+    // The keys are in recording order, so a stable sort by offset alone
+    // orders them by offset and then index: the first candidate recorded for
+    // an offset leads its run. A radix sort over the offset bits in use.
+    constexpr int digitBits = 11;
+    constexpr Key digitMask = (Key(1) << digitBits) - 1;
+    int offsetBits = 0;
+    while (offsetBits < 32 && (maxOffset >> offsetBits) != 0)
+        ++offsetBits;
+    buffer.resize(keys.size());
+    for (int shift = 32; shift < 32 + offsetBits; shift += digitBits) {
+        std::array<size_t, size_t(digitMask) + 1> counts{};
+        for (const Key k : keys)
+            ++counts[size_t((k >> shift) & digitMask)];
+        size_t sum = 0;
+        for (size_t &c : counts) {
+            const size_t n = c;
+            c = sum;
+            sum += n;
+        }
+        for (const Key k : keys)
+            buffer[counts[size_t((k >> shift) & digitMask)]++] = k;
+        keys.swap(buffer);
+    }
+}
+
+void AstRangesVisitor::sortRecorded(Recorded &r, vint64 maxOffset)
+{
+    if (r.sorted)
+        return;
+    Keys buffer;
+    sortKeys(r.starts, buffer, maxOffset);
+    sortKeys(r.ends, buffer, maxOffset);
+    r.sorted = true;
 }
 
 void AstRangesVisitor::finish()
 {
-    // Candidate indexes grow in recording order: sorted by offset and then
-    // index, the first candidate recorded for an offset leads its run.
-    const auto sameOffset = [](const Range &a, const Range &b) { return a.first == b.first; };
-    for (Ranges *r : {&starts, &ends}) {
-        std::sort(r->begin(), r->end());
-        r->erase(std::unique(r->begin(), r->end(), sameOffset), r->end());
+    sortRecorded(m_regions, m_maxOffset);
+    sortRecorded(m_syntaxNodes, m_maxOffset);
+    // The regions lead: the syntax nodes' indexes follow theirs.
+    const Key shift = Key(m_regions.candidates.size());
+    m_regionCount = vsizetype(shift);
+    m_eligible.assign(size_t(shift), -1);
+    const auto merge = [shift](Keys &regions, Keys &nodes, Keys &into) {
+        for (Key &k : nodes)
+            k += shift;
+        into.resize(regions.size() + nodes.size());
+        std::merge(regions.begin(), regions.end(), nodes.begin(), nodes.end(), into.begin());
+        regions = Keys();
+        nodes = Keys();
+    };
+    merge(m_regions.starts, m_syntaxNodes.starts, starts);
+    merge(m_regions.ends, m_syntaxNodes.ends, ends);
+}
+
+void AstRangesVisitor::limitTo(const VList<SourceLocation> &comments)
+{
+    sortRecorded(m_syntaxNodes, m_maxOffset);
+    const Keys &nodeStarts = m_syntaxNodes.starts;
+    const Keys &nodeEnds = m_syntaxNodes.ends;
+    if (nodeStarts.empty())
+        return; // nothing bounds the neighbours
+    // The nearest syntax nodes on either side of an offset bound where the
+    // nearest eligible candidates on either side can be.
+    const auto around = [this](const Keys &keys, vint64 offset) {
+        const auto it = std::lower_bound(keys.begin(), keys.end(), Key(offset) << 32);
+        const vint64 before = it == keys.begin() ? 0 : offsetOf(*std::prev(it));
+        const vint64 after = it == keys.end() ? vint64(1) << 40 : offsetOf(*it);
+        m_spans.emplace_back(before, std::max(before, after));
+    };
+    m_spans.reserve(size_t(comments.size()) * 2);
+    for (const SourceLocation &c : comments) {
+        around(nodeStarts, vint64(c.offset));
+        around(nodeEnds, vint64(c.offset) + c.length);
     }
+    std::sort(m_spans.begin(), m_spans.end());
+    size_t merged = 0;
+    for (const auto &span : m_spans) {
+        if (merged > 0 && span.first <= m_spans[merged - 1].second)
+            m_spans[merged - 1].second = std::max(m_spans[merged - 1].second, span.second);
+        else
+            m_spans[merged++] = span;
+    }
+    m_spans.resize(merged);
+    m_limited = true;
+}
+
+bool AstRangesVisitor::reaches(SourceLocation fullRegion) const
+{
+    if (!m_limited)
+        return true;
+    const vint64 first = vint64(fullRegion.offset);
+    const vint64 last = first + fullRegion.length;
+    const auto it = std::lower_bound(
+        m_spans.begin(), m_spans.end(), first,
+        [](const std::pair<vint64, vint64> &span, vint64 o) { return span.second < o; });
+    return it != m_spans.end() && it->first <= last;
+}
+
+int AstRangesVisitor::resolve(int index)
+{
+    LocationNode &n = m_nodes[size_t(index)];
+    if (n.located >= 0)
+        return n.located;
+    // The chain of unresolved ancestors, resolved from the top down.
+    std::vector<int> chain{index};
+    while (m_nodes[size_t(chain.back())].located < 0 && m_nodes[size_t(chain.back())].parent >= 0)
+        chain.push_back(m_nodes[size_t(chain.back())].parent);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        LocationNode &c = m_nodes[size_t(*it)];
+        if (c.located >= 0)
+            continue;
+        const DomItem &parent = m_located[size_t(m_nodes[size_t(c.parent)].located)].item;
+        DomItem item = parent ? locatedChild(parent, c.node->path()) : DomItem();
+        c.located = int(m_located.size());
+        m_located.push_back(LocatedElement{std::move(item), c.node->shared_from_this()});
+    }
+    return m_nodes[size_t(index)].located;
+}
+
+const AstRangesVisitor::LocatedElement &AstRangesVisitor::located(int index)
+{
+    return m_located[size_t(resolve(index))];
+}
+
+bool AstRangesVisitor::isEligible(vint32 candidate)
+{
+    if (isSyntaxNode(candidate))
+        return true;
+    vint8 &eligible = m_eligible[size_t(candidate)];
+    if (eligible >= 0)
+        return eligible != 0;
+    const RegionRef &r = std::get<RegionRef>(m_regions.candidates[size_t(candidate)].element);
+    LocationNode &n = m_nodes[size_t(r.located)];
+    const DomItem &item = located(r.located).item;
+    if (n.shows < 0)
+        n.shows = item && showsRegionComments(item) ? 1 : 0;
+    eligible = n.shows && !shouldSkipRegion(item.internalKind(), r.region) ? 1 : 0;
+    return eligible != 0;
+}
+
+// The entries of one offset form a run, ordered by index: the regions first,
+// then the syntax nodes. A run with a syntax node (its last entry) holds an
+// eligible candidate without resolving anything; which of its entries stands
+// for the offset (the first eligible one) is settled by representative(),
+// only where a candidate is chosen or its size compared.
+
+AstRangesVisitor::Pos AstRangesVisitor::eligibleInRun(const Keys &table, Pos first, Pos end)
+{
+    if (isSyntaxNode(indexOf(table[size_t(end - 1)])))
+        return end - 1;
+    for (Pos p = first; p < end; ++p) {
+        if (isEligible(indexOf(table[size_t(p)])))
+            return p;
+    }
+    return npos;
+}
+
+AstRangesVisitor::Pos AstRangesVisitor::firstAtOrAfter(const Keys &table, vint64 offset)
+{
+    if (offset <= 0 && m_limited)
+        m_uncertain = true;
+    const Key first = Key(std::max<vint64>(offset, 0)) << 32;
+    auto pos = Pos(std::lower_bound(table.begin(), table.end(), first) - table.begin());
+    const auto size = Pos(table.size());
+    while (pos < size) {
+        const vint64 runOffset = offsetOf(table[size_t(pos)]);
+        Pos end = pos + 1;
+        while (end < size && offsetOf(table[size_t(end)]) == runOffset)
+            ++end;
+        const Pos found = eligibleInRun(table, pos, end);
+        if (found != npos)
+            return found;
+        pos = end;
+    }
+    return size;
+}
+
+AstRangesVisitor::Pos AstRangesVisitor::previous(const Keys &table, Pos pos)
+{
+    // From the start of pos's run: the entries of that run before the one
+    // standing for it are not eligible.
+    Pos end = std::min(pos, Pos(table.size()));
+    if (end < Pos(table.size())) {
+        const vint64 offset = offsetOf(table[size_t(end)]);
+        while (end > 0 && offsetOf(table[size_t(end - 1)]) == offset)
+            --end;
+    }
+    while (end > 0) {
+        const vint64 runOffset = offsetOf(table[size_t(end - 1)]);
+        Pos first = end - 1;
+        while (first > 0 && offsetOf(table[size_t(first - 1)]) == runOffset)
+            --first;
+        const Pos found = eligibleInRun(table, first, end);
+        if (found != npos) {
+            if (runOffset == 0)
+                m_uncertain = m_uncertain || m_limited;
+            return found;
+        }
+        end = first;
+    }
+    m_uncertain = m_uncertain || m_limited;
+    return npos;
+}
+
+AstRangesVisitor::Pos AstRangesVisitor::representative(const Keys &table, Pos pos)
+{
+    const vint64 offset = offsetOf(table[size_t(pos)]);
+    Pos first = pos;
+    while (first > 0 && offsetOf(table[size_t(first - 1)]) == offset)
+        --first;
+    for (Pos p = first; p < pos; ++p) {
+        if (isEligible(indexOf(table[size_t(p)])))
+            return p;
+    }
+    return pos;
+}
+
+bool AstRangesVisitor::hasCandidates()
+{
+    if (m_hasCandidates < 0) {
+        m_hasCandidates = m_syntaxNodes.candidates.empty() ? 0 : 1;
+        for (const Key k : starts) {
+            if (m_hasCandidates == 1)
+                break;
+            if (isEligible(indexOf(k))) {
+                m_hasCandidates = 1;
+                break;
+            }
+        }
+    }
+    if (m_hasCandidates == 0)
+        m_uncertain = m_uncertain || m_limited;
+    return m_hasCandidates != 0;
 }
 
 void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::Tree &tree)
@@ -346,25 +619,53 @@ void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::T
                 << "reached item" << item.canonicalPath().toString() << "without locations";
         return;
     }
-    const auto &regions = tree->info().regions;
-    // A node without regions (a container on the way to its elements) gives
-    // no candidates, whatever the item.
-    if (!regions.isEmpty() && showsRegionComments(item)) {
-        const int located = int(m_located.size());
-        m_located.push_back(LocatedElement{item, tree});
+    // Depth first, a node before its children, children in path order; the
+    // elements are resolved later, on demand.
+    struct Frame
+    {
+        int index;
+        VMap<Path, FileLocations::Tree>::const_iterator next;
+        VMap<Path, FileLocations::Tree>::const_iterator end;
+    };
+    std::vector<Frame> stack;
+    const auto enter = [this, &stack](FileLocations::Node *node, int parent) {
+        const int index = int(m_nodes.size());
+        m_nodes.push_back(LocationNode{node, parent});
+        const auto &regions = node->info().regions;
+        // A node without regions (a container on the way to its elements)
+        // gives no candidates, whatever the element.
         for (auto it = regions.begin(); it != regions.end(); ++it) {
-            if (shouldSkipRegion(item, it.key()))
-                continue;
             const SourceLocation loc = it.value();
             record(vint64(loc.offset), vint64(loc.offset) + loc.length,
-                   ElementRef{RegionRef{Path(), it.key(), located}, vint64(loc.length)});
+                   ElementRef{RegionRef{index, it.key()}, vint64(loc.length)});
         }
-    }
-    const auto &subItems = tree->subItems();
-    for (auto it = subItems.begin(); it != subItems.end(); ++it) {
-        const DomItem child = locatedChild(item, it.key());
-        if (child)
-            addItemRanges(child, it.value());
+        const auto &subItems = node->subItems();
+        stack.push_back(Frame{index, subItems.begin(), subItems.end()});
+    };
+    enter(tree.get(), -1);
+    m_nodes.back().located = int(m_located.size());
+    m_located.push_back(LocatedElement{item, tree});
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        if (top.next == top.end) {
+            stack.pop_back();
+            continue;
+        }
+        const int parent = top.index;
+        const auto it = top.next++;
+        if (FileLocations::Node *child = it.value().get()) {
+            if (reaches(child->info().fullRegion))
+                enter(child, parent);
+            continue;
+        }
+        // A key without a node: only worth a warning when it leads to an
+        // element.
+        const DomItem &parentItem = located(parent).item;
+        if (parentItem) {
+            if (const DomItem childItem = locatedChild(parentItem, it.key()))
+                vCWarning(commentsLog) << "reached item" << childItem.canonicalPath().toString()
+                                       << "without locations";
+        }
     }
 }
 
@@ -390,7 +691,19 @@ void AstRangesVisitor::addSourceLocations(Node *n, SourceLocation sourceLocation
 
 bool AstRangesVisitor::preVisit(Node *n)
 {
-    if (!kindsToSkip().contains(n->kind)) {
+    // kindsToSkip() as a table indexed by kind, asked once per node.
+    static const std::array<bool, Node::Kind_TypeArgumentList + 1> skipped = [] {
+        std::array<bool, Node::Kind_TypeArgumentList + 1> res{};
+        for (int k : kindsToSkip()) {
+            if (k >= 0 && size_t(k) < res.size())
+                res[size_t(k)] = true;
+        }
+        return res;
+    }();
+    const int kind = n->kind;
+    const bool skip = kind >= 0 && size_t(kind) < skipped.size() ? skipped[size_t(kind)]
+                                                                 : kindsToSkip().contains(kind);
+    if (!skip) {
         const SourceLocation first = n->firstSourceLocation();
         const SourceLocation last = n->lastSourceLocation();
         addSourceLocations(n, first.begin(), vint64(last.offset) + last.length, CommentAnchor());
@@ -514,43 +827,64 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
     if (!rootNode || !engine || !astComments)
         return;
     const VStringView code = engine->code();
-    AstRangesVisitor ranges;
-    // Code has about one candidate for every few characters.
-    ranges.reserve(code.size() / 4);
     const DomItem root = m_item.item();
-    if (root)
-        ranges.addItemRanges(root, m_fileLocations);
-    ranges.addNodeRanges(rootNode);
-    ranges.finish();
-    vint64 lastPostCommentPostEnd = 0;
-    for (const SourceLocation &location : engine->comments()) {
+    const VList<SourceLocation> &comments = engine->comments();
+    struct Decision
+    {
         ElementRef element;
-        CommentLinker linker(code, element, lastPostCommentPostEnd, ranges, location);
-        linker.linkCommentWithElement();
-        Comment comment = linker.createComment();
-        if (!element) {
-            vCWarning(commentsLog)
-                << "Could not assign comment at" << location.offset << "adding before root node";
-            if (root && m_fileLocations) {
-                element =
-                    ElementRef{RegionRef{Path(), MainRegion},
-                               vint64(FileLocations::region(m_fileLocations, MainRegion).length)};
-            } else {
-                const SourceLocation first = rootNode->firstSourceLocation();
-                const SourceLocation last = rootNode->lastSourceLocation();
-                element = ElementRef{NodeRef{rootNode, CommentAnchor()},
-                                     vint64(last.offset) + last.length - first.offset};
-            }
-            comment = Comment(comment.rawComment(), comment.location(), comment.newlinesBefore(),
-                              CommentPlacement::Pre);
+        Comment comment;
+    };
+    std::vector<Decision> decisions;
+    decisions.reserve(size_t(comments.size()));
+    // First with the item ranges limited to the comments' surroundings; when
+    // that leaves a decision in doubt, again with all of them. Nothing is
+    // stored before the decisions stand.
+    for (const bool limited : {true, false}) {
+        AstRangesVisitor ranges;
+        // Code has about one syntax node candidate for every ten characters.
+        ranges.reserve(code.size() / 8);
+        ranges.addNodeRanges(rootNode);
+        if (limited)
+            ranges.limitTo(comments);
+        if (root)
+            ranges.addItemRanges(root, m_fileLocations);
+        ranges.finish();
+        decisions.clear();
+        vint64 lastPostCommentPostEnd = 0;
+        for (const SourceLocation &location : comments) {
+            ElementRef element;
+            CommentLinker linker(code, element, lastPostCommentPostEnd, ranges, location);
+            linker.linkCommentWithElement();
+            decisions.push_back(Decision{element, linker.createComment()});
         }
-        storeComment(element, comment, astComments, ranges);
+        if (ranges.isUncertain())
+            continue;
+        for (Decision &d : decisions) {
+            if (!d.element) {
+                vCWarning(commentsLog) << "Could not assign comment at"
+                                       << d.comment.location().offset << "adding before root node";
+                if (root && m_fileLocations) {
+                    d.element = ElementRef{
+                        RegionRef{-1, MainRegion},
+                        vint64(FileLocations::region(m_fileLocations, MainRegion).length)};
+                } else {
+                    const SourceLocation first = rootNode->firstSourceLocation();
+                    const SourceLocation last = rootNode->lastSourceLocation();
+                    d.element = ElementRef{NodeRef{rootNode, CommentAnchor()},
+                                           vint64(last.offset) + last.length - first.offset};
+                }
+                d.comment = Comment(d.comment.rawComment(), d.comment.location(),
+                                    d.comment.newlinesBefore(), CommentPlacement::Pre);
+            }
+            storeComment(d.element, d.comment, astComments, ranges);
+        }
+        return;
     }
 }
 
 void CommentCollector::storeComment(const ElementRef &element, const Comment &comment,
                                     const std::shared_ptr<AstComments> &astComments,
-                                    const AstRangesVisitor &ranges)
+                                    AstRangesVisitor &ranges)
 {
     if (const NodeRef *n = std::get_if<NodeRef>(&element.element)) {
         astComments->commentedElements()[AstCommentKey{n->node, n->anchor}].addComment(comment);
@@ -564,8 +898,8 @@ void CommentCollector::storeComment(const ElementRef &element, const Comment &co
         el = l.item;
         elementNode = l.node;
     } else {
-        el = m_item.item().path(r.path, &defaultErrorHandler);
-        elementNode = FileLocations::ensure(m_fileLocations, r.path);
+        el = m_item.item().path(Path(), &defaultErrorHandler);
+        elementNode = m_fileLocations;
     }
     RegionComments *regionComments = regionCommentsOf(el);
     if (!regionComments)

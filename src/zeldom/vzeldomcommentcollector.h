@@ -31,16 +31,13 @@ struct NodeRef
     CommentAnchor anchor;
 };
 
-// A token region of a DOM element: the element's path from the collector's
-// item and the region. A candidate recorded from the location tree names its
-// element by its entry in the visitor's table of located elements
-// (`located`), which keeps the element and its location node as they were
-// reached; -1: the element is the one at `path`.
+// A token region of a DOM element. The element is named by its entry in the
+// visitor's table of location nodes (`located`); -1: the collector's own item
+// and the root of its location tree.
 struct RegionRef
 {
-    Path path;
-    FileLocationRegion region = MainRegion;
     int located = -1;
+    FileLocationRegion region = MainRegion;
 };
 
 // A candidate for attaching comments, with the length of its text.
@@ -56,23 +53,46 @@ struct ElementRef
 };
 
 // Records where the candidates start and end: every node but lists and
-// declarative nodes, and the tokens that take comments of their own.
+// declarative nodes, the tokens that take comments of their own, and the
+// token regions of the DOM elements that keep region comments.
 //
-// The candidates are kept once, in recording order; `starts` and `ends` are
-// ordered tables of (offset, candidate index), made by finish() from the
-// recorded offsets. An offset keeps the first candidate recorded for it.
+// The candidates are kept once; `starts` and `ends` are ordered tables of
+// (offset, candidate index) packed into one key, made by finish(). Region
+// candidates come first, in the order of the walk of the location tree, then
+// the syntax nodes in the order of their visit, whichever was recorded first.
+// An offset keeps the first candidate (by index) that is eligible.
+//
+// Whether a token region of the location tree is eligible depends on the DOM
+// element it locates (its kind, whether it keeps region comments), and
+// resolving elements is costly. The location tree is therefore recorded
+// without them, and an element is resolved only when a comment looks at one
+// of its regions: the tables hold every region, and the lookups step over the
+// ones found ineligible.
+//
+// The syntax nodes are always eligible. Recorded first, they bound the part
+// of the source around each comment where the comment's neighbours can lie
+// (limitTo), and the walk of the location tree then skips the subtrees whose
+// full region lies outside all of them. Regions stored with no location (all
+// zero) are not covered by any full region: they sit at offset 0, so a lookup
+// that reaches offset 0 in a limited record is not trusted (isUncertain) and
+// the caller records everything instead.
 class AstRangesVisitor : public VisitAll
 {
 public:
-    using Range = std::pair<vint64, vint32>;
-    using Ranges = std::vector<Range>;
+    using Key = vuint64;
+    using Keys = std::vector<Key>;
+    // A position in `starts` or `ends`; npos: none.
+    using Pos = vsizetype;
+    static constexpr Pos npos = -1;
 
+    AstRangesVisitor();
     ~AstRangesVisitor() override;
 
     static const VSet<int> &kindsToSkip();
     // Regions whose comments belong elsewhere: the name of an import, the
     // braces of an object.
     static bool shouldSkipRegion(const DomItem &item, FileLocationRegion region);
+    static bool shouldSkipRegion(DomType kind, FileLocationRegion region);
 
     // The token regions of the item and of everything below it in its
     // location tree.
@@ -95,30 +115,87 @@ public:
     bool visit(AST::UiQualifiedId *el) override;
     using VisitAll::visit;
 
-    // Room for about that many candidates.
+    // Room for about that many syntax node candidates.
     void reserve(vsizetype candidates);
+    // Limits the item ranges recorded after this call to the parts of the
+    // source where neighbours of the comments can lie; the node ranges must
+    // be recorded.
+    void limitTo(const VList<SourceLocation> &comments);
+    // Whether a lookup may have missed a candidate that the limit left out.
+    bool isUncertain() const { return m_uncertain; }
     // Orders `starts` and `ends` once everything is recorded.
     void finish();
-    const ElementRef &candidate(const Range &r) const { return m_candidates[size_t(r.second)]; }
 
-    // An element reached while the item ranges were recorded, with its node
-    // of the location tree.
+    static vint64 offsetOf(Key k) { return vint64(k >> 32); }
+    static vint32 indexOf(Key k) { return vint32(k & 0xffffffffu); }
+    const ElementRef &candidate(Key k) const
+    {
+        const vint32 i = indexOf(k);
+        return isSyntaxNode(i) ? m_syntaxNodes.candidates[size_t(i - m_regionCount)]
+                               : m_regions.candidates[size_t(i)];
+    }
+
+    // An eligible entry of the first offset at or after the given one that
+    // has one, or the table's size.
+    Pos firstAtOrAfter(const Keys &table, vint64 offset);
+    // An eligible entry of the last offset before pos's that has one, or
+    // npos.
+    Pos previous(const Keys &table, Pos pos);
+    // The entry standing for the offset of the eligible entry at pos: the
+    // first eligible one recorded for it.
+    Pos representative(const Keys &table, Pos pos);
+    // Whether any candidate is eligible.
+    bool hasCandidates();
+
+    // A node of the location tree with the element it locates, resolved on
+    // first use.
     struct LocatedElement
     {
         DomItem item;
         FileLocations::Tree node;
     };
-    const LocatedElement &located(int index) const { return m_located[size_t(index)]; }
+    // The element and location node of a table entry (`located` of a
+    // RegionRef); null item when the element cannot be reached.
+    const LocatedElement &located(int index);
 
-    Ranges starts;
-    Ranges ends;
+    Keys starts;
+    Keys ends;
     bool inType = false;
 
 private:
+    struct LocationNode;
+    struct Recorded
+    {
+        std::vector<ElementRef> candidates;
+        Keys starts;
+        Keys ends;
+        bool sorted = false;
+    };
     void record(vint64 start, vint64 end, ElementRef &&ref);
+    static void sortKeys(Keys &keys, Keys &buffer, vint64 maxOffset);
+    static void sortRecorded(Recorded &r, vint64 maxOffset);
+    // Whether the region meets the limit's spans (always without a limit).
+    bool reaches(SourceLocation fullRegion) const;
+    bool isSyntaxNode(vint32 candidate) const { return candidate >= m_regionCount; }
+    Pos eligibleInRun(const Keys &table, Pos first, Pos end);
+    bool isEligible(vint32 candidate);
+    int resolve(int index);
 
-    std::vector<ElementRef> m_candidates;
+    Recorded m_regions;
+    Recorded m_syntaxNodes;
+    // Sorted, disjoint [first, second] spans of offsets that the item ranges
+    // are limited to; empty: no limit.
+    std::vector<std::pair<vint64, vint64>> m_spans;
+    bool m_limited = false;
+    bool m_uncertain = false;
+    // The regions' candidates come first in the tables' indexes.
+    vsizetype m_regionCount = 0;
+    // Per region candidate: 1 eligible, 0 not, -1 not decided yet.
+    std::vector<vint8> m_eligible;
+    std::vector<LocationNode> m_nodes;
     std::vector<LocatedElement> m_located;
+    vint64 m_maxOffset = 0;
+    int m_hasCandidates = -1;
 };
 
 // Attaches the comments of a syntax tree to its nodes and tokens. Every
@@ -140,8 +217,7 @@ public:
 
 private:
     void storeComment(const ElementRef &element, const Comment &comment,
-                      const std::shared_ptr<AstComments> &astComments,
-                      const AstRangesVisitor &ranges);
+                      const std::shared_ptr<AstComments> &astComments, AstRangesVisitor &ranges);
 
     MutableDomItem m_item;
     FileLocations::Tree m_fileLocations;

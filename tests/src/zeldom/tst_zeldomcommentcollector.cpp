@@ -1,0 +1,162 @@
+// Where the comment collection puts the comments of a document: each row is a
+// document and every comment it holds, listed with the element (and token
+// region) or syntax node it goes to, before or after it, and its raw text
+// (the comment with the white space around it that it keeps).
+
+#include "zeldom/vzeldomcomments.h"
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldommutableitem.h"
+#include "zeldom/vzeldomtop.h"
+
+#include "vyr/core/vobject.h"
+#include "vyr/core/vstring.h"
+#include "vyr/core/vstringlist.h"
+#include "vyr/test/vtest.h"
+#include "vyr/test/vtestmain.h"
+#include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsengine.h"
+
+#include <algorithm>
+#include <memory>
+
+using namespace VZelJS;
+using namespace VZelJS::Dom;
+using namespace Vyr::Literals;
+
+namespace {
+
+// The attachments of every comment of a document built with its comments:
+// "<element path> <region> pre|post <raw>" for region comments (the path
+// relative to the document, "file" for the document itself) and
+// "node '<source of the node>' pre|post <raw>" for comments of syntax nodes
+// as a whole ("token '<token>'" for those of one token). Sorted.
+VStringList attachments(const VString &code)
+{
+    auto env = std::make_shared<DomEnvironment>(VList<VString>(),
+                                                DomEnvironment::Option::SingleThreaded |
+                                                    DomEnvironment::Option::NoDependencies,
+                                                DomCreationOption::Plain);
+    auto file = std::make_shared<ZelFile>(u"/work/doc/Main.zel"_s, code);
+    env->addZelFile(file, AddOption::Overwrite);
+    const DomItem item = DomItem(env).copy(file);
+    env->populateFromZelFile(MutableDomItem(item));
+
+    VStringList res;
+    const VString marker = u".comments.regionComments[\""_s;
+    const VString rootPath = file->fileLocationsTree()->path().toString();
+    FileLocations::visitTree(file->fileLocationsTree(), [&](const Path &p,
+                                                            const FileLocations::Tree &) {
+        // Paths start with the document's own.
+        const VString path = p.toString().mid(rootPath.size());
+        const vsizetype at = path.indexOf(marker);
+        if (at < 0 || !(path.endsWith(u"]"_s) && path.count(u'[') == path.left(at).count(u'[') + 2))
+            return true;
+        const VString rest = path.mid(at + marker.size());
+        const vsizetype quote = rest.indexOf(u'"');
+        const VString region = rest.left(quote);
+        const bool post = rest.contains(u"postComments"_s);
+        const DomItem comment = item.path(Path::fromString(path));
+        const VString element = at == 0 ? u"file"_s : path.left(at);
+        res.append(element + u" "_s + region + (post ? u" post "_s : u" pre "_s) +
+                   comment.field(u"rawComment").value().toString());
+        return true;
+    });
+    const VString source = file->engine()->code().toString();
+    for (auto it = file->astComments()->commentedElements().cbegin();
+         it != file->astComments()->commentedElements().cend(); ++it) {
+        const AST::Node *n = it.key().node;
+        VString what;
+        if (it.key().anchor.value() < 0) {
+            const SourceLocation first = n->firstSourceLocation();
+            const SourceLocation last = n->lastSourceLocation();
+            what = u"node '"_s + source.mid(first.offset, last.end() - first.offset) + u"'"_s;
+        } else {
+            const vsizetype start = it.key().anchor.value();
+            vsizetype end = start;
+            while (end < source.size() && !source.at(end).isSpace())
+                ++end;
+            what = u"token '"_s + source.mid(start, end - start) + u"'"_s;
+        }
+        for (const Comment &c : it->preComments())
+            res.append(what + u" pre "_s + c.rawComment().toString());
+        for (const Comment &c : it->postComments())
+            res.append(what + u" post "_s + c.rawComment().toString());
+    }
+    std::sort(res.begin(), res.end());
+    return res;
+}
+
+const VString root = u".components[\"\"][0].objects[0]"_s;
+
+} // namespace
+
+class TestZelDomCommentCollector : public VObject
+{
+    V_OBJECT(TestZelDomCommentCollector, VObject)
+
+private:
+    void attach_data();
+    void attach();
+
+    V_META_BEGIN
+    V_SLOT(attach_data)
+    V_SLOT(attach)
+    V_META_END
+};
+
+void TestZelDomCommentCollector::attach_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VStringList>("expected");
+
+    // Code before the comment on its line: it follows what ends there; the
+    // document's own region ends with its last token.
+    VTest::newRow("after a binding, after the document")
+        << u"Item {\n    width: 1 // w\n}\n// end\n"_s
+        << VStringList({root + u".bindings[\"width\"][0] MainRegion post  // w\n"_s,
+                        u"file MainRegion post // end\n"_s});
+    // Only the brace before it, which takes no comments of an object: the
+    // comment goes before the first token that starts after it, the name of
+    // the binding (its identifier region leads its main region).
+    VTest::newRow("after the opening brace of a document starting at offset 0")
+        << u"Item { // c\n    width: 1\n}\n"_s
+        << VStringList({root + u".bindings[\"width\"][0] IdentifierRegion pre  // c\n    "_s});
+    // Inside a method body the statement after the comment takes it.
+    VTest::newRow("in a method body")
+        << u"Item {\n    function f() {\n        // inside\n        return 1\n    }\n}\n"_s
+        << VStringList({u"node 'return 1' pre         // inside\n        "_s});
+    // The name of an import takes no comments; the import as a whole ends
+    // with its version (three implicit imports come before it).
+    VTest::newRow("after an import")
+        << u"import Vyr.Controls 2.15 // after import\nItem {}\n"_s
+        << VStringList({u".imports[3] MainRegion post  // after import\n"_s});
+    // A blank line before the comment: before the next object's name; the
+    // last comment of an object follows its last child.
+    VTest::newRow("between children, after the last child")
+        << u"Item {\n    Rectangle {}\n\n    // before text\n    Text {}\n    // last\n}\n"_s
+        << VStringList({root + u".children[1] IdentifierRegion pre     // before text\n    "_s,
+                        root + u".children[1] MainRegion post     // last\n"_s});
+
+    // Far from the start of a long document, amid bindings with script code.
+    VString code = u"Item {\n"_s;
+    for (int i = 0; i < 40; ++i) {
+        if (i == 30)
+            code += u"    // row 30\n"_s;
+        code += u"    Rectangle { width: "_s + VString::number(i) + u" }\n"_s;
+    }
+    code += u"}\n"_s;
+    VTest::newRow("amid many objects")
+        << code
+        << VStringList({root + u".children[30] IdentifierRegion pre     // row 30\n    "_s});
+}
+
+void TestZelDomCommentCollector::attach()
+{
+    VFETCH(VString, code);
+    VFETCH(VStringList, expected);
+    VCOMPARE(attachments(code), expected);
+}
+
+VTEST_MAIN(TestZelDomCommentCollector)
