@@ -624,8 +624,8 @@ void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::T
     struct Frame
     {
         int index;
-        VMap<Path, FileLocations::Tree>::const_iterator next;
-        VMap<Path, FileLocations::Tree>::const_iterator end;
+        FileLocations::ChildMap::const_iterator next;
+        FileLocations::ChildMap::const_iterator end;
     };
     std::vector<Frame> stack;
     const auto enter = [this, &stack](FileLocations::Node *node, int parent) {
