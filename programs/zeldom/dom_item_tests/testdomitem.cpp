@@ -394,19 +394,24 @@ void TestDomItem::visitTreeFilter()
     VVERIFY(success);
 }
 
-DomItem statementsOfF(const DomItem &fileObject)
+DomItem methodBodyStatements(const DomItem &zelObject, VStringView method)
 {
-    return fileObject.field(u"components")
-        .key(VString())
-        .index(0)
-        .field(u"objects")
-        .index(0)
-        .field(u"methods")
-        .key(u"f")
+    return zelObject.field(u"methods")
+        .key(method)
         .index(0)
         .field(u"body")
         .field(u"scriptElement")
         .field(u"statements");
+}
+
+DomItem rootObjectOfFile(const DomItem &fileObject)
+{
+    return fileObject.field(u"components").key(VString()).index(0).field(u"objects").index(0);
+}
+
+DomItem statementsOfF(const DomItem &fileObject)
+{
+    return methodBodyStatements(rootObjectOfFile(fileObject), u"f");
 }
 
 } // namespace Dom

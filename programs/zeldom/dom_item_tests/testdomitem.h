@@ -25,8 +25,15 @@
 namespace VZelJS {
 namespace Dom {
 
-// The statements of the body of method f of a document's root object (the
-// first object of its main component), reached from the document's file.
+// The statements of the body of the first method called `method` of an object.
+DomItem methodBodyStatements(const DomItem &zelObject, VStringView method);
+
+// A document's root object (the first object of its main component), reached
+// from the document's file.
+DomItem rootObjectOfFile(const DomItem &fileObject);
+
+// The statements of the body of method f of a document's root object,
+// reached from the document's file.
 DomItem statementsOfF(const DomItem &fileObject);
 
 class DomUniverse;

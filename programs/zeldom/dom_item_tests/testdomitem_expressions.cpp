@@ -32,28 +32,6 @@ vint64 integerValueOf(const DomItem &item)
     return item.value().toInteger();
 }
 
-// The statement list of the body of the first method called name.
-DomItem bodyStatements(const DomItem &zelObject, VStringView name)
-{
-    return zelObject.field(u"methods")
-        .key(name)
-        .index(0)
-        .field(u"body")
-        .field(u"scriptElement")
-        .field(u"statements");
-}
-
-// The root object reached from its file, as the language server walks it.
-DomItem rootObjectByWalk(const DomItem &rootZelObject)
-{
-    return rootZelObject.fileObject(GoTo::Strict)
-        .field(u"components")
-        .key(VString())
-        .index(0)
-        .field(u"objects")
-        .index(0);
-}
-
 const char16_t *const firstStatementPath = u".methods[\"f\"][0].body.scriptElement.statements[0]";
 
 } // namespace
@@ -61,7 +39,7 @@ const char16_t *const firstStatementPath = u".methods[\"f\"][0].body.scriptEleme
 void TestDomItem::deconstruction()
 {
     const DomItem root = rootZelObjectFromFile(baseDir + u"/callExpressions.zel", importDirs);
-    const DomItem statements = bodyStatements(root, u"deconstruct");
+    const DomItem statements = methodBodyStatements(root, u"deconstruct");
 
     const DomItem statement = statements.index(0);
     VCOMPARE(statement.internalKind(), DomType::ScriptVariableDeclaration);
@@ -379,7 +357,9 @@ void TestDomItem::newExpression()
     const DomItem root = rootZelObjectFromFile(baseDir + u"/newExpressions.zel", importDirs);
     // new 4: no argument list, the operand under expression.
     const DomItem expression =
-        bodyStatements(rootObjectByWalk(root), u"f").index(0).field(u"expression");
+        methodBodyStatements(rootObjectOfFile(root.fileObject(GoTo::Strict)), u"f")
+            .index(0)
+            .field(u"expression");
     VVERIFY(expression);
     VCOMPARE(expression.internalKind(), DomType::ScriptNewExpression);
     const DomItem operand = expression.field(u"expression");
@@ -392,7 +372,9 @@ void TestDomItem::newMemberExpression()
     const DomItem root = rootZelObjectFromFile(baseDir + u"/newExpressions.zel", importDirs);
     // new Base("argument")
     const DomItem expression =
-        bodyStatements(rootObjectByWalk(root), u"g").index(0).field(u"expression");
+        methodBodyStatements(rootObjectOfFile(root.fileObject(GoTo::Strict)), u"g")
+            .index(0)
+            .field(u"expression");
     VVERIFY(expression);
     VCOMPARE(expression.internalKind(), DomType::ScriptNewMemberExpression);
     const DomItem base = expression.field(u"base");
@@ -482,7 +464,8 @@ void TestDomItem::fieldMemberExpression()
 void TestDomItem::thisExpression()
 {
     const DomItem root = rootZelObjectFromFile(baseDir + u"/thisExpressions.zel", importDirs);
-    const DomItem statements = bodyStatements(rootObjectByWalk(root), u"f");
+    const DomItem statements =
+        methodBodyStatements(rootObjectOfFile(root.fileObject(GoTo::Strict)), u"f");
 
     // let self = this
     const DomItem thisLiteral =
@@ -499,7 +482,8 @@ void TestDomItem::thisExpression()
 void TestDomItem::superLiteral()
 {
     const DomItem root = rootZelObjectFromFile(baseDir + u"/superLiteral.zel", importDirs);
-    const DomItem statements = bodyStatements(rootObjectByWalk(root), u"f");
+    const DomItem statements =
+        methodBodyStatements(rootObjectOfFile(root.fileObject(GoTo::Strict)), u"f");
 
     // super()
     const DomItem superCall = statements.index(0).field(u"callee");
@@ -522,7 +506,9 @@ void TestDomItem::metaProperty()
     const DomItem root = rootZelObjectFromFile(baseDir + u"/metaProperty.zel", importDirs);
     // if (new.target)
     const DomItem newTarget =
-        bodyStatements(rootObjectByWalk(root), u"f").index(0).field(u"condition");
+        methodBodyStatements(rootObjectOfFile(root.fileObject(GoTo::Strict)), u"f")
+            .index(0)
+            .field(u"condition");
     VVERIFY(newTarget);
     VCOMPARE(newTarget.internalKind(), DomType::ScriptBinaryExpression);
 }

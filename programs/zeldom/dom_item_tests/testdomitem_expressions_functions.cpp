@@ -21,23 +21,9 @@ namespace {
 // The root object of lambdas.zel, reached from its file.
 DomItem lambdasRootObject(const VString &baseDir, const VStringList &importDirs)
 {
-    return TestDomItem::rootZelObjectFromFile(baseDir + u"/lambdas.zel", importDirs)
-        .fileObject(GoTo::Strict)
-        .field(u"components")
-        .key(VString())
-        .index(0)
-        .field(u"objects")
-        .index(0);
-}
-
-DomItem methodStatements(const DomItem &rootObject, VStringView method)
-{
-    return rootObject.field(u"methods")
-        .key(method)
-        .index(0)
-        .field(u"body")
-        .field(u"scriptElement")
-        .field(u"statements");
+    return rootObjectOfFile(
+        TestDomItem::rootZelObjectFromFile(baseDir + u"/lambdas.zel", importDirs)
+            .fileObject(GoTo::Strict));
 }
 
 DomItem firstDeclarator(const DomItem &statement)
@@ -90,7 +76,7 @@ void TestDomItem::lambdas()
 {
     // let myLambda = function myLambda(a, b) { ... }
     const DomItem lambda = firstDeclarator(
-        methodStatements(lambdasRootObject(baseDir, importDirs), u"method").index(1));
+        methodBodyStatements(lambdasRootObject(baseDir, importDirs), u"method").index(1));
     checkFunction(lambda, u"myLambda", 2, {{0, u"a"}, {1, u"b"}});
     if (VTest::currentTestFailed())
         return;
@@ -101,7 +87,7 @@ void TestDomItem::arrow()
 {
     // let myArrow = (v, w) => { return v + w }: named after its variable.
     const DomItem arrowFunction = firstDeclarator(
-        methodStatements(lambdasRootObject(baseDir, importDirs), u"method").index(2));
+        methodBodyStatements(lambdasRootObject(baseDir, importDirs), u"method").index(2));
     checkFunction(arrowFunction, u"myArrow", 2, {{0, u"v"}, {1, u"w"}});
     if (VTest::currentTestFailed())
         return;
@@ -130,7 +116,8 @@ void TestDomItem::nestedFunction()
 {
     // A declaration statement gives the same kind as a function expression.
     const DomItem nested =
-        methodStatements(lambdasRootObject(baseDir, importDirs), u"testNestedFunctions").index(0);
+        methodBodyStatements(lambdasRootObject(baseDir, importDirs), u"testNestedFunctions")
+            .index(0);
     checkFunction(nested, u"nested", 3, {{0, u"tic"}, {2, u"toe"}});
     if (VTest::currentTestFailed())
         return;
@@ -141,7 +128,7 @@ void TestDomItem::generatorDeclaration()
 {
     // function* myGeneratorDeclaration(a, b) { yield 5; ... }
     const DomItem generator =
-        methodStatements(lambdasRootObject(baseDir, importDirs), u"generators").index(0);
+        methodBodyStatements(lambdasRootObject(baseDir, importDirs), u"generators").index(0);
     checkFunction(generator, u"myGeneratorDeclaration", 2, {{0, u"a"}, {1, u"b"}});
     if (VTest::currentTestFailed())
         return;
@@ -155,14 +142,14 @@ void TestDomItem::generatorExpression()
 {
     // let myGenerator = function*(tic, tac, toe) { ... }
     const DomItem generator = firstDeclarator(
-        methodStatements(lambdasRootObject(baseDir, importDirs), u"generators").index(1));
+        methodBodyStatements(lambdasRootObject(baseDir, importDirs), u"generators").index(1));
     checkFunction(generator, u"myGenerator", 3, {{0, u"tic"}, {2, u"toe"}});
 }
 
 void TestDomItem::generatorDeclarationInZelObject()
 {
     const DomItem statements =
-        methodStatements(lambdasRootObject(baseDir, importDirs), u"generatorInZelObject");
+        methodBodyStatements(lambdasRootObject(baseDir, importDirs), u"generatorInZelObject");
     const DomItem nested = statements.index(0);
     VVERIFY(nested);
     VCOMPARE(nested.internalKind(), DomType::ScriptFunctionExpression);
@@ -182,7 +169,8 @@ void TestDomItem::traditionalLambda()
 {
     // let lambda = (function(a) { ... }): the parentheses stay.
     const DomItem initializer = firstDeclarator(
-        methodStatements(lambdasRootObject(baseDir, importDirs), u"traditionalLambda").index(0));
+        methodBodyStatements(lambdasRootObject(baseDir, importDirs), u"traditionalLambda")
+            .index(0));
     VVERIFY(initializer);
     VCOMPARE(initializer.internalKind(), DomType::ScriptParenthesizedExpression);
     const DomItem lambda = initializer.field(u"expression");

@@ -444,11 +444,6 @@ bool sees(const DomItem &item, const char16_t *name)
     return scope && scope->jsIdentifier(VString(name)).has_value();
 }
 
-DomItem statementsOf(const DomItem &methods, VStringView name)
-{
-    return methods.key(name).index(0).field(u"body").field(u"scriptElement").field(u"statements");
-}
-
 } // namespace
 
 void TestDomItem::switchStatement()
@@ -456,7 +451,7 @@ void TestDomItem::switchStatement()
     const DomItem rootZelObject =
         rootZelObjectFromFile(baseDir + u"/switchStatement.zel", importDirs);
     VVERIFY(rootZelObject);
-    const DomItem statements = statementsOf(rootZelObject.field(u"methods"), u"switchStatement");
+    const DomItem statements = methodBodyStatements(rootZelObject, u"switchStatement");
     VVERIFY(statements);
     VCOMPARE(statements.index(0).internalKind(), DomType::ScriptVariableDeclaration);
     VCOMPARE(statements.index(1).internalKind(), DomType::ScriptVariableDeclaration);
@@ -528,7 +523,7 @@ void TestDomItem::iterationStatements()
     VVERIFY(methods);
 
     {
-        const DomItem whileStatements = statementsOf(methods, u"whileStatement");
+        const DomItem whileStatements = methodBodyStatements(rootZelObject, u"whileStatement");
         const DomItem whileTest = whileStatements.index(1);
         VVERIFY(whileTest);
         VCOMPARE(whileTest.internalKind(), DomType::ScriptWhileStatement);
@@ -562,7 +557,7 @@ void TestDomItem::iterationStatements()
     }
 
     {
-        const DomItem doWhileStatements = statementsOf(methods, u"doWhile");
+        const DomItem doWhileStatements = methodBodyStatements(rootZelObject, u"doWhile");
         const DomItem doWhile = doWhileStatements.index(1);
         VVERIFY(doWhile);
         VCOMPARE(doWhile.internalKind(), DomType::ScriptDoWhileStatement);
@@ -589,7 +584,7 @@ void TestDomItem::iterationStatements()
     }
 
     {
-        const DomItem statements = statementsOf(methods, u"forOf");
+        const DomItem statements = methodBodyStatements(rootZelObject, u"forOf");
         VVERIFY(statements);
         VCOMPARE(statements.index(0).internalKind(), DomType::ScriptVariableDeclaration);
         const DomItem outerForEach = statements.index(1);
@@ -649,7 +644,7 @@ void TestDomItem::iterationStatements()
     }
 
     {
-        const DomItem statements = statementsOf(methods, u"forIn");
+        const DomItem statements = methodBodyStatements(rootZelObject, u"forIn");
         VVERIFY(statements);
         VCOMPARE(statements.index(0).internalKind(), DomType::ScriptVariableDeclaration);
         const DomItem outerForEach = statements.index(1);
