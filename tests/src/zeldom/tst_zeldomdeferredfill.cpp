@@ -16,6 +16,8 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include "zeldomdocmessages.h"
+
 #include <memory>
 
 using namespace VZelJS;
@@ -36,19 +38,12 @@ struct Loaded
     // record of the document and of the document itself.
     VStringList messages() const
     {
-        VStringList res;
-        DomItem(env)
-            .copy(env->zelFileWithPath(docPath))
-            .iterateErrors(
-                [&res](const DomItem &, const ErrorMessage &m) {
-                    res.append(VString::number(m.location.startLine) + u':' +
-                               VString::number(m.location.startColumn) + u' ' +
-                               (m.level == ErrorLevel::Error ? u"Error "_s : u"Warning "_s) +
-                               m.message + (m.file == docPath ? u""_s : u" (in another file)"_s));
-                    return true;
-                },
-                true);
-        return res;
+        return ZelDomTest::documentMessages(env, file, [](const ErrorMessage &m) {
+            return VString::number(m.location.startLine) + u':' +
+                   VString::number(m.location.startColumn) + u' ' +
+                   (m.level == ErrorLevel::Error ? u"Error "_s : u"Warning "_s) + m.message +
+                   (m.file == docPath ? u""_s : u" (in another file)"_s);
+        });
     }
 };
 

@@ -14,20 +14,29 @@
 
 namespace ZelDomTest {
 
-inline VStringList documentMessages(const std::shared_ptr<VZelJS::Dom::DomEnvironment> &env,
-                                    const std::shared_ptr<VZelJS::Dom::ZelFile> &file)
+// One text per message, as `format` writes it (by default the message alone).
+template<class Format>
+VStringList documentMessages(const std::shared_ptr<VZelJS::Dom::DomEnvironment> &env,
+                             const std::shared_ptr<VZelJS::Dom::ZelFile> &file, Format format)
 {
     using namespace VZelJS::Dom;
     VStringList res;
     DomItem(env)
         .copy(env->zelFileWithPath(file->canonicalFilePath()))
         .iterateErrors(
-            [&res](const DomItem &, const ErrorMessage &m) {
-                res.append(m.message);
+            [&res, &format](const DomItem &, const ErrorMessage &m) {
+                res.append(format(m));
                 return true;
             },
             true);
     return res;
+}
+
+inline VStringList documentMessages(const std::shared_ptr<VZelJS::Dom::DomEnvironment> &env,
+                                    const std::shared_ptr<VZelJS::Dom::ZelFile> &file)
+{
+    return documentMessages(env, file,
+                            [](const VZelJS::Dom::ErrorMessage &m) { return m.message; });
 }
 
 } // namespace ZelDomTest
