@@ -241,8 +241,7 @@ void TestJson::membersInKeyOrder()
 
     // Every member is found again, by each kind of key, and so is the text
     // read back.
-    const VJsonObject parsed =
-        VJsonDocument::fromJson(VByteArray(text.data(), vsizetype(text.size()))).object();
+    const VJsonObject parsed = VJsonDocument::fromJson(VByteArray::fromStdString(text)).object();
     VCOMPARE(parsed, o);
     // Read in insertion order, the members come out in key order as well.
     std::string unordered = "{";
@@ -251,8 +250,7 @@ void TestJson::membersInKeyOrder()
         unordered += insertionOrder[i] + "\":" + std::to_string(i + 1);
     }
     unordered += "}";
-    const VJsonObject read =
-        VJsonDocument::fromJson(VByteArray(unordered.data(), vsizetype(unordered.size()))).object();
+    const VJsonObject read = VJsonDocument::fromJson(VByteArray::fromStdString(unordered)).object();
     VCOMPARE(read.keys(), expectedKeys);
     VCOMPARE(read, o);
     for (const std::string &k : keyOrder) {
@@ -716,8 +714,7 @@ void TestJson::manyDistinctTexts()
         for (int i = 0; i < 6000; ++i) {
             const std::string tag = std::to_string(t) + "-" + std::to_string(i);
             const std::string text = "{\"name-" + tag + "\":\"value-" + tag + "\"}";
-            const VJsonObject o =
-                VJsonDocument::fromJson(VByteArray(text.data(), vsizetype(text.size()))).object();
+            const VJsonObject o = VJsonDocument::fromJson(VByteArray::fromStdString(text)).object();
             const std::string key = "name-" + tag;
             if (o.size() == 1 && o.value(key.c_str()).toString().toStdString() == "value-" + tag)
                 ++good[size_t(t)];

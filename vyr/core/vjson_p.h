@@ -71,23 +71,18 @@ inline void derefBlock(Block *b) noexcept
 
 template<class D> inline void ref(D *d) noexcept
 {
-    if (!d)
-        return;
-    if (d->block)
+    if (d && d->block)
         refBlock(d->block);
     else
-        d->ref.fetch_add(1, std::memory_order_relaxed);
+        VyrPrivate::Node::ref(d);
 }
 
 template<class D> inline void deref(D *d) noexcept
 {
-    if (!d)
-        return;
-    if (d->block)
+    if (d && d->block)
         derefBlock(d->block);
-    else if (d->ref.load(std::memory_order_acquire) == 1 ||
-             d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete d;
+    else
+        VyrPrivate::Node::deref(d);
 }
 
 // Makes `d` a node of this holder's own, ready to be changed: a new empty one

@@ -19,12 +19,8 @@ public:
     Items(const Items &other) : Items() { append(other.data(), other.size()); }
     Items &operator=(const Items &other)
     {
-        if (this != &other) {
-            Items copy(other);
-            std::swap(p, copy.p);
-            std::swap(n, copy.n);
-            std::swap(cap, copy.cap);
-        }
+        if (this != &other)
+            *this = Items(other);
         return *this;
     }
     Items(Items &&other) noexcept
@@ -57,7 +53,6 @@ public:
 
     size_t size() const noexcept { return n; }
     bool empty() const noexcept { return n == 0; }
-    size_t capacity() const noexcept { return cap; }
     T *data() noexcept { return p; }
     const T *data() const noexcept { return p; }
     T *begin() noexcept { return p; }
@@ -83,7 +78,6 @@ public:
         }
         return *new (p + n++) T(std::forward<Args>(args)...);
     }
-    void push_back(const T &v) { emplace_back(v); }
     void push_back(T &&v) { emplace_back(std::move(v)); }
     // Inserts `v` before index `i` (at most size()).
     T &insert(size_t i, T &&v)
@@ -104,7 +98,6 @@ public:
             p[out++] = std::move(p[k]);
         destroy(out);
     }
-    void clear() noexcept { destroy(0); }
 
 private:
     void destroy(size_t from) noexcept

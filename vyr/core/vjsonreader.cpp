@@ -32,7 +32,6 @@
 #include <system_error>
 #include <type_traits>
 #include <unordered_map>
-#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -206,7 +205,6 @@ public:
         return fill(slot, bytes, n, w);
     }
 
-private:
 public:
     // Whether a text of this cache may be one that is not kept for the life
     // of the process (and so must be released).

@@ -23,17 +23,11 @@ template<class D> inline void ref(D *d) noexcept
 
 // The only holder (a count of 1) frees the node without the atomic
 // decrement: nobody else can take a reference to a node nobody else holds.
-// A node type may recycle its nodes (a static `recycle(D *)` that takes over
-// the last reference) instead of having them deleted.
 template<class D> inline void deref(D *d) noexcept
 {
     if (d && (d->ref.load(std::memory_order_acquire) == 1 ||
-              d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)) {
-        if constexpr (requires { D::recycle(d); })
-            D::recycle(d);
-        else
-            delete d;
-    }
+              d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1))
+        delete d;
 }
 
 // Makes `d` a node of this holder's own, ready to be changed: a new empty one
