@@ -225,11 +225,7 @@ void MethodInfo::updatePathFromOwner(const Path &newPath)
 {
     AttributeInfo::updatePathFromOwner(newPath);
     // Parameters hold no path; their annotations do.
-    if (parameters.isEmpty())
-        return;
-    const Path paramsPath = newPath.withField(u"parameters");
-    for (vsizetype i = 0; i < parameters.size(); ++i)
-        parameters[i].updatePathFromOwner(paramsPath.withIndex(i));
+    updatePathFromOwnerQList(parameters, newPath, u"parameters");
 }
 
 VString MethodInfo::preCode(const DomItem &self) const

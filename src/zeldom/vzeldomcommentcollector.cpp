@@ -88,13 +88,7 @@ bool showsRegionComments(const DomItem &item)
 // when the element keeps none, or shows only a copy of them.
 RegionComments *regionCommentsOf(const DomItem &element)
 {
-    const DomItem comments = element.field(u"comments");
-    if (comments.internalKind() != RegionComments::kindValue)
-        return nullptr;
-    const SimpleObjectWrap *w = std::get_if<SimpleObjectWrap>(&comments.itemElement());
-    if (!w || (int(w->base()->options()) & int(SimpleWrapOption::ValueType)))
-        return nullptr;
-    return const_cast<RegionComments *>(w->base()->as<RegionComments>());
+    return MutableDomItem::mutableAs<RegionComments>(element.field(u"comments"));
 }
 
 // Decides the element and placement of one comment.
@@ -553,21 +547,24 @@ AstRangesVisitor::Pos AstRangesVisitor::firstAtOrAfter(const Keys &table, vint64
     return size;
 }
 
+AstRangesVisitor::Pos AstRangesVisitor::runStart(const Keys &table, Pos pos)
+{
+    const vint64 offset = offsetOf(table[size_t(pos)]);
+    while (pos > 0 && offsetOf(table[size_t(pos - 1)]) == offset)
+        --pos;
+    return pos;
+}
+
 AstRangesVisitor::Pos AstRangesVisitor::previous(const Keys &table, Pos pos)
 {
     // From the start of pos's run: the entries of that run before the one
     // standing for it are not eligible.
     Pos end = std::min(pos, Pos(table.size()));
-    if (end < Pos(table.size())) {
-        const vint64 offset = offsetOf(table[size_t(end)]);
-        while (end > 0 && offsetOf(table[size_t(end - 1)]) == offset)
-            --end;
-    }
+    if (end < Pos(table.size()))
+        end = runStart(table, end);
     while (end > 0) {
-        const vint64 runOffset = offsetOf(table[size_t(end - 1)]);
-        Pos first = end - 1;
-        while (first > 0 && offsetOf(table[size_t(first - 1)]) == runOffset)
-            --first;
+        const Pos first = runStart(table, end - 1);
+        const vint64 runOffset = offsetOf(table[size_t(first)]);
         const Pos found = eligibleInRun(table, first, end);
         if (found != npos) {
             if (runOffset == 0)
@@ -582,11 +579,7 @@ AstRangesVisitor::Pos AstRangesVisitor::previous(const Keys &table, Pos pos)
 
 AstRangesVisitor::Pos AstRangesVisitor::representative(const Keys &table, Pos pos)
 {
-    const vint64 offset = offsetOf(table[size_t(pos)]);
-    Pos first = pos;
-    while (first > 0 && offsetOf(table[size_t(first - 1)]) == offset)
-        --first;
-    for (Pos p = first; p < pos; ++p) {
+    for (Pos p = runStart(table, pos); p < pos; ++p) {
         if (isEligible(indexOf(table[size_t(p)])))
             return p;
     }
@@ -596,15 +589,10 @@ AstRangesVisitor::Pos AstRangesVisitor::representative(const Keys &table, Pos po
 bool AstRangesVisitor::hasCandidates()
 {
     if (m_hasCandidates < 0) {
-        m_hasCandidates = m_syntaxNodes.candidates.empty() ? 0 : 1;
-        for (const Key k : starts) {
-            if (m_hasCandidates == 1)
-                break;
-            if (isEligible(indexOf(k))) {
-                m_hasCandidates = 1;
-                break;
-            }
-        }
+        const bool any = !m_syntaxNodes.candidates.empty() ||
+                         std::any_of(starts.begin(), starts.end(),
+                                     [this](Key k) { return isEligible(indexOf(k)); });
+        m_hasCandidates = any ? 1 : 0;
     }
     if (m_hasCandidates == 0)
         m_uncertain = m_uncertain || m_limited;
@@ -865,7 +853,7 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
                                        << d.comment.location().offset << "adding before root node";
                 if (root && m_fileLocations) {
                     d.element = ElementRef{
-                        RegionRef{-1, MainRegion},
+                        RegionRef{0, MainRegion},
                         vint64(FileLocations::region(m_fileLocations, MainRegion).length)};
                 } else {
                     const SourceLocation first = rootNode->firstSourceLocation();
@@ -891,24 +879,15 @@ void CommentCollector::storeComment(const ElementRef &element, const Comment &co
         return;
     }
     const RegionRef &r = std::get<RegionRef>(element.element);
-    DomItem el;
-    FileLocations::Tree elementNode;
-    if (r.located >= 0) {
-        const AstRangesVisitor::LocatedElement &l = ranges.located(r.located);
-        el = l.item;
-        elementNode = l.node;
-    } else {
-        el = m_item.item().path(Path(), &defaultErrorHandler);
-        elementNode = m_fileLocations;
-    }
-    RegionComments *regionComments = regionCommentsOf(el);
+    const AstRangesVisitor::LocatedElement &l = ranges.located(r.located);
+    RegionComments *regionComments = regionCommentsOf(l.item);
     if (!regionComments)
         return; // the element keeps no region comments: the comment is dropped
     const Path added = comment.placement() == CommentPlacement::Post
                            ? regionComments->addPostComment(comment, r.region)
                            : regionComments->addPreComment(comment, r.region);
     const FileLocations::Tree commentNode =
-        FileLocations::ensure(elementNode, Path::fromField(u"comments").withPath(added));
+        FileLocations::ensure(l.node, Path::fromField(u"comments").withPath(added));
     FileLocations::addRegion(commentNode, MainRegion,
                              CommentInfo(comment.rawComment(), comment.location()).location);
 }

@@ -32,7 +32,7 @@ struct NodeRef
 };
 
 // A token region of a DOM element. The element is named by its entry in the
-// visitor's table of location nodes (`located`); -1: the collector's own item
+// visitor's table of location nodes (`located`); 0: the collector's own item
 // and the root of its location tree.
 struct RegionRef
 {
@@ -177,6 +177,8 @@ private:
     // Whether the region meets the limit's spans (always without a limit).
     bool reaches(SourceLocation fullRegion) const;
     bool isSyntaxNode(vint32 candidate) const { return candidate >= m_regionCount; }
+    // The first entry of the run (the entries of one offset) holding pos.
+    static Pos runStart(const Keys &table, Pos pos);
     Pos eligibleInRun(const Keys &table, Pos first, Pos end);
     bool isEligible(vint32 candidate);
     int resolve(int index);

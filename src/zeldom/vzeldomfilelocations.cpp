@@ -7,6 +7,8 @@
 #include "vyr/core/vstringlist.h"
 #include "vyr/zel/vzeljsast.h"
 
+#include <algorithm>
+
 namespace VZelJS {
 namespace Dom {
 
@@ -106,16 +108,12 @@ std::pair<vsizetype, bool> ChildMap::lowerBound(const PathEls::PathComponent &c)
         if (last == 0)
             return {n - 1, true};
     }
-    vsizetype lo = 0;
-    vsizetype hi = n > 0 ? n - 1 : 0;
-    while (lo < hi) {
-        const vsizetype mid = lo + (hi - lo) / 2;
-        if (m_entries[size_t(mid)]->cmpKey(c) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return {lo, lo < n && m_entries[size_t(lo)]->cmpKey(c) == 0};
+    if (n == 0)
+        return {0, false};
+    // The last one is known not to be smaller.
+    const auto it = std::partition_point(m_entries.begin(), m_entries.begin() + (n - 1),
+                                         [&c](const Tree &t) { return t->cmpKey(c) < 0; });
+    return {vsizetype(it - m_entries.begin()), (*it)->cmpKey(c) == 0};
 }
 
 std::pair<vsizetype, bool> ChildMap::lowerBound(const Path &key) const
@@ -166,16 +164,13 @@ int Node::cmpKey(const PathEls::PathComponent &c) const
     // made from (a path that extends the one that made the node), fields
     // named by the same text, and indexes. PathComponent::cmp decides the
     // rest.
-    const PathEls::Field *f1 = m_head->asField();
-    const PathEls::Field *f2 = c.asField();
-    const PathEls::Index *i1 = m_head->asIndex();
-    const PathEls::Index *i2 = c.asIndex();
     if (m_head == &c)
         r = 0;
-    else if (f1 && f2 && f1->fieldName.data() == f2->fieldName.data() &&
+    else if (const PathEls::Field *f1 = m_head->asField(), *f2 = c.asField();
+             f1 && f2 && f1->fieldName.data() == f2->fieldName.data() &&
              f1->fieldName.size() == f2->fieldName.size())
         r = 0;
-    else if (i1 && i2)
+    else if (const PathEls::Index *i1 = m_head->asIndex(), *i2 = c.asIndex(); i1 && i2)
         r = i1->value < i2->value ? -1 : (i2->value < i1->value ? 1 : 0);
     else
         r = PathEls::PathComponent::cmp(*m_head, c);

@@ -23,10 +23,6 @@ public:
     // zelFile is the document being built, seen from its environment.
     explicit ImportRequests(const MutableDomItem &zelFile);
 
-    // Whether anything is loaded: the document lives in an environment
-    // without NoDependencies.
-    bool active() const { return bool(m_env); }
-
     // The folder of the document (mapped to the build folder under semantic
     // analysis) and its "zeldir" when the folder holds one.
     void requestOwnFolder(const VString &canonicalFilePath) const;

@@ -71,9 +71,9 @@ public:
     // an object wrapper that refers to the element inside the owner); null
     // when the item is of another kind. Valid until the owner's containers
     // change.
-    template<class T> T *mutableAs() const
+    template<class T> T *mutableAs() const { return mutableAs<T>(item()); }
+    template<class T> static T *mutableAs(const DomItem &it)
     {
-        const DomItem it = item();
         if (it.internalKind() != T::kindValue)
             return nullptr;
         if constexpr (std::is_base_of_v<DomBase, T>) {

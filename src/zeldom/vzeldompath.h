@@ -56,19 +56,13 @@ public:
     }
 
     vsizetype size() const noexcept { return m_count; }
-    vsizetype count() const noexcept { return m_count; }
-    bool isEmpty() const noexcept { return m_count == 0; }
     const PathComponent *constData() const noexcept
     {
         return m_more.empty() ? &m_one : m_more.data();
     }
     const PathComponent &at(vsizetype i) const { return constData()[i]; }
-    const PathComponent &operator[](vsizetype i) const { return at(i); }
-    const PathComponent &constLast() const { return at(m_count - 1); }
     const PathComponent *begin() const noexcept { return constData(); }
     const PathComponent *end() const noexcept { return constData() + m_count; }
-    const PathComponent *cbegin() const noexcept { return begin(); }
-    const PathComponent *cend() const noexcept { return end(); }
 
     void reserve(vsizetype n)
     {

@@ -26,15 +26,7 @@ using ScriptElements::ScriptList;
 
 VString typeToString(const AST::Type *type)
 {
-    if (!type)
-        return VString();
-    VString res = toString(type->typeId);
-    if (type->typeArgument) {
-        res.append(VChar(u'<'));
-        res.append(toString(type->typeArgument));
-        res.append(VChar(u'>'));
-    }
-    return res;
+    return type ? type->toString() : VString();
 }
 
 // The walk of the framework goes along the chunks of a template and leaves
