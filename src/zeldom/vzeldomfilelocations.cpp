@@ -140,17 +140,28 @@ Tree ChildMap::value(const Path &key) const
 
 // ---- Node
 
+Node::Ptr Node::make(BlockPool *pool, const Tree &parent, const Path &p,
+                     const PathEls::PathComponent *head)
+{
+    return std::allocate_shared<Node>(BlockPoolAllocator<Node>(pool), Key(), pool, parent, p, head);
+}
+
 Node::Ptr Node::instantiate(const Tree &parent, const Path &p)
 {
+    // A root starts the pool of its tree; other nodes join their parent's.
+    BlockPool *pool = parent ? parent->m_pool : BlockPool::create();
+    Ptr node = make(pool, parent, p, nullptr);
+    if (!parent)
+        pool->deref();
     // The head is taken from the node's own copy of p: both share storage.
-    Ptr node = std::make_shared<Node>(Key(), parent, p, nullptr);
     node->m_head = headOf(node->m_path);
     return node;
 }
 
-Node::Node(Key, const Node &o)
+Node::Node(Key, BlockPool *pool, const Node &o)
     : OwningItem(o), std::enable_shared_from_this<Node>(), m_path(o.m_path), m_head(o.m_head),
-      m_parent(o.m_parent), m_parentNode(o.m_parentNode), m_subItems(o.m_subItems), m_info(o.m_info)
+      m_parent(o.m_parent), m_parentNode(o.m_parentNode), m_subItems(o.m_subItems),
+      m_info(o.m_info), m_pool(pool)
 {}
 
 int Node::cmpKey(const PathEls::PathComponent &c) const
@@ -224,7 +235,12 @@ bool Node::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) con
 
 std::shared_ptr<OwningItem> Node::doCopy(const DomItem &) const
 {
-    return std::make_shared<Node>(Key(), *this);
+    // The copy starts a pool of its own: copying only reads this tree, and
+    // readers on other threads must not cut memory from its pool.
+    BlockPool *pool = BlockPool::create();
+    Ptr copy = std::allocate_shared<Node>(BlockPoolAllocator<Node>(pool), Key(), pool, *this);
+    pool->deref();
+    return copy;
 }
 
 const Node::Ptr &Node::childAt(const Ptr &self, const PathEls::PathComponent &c, const Path &path,
@@ -235,7 +251,7 @@ const Node::Ptr &Node::childAt(const Ptr &self, const PathEls::PathComponent &c,
     if (found)
         return nodes[size_t(pos)];
     // c lives in the storage of path, which the child keeps through its own.
-    return nodes.insert(size_t(pos), std::make_shared<Node>(Key(), self, path.mid(index, 1), &c));
+    return nodes.insert(size_t(pos), make(m_pool, self, path.mid(index, 1), &c));
 }
 
 Node::Ptr Node::insertOrReturnChildAt(const Path &path)

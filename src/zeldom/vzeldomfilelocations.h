@@ -17,6 +17,7 @@
 //   if (FileLocations::Tree t = FileLocations::treeOf(item))
 //       loc = FileLocations::region(t, MainRegion);
 
+#include "zeldom/vzeldomblockpool.h"
 #include "zeldom/vzeldomconstants.h"
 #include "zeldom/vzeldomowningitem.h"
 #include "zeldom/vzeldompath.h"
@@ -253,12 +254,16 @@ private:
     friend Tree ensure(const Tree &base, const Path &basePath);
     friend void addRegion(const Tree &fLoc, FileLocationRegion region, SourceLocation loc);
 
-    // Lets instantiate build nodes with std::make_shared (object and count in
-    // one allocation) while nobody else calls the constructor.
+    // Lets the node factories build nodes with std::allocate_shared (object
+    // and count in one allocation) while nobody else calls the constructor.
     struct Key
     {
         explicit Key() = default;
     };
+
+    // A node made in `pool`, which it keeps alive.
+    static Ptr make(BlockPool *pool, const Tree &parent, const Path &p,
+                    const PathEls::PathComponent *head);
 
     // The child of `self` (this node's owning pointer) stored under the
     // one-component path of `c`, component `index` of `path`; made when
@@ -274,10 +279,12 @@ private:
 public:
     // `head` is the first component of `p` (null for the empty path): it
     // lives in the storage p keeps alive.
-    Node(Key, const Tree &parent, const Path &p, const PathEls::PathComponent *head)
-        : OwningItem(0), m_path(p), m_head(head), m_parent(parent), m_parentNode(parent.get())
+    Node(Key, BlockPool *pool, const Tree &parent, const Path &p,
+         const PathEls::PathComponent *head)
+        : OwningItem(0), m_path(p), m_head(head), m_parent(parent), m_parentNode(parent.get()),
+          m_pool(pool)
     {}
-    Node(Key, const Node &o);
+    Node(Key, BlockPool *pool, const Node &o);
     Node(const Node &) = delete;
     Node &operator=(const Node &) = delete;
 
@@ -290,6 +297,9 @@ private:
     Node *m_parentNode;
     ChildMap m_subItems;
     Info m_info;
+    // The pool this node was made in; the nodes made below it come from the
+    // same one. Every node of a tree keeps the tree's pool alive.
+    BlockPool *m_pool;
 };
 
 inline const Path &ChildEntryAccess::key(const Tree &child)

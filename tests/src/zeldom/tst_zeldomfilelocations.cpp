@@ -75,6 +75,7 @@ private:
     void widening();
     void firstLocationOfFreshNode();
     void widenStopsAtDeadParent();
+    void nodesOutliveTheirRoot();
     void visit();
     void canonicalPath();
     void combine_data();
@@ -97,6 +98,7 @@ private:
     V_SLOT(widening)
     V_SLOT(firstLocationOfFreshNode)
     V_SLOT(widenStopsAtDeadParent)
+    V_SLOT(nodesOutliveTheirRoot)
     V_SLOT(visit)
     V_SLOT(canonicalPath)
     V_SLOT(combine_data)
@@ -369,6 +371,45 @@ void TestZelDomFileLocations::widenStopsAtDeadParent()
     addRegion(child, IdentifierRegion, SourceLocation(1, 2, 1, 2));
     VCOMPARE(fullRegionOf(child), SourceLocation(1, 2, 1, 2));
     VCOMPARE(canonicalPathForTesting(child), u".c"_s);
+}
+
+void TestZelDomFileLocations::nodesOutliveTheirRoot()
+{
+    // Nodes handed out keep working, and keep growing, after the root and
+    // all other nodes of their tree are gone; a copy outlives its original.
+    Tree deep;
+    std::shared_ptr<OwningItem> copied;
+    {
+        const Tree root = createTree(Path::fromField(u"r"));
+        // Enough nodes that the tree's memory spans many blocks.
+        for (int i = 0; i < 500; ++i) {
+            const Tree n = ensure(root, Path::fromField(u"list").withIndex(i).withField(u"v"));
+            addRegion(n, IdentifierRegion, SourceLocation(vuint32(i), 1, 1, vuint32(i + 1)));
+        }
+        deep = ensure(root, Path::fromField(u"list").withIndex(250).withField(u"v"));
+        const Tree other = find(root, Path::fromField(u"list").withIndex(499));
+        copied = other->doCopy(itemOnNode(other));
+    }
+    VVERIFY(!deep->parent());
+    VCOMPARE(region(deep, IdentifierRegion), SourceLocation(250, 1, 1, 251));
+    VCOMPARE(fullRegionOf(deep), SourceLocation(250, 1, 1, 251));
+    VCOMPARE(canonicalPathForTesting(deep), u".v"_s);
+    for (int i = 0; i < 300; ++i)
+        addRegion(ensure(deep, Path::fromField(u"w").withIndex(i)), MainRegion,
+                  SourceLocation(vuint32(1000 + i), 2, 3, 1));
+    VCOMPARE(deep->subItems().value(Path::fromField(u"w"))->subItems().size(), 300);
+    VCOMPARE(fullRegionOf(deep), SourceLocation(250, 1051, 1, 251));
+    deep.reset();
+
+    const Tree copy = std::dynamic_pointer_cast<Node>(copied);
+    VVERIFY(copy);
+    VVERIFY(!copy->parent());
+    const Tree v = copy->subItems().value(Path::fromField(u"v"));
+    VVERIFY(v);
+    VCOMPARE(region(v, IdentifierRegion), SourceLocation(499, 1, 1, 500));
+    const Tree added = ensure(copy, Path::fromField(u"x"));
+    addRegion(added, IdentifierRegion, SourceLocation(600, 4, 2, 2));
+    VCOMPARE(fullRegionOf(copy), SourceLocation(499, 105, 1, 500));
 }
 
 void TestZelDomFileLocations::visit()
