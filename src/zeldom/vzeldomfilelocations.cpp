@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <time.h>
+
 namespace VZelJS {
 namespace Dom {
 
@@ -51,6 +53,21 @@ namespace {
 const PathEls::PathComponent *headOf(const Path &p)
 {
     return p ? &p.component(0) : nullptr;
+}
+
+// The current UTC time for a new node. A document's build makes nodes by the
+// ten thousand, so this reads the system's coarse real-time clock where there
+// is one: a fraction of the cost of the precise clock, behind it by less than
+// one clock tick (a few milliseconds).
+VDateTime nodeCreationTime()
+{
+#ifdef CLOCK_REALTIME_COARSE
+    timespec ts;
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &ts) == 0)
+        return VDateTime::fromMSecsSinceEpoch(vint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000,
+                                              Vyr::UTC);
+#endif
+    return VDateTime::currentDateTimeUtc();
 }
 
 } // namespace
@@ -157,6 +174,17 @@ Node::Ptr Node::instantiate(const Tree &parent, const Path &p)
     node->m_head = headOf(node->m_path);
     return node;
 }
+
+Node::Node(Key, BlockPool *pool, const Tree &parent, const Path &p,
+           const PathEls::PathComponent *head)
+    : Node(pool, parent, p, head, nodeCreationTime())
+{}
+
+Node::Node(BlockPool *pool, const Tree &parent, const Path &p, const PathEls::PathComponent *head,
+           const VDateTime &createdAt)
+    : OwningItem(0, createdAt, createdAt), m_path(p), m_head(head), m_parent(parent),
+      m_parentNode(parent.get()), m_pool(pool)
+{}
 
 Node::Node(Key, BlockPool *pool, const Node &o)
     : OwningItem(o), std::enable_shared_from_this<Node>(), m_path(o.m_path), m_head(o.m_head),

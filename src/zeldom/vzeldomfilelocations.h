@@ -280,15 +280,16 @@ public:
     // `head` is the first component of `p` (null for the empty path): it
     // lives in the storage p keeps alive.
     Node(Key, BlockPool *pool, const Tree &parent, const Path &p,
-         const PathEls::PathComponent *head)
-        : OwningItem(0), m_path(p), m_head(head), m_parent(parent), m_parentNode(parent.get()),
-          m_pool(pool)
-    {}
+         const PathEls::PathComponent *head);
     Node(Key, BlockPool *pool, const Node &o);
     Node(const Node &) = delete;
     Node &operator=(const Node &) = delete;
 
 private:
+    // Created and last updated at `createdAt`.
+    Node(BlockPool *pool, const Tree &parent, const Path &p, const PathEls::PathComponent *head,
+         const VDateTime &createdAt);
+
     Path m_path;
     const PathEls::PathComponent *m_head;
     std::weak_ptr<Node> m_parent;

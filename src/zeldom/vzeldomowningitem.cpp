@@ -33,6 +33,12 @@ OwningItem::OwningItem(int derivedFrom, const VDateTime &lastDataUpdateAt)
       m_frozenAt(epochUtc())
 {}
 
+OwningItem::OwningItem(int derivedFrom, const VDateTime &createdAt,
+                       const VDateTime &lastDataUpdateAt)
+    : m_derivedFrom(derivedFrom), m_revision(nextRevision()), m_createdAt(createdAt),
+      m_lastDataUpdateAt(lastDataUpdateAt), m_frozenAt(epochUtc())
+{}
+
 OwningItem::OwningItem(const OwningItem &o)
     : DomBase(o), m_derivedFrom(o.revision()), m_revision(nextRevision()),
       m_createdAt(VDateTime::currentDateTimeUtc()), m_lastDataUpdateAt(o.lastDataUpdateAt()),

@@ -67,6 +67,10 @@ public:
 protected:
     explicit OwningItem(int derivedFrom = 0);
     OwningItem(int derivedFrom, const VDateTime &lastDataUpdateAt);
+    // For owners that read the current time themselves (a cheaper clock where
+    // they are made in large numbers): created and last updated at the times
+    // given.
+    OwningItem(int derivedFrom, const VDateTime &createdAt, const VDateTime &lastDataUpdateAt);
     // Copies the data of another owner under its lock; the copy gets a new
     // revision and creation time, and remembers the source's revision.
     OwningItem(const OwningItem &o);

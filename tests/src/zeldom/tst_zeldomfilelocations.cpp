@@ -8,6 +8,7 @@
 #include "zeldom/vzeldomitem.h"
 
 #include "vyr/core/vcbormap.h"
+#include "vyr/core/vdatetime.h"
 #include "vyr/core/vobject.h"
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringlist.h"
@@ -76,6 +77,7 @@ private:
     void firstLocationOfFreshNode();
     void widenStopsAtDeadParent();
     void nodesOutliveTheirRoot();
+    void nodeTimes();
     void visit();
     void canonicalPath();
     void combine_data();
@@ -99,6 +101,7 @@ private:
     V_SLOT(firstLocationOfFreshNode)
     V_SLOT(widenStopsAtDeadParent)
     V_SLOT(nodesOutliveTheirRoot)
+    V_SLOT(nodeTimes)
     V_SLOT(visit)
     V_SLOT(canonicalPath)
     V_SLOT(combine_data)
@@ -410,6 +413,28 @@ void TestZelDomFileLocations::nodesOutliveTheirRoot()
     const Tree added = ensure(copy, Path::fromField(u"x"));
     addRegion(added, IdentifierRegion, SourceLocation(600, 4, 2, 2));
     VCOMPARE(fullRegionOf(copy), SourceLocation(499, 105, 1, 500));
+}
+
+void TestZelDomFileLocations::nodeTimes()
+{
+    // A node is created, and holds data, as of the current time; the clock
+    // it reads may lag the precise one by a clock tick, never by a second.
+    const VDateTime before = VDateTime::currentDateTimeUtc();
+    const Tree root = createTree(Path());
+    const Tree leaf = ensure(root, Path::fromString(u".a.b"_s));
+    const VDateTime after = VDateTime::currentDateTimeUtc();
+    for (const Tree &t : {root, leaf}) {
+        VVERIFY(t->createdAt().isValid());
+        VVERIFY(t->createdAt() >= before.addMSecs(-1000));
+        VVERIFY(t->createdAt() <= after);
+        VCOMPARE(t->lastDataUpdateAt(), t->createdAt());
+        VVERIFY(!t->frozen());
+    }
+    VVERIFY(leaf->createdAt() >= root->createdAt());
+    VVERIFY(leaf->revision() > root->revision());
+    VVERIFY(leaf->freeze());
+    VVERIFY(leaf->frozen());
+    VVERIFY(!root->frozen());
 }
 
 void TestZelDomFileLocations::visit()
