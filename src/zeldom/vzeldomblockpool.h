@@ -4,10 +4,10 @@
 // of one file-location tree), cut from a few large blocks instead of one heap
 // allocation each, and given back all at once.
 //
-// A pool counts references: each object made in it holds one through the
-// allocator its shared pointer keeps (BlockPoolAllocator), so the blocks live
-// until the last of those objects is gone, whatever the order in which the
-// objects die. Freeing one object gives nothing back by itself.
+// A pool counts references: each piece of memory cut through its allocator
+// (BlockPoolAllocator) holds one until it is given back, so the blocks live
+// until the last object made in them is gone, whatever the order in which
+// the objects die. Giving back one piece frees no memory by itself.
 //
 // Cutting memory is not thread safe: the structure that owns a pool is built
 // by one thread at a time. Taking and dropping references is.
@@ -72,34 +72,26 @@ private:
     std::size_t m_nextBlockSize;
 };
 
-// The allocator for std::allocate_shared that cuts memory from a pool and
-// keeps a reference to it while it exists.
+// The allocator for std::allocate_shared that cuts memory from a pool. Each
+// piece of memory cut holds a reference to the pool until it is given back,
+// so the pool lives as long as the objects (and control blocks) in it; the
+// allocator itself is a plain pointer.
 template<class T> class BlockPoolAllocator
 {
 public:
     using value_type = T;
 
-    explicit BlockPoolAllocator(BlockPool *pool) noexcept : m_pool(pool) { m_pool->ref(); }
-    BlockPoolAllocator(const BlockPoolAllocator &o) noexcept : m_pool(o.m_pool) { m_pool->ref(); }
+    explicit BlockPoolAllocator(BlockPool *pool) noexcept : m_pool(pool) {}
     template<class U> BlockPoolAllocator(const BlockPoolAllocator<U> &o) noexcept : m_pool(o.pool())
-    {
-        m_pool->ref();
-    }
-    BlockPoolAllocator &operator=(const BlockPoolAllocator &o) noexcept
-    {
-        o.m_pool->ref();
-        m_pool->deref();
-        m_pool = o.m_pool;
-        return *this;
-    }
-    ~BlockPoolAllocator() { m_pool->deref(); }
+    {}
 
     T *allocate(std::size_t n)
     {
+        m_pool->ref();
         return static_cast<T *>(m_pool->allocate(n * sizeof(T), alignof(T)));
     }
-    // The memory goes back with the whole pool.
-    void deallocate(T *, std::size_t) noexcept {}
+    // The memory itself goes back with the whole pool.
+    void deallocate(T *, std::size_t) noexcept { m_pool->deref(); }
 
     BlockPool *pool() const noexcept { return m_pool; }
 
