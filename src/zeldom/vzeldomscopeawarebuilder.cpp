@@ -147,7 +147,7 @@ void VZelDomAstCreatorWithVZelJSScope::walkList(AST::Node *node)
 
 void VZelDomAstCreatorWithVZelJSScope::setScopeInDomBeforeEndvisit()
 {
-    const VZelJSScope::Ptr scope = m_importVisitor->currentScope();
+    const VZelJSScope::Ptr &scope = m_importVisitor->currentScope();
     VZelDomAstCreator &dom = *m_domCreator;
 
     // A binding on a property definition: the definition lives in the object
@@ -175,7 +175,7 @@ void VZelDomAstCreatorWithVZelJSScope::setScopeInDomBeforeEndvisit()
 
 void VZelDomAstCreatorWithVZelJSScope::setScopeInDomAfterEndvisit()
 {
-    const VZelJSScope::Ptr scope = m_importVisitor->currentScope();
+    const VZelJSScope::Ptr &scope = m_importVisitor->currentScope();
     VZelDomAstCreator &dom = *m_domCreator;
 
     // A JavaScript node just finished: its element is the top of the

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 using namespace Vyr::StringLiterals;
@@ -45,6 +46,14 @@ bool isHandlerName(const VString &name)
 {
     return name.size() > 2 && name.startsWith(u"on"_s) &&
            (name.at(2).isUpper() || name.at(2) == u'_');
+}
+
+// The node as a T when it is one. T has no subclasses, so the node's kind
+// answers without a run-time type look-up.
+template<class T> T *exactly(Node *node)
+{
+    static_assert(std::is_final_v<T>, "a class with subclasses needs cast<>");
+    return node && node->kind == T::KIND ? static_cast<T *>(node) : nullptr;
 }
 
 VString typeText(Type *type)
@@ -185,14 +194,6 @@ VString VZelJSImportVisitor::closestTypeName(const VString &name) const
     const vsizetype limit = name.size() / 3;
     if (limit == 0)
         return VString();
-    // A document names the same unknown type again and again.
-    if (m_closestTypeNamesFor != m_types.size()) {
-        m_closestTypeNames.clear();
-        m_closestTypeNamesFor = m_types.size();
-    }
-    const auto known = m_closestTypeNames.constFind(name);
-    if (known != m_closestTypeNames.cend())
-        return known.value();
     VString best;
     vsizetype bestDistance = limit + 1;
     std::vector<vsizetype> previous(std::size_t(name.size() + 1));
@@ -220,8 +221,27 @@ VString VZelJSImportVisitor::closestTypeName(const VString &name) const
             best = candidate;
         }
     }
-    m_closestTypeNames.insert(name, best);
     return best;
+}
+
+const VZelJSImportVisitor::UnresolvedTypeText &
+VZelJSImportVisitor::unresolvedTypeText(const VString &name)
+{
+    // A document names the same unknown type again and again.
+    if (m_unresolvedTypeTextsFor != m_types.size()) {
+        m_unresolvedTypeTexts.clear();
+        m_unresolvedTypeTextsFor = m_types.size();
+    }
+    auto it = m_unresolvedTypeTexts.find(name);
+    if (it == m_unresolvedTypeTexts.end()) {
+        UnresolvedTypeText text;
+        text.message = name + u" was not found. Did you add all imports and dependencies?"_s;
+        text.closest = closestTypeName(name);
+        if (!text.closest.isEmpty())
+            text.suggestion = u"Did you mean \""_s + text.closest + u"\"?"_s;
+        it = m_unresolvedTypeTexts.insert(name, text);
+    }
+    return it.value();
 }
 
 void VZelJSImportVisitor::logUnresolvedType(const VString &name,
@@ -229,13 +249,11 @@ void VZelJSImportVisitor::logUnresolvedType(const VString &name,
 {
     if (!m_logger)
         return;
+    const UnresolvedTypeText &text = unresolvedTypeText(name);
     std::optional<VZelJSFixSuggestion> suggestion;
-    const VString closest = closestTypeName(name);
-    if (!closest.isEmpty())
-        suggestion =
-            VZelJSFixSuggestion(u"Did you mean \""_s + closest + u"\"?"_s, location, closest);
-    m_logger->log(name + u" was not found. Did you add all imports and dependencies?"_s, zelImport,
-                  location, true, true, suggestion);
+    if (!text.closest.isEmpty())
+        suggestion = VZelJSFixSuggestion(text.suggestion, location, text.closest);
+    m_logger->log(text.message, zelImport, location, true, true, suggestion);
 }
 
 void VZelJSImportVisitor::setBaseType(const VZelJSScope::Ptr &scope, const VString &name,
@@ -662,10 +680,10 @@ void VZelJSImportVisitor::addScriptBinding(Node *node, const VZelJSScope::Ptr &o
                                            const VZelJS::SourceLocation &location)
 {
     VZelJSMetaPropertyBinding binding(location, name);
-    if (auto *expressionStatement = cast<ExpressionStatement>(statement)) {
+    if (auto *expressionStatement = exactly<ExpressionStatement>(statement)) {
         ExpressionNode *expression = expressionStatement->expression;
-        if (auto *minus = cast<UnaryMinusExpression>(expression)) {
-            if (auto *number = cast<NumericLiteral>(minus->expression)) {
+        if (auto *minus = exactly<UnaryMinusExpression>(expression)) {
+            if (auto *number = exactly<NumericLiteral>(minus->expression)) {
                 binding.setNumberLiteral(-number->value);
                 owner->addOwnPropertyBinding(binding);
                 return;
@@ -695,13 +713,14 @@ void VZelJSImportVisitor::addScriptBinding(Node *node, const VZelJSScope::Ptr &o
     }
 
     VZelSA::ScriptBindingValueType valueType = VZelSA::ScriptBindingValueType::Normal;
-    if (cast<Block>(statement)) {
+    if (exactly<Block>(statement)) {
         valueType = VZelSA::ScriptBindingValueType::FunctionOrBlock;
-    } else if (auto *expressionStatement = cast<ExpressionStatement>(statement)) {
+    } else if (auto *expressionStatement = exactly<ExpressionStatement>(statement)) {
         ExpressionNode *expression = expressionStatement->expression;
-        if (cast<FunctionExpression>(expression) || cast<FunctionDeclaration>(expression)) {
+        if (expression && (expression->kind == Node::Kind_FunctionExpression ||
+                           expression->kind == Node::Kind_FunctionDeclaration)) {
             valueType = VZelSA::ScriptBindingValueType::FunctionOrBlock;
-        } else if (auto *identifier = cast<IdentifierExpression>(expression);
+        } else if (auto *identifier = exactly<IdentifierExpression>(expression);
                    identifier && identifier->name == u"undefined"_s) {
             valueType = VZelSA::ScriptBindingValueType::Undefined;
         }
@@ -735,8 +754,9 @@ bool VZelJSImportVisitor::visit(UiScriptBinding *node)
     const VZelJS::SourceLocation location = spanOf(node->qualifiedId);
     if (name == u"id"_s && owner->scopeType() == VZelJSScope::ZELScope &&
         !node->qualifiedId->next) {
-        auto *statement = cast<ExpressionStatement>(node->statement);
-        auto *identifier = statement ? cast<IdentifierExpression>(statement->expression) : nullptr;
+        auto *statement = exactly<ExpressionStatement>(node->statement);
+        auto *identifier =
+            statement ? exactly<IdentifierExpression>(statement->expression) : nullptr;
         if (identifier) {
             const VString id(identifier->name);
             owner->setIdSourceLocation(identifier->identifierToken);
@@ -782,8 +802,7 @@ bool VZelJSImportVisitor::visit(UiPublicMember *node)
         signal.setSourceLocation(span(node->propertyToken, node->rparenToken.isValid()
                                                                ? node->rparenToken
                                                                : node->identifierToken));
-        const auto existing = owner->ownMethods(name);
-        if (!existing.isEmpty() && m_logger)
+        if (m_logger && owner->hasOwnMethod(name))
             m_logger->log(u"Duplicated signal name \""_s + name + u"\"."_s, zelDuplicatedName,
                           node->identifierToken);
         owner->addOwnMethod(signal);
@@ -801,17 +820,17 @@ bool VZelJSImportVisitor::visit(UiPublicMember *node)
         property.setIsAlias(true);
         property.setTypeName(written);
         VString target;
-        if (auto *statement = cast<ExpressionStatement>(node->statement)) {
+        if (auto *statement = exactly<ExpressionStatement>(node->statement)) {
             const VZelJS::SourceLocation location =
                 span(statement->firstSourceLocation(), statement->lastSourceLocation());
             ExpressionNode *expression = statement->expression;
             // The target as a dotted name: id or id.property[.property].
             VStringList parts;
-            while (auto *field = cast<FieldMemberExpression>(expression)) {
+            while (auto *field = exactly<FieldMemberExpression>(expression)) {
                 parts.prepend(VString(field->name));
                 expression = field->base;
             }
-            if (auto *identifier = cast<IdentifierExpression>(expression)) {
+            if (auto *identifier = exactly<IdentifierExpression>(expression)) {
                 parts.prepend(VString(identifier->name));
                 target = parts.join(u'.');
             }
@@ -840,13 +859,15 @@ bool VZelJSImportVisitor::visit(UiPublicMember *node)
 
     // The change signal every property declaration brings along.
     const VString changed = name + u"Changed"_s;
-    for (const VZelJSMetaMethod &method : owner->ownMethods(changed)) {
-        if (!method.isImplicitChangeSignal() && m_logger)
-            m_logger->log(u"Signal \""_s + changed +
-                              u"\" conflicts with the change signal of "
-                              u"property \""_s +
-                              name + u"\"."_s,
-                          zelDuplicatedName, node->identifierToken);
+    if (m_logger && owner->hasOwnMethod(changed)) {
+        for (const VZelJSMetaMethod &method : owner->ownMethods(changed)) {
+            if (!method.isImplicitChangeSignal())
+                m_logger->log(u"Signal \""_s + changed +
+                                  u"\" conflicts with the change signal of "
+                                  u"property \""_s +
+                                  name + u"\"."_s,
+                              zelDuplicatedName, node->identifierToken);
+        }
     }
     VZelJSMetaMethod signal(changed, VZelJSMetaMethodType::Signal);
     signal.setIsImplicitChangeSignal(true);
@@ -865,7 +886,7 @@ void VZelJSImportVisitor::endVisit(UiPublicMember *node)
 
 bool VZelJSImportVisitor::visit(UiSourceElement *node)
 {
-    auto *function = cast<FunctionDeclaration>(node->sourceElement);
+    auto *function = exactly<FunctionDeclaration>(node->sourceElement);
     if (!function)
         return true;
     VZelJSScope::Ptr owner = m_current ? m_current : m_target;

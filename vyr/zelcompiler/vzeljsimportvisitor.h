@@ -100,8 +100,9 @@ public:
 
     // The root scope: the target, with the module name the caller set.
     VZelJSScope::Ptr result() const { return m_target; }
-    // The scope of the node being visited (or the one around it).
-    VZelJSScope::Ptr currentScope() const { return m_current; }
+    // The scope of the node being visited (or the one around it). The
+    // reference stays valid until the next visit or endVisit.
+    const VZelJSScope::Ptr &currentScope() const { return m_current; }
 
     VZelJSImporter *importer() const { return m_importer; }
     VZelJSLogger *logger() const { return m_logger; }
@@ -196,6 +197,14 @@ private:
     void logImportProblems(const VList<VZelJS::DiagnosticMessage> &problems,
                            const VZelJS::SourceLocation &location);
     VString closestTypeName(const VString &name) const;
+    // What an unresolved type name is reported with, made once per name.
+    struct UnresolvedTypeText
+    {
+        VString message;
+        VString closest;
+        VString suggestion;
+    };
+    const UnresolvedTypeText &unresolvedTypeText(const VString &name);
     void logUnresolvedType(const VString &name, const VZelJS::SourceLocation &location);
     void setBaseType(const VZelJSScope::Ptr &scope, const VString &name,
                      const VZelJS::SourceLocation &location);
@@ -235,10 +244,10 @@ private:
     // The scopes entered, with the node that entered each.
     VList<std::pair<VZelJS::AST::Node *, VZelJSScope::Ptr>> m_entered;
     VHash<VString, VZelJS::ImportedScope> m_types;
-    // closestTypeName's answers while m_types keeps this many names (names
-    // are only ever added).
-    mutable VHash<VString, VString> m_closestTypeNames;
-    mutable vsizetype m_closestTypeNamesFor = -1;
+    // unresolvedTypeText's answers while m_types keeps this many names
+    // (names are only ever added; the nearest name depends on them).
+    VHash<VString, UnresolvedTypeText> m_unresolvedTypeTexts;
+    vsizetype m_unresolvedTypeTextsFor = -1;
     VStringList m_qualifiers;
     std::shared_ptr<VZelJS::IdTable> m_ids;
     VList<ArrayBinding> m_arrayBindings;

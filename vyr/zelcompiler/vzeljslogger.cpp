@@ -110,7 +110,8 @@ void VZelJSLogger::setCategories(const VList<LoggerCategory> &categories)
 
 const LoggerCategory *VZelJSLogger::category(VZelSA::LoggerWarningId id) const
 {
-    const VString name = id.name();
+    // Category names are ASCII: compared in place, without a string made.
+    const VLatin1StringView name(id.nameData());
     for (const LoggerCategory &c : m_categories) {
         if (c.name == name)
             return &c;
@@ -164,19 +165,24 @@ void VZelJSLogger::log(const VString &message, VZelSA::LoggerWarningId id,
                        const std::optional<VZelJSFixSuggestion> &suggestion,
                        const VString &overrideFileName, std::optional<vuint32> lineForDisabled)
 {
-    if (isCategoryDisabled(id))
+    // One look-up serves the disabled check, the level and the name (the
+    // category's own string, shared rather than made again).
+    const LoggerCategory *c = category(id);
+    if (c && c->isDisabled)
         return;
-    const VString name = id.name();
-    const auto disabled = m_disabledLines.find(name);
-    if (disabled != m_disabledLines.end() &&
-        disabled.value().contains(lineForDisabled.value_or(location.startLine))) {
-        return;
+    const VString name = c ? c->name : id.name();
+    if (!m_disabledLines.isEmpty()) {
+        const auto disabled = m_disabledLines.find(name);
+        if (disabled != m_disabledLines.end() &&
+            disabled.value().contains(lineForDisabled.value_or(location.startLine))) {
+            return;
+        }
     }
 
     VZelJS::LoggerMessage entry;
     entry.message = message;
     entry.id = name;
-    entry.type = categoryLevel(id);
+    entry.type = c ? c->level : VtWarningMsg;
     entry.loc = location;
     entry.fixSuggestion = suggestion;
     if (m_inTransaction) {
