@@ -1,6 +1,7 @@
 #include "zeldom/vzeldomastcreator.h"
 
 #include "zeldom/vzeldomastdumper.h"
+#include "zeldom/vzeldombuilderfieldpaths.h"
 #include "zeldom/vzeldomerrormessage.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomidname.h"
@@ -518,7 +519,7 @@ bool VZelDomAstCreator::visit(UiArrayBinding *el)
     FileLocations::addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken);
     walkAnnotations(el->annotations);
     const FileLocations::Tree valueNode =
-        FileLocations::ensure(currentNodeEl().fileLocations, Path::fromField(u"value"));
+        FileLocations::ensure(currentNodeEl().fileLocations, BuilderFieldPaths::value());
     FileLocations::addRegion(valueNode, LeftBracketRegion, el->lbracketToken);
     FileLocations::addRegion(valueNode, RightBracketRegion, el->rbracketToken);
     m_arrayBindingLevels.append(int(m_nodeStack.size()));
@@ -678,7 +679,7 @@ bool VZelDomAstCreator::visit(UiPublicMember *el)
             const vsizetype i = copy.parameters.size();
             copy.parameters.append(mp);
             const FileLocations::Tree pNode =
-                FileLocations::ensure(node, Path::fromField(u"parameters").withIndex(i));
+                FileLocations::ensure(node, BuilderFieldPaths::parameters().withIndex(i));
             FileLocations::addRegion(pNode, MainRegion, combineLocations(param));
             FileLocations::addRegion(pNode, IdentifierRegion, param->identifierToken);
             if (param->type) {
@@ -744,7 +745,7 @@ bool VZelDomAstCreator::visit(UiPublicMember *el)
         const Path bp = container->addBinding(bindingV, AddOption::KeepExisting, &storedBinding);
         const FileLocations::Tree bNode = createMap(DomType::Binding, bp, el->statement);
         FileLocations::addRegion(bNode, ColonTokenRegion, el->colonToken);
-        FileLocations::addRegion(FileLocations::ensure(bNode, Path::fromField(u"value")),
+        FileLocations::addRegion(FileLocations::ensure(bNode, BuilderFieldPaths::value()),
                                  MainRegion, loc);
         m_nodeStack.push_back(ZelStackElement{bp, DomValue(*storedBinding), bNode, el->statement});
     }
@@ -873,7 +874,7 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
     const FileLocations::Tree node = currentNodeEl().fileLocations;
     if (isValid(fDef->identifierToken))
         FileLocations::addRegion(node, IdentifierRegion, fDef->identifierToken);
-    FileLocations::addRegion(FileLocations::ensure(node, Path::fromField(u"body")), MainRegion,
+    FileLocations::addRegion(FileLocations::ensure(node, BuilderFieldPaths::body()), MainRegion,
                              bodyLoc);
     if (isValid(fDef->functionToken))
         FileLocations::addRegion(node, FunctionKeywordRegion, fDef->functionToken);
@@ -912,7 +913,7 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
         const vsizetype i = copy.parameters.size();
         copy.parameters.append(mp);
         const FileLocations::Tree pNode =
-            FileLocations::ensure(node, Path::fromField(u"parameters").withIndex(i));
+            FileLocations::ensure(node, BuilderFieldPaths::parameters().withIndex(i));
         FileLocations::addRegion(pNode, MainRegion, combineLocations(pe));
         if (isValid(pe->identifierToken))
             FileLocations::addRegion(pNode, IdentifierRegion, pe->identifierToken);
@@ -934,7 +935,7 @@ void VZelDomAstCreator::endVisit(FunctionDeclaration *fDef)
     --m_nestedFunctionDepth;
     if (!topOpenedBy(fDef))
         return;
-    FileLocations::ensure(currentNodeEl().fileLocations, Path::fromField(u"body"));
+    FileLocations::ensure(currentNodeEl().fileLocations, BuilderFieldPaths::body());
     if (m_enableScriptExpressions)
         endVisitMethodScripts(fDef);
 }
@@ -988,7 +989,7 @@ void VZelDomAstCreator::addEnumMember(UiEnumMemberList *member)
     const vsizetype i = e->values().size();
     e->values().append(item);
     const FileLocations::Tree node =
-        createMap(DomType::EnumItem, Path::fromField(u"values").withIndex(i), nullptr);
+        createMap(DomType::EnumItem, BuilderFieldPaths::values().withIndex(i), nullptr);
     if (isValid(member->commaToken))
         FileLocations::addRegion(node, CommaTokenRegion, member->commaToken);
     if (isValid(member->memberToken))
@@ -1177,7 +1178,7 @@ bool VZelDomAstCreator::visit(UiPragma *el)
     vsizetype i = 0;
     for (UiPragmaValueList *v = el->values; v; v = v->next, ++i) {
         const FileLocations::Tree vNode =
-            FileLocations::ensure(node, Path::fromField(u"values").withIndex(i));
+            FileLocations::ensure(node, BuilderFieldPaths::values().withIndex(i));
         FileLocations::addRegion(vNode, MainRegion, combineLocations(v));
         FileLocations::addRegion(vNode, PragmaValuesRegion, v->location);
     }

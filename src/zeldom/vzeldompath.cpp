@@ -113,12 +113,7 @@ template<class F> void forEachComponent(const PathData *last, int endOffset, int
 std::shared_ptr<PathData> newNode(PathComponent &&c, const VString *kept,
                                   const std::shared_ptr<PathData> &parent)
 {
-    VStringList strings;
-    if (kept)
-        strings.append(*kept);
-    PathEls::ComponentList components;
-    components.append(std::move(c));
-    return std::make_shared<PathData>(strings, std::move(components), parent);
+    return std::make_shared<PathData>(std::move(c), kept, parent);
 }
 
 Path oneComponentPath(PathComponent &&c, const VString *kept = nullptr)

@@ -48,6 +48,7 @@ class ComponentList
 {
 public:
     ComponentList() = default;
+    explicit ComponentList(PathComponent &&c) : m_one(std::move(c)), m_count(1) {}
     ComponentList(const VList<PathComponent> &list)
     {
         reserve(list.size());
@@ -106,6 +107,14 @@ public:
              const std::shared_ptr<PathData> &parent = nullptr)
         : strData(strData), components(std::move(components)), parent(parent)
     {}
+    // A node of one component, keeping `kept` (when given) for its view.
+    PathData(PathComponent &&component, const VString *kept,
+             const std::shared_ptr<PathData> &parent)
+        : components(std::move(component)), parent(parent)
+    {
+        if (kept)
+            strData.append(*kept);
+    }
 
     VStringList strData;
     ComponentList components;

@@ -147,35 +147,35 @@ void VZelDomAstCreatorWithVZelJSScope::walkList(AST::Node *node)
 
 void VZelDomAstCreatorWithVZelJSScope::setScopeInDomBeforeEndvisit()
 {
-    const VZelJSScope::Ptr &scope = m_importVisitor->currentScope();
+    // The scope is fetched only for the few nodes that take it.
     VZelDomAstCreator &dom = *m_domCreator;
-
-    // A binding on a property definition: the definition lives in the object
-    // around the binding's function scope.
-    if (dom.stackSize() >= 2 && dom.currentNode().kind == DomType::Binding) {
-        if (PropertyDefinition *pd = dom.currentNode(1).as<PropertyDefinition>()) {
-            VZelJSScope::Ptr owner = scope;
-            if (scope && scope->scopeType() == VZelJSScope::JSFunctionScope) {
-                const VZelJSScope::Ptr parent = scope->parentScope();
-                if (parent && parent->scopeType() == VZelJSScope::ZELScope)
-                    owner = parent;
-            }
-            pd->semanticScope = asSemanticScope(owner);
-        }
-    }
-
     if (dom.stackSize() == 0)
         return;
     VZelDomAstCreator::DomValue &top = dom.currentNode();
+
+    // A binding on a property definition: the definition lives in the object
+    // around the binding's function scope.
+    if (top.kind == DomType::Binding && dom.stackSize() >= 2) {
+        if (PropertyDefinition *pd = dom.currentNode(1).as<PropertyDefinition>()) {
+            VZelJSScope::Ptr owner = m_importVisitor->currentScope();
+            if (owner && owner->scopeType() == VZelJSScope::JSFunctionScope) {
+                VZelJSScope::Ptr parent = owner->parentScope();
+                if (parent && parent->scopeType() == VZelJSScope::ZELScope)
+                    owner = std::move(parent);
+            }
+            pd->semanticScope = asSemanticScope(owner);
+        }
+        return;
+    }
+
     if (PropertyDefinition *pd = top.as<PropertyDefinition>())
-        pd->semanticScope = asSemanticScope(scope);
+        pd->semanticScope = asSemanticScope(m_importVisitor->currentScope());
     else if (MethodInfo *m = top.as<MethodInfo>(); m && m->methodType == MethodInfo::Signal)
-        m->semanticScope = asSemanticScope(scope);
+        m->semanticScope = asSemanticScope(m_importVisitor->currentScope());
 }
 
 void VZelDomAstCreatorWithVZelJSScope::setScopeInDomAfterEndvisit()
 {
-    const VZelJSScope::Ptr &scope = m_importVisitor->currentScope();
     VZelDomAstCreator &dom = *m_domCreator;
 
     // A JavaScript node just finished: its element is the top of the
@@ -194,13 +194,15 @@ void VZelDomAstCreatorWithVZelJSScope::setScopeInDomAfterEndvisit()
         case DomType::ScriptWhileStatement:
         case DomType::ScriptDoWhileStatement:
         case DomType::ScriptForEachStatement:
-            element->setSemanticScope(asSemanticScope(scope));
+            element->setSemanticScope(asSemanticScope(m_importVisitor->currentScope()));
             break;
-        case DomType::ScriptIdentifierExpression:
+        case DomType::ScriptIdentifierExpression: {
             // Names inside functions are resolved later, from their scope.
+            VZelJSScope::Ptr scope = m_importVisitor->currentScope();
             if (scope && scope->scopeType() == VZelJSScope::ZELScope)
                 element->setSemanticScope(asSemanticScope(scope));
             break;
+        }
         case DomType::ScriptFunctionExpression:
             // A function takes the scope of its body when that is one
             // element.
@@ -221,6 +223,10 @@ void VZelDomAstCreatorWithVZelJSScope::setScopeInDomAfterEndvisit()
     if (dom.stackSize() == 0)
         return;
     VZelDomAstCreator::DomValue &top = dom.currentNode();
+    const DomType kind = top.kind;
+    if (kind != DomType::ZelComponent && kind != DomType::ZelObject && kind != DomType::MethodInfo)
+        return;
+    const VZelJSScope::Ptr scope = m_importVisitor->currentScope();
     if (ZelComponent *c = top.as<ZelComponent>()) {
         c->setSemanticScope(asSemanticScope(scope));
     } else if (ZelObject *o = top.as<ZelObject>()) {

@@ -1,5 +1,6 @@
 #include "zeldom/vzeldomastcreator.h"
 
+#include "zeldom/vzeldombuilderfieldpaths.h"
 #include "zeldom/vzeldomerrormessage.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomscriptexpression.h"
@@ -254,13 +255,10 @@ void VZelDomAstCreator::setScriptExpression(const std::shared_ptr<ScriptExpressi
         disableScriptElements();
         return;
     }
-    // Made once: every binding value uses the same two one-field paths.
-    static const Path valuePath = Path::fromField(u"value");
-    static const Path scriptElementPath = Path::fromField(u"scriptElement");
     const FileLocations::Tree locations =
-        FileLocations::ensure(currentNodeEl().fileLocations, valuePath);
+        FileLocations::ensure(currentNodeEl().fileLocations, BuilderFieldPaths::value());
     ScriptElementVariant element = m_scriptNodeStack.back().takeVariant();
-    finalizeScriptExpression(element, scriptElementPath, locations);
+    finalizeScriptExpression(element, BuilderFieldPaths::scriptElement(), locations);
     if (value)
         value->setScriptElement(element);
     removeCurrentScriptNode();

@@ -1,5 +1,6 @@
 #include "zeldom/vzeldomastcreator.h"
 
+#include "zeldom/vzeldombuilderfieldpaths.h"
 #include "zeldom/vzeldomscriptexpression.h"
 
 #include "vyr/core/vcborvalue.h"
@@ -102,7 +103,7 @@ void VZelDomAstCreator::endVisitMethodScripts(FunctionDeclaration *fDef)
     if (!method)
         return;
     const FileLocations::Tree node = currentNodeEl().fileLocations;
-    const Path scriptElement = Path::fromField(u"scriptElement");
+    const Path &scriptElement = BuilderFieldPaths::scriptElement();
 
     if (fDef->body && m_scriptNodeStack.empty()) {
         disableScriptElements();
@@ -110,13 +111,13 @@ void VZelDomAstCreator::endVisitMethodScripts(FunctionDeclaration *fDef)
     }
     ScriptElementVariant body = prepareBodyForFunction(fDef);
     finalizeScriptExpression(body, scriptElement,
-                             FileLocations::ensure(node, Path::fromField(u"body")));
+                             FileLocations::ensure(node, BuilderFieldPaths::body()));
     if (method->body)
         method->body->setScriptElement(body);
 
     if (fDef->typeAnnotation) {
         const FileLocations::Tree returnNode =
-            FileLocations::ensure(node, Path::fromField(u"returnType"));
+            FileLocations::ensure(node, BuilderFieldPaths::returnType());
         std::optional<ScriptElementVariant> returnType = takeScriptElement();
         if (!returnType)
             return;
@@ -136,7 +137,7 @@ void VZelDomAstCreator::endVisitMethodScripts(FunctionDeclaration *fDef)
         for (vsizetype i = count - 1; i >= 0; --i) {
             ScriptElementVariant entry = entries.at(i);
             const FileLocations::Tree valueNode = FileLocations::ensure(
-                node, Path::fromField(u"parameters").withIndex(i).withField(u"value"));
+                node, BuilderFieldPaths::parameters().withIndex(i).withField(u"value"));
             finalizeScriptExpression(entry, scriptElement, valueNode);
             if (const std::shared_ptr<ScriptExpression> &value = method->parameters[i].value)
                 value->setScriptElement(entry);

@@ -3,6 +3,8 @@
 #include "zeldom/vzeldomitem.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace VZelJS {
 namespace Dom {
@@ -51,6 +53,90 @@ void placeChild(const ScriptElementVariant &element, const Path &p, VStringView 
 {
     if (element)
         placeChild(*element.base(), p.withField(name), parentNode);
+}
+
+// The field names the builder gives children and values of generic
+// elements, sorted, each held once for the whole program: elements share the
+// string instead of copying the name, and paths view it.
+const std::vector<VString> &sharedFieldNames()
+{
+    static const std::vector<VString> names = [] {
+        const char16_t *const list[] = {u"alternative",
+                                        u"arguments",
+                                        u"base",
+                                        u"block",
+                                        u"body",
+                                        u"bindingElement",
+                                        u"callee",
+                                        u"caseBlock",
+                                        u"caseClauses",
+                                        u"catchBlock",
+                                        u"catchParameter",
+                                        u"components",
+                                        u"condition",
+                                        u"consequence",
+                                        u"declarations",
+                                        u"defaultClause",
+                                        u"elements",
+                                        u"expression",
+                                        u"finallyBlock",
+                                        u"heritage",
+                                        u"identifier",
+                                        u"initializer",
+                                        u"label",
+                                        u"moreCaseClauses",
+                                        u"name",
+                                        u"parameters",
+                                        u"properties",
+                                        u"regExpFlags",
+                                        u"regExpPattern",
+                                        u"returnType",
+                                        u"statement",
+                                        u"statements",
+                                        u"templateLiteral",
+                                        u"type",
+                                        u"typeArgumentName",
+                                        u"typeName",
+                                        u"value"};
+        std::vector<VString> res;
+        for (const char16_t *name : list)
+            res.push_back(VStringView(name).toString());
+        std::sort(res.begin(), res.end(), [](const VString &a, const VString &b) {
+            return VStringView(a).toU16StringView() < VStringView(b).toU16StringView();
+        });
+        return res;
+    }();
+    return names;
+}
+
+const VString *findSharedFieldName(VStringView name)
+{
+    const std::vector<VString> &names = sharedFieldNames();
+    const std::u16string_view key = name.toU16StringView();
+    const auto it = std::lower_bound(names.begin(), names.end(), key,
+                                     [](const VString &a, std::u16string_view b) {
+                                         return VStringView(a).toU16StringView() < b;
+                                     });
+    return it != names.end() && VStringView(*it).toU16StringView() == key ? &*it : nullptr;
+}
+
+// The key under which a generic element keeps a child or value called name.
+VString fieldNameString(VStringView name)
+{
+    if (const VString *shared = findSharedFieldName(name))
+        return *shared;
+    return name.toString();
+}
+
+// The path of a generic element's child called key, below the element's
+// path p: a shared name (the very string, not merely an equal one) lives as
+// long as the program and is viewed; any other name is kept by the path.
+Path childFieldPath(const Path &p, const VString &key)
+{
+    const VString *shared = findSharedFieldName(VStringView(key));
+    if (shared && shared->constData() == key.constData())
+        return p.withField(VStringView(key));
+    return p.withField(key);
 }
 
 } // namespace
@@ -125,17 +211,17 @@ void ScriptList::placeChildren(const Path &p, const FileLocations::Tree &node)
 
 void GenericScriptElement::insertChild(VStringView name, const ScriptElementVariant &child)
 {
-    m_children.try_emplace(name.toString(), child);
+    m_children.try_emplace(fieldNameString(name), child);
 }
 
 void GenericScriptElement::insertChild(VStringView name, const ScriptList &child)
 {
-    m_children.try_emplace(name.toString(), child);
+    m_children.try_emplace(fieldNameString(name), child);
 }
 
 void GenericScriptElement::insertValue(VStringView name, const VCborValue &value)
 {
-    m_values.try_emplace(name.toString(), value);
+    m_values.try_emplace(fieldNameString(name), value);
 }
 
 VCborValue GenericScriptElement::value() const
@@ -162,10 +248,12 @@ void GenericScriptElement::updatePathFromOwner(const Path &p)
 {
     ScriptElement::updatePathFromOwner(p);
     for (auto &[name, child] : m_children) {
-        if (ScriptElementVariant *e = std::get_if<ScriptElementVariant>(&child))
-            updateChildPath(*e, p, name);
-        else
-            std::get<ScriptList>(child).updatePathFromOwner(p.withField(name));
+        if (ScriptElementVariant *e = std::get_if<ScriptElementVariant>(&child)) {
+            if (*e)
+                e->base()->updatePathFromOwner(childFieldPath(p, name));
+        } else {
+            std::get<ScriptList>(child).updatePathFromOwner(childFieldPath(p, name));
+        }
     }
 }
 
@@ -183,10 +271,12 @@ void GenericScriptElement::createFileLocations(const FileLocations::Tree &base)
 void GenericScriptElement::placeChildren(const Path &p, const FileLocations::Tree &node)
 {
     for (auto &[name, child] : m_children) {
-        if (ScriptElementVariant *e = std::get_if<ScriptElementVariant>(&child))
-            placeChild(*e, p, name, node);
-        else
-            placeChild(std::get<ScriptList>(child), p.withField(name), node);
+        if (ScriptElementVariant *e = std::get_if<ScriptElementVariant>(&child)) {
+            if (*e)
+                placeChild(*e->base(), childFieldPath(p, name), node);
+        } else {
+            placeChild(std::get<ScriptList>(child), childFieldPath(p, name), node);
+        }
     }
 }
 

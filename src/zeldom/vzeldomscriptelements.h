@@ -19,6 +19,7 @@
 
 #include "zeldom/vzeldombase.h"
 #include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomsmallarray.h"
 #include "zeldom/vzeldomvalueelements.h"
 
 #include "vyr/core/vcborvalue.h"
@@ -84,7 +85,7 @@ public:
     explicit ScriptElementBase(SourceLocation start = SourceLocation(),
                                SourceLocation end = SourceLocation())
     {
-        m_locations.append(RegionLocation(MainRegion, combineLocations(start, end)));
+        m_locations.insert(0, RegionLocation(MainRegion, combineLocations(start, end)));
     }
 
     DomType kind() const override { return N; }
@@ -93,10 +94,17 @@ public:
     // Appends a region; nothing is merged.
     void addLocation(FileLocationRegion region, SourceLocation location)
     {
-        m_locations.append(RegionLocation(region, location));
+        m_locations.insert(m_locations.size(), RegionLocation(region, location));
     }
-    const VList<RegionLocation> &locations() const { return m_locations; }
-    SourceLocation mainRegion() const { return m_locations.first().second; }
+    VList<RegionLocation> locations() const
+    {
+        VList<RegionLocation> res;
+        res.reserve(vsizetype(m_locations.size()));
+        for (const RegionLocation &l : m_locations)
+            res.append(l);
+        return res;
+    }
+    SourceLocation mainRegion() const { return m_locations[0].second; }
 
     void createFileLocations(const FileLocations::Tree &base) override
     {
@@ -109,7 +117,8 @@ public:
     }
 
 private:
-    VList<RegionLocation> m_locations;
+    // Most elements have one or two regions: kept inline, no heap block.
+    SmallArray<RegionLocation, 2> m_locations;
 };
 
 // A list of elements, in source order once built.

@@ -118,6 +118,7 @@ private:
     void listItems();
     void replaceKind();
     void paths();
+    void childPathsOutliveNames();
     void fileLocations();
     void placeAtMatchesSeparateWalks_data();
     void placeAtMatchesSeparateWalks();
@@ -133,6 +134,7 @@ private:
     V_SLOT(listItems)
     V_SLOT(replaceKind)
     V_SLOT(paths)
+    V_SLOT(childPathsOutliveNames)
     V_SLOT(fileLocations)
     V_SLOT(placeAtMatchesSeparateWalks_data)
     V_SLOT(placeAtMatchesSeparateWalks)
@@ -431,6 +433,42 @@ void TestZelDomScriptElements::paths()
     VCOMPARE(ifs->consequence.base()->pathFromOwner(), Path::fromString(u".e.consequence"_s));
     VCOMPARE(inner->pathFromOwner(), Path::fromString(u".e.consequence.statements[0]"_s));
     VVERIFY(!ifs->alternative);
+}
+
+void TestZelDomScriptElements::childPathsOutliveNames()
+{
+    // Children of a generic element named by texts that go away, one name
+    // the builder uses and one it does not: their paths stay whole after the
+    // names and the parent are gone, from either walk.
+    for (const bool placeAt : {false, true}) {
+        auto id = ident(u"a", 0);
+        auto entry = ident(u"b", 2);
+        auto value = ident(u"c", 4);
+        {
+            auto g = generic(DomType::ScriptCallExpression, 0, 6);
+            VString idName = u"custom"_s;
+            VString listName = u"otherList"_s;
+            VString valueName = u"expression"_s;
+            ScriptList list(loc(2, 1), loc(2, 1));
+            list.append(entry);
+            g->insertChild(idName, id);
+            g->insertChild(listName, list);
+            g->insertChild(valueName, value);
+            idName.fill(VChar(u'#'));
+            listName.fill(VChar(u'#'));
+            valueName.fill(VChar(u'#'));
+            const Path p = Path::fromString(u".x.scriptElement"_s);
+            if (placeAt) {
+                const FileLocations::Tree root = FileLocations::createTree(Path());
+                g->placeAt(p, FileLocations::ensure(root, p));
+            } else {
+                g->updatePathFromOwner(p);
+            }
+        }
+        VCOMPARE(id->pathFromOwner().toString(), u".x.scriptElement.custom"_s);
+        VCOMPARE(entry->pathFromOwner().toString(), u".x.scriptElement.otherList[0]"_s);
+        VCOMPARE(value->pathFromOwner().toString(), u".x.scriptElement.expression"_s);
+    }
 }
 
 void TestZelDomScriptElements::fileLocations()
