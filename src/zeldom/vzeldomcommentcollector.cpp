@@ -1,5 +1,7 @@
 #include "zeldom/vzeldomcommentcollector.h"
 
+#include "zeldom/vzeldomattributes.h"
+#include "zeldom/vzeldomelements.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomlogging.h"
@@ -78,6 +80,10 @@ bool showsRegionComments(const DomItem &item)
     case DomType::Pragma:
         return true;
     case DomType::ScriptExpression:
+    // Containers show only keys or indexes, never a field.
+    case DomType::Map:
+    case DomType::List:
+    case DomType::ListP:
         return false;
     default:
         return bool(item.field(u"comments"));
@@ -85,10 +91,57 @@ bool showsRegionComments(const DomItem &item)
 }
 
 // The region comments of a resolved element, to be changed in place; null
-// when the element keeps none, or shows only a copy of them.
+// when the element keeps none, or shows only a copy of them. The kinds most
+// comments go to show their own member as "comments": it is taken directly,
+// without a search through their fields.
 RegionComments *regionCommentsOf(const DomItem &element)
 {
+    switch (element.internalKind()) {
+    case DomType::ZelObject:
+        if (const ZelObject *o = element.as<ZelObject>())
+            return &const_cast<ZelObject *>(o)->comments();
+        break;
+    case DomType::Binding:
+        if (const Binding *b = element.as<Binding>())
+            return &const_cast<Binding *>(b)->comments();
+        break;
+    case DomType::PropertyDefinition:
+        if (const PropertyDefinition *p = element.as<PropertyDefinition>())
+            return &const_cast<PropertyDefinition *>(p)->comments;
+        break;
+    case DomType::MethodInfo:
+        if (const MethodInfo *m = element.as<MethodInfo>())
+            return &const_cast<MethodInfo *>(m)->comments;
+        break;
+    default:
+        break;
+    }
     return MutableDomItem::mutableAs<RegionComments>(element.field(u"comments"));
+}
+
+// How many location nodes ahead of use the walk asks for their memory: the
+// nodes lie far apart, and their loads overlap when asked for early.
+constexpr size_t prefetchDistance = 8;
+
+// Asks for the parts of the node that the walk reads: its children and its
+// locations.
+void prefetchNode(const FileLocations::Node *n)
+{
+    const char *first = reinterpret_cast<const char *>(&n->subItems());
+    const char *last = reinterpret_cast<const char *>(&n->info() + 1);
+    for (const char *p = first; p < last; p += 64)
+        __builtin_prefetch(p);
+}
+
+// Asks for the full regions of the node's children: the walk reads them to
+// decide which children to enter.
+void prefetchChildRegions(const FileLocations::Node *n)
+{
+    for (const FileLocations::Tree &child : n->subItems()) {
+        const auto *full = reinterpret_cast<const char *>(&child->info().fullRegion);
+        __builtin_prefetch(full);
+        __builtin_prefetch(full + sizeof(SourceLocation) - 1);
+    }
 }
 
 // Decides the element and placement of one comment.
@@ -303,6 +356,12 @@ struct AstRangesVisitor::LocationNode
     FileLocations::Node *node = nullptr;
     int parent = -1;
     int located = -1;
+    // The node's children among the recorded ones, and its regions kept by
+    // the limit, while the tree is walked.
+    int firstChild = 0;
+    int childCount = 0;
+    int firstNoted = 0;
+    int notedCount = 0;
     // Whether the element keeps region comments: 1 yes, 0 no, -1 not known.
     vint8 shows = -1;
 };
@@ -456,12 +515,18 @@ void AstRangesVisitor::limitTo(const VList<SourceLocation> &comments)
     m_limited = true;
 }
 
-bool AstRangesVisitor::reaches(SourceLocation fullRegion) const
+bool AstRangesVisitor::covers(vint64 offset) const
+{
+    const auto it = std::lower_bound(
+        m_spans.begin(), m_spans.end(), offset,
+        [](const std::pair<vint64, vint64> &span, vint64 o) { return span.second < o; });
+    return it != m_spans.end() && it->first <= offset;
+}
+
+bool AstRangesVisitor::reaches(vint64 first, vint64 last) const
 {
     if (!m_limited)
         return true;
-    const vint64 first = vint64(fullRegion.offset);
-    const vint64 last = first + fullRegion.length;
     const auto it = std::lower_bound(
         m_spans.begin(), m_spans.end(), first,
         [](const std::pair<vint64, vint64> &span, vint64 o) { return span.second < o; });
@@ -474,17 +539,19 @@ int AstRangesVisitor::resolve(int index)
     if (n.located >= 0)
         return n.located;
     // The chain of unresolved ancestors, resolved from the top down.
-    std::vector<int> chain{index};
-    while (m_nodes[size_t(chain.back())].located < 0 && m_nodes[size_t(chain.back())].parent >= 0)
-        chain.push_back(m_nodes[size_t(chain.back())].parent);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    m_chain.clear();
+    m_chain.push_back(index);
+    while (m_nodes[size_t(m_chain.back())].located < 0 &&
+           m_nodes[size_t(m_chain.back())].parent >= 0)
+        m_chain.push_back(m_nodes[size_t(m_chain.back())].parent);
+    for (auto it = m_chain.rbegin(); it != m_chain.rend(); ++it) {
         LocationNode &c = m_nodes[size_t(*it)];
         if (c.located >= 0)
             continue;
         const DomItem &parent = m_located[size_t(m_nodes[size_t(c.parent)].located)].item;
         DomItem item = parent ? locatedChild(parent, c.node->path()) : DomItem();
         c.located = int(m_located.size());
-        m_located.push_back(LocatedElement{std::move(item), c.node->shared_from_this()});
+        m_located.push_back(LocatedElement{std::move(item), c.node});
     }
     return m_nodes[size_t(index)].located;
 }
@@ -607,53 +674,76 @@ void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::T
                 << "reached item" << item.canonicalPath().toString() << "without locations";
         return;
     }
-    // Depth first, a node before its children, children in path order; the
+    // The nodes are found breadth first: the nodes of one level are known
+    // before they are read, so their loads (and those of their children's
+    // full regions) are asked for ahead of use instead of one after the
+    // other. The regions kept are noted per node and recorded afterwards,
+    // depth first, a node before its children, children in path order. The
     // elements are resolved later, on demand.
-    struct Frame
+    struct Noted
     {
-        int index;
-        FileLocations::ChildMap::const_iterator next;
-        FileLocations::ChildMap::const_iterator end;
+        FileLocationRegion region;
+        SourceLocation location;
     };
-    std::vector<Frame> stack;
-    const auto enter = [this, &stack](FileLocations::Node *node, int parent) {
-        const int index = int(m_nodes.size());
-        m_nodes.push_back(LocationNode{node, parent});
-        const auto &regions = node->info().regions;
-        // A node without regions (a container on the way to its elements)
-        // gives no candidates, whatever the element.
-        for (auto it = regions.begin(); it != regions.end(); ++it) {
-            const SourceLocation loc = it.value();
-            record(vint64(loc.offset), vint64(loc.offset) + loc.length,
-                   ElementRef{RegionRef{index, it.key()}, vint64(loc.length)});
-        }
-        const auto &subItems = node->subItems();
-        stack.push_back(Frame{index, subItems.begin(), subItems.end()});
-    };
-    enter(tree.get(), -1);
+    std::vector<Noted> noted;
+    const auto root = int(m_nodes.size());
+    m_nodes.push_back(LocationNode{tree.get(), -1});
     m_nodes.back().located = int(m_located.size());
-    m_located.push_back(LocatedElement{item, tree});
+    m_located.push_back(LocatedElement{item, tree.get()});
+    for (auto i = size_t(root); i < m_nodes.size(); ++i) {
+        if (i + 2 * prefetchDistance < m_nodes.size())
+            prefetchNode(m_nodes[i + 2 * prefetchDistance].node);
+        if (i + prefetchDistance < m_nodes.size())
+            prefetchChildRegions(m_nodes[i + prefetchDistance].node);
+        const FileLocations::Node *node = m_nodes[i].node;
+        // A node without regions (a container on the way to its elements)
+        // gives no candidates, whatever the element. Under a limit, a region
+        // neither end of which lies in a span is never looked at.
+        const auto firstNoted = int(noted.size());
+        for (auto it = node->info().regions.begin(); it != node->info().regions.end(); ++it) {
+            const SourceLocation loc = it.value();
+            const vint64 start = vint64(loc.offset);
+            if (!m_limited || covers(start) || covers(start + loc.length))
+                noted.push_back(Noted{it.key(), loc});
+        }
+        const auto firstChild = int(m_nodes.size());
+        // The tree holds no empty children.
+        for (const FileLocations::Tree &child : node->subItems()) {
+            const SourceLocation full = child->info().fullRegion;
+            if (reaches(vint64(full.offset), vint64(full.offset) + full.length))
+                m_nodes.push_back(LocationNode{child.get(), int(i)});
+        }
+        LocationNode &n = m_nodes[i];
+        n.firstNoted = firstNoted;
+        n.notedCount = int(noted.size()) - firstNoted;
+        n.firstChild = firstChild;
+        n.childCount = int(m_nodes.size()) - firstChild;
+    }
+    const auto recordNoted = [this, &noted](int index) {
+        const LocationNode &n = m_nodes[size_t(index)];
+        for (int k = n.firstNoted; k < n.firstNoted + n.notedCount; ++k) {
+            const Noted &r = noted[size_t(k)];
+            const vint64 start = vint64(r.location.offset);
+            record(start, start + r.location.length,
+                   ElementRef{RegionRef{index, r.region}, vint64(r.location.length)});
+        }
+    };
+    // Room for every element that a comment may need resolved.
+    m_located.reserve(m_nodes.size());
+    // (node, children visited)
+    std::vector<std::pair<int, int>> stack;
+    recordNoted(root);
+    stack.emplace_back(root, 0);
     while (!stack.empty()) {
-        Frame &top = stack.back();
-        if (top.next == top.end) {
+        auto &[index, visited] = stack.back();
+        const LocationNode &n = m_nodes[size_t(index)];
+        if (visited == n.childCount) {
             stack.pop_back();
             continue;
         }
-        const int parent = top.index;
-        const auto it = top.next++;
-        if (FileLocations::Node *child = it.value().get()) {
-            if (reaches(child->info().fullRegion))
-                enter(child, parent);
-            continue;
-        }
-        // A key without a node: only worth a warning when it leads to an
-        // element.
-        const DomItem &parentItem = located(parent).item;
-        if (parentItem) {
-            if (const DomItem childItem = locatedChild(parentItem, it.key()))
-                vCWarning(commentsLog) << "reached item" << childItem.canonicalPath().toString()
-                                       << "without locations";
-        }
+        const int child = n.firstChild + visited++;
+        recordNoted(child);
+        stack.emplace_back(child, 0);
     }
 }
 
@@ -886,8 +976,8 @@ void CommentCollector::storeComment(const ElementRef &element, const Comment &co
     const Path added = comment.placement() == CommentPlacement::Post
                            ? regionComments->addPostComment(comment, r.region)
                            : regionComments->addPreComment(comment, r.region);
-    const FileLocations::Tree commentNode =
-        FileLocations::ensure(l.node, Path::fromField(u"comments").withPath(added));
+    const FileLocations::Tree commentNode = FileLocations::ensure(
+        l.node->shared_from_this(), Path::fromField(u"comments").withPath(added));
     FileLocations::addRegion(commentNode, MainRegion,
                              CommentInfo(comment.rawComment(), comment.location()).location);
 }

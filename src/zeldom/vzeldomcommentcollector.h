@@ -152,7 +152,7 @@ public:
     struct LocatedElement
     {
         DomItem item;
-        FileLocations::Tree node;
+        FileLocations::Node *node = nullptr;
     };
     // The element and location node of a table entry (`located` of a
     // RegionRef); null item when the element cannot be reached.
@@ -174,8 +174,11 @@ private:
     void record(vint64 start, vint64 end, ElementRef &&ref);
     static void sortKeys(Keys &keys, Keys &buffer, vint64 maxOffset);
     static void sortRecorded(Recorded &r, vint64 maxOffset);
-    // Whether the region meets the limit's spans (always without a limit).
-    bool reaches(SourceLocation fullRegion) const;
+    // Whether the offsets first to last meet the limit's spans (always
+    // without a limit).
+    bool reaches(vint64 first, vint64 last) const;
+    // Whether the offset lies in one of the limit's spans.
+    bool covers(vint64 offset) const;
     bool isSyntaxNode(vint32 candidate) const { return candidate >= m_regionCount; }
     // The first entry of the run (the entries of one offset) holding pos.
     static Pos runStart(const Keys &table, Pos pos);
@@ -196,6 +199,8 @@ private:
     std::vector<vint8> m_eligible;
     std::vector<LocationNode> m_nodes;
     std::vector<LocatedElement> m_located;
+    // Scratch room of resolve().
+    std::vector<int> m_chain;
     vint64 m_maxOffset = 0;
     int m_hasCandidates = -1;
 };
