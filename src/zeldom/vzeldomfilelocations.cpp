@@ -157,10 +157,11 @@ Tree ChildMap::value(const Path &key) const
 
 // ---- Node
 
-Node::Ptr Node::make(BlockPool *pool, const Tree &parent, const Path &p,
+Node::Ptr Node::make(BlockPool *pool, const Tree &parent, Path p,
                      const PathEls::PathComponent *head)
 {
-    return std::allocate_shared<Node>(BlockPoolAllocator<Node>(pool), Key(), pool, parent, p, head);
+    return std::allocate_shared<Node>(BlockPoolAllocator<Node>(pool), Key(), pool, parent,
+                                      std::move(p), head);
 }
 
 Node::Ptr Node::instantiate(const Tree &parent, const Path &p)
@@ -175,14 +176,13 @@ Node::Ptr Node::instantiate(const Tree &parent, const Path &p)
     return node;
 }
 
-Node::Node(Key, BlockPool *pool, const Tree &parent, const Path &p,
-           const PathEls::PathComponent *head)
-    : Node(pool, parent, p, head, nodeCreationTime())
+Node::Node(Key, BlockPool *pool, const Tree &parent, Path p, const PathEls::PathComponent *head)
+    : Node(pool, parent, std::move(p), head, nodeCreationTime())
 {}
 
-Node::Node(BlockPool *pool, const Tree &parent, const Path &p, const PathEls::PathComponent *head,
+Node::Node(BlockPool *pool, const Tree &parent, Path &&p, const PathEls::PathComponent *head,
            const VDateTime &createdAt)
-    : OwningItem(0, createdAt, createdAt), m_path(p), m_head(head), m_parent(parent),
+    : OwningItem(0, createdAt, createdAt), m_path(std::move(p)), m_head(head), m_parent(parent),
       m_parentNode(parent.get()), m_pool(pool)
 {}
 

@@ -262,7 +262,7 @@ private:
     };
 
     // A node made in `pool`, which it keeps alive.
-    static Ptr make(BlockPool *pool, const Tree &parent, const Path &p,
+    static Ptr make(BlockPool *pool, const Tree &parent, Path p,
                     const PathEls::PathComponent *head);
 
     // The child of `self` (this node's owning pointer) stored under the
@@ -279,15 +279,14 @@ private:
 public:
     // `head` is the first component of `p` (null for the empty path): it
     // lives in the storage p keeps alive.
-    Node(Key, BlockPool *pool, const Tree &parent, const Path &p,
-         const PathEls::PathComponent *head);
+    Node(Key, BlockPool *pool, const Tree &parent, Path p, const PathEls::PathComponent *head);
     Node(Key, BlockPool *pool, const Node &o);
     Node(const Node &) = delete;
     Node &operator=(const Node &) = delete;
 
 private:
     // Created and last updated at `createdAt`.
-    Node(BlockPool *pool, const Tree &parent, const Path &p, const PathEls::PathComponent *head,
+    Node(BlockPool *pool, const Tree &parent, Path &&p, const PathEls::PathComponent *head,
          const VDateTime &createdAt);
 
     Path m_path;
