@@ -58,8 +58,9 @@ VString componentNameFor(const VString &filePath)
 // `debugger` statements are skipped whole.
 bool leavesScriptElement(const Node *statement)
 {
-    return statement && !AST::cast<WithStatement>(statement) &&
-           !AST::cast<DebuggerStatement>(statement);
+    // Both classes are final: their kind tells them apart without a cast.
+    return statement && statement->kind != AST::Kind_WithStatement &&
+           statement->kind != AST::Kind_DebuggerStatement;
 }
 
 // The text of the region between two offsets of the source text.
@@ -79,6 +80,8 @@ vsizetype endOf(const SourceLocation &l)
 
 VString toString(const UiQualifiedId *qid, VChar sep)
 {
+    if (qid && !qid->next)
+        return qid->name.toString();
     VString res;
     for (const UiQualifiedId *it = qid; it; it = it->next) {
         if (it != qid)
@@ -101,15 +104,16 @@ VZelDomAstCreator::VZelDomAstCreator(const MutableDomItem &zelFile)
 
 VZelDomAstCreator::~VZelDomAstCreator() = default;
 
-void VZelDomAstCreator::pushEl(const Path &path, const DomValue &it, Node *node)
+void VZelDomAstCreator::pushEl(const Path &path, DomValue &&it, Node *node)
 {
-    pushEl(path, it, node, createMap(it.kind, path, node));
+    FileLocations::Tree fileLocations = createMap(it.kind, path, node);
+    pushEl(path, std::move(it), node, std::move(fileLocations));
 }
 
-void VZelDomAstCreator::pushEl(const Path &path, const DomValue &it, Node *node,
+void VZelDomAstCreator::pushEl(const Path &path, DomValue &&it, Node *node,
                                FileLocations::Tree fileLocations)
 {
-    m_nodeStack.push_back(ZelStackElement{path, it, std::move(fileLocations), node});
+    m_nodeStack.push_back(ZelStackElement{path, std::move(it), std::move(fileLocations), node});
 }
 
 vint64 VZelDomAstCreator::currentIndex()

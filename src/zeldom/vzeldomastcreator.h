@@ -122,11 +122,11 @@ public:
     void setLazyLoadingEnabled(bool enable) { m_loadFileLazily = enable; }
     bool scriptExpressionsEnabled() const { return m_enableScriptExpressions; }
 
-    // The element stack.
-    void pushEl(const Path &path, const DomValue &it, AST::Node *node);
+    // The element stack; the working copy is moved onto it.
+    void pushEl(const Path &path, DomValue &&it, AST::Node *node);
     // The same with the element's file-location node already made (by
     // createMap for its kind and path).
-    void pushEl(const Path &path, const DomValue &it, AST::Node *node,
+    void pushEl(const Path &path, DomValue &&it, AST::Node *node,
                 FileLocations::Tree fileLocations);
     // The element i places below the top; the stack holds more than i.
     ZelStackElement &currentNodeEl(int i = 0)

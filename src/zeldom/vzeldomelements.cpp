@@ -250,7 +250,8 @@ Path ZelObject::addPrototypePath(const Path &prototypePath)
         idx = m_prototypePaths.size();
         m_prototypePaths.append(prototypePath);
     }
-    return Path::fromField(u"prototypes").withIndex(idx);
+    static const Path prototypes = Path::fromField(u"prototypes");
+    return prototypes.withIndex(idx);
 }
 
 // The repeated-name rule below reports only from the third element of one

@@ -411,6 +411,9 @@ const PathComponent &Path::component(int i) const
 
 bool Path::visitComponents(FunctionRef<bool(const PathComponent &)> f) const
 {
+    // Most walks are one step below a known node.
+    if (m_length == 1)
+        return f(component(0));
     WindowCursor cursor(m_data.get(), m_endOffset, m_length);
     while (const PathComponent *c = cursor.next()) {
         if (!f(*c))

@@ -98,7 +98,10 @@ Path moduleScopePath(const VString &uri, const VString &version, const ErrorHand
 
 Path lookupTypePath(const VString &name)
 {
-    return Path::fromCurrent(PathCurrent::Lookup).withField(VStringView(type)).withKey(name);
+    // Every object's prototype path starts alike: the prefix is made once.
+    static const Path typeLookup =
+        Path::fromCurrent(PathCurrent::Lookup).withField(VStringView(type));
+    return typeLookup.withKey(name);
 }
 
 Path zelFileObjectPath(const VString &canonicalFilePath)

@@ -220,8 +220,9 @@ void VZelDomAstCreator::endVisit(StatementList *list)
 {
     // A statement whose subtree is skipped left nothing.
     endVisitForLists<StatementList>(list, [](StatementList *item) {
-        return AST::cast<WithStatement>(item->statement) ||
-                       AST::cast<DebuggerStatement>(item->statement)
+        const Node *statement = item->statement;
+        return statement && (statement->kind == AST::Kind_WithStatement ||
+                             statement->kind == AST::Kind_DebuggerStatement)
                    ? 0
                    : 1;
     });

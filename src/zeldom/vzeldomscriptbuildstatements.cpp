@@ -18,7 +18,8 @@ namespace {
 // statements are skipped whole and leave none.
 bool leavesElement(const Node *node)
 {
-    return node && !AST::cast<WithStatement>(node) && !AST::cast<DebuggerStatement>(node);
+    return node && node->kind != AST::Kind_WithStatement &&
+           node->kind != AST::Kind_DebuggerStatement;
 }
 
 std::shared_ptr<ScriptElements::IdentifierExpression> labelElement(VStringView label,

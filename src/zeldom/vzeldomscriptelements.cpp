@@ -3,7 +3,9 @@
 #include "zeldom/vzeldomitem.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace VZelJS {
@@ -56,74 +58,88 @@ void placeChild(const ScriptElementVariant &element, const Path &p, VStringView 
 }
 
 // The field names the builder gives children and values of generic
-// elements, sorted, each held once for the whole program: elements share the
-// string instead of copying the name, and paths view it.
-const std::vector<VString> &sharedFieldNames()
+// elements, each held once for the whole program: elements share the string
+// instead of copying the name, and paths view it.
+class SharedFieldNames
 {
-    static const std::vector<VString> names = [] {
-        const char16_t *const list[] = {u"alternative",
-                                        u"arguments",
-                                        u"base",
-                                        u"block",
-                                        u"body",
-                                        u"bindingElement",
-                                        u"callee",
-                                        u"caseBlock",
-                                        u"caseClauses",
-                                        u"catchBlock",
-                                        u"catchParameter",
-                                        u"components",
-                                        u"condition",
-                                        u"consequence",
-                                        u"declarations",
-                                        u"defaultClause",
-                                        u"elements",
-                                        u"expression",
-                                        u"finallyBlock",
-                                        u"heritage",
-                                        u"identifier",
-                                        u"initializer",
-                                        u"label",
-                                        u"moreCaseClauses",
-                                        u"name",
-                                        u"parameters",
-                                        u"properties",
-                                        u"regExpFlags",
-                                        u"regExpPattern",
-                                        u"returnType",
-                                        u"statement",
-                                        u"statements",
-                                        u"templateLiteral",
-                                        u"type",
-                                        u"typeArgumentName",
-                                        u"typeName",
-                                        u"value"};
-        std::vector<VString> res;
-        for (const char16_t *name : list)
-            res.push_back(VStringView(name).toString());
-        std::sort(res.begin(), res.end(), [](const VString &a, const VString &b) {
-            return VStringView(a).toU16StringView() < VStringView(b).toU16StringView();
-        });
-        return res;
-    }();
-    return names;
-}
+public:
+    static const SharedFieldNames &instance()
+    {
+        static const SharedFieldNames names;
+        return names;
+    }
 
-const VString *findSharedFieldName(VStringView name)
-{
-    const std::vector<VString> &names = sharedFieldNames();
-    const std::u16string_view key = name.toU16StringView();
-    const auto it = std::lower_bound(names.begin(), names.end(), key,
-                                     [](const VString &a, std::u16string_view b) {
-                                         return VStringView(a).toU16StringView() < b;
-                                     });
-    return it != names.end() && VStringView(*it).toU16StringView() == key ? &*it : nullptr;
-}
+    const VString *find(VStringView name) const
+    {
+        const auto it = m_byName.find(name.toU16StringView());
+        return it == m_byName.end() ? nullptr : it->second;
+    }
+    // Whether key is one of the shared strings itself (not merely equal).
+    bool holds(const VString &key) const
+    {
+        return std::binary_search(m_data.begin(), m_data.end(), key.constData(),
+                                  std::less<const VChar *>());
+    }
+
+private:
+    SharedFieldNames()
+    {
+        static const char16_t *const list[] = {u"alternative",
+                                               u"arguments",
+                                               u"base",
+                                               u"block",
+                                               u"body",
+                                               u"bindingElement",
+                                               u"callee",
+                                               u"caseBlock",
+                                               u"caseClauses",
+                                               u"catchBlock",
+                                               u"catchParameter",
+                                               u"components",
+                                               u"condition",
+                                               u"consequence",
+                                               u"declarations",
+                                               u"defaultClause",
+                                               u"elements",
+                                               u"expression",
+                                               u"finallyBlock",
+                                               u"heritage",
+                                               u"identifier",
+                                               u"initializer",
+                                               u"label",
+                                               u"moreCaseClauses",
+                                               u"name",
+                                               u"parameters",
+                                               u"properties",
+                                               u"regExpFlags",
+                                               u"regExpPattern",
+                                               u"returnType",
+                                               u"statement",
+                                               u"statements",
+                                               u"templateLiteral",
+                                               u"type",
+                                               u"typeArgumentName",
+                                               u"typeName",
+                                               u"value"};
+        m_strings.reserve(std::size(list));
+        for (const char16_t *name : list)
+            m_strings.push_back(VStringView(name).toString());
+        for (const VString &name : m_strings) {
+            m_byName.emplace(VStringView(name).toU16StringView(), &name);
+            m_data.push_back(name.constData());
+        }
+        std::sort(m_data.begin(), m_data.end(), std::less<const VChar *>());
+    }
+
+    std::vector<VString> m_strings;
+    std::unordered_map<std::u16string_view, const VString *> m_byName;
+    std::vector<const VChar *> m_data;
+};
 
 // The key under which a generic element keeps a child or value called name.
 VString fieldNameString(VStringView name)
 {
-    if (const VString *shared = findSharedFieldName(name))
+    if (const VString *shared = SharedFieldNames::instance().find(name))
         return *shared;
     return name.toString();
 }
@@ -133,8 +149,7 @@ VString fieldNameString(VStringView name)
 // long as the program and is viewed; any other name is kept by the path.
 Path childFieldPath(const Path &p, const VString &key)
 {
-    const VString *shared = findSharedFieldName(VStringView(key));
-    if (shared && shared->constData() == key.constData())
+    if (SharedFieldNames::instance().holds(key))
         return p.withField(VStringView(key));
     return p.withField(key);
 }
