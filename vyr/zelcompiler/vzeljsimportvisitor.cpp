@@ -761,13 +761,14 @@ bool VZelJSImportVisitor::visit(UiScriptBinding *node)
             const VString id(identifier->name);
             owner->setIdSourceLocation(identifier->identifierToken);
             const VZelJSScope *component = VZelJS::IdTable::componentOf(owner.get());
-            auto &ids = m_ids->ids[component];
-            if (ids.contains(id) && m_logger)
+            // One look-up: an id not met before gets an empty entry here.
+            VZelJSScope::Ptr &entry = m_ids->ids[component][id];
+            if (entry && m_logger)
                 m_logger->log(u"Found a duplicated id. id "_s + id +
                                   u" was first declared elsewhere"_s,
                               zelDuplicatedName, identifier->identifierToken);
             else
-                ids.insert(id, owner);
+                entry = owner;
             m_ids->idOfScope.insert(owner.get(), id);
             return true;
         }
