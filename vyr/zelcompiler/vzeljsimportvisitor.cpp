@@ -475,7 +475,7 @@ bool VZelJSImportVisitor::visit(UiObjectDefinition *node)
         scope->setIsWrappedInImplicitComponent(array.wrapped);
         VZelJSMetaPropertyBinding binding(location, array.name);
         binding.setObject(VZelJSScopeConstHandle(scope));
-        array.owner->addOwnPropertyBinding(binding);
+        array.owner->addOwnPropertyBinding(std::move(binding));
     } else if (owner->scopeType() == VZelJSScope::ZELScope) {
         // A child object is a value of its parent's default property.
         const VString defaultProperty = owner->defaultPropertyName();
@@ -499,7 +499,7 @@ void VZelJSImportVisitor::addObjectBinding(const VZelJSScope::Ptr &owner, const 
 {
     VZelJSMetaPropertyBinding binding(location, name);
     binding.setObject(VZelJSScopeConstHandle(object), type);
-    owner->addOwnPropertyBinding(binding);
+    owner->addOwnPropertyBinding(std::move(binding));
 }
 
 // The scope a dotted binding name lands in: the object for "x", the grouped
@@ -584,7 +584,7 @@ VZelJSScope::Ptr VZelJSImportVisitor::groupScopeFor(const VZelJSScope::Ptr &owne
         }
         binding.setGroupType(VZelJSScopeConstHandle(scope));
     }
-    owner->addOwnPropertyBinding(binding);
+    owner->addOwnPropertyBinding(std::move(binding));
     return scope;
 }
 
@@ -685,7 +685,7 @@ void VZelJSImportVisitor::addScriptBinding(Node *node, const VZelJSScope::Ptr &o
         if (auto *minus = exactly<UnaryMinusExpression>(expression)) {
             if (auto *number = exactly<NumericLiteral>(minus->expression)) {
                 binding.setNumberLiteral(-number->value);
-                owner->addOwnPropertyBinding(binding);
+                owner->addOwnPropertyBinding(std::move(binding));
                 return;
             }
         }
@@ -693,19 +693,19 @@ void VZelJSImportVisitor::addScriptBinding(Node *node, const VZelJSScope::Ptr &o
         case Node::Kind_TrueLiteral:
         case Node::Kind_FalseLiteral:
             binding.setBoolLiteral(expression->kind == Node::Kind_TrueLiteral);
-            owner->addOwnPropertyBinding(binding);
+            owner->addOwnPropertyBinding(std::move(binding));
             return;
         case Node::Kind_NumericLiteral:
             binding.setNumberLiteral(static_cast<NumericLiteral *>(expression)->value);
-            owner->addOwnPropertyBinding(binding);
+            owner->addOwnPropertyBinding(std::move(binding));
             return;
         case Node::Kind_StringLiteral:
             binding.setStringLiteral(VString(static_cast<StringLiteral *>(expression)->value));
-            owner->addOwnPropertyBinding(binding);
+            owner->addOwnPropertyBinding(std::move(binding));
             return;
         case Node::Kind_NullExpression:
             binding.setNullLiteral();
-            owner->addOwnPropertyBinding(binding);
+            owner->addOwnPropertyBinding(std::move(binding));
             return;
         default:
             break;
@@ -730,7 +730,7 @@ void VZelJSImportVisitor::addScriptBinding(Node *node, const VZelJSScope::Ptr &o
                       handler ? VZelSA::ScriptBindingKind::SignalHandler
                               : VZelSA::ScriptBindingKind::PropertyBinding,
                       valueType);
-    owner->addOwnPropertyBinding(binding);
+    owner->addOwnPropertyBinding(std::move(binding));
 
     // The script's function scope is a child of the object, whatever the
     // grouped or attached scope the binding is recorded in.
@@ -761,13 +761,14 @@ bool VZelJSImportVisitor::visit(UiScriptBinding *node)
             const VString id(identifier->name);
             owner->setIdSourceLocation(identifier->identifierToken);
             const VZelJSScope *component = VZelJS::IdTable::componentOf(owner.get());
-            auto &ids = m_ids->ids[component];
-            if (ids.contains(id) && m_logger)
+            // One look-up: an id not met before gets an empty entry here.
+            VZelJSScope::Ptr &entry = m_ids->ids[component][id];
+            if (entry && m_logger)
                 m_logger->log(u"Found a duplicated id. id "_s + id +
                                   u" was first declared elsewhere"_s,
                               zelDuplicatedName, identifier->identifierToken);
             else
-                ids.insert(id, owner);
+                entry = owner;
             m_ids->idOfScope.insert(owner.get(), id);
             return true;
         }
@@ -1010,9 +1011,15 @@ void VZelJSImportVisitor::assignRuntimeFunctionIndices()
                 indices.append(next++);
             scope->setOwnRuntimeFunctionIndices(indices);
         }
+        // The scopes are spread over the heap: each child (its children and
+        // indices are at its start) is fetched while the ones before it are
+        // handled.
         const auto &children = scope->childScopes();
-        for (vsizetype i = children.size(); i-- > 0;)
-            stack.push_back(children.at(i).get());
+        for (vsizetype i = children.size(); i-- > 0;) {
+            VZelJSScope *child = children.at(i).get();
+            __builtin_prefetch(child);
+            stack.push_back(child);
+        }
     }
 }
 

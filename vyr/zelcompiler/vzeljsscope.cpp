@@ -422,6 +422,11 @@ void VZelJSScope::addOwnPropertyBinding(const VZelJSMetaPropertyBinding &binding
     m_bindings.append(binding);
 }
 
+void VZelJSScope::addOwnPropertyBinding(VZelJSMetaPropertyBinding &&binding)
+{
+    m_bindings.append(std::move(binding));
+}
+
 VMultiMap<VString, VZelJSMetaPropertyBinding> VZelJSScope::ownPropertyBindings() const
 {
     VMultiMap<VString, VZelJSMetaPropertyBinding> result;

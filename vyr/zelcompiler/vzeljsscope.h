@@ -219,6 +219,7 @@ public:
 
     // Bindings of properties, in source order as added.
     void addOwnPropertyBinding(const VZelJSMetaPropertyBinding &binding);
+    void addOwnPropertyBinding(VZelJSMetaPropertyBinding &&binding);
     // Every own binding, by property name.
     VMultiMap<VString, VZelJSMetaPropertyBinding> ownPropertyBindings() const;
     // The own bindings of `name`: object and array bindings before interceptors
@@ -251,7 +252,9 @@ private:
 
     ScopeType m_scopeType = ZELScope;
     WeakPtr m_parent;
+    // Next to each other: a walk over a document's scopes reads both.
     VList<Ptr> m_children;
+    VList<int> m_runtimeIndices;
 
     VString m_internalName;
     VString m_baseTypeName;
@@ -277,7 +280,6 @@ private:
     VHash<VString, VZelJSMetaEnum> m_enumerations;
     VList<VZelJSMetaPropertyBinding> m_bindings;
     VHash<VString, JavaScriptIdentifier> m_jsIdentifiers;
-    VList<int> m_runtimeIndices;
 
     AccessSemantics m_accessSemantics = AccessSemantics::Reference;
     bool m_composite = false;

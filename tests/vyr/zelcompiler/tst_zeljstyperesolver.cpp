@@ -58,6 +58,7 @@ public:
     void seenModuleQualifiers();
     void idVisibility_data();
     void idVisibility();
+    void duplicatedIdStaysWithItsFirstObject();
     void globalObjectAndVar();
     void scopedTypeAndLogger();
 
@@ -68,6 +69,7 @@ public:
     V_SLOT(seenModuleQualifiers)
     V_SLOT(idVisibility_data)
     V_SLOT(idVisibility)
+    V_SLOT(duplicatedIdStaysWithItsFirstObject)
     V_SLOT(globalObjectAndVar)
     V_SLOT(scopedTypeAndLogger)
     V_META_END
@@ -228,6 +230,24 @@ void TestVZelJSTypeResolver::idVisibility()
     VCOMPARE(built->resolver->scopeForId(u"top"_s, resolve({1, 0, 0})), built->root());
     VCOMPARE(built->resolver->scopeForId(u"cell"_s, built->root()), nullptr);
     VCOMPARE(built->resolver->scopeForId(u"nothing"_s, built->root()), nullptr);
+}
+
+void TestVZelJSTypeResolver::duplicatedIdStaysWithItsFirstObject()
+{
+    VTemporaryDir dir;
+    VZelJSImporter importer({importsDir()}, nullptr);
+    const auto built = buildDocument(
+        &importer, u"import VyrBrisk 2.15\nItem {\n id: a\n Item { id: a }\n Item { id: b }\n}"_s,
+        dir.path() + u"/Ids.zel"_s);
+    VCOMPARE(built->messages(),
+             VStringList{u"Found a duplicated id. id a was first declared elsewhere"_s});
+    const VZelJSScope::ConstPtr second = childAt(built->root(), {0});
+    const VZelJSScope::ConstPtr third = childAt(built->root(), {1});
+    VVERIFY(second && third);
+    // The later object does not take the id over, from wherever it is asked.
+    VCOMPARE(built->resolver->scopeForId(u"a"_s, built->root()), built->root());
+    VCOMPARE(built->resolver->scopeForId(u"a"_s, second), built->root());
+    VCOMPARE(built->resolver->scopeForId(u"b"_s, second), third);
 }
 
 void TestVZelJSTypeResolver::globalObjectAndVar()
