@@ -186,20 +186,21 @@ void VZelJSLogger::log(const VString &message, VZelSA::LoggerWarningId id,
     entry.loc = location;
     entry.fixSuggestion = suggestion;
     if (m_inTransaction) {
-        m_pending.append(Pending{entry, showContext, showFileName, overrideFileName});
+        m_pending.append(Pending{std::move(entry), showContext, showFileName, overrideFileName});
         return;
     }
-    keep(entry);
     if (!m_silent)
         print(entry, showContext, showFileName, overrideFileName);
+    keep(std::move(entry));
 }
 
-void VZelJSLogger::keep(const VZelJS::LoggerMessage &message)
+void VZelJSLogger::keep(VZelJS::LoggerMessage message)
 {
-    m_messages.append(message);
-    if (message.type == VtWarningMsg)
+    const VyrMsgType type = message.type;
+    m_messages.append(std::move(message));
+    if (type == VtWarningMsg)
         m_hasWarnings = true;
-    else if (message.type == VtCriticalMsg || message.type == VtFatalMsg)
+    else if (type == VtCriticalMsg || type == VtFatalMsg)
         m_hasErrors = true;
 }
 

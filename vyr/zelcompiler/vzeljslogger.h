@@ -91,7 +91,7 @@ private:
     const VZelJS::LoggerCategory *category(VZelSA::LoggerWarningId id) const;
     VZelJS::LoggerCategory &categoryForChange(VZelSA::LoggerWarningId id);
     VList<VZelJS::LoggerMessage> messagesOfType(VyrMsgType type) const;
-    void keep(const VZelJS::LoggerMessage &message);
+    void keep(VZelJS::LoggerMessage message);
     void print(const VZelJS::LoggerMessage &message, bool showContext, bool showFileName,
                const VString &overrideFileName) const;
 
