@@ -6,7 +6,6 @@
 // read the builtins, as a language server's does after its first document.
 // Releasing the built document is left out of the timing.
 
-#include "zeldom/vzeldomcommentcollector.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldommutableitem.h"
@@ -135,37 +134,11 @@ void BM_ParseBuildAndComments(benchmark::State &state)
     build(state, DomCreationOption::Plain);
 }
 
-// The comment collection alone, over a document built without it.
-void BM_CommentCollection(benchmark::State &state)
-{
-    const VString &code = document();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto env = std::make_shared<DomEnvironment>(VList<VString>(),
-                                                    DomEnvironment::Option::SingleThreaded |
-                                                        DomEnvironment::Option::NoDependencies,
-                                                    DomCreationOption::PlainNoComments);
-        auto file = std::make_shared<ZelFile>(u"/bench/Main.zel"_s, code);
-        env->addZelFile(file, AddOption::Overwrite);
-        const MutableDomItem item(DomItem(env).copy(file));
-        env->populateFromZelFile(item);
-        state.ResumeTiming();
-        CommentCollector collector(MutableDomItem(item.owner(), item.pathFromOwner()));
-        collector.collectComments();
-        state.PauseTiming();
-        benchmark::DoNotOptimize(file->astComments().get());
-        file.reset();
-        env.reset();
-        state.ResumeTiming();
-    }
-}
-
 } // namespace
 
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseBuildAndComments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseBuildWithSemantics)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CommentCollection)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -39,11 +39,12 @@ bool isLineBreak(char16_t c)
 // parent node. Those keys are plain fields, indexes and keys: they are
 // followed step by step, without the setup of a general path resolution;
 // anything else (and a reference's "get") is resolved as a path.
-DomItem locatedChild(const DomItem &item, const Path &p)
+DomItem locatedChild(const DomItem &item, const FileLocations::Node &node)
 {
+    const Path &p = node.path();
     DomItem it = item;
     for (int i = 0; i < p.length() && it; ++i) {
-        const PathEls::PathComponent &c = p.component(i);
+        const PathEls::PathComponent &c = i == 0 ? *node.head() : p.component(i);
         switch (c.kind()) {
         case PathEls::Kind::Field:
             if (c.checkName(u"get"))
@@ -513,24 +514,45 @@ void AstRangesVisitor::limitTo(const VList<SourceLocation> &comments)
     }
     m_spans.resize(merged);
     m_limited = true;
+    // Per stretch of source, the first span that does not end before it.
+    m_spanIndex.clear();
+    if (m_spans.empty())
+        return;
+    const size_t stretches = size_t(m_spans.back().first >> spanIndexShift) + 2;
+    m_spanIndex.resize(stretches);
+    size_t span = 0;
+    for (size_t i = 0; i < stretches; ++i) {
+        const vint64 stretchStart = vint64(i) << spanIndexShift;
+        while (span < m_spans.size() && m_spans[span].second < stretchStart)
+            ++span;
+        m_spanIndex[i] = vuint32(span);
+    }
+}
+
+size_t AstRangesVisitor::firstSpanReaching(vint64 offset) const
+{
+    if (m_spanIndex.empty())
+        return m_spans.size();
+    const size_t stretch =
+        std::min(size_t(std::max<vint64>(offset, 0) >> spanIndexShift), m_spanIndex.size() - 1);
+    size_t span = m_spanIndex[stretch];
+    while (span < m_spans.size() && m_spans[span].second < offset)
+        ++span;
+    return span;
 }
 
 bool AstRangesVisitor::covers(vint64 offset) const
 {
-    const auto it = std::lower_bound(
-        m_spans.begin(), m_spans.end(), offset,
-        [](const std::pair<vint64, vint64> &span, vint64 o) { return span.second < o; });
-    return it != m_spans.end() && it->first <= offset;
+    const size_t span = firstSpanReaching(offset);
+    return span < m_spans.size() && m_spans[span].first <= offset;
 }
 
 bool AstRangesVisitor::reaches(vint64 first, vint64 last) const
 {
     if (!m_limited)
         return true;
-    const auto it = std::lower_bound(
-        m_spans.begin(), m_spans.end(), first,
-        [](const std::pair<vint64, vint64> &span, vint64 o) { return span.second < o; });
-    return it != m_spans.end() && it->first <= last;
+    const size_t span = firstSpanReaching(first);
+    return span < m_spans.size() && m_spans[span].first <= last;
 }
 
 int AstRangesVisitor::resolve(int index)
@@ -549,7 +571,7 @@ int AstRangesVisitor::resolve(int index)
         if (c.located >= 0)
             continue;
         const DomItem &parent = m_located[size_t(m_nodes[size_t(c.parent)].located)].item;
-        DomItem item = parent ? locatedChild(parent, c.node->path()) : DomItem();
+        DomItem item = parent ? locatedChild(parent, *c.node) : DomItem();
         c.located = int(m_located.size());
         m_located.push_back(LocatedElement{std::move(item), c.node});
     }

@@ -179,6 +179,8 @@ private:
     bool reaches(vint64 first, vint64 last) const;
     // Whether the offset lies in one of the limit's spans.
     bool covers(vint64 offset) const;
+    // The first of the limit's spans that does not end before the offset.
+    size_t firstSpanReaching(vint64 offset) const;
     bool isSyntaxNode(vint32 candidate) const { return candidate >= m_regionCount; }
     // The first entry of the run (the entries of one offset) holding pos.
     static Pos runStart(const Keys &table, Pos pos);
@@ -191,6 +193,10 @@ private:
     // Sorted, disjoint [first, second] spans of offsets that the item ranges
     // are limited to; empty: no limit.
     std::vector<std::pair<vint64, vint64>> m_spans;
+    // Where the search for a span starts, per stretch of 2^spanIndexShift
+    // offsets: the first span that does not end before the stretch.
+    static constexpr int spanIndexShift = 6;
+    std::vector<vuint32> m_spanIndex;
     bool m_limited = false;
     bool m_uncertain = false;
     // The regions' candidates come first in the tables' indexes.

@@ -239,6 +239,9 @@ public:
     std::shared_ptr<OwningItem> doCopy(const DomItem &self) const override;
 
     const Path &path() const { return m_path; }
+    // The first component of path() (null for the empty path), without a
+    // search through the path's storage.
+    const PathEls::PathComponent *head() const { return m_head; }
     // The parent, or null for the root or when the parent no longer lives.
     Ptr parent() const { return m_parent.lock(); }
     const ChildMap &subItems() const { return m_subItems; }

@@ -139,6 +139,25 @@ void TestZelDomCommentCollector::attach_data()
         << VStringList({root + u".children[1] IdentifierRegion pre     // before text\n    "_s,
                         root + u".children[1] MainRegion post     // last\n"_s});
 
+    // Two comments on their own lines before one binding: both go before
+    // its name, in source order.
+    VTest::newRow("several before one element")
+        << u"Item {\n    // one\n    // two\n    width: 1\n}\n"_s
+        << VStringList({root + u".bindings[\"width\"][0] IdentifierRegion pre     // one\n    "_s,
+                        root + u".bindings[\"width\"][0] IdentifierRegion pre     // two\n    "_s});
+    // A property with a value is a binding and a property definition that
+    // end together; the bindings come first in path order.
+    VTest::newRow("after a property with a value")
+        << u"Item {\n    property int count: 2 // doubled\n}\n"_s
+        << VStringList({root + u".bindings[\"count\"][0] MainRegion post  // doubled\n"_s});
+    // Deep in nested objects, with a later sibling of an ancestor; the raw
+    // text reaches to the brace on the next line.
+    VTest::newRow("after a binding of a nested object")
+        << u"Item {\n    Rectangle {\n        Text {\n            text: \"a\" // inner\n"
+           u"        }\n    }\n    Rectangle {}\n}\n"_s
+        << VStringList({root + u".children[0].children[0].bindings[\"text\"][0] MainRegion post "
+                               u" // inner\n        "_s});
+
     // Far from the start of a long document, amid bindings with script code.
     VString code = u"Item {\n"_s;
     for (int i = 0; i < 40; ++i) {
