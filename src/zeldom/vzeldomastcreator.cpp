@@ -54,15 +54,6 @@ VString componentNameFor(const VString &filePath)
     return name;
 }
 
-// Whether walking the statement leaves a script element: `with` and
-// `debugger` statements are skipped whole.
-bool leavesScriptElement(const Node *statement)
-{
-    // Both classes are final: their kind tells them apart without a cast.
-    return statement && statement->kind != AST::Kind_WithStatement &&
-           statement->kind != AST::Kind_DebuggerStatement;
-}
-
 // The text of the region between two offsets of the source text.
 VStringView slice(VStringView code, vsizetype begin, vsizetype end)
 {
@@ -103,6 +94,12 @@ VZelDomAstCreator::VZelDomAstCreator(const MutableDomItem &zelFile)
 }
 
 VZelDomAstCreator::~VZelDomAstCreator() = default;
+
+bool VZelDomAstCreator::leavesScriptElement(const Node *statement)
+{
+    return statement && !AST::cast<WithStatement>(statement) &&
+           !AST::cast<DebuggerStatement>(statement);
+}
 
 void VZelDomAstCreator::pushEl(const Path &path, DomValue &&it, Node *node)
 {

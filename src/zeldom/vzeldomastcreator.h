@@ -388,6 +388,9 @@ public:
     void endVisit(AST::ClassElementList *list) override;
 
 private:
+    // Whether walking the statement leaves a script element: `with` and
+    // `debugger` statements are skipped whole and leave none.
+    static bool leavesScriptElement(const AST::Node *statement);
     // Records the binding's qualified name as a script element (script
     // building only; the one-shot skip is cleared here).
     void setBindingIdentifiers(const Path &pathFromOwner, const AST::UiQualifiedId *identifiers,

@@ -541,12 +541,6 @@ size_t AstRangesVisitor::firstSpanReaching(vint64 offset) const
     return span;
 }
 
-bool AstRangesVisitor::covers(vint64 offset) const
-{
-    const size_t span = firstSpanReaching(offset);
-    return span < m_spans.size() && m_spans[span].first <= offset;
-}
-
 bool AstRangesVisitor::reaches(vint64 first, vint64 last) const
 {
     if (!m_limited)
@@ -725,7 +719,7 @@ void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::T
         for (auto it = node->info().regions.begin(); it != node->info().regions.end(); ++it) {
             const SourceLocation loc = it.value();
             const vint64 start = vint64(loc.offset);
-            if (!m_limited || covers(start) || covers(start + loc.length))
+            if (reaches(start, start) || reaches(start + loc.length, start + loc.length))
                 noted.push_back(Noted{it.key(), loc});
         }
         const auto firstChild = int(m_nodes.size());

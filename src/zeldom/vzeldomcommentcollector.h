@@ -177,8 +177,6 @@ private:
     // Whether the offsets first to last meet the limit's spans (always
     // without a limit).
     bool reaches(vint64 first, vint64 last) const;
-    // Whether the offset lies in one of the limit's spans.
-    bool covers(vint64 offset) const;
     // The first of the limit's spans that does not end before the offset.
     size_t firstSpanReaching(vint64 offset) const;
     bool isSyntaxNode(vint32 candidate) const { return candidate >= m_regionCount; }

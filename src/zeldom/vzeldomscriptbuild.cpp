@@ -220,11 +220,7 @@ void VZelDomAstCreator::endVisit(StatementList *list)
 {
     // A statement whose subtree is skipped left nothing.
     endVisitForLists<StatementList>(list, [](StatementList *item) {
-        const Node *statement = item->statement;
-        return statement && (statement->kind == AST::Kind_WithStatement ||
-                             statement->kind == AST::Kind_DebuggerStatement)
-                   ? 0
-                   : 1;
+        return item->statement && !leavesScriptElement(item->statement) ? 0 : 1;
     });
 }
 

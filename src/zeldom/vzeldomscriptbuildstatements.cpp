@@ -14,14 +14,6 @@ using namespace ScriptElements;
 
 namespace {
 
-// Whether the walk left an element for the node: `with` and `debugger`
-// statements are skipped whole and leave none.
-bool leavesElement(const Node *node)
-{
-    return node && node->kind != AST::Kind_WithStatement &&
-           node->kind != AST::Kind_DebuggerStatement;
-}
-
 std::shared_ptr<ScriptElements::IdentifierExpression> labelElement(VStringView label,
                                                                    SourceLocation token)
 {
@@ -83,9 +75,11 @@ void VZelDomAstCreator::endVisit(AST::IfStatement *statement)
     current->addLocation(RightParenthesisRegion, statement->rparenToken);
     current->addLocation(ElseKeywordRegion, statement->elseToken);
     current->addLocation(IfKeywordRegion, statement->ifToken);
-    if (leavesElement(statement->elseStatement) && !takeScriptElementInto(current->alternative))
+    if (leavesScriptElement(statement->elseStatement) &&
+        !takeScriptElementInto(current->alternative))
         return;
-    if (leavesElement(statement->thenStatement) && !takeScriptElementInto(current->consequence))
+    if (leavesScriptElement(statement->thenStatement) &&
+        !takeScriptElementInto(current->consequence))
         return;
     if (statement->condition && !takeScriptElementInto(current->condition))
         return;
@@ -143,7 +137,7 @@ void VZelDomAstCreator::endVisit(LabelledStatement *statement)
     auto current = makeGenericScriptElement(statement, DomType::ScriptLabelledStatement);
     current->addLocation(ColonTokenRegion, statement->colonToken);
     current->insertChild(u"label", labelElement(statement->label, statement->identifierToken));
-    if (leavesElement(statement->statement) && !takeScriptChild(*current, u"statement"))
+    if (leavesScriptElement(statement->statement) && !takeScriptChild(*current, u"statement"))
         return;
     pushScriptElement(current);
 }
@@ -160,7 +154,7 @@ void VZelDomAstCreator::endVisit(AST::ForStatement *statement)
     current->addLocation(FirstSemicolonTokenRegion, statement->firstSemicolonToken);
     current->addLocation(SecondSemicolonRegion, statement->secondSemicolonToken);
     current->addLocation(RightParenthesisRegion, statement->rparenToken);
-    if (leavesElement(statement->statement) && !takeScriptElementInto(current->body))
+    if (leavesScriptElement(statement->statement) && !takeScriptElementInto(current->body))
         return;
     if (statement->expression && !takeScriptElementInto(current->expression))
         return;
@@ -194,7 +188,7 @@ void VZelDomAstCreator::endVisit(ForEachStatement *statement)
     current->addLocation(InOfTokenRegion, statement->inOfToken);
     current->addLocation(LeftParenthesisRegion, statement->lparenToken);
     current->addLocation(RightParenthesisRegion, statement->rparenToken);
-    if (leavesElement(statement->statement) && !takeScriptChild(*current, u"body"))
+    if (leavesScriptElement(statement->statement) && !takeScriptChild(*current, u"body"))
         return;
     if (statement->expression && !takeScriptChild(*current, u"expression"))
         return;
@@ -216,7 +210,7 @@ void VZelDomAstCreator::endVisit(WhileStatement *statement)
     current->addLocation(WhileKeywordRegion, statement->whileToken);
     current->addLocation(LeftParenthesisRegion, statement->lparenToken);
     current->addLocation(RightParenthesisRegion, statement->rparenToken);
-    if (leavesElement(statement->statement) && !takeScriptChild(*current, u"body"))
+    if (leavesScriptElement(statement->statement) && !takeScriptChild(*current, u"body"))
         return;
     if (statement->expression && !takeScriptChild(*current, u"expression"))
         return;
@@ -234,7 +228,7 @@ void VZelDomAstCreator::endVisit(DoWhileStatement *statement)
     current->addLocation(RightParenthesisRegion, statement->rparenToken);
     if (statement->expression && !takeScriptChild(*current, u"expression"))
         return;
-    if (leavesElement(statement->statement) && !takeScriptChild(*current, u"body"))
+    if (leavesScriptElement(statement->statement) && !takeScriptChild(*current, u"body"))
         return;
     pushScriptElement(current);
 }

@@ -54,6 +54,7 @@
 #include "vyr/zel/vzeljssourcelocation.h"
 
 #include <cstddef>
+#include <type_traits>
 
 class VString;
 
@@ -177,14 +178,18 @@ protected:
     ~Node() = default; // trivial: the pool runs no destructors
 };
 
-// The node as a T (or a class derived from T), or null.
+// The node as a T (or a class derived from T), or null. A final class has no
+// subclasses: its kind answers without a run-time type look-up.
 template<class T> T *cast(Node *node)
 {
-    return dynamic_cast<T *>(node);
+    if constexpr (std::is_final_v<T>)
+        return node && node->kind == T::KIND ? static_cast<T *>(node) : nullptr;
+    else
+        return dynamic_cast<T *>(node);
 }
 template<class T> const T *cast(const Node *node)
 {
-    return dynamic_cast<const T *>(node);
+    return cast<T>(const_cast<Node *>(node));
 }
 
 // Boilerplate of every concrete node class.

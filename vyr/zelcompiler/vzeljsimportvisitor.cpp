@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <type_traits>
 #include <vector>
 
 using namespace Vyr::StringLiterals;
@@ -46,14 +45,6 @@ bool isHandlerName(const VString &name)
 {
     return name.size() > 2 && name.startsWith(u"on"_s) &&
            (name.at(2).isUpper() || name.at(2) == u'_');
-}
-
-// The node as a T when it is one. T has no subclasses, so the node's kind
-// answers without a run-time type look-up.
-template<class T> T *exactly(Node *node)
-{
-    static_assert(std::is_final_v<T>, "a class with subclasses needs cast<>");
-    return node && node->kind == T::KIND ? static_cast<T *>(node) : nullptr;
 }
 
 VString typeText(Type *type)
@@ -680,10 +671,10 @@ void VZelJSImportVisitor::addScriptBinding(Node *node, const VZelJSScope::Ptr &o
                                            const VZelJS::SourceLocation &location)
 {
     VZelJSMetaPropertyBinding binding(location, name);
-    if (auto *expressionStatement = exactly<ExpressionStatement>(statement)) {
+    if (auto *expressionStatement = cast<ExpressionStatement>(statement)) {
         ExpressionNode *expression = expressionStatement->expression;
-        if (auto *minus = exactly<UnaryMinusExpression>(expression)) {
-            if (auto *number = exactly<NumericLiteral>(minus->expression)) {
+        if (auto *minus = cast<UnaryMinusExpression>(expression)) {
+            if (auto *number = cast<NumericLiteral>(minus->expression)) {
                 binding.setNumberLiteral(-number->value);
                 owner->addOwnPropertyBinding(std::move(binding));
                 return;
@@ -713,14 +704,14 @@ void VZelJSImportVisitor::addScriptBinding(Node *node, const VZelJSScope::Ptr &o
     }
 
     VZelSA::ScriptBindingValueType valueType = VZelSA::ScriptBindingValueType::Normal;
-    if (exactly<Block>(statement)) {
+    if (cast<Block>(statement)) {
         valueType = VZelSA::ScriptBindingValueType::FunctionOrBlock;
-    } else if (auto *expressionStatement = exactly<ExpressionStatement>(statement)) {
+    } else if (auto *expressionStatement = cast<ExpressionStatement>(statement)) {
         ExpressionNode *expression = expressionStatement->expression;
         if (expression && (expression->kind == Node::Kind_FunctionExpression ||
                            expression->kind == Node::Kind_FunctionDeclaration)) {
             valueType = VZelSA::ScriptBindingValueType::FunctionOrBlock;
-        } else if (auto *identifier = exactly<IdentifierExpression>(expression);
+        } else if (auto *identifier = cast<IdentifierExpression>(expression);
                    identifier && identifier->name == u"undefined"_s) {
             valueType = VZelSA::ScriptBindingValueType::Undefined;
         }
@@ -754,9 +745,8 @@ bool VZelJSImportVisitor::visit(UiScriptBinding *node)
     const VZelJS::SourceLocation location = spanOf(node->qualifiedId);
     if (name == u"id"_s && owner->scopeType() == VZelJSScope::ZELScope &&
         !node->qualifiedId->next) {
-        auto *statement = exactly<ExpressionStatement>(node->statement);
-        auto *identifier =
-            statement ? exactly<IdentifierExpression>(statement->expression) : nullptr;
+        auto *statement = cast<ExpressionStatement>(node->statement);
+        auto *identifier = statement ? cast<IdentifierExpression>(statement->expression) : nullptr;
         if (identifier) {
             const VString id(identifier->name);
             owner->setIdSourceLocation(identifier->identifierToken);
@@ -821,17 +811,17 @@ bool VZelJSImportVisitor::visit(UiPublicMember *node)
         property.setIsAlias(true);
         property.setTypeName(written);
         VString target;
-        if (auto *statement = exactly<ExpressionStatement>(node->statement)) {
+        if (auto *statement = cast<ExpressionStatement>(node->statement)) {
             const VZelJS::SourceLocation location =
                 span(statement->firstSourceLocation(), statement->lastSourceLocation());
             ExpressionNode *expression = statement->expression;
             // The target as a dotted name: id or id.property[.property].
             VStringList parts;
-            while (auto *field = exactly<FieldMemberExpression>(expression)) {
+            while (auto *field = cast<FieldMemberExpression>(expression)) {
                 parts.prepend(VString(field->name));
                 expression = field->base;
             }
-            if (auto *identifier = exactly<IdentifierExpression>(expression)) {
+            if (auto *identifier = cast<IdentifierExpression>(expression)) {
                 parts.prepend(VString(identifier->name));
                 target = parts.join(u'.');
             }
@@ -887,7 +877,7 @@ void VZelJSImportVisitor::endVisit(UiPublicMember *node)
 
 bool VZelJSImportVisitor::visit(UiSourceElement *node)
 {
-    auto *function = exactly<FunctionDeclaration>(node->sourceElement);
+    auto *function = cast<FunctionDeclaration>(node->sourceElement);
     if (!function)
         return true;
     VZelJSScope::Ptr owner = m_current ? m_current : m_target;
