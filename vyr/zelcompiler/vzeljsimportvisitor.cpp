@@ -4,6 +4,7 @@
 #include "vyr/core/vfileinfo.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzelsignalnames.h"
 #include "vyr/zelcompiler/vzeljslogger.h"
 #include "vyr/zelcompiler/vzeljsresourcefilemapper.h"
 #include "vyr/zelcompiler/vzeljsutils.h"
@@ -38,13 +39,6 @@ VZelJS::SourceLocation span(const VZelJS::SourceLocation &first, const VZelJS::S
 bool startsLower(VStringView name)
 {
     return !name.isEmpty() && name.at(0).isLower();
-}
-
-// "onXChanged" and "onPressed" are handlers; "one" and "on" are not.
-bool isHandlerName(const VString &name)
-{
-    return name.size() > 2 && name.startsWith(u"on"_s) &&
-           (name.at(2).isUpper() || name.at(2) == u'_');
 }
 
 VString typeText(Type *type)
@@ -716,7 +710,7 @@ void VZelJSImportVisitor::addScriptBinding(Node *node, const VZelJSScope::Ptr &o
             valueType = VZelSA::ScriptBindingValueType::Undefined;
         }
     }
-    const bool handler = isHandlerName(name);
+    const bool handler = VZelSignalNames::isHandlerName(name);
     binding.setScript(nextFunctionIndex(owner),
                       handler ? VZelSA::ScriptBindingKind::SignalHandler
                               : VZelSA::ScriptBindingKind::PropertyBinding,
