@@ -121,8 +121,14 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
         return;
     LineWriter &lw = ow.lineWriter;
     const DomItem id = self.component(GoTo::Strict).field(u"ids").key(m_idStr).index(0);
-    if (id)
+    if (id) {
         id.writeOutPre(ow);
+        // The object records the "id" token, the id its colon.
+        ow.takeOuterRegionComments(IdTokenRegion, IdTokenRegion);
+        ow.takeOuterRegionComments(IdColonTokenRegion, IdColonTokenRegion);
+        ow.takeOuterRegionComments(IdNameRegion, IdNameRegion);
+        ow.moveRegionComments(ColonTokenRegion, IdColonTokenRegion);
+    }
     lw.ensureNewline(1, TT::Spacing);
     ow.writeRegion(IdTokenRegion);
     ow.writeRegion(IdColonTokenRegion);

@@ -157,17 +157,26 @@ bool DomItem::performWriteOutChecks(const DomItem &fileItem, OutWriter &outWrite
         }
     }
     if (checks.testFlag(WriteOutCheck::ReparseStable)) {
-        LineWriter lw2([](VStringView) {}, outWriter.lineWriter.fileName(),
-                       outWriter.lineWriter.options());
-        OutWriter ow2(lw2);
+        // The second pass writes with the same kind of writer as the first:
+        // one that splits long lines when a maximum line length is set.
+        const LineWriterOptions &options = outWriter.lineWriter.options();
+        std::unique_ptr<LineWriter> lw2;
+        if (options.maxLineLength > 0)
+            lw2 = std::make_unique<IndentingLineWriter>([](VStringView) {},
+                                                        outWriter.lineWriter.fileName(), options);
+        else
+            lw2 = std::make_unique<LineWriter>([](VStringView) {}, outWriter.lineWriter.fileName(),
+                                               options);
+        OutWriter ow2(*lw2);
         ow2.autoIndent = true;
         newFileItem.writeOut(ow2);
-        lw2.eof(true);
+        lw2->eof(true);
         if (ow2.writtenText != written) {
             vCWarning(writeOutLog).nospace().noquote()
                 << "reparsed"
                 << " non stable writeOut of " << filePath << ":"
                 << lineDiff(written, ow2.writtenText, 2);
+            return true;
         }
     }
     return false;

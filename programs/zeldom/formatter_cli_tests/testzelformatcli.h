@@ -53,6 +53,13 @@ private:
     void writeDefaultsOverBrokenFile();
     void scriptLineEndings_data();
     void scriptLineEndings();
+    void settingsFileEqualsForms_data();
+    void settingsFileEqualsForms();
+    void inPlaceKeepsTheFile_data();
+    void inPlaceKeepsTheFile();
+    void invalidUtf8Refused_data();
+    void invalidUtf8Refused();
+    void columnWidthRunIsQuiet();
     void settingsFromFileOrCommandLine_data();
     void settingsFromFileOrCommandLine();
     void multipleSettingsFiles();
@@ -104,5 +111,12 @@ private:
     V_SLOT(writeDefaultsOverBrokenFile)
     V_SLOT(scriptLineEndings_data)
     V_SLOT(scriptLineEndings)
+    V_SLOT(settingsFileEqualsForms_data)
+    V_SLOT(settingsFileEqualsForms)
+    V_SLOT(inPlaceKeepsTheFile_data)
+    V_SLOT(inPlaceKeepsTheFile)
+    V_SLOT(invalidUtf8Refused_data)
+    V_SLOT(invalidUtf8Refused)
+    V_SLOT(columnWidthRunIsQuiet)
     V_META_END
 };
