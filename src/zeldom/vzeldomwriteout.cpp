@@ -122,8 +122,15 @@ bool DomItem::performWriteOutChecks(const DomItem &fileItem, OutWriter &outWrite
         return true;
     const VString filePath = canonicalFilePath();
     const VString &written = outWriter.writtenText;
+    // The text is read back with line feeds, as a document with other line
+    // ends is read for formatting; the second write-out writes them again.
+    VString reread = written;
+    if (outWriter.lineWriter.options().lineEndings != LineWriterOptions::LineEndings::Unix) {
+        reread.replace(u"\r\n"_s, u"\n"_s);
+        reread.replace(u'\r', u'\n');
+    }
     auto newFile =
-        std::make_shared<ZelFile>(filePath, written, VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC), 0,
+        std::make_shared<ZelFile>(filePath, reread, VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC), 0,
                                   ZelFile::NoParserRecovery);
     newEnv->addZelFile(newFile, AddOption::Overwrite);
     const DomItem newFileItem = newEnvItem.copy(newFile);

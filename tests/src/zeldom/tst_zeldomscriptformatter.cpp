@@ -540,8 +540,10 @@ void TestZelDomScriptFormatter::meaningKept_data()
 {
     VTest::addColumn<VString>("file");
     VTest::addColumn<bool>("essential");
+    // From the source folder the build names, whatever the compiler made of
+    // this file's own path.
     const std::filesystem::path dir =
-        std::filesystem::path(__FILE__).parent_path() / "data" / "reformat";
+        std::filesystem::path(VYR_TEST_SOURCE_DIR) / "data" / "reformat";
     for (const auto &e : std::filesystem::directory_iterator(dir)) {
         const std::string name = e.path().filename().string();
         const VString path = VString::fromStdString(e.path().string());

@@ -108,8 +108,10 @@ void TestZelformatDocument::formatted_data()
         u"Item {\n    function f() {\n        // TODO\n    }\n}\n");
 
     // Comments go to the nearest element that can hold them.
+    // An empty list has no element inside to hold the comment: the list
+    // itself takes it, before its brackets.
     row("comment in an empty list", u"a.zel", {}, u"Item {\n    states: [ /* c */ ]\n}\n",
-        u"Item {\n    states: [ /* c */ ]\n}\n");
+        u"Item {\n    states: /* c */ []\n}\n");
     row("comment in the parentheses of a signal", u"a.zel", {},
         u"Item {\n    signal s(/* c */)\n}\n", u"Item {\n    signal s(/* c */)\n}\n");
     row("comment after on", u"a.zel", {}, u"Item {\n    Behavior on /* c */ x {}\n}\n",
