@@ -62,9 +62,17 @@ VLspSpecification::Position positionOf(VStringView code, vsizetype from, vint64 
     return VLspSpecification::Position{int(line - 1), int(column - 1)};
 }
 
+bool isAllZero(const VZelJS::SourceLocation &loc)
+{
+    return loc.offset == 0 && loc.length == 0 && loc.startLine == 0 && loc.startColumn == 0;
+}
+
+// An element without a location gets the empty range at the document's start.
 Range toRange(VStringView code, const VZelJS::SourceLocation &loc)
 {
     Range range;
+    if (isAllZero(loc))
+        return range;
     range.start = VLspSpecification::Position{int(loc.startLine) - 1, int(loc.startColumn) - 1};
     const vsizetype end = vsizetype(loc.offset) + vsizetype(loc.length);
     // The end is counted on from the start when the start is a place in the
@@ -74,11 +82,6 @@ Range toRange(VStringView code, const VZelJS::SourceLocation &loc)
     else
         range.end = positionOf(code, 0, 1, 1, end);
     return range;
-}
-
-bool isAllZero(const VZelJS::SourceLocation &loc)
-{
-    return loc.offset == 0 && loc.length == 0 && loc.startLine == 0 && loc.startColumn == 0;
 }
 
 // A property declared with a value: the DOM also holds it as a binding.
