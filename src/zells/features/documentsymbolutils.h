@@ -17,6 +17,7 @@
 
 #include "zeldom/vzeldomfieldfilter.h"
 #include "zeldom/vzeldomfwd.h"
+#include "zeldom/vzeldomitem.h"
 
 #include "vyr/core/vbytearray.h"
 #include "vyr/core/vfunctionref.h"
@@ -52,7 +53,7 @@ private:
     VList<DocumentSymbol> popAndAssembleSymbolsFor(const DomItem &item);
     void appendToTop(const VList<DocumentSymbol> &symbols);
 
-    const DomItem &m_item;
+    DomItem m_item;
     AssemblingFunction m_assemble;
     VList<VList<DocumentSymbol>> m_stack;
 };

@@ -1,6 +1,5 @@
 #include "zells/features/htmlextractor.h"
 
-#include "vyr/core/vlatin1stringview.h"
 
 using namespace Vyr::Literals;
 
