@@ -17,7 +17,8 @@ using Mode = HtmlExtractor::ExtractionMode;
 namespace {
 
 // A page with a type, properties in the three forms, a method with
-// overloads and a signal.
+// overloads (an entry that names it stands before its first overload's
+// section) and a signal.
 const VString page = u"<html><body>\n"
                      "<!-- $$$Rect-brief -->\n"
                      "<p>A rectangle with a border. <a href=\"#details\">More...</a></p>\n"
@@ -40,6 +41,8 @@ const VString page = u"<html><body>\n"
                      "<table><tr><td class=\"tblZelPropNode\"><p>\n"
                      "<span class=\"name\">border.width</span> : int</p></td></tr></table>\n"
                      "<div class=\"zeldoc\"><p>The border's width.</p></div>\n"
+                     "<h3><span class=\"name\">grow</span>()</h3>\n"
+                     "<div class=\"zeldoc\"><p>The form without an amount.</p></div>\n"
                      "<!-- $$$grow[overload1]$$$grow -->\n"
                      "<h3><span class=\"name\">grow</span>(int amount)</h3>\n"
                      "<div class=\"zeldoc\"><p><b>Note:</b> since 2.0.</p>\n"
