@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
@@ -46,10 +48,13 @@ std::string generateScript(size_t targetBytes)
     return out;
 }
 
-std::string generateZel(size_t targetBytes)
+// A Zel document of about `targetBytes` bytes, or of about `targetLines`
+// lines when that comes first: objects of eight lines each.
+std::string generateZel(size_t targetBytes, int targetLines = INT_MAX)
 {
     std::string out = "import ZEL\n\nItem {\n  id: root\n  property int count: 3\n";
-    for (int i = 0; out.size() < targetBytes; ++i) {
+    for (int i = 0, lines = 5; out.size() < targetBytes && lines < targetLines - 1;
+         ++i, lines += 8) {
         const std::string n = std::to_string(i);
         out += "  Rectangle {\n    id: rect" + n + "\n    width: root.count*" + n + "\n";
         out += "      height:   width/2\n    color: \"red\"\n";
@@ -81,21 +86,6 @@ void runFormatter(benchmark::State &state, const std::string &text, const char *
     state.counters["size_MB"] = double(text.size()) / 1e6;
 }
 
-// A Zel document of about `lines` lines: objects of eight lines each.
-std::string generateZelLines(int lines)
-{
-    std::string out = "import ZEL\n\nItem {\n  id: root\n  property int count: 3\n";
-    for (int i = 0, written = 5; written < lines - 1; ++i, written += 8) {
-        const std::string n = std::to_string(i);
-        out += "  Rectangle {\n    id: rect" + n + "\n    width: root.count*" + n + "\n";
-        out += "      height:   width/2\n    color: \"red\"\n";
-        out += "    function area() { return width*height }\n";
-        out += "    Text { text: \"label " + n + "\"; x: 2 }\n  }\n";
-    }
-    out += "}\n";
-    return out;
-}
-
 // Runs the program on the file, its output to /dev/null; the child's peak
 // resident size in kilobytes, or -1 when it did not succeed.
 long runMeasured(const std::string &program, const std::string &file)
@@ -122,7 +112,7 @@ long runMeasured(const std::string &program, const std::string &file)
 
 void BM_ZelformatDocumentLines(benchmark::State &state)
 {
-    const std::string text = generateZelLines(int(state.range(0)));
+    const std::string text = generateZel(SIZE_MAX, int(state.range(0)));
     VTemporaryDir folder;
     const std::string path = folder.path().toStdString() + "/lines.zel";
     std::ofstream(path, std::ios::binary) << text;

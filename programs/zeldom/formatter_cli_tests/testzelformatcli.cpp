@@ -56,6 +56,16 @@ bool writeText(const VString &path, const VString &text)
     return file.write(bytes) == bytes.size();
 }
 
+// A script beside a settings file that indents by 8, and another settings
+// file that indents by 2.
+bool writeSettingsFixture(const VString &folder, const VString &document,
+                          const VString &settingsFile)
+{
+    return writeText(document, u"function f(){return 1}\n"_s) &&
+           writeText(folder + u"/.zelformat.ini"_s, u"IndentWidth=8\n"_s) &&
+           writeText(settingsFile, u"IndentWidth=2\n"_s);
+}
+
 VString extensionFor(const VString &file)
 {
     if (file.endsWith(zelExtension))
@@ -642,9 +652,7 @@ void TestZelformatCli::settingsFileOption()
     VTemporaryDir folder;
     const VString document = folder.path() + u"/f.js"_s;
     const VString settingsFile = folder.path() + u"/two.ini"_s;
-    VVERIFY(writeText(document, u"function f(){return 1}\n"_s));
-    VVERIFY(writeText(folder.path() + u"/.zelformat.ini"_s, u"IndentWidth=8\n"_s));
-    VVERIFY(writeText(settingsFile, u"IndentWidth=2\n"_s));
+    VVERIFY(writeSettingsFixture(folder.path(), document, settingsFile));
 
     const VString output = folder.path() + u"/output"_s;
     VProcess process;
@@ -770,9 +778,7 @@ void TestZelformatCli::settingsFileEqualsForms()
     VTemporaryDir folder;
     const VString document = folder.path() + u"/f.js"_s;
     const VString settingsFile = folder.path() + u"/two.ini"_s;
-    VVERIFY(writeText(document, u"function f(){return 1}\n"_s));
-    VVERIFY(writeText(folder.path() + u"/.zelformat.ini"_s, u"IndentWidth=8\n"_s));
-    VVERIFY(writeText(settingsFile, u"IndentWidth=2\n"_s));
+    VVERIFY(writeSettingsFixture(folder.path(), document, settingsFile));
     const VString output = folder.path() + u"/output"_s;
     VProcess process;
     process.setStandardOutputFile(output);
