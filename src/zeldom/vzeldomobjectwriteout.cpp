@@ -68,6 +68,8 @@ bool isRootObjectPath(const Path &p)
 // post-comments: what follows a property definition that takes its binding.
 void writeMergedBinding(const DomItem &binding, OutWriter &ow)
 {
+    // The comments after the binding's name, which the property wrote.
+    ow.regionEnd(IdentifierRegion);
     ow.writeRegion(ColonTokenRegion);
     ow.lineWriter.ensureSpace();
     if (const Binding *b = binding.as<Binding>()) {
@@ -190,6 +192,9 @@ void ZelObject::writeOutSortedPropertyDefinition(const DomItem &self, OutWriter 
             if (taken) {
                 mergedNames.insert(name);
                 taken.writeOutPre(ow);
+                // The binding's name is not written: its comments before the
+                // name stand before the property.
+                ow.regionStart(IdentifierRegion);
             }
             defItem.writeOut(ow);
             if (taken)
