@@ -1,0 +1,186 @@
+#include "debugclient/vpacketprotocol.h"
+
+#include "vyr/core/velapsedtimer.h"
+#include "vyr/core/viodevice.h"
+#include "vyr/core/vpointer.h"
+
+#include <algorithm>
+
+namespace {
+
+// The largest payload a frame carries: its size must fit 31 bits.
+constexpr vint64 maxPacketSize = 0x7FFFFFFC;
+
+} // namespace
+
+class VPacketProtocolPrivate
+{
+public:
+    // Guarded: the owner may delete the device before the protocol.
+    VPointer<VIODevice> device;
+    VList<vint32> pendingWriteSizes;
+    VList<VByteArray> receivedPackets;
+    VByteArray partialPacket;
+    vint32 expectedSize = -1;
+    bool awaitingPacket = false;
+};
+
+VPacketProtocol::VPacketProtocol(VIODevice *device, VObject *parent)
+    : VObject(parent), d(std::make_unique<VPacketProtocolPrivate>())
+{
+    d->device = device;
+    if (device) {
+        VObject::connect(device, &VIODevice::readyRead, this, &VPacketProtocol::readyToRead);
+        VObject::connect(device, &VIODevice::bytesWritten, this, &VPacketProtocol::bytesWritten);
+    }
+}
+
+VPacketProtocol::~VPacketProtocol() = default;
+
+void VPacketProtocol::send(const VByteArray &data)
+{
+    if (data.isEmpty())
+        return;
+    // A protocol that let go of its device has nowhere to write.
+    if (!d->device || vint64(data.size()) >= maxPacketSize) {
+        error();
+        return;
+    }
+    const vint32 size = vint32(data.size() + 4);
+    d->pendingWriteSizes.append(size);
+    const unsigned char header[4] = {
+        static_cast<unsigned char>(size & 0xFF), static_cast<unsigned char>((size >> 8) & 0xFF),
+        static_cast<unsigned char>((size >> 16) & 0xFF),
+        static_cast<unsigned char>((size >> 24) & 0xFF)};
+    if (!writeToDevice(reinterpret_cast<const char *>(header), 4)
+        || !writeToDevice(data.constData(), data.size()))
+        error();
+}
+
+vint64 VPacketProtocol::packetsAvailable() const
+{
+    return d->receivedPackets.size();
+}
+
+VByteArray VPacketProtocol::read()
+{
+    if (d->receivedPackets.isEmpty())
+        return VByteArray();
+    return d->receivedPackets.takeFirst();
+}
+
+bool VPacketProtocol::waitForReadyRead(int msecs)
+{
+    if (!d->receivedPackets.isEmpty())
+        return true;
+    VElapsedTimer timer;
+    timer.start();
+    d->awaitingPacket = true;
+    VPointer<VPacketProtocol> self(this);
+    for (;;) {
+        if (!d->device)
+            return false;
+        if (!d->device->waitForReadyRead(msecs))
+            return false;
+        if (!self)
+            return false;
+        if (!d->awaitingPacket)
+            return true;
+        if (msecs >= 0)
+            msecs = int(std::max<vint64>(0, msecs - timer.elapsed()));
+        timer.restart();
+    }
+}
+
+void VPacketProtocol::bytesWritten(vint64 bytes)
+{
+    while (bytes > 0 && !d->pendingWriteSizes.isEmpty()) {
+        vint32 &oldest = d->pendingWriteSizes.first();
+        if (oldest > bytes) {
+            oldest -= vint32(bytes);
+            return;
+        }
+        bytes -= oldest;
+        d->pendingWriteSizes.removeFirst();
+    }
+    // Bytes beyond every pending frame cannot come from this protocol.
+}
+
+void VPacketProtocol::detach()
+{
+    if (d->device) {
+        VObject::disconnect(d->device.data(), &VIODevice::readyRead, this,
+                            &VPacketProtocol::readyToRead);
+        VObject::disconnect(d->device.data(), &VIODevice::bytesWritten, this,
+                            &VPacketProtocol::bytesWritten);
+    }
+    d->device = nullptr;
+}
+
+void VPacketProtocol::readyToRead()
+{
+    VPointer<VPacketProtocol> self(this);
+    while (self && d->device) {
+        if (d->expectedSize == -1) {
+            if (d->device->bytesAvailable() < 4)
+                return;
+            unsigned char header[4];
+            if (!readFromDevice(reinterpret_cast<char *>(header), 4)) {
+                error();
+                return;
+            }
+            const vint32 size = vint32(vuint32(header[0]) | (vuint32(header[1]) << 8)
+                                       | (vuint32(header[2]) << 16) | (vuint32(header[3]) << 24));
+            if (size < 4) {
+                detach();
+                error();
+                return;
+            }
+            d->expectedSize = size - 4;
+        }
+        const vint64 wanted = std::min<vint64>(d->device->bytesAvailable(),
+                                               d->expectedSize - d->partialPacket.size());
+        if (wanted > 0) {
+            const vsizetype old = d->partialPacket.size();
+            d->partialPacket.resize(old + vsizetype(wanted));
+            if (!readFromDevice(d->partialPacket.data() + old, wanted)) {
+                d->partialPacket.resize(old);
+                error();
+                return;
+            }
+        }
+        if (d->partialPacket.size() != d->expectedSize)
+            return;
+        d->receivedPackets.append(std::move(d->partialPacket));
+        d->partialPacket = VByteArray();
+        d->expectedSize = -1;
+        d->awaitingPacket = false;
+        readyRead();
+    }
+}
+
+bool VPacketProtocol::writeToDevice(const char *bytes, vint64 size)
+{
+    vint64 done = 0;
+    while (done < size) {
+        const vint64 n = d->device->write(bytes + done, size - done);
+        if (n < 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool VPacketProtocol::readFromDevice(char *buffer, vint64 size)
+{
+    vint64 done = 0;
+    while (done < size) {
+        const vint64 n = d->device->read(buffer + done, size - done);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done == size;
+}
