@@ -1,4 +1,5 @@
 #include "debugclient/vpacketprotocol.h"
+#include "debugclient/vpacketprotocol_p.h"
 
 #include "vyr/core/velapsedtimer.h"
 #include "vyr/core/viodevice.h"
@@ -13,17 +14,6 @@ constexpr vint64 maxPacketSize = 0x7FFFFFFC;
 
 } // namespace
 
-class VPacketProtocolPrivate
-{
-public:
-    // Guarded: the owner may delete the device before the protocol.
-    VPointer<VIODevice> device;
-    VList<vint32> pendingWriteSizes;
-    VList<VByteArray> receivedPackets;
-    VByteArray partialPacket;
-    vint32 expectedSize = -1;
-    bool awaitingPacket = false;
-};
 
 VPacketProtocol::VPacketProtocol(VIODevice *device, VObject *parent)
     : VObject(parent), d(std::make_unique<VPacketProtocolPrivate>())

@@ -41,6 +41,7 @@ public:
     bool readFromDevice(char *buffer, vint64 size);
     void detach();
 
+    friend struct VPacketProtocolInspector; // tests read the write accounting
     std::unique_ptr<VPacketProtocolPrivate> d;
 
     V_META_BEGIN
