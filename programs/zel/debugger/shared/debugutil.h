@@ -69,6 +69,8 @@ public:
     V_SIGNAL(finished)
     V_SLOT(processAppOutput)
     V_SLOT(processError)
+    V_SLOT(processFinished)
+    V_SLOT(stop)
     V_META_END
 };
 

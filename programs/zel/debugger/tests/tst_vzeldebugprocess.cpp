@@ -283,6 +283,28 @@ private:
         VTRY_VERIFY(m_process->output().startsWith(expected + VString("\nargs\n")));
     }
 
+    // A failed test function dumps the process, the connection and every
+    // client of the test, a null one as "Failed Client:".
+    void failureDump()
+    {
+        VProcess child;
+        child.setProcessChannelMode(VProcess::MergedChannels);
+        child.start(VCoreApplication::applicationDirPath() + VString("/fx_faileddebugtest"));
+        VVERIFY(child.waitForFinished(60000));
+        const VString out = VString::fromUtf8(child.readAll());
+        VCOMPARE(child.exitCode(), 1);
+        const VStringList expected{
+            VString("Compared values are not the same"), VString("Process State: \"running\""),
+            VString("Application Output: \"ZEL Debugger: Waiting for connection on port 1\\n\""),
+            VString("Connection State: \"not connected\""), VString("Failed Client: \"null\"")};
+        vsizetype from = 0;
+        for (const VString &line : expected) {
+            const vsizetype at = out.indexOf(line, from);
+            VVERIFY2(at >= 0, (line + VString(" missing from:\n") + out).toUtf8().constData());
+            from = at;
+        }
+    }
+
     void stateTexts()
     {
         VCOMPARE(clientStateString(nullptr), VString("null"));
@@ -310,6 +332,7 @@ private:
     V_SLOT(waitForResponse)
     V_SLOT(debuggerArgument_data)
     V_SLOT(debuggerArgument)
+    V_SLOT(failureDump)
     V_SLOT(stateTexts)
     V_META_END
 };
