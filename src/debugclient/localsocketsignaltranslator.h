@@ -13,10 +13,12 @@ class LocalSocketSignalTranslator : public VObject
 public:
     explicit LocalSocketSignalTranslator(VLocalSocket *parent) : VObject(parent) {}
 
-    void socketError(VAbstractSocket::SocketError error) V_SIGNAL_BODY(socketError, error) void socketStateChanged(
-        VAbstractSocket::SocketState state) V_SIGNAL_BODY(socketStateChanged, state)
+    void socketError(VAbstractSocket::SocketError error)
+        V_SIGNAL_BODY(socketError,
+                      error) void socketStateChanged(VAbstractSocket::SocketState state)
+            V_SIGNAL_BODY(socketStateChanged, state)
 
-        void onError(VLocalSocket::LocalSocketError error)
+                void onError(VLocalSocket::LocalSocketError error)
     {
         socketError(VAbstractSocket::SocketError(int(error)));
     }

@@ -14,7 +14,6 @@ constexpr vint64 maxPacketSize = 0x7FFFFFFC;
 
 } // namespace
 
-
 VPacketProtocol::VPacketProtocol(VIODevice *device, VObject *parent)
     : VObject(parent), d(std::make_unique<VPacketProtocolPrivate>())
 {
@@ -38,12 +37,12 @@ void VPacketProtocol::send(const VByteArray &data)
     }
     const vint32 size = vint32(data.size() + 4);
     d->pendingWriteSizes.append(size);
-    const unsigned char header[4] = {
-        static_cast<unsigned char>(size & 0xFF), static_cast<unsigned char>((size >> 8) & 0xFF),
-        static_cast<unsigned char>((size >> 16) & 0xFF),
-        static_cast<unsigned char>((size >> 24) & 0xFF)};
-    if (!writeToDevice(reinterpret_cast<const char *>(header), 4)
-        || !writeToDevice(data.constData(), data.size()))
+    const unsigned char header[4] = {static_cast<unsigned char>(size & 0xFF),
+                                     static_cast<unsigned char>((size >> 8) & 0xFF),
+                                     static_cast<unsigned char>((size >> 16) & 0xFF),
+                                     static_cast<unsigned char>((size >> 24) & 0xFF)};
+    if (!writeToDevice(reinterpret_cast<const char *>(header), 4) ||
+        !writeToDevice(data.constData(), data.size()))
         error();
 }
 
@@ -119,8 +118,8 @@ void VPacketProtocol::readyToRead()
                 error();
                 return;
             }
-            const vint32 size = vint32(vuint32(header[0]) | (vuint32(header[1]) << 8)
-                                       | (vuint32(header[2]) << 16) | (vuint32(header[3]) << 24));
+            const vint32 size = vint32(vuint32(header[0]) | (vuint32(header[1]) << 8) |
+                                       (vuint32(header[2]) << 16) | (vuint32(header[3]) << 24));
             if (size < 4) {
                 detach();
                 error();

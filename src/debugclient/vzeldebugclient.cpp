@@ -3,8 +3,7 @@
 #include "debugclient/vzeldebugconnection.h"
 #include "vyr/core/vlogging.h"
 
-VZelDebugClientPrivate::VZelDebugClientPrivate(const VString &name,
-                                               VZelDebugConnection *connection)
+VZelDebugClientPrivate::VZelDebugClientPrivate(const VString &name, VZelDebugConnection *connection)
     : name(name), connection(connection)
 {}
 
@@ -25,8 +24,7 @@ VZelDebugClient::VZelDebugClient(const VString &name, VZelDebugConnection *conne
     d_func()->addToConnection();
 }
 
-VZelDebugClient::VZelDebugClient(VZelDebugClientPrivate &dd)
-    : VObject(dd, dd.connection.data())
+VZelDebugClient::VZelDebugClient(VZelDebugClientPrivate &dd) : VObject(dd, dd.connection.data())
 {
     d_func()->addToConnection();
 }

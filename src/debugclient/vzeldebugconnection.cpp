@@ -314,8 +314,8 @@ bool VZelDebugConnection::waitForConnected(int msecs)
             return false;
     } else if (!d->localServer) {
         return false;
-    } else if (!d->localServer->hasPendingConnections()
-               && !d->localServer->waitForNewConnection(msecs)) {
+    } else if (!d->localServer->hasPendingConnections() &&
+               !d->localServer->waitForNewConnection(msecs)) {
         return false;
     }
     d->handshakeTimer.start();

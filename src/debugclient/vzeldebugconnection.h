@@ -41,11 +41,13 @@ public:
     bool sendMessage(const VString &name, const VByteArray &message);
     void close();
 
-    void connected() V_SIGNAL_BODY(connected) void disconnected() V_SIGNAL_BODY(disconnected) void socketError(
-        VAbstractSocket::SocketError socketError) V_SIGNAL_BODY(socketError, socketError) void socketStateChanged(VAbstractSocket::SocketState socketState)
-        V_SIGNAL_BODY(socketStateChanged, socketState)
+    void connected() V_SIGNAL_BODY(connected) void disconnected()
+        V_SIGNAL_BODY(disconnected) void socketError(VAbstractSocket::SocketError socketError)
+            V_SIGNAL_BODY(socketError, socketError) void socketStateChanged(
+                VAbstractSocket::SocketState socketState)
+                V_SIGNAL_BODY(socketStateChanged, socketState)
 
-            private : void socketConnected();
+                    private : void socketConnected();
     void socketDisconnected();
     void protocolReadyRead();
     void handshakeTimeout();

@@ -29,10 +29,10 @@ VDataStream &operator<<(VDataStream &stream, const TranslationIssue &issue)
 
 VDataStream &operator>>(VDataStream &stream, ZelElement &e)
 {
-    return stream >> e.codeMarker >> e.elementId >> e.elementType >> e.propertyName
-                  >> e.translationId >> e.translatedText >> e.fontFamily >> e.fontPointSize
-                  >> e.fontPixelSize >> e.fontStyleName >> e.horizontalAlignment
-                  >> e.verticalAlignment >> e.stateName;
+    return stream >> e.codeMarker >> e.elementId >> e.elementType >> e.propertyName >>
+           e.translationId >> e.translatedText >> e.fontFamily >> e.fontPointSize >>
+           e.fontPixelSize >> e.fontStyleName >> e.horizontalAlignment >> e.verticalAlignment >>
+           e.stateName;
 }
 
 VDataStream &operator<<(VDataStream &stream, const ZelElement &e)

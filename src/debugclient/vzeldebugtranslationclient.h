@@ -14,7 +14,11 @@ class VDataStream;
 
 namespace VZelDebugTranslation {
 
-enum Request : vint32 { ChangeLanguage = 1, TranslationIssuesRequest = 4, TranslatableTextOccurrencesRequest = 5 };
+enum Request : vint32 {
+    ChangeLanguage = 1,
+    TranslationIssuesRequest = 4,
+    TranslatableTextOccurrencesRequest = 5
+};
 enum Reply : vint32 {
     LanguageChanged = 101,
     ZelStates = 102,

@@ -81,8 +81,8 @@ void VZelPreviewClient::messageReceived(const VByteArray &message)
     }
     case Fps: {
         FpsInfo info;
-        packet >> info.firstCount >> info.firstMinimum >> info.firstMaximum >> info.firstTotal
-            >> info.secondCount >> info.secondMinimum >> info.secondMaximum >> info.secondTotal;
+        packet >> info.firstCount >> info.firstMinimum >> info.firstMaximum >> info.firstTotal >>
+            info.secondCount >> info.secondMinimum >> info.secondMaximum >> info.secondTotal;
         fps(info);
         break;
     }

@@ -52,11 +52,12 @@ public:
     void triggerRerun();
     void triggerZoom(float factor);
 
-    void request(const VString &path) V_SIGNAL_BODY(request, path) void error(
-        const VString &message) V_SIGNAL_BODY(error, message) void fps(const VZelPreviewClient::FpsInfo &info)
-        V_SIGNAL_BODY(fps, info)
+    void request(const VString &path)
+        V_SIGNAL_BODY(request, path) void error(const VString &message)
+            V_SIGNAL_BODY(error, message) void fps(const VZelPreviewClient::FpsInfo &info)
+                V_SIGNAL_BODY(fps, info)
 
-            protected : void messageReceived(const VByteArray &message) override;
+                    protected : void messageReceived(const VByteArray &message) override;
 
 private:
     V_META_BEGIN

@@ -76,16 +76,16 @@ class tst_VDataStream : public VObject
         VTest::newRow("bytes empty") << codec(VByteArray("")) << hex("00000000");
         VTest::newRow("bytes null") << codec(VByteArray()) << hex("ffffffff");
         VTest::newRow("string") << codec(VString("Az")) << hex("00000004 0041 007a");
-        VTest::newRow("string latin") << codec(VString::fromUtf8("\xc3\xa9")) << hex("00000002 00e9");
+        VTest::newRow("string latin")
+            << codec(VString::fromUtf8("\xc3\xa9")) << hex("00000002 00e9");
         VTest::newRow("string surrogates")
             << codec(VString::fromUtf8("\xf0\x9f\x98\x80")) << hex("00000004 d83d de00");
         VTest::newRow("string empty") << codec(VString("")) << hex("00000000");
         VTest::newRow("string null") << codec(VString()) << hex("ffffffff");
-        VTest::newRow("string list")
-            << codec(VStringList{VString("a"), VString("b")})
-            << hex("00000002 00000002 0061 00000002 0062");
-        VTest::newRow("float list") << codec(VList<float>{1.0f, 0.5f})
-                                    << hex("00000002 3f800000 3f000000");
+        VTest::newRow("string list") << codec(VStringList{VString("a"), VString("b")})
+                                     << hex("00000002 00000002 0061 00000002 0062");
+        VTest::newRow("float list")
+            << codec(VList<float>{1.0f, 0.5f}) << hex("00000002 3f800000 3f000000");
         VTest::newRow("int list empty") << codec(VList<vint32>()) << hex("00000000");
         VTest::newRow("url") << codec(VUrl(VString("file:///x")))
                              << hex("00000012 0066 0069 006c 0065 003a 002f 002f 002f 0078");
@@ -108,7 +108,8 @@ class tst_VDataStream : public VObject
 
     void littleEndian()
     {
-        VCOMPARE(written(codec(vint32(1)), VDataStream::LittleEndian).toHex(), hex("01000000").toHex());
+        VCOMPARE(written(codec(vint32(1)), VDataStream::LittleEndian).toHex(),
+                 hex("01000000").toHex());
         VCOMPARE(written(codec(VString("A")), VDataStream::LittleEndian).toHex(),
                  hex("02000000 4100").toHex());
     }
@@ -125,23 +126,23 @@ class tst_VDataStream : public VObject
         VTest::newRow("int32 from 2 bytes") << hex("0000") << 0 << int(VDataStream::ReadPastEnd);
         VTest::newRow("int32 from nothing") << VByteArray() << 0 << int(VDataStream::ReadPastEnd);
         VTest::newRow("bool from nothing") << VByteArray() << 5 << int(VDataStream::ReadPastEnd);
-        VTest::newRow("odd string length") << hex("00000003 004100") << 1
-                                           << int(VDataStream::ReadCorruptData);
-        VTest::newRow("string longer than data") << hex("00000010 0041") << 1
-                                                 << int(VDataStream::ReadPastEnd);
-        VTest::newRow("string of 2 GiB") << hex("7ffffffe 0041") << 1
-                                         << int(VDataStream::ReadPastEnd);
+        VTest::newRow("odd string length")
+            << hex("00000003 004100") << 1 << int(VDataStream::ReadCorruptData);
+        VTest::newRow("string longer than data")
+            << hex("00000010 0041") << 1 << int(VDataStream::ReadPastEnd);
+        VTest::newRow("string of 2 GiB")
+            << hex("7ffffffe 0041") << 1 << int(VDataStream::ReadPastEnd);
         VTest::newRow("string length cut") << hex("0000") << 1 << int(VDataStream::ReadPastEnd);
-        VTest::newRow("bytes longer than data") << hex("00000005 6162") << 2
-                                                << int(VDataStream::ReadPastEnd);
-        VTest::newRow("bytes of 4 GiB minus 2") << hex("fffffffe 61") << 2
-                                                << int(VDataStream::ReadPastEnd);
-        VTest::newRow("list count above data") << hex("7fffffff 00000000") << 3
-                                               << int(VDataStream::ReadPastEnd);
-        VTest::newRow("list element cut") << hex("00000002 00000002 0061 000000") << 3
-                                          << int(VDataStream::ReadPastEnd);
-        VTest::newRow("int list count above data") << hex("00000003 00000001 00000002") << 4
-                                                   << int(VDataStream::ReadPastEnd);
+        VTest::newRow("bytes longer than data")
+            << hex("00000005 6162") << 2 << int(VDataStream::ReadPastEnd);
+        VTest::newRow("bytes of 4 GiB minus 2")
+            << hex("fffffffe 61") << 2 << int(VDataStream::ReadPastEnd);
+        VTest::newRow("list count above data")
+            << hex("7fffffff 00000000") << 3 << int(VDataStream::ReadPastEnd);
+        VTest::newRow("list element cut")
+            << hex("00000002 00000002 0061 000000") << 3 << int(VDataStream::ReadPastEnd);
+        VTest::newRow("int list count above data")
+            << hex("00000003 00000001 00000002") << 4 << int(VDataStream::ReadPastEnd);
     }
     void damaged()
     {

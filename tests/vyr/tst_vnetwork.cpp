@@ -212,7 +212,8 @@ class tst_VNetwork : public VObject
         VTest::addColumn<int>("error");
         VTest::newRow("tcp port without listener")
             << false << int(VAbstractSocket::ConnectionRefusedError);
-        VTest::newRow("local path without server") << true << int(VLocalSocket::ServerNotFoundError);
+        VTest::newRow("local path without server")
+            << true << int(VLocalSocket::ServerNotFoundError);
     }
     // A failed connect reports its error and the unconnected state, never
     // disconnected().
@@ -336,7 +337,8 @@ class tst_VNetwork : public VObject
         const VString path = dir.path() + VString("/owner");
         VVERIFY(server.listen(path));
         VCOMPARE(server.fullServerName(), path);
-        struct stat st {};
+        struct stat st
+        {};
         VCOMPARE(::stat(path.toUtf8().constData(), &st), 0);
         VVERIFY(S_ISSOCK(st.st_mode));
         VCOMPARE(int(st.st_mode & 0777), 0600);
@@ -372,28 +374,28 @@ class tst_VNetwork : public VObject
         VTest::addColumn<int>("network");
         VTest::newRow("refused") << int(VLocalSocket::ConnectionRefusedError)
                                  << int(VAbstractSocket::ConnectionRefusedError);
-        VTest::newRow("peer closed") << int(VLocalSocket::PeerClosedError)
-                                     << int(VAbstractSocket::RemoteHostClosedError);
-        VTest::newRow("not found") << int(VLocalSocket::ServerNotFoundError)
-                                   << int(VAbstractSocket::HostNotFoundError);
+        VTest::newRow("peer closed")
+            << int(VLocalSocket::PeerClosedError) << int(VAbstractSocket::RemoteHostClosedError);
+        VTest::newRow("not found")
+            << int(VLocalSocket::ServerNotFoundError) << int(VAbstractSocket::HostNotFoundError);
         VTest::newRow("access") << int(VLocalSocket::SocketAccessError)
                                 << int(VAbstractSocket::SocketAccessError);
-        VTest::newRow("resources") << int(VLocalSocket::SocketResourceError)
-                                   << int(VAbstractSocket::SocketResourceError);
+        VTest::newRow("resources")
+            << int(VLocalSocket::SocketResourceError) << int(VAbstractSocket::SocketResourceError);
         VTest::newRow("timeout") << int(VLocalSocket::SocketTimeoutError)
                                  << int(VAbstractSocket::SocketTimeoutError);
         VTest::newRow("unsupported") << int(VLocalSocket::UnsupportedSocketOperationError)
                                      << int(VAbstractSocket::UnsupportedSocketOperationError);
-        VTest::newRow("address in use") << int(VLocalSocket::AddressInUseError)
-                                        << int(VAbstractSocket::AddressInUseError);
+        VTest::newRow("address in use")
+            << int(VLocalSocket::AddressInUseError) << int(VAbstractSocket::AddressInUseError);
         VTest::newRow("unknown") << int(VLocalSocket::UnknownSocketError)
                                  << int(VAbstractSocket::UnknownSocketError);
-        VTest::newRow("unconnected") << int(VLocalSocket::UnconnectedState)
-                                     << int(VAbstractSocket::UnconnectedState);
-        VTest::newRow("connecting") << int(VLocalSocket::ConnectingState)
-                                    << int(VAbstractSocket::ConnectingState);
-        VTest::newRow("connected") << int(VLocalSocket::ConnectedState)
-                                   << int(VAbstractSocket::ConnectedState);
+        VTest::newRow("unconnected")
+            << int(VLocalSocket::UnconnectedState) << int(VAbstractSocket::UnconnectedState);
+        VTest::newRow("connecting")
+            << int(VLocalSocket::ConnectingState) << int(VAbstractSocket::ConnectingState);
+        VTest::newRow("connected")
+            << int(VLocalSocket::ConnectedState) << int(VAbstractSocket::ConnectedState);
         VTest::newRow("closing") << int(VLocalSocket::ClosingState)
                                  << int(VAbstractSocket::ClosingState);
     }

@@ -31,14 +31,21 @@ public:
     V_ENUM_IN_CLASS(NetworkLayerProtocol, VYR_NETWORK_LAYER_PROTOCOL)
 #undef VYR_NETWORK_LAYER_PROTOCOL
 
-    SocketState state() const { return SocketState(stateCode()); }
-    SocketError error() const { return SocketError(errorCode()); }
+    SocketState state() const
+    {
+        return SocketState(stateCode());
+    }
+    SocketError error() const
+    {
+        return SocketError(errorCode());
+    }
 
     void errorOccurred(VAbstractSocket::SocketError socketError)
-        V_SIGNAL_BODY(errorOccurred, socketError) void stateChanged(
-            VAbstractSocket::SocketState socketState) V_SIGNAL_BODY(stateChanged, socketState)
+        V_SIGNAL_BODY(errorOccurred,
+                      socketError) void stateChanged(VAbstractSocket::SocketState socketState)
+            V_SIGNAL_BODY(stateChanged, socketState)
 
-            protected : explicit VAbstractSocket(VObject *parent);
+                protected : explicit VAbstractSocket(VObject *parent);
 
     void emitError(int code) override;
     void emitStateChanged(int state) override;

@@ -95,8 +95,8 @@ bool VDataStream::writeBytes(const void *data, vint64 size)
         return false;
     if (size == 0)
         return true;
-    if (!m_device || !m_device->isWritable()
-        || m_device->write(static_cast<const char *>(data), size) != size) {
+    if (!m_device || !m_device->isWritable() ||
+        m_device->write(static_cast<const char *>(data), size) != size) {
         setStatus(WriteFailed);
         return false;
     }

@@ -148,8 +148,8 @@ template<class T> VDataStream &operator>>(VDataStream &stream, VList<T> &list)
 {
     list.clear();
     vuint32 count = 0;
-    if (stream.status() != VDataStream::Ok
-        || !stream.readListCount(count, VyrPrivate::dataStreamMinimumSize<T>()))
+    if (stream.status() != VDataStream::Ok ||
+        !stream.readListCount(count, VyrPrivate::dataStreamMinimumSize<T>()))
         return stream;
     list.reserve(vsizetype(count));
     for (vuint32 i = 0; i < count; ++i) {

@@ -9,20 +9,21 @@
 #include <sys/un.h>
 
 // The connection's signal translation passes these numbers on unchanged.
-static_assert(int(VLocalSocket::ConnectionRefusedError) == int(VAbstractSocket::ConnectionRefusedError)
-              && int(VLocalSocket::PeerClosedError) == int(VAbstractSocket::RemoteHostClosedError)
-              && int(VLocalSocket::ServerNotFoundError) == int(VAbstractSocket::HostNotFoundError)
-              && int(VLocalSocket::SocketAccessError) == int(VAbstractSocket::SocketAccessError)
-              && int(VLocalSocket::SocketResourceError) == int(VAbstractSocket::SocketResourceError)
-              && int(VLocalSocket::SocketTimeoutError) == int(VAbstractSocket::SocketTimeoutError)
-              && int(VLocalSocket::AddressInUseError) == int(VAbstractSocket::AddressInUseError)
-              && int(VLocalSocket::UnsupportedSocketOperationError)
-                     == int(VAbstractSocket::UnsupportedSocketOperationError)
-              && int(VLocalSocket::UnknownSocketError) == int(VAbstractSocket::UnknownSocketError));
-static_assert(int(VLocalSocket::UnconnectedState) == int(VAbstractSocket::UnconnectedState)
-              && int(VLocalSocket::ConnectingState) == int(VAbstractSocket::ConnectingState)
-              && int(VLocalSocket::ConnectedState) == int(VAbstractSocket::ConnectedState)
-              && int(VLocalSocket::ClosingState) == int(VAbstractSocket::ClosingState));
+static_assert(int(VLocalSocket::ConnectionRefusedError) ==
+                  int(VAbstractSocket::ConnectionRefusedError) &&
+              int(VLocalSocket::PeerClosedError) == int(VAbstractSocket::RemoteHostClosedError) &&
+              int(VLocalSocket::ServerNotFoundError) == int(VAbstractSocket::HostNotFoundError) &&
+              int(VLocalSocket::SocketAccessError) == int(VAbstractSocket::SocketAccessError) &&
+              int(VLocalSocket::SocketResourceError) == int(VAbstractSocket::SocketResourceError) &&
+              int(VLocalSocket::SocketTimeoutError) == int(VAbstractSocket::SocketTimeoutError) &&
+              int(VLocalSocket::AddressInUseError) == int(VAbstractSocket::AddressInUseError) &&
+              int(VLocalSocket::UnsupportedSocketOperationError) ==
+                  int(VAbstractSocket::UnsupportedSocketOperationError) &&
+              int(VLocalSocket::UnknownSocketError) == int(VAbstractSocket::UnknownSocketError));
+static_assert(int(VLocalSocket::UnconnectedState) == int(VAbstractSocket::UnconnectedState) &&
+              int(VLocalSocket::ConnectingState) == int(VAbstractSocket::ConnectingState) &&
+              int(VLocalSocket::ConnectedState) == int(VAbstractSocket::ConnectedState) &&
+              int(VLocalSocket::ClosingState) == int(VAbstractSocket::ClosingState));
 
 VLocalSocket::VLocalSocket(VObject *parent) : VSocketDevice(parent) {}
 

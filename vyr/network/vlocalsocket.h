@@ -33,19 +33,29 @@ public:
     void connectToServer(const VString &name, OpenMode mode = ReadWrite);
     bool waitForConnected(int msecs = 30000);
 
-    LocalSocketState state() const { return LocalSocketState(stateCode()); }
-    LocalSocketError error() const { return LocalSocketError(errorCode()); }
+    LocalSocketState state() const
+    {
+        return LocalSocketState(stateCode());
+    }
+    LocalSocketError error() const
+    {
+        return LocalSocketError(errorCode());
+    }
 
     void errorOccurred(VLocalSocket::LocalSocketError socketError)
-        V_SIGNAL_BODY(errorOccurred, socketError) void stateChanged(
-            VLocalSocket::LocalSocketState socketState) V_SIGNAL_BODY(stateChanged, socketState)
+        V_SIGNAL_BODY(errorOccurred,
+                      socketError) void stateChanged(VLocalSocket::LocalSocketState socketState)
+            V_SIGNAL_BODY(stateChanged, socketState)
 
-            protected : void emitError(int code) override;
+                protected : void emitError(int code) override;
     void emitStateChanged(int state) override;
 
 private:
     friend class VLocalServer;
-    void adopt(int fd) { adoptConnected(fd, ReadWrite); }
+    void adopt(int fd)
+    {
+        adoptConnected(fd, ReadWrite);
+    }
 
     V_META_BEGIN
     V_SIGNAL(errorOccurred)

@@ -111,12 +111,10 @@ void VSocketDevice::adoptConnected(int fd, OpenMode mode)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     m_readNotifier = new VSocketNotifier(fd, VSocketNotifier::Read, this);
-    VObject::connect(m_readNotifier, &VSocketNotifier::activated, this,
-                     [this] { onReadable(); });
+    VObject::connect(m_readNotifier, &VSocketNotifier::activated, this, [this] { onReadable(); });
     m_readNotifier->setEnabled(true);
     m_writeNotifier = new VSocketNotifier(fd, VSocketNotifier::Write, this);
-    VObject::connect(m_writeNotifier, &VSocketNotifier::activated, this,
-                     [this] { onWritable(); });
+    VObject::connect(m_writeNotifier, &VSocketNotifier::activated, this, [this] { onWritable(); });
     VIODevice::open(mode | Unbuffered);
     m_state = StConnected;
 }
@@ -146,12 +144,10 @@ void VSocketDevice::startConnect(int fd, const sockaddr *address, unsigned addre
     }
     m_fd = fd;
     m_writeNotifier = new VSocketNotifier(fd, VSocketNotifier::Write, this);
-    VObject::connect(m_writeNotifier, &VSocketNotifier::activated, this,
-                     [this] { onWritable(); });
+    VObject::connect(m_writeNotifier, &VSocketNotifier::activated, this, [this] { onWritable(); });
     m_writeNotifier->setEnabled(true);
     m_readNotifier = new VSocketNotifier(fd, VSocketNotifier::Read, this);
-    VObject::connect(m_readNotifier, &VSocketNotifier::activated, this,
-                     [this] { onReadable(); });
+    VObject::connect(m_readNotifier, &VSocketNotifier::activated, this, [this] { onReadable(); });
 }
 
 void VSocketDevice::failLater(int error, const VString &text)

@@ -29,16 +29,15 @@ bool VTcpServer::listen(const VString &address, vuint16 port)
         m_errorString = VString("Not an address: ") + address;
         return false;
     }
-    const int fd =
-        ::socket(a.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(a.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         m_errorString = VString::fromUtf8(std::strerror(errno));
         return false;
     }
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(fd, reinterpret_cast<const sockaddr *>(&a.storage), socklen_t(a.length)) < 0
-        || ::listen(fd, 16) < 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&a.storage), socklen_t(a.length)) < 0 ||
+        ::listen(fd, 16) < 0) {
         const int err = errno;
         m_errorString = err == EADDRINUSE ? VString("The address is in use")
                                           : VString::fromUtf8(std::strerror(err));

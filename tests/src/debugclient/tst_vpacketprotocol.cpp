@@ -59,6 +59,7 @@ private:
     VByteArray m_in;
     vsizetype m_pos = 0;
     V_META_BEGIN
+    V_CLASSINFO("role", "scripted device")
     V_META_END
 };
 
@@ -89,9 +90,8 @@ class tst_VPacketProtocol : public VObject
         VTest::addColumn<VList<VByteArray>>("packets");
         VTest::newRow("size 4 is an empty packet")
             << VList<VByteArray>{frameSize(4)} << VList<int>{1} << VList<VByteArray>{VByteArray()};
-        VTest::newRow("two frames in one read")
-            << VList<VByteArray>{frame("ab") + frame("cde")} << VList<int>{2}
-            << VList<VByteArray>{"ab", "cde"};
+        VTest::newRow("two frames in one read") << VList<VByteArray>{frame("ab") + frame("cde")}
+                                                << VList<int>{2} << VList<VByteArray>{"ab", "cde"};
         VTest::newRow("size split after 2 bytes")
             << VList<VByteArray>{frame("xyz").left(2), frame("xyz").mid(2)} << VList<int>{0, 1}
             << VList<VByteArray>{"xyz"};
@@ -186,12 +186,11 @@ class tst_VPacketProtocol : public VObject
         // Frames of 5 and 10; one byte leaves 4 and 10 pending, then 6.
         VTest::newRow("6 against 4 and 10")
             << VList<vint32>{1, 6} << VList<vint64>{1, 6} << VList<vint32>{8};
-        VTest::newRow("exact frames") << VList<vint32>{1, 2} << VList<vint64>{5, 6}
-                                      << VList<vint32>{};
-        VTest::newRow("zero report") << VList<vint32>{3} << VList<vint64>{0}
-                                     << VList<vint32>{7};
-        VTest::newRow("beyond every frame") << VList<vint32>{1} << VList<vint64>{100}
-                                            << VList<vint32>{};
+        VTest::newRow("exact frames")
+            << VList<vint32>{1, 2} << VList<vint64>{5, 6} << VList<vint32>{};
+        VTest::newRow("zero report") << VList<vint32>{3} << VList<vint64>{0} << VList<vint32>{7};
+        VTest::newRow("beyond every frame")
+            << VList<vint32>{1} << VList<vint64>{100} << VList<vint32>{};
     }
     void writeAccounting()
     {
@@ -224,7 +223,8 @@ class tst_VPacketProtocol : public VObject
         VPacket out(12);
         VCOMPARE(out.version(), 12);
         out << vint32(7) << VString("ab");
-        VCOMPARE(out.data().toHex(), VByteArray("00000007000000040061" "0062"));
+        VCOMPARE(out.data().toHex(), VByteArray("00000007000000040061"
+                                                "0062"));
         VCOMPARE(out.squeezedData(), out.data());
         const VByteArray before = out.data();
         out.clear();

@@ -52,6 +52,7 @@ protected:
 
 private:
     V_META_BEGIN
+    V_CLASSINFO("role", "recording client")
     V_META_END
 };
 
@@ -312,8 +313,9 @@ class tst_VZelDebugConnection : public VObject
             const VList<float> none;
             server.send(FakeServer::reply(names({"A"}), &none, 12));
             VTRY_VERIFY(c.isConnected());
-            VTest::ignoreMessage(VtWarningMsg,
-                                 "VZelDebugConnection: Message received for missing plugin \"Nobody\"");
+            VTest::ignoreMessage(
+                VtWarningMsg,
+                "VZelDebugConnection: Message received for missing plugin \"Nobody\"");
             VTest::ignoreMessage(VtWarningMsg, "VZelDebugConnection: Unknown control message id 7");
             server.send(FakeServer::service(VString("Nobody"), {"x"}));
             VPacket control(12);
@@ -485,9 +487,9 @@ class tst_VZelDebugConnection : public VObject
             VTRY_COMPARE(t.translationIssues.size(), vsizetype(2));
             VCOMPARE(t.translationIssues.first().codeMarker.line, 3);
             VCOMPARE(t.translationIssues.first().codeMarker.url, VUrl(VString("file:///a.zel")));
-            server.send(FakeServer::service(VString("DebugTranslation"),
-                                            {none104.data(), changed.data(), states.data(),
-                                             elements.data()}));
+            server.send(
+                FakeServer::service(VString("DebugTranslation"), {none104.data(), changed.data(),
+                                                                  states.data(), elements.data()}));
             VTRY_VERIFY(t.languageChanged);
             VTRY_COMPARE(t.zelElements.size(), vsizetype(1));
             VCOMPARE(t.translationIssues.size(), vsizetype(0));
@@ -497,7 +499,8 @@ class tst_VZelDebugConnection : public VObject
                                  "TestDebugTranslationClient: received unknown command:  42");
             VPacket unknown(v);
             unknown << vint32(42);
-            server.send(FakeServer::service(VString("DebugTranslation"), {cut.data(), unknown.data()}));
+            server.send(
+                FakeServer::service(VString("DebugTranslation"), {cut.data(), unknown.data()}));
             VTRY_COMPARE(t.zelElements.size(), vsizetype(0));
             VTest::vWait(50);
             VVERIFY(t.languageChanged);
@@ -530,16 +533,15 @@ class tst_VZelDebugConnection : public VObject
                 VString("ZelPreview"),
                 {msg([](VPacket &k) { k << vint8(9); }), msg([](VPacket &k) { k << vint8(-1); }),
                  msg([](VPacket &k) { k << vint8(2) << VString("/p"); }),
-                 msg([](VPacket &k) { k << vint8(3) << VString("bad"); }),
-                 msg([](VPacket &k) {
+                 msg([](VPacket &k) { k << vint8(3) << VString("bad"); }), msg([](VPacket &k) {
                      k << vint8(8) << vuint16(1) << vuint16(16) << vuint16(16) << vuint16(16)
                        << vuint16(2) << vuint16(8) << vuint16(9) << vuint16(17);
                  }),
                  msg([](VPacket &k) { k << vint8(8) << vuint16(5); })}));
             VTRY_COMPARE(fps.size(), vsizetype(2));
-            VCOMPARE(errors, (VStringList{VString("Unknown command received: 9"),
-                                          VString("Unknown command received: -1"),
-                                          VString("bad")}));
+            VCOMPARE(errors,
+                     (VStringList{VString("Unknown command received: 9"),
+                                  VString("Unknown command received: -1"), VString("bad")}));
             VCOMPARE(requests, VStringList{VString("/p")});
             const VZelPreviewClient::FpsInfo &f = fps.first();
             VCOMPARE((VList<int>{f.firstCount, f.firstMinimum, f.firstMaximum, f.firstTotal,
@@ -560,7 +562,8 @@ class tst_VZelDebugConnection : public VObject
             p.sendFile(VString("a"), VByteArray("z"));
             VPacket file(14, server.next());
             file >> name >> body;
-            VCOMPARE(body.toHex(), VByteArray("0000000002006100000001" "7a"));
+            VCOMPARE(body.toHex(), VByteArray("0000000002006100000001"
+                                              "7a"));
         });
     }
     void cases()

@@ -84,8 +84,7 @@ VZelDebugProcess::VZelDebugProcess(const VString &executable, VObject *parent)
     m_process.setProcessChannelMode(VProcess::MergedChannels);
     VObject::connect(&m_process, &VProcess::readyReadStandardOutput, this,
                      &VZelDebugProcess::processAppOutput);
-    VObject::connect(&m_process, &VProcess::errorOccurred, this,
-                     &VZelDebugProcess::processError);
+    VObject::connect(&m_process, &VProcess::errorOccurred, this, &VZelDebugProcess::processError);
     VObject::connect(&m_process, &VProcess::finished, this, &VZelDebugProcess::processFinished);
 }
 
@@ -109,8 +108,8 @@ void VZelDebugProcess::addEnvironment(const VString &environment)
 void VZelDebugProcess::start(const VStringList &arguments)
 {
     m_port = 0;
-    m_process.setEnvironment(VProcessEnvironment::systemEnvironment().toStringList()
-                             + m_environment);
+    m_process.setEnvironment(VProcessEnvironment::systemEnvironment().toStringList() +
+                             m_environment);
     m_process.start(m_executable, arguments, VIODevice::ReadWrite);
     if (!m_process.waitForStarted(30000))
         vWarning() << "ZEL Debug Client: Could not launch app " << m_executable << ": "
@@ -259,10 +258,10 @@ VZelDebugTest::ConnectResult VZelDebugTest::connectTo(const VString &executable,
                                                       const VString &extraArgument, bool block,
                                                       const VStringList &environment)
 {
-    const VString argument = VString("-zeljsdebugger=port:13773,13783%3%4")
-                                 .arg(block ? VString(",block") : VString())
-                                 .arg(services.isEmpty() ? VString()
-                                                         : VString(",services:") + services);
+    const VString argument =
+        VString("-zeljsdebugger=port:13773,13783%3%4")
+            .arg(block ? VString(",block") : VString())
+            .arg(services.isEmpty() ? VString() : VString(",services:") + services);
     m_process = createProcess(executable);
     if (!m_process)
         return ProcessFailed;
@@ -312,7 +311,8 @@ VList<VZelDebugClient *> VZelDebugTest::createClients()
 VList<VZelDebugClient *> VZelDebugTest::createOtherClients(VZelDebugConnection *connection)
 {
     VList<VZelDebugClient *> others;
-    for (const VStringList *list : {&debuggerServices(), &inspectorServices(), &profilerServices()}) {
+    for (const VStringList *list :
+         {&debuggerServices(), &inspectorServices(), &profilerServices()}) {
         for (const VString &name : *list) {
             if (!connection->client(name))
                 others.append(new VZelDebugClient(name, connection));
@@ -356,8 +356,7 @@ VString VZelDebugTest::connectionStateString(const VZelDebugConnection *connecti
 void VZelDebugTest::cleanup()
 {
     if (VTest::currentTestFailed()) {
-        vDebug() << "Process State:"
-                 << (m_process ? m_process->stateString() : VString("null"));
+        vDebug() << "Process State:" << (m_process ? m_process->stateString() : VString("null"));
         vDebug() << "Application Output:" << (m_process ? m_process->output() : VString("null"));
         vDebug() << "Connection State:" << connectionStateString(m_connection);
         for (VZelDebugClient *client : m_clients) {

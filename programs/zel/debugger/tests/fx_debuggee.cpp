@@ -25,8 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,8 +51,8 @@ bool readFrame(int fd, VByteArray &payload)
     unsigned char header[4];
     if (!readExactly(fd, reinterpret_cast<char *>(header), 4))
         return false;
-    const uint32_t size = uint32_t(header[0]) | uint32_t(header[1]) << 8
-                          | uint32_t(header[2]) << 16 | uint32_t(header[3]) << 24;
+    const uint32_t size = uint32_t(header[0]) | uint32_t(header[1]) << 8 |
+                          uint32_t(header[2]) << 16 | uint32_t(header[3]) << 24;
     if (size < 4 || size > (1u << 20))
         return false;
     payload = VByteArray(Vyr::Uninitialized, vsizetype(size - 4));
@@ -92,9 +92,9 @@ void writeFrame(int fd, const VByteArray &payload)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (bind(listener, reinterpret_cast<sockaddr *>(&address), length) < 0
-        || listen(listener, 1) < 0
-        || getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) < 0) {
+    if (bind(listener, reinterpret_cast<sockaddr *>(&address), length) < 0 ||
+        listen(listener, 1) < 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) < 0) {
         std::printf("ZEL Debugger: Unable to listen\n");
         std::exit(2);
     }

@@ -16,9 +16,9 @@ public:
 private:
     void connectWithNullClient()
     {
-        const ConnectResult result = connectTo(
-            VCoreApplication::applicationDirPath() + VString("/fx_debuggee"), VString(),
-            VString("out:ZEL Debugger: Waiting for connection on port 1\\n"), false);
+        const ConnectResult result =
+            connectTo(VCoreApplication::applicationDirPath() + VString("/fx_debuggee"), VString(),
+                      VString("out:ZEL Debugger: Waiting for connection on port 1\\n"), false);
         VCOMPARE(int(result), int(ConnectSuccess));
     }
 

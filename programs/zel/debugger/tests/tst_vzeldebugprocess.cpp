@@ -81,8 +81,7 @@ private:
             << steps({"out:ZEL Debugger: Waiting for connection on port 7", "sleep:300", "exit:0"})
             << 0 << false << 0;
         VTest::newRow("bind error with maximum 0")
-            << steps({"out:ZEL Debugger: Unable to listen on 13773\\n", "hang"}) << 0 << false
-            << 0;
+            << steps({"out:ZEL Debugger: Unable to listen on 13773\\n", "hang"}) << 0 << false << 0;
         VTest::newRow("three bind errors with maximum 3")
             << steps({"out:ZEL Debugger: Unable to listen\\nZEL Debugger: Unable to listen\\n",
                       "sleep:100", "out:ZEL Debugger: Unable to listen\\n", "hang"})
@@ -92,8 +91,8 @@ private:
                       "sleep:100", "out:ZEL Debugger: Waiting for connection on port 13775\\n",
                       "hang"})
             << 3 << true << 13775;
-        VTest::newRow("exit before announcing") << steps({"out:hello\\n", "exit:1"}) << 0
-                                                << false << 0;
+        VTest::newRow("exit before announcing")
+            << steps({"out:hello\\n", "exit:1"}) << 0 << false << 0;
     }
     void sessionLines()
     {
@@ -178,7 +177,10 @@ private:
     void missingProgram()
     {
         VZelDebugProcess process(VString("/nonexistent/program"));
-        VTest::ignoreMessage(VtWarningMsg, VRegularExpression(VString("^ZEL Debug Client: Could not launch app  \"/nonexistent/program\" ")));
+        VTest::ignoreMessage(
+            VtWarningMsg,
+            VRegularExpression(
+                VString("^ZEL Debug Client: Could not launch app  \"/nonexistent/program\" ")));
         process.start(VStringList());
         VTest::ignoreMessage(VtWarningMsg, "Could not start up  \"/nonexistent/program\"");
         VVERIFY(!process.waitForSessionStart());
@@ -190,10 +192,9 @@ private:
         VTest::addColumn<VString>("script");
         VTest::addColumn<bool>("nullClient");
         VTest::addColumn<int>("result");
-        VTest::newRow("no process") << VString() << VString("hang") << false
-                                    << int(ProcessFailed);
-        VTest::newRow("no announcement") << debuggee() << VString("exit:0") << false
-                                         << int(SessionFailed);
+        VTest::newRow("no process") << VString() << VString("hang") << false << int(ProcessFailed);
+        VTest::newRow("no announcement")
+            << debuggee() << VString("exit:0") << false << int(SessionFailed);
         VTest::newRow("null client") << debuggee()
                                      << VString("out:ZEL Debugger: Waiting for connection on "
                                                 "port 1\\n")
