@@ -276,6 +276,14 @@ class tst_VZelDebugConnection : public VObject
             server.send(FakeServer::service(VString("A"), sent));
             VTRY_COMPARE(a.messages.size(), vsizetype(3));
             VCOMPARE(a.messages, sent);
+            // A message cut short is not delivered in part.
+            VByteArray cut = FakeServer::service(VString("A"), {"four", "five-five"});
+            cut.chop(3);
+            server.send(cut);
+            server.send(FakeServer::service(VString("A"), {"six"}));
+            VTRY_COMPARE(a.messages.size(), vsizetype(5));
+            VCOMPARE(a.messages.at(3), VByteArray("four"));
+            VCOMPARE(a.messages.at(4), VByteArray("six"));
         });
 
         add("removed name dropped silently until added again", [](bool local) {

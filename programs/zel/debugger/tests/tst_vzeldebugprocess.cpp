@@ -36,6 +36,11 @@ public:
     // A null client in the list, to reach ClientsFailed.
     bool nullClient = false;
     bool echoClient = false;
+    bool noConnection = false;
+    VZelDebugConnection *createConnection() override
+    {
+        return noConnection ? nullptr : VZelDebugTest::createConnection();
+    }
     VList<VZelDebugClient *> createClients() override
     {
         if (nullClient)
@@ -58,6 +63,7 @@ public:
         VZelDebugTest::init();
         nullClient = false;
         echoClient = false;
+        noConnection = false;
     }
 
 private:
@@ -191,22 +197,27 @@ private:
         VTest::addColumn<VString>("executable");
         VTest::addColumn<VString>("script");
         VTest::addColumn<bool>("nullClient");
+        VTest::addColumn<bool>("noConnection");
         VTest::addColumn<int>("result");
-        VTest::newRow("no process") << VString() << VString("hang") << false << int(ProcessFailed);
+        const VString announce("out:ZEL Debugger: Waiting for connection on port 1\\n");
+        VTest::newRow("no process")
+            << VString() << VString("hang") << false << false << int(ProcessFailed);
         VTest::newRow("no announcement")
-            << debuggee() << VString("exit:0") << false << int(SessionFailed);
-        VTest::newRow("null client") << debuggee()
-                                     << VString("out:ZEL Debugger: Waiting for connection on "
-                                                "port 1\\n")
-                                     << true << int(ClientsFailed);
+            << debuggee() << VString("exit:0") << false << false << int(SessionFailed);
+        VTest::newRow("no connection")
+            << debuggee() << announce << false << true << int(ConnectionFailed);
+        VTest::newRow("null client")
+            << debuggee() << announce << true << false << int(ClientsFailed);
     }
     void connectResults()
     {
         VFETCH(VString, executable);
         VFETCH(VString, script);
         VFETCH(bool, nullClient);
+        VFETCH(bool, noConnection);
         VFETCH(int, result);
         this->nullClient = nullClient;
+        this->noConnection = noConnection;
         VCOMPARE(int(connectTo(executable, VString(), script, false)), result);
         VCOMPARE(m_connection != nullptr, result == int(ClientsFailed));
     }
