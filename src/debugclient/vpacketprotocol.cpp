@@ -48,19 +48,27 @@ void VPacketProtocol::send(const VByteArray &data)
 
 vint64 VPacketProtocol::packetsAvailable() const
 {
-    return d->receivedPackets.size();
+    return d->receivedPackets.size() - d->receivedHead;
 }
 
 VByteArray VPacketProtocol::read()
 {
-    if (d->receivedPackets.isEmpty())
+    if (d->receivedHead == d->receivedPackets.size())
         return VByteArray();
-    return d->receivedPackets.takeFirst();
+    VByteArray packet = std::move(d->receivedPackets[d->receivedHead++]);
+    if (d->receivedHead == d->receivedPackets.size()) {
+        d->receivedPackets.clear();
+        d->receivedHead = 0;
+    } else if (d->receivedHead >= 1024 && d->receivedHead * 2 >= d->receivedPackets.size()) {
+        d->receivedPackets.remove(0, d->receivedHead);
+        d->receivedHead = 0;
+    }
+    return packet;
 }
 
 bool VPacketProtocol::waitForReadyRead(int msecs)
 {
-    if (!d->receivedPackets.isEmpty())
+    if (packetsAvailable())
         return true;
     VElapsedTimer timer;
     timer.start();
@@ -83,14 +91,22 @@ bool VPacketProtocol::waitForReadyRead(int msecs)
 
 void VPacketProtocol::bytesWritten(vint64 bytes)
 {
-    while (bytes > 0 && !d->pendingWriteSizes.isEmpty()) {
-        vint32 &oldest = d->pendingWriteSizes.first();
+    VList<vint32> &pending = d->pendingWriteSizes;
+    while (bytes > 0 && d->pendingHead < pending.size()) {
+        vint32 &oldest = pending[d->pendingHead];
         if (oldest > bytes) {
             oldest -= vint32(bytes);
             return;
         }
         bytes -= oldest;
-        d->pendingWriteSizes.removeFirst();
+        ++d->pendingHead;
+    }
+    if (d->pendingHead == pending.size()) {
+        pending.clear();
+        d->pendingHead = 0;
+    } else if (d->pendingHead >= 1024 && d->pendingHead * 2 >= pending.size()) {
+        pending.remove(0, d->pendingHead);
+        d->pendingHead = 0;
     }
     // Bytes beyond every pending frame cannot come from this protocol.
 }

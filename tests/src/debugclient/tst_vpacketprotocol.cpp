@@ -10,7 +10,7 @@
 
 struct VPacketProtocolInspector
 {
-    static VList<vint32> pending(const VPacketProtocol &p) { return p.d->pendingWriteSizes; }
+    static VList<vint32> pending(const VPacketProtocol &p) { return p.d->pendingSizes(); }
     static bool attached(const VPacketProtocol &p) { return p.d->device; }
 };
 
