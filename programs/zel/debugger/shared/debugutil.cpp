@@ -95,6 +95,13 @@ VZelDebugProcess::~VZelDebugProcess()
 
 void VZelDebugProcess::processFinished()
 {
+    // A sequence the program left unfinished is output all the same.
+    if (!m_undecoded.isEmpty()) {
+        const VString rest = VString::fromUtf8(m_undecoded);
+        m_undecoded.clear();
+        m_collectedOutput += rest;
+        m_lineBuffer += rest;
+    }
     if (m_sessionState == Pending)
         m_sessionState = Failed;
     finished();

@@ -145,6 +145,13 @@ private:
         process.start(steps({"hex:41e282", "sleep:200", "hex:ac0a", "exit:0"}));
         VVERIFY(process.waitForFinished());
         VTRY_COMPARE(process.output(), VString::fromUtf8("A\xe2\x82\xac\n"));
+        // A sequence cut off by the end of the program still shows.
+        VZelDebugProcess cut(debuggee());
+        cut.start(steps({"hex:42e282", "exit:0"}));
+        VVERIFY(cut.waitForFinished());
+        VTRY_COMPARE(cut.output().size(), vsizetype(2));
+        VCOMPARE(cut.output().at(0), VChar(u'B'));
+        VCOMPARE(cut.output().at(1), VChar(u'\xFFFD'));
     }
 
     void stateStrings_data()
