@@ -9,16 +9,13 @@
 // The socket file is readable and writable by its owner only. A path that is
 // in use, or too long for a socket address, fails and is never shortened.
 
-#include "vyr/core/vlist.h"
-#include "vyr/core/vobject.h"
-#include "vyr/core/vstring.h"
+#include "vyr/network/vsocketserver.h"
 
 class VLocalSocket;
-class VSocketNotifier;
 
-class VLocalServer : public VObject
+class VLocalServer : public VSocketServer
 {
-    V_OBJECT(VLocalServer, VObject)
+    V_OBJECT(VLocalServer, VSocketServer)
 public:
     explicit VLocalServer(VObject *parent = nullptr);
     ~VLocalServer() override;
@@ -26,33 +23,24 @@ public:
     // A name with '/' is the socket path; another name lies in the system's
     // temporary folder.
     bool listen(const VString &name);
-    bool isListening() const { return m_fd >= 0; }
     // Stops listening, removes the socket file and deletes the connections
     // not taken; taken ones stay open.
     void close();
 
-    bool hasPendingConnections() const { return !m_pending.isEmpty(); }
     VLocalSocket *nextPendingConnection();
-    bool waitForNewConnection(int msecs = 0, bool *timedOut = nullptr);
 
     VString fullServerName() const { return m_path; }
-    VString errorString() const { return m_errorString; }
 
     // The path a name stands for.
     static VString socketPath(const VString &name);
 
-    void newConnection() V_SIGNAL_BODY(newConnection)
+protected:
+    VSocketDevice *createSocket(int fd) override;
 
-        private : bool acceptOne();
-    void onReadable();
-
-    int m_fd = -1;
-    VSocketNotifier *m_notifier = nullptr;
+private:
     VString m_path;
-    VString m_errorString;
-    VList<VLocalSocket *> m_pending;
 
     V_META_BEGIN
-    V_SIGNAL(newConnection)
+    V_SLOT(close)
     V_META_END
 };

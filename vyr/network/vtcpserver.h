@@ -5,16 +5,13 @@
 // a port that a previous run left waiting can be bound again; a port in use
 // fails with "address in use" and no other address is tried.
 
-#include "vyr/core/vlist.h"
-#include "vyr/core/vobject.h"
-#include "vyr/core/vstring.h"
+#include "vyr/network/vsocketserver.h"
 
 class VTcpSocket;
-class VSocketNotifier;
 
-class VTcpServer : public VObject
+class VTcpServer : public VSocketServer
 {
-    V_OBJECT(VTcpServer, VObject)
+    V_OBJECT(VTcpServer, VSocketServer)
 public:
     explicit VTcpServer(VObject *parent = nullptr);
     ~VTcpServer() override;
@@ -22,26 +19,16 @@ public:
     // address: numeric IPv4/IPv6 text, "localhost" or empty (every IPv4
     // address); port 0 picks a free port.
     bool listen(const VString &address = VString(), vuint16 port = 0);
-    bool isListening() const { return m_fd >= 0; }
     vuint16 serverPort() const;
     void close();
 
-    bool hasPendingConnections() const { return !m_pending.isEmpty(); }
     VTcpSocket *nextPendingConnection();
-    bool waitForNewConnection(int msecs = 0, bool *timedOut = nullptr);
-    VString errorString() const { return m_errorString; }
 
-    void newConnection() V_SIGNAL_BODY(newConnection)
+protected:
+    VSocketDevice *createSocket(int fd) override;
 
-        private : bool acceptOne();
-    void onReadable();
-
-    int m_fd = -1;
-    VSocketNotifier *m_notifier = nullptr;
-    VString m_errorString;
-    VList<VTcpSocket *> m_pending;
-
+private:
     V_META_BEGIN
-    V_SIGNAL(newConnection)
+    V_SLOT(close)
     V_META_END
 };
