@@ -124,16 +124,23 @@ struct LoopbackPair
     VTcpServer server;
     VTcpSocket client;
     std::unique_ptr<VTcpSocket> peer;
+    std::unique_ptr<VPacketProtocol> sender;
+    std::unique_ptr<VPacketProtocol> receiver;
 
-    bool open()
+    // Connects the pair; a failure skips the benchmark.
+    bool open(benchmark::State &state)
     {
-        if (!server.listen(VString("127.0.0.1"), 0))
+        client.connectToHost(VString("127.0.0.1"), server.listen(VString("127.0.0.1"), 0)
+                                                       ? server.serverPort()
+                                                       : vuint16(0));
+        if (!client.waitForConnected(5000) || !server.waitForNewConnection(5000)) {
+            state.SkipWithError("no loopback connection");
             return false;
-        client.connectToHost(VString("127.0.0.1"), server.serverPort());
-        if (!client.waitForConnected(5000) || !server.waitForNewConnection(5000))
-            return false;
+        }
         peer.reset(server.nextPendingConnection());
         peer->setParent(nullptr);
+        sender = std::make_unique<VPacketProtocol>(&client);
+        receiver = std::make_unique<VPacketProtocol>(peer.get());
         return true;
     }
 };
@@ -154,12 +161,10 @@ bool pump(VTcpSocket &from, VTcpSocket &to, VPacketProtocol &receiver, vint64 co
 void BM_ServicePacketsOverLoopback(benchmark::State &state)
 {
     LoopbackPair pair;
-    if (!pair.open()) {
-        state.SkipWithError("no loopback connection");
+    if (!pair.open(state))
         return;
-    }
-    VPacketProtocol sender(&pair.client);
-    VPacketProtocol receiver(pair.peer.get());
+    VPacketProtocol &sender = *pair.sender;
+    VPacketProtocol &receiver = *pair.receiver;
     VPacket packet(12);
     const VByteArray message(100, 'm');
     for (auto _ : state) {
@@ -181,12 +186,10 @@ BENCHMARK(BM_ServicePacketsOverLoopback)->Iterations(1000);
 void BM_LargePayloadOverLoopback(benchmark::State &state)
 {
     LoopbackPair pair;
-    if (!pair.open()) {
-        state.SkipWithError("no loopback connection");
+    if (!pair.open(state))
         return;
-    }
-    VPacketProtocol sender(&pair.client);
-    VPacketProtocol receiver(pair.peer.get());
+    VPacketProtocol &sender = *pair.sender;
+    VPacketProtocol &receiver = *pair.receiver;
     const VByteArray payload(64 * 1024 * 1024, 'p');
     for (auto _ : state) {
         sender.send(payload);

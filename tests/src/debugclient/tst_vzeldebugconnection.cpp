@@ -89,6 +89,20 @@ struct FakeServer
         return true;
     }
 
+    // Accepts the connection, answers its hello offering the services (with
+    // an empty version list) and waits until the connection has the reply.
+    bool connectOffering(VZelDebugConnection &connection, bool local, const VStringList &services,
+                         vint32 dataStreamVersion = 12)
+    {
+        if (!accept(connection, local) || next().isNull())
+            return false;
+        const VList<float> none;
+        send(reply(services, &none, dataStreamVersion));
+        for (int i = 0; i < 500 && !connection.isConnected(); ++i)
+            VTest::vWait(10);
+        return connection.isConnected();
+    }
+
     // The next packet from the client, or a null array after 5 s.
     VByteArray next()
     {
@@ -250,11 +264,7 @@ class tst_VZelDebugConnection : public VObject
             RecordingClient comes(VString("Comes"), &c);
             RecordingClient never(VString("Never"), &c);
             FakeServer server;
-            VVERIFY(server.accept(c, local));
-            server.next();
-            const VList<float> none;
-            server.send(FakeServer::reply(names({"Stays", "Goes"}), &none, 12));
-            VTRY_VERIFY(c.isConnected());
+            VVERIFY(server.connectOffering(c, local, names({"Stays", "Goes"})));
             server.send(FakeServer::update(names({"Stays", "Comes"})));
             VTRY_COMPARE(comes.heard.size(), vsizetype(2));
             VCOMPARE(stays.heard.size(), vsizetype(1));
@@ -290,11 +300,7 @@ class tst_VZelDebugConnection : public VObject
             VZelDebugConnection c;
             auto *a = new RecordingClient(VString("A"), &c);
             FakeServer server;
-            VVERIFY(server.accept(c, local));
-            server.next();
-            const VList<float> none;
-            server.send(FakeServer::reply(names({"A"}), &none, 12));
-            VTRY_VERIFY(c.isConnected());
+            VVERIFY(server.connectOffering(c, local, names({"A"})));
             delete a; // unregisters: the server hears the new list
             VPacket advert(12, server.next());
             VString name;
@@ -316,11 +322,7 @@ class tst_VZelDebugConnection : public VObject
         add("missing plugin warns", [](bool local) {
             VZelDebugConnection c;
             FakeServer server;
-            VVERIFY(server.accept(c, local));
-            server.next();
-            const VList<float> none;
-            server.send(FakeServer::reply(names({"A"}), &none, 12));
-            VTRY_VERIFY(c.isConnected());
+            VVERIFY(server.connectOffering(c, local, names({"A"})));
             VTest::ignoreMessage(
                 VtWarningMsg,
                 "VZelDebugConnection: Message received for missing plugin \"Nobody\"");
@@ -338,11 +340,7 @@ class tst_VZelDebugConnection : public VObject
             RecordingClient missing(VString("Missing"), &c);
             VVERIFY(!offered.sendMessage("early"));
             FakeServer server;
-            VVERIFY(server.accept(c, local));
-            server.next();
-            const VList<float> none;
-            server.send(FakeServer::reply(names({"Offered"}), &none, 12));
-            VTRY_VERIFY(c.isConnected());
+            VVERIFY(server.connectOffering(c, local, names({"Offered"})));
             VVERIFY(!missing.sendMessage("x"));
             VVERIFY(offered.sendMessage("payload"));
             VPacket p(12, server.next());
@@ -411,11 +409,7 @@ class tst_VZelDebugConnection : public VObject
             RecordingClient a(VString("A"), &c);
             VSignalSpy disconnected(&c, &VZelDebugConnection::disconnected);
             FakeServer server;
-            VVERIFY(server.accept(c, local));
-            server.next();
-            const VList<float> none;
-            server.send(FakeServer::reply(names({"A"}), &none, 12));
-            VTRY_VERIFY(c.isConnected());
+            VVERIFY(server.connectOffering(c, local, names({"A"})));
             server.socket.reset();
             VTRY_COMPARE(disconnected.count(), 1);
             VVERIFY(!c.isConnected());
@@ -428,11 +422,7 @@ class tst_VZelDebugConnection : public VObject
             VZelDebugConnection c;
             RecordingClient a(VString("A"), &c);
             FakeServer server;
-            VVERIFY(server.accept(c, local));
-            server.next();
-            const VList<float> none;
-            server.send(FakeServer::reply(names({"A"}), &none, 12));
-            VTRY_VERIFY(c.isConnected());
+            VVERIFY(server.connectOffering(c, local, names({"A"})));
             c.close();
             VVERIFY(!c.isConnected());
             VVERIFY(!c.isConnecting());
@@ -453,11 +443,7 @@ class tst_VZelDebugConnection : public VObject
                 stateThen.append(int(a->state()));
             });
             FakeServer server;
-            VVERIFY(server.accept(*c, local));
-            server.next();
-            const VList<float> none;
-            server.send(FakeServer::reply(names({"A"}), &none, 12));
-            VTRY_VERIFY(c->isConnected());
+            VVERIFY(server.connectOffering(*c, local, names({"A"})));
             delete c; // takes the client with it, without warnings
             VCOMPARE(heard, (VList<int>{int(VZelDebugClient::Enabled),
                                         int(VZelDebugClient::NotConnected)}));
@@ -469,11 +455,7 @@ class tst_VZelDebugConnection : public VObject
             VZelDebugConnection c;
             VZelDebugTranslationClient t(&c);
             FakeServer server;
-            VVERIFY(server.accept(c, local));
-            server.next();
-            const VList<float> none;
-            server.send(FakeServer::reply(names({"DebugTranslation"}), &none, 12));
-            VTRY_VERIFY(c.isConnected());
+            VVERIFY(server.connectOffering(c, local, names({"DebugTranslation"})));
             const int v = VZelDebugConnector::s_dataStreamVersion;
             VZelDebugTranslation::TranslationIssue issue;
             issue.codeMarker.url = VUrl(VString("file:///a.zel"));
@@ -527,11 +509,7 @@ class tst_VZelDebugConnection : public VObject
             VObject::connect(&p, &VZelPreviewClient::fps,
                              [&](const VZelPreviewClient::FpsInfo &i) { fps.append(i); });
             FakeServer server;
-            VVERIFY(server.accept(c, local));
-            server.next();
-            const VList<float> none;
-            server.send(FakeServer::reply(names({"ZelPreview"}), &none, 14));
-            VTRY_VERIFY(c.isConnected());
+            VVERIFY(server.connectOffering(c, local, names({"ZelPreview"}), 14));
             const auto msg = [](std::function<void(VPacket &)> fill) {
                 VPacket packet(14);
                 fill(packet);
