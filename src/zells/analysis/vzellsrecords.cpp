@@ -266,6 +266,10 @@ bool isValidEcmaScriptIdentifier(VStringView text)
     lexer.setCode(text.toString(), 0, true, VZelJS::Lexer::CodeContinuation::Reset);
     if (lexer.lex() != VZelJS::Grammar::Tok_Identifier)
         return false;
+    // The token is the whole text: blanks or line breaks around a name are
+    // no part of it.
+    if (lexer.tokenOffset() != 0 || vsizetype(lexer.tokenLength()) != text.size())
+        return false;
     return lexer.lex() == VZelJS::Grammar::Tok_EndOfInput;
 }
 

@@ -235,8 +235,10 @@ std::optional<ExpressionType> propertyFromReferrerScope(const ScopePtr &referrer
         const VZelJSMetaProperty property = s->property(r->name);
         if (property.propertyName().isEmpty())
             continue;
+        // The property the name belongs to defines it: for a changed signal
+        // or handler the name itself is no property of any type.
         if (options == ResolveOwnerType)
-            return ExpressionType{name, findDefiningScopeForProperty(s, name), r->type};
+            return ExpressionType{name, findDefiningScopeForProperty(s, r->name), r->type};
         return ExpressionType{name, property.type().toStrongRef(), r->type};
     }
     return std::nullopt;

@@ -60,8 +60,9 @@ VLspSpecification::Range zelLocationToLspLocation(const Location &location);
 // An argument list for a process, never a shell line.
 std::pair<VString, VStringList> cmakeBuildCommand(const VString &path);
 
-// Exactly one identifier token of the lexer and nothing after it: escapes
-// count as the characters they stand for, keywords are no identifiers.
+// Exactly one identifier token of the lexer covering the whole text: escapes
+// count as the characters they stand for, keywords are no identifiers, and
+// blanks or line breaks around a name make it none.
 bool isValidEcmaScriptIdentifier(VStringView text);
 
 // --- Member accesses (a.b, a.b.c; a[b] is none).
