@@ -40,6 +40,47 @@ VString textAfterFirstDot(const VString &name)
     return dot < 0 ? name : name.mid(dot + 1);
 }
 
+DomItem filterUpKind(const DomItem &item, DomType kind)
+{
+    return item.filterUp([kind](DomType k, const DomItem &) { return k == kind; },
+                         FilterUpOptions::ReturnOuter);
+}
+
+// The items from the script expression that owns `item` down to `item`
+// (first the expression, last the item), reached in one descent along the
+// path from the owner; empty when no script expression owns the item. A walk
+// up a deep expression one parent at a time costs the depth per step.
+VList<DomItem> chainInScriptExpression(const DomItem &item)
+{
+    const DomItem owner = item.owner();
+    if (owner.internalKind() != DomType::ScriptExpression)
+        return {};
+    const Path path = item.pathFromOwner();
+    VList<DomItem> chain{owner};
+    for (int i = 0; i < path.length() && chain.last(); ++i)
+        chain.append(chain.last().path(path[i]));
+    return chain.last() ? chain : VList<DomItem>();
+}
+
+// nearestSemanticScope and containingFile, without walking up a deep
+// expression item by item.
+ScopePtr nearestScopeOf(const DomItem &item)
+{
+    const VList<DomItem> chain = chainInScriptExpression(item);
+    for (vsizetype i = chain.size() - 1; i >= 0; --i) {
+        if (ScopePtr scope = scopeOf(chain.at(i)))
+            return scope;
+    }
+    return (chain.isEmpty() ? item : chain.first()).nearestSemanticScope().toStrongRef();
+}
+
+DomItem containingFileOf(const DomItem &item)
+{
+    const DomItem owner = item.owner();
+    return owner.internalKind() == DomType::ScriptExpression ? owner.containingFile()
+                                                             : item.containingFile();
+}
+
 std::optional<ExpressionType> resolveEnumeration(const DomItem &item, bool key)
 {
     const VString name = item.field(u"name").value().toString();
@@ -175,12 +216,12 @@ std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOpti
         return ExpressionType{name, own ? own->scope : nullptr, JavaScriptIdentifier};
     }
 
-    const ScopePtr referrer = item.nearestSemanticScope().toStrongRef();
+    const ScopePtr referrer = nearestScopeOf(item);
     if (!referrer)
         return std::nullopt;
     if (auto method = methodFromReferrerScope(referrer, name, options))
         return method;
-    const std::shared_ptr<VZelJSTypeResolver> resolver = typeResolverOf(item.containingFile());
+    const std::shared_ptr<VZelJSTypeResolver> resolver = typeResolverOf(containingFileOf(item));
     if (!resolver)
         return std::nullopt;
     if (auto binding = propertyBindingFromReferrerScope(referrer, name, options, resolver.get()))
@@ -367,27 +408,40 @@ bool findDefinitionFromItem(const DomItem &item, const VString &name)
 
 DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
 {
-    DomItem found;
-    item.visitUp([&](const DomItem &visited) {
-        if (findDefinitionFromItem(visited, name)) {
-            found = visited;
-            return false;
+    const VList<DomItem> chain = chainInScriptExpression(item);
+    DomItem method;
+    DomItem function;
+    if (!chain.isEmpty()) {
+        for (vsizetype i = chain.size() - 1; i >= 0; --i) {
+            if (findDefinitionFromItem(chain.at(i), name))
+                return chain.at(i);
         }
-        return visited.internalKind() != DomType::ScriptExpression;
-    });
-    if (found)
-        return found;
-    const DomItem method =
-        item.filterUp([](DomType kind, const DomItem &) { return kind == DomType::MethodInfo; },
-                      FilterUpOptions::ReturnOuter);
+        for (vsizetype i = chain.size() - 1; i >= 0 && !function; --i) {
+            if (chain.at(i).internalKind() == DomType::ScriptFunctionExpression)
+                function = chain.at(i);
+        }
+        method = filterUpKind(chain.first(), DomType::MethodInfo);
+        if (!function)
+            function = filterUpKind(chain.first(), DomType::ScriptFunctionExpression);
+    } else {
+        DomItem found;
+        item.visitUp([&](const DomItem &visited) {
+            if (findDefinitionFromItem(visited, name)) {
+                found = visited;
+                return false;
+            }
+            return visited.internalKind() != DomType::ScriptExpression;
+        });
+        if (found)
+            return found;
+        method = filterUpKind(item, DomType::MethodInfo);
+        function = filterUpKind(item, DomType::ScriptFunctionExpression);
+    }
     if (method) {
         const DomItem body = method.field(u"body").field(u"scriptElement");
         if (findDefinitionFromItem(body, name))
             return body;
     }
-    const DomItem function = item.filterUp(
-        [](DomType kind, const DomItem &) { return kind == DomType::ScriptFunctionExpression; },
-        FilterUpOptions::ReturnOuter);
     if (function && findDefinitionFromItem(function, name))
         return function;
     return DomItem();

@@ -31,12 +31,19 @@ bool containsExclusive(const VZelJS::SourceLocation &region, vint64 target)
 // Children of a binary expression and of a template literal's parts end
 // where the next token starts: a position right after the left operand is
 // the operator's, not the operand's.
-bool childrenMatchEndExclusive(const DomItem &item)
+bool childrenMatchEndExclusive(const DomItem &item, DomType parentKind)
 {
-    if (item.internalKind() == DomType::ScriptBinaryExpression)
-        return true;
-    return item.directParent().internalKind() == DomType::ScriptTemplateLiteral;
+    return item.internalKind() == DomType::ScriptBinaryExpression ||
+           parentKind == DomType::ScriptTemplateLiteral;
 }
+
+// An entry of the descent with the kind of the item it was reached from
+// (the item's direct parent), known without walking the path again.
+struct Candidate
+{
+    ItemLocation location;
+    DomType parentKind;
+};
 
 bool sameLocation(const VZelJS::SourceLocation &a, const VZelJS::SourceLocation &b)
 {
@@ -92,11 +99,12 @@ VList<ItemLocation> itemsFromTextLocation(const DomItem &file, int line, int cha
     if (!containsInclusive(root->info().fullRegion, target))
         return {};
 
-    VList<ItemLocation> work{ItemLocation{file, root}};
+    VList<Candidate> work{Candidate{ItemLocation{file, root}, file.directParent().internalKind()}};
     VList<ItemLocation> found;
     while (!work.isEmpty()) {
-        const ItemLocation entry = work.takeLast();
-        const bool exclusive = childrenMatchEndExclusive(entry.domItem);
+        const Candidate candidate = work.takeLast();
+        const ItemLocation &entry = candidate.location;
+        const bool exclusive = childrenMatchEndExclusive(entry.domItem, candidate.parentKind);
         bool matched = false;
         for (const FileLocations::Tree &child : entry.fileLocation->subItems()) {
             const VZelJS::SourceLocation region = child->info().fullRegion;
@@ -111,7 +119,9 @@ VList<ItemLocation> itemsFromTextLocation(const DomItem &file, int line, int cha
             }
             if (childItem.internalKind() == DomType::ScriptExpression && region.length == 0)
                 continue;
-            work.append(ItemLocation{childItem, child});
+            // The tree mirrors the element paths, so the entry's item is the
+            // child's direct parent.
+            work.append(Candidate{ItemLocation{childItem, child}, entry.domItem.internalKind()});
             matched = true;
         }
         if (!matched)

@@ -162,10 +162,17 @@ void findUsagesOfNonJSIdentifiers(const DomItem &item, const VString &name, Usag
                     resolveExpressionType(visited, ResolveOwnerType);
                 if (!found || !found->semanticScope || found->semanticScope != scope)
                     return true;
-                const VZelJS::SourceLocation location =
+                VZelJS::SourceLocation location =
                     FileLocations::region(FileLocations::treeOf(visited), candidate->second);
                 if (!location.isValid())
                     return true;
+                // A string names the thing by its text: the quotes are no
+                // part of the name (a rename replaces the text alone).
+                if (visited.internalKind() == DomType::ScriptLiteral &&
+                    vsizetype(location.length) == candidate->first.size() + 2) {
+                    location = VZelJS::SourceLocation(location.offset + 1, location.length - 2,
+                                                      location.startLine, location.startColumn + 1);
+                }
                 if (auto l = Location::tryFrom(visited.canonicalFilePath(), location, item))
                     result.appendUsage(*l);
                 return true;

@@ -52,8 +52,7 @@ public:
         }
         m_env = std::make_shared<DomEnvironment>(
             VList<VString>{root, VLibraryInfo::path(VLibraryInfo::ZelImportsPath)},
-            DomEnvironment::Option::SingleThreaded | DomEnvironment::Option::NoDependencies,
-            DomCreationOption::WithSemantics);
+            DomEnvironment::Option::SingleThreaded, DomCreationOption::WithSemantics);
         for (const FileText &f : files) {
             if (!f.name.endsWith(u".zel"))
                 continue;
