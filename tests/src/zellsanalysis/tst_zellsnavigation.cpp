@@ -30,6 +30,7 @@ const ZellsTest::Workspace &documents()
                                      u"    property Box second: Box {}\n"
                                      u"    Box { id: inner; size: top.width + holder.size }\n"
                                      u"    function make(b: Box): Box { return b }\n"
+                                     u"    function poke() { inner.sizeChanged() }\n"
                                      u"}\n"_s});
         files.append({u"Shadow.zel"_s, u"import VyrBrisk\n"
                                        u"Item {\n"
@@ -230,7 +231,8 @@ void TestZellsNavigation::usages()
                      {u"Main.zel", 23, u"size"},
                      {u"Main.zel", 28, u"size"},
                      {u"Uses.zel", 8, u"size"},
-                     {u"Uses.zel", 8, u"size", 1}})},
+                     {u"Uses.zel", 8, u"size", 1},
+                     {u"Uses.zel", 10, u"sizeChanged"}})},
         {"property of the document", u"Main.zel"_s, u"width: count"_s, 7,
          places(ws, {{u"Main.zel", 6, u"count"},
                      {u"Main.zel", 8, u"count"},
@@ -371,7 +373,8 @@ void TestZellsNavigation::renameEdits()
           edit(u"Main.zel", 16, u"size", u"weight"),
           edit(u"Main.zel", 18, u"onSizeChanged", u"onWeightChanged"),
           edit(u"Main.zel", 23, u"size", u"weight"), edit(u"Main.zel", 28, u"size", u"weight"),
-          edit(u"Uses.zel", 8, u"size", u"weight"), edit(u"Uses.zel", 8, u"size", u"weight", 1)}},
+          edit(u"Uses.zel", 8, u"size", u"weight"), edit(u"Uses.zel", 8, u"size", u"weight", 1),
+          edit(u"Uses.zel", 10, u"sizeChanged", u"weightChanged")}},
         // A handler renamed to a handler renames the signal.
         {"signal handler",
          u"onHit: grow"_s,
