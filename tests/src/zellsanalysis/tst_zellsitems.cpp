@@ -22,19 +22,16 @@ namespace {
 
 const ZellsTest::Workspace &documents()
 {
-    static const ZellsTest::Workspace ws([] {
-        VList<ZellsTest::FileText> files = ZellsTest::boxAndMain();
-        files.append({u"Access.zel"_s, u"import VyrBrisk\n"
-                                       u"Item {\n"
-                                       u"    x: a.b\n"
-                                       u"    y: a[b]\n"
-                                       u"    z: a.b.c\n"
-                                       u"    w: k+1\n"
-                                       u"    v: f()\n"
-                                       u"    u: lone\n"
-                                       u"}\n"_s});
-        return files;
-    }());
+    static const ZellsTest::Workspace ws(
+        ZellsTest::boxAndMainWith({{u"Access.zel"_s, u"import VyrBrisk\n"
+                                                     u"Item {\n"
+                                                     u"    x: a.b\n"
+                                                     u"    y: a[b]\n"
+                                                     u"    z: a.b.c\n"
+                                                     u"    w: k+1\n"
+                                                     u"    v: f()\n"
+                                                     u"    u: lone\n"
+                                                     u"}\n"_s}}));
     return ws;
 }
 

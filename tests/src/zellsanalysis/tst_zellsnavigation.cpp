@@ -19,29 +19,26 @@ namespace {
 
 const ZellsTest::Workspace &documents()
 {
-    static const ZellsTest::Workspace ws([] {
-        VList<ZellsTest::FileText> files = ZellsTest::boxAndMain();
-        files.append({u"Uses.zel"_s, u"import VyrBrisk\n"
-                                     u"\n"
-                                     u"Item {\n"
-                                     u"    id: top\n"
-                                     u"    property Box holder\n"
-                                     u"    holder: inner\n"
-                                     u"    property Box second: Box {}\n"
-                                     u"    Box { id: inner; size: top.width + holder.size }\n"
-                                     u"    function make(b: Box): Box { return b }\n"
-                                     u"    function poke() { inner.sizeChanged() }\n"
-                                     u"}\n"_s});
-        files.append({u"Shadow.zel"_s, u"import VyrBrisk\n"
-                                       u"Item {\n"
-                                       u"    function outer() {\n"
-                                       u"        let v = 1\n"
-                                       u"        function inner() { let v = 2; return v }\n"
-                                       u"        return v + inner()\n"
-                                       u"    }\n"
-                                       u"}\n"_s});
-        return files;
-    }());
+    static const ZellsTest::Workspace ws(ZellsTest::boxAndMainWith(
+        {{u"Uses.zel"_s, u"import VyrBrisk\n"
+                         u"\n"
+                         u"Item {\n"
+                         u"    id: top\n"
+                         u"    property Box holder\n"
+                         u"    holder: inner\n"
+                         u"    property Box second: Box {}\n"
+                         u"    Box { id: inner; size: top.width + holder.size }\n"
+                         u"    function make(b: Box): Box { return b }\n"
+                         u"    function poke() { inner.sizeChanged() }\n"
+                         u"}\n"_s},
+         {u"Shadow.zel"_s, u"import VyrBrisk\n"
+                           u"Item {\n"
+                           u"    function outer() {\n"
+                           u"        let v = 1\n"
+                           u"        function inner() { let v = 2; return v }\n"
+                           u"        return v + inner()\n"
+                           u"    }\n"
+                           u"}\n"_s}}));
     return ws;
 }
 
@@ -94,6 +91,36 @@ VStringList places(const ZellsTest::Workspace &ws, std::initializer_list<Place> 
     return result;
 }
 
+// The columns of the location tables: the item at `at` code units into the
+// marker of a file, and the file and 1-based line expected ("none":
+// nothing).
+void addLocationColumns()
+{
+    VTest::addColumn<VString>("file");
+    VTest::addColumn<VString>("marker");
+    VTest::addColumn<int>("at");
+    VTest::addColumn<VString>("expected");
+}
+
+void locationRow(const char *what, const char16_t *file, const char16_t *marker, int at,
+                 const char16_t *expected)
+{
+    VTest::newRow(what) << VString(file) << VString(marker) << at << VString(expected);
+}
+
+// Compares what `find` gives for the running row's item with its expectation.
+void compareLocation(std::optional<Location> (*find)(const DomItem &))
+{
+    VFETCH(VString, file);
+    VFETCH(VString, marker);
+    VFETCH(int, at);
+    VFETCH(VString, expected);
+    const ZellsTest::Workspace &ws = documents();
+    const DomItem item = ws.itemAt(file, marker, at);
+    VVERIFY(item);
+    VCOMPARE(ws.describe(find(item)), expected);
+}
+
 } // namespace
 
 class TestZellsNavigation : public VObject
@@ -128,16 +155,8 @@ private:
 
 void TestZellsNavigation::findDefinitionOf_data()
 {
-    // The item at a marker and the file and 1-based line of its
-    // definition ("none": nothing).
-    VTest::addColumn<VString>("file");
-    VTest::addColumn<VString>("marker");
-    VTest::addColumn<int>("at");
-    VTest::addColumn<VString>("expected");
-    const auto row = [](const char *what, const char16_t *file, const char16_t *marker, int at,
-                        const char16_t *expected) {
-        VTest::newRow(what) << VString(file) << VString(marker) << at << VString(expected);
-    };
+    addLocationColumns();
+    const auto row = locationRow;
     row("JavaScript variable", u"Main.zel", u"return a + b", 11, u"Main.zel:8");
     row("property", u"Main.zel", u"width: count", 7, u"Main.zel:6");
     row("property of another document", u"Main.zel", u"box.size", 4, u"Box.zel:4");
@@ -163,26 +182,13 @@ void TestZellsNavigation::findDefinitionOf_data()
 
 void TestZellsNavigation::findDefinitionOf()
 {
-    VFETCH(VString, file);
-    VFETCH(VString, marker);
-    VFETCH(int, at);
-    VFETCH(VString, expected);
-    const ZellsTest::Workspace &ws = documents();
-    const DomItem item = ws.itemAt(file, marker, at);
-    VVERIFY(item);
-    VCOMPARE(ws.describe(VZelLSUtils::findDefinitionOf(item)), expected);
+    compareLocation(&VZelLSUtils::findDefinitionOf);
 }
 
 void TestZellsNavigation::findTypeDefinitionOf_data()
 {
-    VTest::addColumn<VString>("file");
-    VTest::addColumn<VString>("marker");
-    VTest::addColumn<int>("at");
-    VTest::addColumn<VString>("expected");
-    const auto row = [](const char *what, const char16_t *file, const char16_t *marker, int at,
-                        const char16_t *expected) {
-        VTest::newRow(what) << VString(file) << VString(marker) << at << VString(expected);
-    };
+    addLocationColumns();
+    const auto row = locationRow;
     row("component", u"Main.zel", u"VB\n\n", 3, u"Main.zel:4");
     row("object", u"Main.zel", u"Box {", 4, u"Box.zel:3");
     row("property definition", u"Uses.zel", u"property Box holder", 14, u"Box.zel:3");
@@ -199,14 +205,7 @@ void TestZellsNavigation::findTypeDefinitionOf_data()
 
 void TestZellsNavigation::findTypeDefinitionOf()
 {
-    VFETCH(VString, file);
-    VFETCH(VString, marker);
-    VFETCH(int, at);
-    VFETCH(VString, expected);
-    const ZellsTest::Workspace &ws = documents();
-    const DomItem item = ws.itemAt(file, marker, at);
-    VVERIFY(item);
-    VCOMPARE(ws.describe(VZelLSUtils::findTypeDefinitionOf(item)), expected);
+    compareLocation(&VZelLSUtils::findTypeDefinitionOf);
 }
 
 void TestZellsNavigation::usages()

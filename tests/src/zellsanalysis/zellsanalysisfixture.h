@@ -195,4 +195,12 @@ inline VList<FileText> boxAndMain()
     };
 }
 
+// Box.zel and Main.zel with more files of the same folder.
+inline VList<FileText> boxAndMainWith(const VList<FileText> &more)
+{
+    VList<FileText> files = boxAndMain();
+    files.append(more);
+    return files;
+}
+
 } // namespace ZellsTest
