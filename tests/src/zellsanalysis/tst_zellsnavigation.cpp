@@ -108,6 +108,17 @@ void locationRow(const char *what, const char16_t *file, const char16_t *marker,
     VTest::newRow(what) << VString(file) << VString(marker) << at << VString(expected);
 }
 
+// Fails with both lists when they differ.
+void compareListRow(const char *what, const VStringList &got, const VStringList &expected)
+{
+    if (got != expected) {
+        VFAIL(VString(u"%1: got %2, expected %3"_s)
+                  .arg(VString::fromUtf8(what), got.join(u' '), expected.join(u' '))
+                  .toUtf8()
+                  .constData());
+    }
+}
+
 // Compares what `find` gives for the running row's item with its expectation.
 void compareLocation(std::optional<Location> (*find)(const DomItem &))
 {
@@ -259,12 +270,7 @@ void TestZellsNavigation::usages()
         const DomItem item = ws.itemAt(row.file, row.marker, row.at);
         VVERIFY2(item, row.what);
         const VStringList got = placesOf(ws, findUsagesOf(item));
-        if (got != row.expected) {
-            VFAIL(VString(u"%1: got %2, expected %3"_s)
-                      .arg(VString::fromUtf8(row.what), got.join(u' '), row.expected.join(u' '))
-                      .toUtf8()
-                      .constData());
-        }
+        compareListRow(row.what, got, row.expected);
     }
 }
 
@@ -399,12 +405,7 @@ void TestZellsNavigation::renameEdits()
         VStringList got;
         for (const Edit &e : rename.renameInFile())
             got.append(placeOf(ws, e.location) + u'=' + e.replacement);
-        if (got != row.expected) {
-            VFAIL(VString(u"%1: got %2, expected %3"_s)
-                      .arg(VString::fromUtf8(row.what), got.join(u' '), row.expected.join(u' '))
-                      .toUtf8()
-                      .constData());
-        }
+        compareListRow(row.what, got, row.expected);
         VVERIFY2(rename.renameInFilename().isEmpty(), row.what);
     }
 }
