@@ -462,6 +462,14 @@ private:
                                                VZelJSScope::JavaScriptIdentifier *identifier)
     {
         for (; scope; scope = scope->parentScope()) {
+            // A named function expression sees its own name, every function
+            // (not an arrow function) its arguments.
+            if (scope->scopeType() == VZelJSScope::JSFunctionScope &&
+                scope->baseTypeName() == u"function"_s &&
+                (scope->internalName() == name || name == u"arguments"_s)) {
+                identifier->kind = VZelJSScope::JavaScriptIdentifier::FunctionScoped;
+                return scope;
+            }
             if (scope->ownJSIdentifiers().isEmpty())
                 continue;
             if (const auto found = scope->ownJSIdentifier(name)) {

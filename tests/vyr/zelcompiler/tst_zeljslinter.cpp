@@ -217,6 +217,17 @@ void TestVZelJSLinter::cleanDocuments_data()
     VTest::newRow("own enumeration read through the own type")
         << u"import VyrBrisk\nItem {\n    enum Hello { World, Vyr, Kitty }\n"
            u"    property var xxx: Doc.Vyr\n    property var yyy: Doc.Hello.World\n}\n"_s;
+    VTest::newRow("JavaScript declarations of every kind")
+        << u"import VyrBrisk\nItem {\n    function f(a, [b, c], {d}, ...rest) {\n"
+           u"        function inner(e) { return e + a }\n"
+           u"        const g = (h) => h * 2; var k = function named(m) { return "
+           u"named(arguments[0]) };\n"
+           u"        for (const n of rest) { try { inner(n) } catch (error) { console.error(error) "
+           u"} }\n"
+           u"        for (let key in d) { switch (key) { case \"a\": { let s = key; break } } }\n"
+           u"        class Point { constructor(p) { this.p = p } }\n"
+           u"        return new Point(g(b) + c + k(1) + inner(2) + typeof undefined + NaN)\n"
+           u"    }\n}\n"_s;
     VTest::newRow("bindings applied to another object")
         << u"import VyrBrisk\nItem {\n    id: box\n    State {\n"
            u"        PropertyChanges { target: box; width: 10 }\n    }\n}\n"_s;
@@ -227,7 +238,8 @@ void TestVZelJSLinter::cleanDocuments()
     VFETCH(VString, code);
     VTemporaryDir dir;
     VZelJSLinter linter(installedImports());
-    VCOMPARE(lint(linter, dir.path() + u"/Doc.zel"_s, code), VStringList());
+    // Compared as one text, so that a failure shows the messages.
+    VCOMPARE(lint(linter, dir.path() + u"/Doc.zel"_s, code).join(u'\n'), VString());
 }
 
 void TestVZelJSLinter::editedTextDefinesOwnType()
