@@ -26,43 +26,23 @@ using namespace VZelJS::AST;
 namespace {
 
 // Types whose bindings act on another object: their names are not checked.
-bool actsOnAnotherObject(const VZelJSScope::ConstPtr &type)
+bool actsOnAnotherObject(const VString &internalName)
 {
-    int depth = 0;
-    for (VZelJSScope::ConstPtr step = type; step && depth < 1000;
-         step = step->baseType(), ++depth) {
-        const VString name = step->internalName();
-        if (name == u"VZelConnections"_s || name == u"VBriskPropertyChanges"_s ||
-            name == u"VZelBind"_s || name == u"VBriskAnchorChanges"_s)
-            return true;
-    }
-    return false;
+    return internalName == u"VZelConnections"_s || internalName == u"VBriskPropertyChanges"_s ||
+           internalName == u"VZelBind"_s || internalName == u"VBriskAnchorChanges"_s;
 }
 
-bool isComponent(const VZelJSScope::ConstPtr &type)
+// What the checks need to know of a type and its bases.
+struct TypeFacts
 {
-    int depth = 0;
-    for (VZelJSScope::ConstPtr step = type; step && depth < 1000;
-         step = step->baseType(), ++depth) {
-        if (step->internalName() == u"VZelComponent"_s)
-            return true;
-    }
-    return false;
-}
+    bool resolved = false;     // every base named along the chain was found
+    bool customParser = false; // a type of the chain reads its bindings itself
+    bool special = false;      // a type of the chain applies bindings to another object
+    bool component = false;    // a Component
 
-// Every base type named along the chain was found (property types may stay
-// open: the names of the type are still all known).
-bool basesResolved(const VZelJSScope::ConstPtr &scope)
-{
-    int depth = 0;
-    for (VZelJSScope::ConstPtr step = scope; step; step = step->baseType(), ++depth) {
-        if (depth > 1000)
-            return false;
-        if (!step->baseTypeName().isEmpty() && !step->baseType())
-            return false;
-    }
-    return true;
-}
+    // Names of such a type can be checked against it.
+    bool checkable() const { return resolved && !customParser && !special; }
+};
 
 VZelJSScope::Ptr objectAround(VZelJSScope::Ptr scope)
 {
@@ -283,8 +263,9 @@ private:
             while (last->next)
                 last = last->next;
             script.propertyName = VString(last->name);
+            script.handler = VZelSignalNames::isHandlerName(script.propertyName);
             // "Keys.onPressed": the handler belongs to the attached scope.
-            if (id->next && around) {
+            if (script.handler && id->next && around) {
                 for (const auto &binding : around->ownPropertyBindings(VString(id->name))) {
                     VZelJSScopeConstHandle group = binding.attachedType();
                     if (!group)
@@ -298,7 +279,6 @@ private:
         } else {
             script.propertyName = declaredName;
         }
-        script.handler = id && VZelSignalNames::isHandlerName(script.propertyName);
         scripts.append(std::move(script));
         m_scriptStack.append({node, int(scripts.size() - 1)});
     }
@@ -363,17 +343,53 @@ private:
 
     // A type whose names can be checked: found with all its bases, and not
     // one that reads its bindings itself or applies them to another object.
-    static bool checkable(const VZelJSScope::ConstPtr &type)
+    bool checkable(const VZelJSScope::ConstPtr &type) { return typeFacts(type.get()).checkable(); }
+    bool resolved(const VZelJSScope::ConstPtr &type) { return typeFacts(type.get()).resolved; }
+
+    // The facts of a type, from its own and those of its base; each type's
+    // are worked out once (object scopes of one type share their base's).
+    TypeFacts typeFacts(const VZelJSScope *scope)
     {
-        if (!type || !basesResolved(type))
-            return false;
-        int depth = 0;
-        for (VZelJSScope::ConstPtr step = type; step && depth < 1000;
-             step = step->baseType(), ++depth) {
-            if (step->hasCustomParser())
-                return false;
+        if (!scope)
+            return TypeFacts();
+        if (const auto known = m_facts.constFind(scope); known != m_facts.cend())
+            return known.value();
+        // The chain up to a type known already, the end, or a base not found.
+        VList<const VZelJSScope *> chain;
+        VList<VZelJSScope::ConstPtr> keep;
+        TypeFacts after;
+        after.resolved = true;
+        for (const VZelJSScope *step = scope; step;) {
+            if (chain.size() > 1000 || chain.contains(step)) {
+                after = TypeFacts(); // a cycle of bases: nothing is known
+                break;
+            }
+            chain.append(step);
+            if (step->baseTypeName().isEmpty())
+                break;
+            VZelJSScope::ConstPtr base = step->baseType();
+            if (!base)
+                break;
+            if (const auto known = m_facts.constFind(base.get()); known != m_facts.cend()) {
+                after = known.value();
+                break;
+            }
+            step = base.get();
+            keep.append(std::move(base));
         }
-        return !actsOnAnotherObject(type);
+        for (vsizetype i = chain.size() - 1; i >= 0; --i) {
+            const VZelJSScope *type = chain.at(i);
+            const VString name = type->internalName();
+            TypeFacts facts;
+            facts.resolved =
+                after.resolved && (type->baseTypeName().isEmpty() || type->baseType() != nullptr);
+            facts.customParser = after.customParser || type->hasCustomParser();
+            facts.special = after.special || actsOnAnotherObject(name);
+            facts.component = after.component || name == u"VZelComponent"_s;
+            m_facts.insert(type, facts);
+            after = facts;
+        }
+        return after;
     }
 
     void reportMissingProperty(const VZelJSScope::ConstPtr &type, const VString &name,
@@ -390,7 +406,7 @@ private:
     // "name: ...", "group.name: ...", "Attached.name: ...", "group { ... }".
     void checkBindings()
     {
-        const VStringList qualifiers = m_resolver.seenModuleQualifiers();
+        const VStringList &qualifiers = m_qualifiers;
         for (const LintBinding &binding : m_visitor.bindings) {
             VZelJSScope::ConstPtr type = binding.scope;
             if (binding.scope->scopeType() == VZelJSScope::GroupedPropertyScope) {
@@ -415,8 +431,7 @@ private:
                 if (!checkable(type))
                     break;
                 if (!part->next) {
-                    if (VZelSignalNames::isHandlerName(name) || type->hasProperty(name) ||
-                        type->hasMethod(name))
+                    if (VZelSignalNames::isHandlerName(name) || hasMemberOfObject(type, name))
                         break;
                     reportMissingProperty(type, name, part->identifierToken);
                     break;
@@ -443,7 +458,7 @@ private:
     {
         for (const LintChild &child : m_visitor.children) {
             // The child of a Component is the component's content.
-            if (!checkable(child.owner) || isComponent(child.owner))
+            if (!checkable(child.owner) || typeFacts(child.owner.get()).component)
                 continue;
             if (child.owner->defaultPropertyName().isEmpty())
                 add(u"Cannot assign to non-existent default property"_s, zelMissingProperty,
@@ -454,6 +469,28 @@ private:
     static bool hasMember(const VZelJSScope::ConstPtr &scope, const VString &name)
     {
         return scope && (scope->hasProperty(name) || scope->hasMethod(name));
+    }
+
+    // hasMember() for the scopes of a document: their own names, then their
+    // base type's, whose answers are kept (many objects share a type, and
+    // their scripts read the same names).
+    bool hasMemberOfObject(const VZelJSScope::ConstPtr &scope, const VString &name)
+    {
+        if (!scope)
+            return false;
+        if (scope->hasOwnProperty(name) || scope->hasOwnMethod(name))
+            return true;
+        if (scope->ownExtensionType().scope)
+            return hasMember(scope, name);
+        const VZelJSScope::ConstPtr base = scope->baseType();
+        if (!base)
+            return false;
+        VHash<VString, bool> &answers = m_baseMembers[base.get()];
+        if (const auto known = answers.constFind(name); known != answers.cend())
+            return known.value();
+        const bool found = hasMember(base, name);
+        answers.insert(name, found);
+        return found;
     }
 
     // Where `name` is declared as JavaScript name, looking outwards from
@@ -481,7 +518,7 @@ private:
     }
 
     NameMeaning meaning(const LintName &site, VZelJSScope::Ptr *declarer,
-                        VZelJSScope::Ptr *enclosing) const
+                        VZelJSScope::Ptr *enclosing)
     {
         VZelJSScope::JavaScriptIdentifier identifier;
         if (VZelJSScope::Ptr scope = javaScriptDeclarer(site.scope, site.name, &identifier)) {
@@ -493,12 +530,11 @@ private:
         const VZelJSScope::Ptr object = objectAround(site.scope);
         // An object whose type is not known may have any name: its scripts
         // are not checked further.
-        if (object && !basesResolved(object))
+        if (object && !resolved(object))
             return NameMeaning::Unknown;
-        if (hasMember(object, site.name))
+        if (hasMemberOfObject(object, site.name))
             return NameMeaning::Own;
-        if (m_resolver.scopeForId(site.name, site.scope) ||
-            m_resolver.seenModuleQualifiers().contains(site.name))
+        if (m_resolver.scopeForId(site.name, site.scope) || m_qualifiers.contains(site.name))
             return NameMeaning::Known;
         if (m_resolver.typeForName(site.name))
             return NameMeaning::Type;
@@ -508,9 +544,9 @@ private:
         if (object) {
             for (VZelJSScope::Ptr outer = objectAround(object->parentScope()); outer;
                  outer = objectAround(outer->parentScope())) {
-                if (!basesResolved(outer))
+                if (!resolved(outer))
                     return NameMeaning::Unknown;
-                if (hasMember(outer, site.name)) {
+                if (hasMemberOfObject(outer, site.name)) {
                     *enclosing = outer;
                     return NameMeaning::Enclosing;
                 }
@@ -520,7 +556,7 @@ private:
     }
 
     // The names a script sees, for a misspelt one.
-    void considerVisibleNames(VZelJSClosestName &closest, const LintName &site) const
+    void considerVisibleNames(VZelJSClosestName &closest, const LintName &site)
     {
         for (VZelJSScope::Ptr scope = site.scope; scope; scope = scope->parentScope()) {
             for (auto it = scope->ownJSIdentifiers().cbegin();
@@ -535,34 +571,49 @@ private:
             for (auto it = methods.cbegin(); it != methods.cend(); ++it)
                 closest.consider(it.key());
         }
-        if (const VZelJSScope::Ptr root = std::const_pointer_cast<VZelJSScope>(m_resolver.root())) {
-            for (const VZelJSScope::Ptr &object : objectsOf(root)) {
-                const VString id = m_resolver.idForScope(object, site.scope);
-                if (!id.isEmpty())
-                    closest.consider(id);
-            }
-        }
+        considerIds(closest, site);
     }
 
-    static VList<VZelJSScope::Ptr> objectsOf(const VZelJSScope::Ptr &root)
+    // The ids a script sees: those of its component and, when components
+    // are bound, of the components around it. Each component's ids are
+    // sorted by length once, so a name meets only those near its length.
+    void considerIds(VZelJSClosestName &closest, const LintName &site)
     {
-        VList<VZelJSScope::Ptr> objects;
-        VList<VZelJSScope::Ptr> pending{root};
-        while (!pending.isEmpty()) {
-            VZelJSScope::Ptr scope = pending.takeLast();
-            if (scope->scopeType() == VZelJSScope::ZELScope)
-                objects.append(scope);
-            for (const VZelJSScope::Ptr &child : scope->childScopes())
-                pending.append(child);
+        const std::shared_ptr<const VZelJS::IdTable> table = m_visitor.idTable();
+        if (!table)
+            return;
+        const vsizetype length = site.name.size();
+        VZelJSScope::Ptr keep;
+        for (const VZelJSScope *component = VZelJS::IdTable::componentOf(site.scope.get());
+             component;) {
+            auto buckets = m_idsByLength.find(component);
+            if (buckets == m_idsByLength.end()) {
+                VHash<vsizetype, VStringList> byLength;
+                const auto ids = table->ids.value(component);
+                for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+                    byLength[it.key().size()].append(it.key());
+                buckets = m_idsByLength.insert(component, byLength);
+            }
+            for (vsizetype near = length - VZelJSClosestName::MaximumDistance;
+                 near <= length + VZelJSClosestName::MaximumDistance; ++near) {
+                const auto found = buckets.value().constFind(near);
+                if (found == buckets.value().cend())
+                    continue;
+                for (const VString &id : found.value())
+                    closest.consider(id);
+            }
+            if (!table->componentsBound)
+                break;
+            keep = component->parentScope();
+            component = keep ? VZelJS::IdTable::componentOf(keep.get()) : nullptr;
         }
-        return objects;
     }
 
     // "Type.member": the member must be something of the type.
     void checkMemberOfType(const LintName &site)
     {
         const VZelJSScope::ConstPtr type = m_resolver.typeForName(site.name);
-        if (!type || type->isJavaScriptBuiltin() || !basesResolved(type))
+        if (!type || type->isJavaScriptBuiltin() || !resolved(type))
             return;
         if (type->hasEnumerationKey(site.member) || type->hasEnumeration(site.member) ||
             hasMember(type, site.member) || hasMember(type->attachedType(), site.member) ||
@@ -661,6 +712,11 @@ private:
     const VZelJSTypeResolver &m_resolver;
     const VStringList &m_contextProperties;
     VList<LintScript> m_scripts = m_visitor.scripts;
+    VHash<const VZelJSScope *, VHash<vsizetype, VStringList>> m_idsByLength;
+    // Facts per type; the scopes live as long as the checks.
+    VHash<const VZelJSScope *, TypeFacts> m_facts;
+    VHash<const VZelJSScope *, VHash<VString, bool>> m_baseMembers;
+    const VStringList m_qualifiers = m_resolver.seenModuleQualifiers();
 };
 
 VJsonObject messageAsJson(const VZelJS::LoggerMessage &message)

@@ -167,6 +167,12 @@ void TestVZelJSLinter::findings_data()
                u"5:10+7 Could not find property \"enabeld\". [missing-property]"_s,
                u"  fix Did you mean \"enabled\"? -> \"enabled\" @5:10+7"_s,
            };
+    VTest::newRow("misspelt id")
+        << u"import VyrBrisk\nItem {\n    id: hello\n    Item { x: helo.x }\n}\n"_s
+        << VStringList{
+               u"4:15+4 Unqualified access [unqualified]"_s,
+               u"  fix Did you mean \"hello\"? -> \"hello\" @4:15+4"_s,
+           };
     VTest::newRow("misspelt local name")
         << u"import VyrBrisk\nItem {\n    function f(count) { return cuont + 1 }\n}\n"_s
         << VStringList{
@@ -269,6 +275,21 @@ void TestVZelJSLinter::settingsFileSwitchesCategories()
     VZelJSLinter linter(installedImports());
     // Without settings the compiler's finding stays out.
     VCOMPARE(lint(linter, dir.path() + u"/Doc.zel"_s, code),
+             VStringList{u"5:25+17 Unqualified access [unqualified]"_s});
+
+    // Unknown keys and values leave the categories as they are.
+    const VString odd = dir.path() + u"/odd.ini"_s;
+    writeFile(odd, "[General]\nNoSuchCategory=error\nUnqualifiedAccess=loudly\n"
+                   "CompilerWarnings=\n");
+    VSettings oddSettings(odd, VSettings::IniFormat);
+    VList<VZelJS::LoggerCategory> unchanged = VZelJSLogger::defaultCategories();
+    VZelJS::LoggingUtils::updateLogLevels(unchanged, oddSettings, nullptr);
+    VCOMPARE(unchanged.size(), VZelJSLogger::defaultCategories().size());
+    for (vsizetype i = 0; i < unchanged.size(); ++i) {
+        VCOMPARE(int(unchanged.at(i).level), int(VZelJSLogger::defaultCategories().at(i).level));
+        VCOMPARE(unchanged.at(i).isDisabled, VZelJSLogger::defaultCategories().at(i).isDisabled);
+    }
+    VCOMPARE(lint(linter, dir.path() + u"/Doc.zel"_s, code, unchanged),
              VStringList{u"5:25+17 Unqualified access [unqualified]"_s});
 
     const VString ini = dir.path() + u"/.zellint.ini"_s;
