@@ -234,6 +234,11 @@ void TestVZelJSLinter::cleanDocuments_data()
            u"        class Point { constructor(p) { this.p = p } }\n"
            u"        return new Point(g(b) + c + k(1) + inner(2) + typeof undefined + NaN)\n"
            u"    }\n}\n"_s;
+    VTest::newRow("aliases, inline components and required properties")
+        << u"import VyrBrisk\nItem {\n    id: root\n    property alias innerWidth: inner.width\n"
+           u"    required property int size\n    component Box: Rectangle { color: \"red\" }\n"
+           u"    Box { id: inner; width: root.size; radius: 2 }\n"
+           u"    ListView { delegate: Text { text: ListView.view.count } }\n}\n"_s;
     VTest::newRow("bindings applied to another object")
         << u"import VyrBrisk\nItem {\n    id: box\n    State {\n"
            u"        PropertyChanges { target: box; width: 10 }\n    }\n}\n"_s;
