@@ -814,7 +814,8 @@ bool VZelJSImportVisitor::visit(UiPublicMember *node)
         owner->setOwnDefaultPropertyName(name);
 
     // The change signal every property declaration brings along.
-    const VString changed = name + u"Changed"_s;
+    const VString changed =
+        VZelSignalNames::propertyNameToChangedSignalName(name).value_or(u"Changed"_s);
     if (m_logger && owner->hasOwnMethod(changed)) {
         for (const VZelJSMetaMethod &method : owner->ownMethods(changed)) {
             if (!method.isImplicitChangeSignal())
