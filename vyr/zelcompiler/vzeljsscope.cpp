@@ -237,19 +237,7 @@ void VZelJSScope::insertPropertyIdentifier(const VZelJSMetaProperty &property)
 
 bool VZelJSScope::hasProperty(const VString &name) const
 {
-    // The property is not copied out: only whether a type in the search
-    // order declares it.
-    bool valid = false;
-    walk(this, [&](const VZelJSScope *type, const VZelJSScope *, ExtensionKind kind) {
-        if (!contributesMembers(kind))
-            return false;
-        const auto it = type->m_properties.find(name);
-        if (it == type->m_properties.end())
-            return false;
-        valid = it.value().isValid();
-        return true;
-    });
-    return valid;
+    return property(name).isValid();
 }
 
 VZelJSMetaProperty VZelJSScope::property(const VString &name) const
