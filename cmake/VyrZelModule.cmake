@@ -21,11 +21,15 @@
 #    plus its path relative to BASE_DIR (default: the current source
 #    folder; relative file arguments are read from there too; RESOURCE_PREFIX
 #    defaults to "/vyr/zel/<uri with / for .>/");
+#  - the documents compiled ahead of time (zelunitgen): each unit that
+#    compiles is a resource at the document's resource path plus ".vkc";
 #  - the resource-collection files <build>/.vyr/rcc/vmake_<uri>.vrc (the
 #    zeldir) and <build>/.vyr/rcc/<RCC_NAME>_raw_zel_0.vrc (the documents),
 #    one line "<resource path> TAB <source file> TAB <build copy>" each.
 # Each class of TYPES is declared in one of HEADERS ("class <name>" at the
 # start of a line); its type description names that header.
+set(VYR_ZEL_MODULE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 function(vyr_zel_module target)
     cmake_parse_arguments(A "" "URI;VERSION;TYPEINFO;ZELDIR;RESOURCE_PREFIX;RCC_NAME;BASE_DIR"
                           "TYPES;HEADERS;SOURCES;LIBS;DEPENDS;DOCUMENTS" ${ARGN})
@@ -155,7 +159,8 @@ ${dependencies}${adds}    VString error;
     add_custom_command(OUTPUT ${typeinfo}
         COMMAND ${target}_zeltypes ${typeinfo}
         DEPENDS ${target}_zeltypes
-        COMMENT "Writing the type description of module ${A_URI}")
+        COMMENT "Writing the type description of module ${A_URI}"
+        VERBATIM)
     add_custom_target(${target}_zeltypes_file DEPENDS ${typeinfo})
 
     # The module folder, the resources and the resource-collection files.
@@ -198,7 +203,35 @@ ${entries}});
     file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/.vyr/rcc/${A_RCC_NAME}_raw_zel_0.vrc
          CONTENT "# The documents of ${A_URI}.\n${documents_vrc}")
 
-    target_sources(${target} PRIVATE ${gen}/registration.cpp ${gen}/resources.cpp ${sources})
+    # The documents' compilation units, made and compiled in at build time.
+    set(unit_entries "")
+    set(units "")
+    if(TARGET zelunitgen)
+        foreach(document ${A_DOCUMENTS})
+            get_filename_component(source ${document} ABSOLUTE BASE_DIR ${A_BASE_DIR})
+            file(RELATIVE_PATH relative ${A_BASE_DIR} ${source})
+            set(unit ${gen}/units/${relative}.vkc)
+            get_filename_component(unit_dir ${unit} DIRECTORY)
+            file(MAKE_DIRECTORY ${unit_dir})
+            add_custom_command(OUTPUT ${unit}
+                COMMAND zelunitgen ${source} ${unit}
+                DEPENDS ${source} zelunitgen
+                COMMENT "Compiling ${relative} of module ${A_URI} ahead of time"
+                VERBATIM)
+            list(APPEND units ${unit})
+            list(APPEND unit_entries "${A_RESOURCE_PREFIX}${relative}.vkc|${unit}")
+        endforeach()
+    endif()
+    list(JOIN unit_entries "," unit_entries)
+    add_custom_command(OUTPUT ${gen}/units.cpp
+        COMMAND ${CMAKE_COMMAND} -DOUTPUT=${gen}/units.cpp -DNAME=vzel_units_${ident}
+                "-DENTRIES=${unit_entries}" -P ${VYR_ZEL_MODULE_DIR}/VyrEmbedFiles.cmake
+        DEPENDS ${units} ${VYR_ZEL_MODULE_DIR}/VyrEmbedFiles.cmake
+        COMMENT "Compiling in the units of module ${A_URI}"
+        VERBATIM)
+
+    target_sources(${target} PRIVATE ${gen}/registration.cpp ${gen}/resources.cpp
+                                     ${gen}/units.cpp ${sources})
     target_link_libraries(${target} PRIVATE vyr_zelengine ${A_LIBS})
     add_dependencies(${target} ${target}_zeltypes_file)
 endfunction()

@@ -12,6 +12,7 @@
 #include "vyr/test/vsignalspy.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
+#include "vyr/zelcompiler/vkilncompileddata.h"
 #include "vyr/zelcompiler/vzeljsimporter.h"
 #include "vyr/zelcompiler/vzeljsresourcefilemapper.h"
 #include "vyr/zelcompiler/vzeljstypedescriptionreader.h"
@@ -310,10 +311,26 @@ void TestZelModule::resourcesAndCollections()
                                 "ComponentType 1.0 data/ComponentType.zel\n"
                                 "ZelBaseFromAnotherModule 1.0 data/ZelBaseFromAnotherModule.zel\n"
                                 "\n"));
-    const VStringList documents = VResource::entryList(u":/vyr/zel/ZeltcVProcessTests/data"_s);
+    VStringList documents;
+    for (const VString &name : VResource::entryList(u":/vyr/zel/ZeltcVProcessTests/data"_s)) {
+        if (name.endsWith(u".zel"_s))
+            documents << name;
+    }
     VCOMPARE(documents.size(), 18);
     VCOMPARE(VResource::data(u":/vyr/zel/ZeltcVProcessTests/data/dummy.zel"_s),
              VByteArray("import VyrZel\n\nVyrObject {}\n"));
+
+    // Each document (all of them parse) is compiled in ahead of time too.
+    for (const VString &document : documents) {
+        const VByteArray unit =
+            VResource::data(u":/vyr/zel/ZeltcVProcessTests/data/"_s + document + u".vkc"_s);
+        VString reason;
+        const auto read =
+            VKiln::CompiledData::CompilationUnit::fromBytes(unit.constData(), unit.size(), &reason);
+        VVERIFY2(read.unitData(), (document + u": "_s + reason).toLocal8Bit().constData());
+        VCOMPARE(read.stringAt(read.unitData()->sourceFileIndex),
+                 sourceDir() + u"/data/"_s + document);
+    }
 
     const VString rcc = buildDir() + u"/.vyr/rcc/"_s;
     const VZelJSResourceFileMapper mapper({rcc + u"vmake_ZeltcVProcessTests.vrc"_s,
