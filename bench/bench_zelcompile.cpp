@@ -1,7 +1,7 @@
 // The document compiler and the import scanner on generated input.
 //
 // BM_ParseDocument and BM_CompileDocument take the same generated
-// 10,000-line document: the parse alone, and vCompileZelFile (parse,
+// 10,004-line document: the parse alone, and vCompileZelFile (parse,
 // structure walk, compiled form and unit). The compile's counter
 // "x parse" is its time over the parse's, measured in the same run (target:
 // at most 2).
@@ -16,6 +16,8 @@
 #include "vyr/zel/vzeljsparser.h"
 #include "vyr/zelcompiler/vzeljscompiler.h"
 
+#include "zelbenchdocument.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,45 +26,15 @@
 
 namespace {
 
-// Ten lines per block: ids, declared properties, literal, script, grouped
-// and attached bindings, a handler, a method and a child object.
-std::string generatedDocument(int blocks)
-{
-    std::string code = "import VyrBrisk 2.15\nItem {\n";
-    for (int i = 0; i < blocks; ++i) {
-        const std::string n = std::to_string(i);
-        code += "    Rectangle {\n"
-                "        id: r" +
-                n +
-                "\n"
-                "        property int count" +
-                n +
-                ": 5\n"
-                "        width: parent.width / 2; height: 10\n"
-                "        anchors.left: parent.left; anchors.leftMargin: " +
-                n +
-                "\n"
-                "        Keys.onPressed: { let k = event.key; count" +
-                n +
-                " = k }\n"
-                "        function f" +
-                n +
-                "(a, b) { for (let i = 0; i < a; ++i) { b += i } return b }\n"
-                "        Text { text: \"t\" + r" +
-                n + ".count" + n +
-                "; font.pixelSize: 12 }\n"
-                "        onCount" +
-                n + "Changed: console.log(count" + n +
-                ")\n"
-                "    }\n";
-    }
-    return code + "}\n";
-}
-
 const VString &document()
 {
     static const VString code = VString::fromUtf8(generatedDocument(1000).c_str());
     return code;
+}
+
+double documentLines()
+{
+    return double(document().count(u'\n'));
 }
 
 double parseSeconds = 0;
@@ -83,8 +55,8 @@ void BM_ParseDocument(benchmark::State &state)
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     parseSeconds = seconds / double(state.iterations());
-    state.counters["lines/s"] =
-        benchmark::Counter(double(state.iterations()) * 10002, benchmark::Counter::kIsRate);
+    state.counters["lines/s"] = benchmark::Counter(double(state.iterations()) * documentLines(),
+                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond);
 
@@ -104,8 +76,8 @@ void BM_CompileDocument(benchmark::State &state)
         benchmark::DoNotOptimize(compiled.javaScriptCompilationUnit.unitData());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["lines/s"] =
-        benchmark::Counter(double(state.iterations()) * 10002, benchmark::Counter::kIsRate);
+    state.counters["lines/s"] = benchmark::Counter(double(state.iterations()) * documentLines(),
+                                                   benchmark::Counter::kIsRate);
     if (parseSeconds > 0)
         state.counters["x parse"] = seconds / double(state.iterations()) / parseSeconds;
 }

@@ -15,6 +15,20 @@
 
 using namespace Vyr::StringLiterals;
 
+namespace {
+
+// Run and wait: the scanner ends within 30000 ms, normally, with exit code 0.
+// A failed check ends this helper; callers ask currentTestFailed().
+void runAndWait(VProcess &process, const VString &program, const VStringList &arguments)
+{
+    process.start(program, arguments, VIODevice::ReadWrite);
+    VVERIFY(process.waitForFinished(30000));
+    VCOMPARE(process.exitStatus(), VProcess::NormalExit);
+    VCOMPARE(process.exitCode(), 0);
+}
+
+} // namespace
+
 void TestZelimportscanner::initTestCase()
 {
     VZelDataTest::initTestCase();
@@ -86,10 +100,9 @@ void TestZelimportscanner::zeldirPreference()
                               VLibraryInfo::path(VLibraryInfo::ZelImportsPath)};
     for (const VStringList &arguments : {generic + with + withOut, generic + withOut + with}) {
         VProcess process;
-        process.start(m_zelimportscannerPath, arguments, VIODevice::ReadWrite);
-        VVERIFY(process.waitForFinished(30000));
-        VCOMPARE(process.exitStatus(), VProcess::NormalExit);
-        VCOMPARE(process.exitCode(), 0);
+        runAndWait(process, m_zelimportscannerPath, arguments);
+        if (VTest::currentTestFailed())
+            return;
         const VByteArray errors = process.readAllStandardError();
         VVERIFY2(errors.isEmpty(), errors.constData());
         const VByteArray output = process.readAllStandardOutput();
@@ -101,11 +114,9 @@ void TestZelimportscanner::zeldirPreference()
 void TestZelimportscanner::resolveDirectoryImportPath()
 {
     VProcess process;
-    process.start(m_zelimportscannerPath, {u"-zelFiles"_s, testFile(u"cdUpImport.zel"_s)},
-                  VIODevice::ReadWrite);
-    VVERIFY(process.waitForFinished(30000));
-    VCOMPARE(process.exitStatus(), VProcess::NormalExit);
-    VCOMPARE(process.exitCode(), 0);
+    runAndWait(process, m_zelimportscannerPath, {u"-zelFiles"_s, testFile(u"cdUpImport.zel"_s)});
+    if (VTest::currentTestFailed())
+        return;
     const VByteArray errors = process.readAllStandardError();
     VVERIFY2(errors.isEmpty(), errors.constData());
 
@@ -123,12 +134,10 @@ void TestZelimportscanner::resolveDirectoryImportPath()
 void TestZelimportscanner::importVersions()
 {
     VProcess process;
-    process.start(m_zelimportscannerPath,
-                  {u"-add-version"_s, u"-zelFiles"_s, testFile(u"listVersions.zel"_s)},
-                  VIODevice::ReadWrite);
-    VVERIFY(process.waitForFinished(30000));
-    VCOMPARE(process.exitStatus(), VProcess::NormalExit);
-    VCOMPARE(process.exitCode(), 0);
+    runAndWait(process, m_zelimportscannerPath,
+               {u"-add-version"_s, u"-zelFiles"_s, testFile(u"listVersions.zel"_s)});
+    if (VTest::currentTestFailed())
+        return;
     const VByteArray output = process.readAllStandardOutput();
     VVERIFY(output.contains("\"version\": \"2.5\""));
     VVERIFY(output.contains("\"version\": \"2.1\""));
@@ -141,10 +150,9 @@ void TestZelimportscanner::runZelimportscanner(const VString &mode, const VStrin
     const VStringList arguments{mode, fileToScan, u"-importPath"_s,
                                 VLibraryInfo::path(VLibraryInfo::ZelImportsPath), dataDirectory()};
     VProcess process;
-    process.start(m_zelimportscannerPath, arguments, VIODevice::ReadWrite);
-    VVERIFY(process.waitForFinished(30000));
-    VCOMPARE(process.exitStatus(), VProcess::NormalExit);
-    VCOMPARE(process.exitCode(), 0);
+    runAndWait(process, m_zelimportscannerPath, arguments);
+    if (VTest::currentTestFailed())
+        return;
     const VByteArray errors = process.readAllStandardError();
     VVERIFY2(errors.isEmpty(), errors.constData());
 

@@ -2,13 +2,13 @@
 // it cannot read, links that lead back into a scanned folder, and paths that
 // need escaping in JSON.
 
+#include "toolrun.h"
 #include "vyr/core/vdir.h"
 #include "vyr/core/vfile.h"
 #include "vyr/core/vjsonarray.h"
 #include "vyr/core/vjsondocument.h"
 #include "vyr/core/vjsonobject.h"
 #include "vyr/core/vobject.h"
-#include "vyr/core/vprocess.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/core/vtemporarydir.h"
 #include "vyr/test/vtest.h"
@@ -23,24 +23,9 @@ using namespace Vyr::StringLiterals;
 
 namespace {
 
-struct Run
+ToolRun scan(const VStringList &arguments)
 {
-    bool finished = false;
-    int exitCode = -1;
-    VByteArray out;
-    VByteArray err;
-};
-
-Run scan(const VStringList &arguments)
-{
-    VProcess process;
-    process.start(VString::fromUtf8(VYR_TOOLS_DIR) + u"/zelimportscanner"_s, arguments);
-    Run run;
-    run.finished = process.waitForFinished(30000) && process.exitStatus() == VProcess::NormalExit;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return runTool("zelimportscanner", arguments);
 }
 
 void writeFile(const VString &path, const char *text)
@@ -88,7 +73,7 @@ void TestZelImportScannerTool::badCommandLines_data()
 void TestZelImportScannerTool::badCommandLines()
 {
     VFETCH(VStringList, arguments);
-    const Run run = scan(arguments);
+    const ToolRun run = scan(arguments);
     VVERIFY(run.finished);
     VCOMPARE(run.exitCode, 2);
     VVERIFY(run.out.isEmpty());
@@ -107,7 +92,7 @@ void TestZelImportScannerTool::unreadableInput()
     writeFile(good, "import VyrZel\nVyrObject {}\n");
     writeFile(broken, "import VyrZel\nVyrObject {\n");
 
-    const Run run = scan({u"-zelFiles"_s, missing, broken, good, dir.path()});
+    const ToolRun run = scan({u"-zelFiles"_s, missing, broken, good, dir.path()});
     VVERIFY(run.finished);
     VCOMPARE(run.exitCode, 1);
     const VStringList problems = VString::fromUtf8(run.err).split(u'\n', Vyr::SkipEmptyParts);
@@ -126,7 +111,7 @@ void TestZelImportScannerTool::unreadableInput()
     writeFile(locked + u"/Inside.zel"_s, "import VyrBrisk\nItem {}\n");
     ::chmod(locked.toLocal8Bit().constData(), 0);
     const bool enforced = ::access(locked.toLocal8Bit().constData(), R_OK) != 0;
-    const Run lockedRun = scan({u"-rootPath"_s, dir.path()});
+    const ToolRun lockedRun = scan({u"-rootPath"_s, dir.path()});
     ::chmod(locked.toLocal8Bit().constData(), 0755);
     VVERIFY(lockedRun.finished);
     if (enforced) {
@@ -149,7 +134,7 @@ void TestZelImportScannerTool::linkCyclesEnd()
     std::filesystem::create_directory_symlink((dir.path() + u"/a"_s).toStdString(),
                                               (dir.path() + u"/a/b/again"_s).toStdString());
 
-    const Run run = scan({u"-rootPath"_s, dir.path()});
+    const ToolRun run = scan({u"-rootPath"_s, dir.path()});
     VVERIFY(run.finished);
     VCOMPARE(run.exitCode, 0);
     VVERIFY(run.err.isEmpty());
@@ -169,7 +154,7 @@ void TestZelImportScannerTool::pathsNeedingEscapes()
     const VString document = folder + u"/Doc.zel"_s;
     writeFile(document, "import \"sub\\\\dir\\\"x\" as Q\nItem {}\n");
 
-    const Run run = scan({u"-zelFiles"_s, document});
+    const ToolRun run = scan({u"-zelFiles"_s, document});
     VVERIFY(run.finished);
     VCOMPARE(run.exitCode, 0);
     VJsonParseError error;

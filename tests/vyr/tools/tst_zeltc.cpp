@@ -2,10 +2,10 @@
 // and malformed inputs, exit codes, the generated files with and without the
 // export options, and outputs that cannot be written.
 
+#include "toolrun.h"
 #include "vyr/core/vdir.h"
 #include "vyr/core/vfile.h"
 #include "vyr/core/vobject.h"
-#include "vyr/core/vprocess.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/core/vtemporarydir.h"
 #include "vyr/test/vtest.h"
@@ -27,14 +27,8 @@ struct Run
 
 Run zeltc(const VStringList &arguments)
 {
-    VProcess process;
-    process.start(VString::fromUtf8(VYR_TOOLS_DIR) + u"/zeltc"_s, arguments);
-    Run run;
-    run.finished = process.waitForFinished(30000) && process.exitStatus() == VProcess::NormalExit;
-    run.exitCode = process.exitCode();
-    run.err = VString::fromUtf8(process.readAllStandardError());
-    run.out = process.readAllStandardOutput();
-    return run;
+    const ToolRun run = runTool("zeltc", arguments);
+    return {run.finished, run.exitCode, VString::fromUtf8(run.err), run.out};
 }
 
 void writeFile(const VString &path, const char *text)
