@@ -5,6 +5,7 @@
 #include "zells/settings/vzelformatoptions.h"
 #include "zells/settings/vzelformatsettings.h"
 
+#include "zeldom/vzeldomfilereading.h"
 #include "zeldom/vzeldomfilewriter.h"
 
 #include "vyr/core/vfile.h"
@@ -16,6 +17,7 @@
 
 using namespace Vyr::Literals;
 using VZelJS::Dom::FileWriter;
+using VZelJS::Dom::readRegularFile;
 using VZelJS::Dom::LineWriterOptions;
 
 namespace {
@@ -124,13 +126,13 @@ public:
             return false;
         }
 
-        VFile file(document);
-        if (VFileInfo(document).isDir() || !file.open(VIODevice::ReadOnly)) {
+        // Only a regular file, and no more of it than the DOM would read.
+        VByteArray bytes;
+        if (!readRegularFile(document, &bytes, nullptr)) {
             printError(u"Error: Could not read file "_s + quoted(document) + u"."_s);
             return false;
         }
-        const VString code = VString::fromUtf8(file.readAll());
-        file.close();
+        const VString code = VString::fromUtf8(bytes);
 
         LineWriterOptions lineWriterOptions = options.lineWriterOptions();
         lineWriterOptions.lineEndings = lineEndingsFor(options, code);
