@@ -247,8 +247,8 @@ void DomEnvironment::loadModuleDependency(const DomItem &self, const VString &ur
                 loadCallback(p, DomItem(), DomItem());
         }
     } else {
-        vCDebug(importingLog)
-            << "DomEnvironment::loadModuleDependency: Searching module with uri" << uri;
+        vCDebug(importingLog) << "DomEnvironment::loadModuleDependency: Searching module with uri"
+                              << uri;
         VList<VString> parts = uri.split(u'.');
         const VString folderName = parts.takeLast();
         const VString parent = VStringList(parts).join(u'/');

@@ -60,7 +60,8 @@ bool readRegularFile(const VString &path, VByteArray *bytes, FileReadFailure *fa
         if (total == read.size()) {
             if (total > maxSize)
                 return failTooLarge(failure, maxSize);
-            read.resize(vsizetype(std::min<vint64>(std::max<vint64>(total * 2, 4096), maxSize + 1)));
+            read.resize(
+                vsizetype(std::min<vint64>(std::max<vint64>(total * 2, 4096), maxSize + 1)));
         }
         const vint64 got = file.read(read.data() + total, read.size() - total);
         if (got < 0)

@@ -206,15 +206,15 @@ DomUniverse::LoadOutcome DomUniverse::load(const ContentWithDate &content, const
     case DomType::ZelDirectory:
         // Empty names are kept: an empty listing is one empty name, so the
         // item's code is the listing itself.
-        return storeLoaded(univ,
-                           std::make_shared<ZelDirectory>(path, content.content.split(u'\n'),
-                                                          content.date, 0),
-                           bad);
+        return storeLoaded(
+            univ,
+            std::make_shared<ZelDirectory>(path, content.content.split(u'\n'), content.date, 0),
+            bad);
     case DomType::ZeldirFile:
         return storeLoaded(univ, ZeldirFile::fromPathAndCode(path, content.content), bad);
     case DomType::ZelFile:
-        return storeLoaded(
-            univ, parseZelFile(content.content, file, content.date, creationOption), bad);
+        return storeLoaded(univ, parseZelFile(content.content, file, content.date, creationOption),
+                           bad);
     case DomType::ZeltypesFile: {
         auto types = std::make_shared<ZeltypesFile>(path, content.content, content.date, 0);
         ZeltypesReader(univ.copy(types)).parse();

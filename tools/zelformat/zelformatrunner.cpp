@@ -17,8 +17,8 @@
 
 using namespace Vyr::Literals;
 using VZelJS::Dom::FileWriter;
-using VZelJS::Dom::readRegularFile;
 using VZelJS::Dom::LineWriterOptions;
+using VZelJS::Dom::readRegularFile;
 
 namespace {
 

@@ -785,5 +785,6 @@ void TestZelformatCli::documentsThatAreNoRegularFiles()
     if (VTest::currentTestFailed())
         return;
     VVERIFY(process.exitCode() != 0);
-    VCOMPARE(standardErrorText(process), u"Error: Could not read file \""_s + document + u"\".\n"_s);
+    VCOMPARE(standardErrorText(process),
+             u"Error: Could not read file \""_s + document + u"\".\n"_s);
 }

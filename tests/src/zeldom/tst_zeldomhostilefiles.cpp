@@ -193,8 +193,8 @@ void TestZelDomHostileFiles::fileKinds_data()
     VTest::newRow("link to a device") << Made::LinkToDevice << u": 5 Not a regular file"_s;
     VTest::newRow("socket") << Made::Socket << u": 5 Not a regular file"_s;
     VTest::newRow("link loop") << Made::LinkLoop << u": 5 Too many levels of symbolic links"_s;
-    VTest::newRow("2 GB file")
-        << Made::Sparse2GB << u": 4 File larger than 134217728 bytes, the most that is read"_s;
+    VTest::newRow("2 GB file") << Made::Sparse2GB
+                               << u": 4 File larger than 134217728 bytes, the most that is read"_s;
 }
 
 void TestZelDomHostileFiles::fileKinds()
@@ -259,8 +259,8 @@ void TestZelDomHostileFiles::readLimit()
     } else {
         VVERIFY(bytes.isEmpty());
         VCOMPARE(failure.code, int(VFile::ResourceError));
-        VCOMPARE(failure.text,
-                 u"File larger than "_s + VString::number(limit) + u" bytes, the most that is read"_s);
+        VCOMPARE(failure.text, u"File larger than "_s + VString::number(limit) +
+                                   u" bytes, the most that is read"_s);
     }
 }
 
@@ -328,8 +328,8 @@ void TestZelDomHostileFiles::strayBytes_data()
         << std::string("// caf\xE9\nItem {}\n") << 6 << u"// caf\uFFFD\nItem {}\n"_s;
     VTest::newRow("lead byte before ASCII")
         << std::string("Item { p: \"\xC3\x28\" }") << 11 << u"Item { p: \"\uFFFD(\" }"_s;
-    VTest::newRow("overlong form") << std::string("Item {}\xC0\xAF") << 7
-                                   << u"Item {}\uFFFD\uFFFD"_s;
+    VTest::newRow("overlong form")
+        << std::string("Item {}\xC0\xAF") << 7 << u"Item {}\uFFFD\uFFFD"_s;
     VTest::newRow("cut sequence at the end")
         << std::string("Item {}\xE2\x82") << 7 << u"Item {}\uFFFD"_s;
     VTest::newRow("valid text before the bad byte")
@@ -361,7 +361,8 @@ void TestZelDomHostileFiles::strayBytes()
             warnings.append(m.message);
     }
     VCOMPARE(warnings,
-             VStringList{u"File "_s + path + u" is not valid UTF-8 (first invalid byte at offset "_s +
+             VStringList{u"File "_s + path +
+                         u" is not valid UTF-8 (first invalid byte at offset "_s +
                          VString::number(offset) +
                          u"): its invalid bytes read as U+FFFD, and it is not written back"_s});
 
@@ -408,10 +409,10 @@ void TestZelDomHostileFiles::oneObjectWithManyMembers()
         code += u"    property int p"_s + n + u": "_s + n + u" + x\n"_s;
     }
     code += u"}\n"_s;
-    auto env = std::make_shared<DomEnvironment>(
-        VList<VString>(),
-        DomEnvironment::Option::SingleThreaded | DomEnvironment::Option::NoDependencies,
-        DomCreationOption::PlainNoComments);
+    auto env = std::make_shared<DomEnvironment>(VList<VString>(),
+                                                DomEnvironment::Option::SingleThreaded |
+                                                    DomEnvironment::Option::NoDependencies,
+                                                DomCreationOption::PlainNoComments);
     DomItem loaded;
     env->loadFile(FileToLoad::fromMemory(env, u"/big/Big.zel"_s, code),
                   [&loaded](const Path &, const DomItem &, const DomItem &n) { loaded = n; });
@@ -485,8 +486,9 @@ void TestZelDomHostileFiles::quietModuleSearch()
         auto env = std::make_shared<DomEnvironment>(VList<VString>{dir.path(u"mods"_s)},
                                                     DomEnvironment::Option::SingleThreaded,
                                                     DomCreationOption::PlainNoComments);
-        env->loadFile(FileToLoad::fromMemory(env, dir.path(u"Main.zel"_s), u"import M\nItem {}\n"_s),
-                      nullptr);
+        env->loadFile(
+            FileToLoad::fromMemory(env, dir.path(u"Main.zel"_s), u"import M\nItem {}\n"_s),
+            nullptr);
         env->loadPendingDependencies();
     };
     {

@@ -14,9 +14,9 @@
 #include "settingstestsupport.h"
 
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <memory>
 
 using namespace Vyr::Literals;
 using SettingsTest::writeFile;
@@ -356,7 +356,8 @@ void TestZelFormatOptions::commandLineErrors_data()
         << u"Error: Could not open file \"folder\" for option -F."_s;
     // Read as a list, either would never end.
     VTest::newRow("-F list is a named pipe")
-        << VStringList{u"-F"_s, u"pipe"_s} << u"Error: Could not open file \"pipe\" for option -F."_s;
+        << VStringList{u"-F"_s, u"pipe"_s}
+        << u"Error: Could not open file \"pipe\" for option -F."_s;
     VTest::newRow("-F list is a device")
         << VStringList{u"-F"_s, u"device"_s}
         << u"Error: Could not open file \"device\" for option -F."_s;
