@@ -732,7 +732,9 @@ void TestVZelJSImportVisitor::suggestionsForUnknownTypes_data()
     VTest::newRow("tie, swapped letters") << u"ListMoew"_s << u"ListModel"_s;
     VTest::newRow("tie, letters changed") << u"ListMiel"_s << u"ListModel"_s;
     VTest::newRow("too far") << u"Frobnicator"_s << VString();
-    VTest::newRow("too short to guess") << u"Xy"_s << VString();
+    // Two edits away, however short the name: "X" replaced, "r" added.
+    VTest::newRow("short name two edits away") << u"Xy"_s << u"Vyr"_s;
+    VTest::newRow("three edits away") << u"Rectangel2x"_s << VString();
 }
 
 void TestVZelJSImportVisitor::suggestionsForUnknownTypes()
