@@ -15,6 +15,7 @@
 #include "zeldom/vzeldomoutwriter.h"
 #include "zeldom/vzeldomtop.h"
 
+#include "vyr/core/vfileinfo.h"
 #include "vyr/core/vlogging.h"
 
 #include <cstdint>
@@ -46,6 +47,27 @@ void DomItem::dumpPtr(const Sink &sink) const
     sinkHex(sink, base());
     sink(u"}");
 }
+
+namespace {
+// Whether writing over `path` is refused (with the reason among the writer's
+// warnings): a text read from a file that was not valid UTF-8 holds U+FFFD in
+// place of the bytes it could not read, and written over that file it would
+// lose them.
+bool refusesWriteBack(const DomItem &fileItem, const VString &path, FileWriter *fw)
+{
+    const auto file = std::dynamic_pointer_cast<ExternalOwningItem>(fileItem.owningItemPtr());
+    if (!file || file->firstInvalidUtf8Byte() < 0 ||
+        VFileInfo(path).canonicalFilePath() != file->canonicalFilePath())
+        return false;
+    fw->targetFile = path;
+    fw->status = FileWriter::Status::Failed;
+    fw->warnings.append(u"Not writing "_s + path +
+                        u": it was read with invalid UTF-8 (first invalid byte at offset "_s +
+                        VString::number(file->firstInvalidUtf8Byte()) +
+                        u"), which writing back would lose"_s);
+    return true;
+}
+} // namespace
 
 FileWriter::Status DomItem::dump(const VString &path) const
 {
@@ -194,6 +216,8 @@ bool DomItem::writeOut(const VString &path, int backupCount, const LineWriterOpt
 {
     FileWriter localWriter;
     FileWriter *fw = fileWriter ? fileWriter : &localWriter;
+    if (refusesWriteBack(fileObject(GoTo::Strict), path, fw))
+        return false;
     const FileWriter::Status status = fw->write(
         path,
         [this, &path, &options, checks](VTextStream &ts) {

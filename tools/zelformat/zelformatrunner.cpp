@@ -5,6 +5,7 @@
 #include "zells/settings/vzelformatoptions.h"
 #include "zells/settings/vzelformatsettings.h"
 
+#include "zeldom/vzeldomfilereading.h"
 #include "zeldom/vzeldomfilewriter.h"
 
 #include "vyr/core/vfile.h"
@@ -20,6 +21,7 @@
 using namespace Vyr::Literals;
 using VZelJS::Dom::FileWriter;
 using VZelJS::Dom::LineWriterOptions;
+using VZelJS::Dom::readRegularFile;
 
 namespace {
 
@@ -187,13 +189,12 @@ public:
             return false;
         }
 
-        VFile file(document);
-        if (VFileInfo(document).isDir() || !file.open(VIODevice::ReadOnly)) {
+        // Only a regular file, and no more of it than the DOM would read.
+        VByteArray bytes;
+        if (!readRegularFile(document, &bytes, nullptr)) {
             printError(u"Error: Could not read file "_s + quoted(document) + u"."_s);
             return false;
         }
-        const VByteArray bytes = file.readAll();
-        file.close();
         // A decoding that replaced bytes would be written back as other text.
         const vsizetype invalid = firstInvalidUtf8(bytes);
         if (invalid >= 0) {

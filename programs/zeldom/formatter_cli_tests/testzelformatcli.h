@@ -71,6 +71,8 @@ private:
     void settingsFileOption();
     void oversizedIndentWidth_data();
     void oversizedIndentWidth();
+    void documentsThatAreNoRegularFiles_data();
+    void documentsThatAreNoRegularFiles();
 
     // Formats the document in a fresh temporary folder and returns the text
     // of the target file "to_format<extension>" afterwards.
@@ -108,6 +110,8 @@ private:
     V_SLOT(settingsFileOption)
     V_SLOT(oversizedIndentWidth_data)
     V_SLOT(oversizedIndentWidth)
+    V_SLOT(documentsThatAreNoRegularFiles_data)
+    V_SLOT(documentsThatAreNoRegularFiles)
     V_SLOT(writeDefaultsOverBrokenFile)
     V_SLOT(scriptLineEndings_data)
     V_SLOT(scriptLineEndings)
