@@ -304,6 +304,14 @@ void zells_utils_tests::environmentCache()
     VCOMPARE(secondEnvironment.ownerAs<DomEnvironment>(), environment);
     VVERIFY(secondRecord.field(u"currentItem"_s));
 
+    // A document no load has pulled in yet (a lower-case name is no type of
+    // the folder) is loaded into the folder's environment when asked for.
+    const VString unlisted = testFile("cache/lowercase.zel");
+    VVERIFY(!firstEnvironment.field(u"zelFileWithPath"_s).key(unlisted));
+    const auto [unlistedRecord, unlistedEnvironment] = createEnvironmentAndLoadFile(unlisted, {});
+    VCOMPARE(unlistedEnvironment.ownerAs<DomEnvironment>(), environment);
+    VVERIFY(unlistedRecord.field(u"currentItem"_s));
+
     // A subfolder is a folder of its own.
     const auto [nestedRecord, nestedEnvironment] = createEnvironmentAndLoadFile(nested, {});
     VVERIFY(nestedRecord.field(u"currentItem"_s));
