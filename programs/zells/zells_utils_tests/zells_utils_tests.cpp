@@ -76,6 +76,14 @@ zells_utils_tests::createEnvironmentAndLoadFile(const VString &filePath,
     return {record, environmentItem};
 }
 
+VList<VZelLSUtils::ItemLocation> zells_utils_tests::itemsAt(const VString &filePath, int line,
+                                                            int character)
+{
+    const DomItem file =
+        createEnvironmentAndLoadFile(filePath, VStringList()).first.field(u"currentItem"_s);
+    return VZelLSUtils::itemsFromTextLocation(file, line - 1, character - 1);
+}
+
 void zells_utils_tests::textOffsetRowColumnConversions_data()
 {
     VTest::addColumn<VString>("code");
@@ -216,9 +224,7 @@ void zells_utils_tests::findItemFromLocation()
     VFETCH(int, expectedLine);
     VFETCH(int, expectedCharacter);
 
-    const DomItem file =
-        createEnvironmentAndLoadFile(filePath, VStringList()).first.field(u"currentItem"_s);
-    const auto locations = VZelLSUtils::itemsFromTextLocation(file, line - 1, character - 1);
+    const auto locations = itemsAt(filePath, line, character);
 
     VVERIFY(resultIndex < locations.size());
     VCOMPARE(locations.size(), expectedItemsCount);
@@ -266,9 +272,7 @@ void zells_utils_tests::findLocationOfItem()
     VFETCH(int, expectedLine);
     VFETCH(int, expectedCharacter);
 
-    const DomItem file =
-        createEnvironmentAndLoadFile(filePath, VStringList()).first.field(u"currentItem"_s);
-    const auto locations = VZelLSUtils::itemsFromTextLocation(file, line - 1, character - 1);
+    const auto locations = itemsAt(filePath, line, character);
     VCOMPARE(locations.size(), 1);
 
     const auto t = VZelJS::Dom::FileLocations::treeOf(locations.first().domItem);

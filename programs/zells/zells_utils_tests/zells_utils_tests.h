@@ -11,6 +11,7 @@
 #include "zeldom/vzeldomitem.h"
 
 #include "vyr/core/vhash.h"
+#include "vyr/core/vlist.h"
 #include "vyr/core/vset.h"
 #include "vyr/core/vstringlist.h"
 
@@ -19,6 +20,9 @@
 
 namespace VZelJS::Dom {
 class DomEnvironment;
+}
+namespace VZelLSUtils {
+struct ItemLocation;
 }
 
 // The whole content of a file decoded as UTF-8; a null string when it cannot
@@ -46,6 +50,9 @@ public:
                                                              const VStringList &extraImportPaths);
 
 private:
+    // The items at a 1-based line and column of a document of the data folder.
+    VList<VZelLSUtils::ItemLocation> itemsAt(const VString &filePath, int line, int character);
+
     void textOffsetRowColumnConversions_data();
     void textOffsetRowColumnConversions();
     void findItemFromLocation_data();
