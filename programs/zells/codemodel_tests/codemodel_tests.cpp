@@ -180,14 +180,14 @@ void codemodel_tests::findFilePathsFromFileNames_data()
 
     VTest::newRow("notExistingFile") << VStringList{u"notExistingFile.h"_s} << VStringList()
                                      << VSet<VString>{u"notExistingFile.h"_s};
-    VTest::newRow("myzelelement")
-        << VStringList{u"myzelelement.h"_s}
-        << VStringList{s + u"/myzelelement.h"_s, t + u"/myzelelement.h"_s} << VSet<VString>();
+    VTest::newRow("myzelelement") << VStringList{u"myzelelement.h"_s}
+                                  << VStringList{s + u"/myzelelement.h"_s, t + u"/myzelelement.h"_s}
+                                  << VSet<VString>();
     VTest::newRow("myzelelement2") << VStringList{u"myzelelement2.hpp"_s}
                                    << VStringList{s + u"/myzelelement2.hpp"_s} << VSet<VString>();
-    VTest::newRow("anotherzelelement") << VStringList{u"anotherzelelement.cpp"_s}
-                                       << VStringList{t + u"/anotherzelelement.cpp"_s}
-                                       << VSet<VString>();
+    VTest::newRow("anotherzelelement")
+        << VStringList{u"anotherzelelement.cpp"_s} << VStringList{t + u"/anotherzelelement.cpp"_s}
+        << VSet<VString>();
 }
 
 void codemodel_tests::findFilePathsFromFileNames()
@@ -218,11 +218,8 @@ void codemodel_tests::openFiles()
     model.newDocForOpenFile(url, 1, readFile(u"FileA2.zel"_s));
     const DomItem components = componentsOf(fileItem(model, fileAPath));
     VCOMPARE(itemSize(components), vsizetype(1));
-    const DomItem properties = components.key(VString())
-                                   .index(0)
-                                   .field(u"objects")
-                                   .index(0)
-                                   .field(u"propertyDefs");
+    const DomItem properties =
+        components.key(VString()).index(0).field(u"objects").index(0).field(u"propertyDefs");
     VVERIFY(bool(properties));
     VVERIFY(bool(properties.key(u"helloProperty"_s)));
 }
@@ -232,8 +229,7 @@ void codemodel_tests::importPathViaSettings()
     VFile settingsTemplate(testFile("importPathFromSettings/.zells.ini.template"));
     VVERIFY(settingsTemplate.open(VIODevice::ReadOnly | VIODevice::Text));
     const VString text = VString::fromUtf8(settingsTemplate.readAll())
-                             .arg(VDir::cleanPath(testFile(".")), u":"_s,
-                                  testFile("SomeFolder"));
+                             .arg(VDir::cleanPath(testFile(".")), u":"_s, testFile("SomeFolder"));
 
     VFile settingsFile(testFile("importPathFromSettings/.zells.ini"));
     VVERIFY(settingsFile.open(VIODevice::WriteOnly | VIODevice::Truncate | VIODevice::Text));
@@ -269,9 +265,8 @@ void codemodel_tests::withZellsBuildIniRelativeImportPath()
     VFile zellsBuildIniFile(buildPathA.path() + u"/.vyr/.zells.build.ini"_s);
     VVERIFY(zellsBuildIniFile.open(VIODevice::WriteOnly | VIODevice::Text));
     const VString key = testFile("twoWorkspaces/WorkSpaceA/").replace(u"/"_s, u"<SLASH>"_s);
-    zellsBuildIniFile.write(VString(u"[General]\n[%1]\nimportPaths=\"%2\"\n"_s)
-                                .arg(key, u"../ImportPathA"_s)
-                                .toUtf8());
+    zellsBuildIniFile.write(
+        VString(u"[General]\n[%1]\nimportPaths=\"%2\"\n"_s).arg(key, u"../ImportPathA"_s).toUtf8());
     zellsBuildIniFile.close();
 
     VZelCodeModel model;

@@ -76,7 +76,8 @@ VString urlText(const VByteArray &url)
 VDebug OpenDocumentSnapshot::dump(VDebug dbg, DumpOptions flags) const
 {
     dbg.nospace().noquote();
-    dbg << "{" << "  url:" << VString::fromUtf8(url) << "\n";
+    dbg << "{"
+        << "  url:" << VString::fromUtf8(url) << "\n";
     dbg << "  docVersion:";
     writeVersion(dbg, docVersion);
     dbg << "\n";
@@ -88,10 +89,12 @@ VDebug OpenDocumentSnapshot::dump(VDebug dbg, DumpOptions flags) const
     dbg << "  scopeVersion:";
     writeVersion(dbg, scopeVersion);
     dbg << "\n";
-    dbg << "  scopeDependenciesLoadTime:" << "VDateTime("
+    dbg << "  scopeDependenciesLoadTime:"
+        << "VDateTime("
         << (scopeDependenciesLoadTime.isValid() ? scopeDependenciesLoadTime.toString()
                                                 : u"Invalid"_s)
-        << ")" << "\n";
+        << ")"
+        << "\n";
     dbg << "  scopeDependenciesChanged" << (scopeDependenciesChanged ? "true" : "false") << "\n";
     dbg << "}";
     return dbg;
@@ -100,13 +103,12 @@ VDebug OpenDocumentSnapshot::dump(VDebug dbg, DumpOptions flags) const
 // ---- Construction and destruction
 
 VZelCodeModel::VZelCodeModel(VObject *parent, VZelToolingSettings *settings)
-    : VObject(parent),
-      m_defaultImportPaths({VLibraryInfo::path(VLibraryInfo::ZelImportsPath)}),
+    : VObject(parent), m_defaultImportPaths({VLibraryInfo::path(VLibraryInfo::ZelImportsPath)}),
       m_currentEnv(newRootEnvironment(m_defaultImportPaths)),
       m_validEnv(newRootEnvironment(m_defaultImportPaths)), m_toolingSettings(settings),
       m_headerWatcher(std::make_unique<VFileSystemWatcher>()),
-      m_completionPluginLoader(std::make_unique<VFactoryLoader>(VZelLSPluginFactory_iid, u"/zells"_s,
-                                                                Vyr::CaseSensitive))
+      m_completionPluginLoader(std::make_unique<VFactoryLoader>(VZelLSPluginFactory_iid,
+                                                                u"/zells"_s, Vyr::CaseSensitive))
 {}
 
 VZelCodeModel::~VZelCodeModel()
@@ -254,8 +256,7 @@ void VZelCodeModel::openUpdateEnd()
 
 // ---- Parsing one version
 
-void VZelCodeModel::newDocForOpenFile(const VByteArray &url, int version,
-                                      const VString &docText)
+void VZelCodeModel::newDocForOpenFile(const VByteArray &url, int version, const VString &docText)
 {
     bool emitSignal = true;
     {
@@ -269,12 +270,13 @@ void VZelCodeModel::newDocForOpenFile(const VByteArray &url, int version,
         if (m_cmakeState.load() == CMakeUnknown && m_cmakeCallsEnabled.load())
             initializeCMakeStatus(path);
 
-        const DomItem newCurrent = m_currentEnv.makeCopy(DomItem::CopyOption::BindToEnvironment).item();
+        const DomItem newCurrent =
+            m_currentEnv.makeCopy(DomItem::CopyOption::BindToEnvironment).item();
         const std::shared_ptr<DomEnvironment> layer = newCurrent.ownerAs<DomEnvironment>();
 
         const BuildFolders buildFolders = findBuildFolders(url);
-        if (m_cmakeState.load() == CMakeAvailable && !buildFolders.namedByUser.isEmpty()
-            && m_rebuildPending.load()) {
+        if (m_cmakeState.load() == CMakeAvailable && !buildFolders.namedByUser.isEmpty() &&
+            m_rebuildPending.load()) {
             callCMakeBuild(buildFolders.namedByUser, m_cmakeTimeoutMs.load());
             m_rebuildPending.store(false);
         }

@@ -201,14 +201,14 @@ public:
     // Emitted when the update of `url` has finished, on the thread that
     // parsed, without any lock held.
     void updatedSnapshot(const VByteArray &url) V_SIGNAL_BODY(updatedSnapshot, url)
-    // Emitted without any lock held.
-    void documentationRootPathChanged(const VString &path)
-        V_SIGNAL_BODY(documentationRootPathChanged, path)
+        // Emitted without any lock held.
+        void documentationRootPathChanged(const VString &path)
+            V_SIGNAL_BODY(documentationRootPathChanged, path)
 
-private:
-    // Where the build folders of a document came from: only the named ones
-    // may be rebuilt.
-    struct BuildFolders
+                private :
+        // Where the build folders of a document came from: only the named ones
+        // may be rebuilt.
+        struct BuildFolders
     {
         VStringList folders;     // with the dependency folders
         VStringList namedByUser; // roots, global folders, environment

@@ -213,9 +213,8 @@ VStringList VZelCodeModel::withDependencyFolders(const VStringList &folders)
             continue;
         // Linked folders are not followed, so a link cycle cannot make the
         // list grow without end.
-        const VFileInfoList subfolders =
-            VDir(deps).entryInfoList(VDir::Dirs | VDir::NoDotAndDotDot | VDir::NoSymLinks,
-                                     VDir::Name | VDir::IgnoreCase);
+        const VFileInfoList subfolders = VDir(deps).entryInfoList(
+            VDir::Dirs | VDir::NoDotAndDotDot | VDir::NoSymLinks, VDir::Name | VDir::IgnoreCase);
         for (const VFileInfo &info : subfolders)
             pending.append(info.absoluteFilePath());
     }
@@ -350,8 +349,8 @@ void VZelCodeModel::initializeCMakeStatus(const VString &path)
         {
             VMutexLocker search(&m_searchMutex);
             m_toolingSettings->search(path);
-            off = m_toolingSettings->isSet(u"no-cmake-calls"_s)
-                && m_toolingSettings->value(u"no-cmake-calls"_s).toBool();
+            off = m_toolingSettings->isSet(u"no-cmake-calls"_s) &&
+                  m_toolingSettings->value(u"no-cmake-calls"_s).toBool();
         }
         if (off) {
             vWarning() << "Disabling CMake calls via .zells.ini setting.";
@@ -362,8 +361,8 @@ void VZelCodeModel::initializeCMakeStatus(const VString &path)
     }
     VProcess process;
     process.start(u"cmake"_s, {u"--version"_s});
-    const bool works = process.waitForFinished(m_cmakeTimeoutMs.load())
-        && process.exitStatus() == VProcess::NormalExit && process.exitCode() == 0;
+    const bool works = process.waitForFinished(m_cmakeTimeoutMs.load()) &&
+                       process.exitStatus() == VProcess::NormalExit && process.exitCode() == 0;
     CMakeState expected = CMakeUnknown;
     if (!works) {
         m_cmakeState.compare_exchange_strong(expected, CMakeDisabled);

@@ -25,8 +25,8 @@ bool servesPath(const VString &folder, const VString &filePath)
 {
     if (folder == u"/"_s)
         return filePath.startsWith(u'/');
-    return filePath.startsWith(folder)
-        && (filePath.size() == folder.size() || filePath.at(folder.size()) == u'/');
+    return filePath.startsWith(folder) &&
+           (filePath.size() == folder.size() || filePath.at(folder.size()) == u'/');
 }
 
 } // namespace
@@ -49,9 +49,8 @@ void VZellsBuildInformation::loadSettingsFrom(const VStringList &buildPaths)
             settings.beginGroup(group);
             ModuleSetting module;
             module.folder = VString(group).replace(u"<SLASH>"_s, u"/"_s);
-            module.imports = settings.value(u"importPaths"_s)
-                                 .toString()
-                                 .split(u':', Vyr::SkipEmptyParts);
+            module.imports =
+                settings.value(u"importPaths"_s).toString().split(u':', Vyr::SkipEmptyParts);
             settings.endGroup();
             m_modules.append(module);
         }
