@@ -93,6 +93,20 @@ std::string absolute(const std::string &path)
     return cleanPath(workingDirectory() + "/" + path);
 }
 
+// A source path fixed at build time: the compiler may have been handed it
+// relative to the build root, where every compile runs (a compiler cache that
+// shares objects between checkouts does that).
+std::string sourcePath(const std::string &path)
+{
+    if (!path.empty() && path[0] == '/')
+        return cleanPath(path);
+#ifdef VYR_TEST_BUILD_ROOT
+    return cleanPath(std::string(VYR_TEST_BUILD_ROOT) + "/" + path);
+#else
+    return absolute(path);
+#endif
+}
+
 } // namespace
 
 void setMainSourcePath(const char *file, const char *buildDir)
@@ -128,9 +142,9 @@ VString vFindTestData(const VString &base, const char *file, int line, const cha
                 candidates.push_back(folder + "/" + name);
         };
         if (!mainFile.empty())
-            addIn(folderOf(absolute(mainFile)));
-        if (file && *file && file[0] == '/')
-            addIn(folderOf(file));
+            addIn(folderOf(sourcePath(mainFile)));
+        if (file && *file)
+            addIn(folderOf(sourcePath(file)));
         addIn(executableFolder());
         if (buildDir && *buildDir)
             addIn(absolute(buildDir));

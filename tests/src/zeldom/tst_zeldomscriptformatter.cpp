@@ -540,8 +540,9 @@ void TestZelDomScriptFormatter::meaningKept_data()
 {
     VTest::addColumn<VString>("file");
     VTest::addColumn<bool>("essential");
-    const std::filesystem::path dir =
-        std::filesystem::path(__FILE__).parent_path() / "data" / "reformat";
+    const VString found = VTest::vFindTestData(VString(u"data/reformat"), __FILE__);
+    VVERIFY2(!found.isEmpty(), "the folder data/reformat beside this test is missing");
+    const std::filesystem::path dir = found.toStdString();
     for (const auto &e : std::filesystem::directory_iterator(dir)) {
         const std::string name = e.path().filename().string();
         const VString path = VString::fromStdString(e.path().string());

@@ -1,0 +1,431 @@
+#include "zells/features/documentsymbolutils.h"
+
+#include "zeldom/vzeldomattributes.h"
+#include "zeldom/vzeldomcompare.h"
+#include "zeldom/vzeldomelements.h"
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomnavigation.h"
+
+#include "vyr/core/vmultimap.h"
+
+#include <algorithm>
+
+namespace DocumentSymbolUtils {
+
+using namespace VZelJS::Dom;
+using namespace Vyr::Literals;
+using VLspSpecification::Range;
+using VLspSpecification::SymbolKind;
+
+namespace {
+
+// A binding's code longer than this is cut for its detail.
+constexpr vsizetype maxBindingDetailLength = 25;
+constexpr vsizetype cutBindingDetailLength = 22;
+
+// The text of the document that holds the item; empty when there is none.
+VString documentCodeOf(const DomItem &item)
+{
+    if (const std::shared_ptr<ZelFile> file = item.ownerAs<ZelFile>())
+        return file->code();
+    if (const ZelFile *file = item.containingFile().as<ZelFile>())
+        return file->code();
+    return VString();
+}
+
+// The 0-based line and column of the offset `target` in `code`: a line feed
+// ends a line, so does a carriage return that no line feed follows; a
+// carriage return before a line feed is a character of its line. At or past
+// the end of the text the column is that of the last character. The scan
+// starts at `from`, whose 1-based line and column are known.
+VLspSpecification::Position positionOf(VStringView code, vsizetype from, vint64 line, vint64 column,
+                                       vsizetype target)
+{
+    const vsizetype size = code.size();
+    if (size == 0)
+        return VLspSpecification::Position{0, -1};
+    vsizetype i = from;
+    while (i != target && i < size) {
+        const VChar c = code[i];
+        ++i;
+        if (c == u'\n' || (c == u'\r' && (i == size || code[i] != u'\n'))) {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    if (target >= size)
+        --column;
+    return VLspSpecification::Position{int(line - 1), int(column - 1)};
+}
+
+bool isAllZero(const VZelJS::SourceLocation &loc)
+{
+    return loc.offset == 0 && loc.length == 0 && loc.startLine == 0 && loc.startColumn == 0;
+}
+
+// An element without a location gets the empty range at the document's start.
+Range toRange(VStringView code, const VZelJS::SourceLocation &loc)
+{
+    Range range;
+    if (isAllZero(loc))
+        return range;
+    range.start = VLspSpecification::Position{int(loc.startLine) - 1, int(loc.startColumn) - 1};
+    const vsizetype end = vsizetype(loc.offset) + vsizetype(loc.length);
+    // The end is counted on from the start when the start is a place in the
+    // text, else from the beginning of the text.
+    if (loc.startLine > 0 && loc.startColumn > 0 && vsizetype(loc.offset) <= code.size())
+        range.end = positionOf(code, loc.offset, loc.startLine, loc.startColumn, end);
+    else
+        range.end = positionOf(code, 0, 1, 1, end);
+    return range;
+}
+
+// A property declared with a value: the DOM also holds it as a binding.
+bool hasValue(const DomItem &propertyDefinition)
+{
+    const FileLocations::Tree node = FileLocations::treeOf(propertyDefinition);
+    if (!node)
+        return false;
+    return !isAllZero(node->info().regions.value(ColonTokenRegion));
+}
+
+DocumentSymbol makeSymbol(const DomItem &item)
+{
+    DocumentSymbol symbol;
+    symbol.name = symbolNameOf(item);
+    symbol.kind = symbolKindOf(item);
+    symbol.detail = tryGetDetailOf(item);
+    const auto [range, selectionRange] = symbolRangesOf(item);
+    symbol.range = range;
+    symbol.selectionRange = selectionRange;
+    return symbol;
+}
+
+// Whether range `outer` contains range `inner`, both ends included.
+bool contains(const Range &outer, const Range &inner)
+{
+    const auto before = [](const VLspSpecification::Position &a,
+                           const VLspSpecification::Position &b) {
+        return a.line < b.line || (a.line == b.line && a.character <= b.character);
+    };
+    return before(outer.start, inner.start) && before(inner.end, outer.end);
+}
+
+// Appends `symbol` to the children of the innermost symbol below `container`
+// (the container included) whose range contains its range.
+void readopt(DocumentSymbol &container, DocumentSymbol &&symbol)
+{
+    DocumentSymbol *current = &container;
+    while (true) {
+        if (!current->children) {
+            current->children = VList<DocumentSymbol>{std::move(symbol)};
+            return;
+        }
+        VList<DocumentSymbol> &children = *current->children;
+        if (!contains(current->range, symbol.range)) {
+            children.append(std::move(symbol));
+            return;
+        }
+        DocumentSymbol *next = nullptr;
+        for (DocumentSymbol &child : children) {
+            if (contains(child.range, symbol.range)) {
+                next = &child;
+                break;
+            }
+        }
+        if (!next) {
+            children.append(std::move(symbol));
+            return;
+        }
+        current = next;
+    }
+}
+
+} // namespace
+
+DocumentSymbolVisitor::DocumentSymbolVisitor(const DomItem &item, AssemblingFunction assemble)
+    : m_item(item), m_assemble(assemble)
+{}
+
+const FieldFilter &DocumentSymbolVisitor::fieldsFilter()
+{
+    static const FieldFilter filter = [] {
+        VMultiMap<VString, VString> removed;
+        for (const char16_t *field : {u"code",
+                                      u"postCode",
+                                      u"preCode",
+                                      u"importScope",
+                                      u"fileLocationsTree",
+                                      u"astComments",
+                                      u"comments",
+                                      u"exports",
+                                      u"propertyInfos",
+                                      u"errors",
+                                      u"imports",
+                                      u"prototypes",
+                                      u"annotations",
+                                      u"attachedType",
+                                      u"canonicalFilePath",
+                                      u"isValid",
+                                      u"isSingleton",
+                                      u"isCreatable",
+                                      u"isComposite",
+                                      u"attachedTypeName",
+                                      u"pragmas",
+                                      u"defaultPropertyName",
+                                      u"name",
+                                      u"nameIdentifiers",
+                                      u"prototypes",
+                                      u"nextScope",
+                                      u"parameters",
+                                      u"methodType",
+                                      u"type",
+                                      u"isConstructor",
+                                      u"returnType",
+                                      u"body",
+                                      u"access",
+                                      u"typeName",
+                                      u"isReadonly",
+                                      u"isList",
+                                      u"bindingIdentifiers",
+                                      u"bindingType",
+                                      u"isSignalHandler",
+                                      u"isPointer",
+                                      u"isFinal",
+                                      u"isAlias",
+                                      u"isDefaultMember",
+                                      u"isRequired",
+                                      u"read",
+                                      u"write",
+                                      u"bindable",
+                                      u"notify",
+                                      u"type",
+                                      u"scriptElement",
+                                      u"localOffset",
+                                      u"astRelocatableDump",
+                                      u"expressionType",
+                                      u"subComponents",
+                                      u"ids",
+                                      u"idStr",
+                                      u"referredObject"})
+            removed.insert(VString(), VString(field));
+        removed.insert(u"FileLocationsNode"_s, u"parent"_s);
+        removed.insert(u"EnumItem"_s, u"value"_s);
+        FieldFilter f({}, removed);
+        f.setFiltred();
+        return f;
+    }();
+    return filter;
+}
+
+VList<DocumentSymbol> DocumentSymbolVisitor::assembleSymbols()
+{
+    m_stack.clear();
+    const auto visitor = [](const Path &, const DomItem &, bool) { return true; };
+    const auto opening = [this](const Path &, const DomItem &, bool) {
+        m_stack.append(VList<DocumentSymbol>());
+        return true;
+    };
+    const auto closing = [this](const Path &, const DomItem &item, bool) {
+        if (m_stack.size() > 1)
+            appendToTop(popAndAssembleSymbolsFor(item));
+        return true;
+    };
+    m_item.visitTree(Path(), visitor, VisitOption::Default, opening, closing, fieldsFilter());
+    if (m_stack.isEmpty())
+        return VList<DocumentSymbol>();
+    return popAndAssembleSymbolsFor(m_item);
+}
+
+VList<DocumentSymbol> DocumentSymbolVisitor::popAndAssembleSymbolsFor(const DomItem &item)
+{
+    VList<DocumentSymbol> children = m_stack.takeLast();
+    return m_assemble(item, std::move(children));
+}
+
+void DocumentSymbolVisitor::appendToTop(const VList<DocumentSymbol> &symbols)
+{
+    m_stack.last().append(symbols);
+}
+
+SymbolKind symbolKindOf(const DomItem &item)
+{
+    switch (item.internalKind()) {
+    case DomType::Binding:
+        return SymbolKind::Variable;
+    case DomType::PropertyDefinition:
+        return SymbolKind::Property;
+    case DomType::MethodInfo: {
+        const MethodInfo *method = item.as<MethodInfo>();
+        return method && method->methodType == MethodInfo::Signal ? SymbolKind::Event
+                                                                  : SymbolKind::Method;
+    }
+    case DomType::Id:
+        return SymbolKind::Key;
+    case DomType::ZelObject:
+        return SymbolKind::Object;
+    case DomType::EnumDecl:
+        return SymbolKind::Enum;
+    case DomType::EnumItem:
+        return SymbolKind::EnumMember;
+    case DomType::ZelComponent:
+        return SymbolKind::Module;
+    case DomType::ZelFile:
+        return SymbolKind::File;
+    default:
+        return SymbolKind::Null;
+    }
+}
+
+VByteArray symbolNameOf(const DomItem &item)
+{
+    if (item.internalKind() == DomType::Id)
+        return VByteArray("id");
+    const VString name = item.name();
+    if (!name.isEmpty())
+        return name.toUtf8();
+    return domTypeToString(item.internalKind()).toUtf8();
+}
+
+std::optional<VByteArray> tryGetDetailOf(const DomItem &item)
+{
+    switch (item.internalKind()) {
+    case DomType::EnumItem:
+        if (const EnumItem *e = item.as<EnumItem>())
+            return VByteArray::number(e->value(), 'g', 6);
+        return std::nullopt;
+    case DomType::Id: {
+        const VString name = item.name();
+        if (name.isEmpty())
+            return std::nullopt;
+        return name.toUtf8();
+    }
+    case DomType::ZelObject: {
+        const ZelObject *object = item.as<ZelObject>();
+        if (!object)
+            return std::nullopt;
+        if (!object->idStr().isEmpty())
+            return object->idStr().toUtf8();
+        const DomItem firstObject = item.component(GoTo::Strict).field(u"objects").index(0);
+        if (firstObject && firstObject == item)
+            return VByteArray("root");
+        return std::nullopt;
+    }
+    case DomType::Binding: {
+        const Binding *binding = item.as<Binding>();
+        if (!binding || binding->valueKind() != BindingValueKind::ScriptExpression)
+            return std::nullopt;
+        const std::shared_ptr<ScriptExpression> expression = binding->scriptExpressionValue();
+        if (!expression)
+            return std::nullopt;
+        const VStringView code = expression->code();
+        if (code.size() > maxBindingDetailLength)
+            return (code.first(cutBindingDetailLength).toString() + u"..."_s).toUtf8();
+        if (code.endsWith(u';'))
+            return code.chopped(1).toString().toUtf8();
+        return code.toString().toUtf8();
+    }
+    case DomType::MethodInfo:
+        if (const MethodInfo *method = item.as<MethodInfo>())
+            return method->signature(item).toUtf8();
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::pair<Range, Range> symbolRangesOf(const DomItem &item)
+{
+    const FileLocations::Tree node = FileLocations::treeOf(item);
+    VZelJS::SourceLocation full;
+    VZelJS::SourceLocation selection;
+    if (node) {
+        full = node->info().fullRegion;
+        const VZelJS::SourceLocation identifier = node->info().regions.value(IdentifierRegion);
+        selection = isAllZero(identifier) ? full : identifier;
+    }
+    const VString code = documentCodeOf(item);
+    return {toRange(code, full), toRange(code, selection)};
+}
+
+VList<DocumentSymbol> buildSymbolOrReturnChildren(const DomItem &item,
+                                                  VList<DocumentSymbol> &&children)
+{
+    if (symbolKindOf(item) == SymbolKind::Null)
+        return std::move(children);
+    if (item.internalKind() == DomType::PropertyDefinition && hasValue(item))
+        return std::move(children);
+
+    DocumentSymbol symbol = makeSymbol(item);
+    if (!children.isEmpty())
+        symbol.children = std::move(children);
+
+    if (const ZelObject *object = item.as<ZelObject>(); object && !object->idStr().isEmpty()) {
+        const DomItem id = item.component(GoTo::Strict).field(u"ids").key(object->idStr()).index(0);
+        if (id.internalKind() == DomType::Id) {
+            if (!symbol.children)
+                symbol.children = VList<DocumentSymbol>();
+            symbol.children->append(makeSymbol(id));
+        }
+    }
+    return VList<DocumentSymbol>{std::move(symbol)};
+}
+
+VList<DocumentSymbol> assembleSymbolsForZelFile(const DomItem &file, AssemblingFunction assemble)
+{
+    DocumentSymbolVisitor visitor(file, assemble);
+    return visitor.assembleSymbols();
+}
+
+void readoptChildrenIf(VFunctionRef<bool(const DocumentSymbol &)> shouldBeReadopted,
+                       DocumentSymbol &symbol)
+{
+    if (!symbol.children)
+        return;
+    VList<DocumentSymbol> staying;
+    VList<DocumentSymbol> moving;
+    for (DocumentSymbol &child : *symbol.children) {
+        if (shouldBeReadopted(child))
+            moving.append(std::move(child));
+        else
+            staying.append(std::move(child));
+    }
+    symbol.children = std::move(staying);
+    for (DocumentSymbol &moved : moving)
+        readopt(symbol, std::move(moved));
+}
+
+void reorganizeZelComponentSymbol(DocumentSymbol &symbol)
+{
+    readoptChildrenIf([](const DocumentSymbol &s) { return s.kind == SymbolKind::Enum; }, symbol);
+}
+
+void reorganizeForOutlineView(VList<DocumentSymbol> &symbols)
+{
+    // The outline hangs below the file symbol's first child, the main
+    // component: without one holding symbols there is nothing to show.
+    if (symbols.isEmpty() || !symbols.first().children || symbols.first().children->isEmpty()) {
+        symbols.clear();
+        return;
+    }
+    DocumentSymbol &file = symbols.first();
+    for (DocumentSymbol &child : *file.children) {
+        if (child.kind == SymbolKind::Module && child.children)
+            reorganizeZelComponentSymbol(child);
+    }
+    readoptChildrenIf(
+        [](const DocumentSymbol &s) {
+            return s.kind == SymbolKind::Module && s.name.contains('.');
+        },
+        file);
+    const DocumentSymbol &mainComponent = file.children->first();
+    VList<DocumentSymbol> outline =
+        mainComponent.children ? *mainComponent.children : VList<DocumentSymbol>();
+    symbols = std::move(outline);
+}
+
+} // namespace DocumentSymbolUtils

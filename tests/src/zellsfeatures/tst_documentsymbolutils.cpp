@@ -1,0 +1,393 @@
+// The outline of parsed documents: which elements give symbols and with
+// which names, kinds and details, how enumerations and inline components
+// move under the objects that contain them, the ranges and selection ranges,
+// binding details cut at their length limit, and the documents that have no
+// outline. Expected outlines are written from the outline rules: objects hold
+// their bindings (in name order), methods and child objects, then their id;
+// a property declared with a value shows only as its binding.
+
+#include "zells/features/documentsymbolutils.h"
+
+#include "zeldom/vzeldomattributes.h"
+#include "zeldom/vzeldomelements.h"
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomfiletoload.h"
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomscriptexpression.h"
+#include "zeldom/vzeldomtop.h"
+
+#include "vyr/core/vmetaenum.h"
+#include "vyr/core/vobject.h"
+#include "vyr/core/vstringlist.h"
+#include "vyr/test/vtest.h"
+#include "vyr/test/vtestmain.h"
+
+#include <memory>
+
+using namespace VZelJS::Dom;
+using namespace Vyr::Literals;
+using VLspSpecification::DocumentSymbol;
+using VLspSpecification::Range;
+using VLspSpecification::SymbolKind;
+
+namespace {
+
+struct Parsed
+{
+    std::shared_ptr<DomEnvironment> env;
+    DomItem file;
+};
+
+Parsed parse(const VString &code)
+{
+    Parsed p;
+    p.env = DomEnvironment::create(VStringList(),
+                                   DomEnvironment::Options(DomEnvironment::Option::SingleThreaded) |
+                                       DomEnvironment::Option::NoDependencies,
+                                   DomCreationOption::Plain);
+    p.env->loadFile(FileToLoad::fromMemory(p.env, u"/nonexistent-outline-test/Outline.zel"_s, code),
+                    [&p](const Path &, const DomItem &, const DomItem &loaded) {
+                        p.file = loaded.fileObject(GoTo::Strict);
+                    });
+    p.env->loadPendingDependencies();
+    return p;
+}
+
+// The outline the server answers for the document.
+VList<DocumentSymbol> outlineOf(const DomItem &file)
+{
+    VList<DocumentSymbol> symbols = DocumentSymbolUtils::assembleSymbolsForZelFile(
+        file, DocumentSymbolUtils::buildSymbolOrReturnChildren);
+    DocumentSymbolUtils::reorganizeForOutlineView(symbols);
+    return symbols;
+}
+
+// "name Kind detail" per symbol, children indented by two spaces.
+void dump(const VList<DocumentSymbol> &symbols, int indent, VStringList &lines)
+{
+    for (const DocumentSymbol &s : symbols) {
+        VString line = VString(indent * 2, u' ') + VString::fromUtf8(s.name) + u' ' +
+                       VString::fromUtf8(vEnumKey(s.kind));
+        if (s.detail)
+            line += u' ' + VString::fromUtf8(*s.detail);
+        lines << line;
+        if (s.children)
+            dump(*s.children, indent + 1, lines);
+    }
+}
+
+VString dump(const VList<DocumentSymbol> &symbols)
+{
+    VStringList lines;
+    dump(symbols, 0, lines);
+    return lines.join(u'\n');
+}
+
+VString describe(const Range &r)
+{
+    return VString::number(r.start.line) + u':' + VString::number(r.start.character) + u'-' +
+           VString::number(r.end.line) + u':' + VString::number(r.end.character);
+}
+
+DocumentSymbol symbol(const char *name, SymbolKind kind, Range range,
+                      std::optional<VList<DocumentSymbol>> children = std::nullopt)
+{
+    DocumentSymbol s;
+    s.name = name;
+    s.kind = kind;
+    s.range = range;
+    s.children = std::move(children);
+    return s;
+}
+
+Range lines(int first, int last)
+{
+    return Range{{first, 0}, {last, 10}};
+}
+
+const VString outlineDocument = u"Item {\n"
+                                "    id: main\n"
+                                "    property int count: 3\n"
+                                "    width: 10\n"
+                                "    signal moved(int dx)\n"
+                                "    function reset(a: int): int { return a }\n"
+                                "    enum Mode { Off, On = 4 }\n"
+                                "}\n"_s;
+
+} // namespace
+
+class TestDocumentSymbolUtils : public VObject
+{
+    V_OBJECT(TestDocumentSymbolUtils, VObject)
+
+private:
+    void outline_data();
+    void outline();
+    void ranges_data();
+    void ranges();
+    void bindingDetails_data();
+    void bindingDetails();
+    void enumerationValues_data();
+    void enumerationValues();
+    void reorganizeEdges_data();
+    void reorganizeEdges();
+    void largeDocuments();
+
+    V_META_BEGIN
+    V_SLOT(outline_data)
+    V_SLOT(outline)
+    V_SLOT(ranges_data)
+    V_SLOT(ranges)
+    V_SLOT(bindingDetails_data)
+    V_SLOT(bindingDetails)
+    V_SLOT(enumerationValues_data)
+    V_SLOT(enumerationValues)
+    V_SLOT(reorganizeEdges_data)
+    V_SLOT(reorganizeEdges)
+    V_SLOT(largeDocuments)
+    V_META_END
+};
+
+void TestDocumentSymbolUtils::outline_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VString>("expected");
+    // The enumeration moves from the component into the object that holds
+    // it in the text, after the object's id. A signal's parameter written
+    // type first keeps that form in the signature.
+    VTest::newRow("one object with everything") << outlineDocument
+                                                << u"Item Object main\n"
+                                                   "  count Variable 3\n"
+                                                   "  width Variable 10\n"
+                                                   "  moved Event (int dx)\n"
+                                                   "  reset Method (a: int): int\n"
+                                                   "  id Key main\n"
+                                                   "  Mode Enum\n"
+                                                   "    Off EnumMember 0\n"
+                                                   "    On EnumMember 4"_s;
+    VTest::newRow("nested objects") << u"Item {\n"
+                                       "    Rectangle {\n"
+                                       "        Text {}\n"
+                                       "    }\n"
+                                       "    property Item child: Item {}\n"
+                                       "}\n"_s
+                                    << u"Item Object root\n"
+                                       "  child Variable\n"
+                                       "    Item Object\n"
+                                       "  Rectangle Object\n"
+                                       "    Text Object"_s;
+    VTest::newRow("property without a value") << u"Item { property int plain }\n"_s
+                                              << u"Item Object root\n"
+                                                 "  plain Property"_s;
+    VTest::newRow("list of objects") << u"Item {\n"
+                                        "    data: [ Text {}, Rectangle { id: r } ]\n"
+                                        "}\n"_s
+                                     << u"Item Object root\n"
+                                        "  data Variable\n"
+                                        "    Text Object\n"
+                                        "    Rectangle Object r\n"
+                                        "      id Key r"_s;
+    VTest::newRow("inline component inside the root object")
+        << u"Item {\n"
+           "    component Button: Rectangle {\n"
+           "        enum Size { Small }\n"
+           "    }\n"
+           "    Text {}\n"
+           "}\n"_s
+        << u"Item Object root\n"
+           "  Text Object\n"
+           "  Outline.Button Module\n"
+           "    Rectangle Object root\n"
+           "      Size Enum\n"
+           "        Small EnumMember 0"_s;
+    VTest::newRow("blank document") << u"\n"_s << VString();
+    VTest::newRow("no object") << u"pragma Singleton\n"_s << VString();
+}
+
+void TestDocumentSymbolUtils::outline()
+{
+    VFETCH(VString, code);
+    VFETCH(VString, expected);
+    const Parsed p = parse(code);
+    VVERIFY(p.file.internalKind() == DomType::ZelFile);
+    VCOMPARE(dump(outlineOf(p.file)), expected);
+}
+
+// Positions are 0-based; a range ends just after its last character. An
+// object is selected by its type name, a binding by its name; an id has no
+// name region, so its selection is its whole range.
+void TestDocumentSymbolUtils::ranges_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VList<int>>("path");
+    VTest::addColumn<VString>("range");
+    VTest::addColumn<VString>("selection");
+    VTest::newRow("root object") << outlineDocument << VList<int>{0} << u"0:0-7:1"_s
+                                 << u"0:0-0:4"_s;
+    VTest::newRow("binding") << outlineDocument << VList<int>{0, 1} << u"3:4-3:13"_s
+                             << u"3:4-3:9"_s;
+    VTest::newRow("signal") << outlineDocument << VList<int>{0, 2} << u"4:4-4:24"_s
+                            << u"4:11-4:16"_s;
+    VTest::newRow("id") << outlineDocument << VList<int>{0, 4} << u"1:4-1:12"_s << u"1:4-1:12"_s;
+    VTest::newRow("enumeration") << outlineDocument << VList<int>{0, 5} << u"6:4-6:29"_s
+                                 << u"6:9-6:13"_s;
+    VTest::newRow("line ends of two characters")
+        << u"Item {\r\n    x: 1\r\n}"_s << VList<int>{0, 0} << u"1:4-1:8"_s << u"1:4-1:5"_s;
+    VTest::newRow("object ending the text")
+        << u"Item {\r\n    x: 1\r\n}"_s << VList<int>{0} << u"0:0-2:0"_s << u"0:0-0:4"_s;
+}
+
+void TestDocumentSymbolUtils::ranges()
+{
+    VFETCH(VString, code);
+    VFETCH(VList<int>, path);
+    VFETCH(VString, range);
+    VFETCH(VString, selection);
+    const Parsed p = parse(code);
+    const VList<DocumentSymbol> symbols = outlineOf(p.file);
+    const VList<DocumentSymbol> *level = &symbols;
+    const DocumentSymbol *found = nullptr;
+    for (int index : path) {
+        VVERIFY(level && index < level->size());
+        found = &level->at(index);
+        level = found->children ? &*found->children : nullptr;
+    }
+    VVERIFY(found);
+    VCOMPARE(describe(found->range), range);
+    VCOMPARE(describe(found->selectionRange), selection);
+}
+
+// The limit of 25 characters counts the code with its ";".
+void TestDocumentSymbolUtils::bindingDetails_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VByteArray>("detail");
+    VTest::newRow("short") << u"4;"_s << VByteArray("4");
+    VTest::newRow("one semicolon dropped") << u"a;;"_s << VByteArray("a;");
+    VTest::newRow("25 characters")
+        << u"1234567890123456789012345"_s << VByteArray("1234567890123456789012345");
+    VTest::newRow("24 characters and a semicolon")
+        << u"123456789012345678901234;"_s << VByteArray("123456789012345678901234");
+    VTest::newRow("25 characters and a semicolon")
+        << u"1234567890123456789012345;"_s << VByteArray("1234567890123456789012...");
+    VTest::newRow("30 characters")
+        << u"123456789012345678901234567890"_s << VByteArray("1234567890123456789012...");
+    VTest::newRow("not ASCII") << u"\u00e9t\u00e9"_s << VByteArray("\xc3\xa9t\xc3\xa9");
+}
+
+void TestDocumentSymbolUtils::bindingDetails()
+{
+    VFETCH(VString, code);
+    VFETCH(VByteArray, detail);
+    Binding binding(u"b"_s);
+    binding.setValue(std::make_unique<BindingValue>(std::make_shared<ScriptExpression>(
+        code, ScriptExpression::ExpressionType::BindingExpression)));
+    const DomItem env(DomEnvironment::create(
+        VStringList(), DomEnvironment::Options(DomEnvironment::Option::SingleThreaded),
+        DomCreationOption::Plain));
+    VCOMPARE(DocumentSymbolUtils::tryGetDetailOf(env.wrap(PathEls::Field(u"b"), binding)), detail);
+}
+
+// Six significant digits in the shortest general form.
+void TestDocumentSymbolUtils::enumerationValues_data()
+{
+    VTest::addColumn<double>("value");
+    VTest::addColumn<VByteArray>("detail");
+    VTest::newRow("one") << 1.0 << VByteArray("1");
+    VTest::newRow("one half") << 0.5 << VByteArray("0.5");
+    VTest::newRow("negative") << -3.0 << VByteArray("-3");
+    VTest::newRow("seven digits") << 1234567.0 << VByteArray("1.23457e+06");
+}
+
+void TestDocumentSymbolUtils::enumerationValues()
+{
+    VFETCH(double, value);
+    VFETCH(VByteArray, detail);
+    EnumItem item(u"e"_s, value);
+    const DomItem env(DomEnvironment::create(
+        VStringList(), DomEnvironment::Options(DomEnvironment::Option::SingleThreaded),
+        DomCreationOption::Plain));
+    VCOMPARE(DocumentSymbolUtils::tryGetDetailOf(env.wrap(PathEls::Field(u"e"), item)), detail);
+}
+
+// Lists that hold no main component with symbols give an empty outline; a
+// re-parented symbol outside every child's range stays with its holder.
+void TestDocumentSymbolUtils::reorganizeEdges_data()
+{
+    VTest::addColumn<VList<DocumentSymbol>>("symbols");
+    VTest::addColumn<VString>("expected");
+    const DocumentSymbol object = symbol("Item", SymbolKind::Object, lines(1, 3));
+    VTest::newRow("empty list") << VList<DocumentSymbol>() << VString();
+    VTest::newRow("file without children")
+        << VList<DocumentSymbol>{symbol("file", SymbolKind::File, lines(0, 9))} << VString();
+    VTest::newRow("file with an empty children list")
+        << VList<DocumentSymbol>{symbol("file", SymbolKind::File, lines(0, 9),
+                                        VList<DocumentSymbol>())}
+        << VString();
+    VTest::newRow("main component without children")
+        << VList<DocumentSymbol>{symbol(
+               "file", SymbolKind::File, lines(0, 9),
+               VList<DocumentSymbol>{symbol("main", SymbolKind::Module, lines(0, 9))})}
+        << VString();
+    VTest::newRow("enumeration outside every object")
+        << VList<DocumentSymbol>{symbol(
+               "file", SymbolKind::File, lines(0, 9),
+               VList<DocumentSymbol>{symbol(
+                   "main", SymbolKind::Module, lines(0, 9),
+                   VList<DocumentSymbol>{symbol("E", SymbolKind::Enum, lines(5, 6)), object})})}
+        << u"Item Object\n"
+           "E Enum"_s;
+    VTest::newRow("inline component outside the file's range")
+        << VList<DocumentSymbol>{symbol(
+               "file", SymbolKind::File, lines(0, 4),
+               VList<DocumentSymbol>{
+                   symbol("main", SymbolKind::Module, lines(0, 4), VList<DocumentSymbol>{object}),
+                   symbol("x.C", SymbolKind::Module, lines(6, 7))})}
+        << u"Item Object"_s;
+}
+
+void TestDocumentSymbolUtils::reorganizeEdges()
+{
+    VFETCH(VList<DocumentSymbol>, symbols);
+    VFETCH(VString, expected);
+    DocumentSymbolUtils::reorganizeForOutlineView(symbols);
+    VCOMPARE(dump(symbols), expected);
+}
+
+// Thousands of sibling objects and deep nesting: every object keeps its
+// symbol in its place.
+void TestDocumentSymbolUtils::largeDocuments()
+{
+    const int siblings = 3000;
+    VString code = u"Item {\n"_s;
+    for (int i = 0; i < siblings; ++i)
+        code += u"    Text { x: "_s + VString::number(i) + u" }\n"_s;
+    code += u"}\n"_s;
+    Parsed p = parse(code);
+    VList<DocumentSymbol> symbols = outlineOf(p.file);
+    VCOMPARE(symbols.size(), 1);
+    VVERIFY(symbols[0].children);
+    VCOMPARE(symbols[0].children->size(), siblings);
+    const DocumentSymbol &last = symbols[0].children->last();
+    VCOMPARE(last.range.start.line, siblings);
+    VVERIFY(last.children && last.children->size() == 1);
+    VCOMPARE(last.children->first().detail, VByteArray::number(siblings - 1));
+
+    const int depth = 200;
+    code.clear();
+    for (int i = 0; i < depth; ++i)
+        code += u"Item {\n"_s;
+    for (int i = 0; i < depth; ++i)
+        code += u"}\n"_s;
+    p = parse(code);
+    symbols = outlineOf(p.file);
+    int levels = 0;
+    const VList<DocumentSymbol> *level = &symbols;
+    while (level && level->size() == 1) {
+        ++levels;
+        level = level->first().children ? &*level->first().children : nullptr;
+    }
+    VCOMPARE(levels, depth);
+}
+
+VTEST_MAIN(TestDocumentSymbolUtils)
