@@ -129,6 +129,19 @@ bool sameFile(const VZelJS::Dom::DomItem &a, const VZelJS::Dom::DomItem &b)
     return a.owningItemPtr() == b.owningItemPtr();
 }
 
+// Opens the document and waits until the update task has parsed it and
+// ended; false when that took more than five seconds.
+bool openParsed(VZelCodeModel &model, const VByteArray &url, int version, const VString &text)
+{
+    model.newOpenFile(url, version, text);
+    for (int waited = 0; model.snapshotByUrl(url).docVersion != version; waited += 10) {
+        if (waited > 5000)
+            return false;
+        VTest::vWait(10);
+    }
+    return VThreadPool::globalInstance()->waitForDone(5000);
+}
+
 VString dumpText(const OpenDocumentSnapshot &snapshot, OpenDocumentSnapshot::DumpOptions flags)
 {
     VString text;
@@ -236,10 +249,7 @@ void TestZelCodeModel::snapshotRules()
     VZelCodeModel model;
     {
         MessageCapture quiet(VtWarningMsg);
-        model.newOpenFile(docUrl, 5, validText);
-        VTRY_COMPARE_WITH_TIMEOUT(model.snapshotByUrl(docUrl).validDocVersion,
-                                  std::optional<int>(5), 5000);
-        VThreadPool::globalInstance()->waitForDone();
+        VVERIFY(openParsed(model, docUrl, 5, validText));
     }
     const OpenDocumentSnapshot before = model.snapshotByUrl(docUrl);
     setTextVersion(model, docUrl, textVersion);
@@ -301,10 +311,7 @@ void TestZelCodeModel::closedWhileQueued()
 void TestZelCodeModel::reopenKeepsSnapshot()
 {
     VZelCodeModel model;
-    model.newOpenFile(docUrl, 1, validText);
-    VTRY_COMPARE_WITH_TIMEOUT(model.snapshotByUrl(docUrl).validDocVersion, std::optional<int>(1),
-                              5000);
-    VThreadPool::globalInstance()->waitForDone();
+    VVERIFY(openParsed(model, docUrl, 1, validText));
     const auto textBefore = model.openDocumentByUrl(docUrl).textDocument;
     {
         PoolBlocker blocker;
@@ -328,9 +335,7 @@ void TestZelCodeModel::reopenKeepsSnapshot()
 void TestZelCodeModel::sameVersionNotParsedAgain()
 {
     VZelCodeModel model;
-    model.newOpenFile(docUrl, 3, validText);
-    VTRY_COMPARE_WITH_TIMEOUT(model.snapshotByUrl(docUrl).docVersion, std::optional<int>(3), 5000);
-    VThreadPool::globalInstance()->waitForDone();
+    VVERIFY(openParsed(model, docUrl, 3, validText));
     SignalCounter signals(&model);
     model.addOpenToUpdate(docUrl);
     model.openNeedUpdate();
@@ -450,9 +455,7 @@ void TestZelCodeModel::dump()
 
     VZelCodeModel model;
     if (parsed) {
-        model.newOpenFile(docUrl, 2, u"Item {}\n"_s);
-        VTRY_COMPARE_WITH_TIMEOUT(model.snapshotByUrl(docUrl).validDocVersion,
-                                  std::optional<int>(2), 5000);
+        VVERIFY(openParsed(model, docUrl, 2, u"Item {}\n"_s));
     }
     const OpenDocumentSnapshot s = model.snapshotByUrl(docUrl);
     VCOMPARE(
@@ -481,10 +484,7 @@ void TestZelCodeModel::snapshotsKeepTheirScopes()
 {
     VZelCodeModel model;
     MessageCapture quiet(VtWarningMsg);
-    model.newOpenFile(docUrl, 1, validText);
-    VTRY_COMPARE_WITH_TIMEOUT(model.snapshotByUrl(docUrl).validDocVersion, std::optional<int>(1),
-                              5000);
-    VThreadPool::globalInstance()->waitForDone();
+    VVERIFY(openParsed(model, docUrl, 1, validText));
     const OpenDocumentSnapshot first = model.snapshotByUrl(docUrl);
     const VZelJSScope::ConstPtr firstScope = rootScope(first.validDoc);
     VVERIFY(firstScope);
@@ -520,22 +520,17 @@ void TestZelCodeModel::notLocalFiles()
     VZelCodeModel model;
     const bool local = url.startsWith("file:");
     VCOMPARE(model.url2Path(url, VZelCodeModel::ForceRefresh).isEmpty(), !local);
-    model.newOpenFile(url, 1, validText);
-    VTRY_COMPARE_WITH_TIMEOUT(model.snapshotByUrl(url).validDocVersion, std::optional<int>(1),
-                              5000);
+    VVERIFY(openParsed(model, url, 1, validText));
     const OpenDocumentSnapshot s = model.snapshotByUrl(url);
+    VCOMPARE(s.validDocVersion, std::optional<int>(1));
     VCOMPARE(s.validDoc.field(u"code").value().toString(), validText);
-    VThreadPool::globalInstance()->waitForDone();
 }
 
 void TestZelCodeModel::manyVersionsReleaseOldOnes()
 {
     VZelCodeModel model;
     MessageCapture quiet(VtWarningMsg);
-    model.newOpenFile(docUrl, 0, validText);
-    VTRY_COMPARE_WITH_TIMEOUT(model.snapshotByUrl(docUrl).validDocVersion, std::optional<int>(0),
-                              5000);
-    VThreadPool::globalInstance()->waitForDone();
+    VVERIFY(openParsed(model, docUrl, 0, validText));
     std::weak_ptr<VZelJS::Dom::ZelFile> firstFile;
     std::weak_ptr<const VZelJSScope> firstScope;
     {

@@ -76,6 +76,15 @@ const VString nativeModuleTypes = u"Module {\n"
                                   "    }\n"
                                   "}\n"_s;
 
+// A workspace with a module of one native type whose header lies in the
+// workspace, and a build folder with a ".cmake" entry.
+bool writeNativeWorkspace(const VString &ws, const VString &build)
+{
+    return writeText(ws + u"/MyMod/zeldir"_s, nativeModuleZeldir) &&
+           writeText(ws + u"/MyMod/mymod.zeltypes"_s, nativeModuleTypes) &&
+           writeText(ws + u"/include/hello.h"_s, u"// one\n"_s) && makeFolder(build + u"/.cmake"_s);
+}
+
 } // namespace
 
 class TestZelCodeModelBuild : public VObject
@@ -597,10 +606,7 @@ void TestZelCodeModelBuild::cmakeAfterHeaderChange()
     FakeCMake cmake(root(), u"exit 0"_s);
     VVERIFY(cmake.isValid());
     const VString ws = root() + u"/ws"_s;
-    VVERIFY(writeText(ws + u"/MyMod/zeldir"_s, nativeModuleZeldir));
-    VVERIFY(writeText(ws + u"/MyMod/mymod.zeltypes"_s, nativeModuleTypes));
-    VVERIFY(writeText(ws + u"/include/hello.h"_s, u"// one\n"_s));
-    VVERIFY(makeFolder(root() + u"/build/.cmake"_s));
+    VVERIFY(writeNativeWorkspace(ws, root() + u"/build"_s));
 
     VZelCodeModel model;
     model.enableCMakeCalls();
@@ -630,10 +636,7 @@ void TestZelCodeModelBuild::disableCMakeCalls()
     FakeCMake cmake(root(), u"exit 0"_s);
     VVERIFY(cmake.isValid());
     const VString ws = root() + u"/ws"_s;
-    VVERIFY(writeText(ws + u"/MyMod/zeldir"_s, nativeModuleZeldir));
-    VVERIFY(writeText(ws + u"/MyMod/mymod.zeltypes"_s, nativeModuleTypes));
-    VVERIFY(writeText(ws + u"/include/hello.h"_s, u"// one\n"_s));
-    VVERIFY(makeFolder(root() + u"/build/.cmake"_s));
+    VVERIFY(writeNativeWorkspace(ws, root() + u"/build"_s));
 
     VZelCodeModel model;
     model.enableCMakeCalls();
