@@ -1,9 +1,13 @@
 // The language server's code model: a one-character change of an open
 // 10,000-line document, from the new text (as text synchronisation hands it
-// over) to the code model's updatedSnapshot, through the update task. The
-// first parse, which reads the builtins, is left out of the timing.
+// over) to the code model's updatedSnapshot, through the update task; and
+// the same followed by the first read of the new snapshot, which fills the
+// document's DOM and scopes (the DOM fills a loaded document on first use).
+// The first parse, which reads the builtins, is left out of the timing.
 
 #include "zells/codemodel/vzelcodemodel.h"
+
+#include "zeldom/vzeldomexternalitems.h"
 
 #include "vyr/core/vloggingcategory.h"
 #include "vyr/core/vstring.h"
@@ -19,7 +23,7 @@ using namespace Vyr::Literals;
 
 namespace {
 
-void BM_CodeModelOneCharacterChange(benchmark::State &state)
+void oneCharacterChange(benchmark::State &state, bool firstRead)
 {
     // Warnings about the document's unknown modules are not part of it.
     VLoggingCategory::defaultCategory()->setEnabled(VtWarningMsg, false);
@@ -48,6 +52,14 @@ void BM_CodeModelOneCharacterChange(benchmark::State &state)
         model.newOpenFile(url, ++version, changed);
         std::unique_lock<std::mutex> lock(mutex);
         updated.wait(lock, [&] { return updates > before; });
+        lock.unlock();
+        if (!firstRead)
+            return;
+        const auto file = std::dynamic_pointer_cast<VZelJS::Dom::ZelFile>(
+            model.snapshotByUrl(url).validDoc.owningItemPtr());
+        if (file)
+            file->ensurePopulated();
+        benchmark::DoNotOptimize(file.get());
     };
     changeAndWait();
     for (auto _ : state)
@@ -55,8 +67,19 @@ void BM_CodeModelOneCharacterChange(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * text.size() * 2);
 }
 
+void BM_CodeModelOneCharacterChange(benchmark::State &state)
+{
+    oneCharacterChange(state, false);
+}
+
+void BM_CodeModelOneCharacterChangeAndFirstRead(benchmark::State &state)
+{
+    oneCharacterChange(state, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_CodeModelOneCharacterChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CodeModelOneCharacterChangeAndFirstRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
