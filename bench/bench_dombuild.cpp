@@ -11,14 +11,13 @@
 #include "zeldom/vzeldommutableitem.h"
 #include "zeldom/vzeldomtop.h"
 
-#include "vyr/core/vstring.h"
+#include "benchdocuments.h"
 
-#include "generateddocument.h"
+#include "vyr/core/vstring.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <string>
 
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;

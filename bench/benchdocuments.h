@@ -1,6 +1,6 @@
 #pragma once
 
-// The generated document the DOM and language-server benchmarks share.
+// Generated documents shared by the benchmarks.
 
 #include "vyr/core/vstring.h"
 
