@@ -245,8 +245,7 @@ void ZelDebugServer::handleTranslationRequest(const VByteArray &request)
         out.writeListCount(untranslated ? m_texts.size() : 0);
         if (untranslated) {
             for (const ZelTranslatableText &text : m_texts) {
-                out << m_documentUrl << vint32(text.line) << vint32(text.column)
-                    << (VString("No translation into %1: ").arg(m_language) + text.text)
+                out << m_documentUrl << vint32(text.line) << vint32(text.column) << m_language
                     << missingTranslationIssue;
             }
         }
@@ -256,16 +255,15 @@ void ZelDebugServer::handleTranslationRequest(const VByteArray &request)
         out << vint32(TranslatableTextOccurrencesReply);
         out.writeListCount(m_texts.size());
         for (const ZelTranslatableText &text : m_texts) {
-            // Location; six strings: the text, its translation (none), the
-            // language, the context (the document's name), a comment and an
-            // identifier (none); a double (the text's width, unmeasured); an
-            // int32 (the plural count, none); a string (the function); two
-            // int32 (the end line and column of the call: not tracked, so the
-            // start again); a string (the element's id, none).
-            out << m_documentUrl << vint32(text.line) << vint32(text.column) << text.text
-                << VString() << m_language << m_documentUrl.fileName() << VString() << VString()
-                << 0.0 << vint32(-1) << VString(zelTranslateFunction) << vint32(text.line)
-                << vint32(text.column) << VString();
+            // Location; element id, element type, property name and
+            // translation id (not tracked: empty); the text as shown, which
+            // is the text itself since no catalogue is installed; font
+            // family, point size, pixel size and style (nothing is drawn:
+            // empty and 0); horizontal and vertical alignment (0); state
+            // name (empty).
+            out << m_documentUrl << vint32(text.line) << vint32(text.column) << VString()
+                << VString() << VString() << VString() << text.text << VString() << 0.0 << vint32(0)
+                << VString() << vint32(0) << vint32(0) << VString();
         }
         break;
     }
