@@ -177,6 +177,28 @@ VByteArray translationMessage(vint32 code, bool withLanguage = false)
     return buffer.data();
 }
 
+// Sends one translation request per iteration to a runtime on a document of
+// `lines` lines and reads its reply; the size of the last reply.
+vsizetype requestLoop(benchmark::State &state, int lines, const VByteArray &message)
+{
+    const std::string document = writeDocument(std::to_string(lines) + ".zel", lines);
+    Runtime runtime(document, benchFirstPort);
+    VByteArray reply;
+    if (!runtime.connectAndGreet(runtime.waitForPort())) {
+        state.SkipWithError("no debug session");
+    } else {
+        for (auto _ : state) {
+            runtime.request(message);
+            if (!runtime.readFrame(&reply)) {
+                state.SkipWithError("no reply");
+                break;
+            }
+        }
+    }
+    ::unlink(document.c_str());
+    return reply.size();
+}
+
 void BM_StartToAnnouncement(benchmark::State &state)
 {
     const std::string document = writeDocument("small.zel", 20);
@@ -197,44 +219,13 @@ BENCHMARK(BM_StartToAnnouncement)->UseManualTime()->Unit(benchmark::kMillisecond
 
 void BM_ChangeLanguageRoundTrip(benchmark::State &state)
 {
-    const std::string document = writeDocument("small.zel", 20);
-    Runtime runtime(document, benchFirstPort);
-    if (!runtime.connectAndGreet(runtime.waitForPort())) {
-        state.SkipWithError("no debug session");
-        return;
-    }
-    const VByteArray message = translationMessage(1, true);
-    VByteArray reply;
-    for (auto _ : state) {
-        runtime.request(message);
-        if (!runtime.readFrame(&reply)) {
-            state.SkipWithError("no reply");
-            break;
-        }
-    }
-    ::unlink(document.c_str());
+    requestLoop(state, 20, translationMessage(1, true));
 }
 BENCHMARK(BM_ChangeLanguageRoundTrip)->Unit(benchmark::kMicrosecond);
 
 void BM_TextOccurrences10000Lines(benchmark::State &state)
 {
-    const std::string document = writeDocument("large.zel", 10000);
-    Runtime runtime(document, benchFirstPort);
-    if (!runtime.connectAndGreet(runtime.waitForPort())) {
-        state.SkipWithError("no debug session");
-        return;
-    }
-    const VByteArray message = translationMessage(5);
-    VByteArray reply;
-    for (auto _ : state) {
-        runtime.request(message);
-        if (!runtime.readFrame(&reply)) {
-            state.SkipWithError("no reply");
-            break;
-        }
-    }
-    state.counters["reply_bytes"] = double(reply.size());
-    ::unlink(document.c_str());
+    state.counters["reply_bytes"] = double(requestLoop(state, 10000, translationMessage(5)));
 }
 BENCHMARK(BM_TextOccurrences10000Lines)->Unit(benchmark::kMillisecond);
 

@@ -247,6 +247,10 @@ private:
 class RuntimeChild
 {
 public:
+    // On one port, with the debugger options after it and the document.
+    RuntimeChild(int port, const VString &options, const VString &document)
+        : RuntimeChild(VStringList{VString("-zeljsdebugger=port:%1").arg(port) + options, document})
+    {}
     explicit RuntimeChild(const VStringList &arguments)
     {
         m_process.setProcessChannelMode(VProcess::SeparateChannels);
@@ -302,6 +306,13 @@ private:
     }
     VProcess m_process;
 };
+
+// A loopback port that was free a moment ago, or 0.
+int freePort()
+{
+    PortHolder ports;
+    return ports.reserve(1) ? ports.base() : 0;
+}
 
 bool writeFile(const VString &path, const VByteArray &bytes)
 {
@@ -368,7 +379,6 @@ private:
 
     VTemporaryDir m_dir;
     VZelDebugTranslationClient *m_translation = nullptr;
-    std::unique_ptr<PortHolder> m_ports;
     std::unique_ptr<RuntimeChild> m_child;
     std::unique_ptr<RawPeer> m_peer;
 
@@ -403,16 +413,12 @@ private:
 
 void tst_ZelRuntime::startServed(const VString &option)
 {
-    m_ports = std::make_unique<PortHolder>();
-    VVERIFY(m_ports->reserve(1));
-    m_ports->releaseFrom(0);
-    const VString port = VString::number(m_ports->base());
-    m_child = std::make_unique<RuntimeChild>(
-        VStringList{VString("-zeljsdebugger=port:") + port + option, document("two.zel")});
-    VVERIFY(m_child->waitForLine());
-    VCOMPARE(m_child->port(), m_ports->base());
+    const int port = freePort();
+    m_child = std::make_unique<RuntimeChild>(port, option, document("two.zel"));
+    VVERIFY(port != 0 && m_child->waitForLine());
+    VCOMPARE(m_child->port(), port);
     m_peer = std::make_unique<RawPeer>();
-    VVERIFY(m_peer->connectTo("127.0.0.1", m_ports->base()));
+    VVERIFY(m_peer->connectTo("127.0.0.1", port));
     VVERIFY(m_peer->send(frame(validHello())));
     VByteArray reply;
     VVERIFY(m_peer->readFrame(&reply));
@@ -629,13 +635,9 @@ void tst_ZelRuntime::portSelection()
 
 void tst_ZelRuntime::loopbackOnlyAndOneClient()
 {
-    PortHolder ports;
-    VVERIFY(ports.reserve(1));
-    ports.releaseFrom(0);
-    const int port = ports.base();
-    RuntimeChild child(
-        VStringList{VString("-zeljsdebugger=port:%1").arg(port), document("two.zel")});
-    VVERIFY(child.waitForLine());
+    const int port = freePort();
+    RuntimeChild child(port, VString(), document("two.zel"));
+    VVERIFY(port != 0 && child.waitForLine());
     VCOMPARE(child.port(), port);
     // Another loopback address reaches a server bound to every address,
     // never one bound to 127.0.0.1.
@@ -678,14 +680,11 @@ void tst_ZelRuntime::helloReply()
     VFETCH(int, clientMaximum);
     VFETCH(VStringList, services);
     VFETCH(int, version);
-    PortHolder ports;
-    VVERIFY(ports.reserve(1));
-    ports.releaseFrom(0);
-    RuntimeChild child(VStringList{VString("-zeljsdebugger=port:%1").arg(ports.base()) + option,
-                                   document("two.zel")});
-    VVERIFY(child.waitForLine());
+    const int port = freePort();
+    RuntimeChild child(port, option, document("two.zel"));
+    VVERIFY(port != 0 && child.waitForLine());
     RawPeer peer;
-    VVERIFY(peer.connectTo("127.0.0.1", ports.base()));
+    VVERIFY(peer.connectTo("127.0.0.1", port));
     VVERIFY(peer.send(frame(validHello(clientMaximum))));
     VByteArray payload;
     VVERIFY(peer.readFrame(&payload));
@@ -735,14 +734,11 @@ void tst_ZelRuntime::badFrames_data()
 void tst_ZelRuntime::badFrames()
 {
     VFETCH(VByteArray, bytes);
-    PortHolder ports;
-    VVERIFY(ports.reserve(1));
-    ports.releaseFrom(0);
-    RuntimeChild child(
-        VStringList{VString("-zeljsdebugger=port:%1").arg(ports.base()), document("two.zel")});
-    VVERIFY(child.waitForLine());
+    const int port = freePort();
+    RuntimeChild child(port, VString(), document("two.zel"));
+    VVERIFY(port != 0 && child.waitForLine());
     RawPeer peer;
-    VVERIFY(peer.connectTo("127.0.0.1", ports.base()));
+    VVERIFY(peer.connectTo("127.0.0.1", port));
     VVERIFY(peer.send(bytes));
     VVERIFY(peer.closedByPeer());
     VVERIFY(child.waitFor([&] { return child.err.count('\n') == 1; }, 2000));
@@ -819,14 +815,11 @@ void tst_ZelRuntime::randomBytes()
     // Unframed garbage from the first byte: the runtime closes the
     // connection or keeps reading, and stays alive either way.
     for (unsigned seed : {1u, 2u, 3u}) {
-        PortHolder ports;
-        VVERIFY(ports.reserve(1));
-        ports.releaseFrom(0);
-        RuntimeChild child(
-            VStringList{VString("-zeljsdebugger=port:%1").arg(ports.base()), document("two.zel")});
-        VVERIFY(child.waitForLine());
+        const int port = freePort();
+        RuntimeChild child(port, VString(), document("two.zel"));
+        VVERIFY(port != 0 && child.waitForLine());
         RawPeer peer;
-        VVERIFY(peer.connectTo("127.0.0.1", ports.base()));
+        VVERIFY(peer.connectTo("127.0.0.1", port));
         std::mt19937 random(seed);
         VByteArray bytes(256 * 1024, '\0');
         for (char &c : bytes)
@@ -849,17 +842,13 @@ void tst_ZelRuntime::blockReadsAfterHello()
     VFETCH(bool, block);
     const VString path = document("vanishing.zel");
     VVERIFY(writeFile(path, "Item { property string a: vsTr(\"A\") }\n"));
-    PortHolder ports;
-    VVERIFY(ports.reserve(1));
-    ports.releaseFrom(0);
-    RuntimeChild child(VStringList{VString("-zeljsdebugger=port:%1").arg(ports.base()) +
-                                       (block ? VString(",block") : VString()),
-                                   path});
-    VVERIFY(child.waitForLine());
-    VCOMPARE(child.port(), ports.base());
+    const int port = freePort();
+    RuntimeChild child(port, block ? VString(",block") : VString(), path);
+    VVERIFY(port != 0 && child.waitForLine());
+    VCOMPARE(child.port(), port);
     VVERIFY(VFile::remove(path));
     RawPeer peer;
-    VVERIFY(peer.connectTo("127.0.0.1", ports.base()));
+    VVERIFY(peer.connectTo("127.0.0.1", port));
     VVERIFY(peer.send(frame(validHello())));
     VByteArray reply;
     if (!block) {
