@@ -517,6 +517,67 @@ class TestRunner : public VObject
             << Lines{totals("TestFirst", 1, 0, 0, 0, 0), totals("TestSecond", 1, 0, 0, 0, 0),
                      "PASS   : TestFirst::styled::works()", "ARGV unchanged"}
             << Lines{"breaks"} << Lines{};
+
+        // A facility of the build that is not available skips what asked
+        // for it; nothing checked afterwards counts.
+        const std::string gone = "scene graph: not available in this build";
+        VTest::newRow("unavailable: only skips")
+            << std::string("fx_unavailable")
+            << Lines{"skipThenChecks",     "skipThenFailingCheck", "skipThenReturn",
+                     "rows:unavailable",   "skipThenWarning",      "skipThenAbsentMessage",
+                     "skipThenExpectFail", "skipThenWait",         "skipThenFail"}
+            << std::string() << 0 << totals("TestUnavailable", 0, 0, 9, 0, 0)
+            << Lines{"SKIP   : TestUnavailable::skipThenChecks() " + gone,
+                     "SKIP   : TestUnavailable::skipThenFailingCheck() " + gone,
+                     "SKIP   : TestUnavailable::skipThenReturn() " + gone,
+                     "TRACE: returned without a check",
+                     "SKIP   : TestUnavailable::rows(unavailable) " + gone,
+                     "SKIP   : TestUnavailable::skipThenWarning() " + gone,
+                     "WARNING: TestUnavailable::skipThenWarning() late warning",
+                     "TRACE: a warning does not end the function",
+                     "SKIP   : TestUnavailable::skipThenAbsentMessage() " + gone,
+                     "SKIP   : TestUnavailable::skipThenExpectFail() " + gone,
+                     "SKIP   : TestUnavailable::skipThenWait() " + gone,
+                     "SKIP   : TestUnavailable::skipThenFail() " + gone,
+                     totals("TestUnavailable", 0, 0, 9, 0, 0),
+                     "=== Finished TestUnavailable ===",
+                     "VTEST-ALL-SKIPPED: TestUnavailable: " + gone}
+            << Lines{"went on", "FAIL!", "XFAIL", "PASS   :", "skipThenReturn() " + gone + "\nSKIP"}
+            << Lines{};
+        VTest::newRow("unavailable: a pass keeps the marker away")
+            << std::string("fx_unavailable") << Lines{"passes", "skipThenChecks"} << std::string()
+            << 0 << totals("TestUnavailable", 1, 0, 1, 0, 0)
+            << Lines{"PASS   : TestUnavailable::passes()",
+                     "SKIP   : TestUnavailable::skipThenChecks() " + gone}
+            << Lines{"VTEST-ALL-SKIPPED"} << Lines{};
+        VTest::newRow("unavailable: rows apart")
+            << std::string("fx_unavailable") << Lines{"rows"} << std::string() << 0
+            << totals("TestUnavailable", 1, 0, 1, 0, 0)
+            << Lines{"SKIP   : TestUnavailable::rows(unavailable) " + gone,
+                     "PASS   : TestUnavailable::rows(fine)"}
+            << Lines{"VTEST-ALL-SKIPPED", "FAIL!"} << Lines{};
+        VTest::newRow("unavailable: a failure before the skip stays")
+            << std::string("fx_unavailable") << Lines{"failThenSkip", "skipThenReturn"}
+            << std::string() << 1 << totals("TestUnavailable", 0, 1, 1, 0, 0)
+            << Lines{"FAIL!  : TestUnavailable::failThenSkip() 'false' returned false. (before the "
+                     "skip)",
+                     "SKIP   : TestUnavailable::skipThenReturn() " + gone}
+            << Lines{"VTEST-ALL-SKIPPED", "failThenSkip() " + gone} << Lines{};
+        VTest::newRow("unavailable: in initTestCase")
+            << std::string("fx_unavailable") << Lines{} << std::string("FX_UNAVAILABLE_MODE=init")
+            << 0 << totals("TestUnavailable", 0, 0, 1, 0, 0)
+            << Lines{"SKIP   : TestUnavailable::initTestCase() " + gone,
+                     totals("TestUnavailable", 0, 0, 1, 0, 0),
+                     "VTEST-ALL-SKIPPED: TestUnavailable: " + gone}
+            << Lines{"went on", "PASS", "FAIL!", "skipThenChecks"} << Lines{};
+        VTest::newRow("unavailable: outside any function")
+            << std::string("fx_unavailable") << Lines{}
+            << std::string("FX_UNAVAILABLE_MODE=outside") << 0
+            << totals("TestUnavailable", 0, 0, 1, 0, 0)
+            << Lines{"=== Testing TestUnavailable ===", "SKIP   : TestUnavailable " + gone,
+                     totals("TestUnavailable", 0, 0, 1, 0, 0),
+                     "VTEST-ALL-SKIPPED: TestUnavailable: " + gone}
+            << Lines{"PASS", "FAIL!"} << Lines{};
     }
 
     void fixtureRuns()

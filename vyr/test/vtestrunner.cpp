@@ -7,8 +7,10 @@
 
 #include "vyr/core/vmetaobject.h"
 #include "vyr/core/vobject.h"
+#include "vyr/core/vunavailablefacility.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -205,6 +207,7 @@ struct Runner
     Options options;
     std::string program;
     VtMessageHandler previousHandler = nullptr;
+    bool exitMarkerInstalled = false;
 };
 
 Runner &runner()
@@ -371,6 +374,16 @@ void vInit(VObject *testObject, int argc, char **argv)
         printUsage(stdout);
     }
     r.previousHandler = vInstallMessageHandler(&messageHandler);
+    // A facility's skip is reported by the runner from now on, also after
+    // vCleanup: raised between two runs it is reported at the next one.
+    vInstallUnavailableFacilityHandler(&skipUnavailable);
+    if (!r.exitMarkerInstalled) {
+        // The marker line is decided once the whole process is known: a later
+        // run set that fails or passes must keep it away. (state() exists
+        // already, so it outlives the handler.)
+        std::atexit(&printAllSkippedMarker);
+        r.exitMarkerInstalled = true;
+    }
     r.initialized = true;
 }
 
@@ -441,6 +454,7 @@ void vCleanup()
     Runner &r = runner();
     if (!r.initialized)
         return;
+    reportPendingObjectSkip();
     vInstallMessageHandler(r.previousHandler);
     {
         State &s = state();
