@@ -26,8 +26,8 @@ V_DECLARE_OPERATORS_FOR_FLAGS(MouseButtons)
 
 #define VYR_KEYBOARD_MODIFIERS(X)                                                                  \
     X(NoModifier, 0)                                                                               \
-    X(ShiftModifier, 0x02000000) X(ControlModifier, 0x04000000) X(AltModifier, 0x08000000)         \
-        X(MetaModifier, 0x10000000)
+    X(ShiftModifier, 0x02000000)                                                                   \
+    X(ControlModifier, 0x04000000) X(AltModifier, 0x08000000) X(MetaModifier, 0x10000000)
 V_ENUM(KeyboardModifier, VYR_KEYBOARD_MODIFIERS)
 V_DECLARE_FLAGS(KeyboardModifiers, KeyboardModifier)
 V_DECLARE_OPERATORS_FOR_FLAGS(KeyboardModifiers)
