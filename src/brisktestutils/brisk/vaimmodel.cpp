@@ -219,15 +219,21 @@ VByteArray entryMessage(const Entry &entry, const VString &error)
 void VaimModel::matchAgainst(const VList<Entry> &other, const VString &error1,
                              const VString &error2)
 {
+    // The check stops at the first miss, also when the runner goes on after
+    // an expected failure.
     for (const Entry &entry : other) {
-        if (!VTest::vVerify(m_list.contains(entry), "list.contains(other[i])",
-                            entryMessage(entry, error1).constData(), __FILE__, __LINE__))
+        if (!m_list.contains(entry)) {
+            VTest::vVerify(false, "list.contains(other[i])",
+                           entryMessage(entry, error1).constData(), __FILE__, __LINE__);
             return;
+        }
     }
     for (const Entry &entry : m_list) {
-        if (!VTest::vVerify(other.contains(entry), "other.contains(list[i])",
-                            entryMessage(entry, error2).constData(), __FILE__, __LINE__))
+        if (!other.contains(entry)) {
+            VTest::vVerify(false, "other.contains(list[i])",
+                           entryMessage(entry, error2).constData(), __FILE__, __LINE__);
             return;
+        }
     }
 }
 
