@@ -99,6 +99,15 @@ void appendToVector(png_structp png, png_bytep data, png_size_t length)
 
 void flushNothing(png_structp) {}
 
+// A file that cannot be read or written is reported by the result (a null
+// image, false), not on the process's standard error.
+[[noreturn]] void pngFailed(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void pngWarned(png_structp, png_const_charp) {}
+
 struct ReadSource
 {
     const uchar *data;
@@ -126,7 +135,8 @@ bool encodePng(const VImage &image, std::vector<uchar> *out)
     const int channels = grey ? 1 : alpha ? 4 : 3;
     std::vector<uchar> row(std::size_t(w) * std::size_t(channels));
 
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &pngFailed, &pngWarned);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
@@ -176,7 +186,8 @@ bool decodePng(ReadSource *src, Decoded *out)
 {
     if (src->size < 8 || png_sig_cmp(src->data, 0, 8) != 0)
         return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &pngFailed, &pngWarned);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
@@ -262,6 +273,8 @@ VImage::VImage(int width, int height, Format format)
     data->format = format;
     data->bytesPerLine = bytesPerLine;
     d = std::move(data);
+    if (format == Format_RGB32)
+        fill(0xff000000u); // opaque black
 }
 
 VImage::VImage(const VSize &size, Format format) : VImage(size.width(), size.height(), format) {}

@@ -69,7 +69,8 @@ public:
 
     // The pixel at (x, y); 0 outside the image.
     vuint32 pixel(int x, int y) const noexcept;
-    // Writes the pixel (the grey of a grey image is the colour's luminance;
+    // Writes the pixel (the grey of a grey image is the luminance
+    // (11 red + 16 green + 5 blue) / 32;
     // an RGB32 pixel gets alpha 0xff); ignored outside the image.
     void setPixel(int x, int y, vuint32 argb);
     void fill(vuint32 argb);
