@@ -18,8 +18,8 @@ public:
 #define VYR_DEVICE_TYPES(X)                                                                        \
     X(Unknown, 0x0)                                                                                \
     X(Mouse, 0x1)                                                                                  \
-    X(TouchScreen, 0x2) X(TouchPad, 0x4) X(Puck, 0x8) X(Stylus, 0x10) X(Airbrush, 0x20)            \
-        X(Keyboard, 0x1000)
+    X(TouchScreen, 0x2)                                                                            \
+    X(TouchPad, 0x4) X(Puck, 0x8) X(Stylus, 0x10) X(Airbrush, 0x20) X(Keyboard, 0x1000)
     V_ENUM_CLASS_IN_CLASS(DeviceType, VYR_DEVICE_TYPES)
 
     VPointingDevice(const VString &name, DeviceType type) : m_name(name), m_type(type) {}

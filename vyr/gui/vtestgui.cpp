@@ -2,6 +2,7 @@
 
 #include "vyr/core/vcoreapplication.h"
 #include "vyr/core/velapsedtimer.h"
+#include "vyr/gui/vbriskitem.h"
 #include "vyr/gui/vpointingdevice.h"
 #include "vyr/gui/vwindow.h"
 
@@ -199,3 +200,17 @@ VTouchEventSequence touchEvent(VWindow *window, const VPointingDevice *device)
 }
 
 } // namespace VTest
+
+bool VBriskTest::vWaitForPolish(const VBriskItem *item, int timeout)
+{
+    if (!item)
+        return false;
+    VElapsedTimer timer;
+    timer.start();
+    while (item->isPolishScheduled()) {
+        if (timer.elapsed() >= timeout)
+            return false;
+        VCoreApplication::processEvents(VEventLoop::AllEvents, 10);
+    }
+    return true;
+}

@@ -71,3 +71,10 @@ private:
 VTouchEventSequence touchEvent(VWindow *window, const VPointingDevice *device);
 
 } // namespace VTest
+
+class VBriskItem;
+
+namespace VBriskTest {
+// True when the item has no polish pending (items never schedule one here).
+bool vWaitForPolish(const VBriskItem *item, int timeout = 5000);
+} // namespace VBriskTest
