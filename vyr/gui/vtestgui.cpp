@@ -1,8 +1,12 @@
 #include "vyr/gui/vtestgui.h"
 
+#include "vyr/core/vbytearray.h"
 #include "vyr/core/vcoreapplication.h"
+#include "vyr/core/vdebug.h"
 #include "vyr/core/velapsedtimer.h"
+#include "vyr/core/vstring.h"
 #include "vyr/gui/vbriskitem.h"
+#include "vyr/gui/vbriskwindow.h"
 #include "vyr/gui/vpointingdevice.h"
 #include "vyr/gui/vwindow.h"
 
@@ -213,4 +217,18 @@ bool VBriskTest::vWaitForPolish(const VBriskItem *item, int timeout)
         VCoreApplication::processEvents(VEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+VByteArray VBriskTest::Private::vActiveFocusFailureMessage(const VBriskItem *item)
+{
+    VString text;
+    VDebug debug(&text);
+    debug.nospace() << "item: " << item << " focusPolicy: " << int(item ? item->focusPolicy() : 0)
+                    << " window's activeFocusItem: ";
+    const VBriskWindow *window = item ? item->window() : nullptr;
+    if (window)
+        debug << window->activeFocusItem();
+    else
+        debug << "(unknown; item has no window)";
+    return text.toUtf8();
 }

@@ -74,7 +74,16 @@ VTouchEventSequence touchEvent(VWindow *window, const VPointingDevice *device);
 
 class VBriskItem;
 
+class VByteArray;
+
 namespace VBriskTest {
 // True when the item has no polish pending (items never schedule one here).
 bool vWaitForPolish(const VBriskItem *item, int timeout = 5000);
+
+namespace Private {
+// Why an item lacks active focus, as UTF-8: "item: <item> focusPolicy:
+// <policy> window's activeFocusItem: <item>", the last part
+// "(unknown; item has no window)" for an item outside any window.
+VByteArray vActiveFocusFailureMessage(const VBriskItem *item);
+} // namespace Private
 } // namespace VBriskTest
