@@ -570,6 +570,40 @@ class TestRunner : public VObject
                      totals("TestUnavailable", 0, 0, 1, 0, 0),
                      "VTEST-ALL-SKIPPED: TestUnavailable: " + gone}
             << Lines{"went on", "PASS", "FAIL!", "skipThenChecks"} << Lines{};
+        // The declarative runner of this build reports every test document
+        // skipped and ends with 77; a folder without documents is a fault.
+        const std::string noRunner = "declarative test runner not available in this build";
+        VTest::newRow("declarative documents")
+            << std::string("fx_declarative") << Lines{} << std::string("FX_DECLARATIVE_DIR=.") << 77
+            << totals("declarative", 0, 0, 2, 0, 0)
+            << Lines{"=== Testing declarative ===",
+                     "SKIP   : declarative::sub/tst_b.zel() " + noRunner,
+                     "SKIP   : declarative::tst_a.zel() " + noRunner,
+                     totals("declarative", 0, 0, 2, 0, 0),
+                     "VTEST-ALL-SKIPPED: declarative: " + noRunner}
+            << Lines{"Helper", "PASS", "FAIL"} << Lines{};
+        VTest::newRow("declarative options pass through")
+            << std::string("fx_declarative") << Lines{"-silent", "Colors::test_named"}
+            << std::string("FX_DECLARATIVE_DIR=.") << 77 << totals("declarative", 0, 0, 2, 0, 0)
+            << Lines{"VTEST-ALL-SKIPPED: declarative: " + noRunner} << Lines{"SKIP   :"} << Lines{};
+        VTest::newRow("declarative function list")
+            << std::string("fx_declarative") << Lines{"-functions"}
+            << std::string("FX_DECLARATIVE_DIR=.") << 0 << std::string()
+            << Lines{"sub/tst_b.zel()", "tst_a.zel()"} << Lines{"Totals", "VTEST-ALL-SKIPPED"}
+            << Lines{};
+        VTest::newRow("declarative bad option")
+            << std::string("fx_declarative") << Lines{"-bogus"}
+            << std::string("FX_DECLARATIVE_DIR=.") << 1 << std::string() << Lines{}
+            << Lines{"Totals", "VTEST-ALL-SKIPPED"}
+            << Lines{"Unknown option '-bogus'", "Usage: fx_declarative"};
+        VTest::newRow("declarative folder without documents")
+            << std::string("fx_declarative") << Lines{} << std::string("FX_DECLARATIVE_DIR=none")
+            << 1 << std::string() << Lines{} << Lines{"Totals", "VTEST-ALL-SKIPPED"}
+            << Lines{"declarative: no test documents (tst_*.zel) in"};
+        VTest::newRow("declarative folder missing")
+            << std::string("fx_declarative") << Lines{} << std::string("FX_DECLARATIVE_DIR=missing")
+            << 1 << std::string() << Lines{} << Lines{"Totals", "VTEST-ALL-SKIPPED"}
+            << Lines{"fixtures/declarative/missing' does not exist"};
         VTest::newRow("unavailable: outside any function")
             << std::string("fx_unavailable") << Lines{}
             << std::string("FX_UNAVAILABLE_MODE=outside") << 0

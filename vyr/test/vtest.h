@@ -52,7 +52,8 @@
 // When the process has skipped something and recorded neither a pass nor a
 // failure in any run set, the runner prints at exit the line
 // "VTEST-ALL-SKIPPED: <object>: <first skip's reason>" on standard output
-// (CTest's skip rule of the suite matches it). A skip never hides a failure.
+// (CTest's skip rule of the suite matches it), unless a JUnit XML report went
+// to standard output. A skip never hides a failure.
 //
 // A test function that is declared but not listed as a slot would never run:
 // the build's check (tests/checks/testslotcheck.cpp, the CTest test

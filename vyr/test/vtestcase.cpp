@@ -425,7 +425,8 @@ void printAllSkippedMarker()
         ++s.processSkipped;
     }
     const long long failed = s.processFailed + s.failuresOutsideRunSets;
-    if (failed == 0 && s.processPassed == 0 && s.processSkipped > 0 && s.hasFirstSkip) {
+    if (failed == 0 && s.processPassed == 0 && s.processSkipped > 0 && s.hasFirstSkip &&
+        s.markerOnStdout) {
         std::printf("VTEST-ALL-SKIPPED: %s: %s\n", s.firstSkipObject.c_str(),
                     s.firstSkipReason.c_str());
     }

@@ -104,6 +104,9 @@ struct State
     long long processFailed = 0;
     long long processSkipped = 0;
     bool hasFirstSkip = false;
+    // False once a report in a machine-read format went to standard output:
+    // the marker line would corrupt it.
+    bool markerOnStdout = true;
     std::string firstSkipObject;
     std::string firstSkipReason;
 
@@ -145,6 +148,12 @@ void skipUnavailable(const char *facility, const char *reason);
 // Reports a pending skip raised outside any function as a run set of its
 // own (after the last vRun, before vCleanup closes the report).
 void reportPendingObjectSkip();
+// Reports every one of `functions` skipped with `reason` as one run set of
+// `object`, honouring the runner's options (report files and formats).
+// Returns -1 when it reported, 0 after -help or -functions, 1 for bad
+// options (usage on standard error) or a report file that cannot be opened.
+int runUnavailable(int argc, char **argv, const std::string &object,
+                   const std::vector<std::string> &functions, const std::string &reason);
 // Prints "VTEST-ALL-SKIPPED: <object>: <reason>" when the process skipped
 // something and recorded neither a pass nor a failure. Run at exit.
 void printAllSkippedMarker();
