@@ -10,15 +10,17 @@
 #include "vyr/core/vmetaenum.h"
 #include "vyr/core/vobject.h"
 #include "vyr/gui/vbriskitem.h"
+#include "vyr/gui/vmodelindex.h"
 
 class VBriskWindow;
 
 namespace Vyr {
 #define VYR_FOCUS_REASONS(X)                                                                       \
     X(MouseFocusReason, 0)                                                                         \
-    X(TabFocusReason, 1) X(BacktabFocusReason, 2) X(ActiveWindowFocusReason, 3)                    \
-        X(PopupFocusReason, 4) X(ShortcutFocusReason, 5) X(MenuBarFocusReason, 6)                  \
-            X(OtherFocusReason, 7) X(NoFocusReason, 8)
+    X(TabFocusReason, 1)                                                                           \
+    X(BacktabFocusReason, 2) X(ActiveWindowFocusReason, 3) X(PopupFocusReason, 4)                  \
+        X(ShortcutFocusReason, 5) X(MenuBarFocusReason, 6) X(OtherFocusReason, 7)                  \
+            X(NoFocusReason, 8)
 V_ENUM(FocusReason, VYR_FOCUS_REASONS)
 } // namespace Vyr
 
@@ -65,6 +67,78 @@ public:
 
 private:
     VBriskWindow *m_window = nullptr;
+};
+
+// Header and table views and their delegates: never made here (they come
+// from documents only).
+class VBriskHeaderViewBase : public VBriskItem
+{
+    V_OBJECT(VBriskHeaderViewBase, VBriskItem)
+public:
+    explicit VBriskHeaderViewBase(VBriskItem *parent = nullptr) : VBriskItem(parent) {}
+    // The delegate at a cell; null here.
+    VBriskItem *itemAtCell(const VPoint &) const { return nullptr; }
+};
+
+class VBriskHeaderViewDelegate : public VBriskItem
+{
+    V_OBJECT(VBriskHeaderViewDelegate, VBriskItem)
+};
+
+class VItemSelectionModel;
+
+class VBriskTableView : public VBriskItem
+{
+    V_OBJECT(VBriskTableView, VBriskItem)
+public:
+#define VYR_TABLE_SELECTION_BEHAVIORS(X)                                                           \
+    X(SelectionDisabled, 0) X(SelectCells, 1) X(SelectRows, 2) X(SelectColumns, 3)
+    V_ENUM_IN_CLASS(SelectionBehavior, VYR_TABLE_SELECTION_BEHAVIORS)
+
+    explicit VBriskTableView(VBriskItem *parent = nullptr) : VBriskItem(parent) {}
+    VBriskItem *itemAtCell(const VPoint &) const
+    {
+        return nullptr;
+    }
+    VBriskItem *itemAtIndex(const VModelIndex &) const
+    {
+        return nullptr;
+    }
+    VModelIndex index(int, int) const
+    {
+        return VModelIndex();
+    }
+    VItemSelectionModel *selectionModel() const
+    {
+        return nullptr;
+    }
+    SelectionBehavior selectionBehavior() const
+    {
+        return SelectCells;
+    }
+    void setPointerNavigationEnabled(bool) {}
+    void setInteractive(bool) {}
+    // The loaded rows and columns (the view's private counts).
+    int loadedRows() const
+    {
+        return 0;
+    }
+    int loadedColumns() const
+    {
+        return 0;
+    }
+};
+
+class VBriskTableViewDelegate : public VBriskItem
+{
+    V_OBJECT(VBriskTableViewDelegate, VBriskItem)
+public:
+    bool isCurrent() const { return false; }
+    bool isSelected() const { return false; }
+    bool isEditing() const { return false; }
+    void clicked() V_SIGNAL_BODY(clicked)
+
+        V_META_BEGIN V_SIGNAL(clicked) V_META_END
 };
 
 // The root object of a controls document: never made here.
