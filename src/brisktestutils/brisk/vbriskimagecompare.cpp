@@ -8,6 +8,8 @@
 #include "vyr/gui/vimage.h"
 #include "vyr/test/vtest.h"
 
+#include <cstring>
+
 namespace VBriskVisualTestUtils {
 
 V_LOGGING_CATEGORY(compareImagesLog, "vyr.brisktestutils.compareimages", VtDebugMsg)
@@ -52,6 +54,9 @@ bool explainDifference(const VImage &actual, const VImage &expected, VString *er
     for (int y = 0; y < actual.height(); ++y) {
         const auto *a = reinterpret_cast<const vuint32 *>(actual.constScanLine(y));
         const auto *e = reinterpret_cast<const vuint32 *>(expected.constScanLine(y));
+        // Equal rows, the usual case, need no look at single pixels.
+        if (std::memcmp(a, e, std::size_t(actual.width()) * 4) == 0)
+            continue;
         for (int x = 0; x < actual.width(); ++x) {
             if (!pixelsMatch(a[x], e[x])) {
                 VDebug(errorMessage) << "Mismatch at:" << x << y << ":" << vhex << a[x] << e[x];
