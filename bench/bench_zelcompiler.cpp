@@ -3,7 +3,9 @@
 // second and scopes (types) per second. Building the scopes of a generated
 // 10,000-line document with its imports: parsed, walked by the import visitor
 // and handed to a type resolver, with the modules read afresh (cold) or
-// already read by the importer (warm).
+// already read by the importer (warm). Linting the same document as the
+// language server does after each edit: a fresh linter reading the modules,
+// the scopes built and every check run.
 
 #include "vyr/core/vdiriterator.h"
 #include "vyr/core/vfile.h"
@@ -14,9 +16,12 @@
 #include "vyr/zelcompiler/vzeldirparser.h"
 #include "vyr/zelcompiler/vzeljsimporter.h"
 #include "vyr/zelcompiler/vzeljsimportvisitor.h"
+#include "vyr/zelcompiler/vzeljslinter.h"
 #include "vyr/zelcompiler/vzeljslogger.h"
 #include "vyr/zelcompiler/vzeljstypedescriptionreader.h"
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
+
+#include "zelbenchdocument.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,43 +91,6 @@ void BM_ParseZeldirFiles(benchmark::State &state)
 }
 BENCHMARK(BM_ParseZeldirFiles)->Unit(benchmark::kMicrosecond);
 
-// A document of `blocks` objects of ten lines each: ids, declared
-// properties, literal, script, grouped and attached bindings, a handler, a
-// method with loops and a child object.
-std::string generatedDocument(int blocks)
-{
-    std::string code = "import VyrBrisk 2.15\nimport VyrBrisk.Controls as C\nItem {\n";
-    for (int i = 0; i < blocks; ++i) {
-        const std::string n = std::to_string(i);
-        code += "    Rectangle {\n"
-                "        id: r" +
-                n +
-                "\n"
-                "        property int count" +
-                n +
-                ": 5\n"
-                "        width: parent.width / 2; height: 10\n"
-                "        anchors.left: parent.left; anchors.leftMargin: " +
-                n +
-                "\n"
-                "        Keys.onPressed: { let k = event.key; count" +
-                n +
-                " = k }\n"
-                "        function f" +
-                n +
-                "(a, b) { for (let i = 0; i < a; ++i) { b += i } return b }\n"
-                "        Text { text: \"t\" + r" +
-                n + ".count" + n +
-                "; font.pixelSize: 12 }\n"
-                "        onCount" +
-                n + "Changed: console.log(count" + n +
-                ")\n"
-                "    }\n";
-    }
-    code += "}\n";
-    return code;
-}
-
 void buildScopes(benchmark::State &state, bool warm)
 {
     const std::string text = generatedDocument(1000);
@@ -172,6 +140,26 @@ void BM_BuildDocumentScopesWarmImports(benchmark::State &state)
     buildScopes(state, true);
 }
 BENCHMARK(BM_BuildDocumentScopesWarmImports)->Unit(benchmark::kMillisecond);
+
+void BM_LintDocument(benchmark::State &state)
+{
+    const std::string text = generatedDocument(1000);
+    const VString code = VString::fromUtf8(text.c_str());
+    const auto lineCount = int64_t(std::count(text.begin(), text.end(), '\n'));
+    const VStringList importPaths{VString(VYR_IMPORTS_SOURCE_DIR)};
+    int64_t lines = 0;
+    vsizetype messages = 0;
+    for (auto _ : state) {
+        VZelJSLinter linter(importPaths);
+        linter.lintFile(VString("/generated/Main.zel"), &code, true, nullptr, importPaths, {}, {},
+                        VZelJSLogger::defaultCategories());
+        messages = linter.logger()->messages().size();
+        lines += lineCount;
+    }
+    state.counters["lines/s"] = benchmark::Counter(double(lines), benchmark::Counter::kIsRate);
+    state.counters["messages"] = double(messages);
+}
+BENCHMARK(BM_LintDocument)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

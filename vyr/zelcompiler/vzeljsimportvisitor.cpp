@@ -5,12 +5,11 @@
 #include "vyr/core/vstringliteral.h"
 #include "vyr/zel/vzeljsast.h"
 #include "vyr/zel/vzelsignalnames.h"
+#include "vyr/zelcompiler/vzeljsclosestname.h"
 #include "vyr/zelcompiler/vzeljslogger.h"
 #include "vyr/zelcompiler/vzeljsresourcefilemapper.h"
 #include "vyr/zelcompiler/vzeljsutils.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 using namespace Vyr::StringLiterals;
@@ -171,42 +170,13 @@ void VZelJSImportVisitor::logImportProblems(const VList<VZelJS::DiagnosticMessag
         m_logger->log(problem.message, zelImport, problem.loc.isValid() ? problem.loc : location);
 }
 
-// The known type name nearest to `name` by edit distance, when it is near
-// enough to be a misspelling (at most a third of the name's length); the
-// first in alphabetical order among equally near ones.
+// The known type name nearest to `name` (see VZelJSClosestName).
 VString VZelJSImportVisitor::closestTypeName(const VString &name) const
 {
-    const vsizetype limit = name.size() / 3;
-    if (limit == 0)
-        return VString();
-    VString best;
-    vsizetype bestDistance = limit + 1;
-    std::vector<vsizetype> previous(std::size_t(name.size() + 1));
-    std::vector<vsizetype> current(previous.size());
-    for (auto it = m_types.cbegin(); it != m_types.cend(); ++it) {
-        const VString &candidate = it.key();
-        if (candidate.contains(u'$') || candidate == name ||
-            std::abs(candidate.size() - name.size()) > limit)
-            continue;
-        for (vsizetype j = 0; j <= name.size(); ++j)
-            previous[std::size_t(j)] = j;
-        for (vsizetype i = 1; i <= candidate.size(); ++i) {
-            current[0] = i;
-            for (vsizetype j = 1; j <= name.size(); ++j) {
-                const vsizetype substitution =
-                    previous[std::size_t(j - 1)] + (candidate.at(i - 1) == name.at(j - 1) ? 0 : 1);
-                current[std::size_t(j)] = std::min(
-                    {previous[std::size_t(j)] + 1, current[std::size_t(j - 1)] + 1, substitution});
-            }
-            std::swap(previous, current);
-        }
-        const vsizetype distance = previous[std::size_t(name.size())];
-        if (distance < bestDistance || (distance == bestDistance && candidate < best)) {
-            bestDistance = distance;
-            best = candidate;
-        }
-    }
-    return best;
+    VZelJSClosestName closest(name);
+    for (auto it = m_types.cbegin(); it != m_types.cend(); ++it)
+        closest.consider(it.key());
+    return closest.result();
 }
 
 const VZelJSImportVisitor::UnresolvedTypeText &
@@ -627,9 +597,10 @@ void VZelJSImportVisitor::injectSignalParameters(const VZelJSScope::Ptr &owner,
                                                  const VString &handlerName,
                                                  const VZelJSScope::Ptr &functionScope)
 {
-    if (handlerName.size() < 3)
+    const std::optional<VString> signalName = VZelSignalNames::handlerNameToSignalName(handlerName);
+    if (!signalName)
         return;
-    const VString signal = VString(handlerName.at(2).toLower()) + handlerName.mid(3);
+    const VString &signal = *signalName;
     // The first signal of that name in the search order (the extension of
     // each type before the type; a namespace extension has no signals).
     const auto declare = [&](const VZelJSScope *type) {
@@ -843,7 +814,8 @@ bool VZelJSImportVisitor::visit(UiPublicMember *node)
         owner->setOwnDefaultPropertyName(name);
 
     // The change signal every property declaration brings along.
-    const VString changed = name + u"Changed"_s;
+    const VString changed =
+        VZelSignalNames::propertyNameToChangedSignalName(name).value_or(u"Changed"_s);
     if (m_logger && owner->hasOwnMethod(changed)) {
         for (const VZelJSMetaMethod &method : owner->ownMethods(changed)) {
             if (!method.isImplicitChangeSignal())

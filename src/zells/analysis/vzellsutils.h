@@ -6,25 +6,146 @@
 // here sends anything; the request modules turn the results into protocol
 // records.
 //
+// Every function reads the DOM snapshot its caller holds and the semantic
+// scopes attached to it; none keeps state, so any thread that owns a
+// snapshot may call them. A failure gives an empty optional, an empty item
+// or a null scope, with debug messages on "vyr.languageserver.utils".
+//
 //   VByteArray url = VZelLSUtils::lspUriToZelUrl(params.textDocument.uri);
-//   auto [program, arguments] = VZelLSUtils::cmakeBuildCommand(buildFolder);
+//   auto items = VZelLSUtils::itemsFromTextLocation(doc, line, character);
+//   if (!items.isEmpty())
+//       auto where = VZelLSUtils::findDefinitionOf(items.first().domItem);
+
+#include "zells/analysis/vzellsrecords.h"
+
+#include "zeldom/vzeldomfieldfilter.h"
+#include "zeldom/vzeldomitem.h"
 
 #include "vyr/core/vbytearray.h"
+#include "vyr/core/vloggingcategory.h"
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringlist.h"
+#include "vyr/zelcompiler/vzeljsscope.h"
 
+#include <functional>
+#include <optional>
 #include <utility>
 
+class VZelJSTypeResolver;
+
+namespace VLspSpecification {
+struct Range;
+}
+
 namespace VZelLSUtils {
+
+V_DECLARE_LOGGING_CATEGORY(utilsLog)
+
+using DomItem = VZelJS::Dom::DomItem;
+using ScopePtr = VZelJSScope::ConstPtr;
+
+// --- URIs, ranges, identifiers, build command.
 
 // The code model keys documents by the client's URI bytes as they arrive, so
 // both conversions give their argument back.
 VByteArray lspUriToZelUrl(const VByteArray &uri);
 VByteArray zelUrlToLspUri(const VByteArray &url);
 
+// The protocol range of a location: start (line - 1, column - 1), end (row,
+// column); a coordinate below 0 (the all-zero "no location") reads as 0.
+VLspSpecification::Range zelLocationToLspLocation(const Location &location);
+
 // The command line that rebuilds the type registrations of the build folder
 // at `path`: "cmake" with "--build", path, "-t", "all_zeltyperegistrations".
 // An argument list for a process, never a shell line.
 std::pair<VString, VStringList> cmakeBuildCommand(const VString &path);
+
+// Exactly one identifier token of the lexer covering the whole text: escapes
+// count as the characters they stand for, keywords are no identifiers, and
+// blanks or line breaks around a name make it none.
+bool isValidEcmaScriptIdentifier(VStringView text);
+
+// --- Member accesses (a.b, a.b.c; a[b] is none).
+
+bool isFieldMemberExpression(const DomItem &item);
+bool isFieldMemberAccess(const DomItem &item);
+bool isFieldMemberBase(const DomItem &item);
+// The parts of a member access from its start up to the part that holds
+// `stopAtChild` (the whole access when it is empty): every part of a chain,
+// in order, so that a.b.c stopped at c gives a and b.
+VList<VString> fieldMemberExpressionBits(const DomItem &item,
+                                         const DomItem &stopAtChild = DomItem());
+// The qualifiers written in front of `item`, each followed by ".".
+VString qualifiersFrom(const DomItem &item);
+
+// --- Items at a position.
+
+// The DOM items under a 0-based line and character of a parsed document: the
+// chosen item first, then its adjacent neighbours. Empty for anything that is
+// not a parsed document and for a line past the text's last line.
+VList<ItemLocation> itemsFromTextLocation(const DomItem &file, int line, int character);
+// The item that starts at the location's 1-based line and column.
+DomItem sourceLocationToDomItem(const DomItem &file, const VZelJS::SourceLocation &location);
+
+// --- Scope search.
+
+using ScopePredicate = std::function<bool(const ScopePtr &)>;
+ScopePtr findDefiningScopeIf(const ScopePtr &scope, const ScopePredicate &check);
+ScopePtr findDefiningScopeForProperty(const ScopePtr &scope, const VString &name);
+ScopePtr findDefiningScopeForBinding(const ScopePtr &scope, const VString &name);
+ScopePtr findDefiningScopeForMethod(const ScopePtr &scope, const VString &name);
+ScopePtr findDefiningScopeForEnumeration(const ScopePtr &scope, const VString &name);
+ScopePtr findDefiningScopeForEnumerationKey(const ScopePtr &scope, const VString &name);
+// Along the base types only; every type once, so a cycle of bases ends.
+ScopePtr propertyOwnerFrom(const ScopePtr &type, const VString &name);
+ScopePtr methodOwnerFrom(const ScopePtr &type, const VString &name);
+
+std::optional<IdentifierType> hasMethodOrSignal(const ScopePtr &scope, const VString &name);
+std::optional<SignalOrProperty> resolveNameInZelScope(const VString &name, const ScopePtr &owner);
+std::optional<ExpressionType> resolveSignalOrPropertyExpressionType(const VString &name,
+                                                                    const ScopePtr &scope,
+                                                                    ResolveOptions options);
+std::optional<ExpressionType> methodFromReferrerScope(const ScopePtr &referrerScope,
+                                                      const VString &name, ResolveOptions options);
+std::optional<ExpressionType> propertyFromReferrerScope(const ScopePtr &referrerScope,
+                                                        const VString &name,
+                                                        ResolveOptions options);
+std::optional<ExpressionType>
+propertyBindingFromReferrerScope(const ScopePtr &referrerScope, const VString &name,
+                                 ResolveOptions options, const VZelJSTypeResolver *typeResolver);
+ScopePtr findScopeOfSpecialItems(const ScopePtr &scope, const DomItem &item);
+std::optional<ExpressionType> resolveTypeName(const VZelJSTypeResolver *typeResolver,
+                                              const VString &name, const DomItem &item,
+                                              ResolveOptions options);
+
+// --- Expression types.
+
+std::optional<ExpressionType> resolveExpressionType(const DomItem &item, ResolveOptions options);
+std::optional<ExpressionType> resolveFieldMemberExpressionType(const DomItem &item,
+                                                               ResolveOptions options);
+DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name);
+bool findDefinitionFromItem(const DomItem &item, const VString &name);
+DomItem baseObject(const DomItem &object);
+
+// --- Definitions.
+
+std::optional<Location> locationFromDomItem(const DomItem &item,
+                                            VZelJS::Dom::FileLocationRegion region);
+std::optional<Location> findDefinitionOf(const DomItem &item);
+std::optional<Location> findTypeDefinitionOf(const DomItem &object);
+
+// --- Usages.
+
+VZelJS::Dom::FieldFilter filterForFindUsages();
+Usages findUsagesOf(const DomItem &item);
+void findUsagesHelper(const DomItem &item, const VString &name, Usages &result);
+void findUsagesOfNonJSIdentifiers(const DomItem &item, const VString &name, Usages &result);
+
+// --- Rename.
+
+std::optional<RequestError> checkNameForRename(const DomItem &item, const VString &newName,
+                                               const std::optional<ExpressionType> &expressionType);
+RenameUsages renameUsagesOf(const DomItem &item, const VString &newName,
+                            const std::optional<ExpressionType> &expressionType);
 
 } // namespace VZelLSUtils

@@ -726,7 +726,9 @@ void TestVZelJSImportVisitor::suggestionsForUnknownTypes_data()
     VTest::newRow("one letter off") << u"Rectangel"_s << u"Rectangle"_s;
     VTest::newRow("letters swapped") << u"ListVeiw"_s << u"ListView"_s;
     VTest::newRow("too far") << u"Frobnicator"_s << VString();
-    VTest::newRow("too short to guess") << u"Xy"_s << VString();
+    // Two edits away, however short the name: "X" replaced, "r" added.
+    VTest::newRow("short name two edits away") << u"Xy"_s << u"Vyr"_s;
+    VTest::newRow("three edits away") << u"Rectangel2x"_s << VString();
 }
 
 void TestVZelJSImportVisitor::suggestionsForUnknownTypes()

@@ -1,0 +1,464 @@
+// What the item under a cursor is: its name, the scope it belongs to and its
+// identifier kind, by the item's kind; member accesses resolve from their
+// base outwards, one member at a time, in a loop.
+
+#include "zells/analysis/vzellsscopesearch_p.h"
+#include "zells/analysis/vzellsutils.h"
+
+#include "zeldom/vzeldomattributes.h"
+#include "zeldom/vzeldomelements.h"
+#include "zeldom/vzeldomexternalitems.h"
+
+#include "vyr/core/vdebug.h"
+#include "vyr/core/vlogging.h"
+#include "vyr/zel/vzelsignalnames.h"
+#include "vyr/zelcompiler/vzeljstyperesolver.h"
+
+using namespace VZelJS::Dom;
+using namespace Vyr::Literals;
+
+namespace VZelLSUtils {
+
+namespace {
+
+ScopePtr scopeOf(const DomItem &item)
+{
+    return item.semanticScope().toStrongRef();
+}
+
+bool startsWithUpperCase(const VString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const VChar c = text.at(0);
+    return (c >= u'A' && c <= u'Z') || c.isUpper();
+}
+
+VString textAfterFirstDot(const VString &name)
+{
+    const vsizetype dot = name.indexOf(u'.');
+    return dot < 0 ? name : name.mid(dot + 1);
+}
+
+DomItem filterUpKind(const DomItem &item, DomType kind)
+{
+    return item.filterUp([kind](DomType k, const DomItem &) { return k == kind; },
+                         FilterUpOptions::ReturnOuter);
+}
+
+// The items from the script expression that owns `item` down to `item`
+// (first the expression, last the item), reached in one descent along the
+// path from the owner; empty when no script expression owns the item. A walk
+// up a deep expression one parent at a time costs the depth per step.
+VList<DomItem> chainInScriptExpression(const DomItem &item)
+{
+    const DomItem owner = item.owner();
+    if (owner.internalKind() != DomType::ScriptExpression)
+        return {};
+    const Path path = item.pathFromOwner();
+    VList<DomItem> chain{owner};
+    for (int i = 0; i < path.length() && chain.last(); ++i)
+        chain.append(chain.last().path(path[i]));
+    return chain.last() ? chain : VList<DomItem>();
+}
+
+// nearestSemanticScope and containingFile, without walking up a deep
+// expression item by item.
+ScopePtr nearestScopeOf(const DomItem &item)
+{
+    const VList<DomItem> chain = chainInScriptExpression(item);
+    for (vsizetype i = chain.size() - 1; i >= 0; --i) {
+        if (ScopePtr scope = scopeOf(chain.at(i)))
+            return scope;
+    }
+    return (chain.isEmpty() ? item : chain.first()).nearestSemanticScope().toStrongRef();
+}
+
+DomItem containingFileOf(const DomItem &item)
+{
+    const DomItem owner = item.owner();
+    return owner.internalKind() == DomType::ScriptExpression ? owner.containingFile()
+                                                             : item.containingFile();
+}
+
+std::optional<ExpressionType> resolveEnumeration(const DomItem &item, bool key)
+{
+    const VString name = item.field(u"name").value().toString();
+    const ScopePtr scope = scopeOf(item.rootZelObject(GoTo::MostLikely));
+    if (!scope)
+        return std::nullopt;
+    if (key && scope->hasEnumerationKey(name))
+        return ExpressionType{name, findDefiningScopeForEnumerationKey(scope, name),
+                              EnumerationValueIdentifier};
+    if (!key && scope->hasEnumeration(name))
+        return ExpressionType{name, findDefiningScopeForEnumeration(scope, name),
+                              EnumerationIdentifier};
+    return std::nullopt;
+}
+
+std::optional<ExpressionType> resolveBinding(const DomItem &item, ResolveOptions options)
+{
+    const Binding *binding = item.as<Binding>();
+    if (!binding)
+        return std::nullopt;
+    const ScopePtr owner = scopeOf(item.zelObject(GoTo::Strict));
+    const VString name = binding->name();
+    if (name == u"id"_s)
+        return ExpressionType{name, owner, ObjectIdIdentifier};
+    if (const ScopePtr special = findScopeOfSpecialItems(owner, item)) {
+        const std::optional<SignalOrProperty> r = resolveNameInZelScope(name, special);
+        if (!r)
+            return std::nullopt;
+        if (options == ResolveOwnerType)
+            return ExpressionType{name, findDefiningScopeForBinding(special, r->name), r->type};
+    }
+    std::optional<ExpressionType> result =
+        resolveSignalOrPropertyExpressionType(name, owner, options);
+    if (!result)
+        vCDebug(utilsLog)
+            << "VZelLSUtils::resolveExpressionType() could not resolve thetype of a Binding.";
+    return result;
+}
+
+std::optional<ExpressionType> resolveMethod(const DomItem &item, ResolveOptions options)
+{
+    const MethodInfo *method = item.as<MethodInfo>();
+    if (!method)
+        return std::nullopt;
+    const ScopePtr m = method->semanticScope.toStrongRef();
+    if (!m)
+        return std::nullopt;
+    if (const ScopePtr special = findScopeOfSpecialItems(m->parentScope(), item)) {
+        const std::optional<SignalOrProperty> r = resolveNameInZelScope(method->name, special);
+        if (!r || options != ResolveOwnerType)
+            return std::nullopt;
+        return ExpressionType{method->name, findDefiningScopeForMethod(special, r->name), r->type};
+    }
+    const ScopePtr owner = m->scopeType() == VZelJSScope::JSFunctionScope ? m->parentScope() : m;
+    std::optional<ExpressionType> result =
+        resolveSignalOrPropertyExpressionType(method->name, owner, options);
+    if (!result)
+        vCDebug(utilsLog)
+            << "VZelLSUtils::resolveExpressionType() could not resolve thetype of a MethodInfo.";
+    return result;
+}
+
+// A parameter of a function written as a handler: its type is that of the
+// signal's parameter at the same position.
+std::optional<ExpressionType> resolveParameter(const DomItem &definition, const VString &name,
+                                               ResolveOptions options)
+{
+    const DomItem function = definition.internalKind() == DomType::ScriptBlockStatement
+                                 ? definition.directParent()
+                                 : definition;
+    if (function.internalKind() != DomType::ScriptFunctionExpression)
+        return std::nullopt;
+    const DomItem expression = function.directParent();
+    if (expression.internalKind() != DomType::ScriptExpression)
+        return std::nullopt;
+    const DomItem binding = expression.directParent();
+    if (binding.internalKind() != DomType::Binding)
+        return std::nullopt;
+
+    const std::optional<ExpressionType> handler = resolveExpressionType(binding, ResolveOwnerType);
+    if (!handler)
+        return std::nullopt;
+    if (handler->type == PropertyChangedHandlerIdentifier)
+        return ExpressionType{std::nullopt, nullptr, UnknownIdentifier};
+    if (handler->type != SignalHandlerIdentifier || !handler->semanticScope || !handler->name)
+        return std::nullopt;
+
+    const DomItem parameters = function.field(u"parameters");
+    vsizetype position = -1;
+    for (vsizetype i = 0; i < parameters.indexes(); ++i) {
+        if (parameters.index(i).field(u"identifier").value().toString() == name) {
+            position = i;
+            break;
+        }
+    }
+    if (position < 0)
+        return std::nullopt;
+    const std::optional<VString> signalName =
+        VZelSignalNames::handlerNameToSignalName(*handler->name);
+    if (!signalName)
+        return std::nullopt;
+    const VList<VZelJSMetaMethod> signals = handler->semanticScope->methods(*signalName);
+    if (signals.isEmpty())
+        return std::nullopt;
+    const VList<VZelJSMetaParameter> signalParameters = signals.first().parameters();
+    if (position >= signalParameters.size())
+        return std::nullopt;
+    if (options == ResolveActualType)
+        return ExpressionType{name, signalParameters.at(position).type().toStrongRef(),
+                              JavaScriptIdentifier};
+    return ExpressionType{name, handler->semanticScope, JavaScriptIdentifier};
+}
+
+std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOptions options)
+{
+    if (isFieldMemberAccess(item) || isFieldMemberExpression(item))
+        return resolveFieldMemberExpressionType(item, options);
+
+    const VString name = item.field(u"identifier").value().toString();
+    const DomItem definition = findJSIdentifierDefinition(item, name);
+    if (definition) {
+        const ScopePtr scope = scopeOf(definition);
+        const std::optional<VZelJSScope::JavaScriptIdentifier> identifier =
+            scope ? scope->jsIdentifier(name) : std::nullopt;
+        if (identifier && identifier->kind == VZelJSScope::JavaScriptIdentifier::Parameter) {
+            if (auto parameter = resolveParameter(definition, name, options))
+                return parameter;
+        }
+        if (options == ResolveOwnerType)
+            return ExpressionType{name, scope, JavaScriptIdentifier};
+        const std::optional<VZelJSScope::JavaScriptIdentifier> own =
+            scope ? scope->ownJSIdentifier(name) : std::nullopt;
+        return ExpressionType{name, own ? own->scope : nullptr, JavaScriptIdentifier};
+    }
+
+    const ScopePtr referrer = nearestScopeOf(item);
+    if (!referrer)
+        return std::nullopt;
+    if (auto method = methodFromReferrerScope(referrer, name, options))
+        return method;
+    const std::shared_ptr<VZelJSTypeResolver> resolver = typeResolverOf(containingFileOf(item));
+    if (!resolver)
+        return std::nullopt;
+    if (auto binding = propertyBindingFromReferrerScope(referrer, name, options, resolver.get()))
+        return binding;
+    if (auto property = propertyFromReferrerScope(referrer, name, options))
+        return property;
+    if (resolver->seenModuleQualifiers().contains(name))
+        return ExpressionType{name, nullptr, ModuleQualifierIdentifier};
+    if (auto type = resolveTypeName(resolver.get(), name, item, options))
+        return type;
+    if (const ScopePtr object = resolver->scopeForId(name, referrer))
+        return ExpressionType{name, object, ObjectIdIdentifier};
+    const ScopePtr global = resolver->jsGlobalObject();
+    std::optional<ExpressionType> fromGlobal = methodFromReferrerScope(global, name, options);
+    if (!fromGlobal)
+        fromGlobal = propertyFromReferrerScope(global, name, options);
+    if (fromGlobal)
+        fromGlobal->type = JavaScriptIdentifier;
+    return fromGlobal;
+}
+
+std::optional<ExpressionType> resolveLiteral(const DomItem &item, ResolveOptions options)
+{
+    const ScopePtr owner = scopeOf(item.zelObject(GoTo::Strict));
+    const VString text = item.field(u"value").value().toString();
+    const ScopePtr special = findScopeOfSpecialItems(owner, item);
+    if (!special)
+        return std::nullopt;
+    const std::optional<SignalOrProperty> r = resolveNameInZelScope(text, special);
+    if (!r || options != ResolveOwnerType)
+        return std::nullopt;
+    return ExpressionType{text, findDefiningScopeForProperty(special, r->name), r->type};
+}
+
+std::optional<ExpressionType> resolveCall(const DomItem &item)
+{
+    const std::optional<ExpressionType> callee =
+        resolveExpressionType(item.field(u"callee"), ResolveOwnerType);
+    if (!callee || !callee->name || !callee->semanticScope || callee->type != MethodIdentifier)
+        return std::nullopt;
+    const VList<VZelJSMetaMethod> methods = callee->semanticScope->methods(*callee->name);
+    if (methods.isEmpty())
+        return std::nullopt;
+    return ExpressionType{std::nullopt, methods.first().returnType().toStrongRef(),
+                          UnknownIdentifier};
+}
+
+// One member of an access, given what its base resolved to.
+std::optional<ExpressionType> resolveMember(const ExpressionType &base, const DomItem &member,
+                                            ResolveOptions options)
+{
+    const VString name = member.field(u"identifier").value().toString();
+    if (const ScopePtr &scope = base.semanticScope) {
+        if (auto method = methodFromReferrerScope(scope, name, options))
+            return method;
+        if (auto binding = propertyBindingFromReferrerScope(scope, name, options, nullptr))
+            return binding;
+        if (auto property = propertyFromReferrerScope(scope, name, options))
+            return property;
+        if (base.type != EnumerationIdentifier && base.type != ComponentIdentifier) {
+            vCDebug(utilsLog) << "Could not find identifier expression for"
+                              << domTypeToString(member.internalKind());
+            return base;
+        }
+        const ScopePtr root =
+            scopeOf(member.goToFile(scope->filePath()).rootZelObject(GoTo::MostLikely));
+        if (root && root->hasEnumerationKey(name))
+            return ExpressionType{name, root, EnumerationValueIdentifier};
+        if (root && root->hasEnumeration(name))
+            return ExpressionType{name, root, EnumerationIdentifier};
+        for (const VZelJSScope::Ptr &child : scope->childScopes()) {
+            if (child->inlineComponentName() == name)
+                return ExpressionType{name, child, ComponentIdentifier};
+        }
+        return std::nullopt;
+    }
+    if (base.type == JavaScriptIdentifier)
+        return ExpressionType{name, nullptr, JavaScriptIdentifier};
+    if (base.type == ModuleQualifierIdentifier && base.name) {
+        const std::shared_ptr<VZelJSTypeResolver> resolver =
+            typeResolverOf(member.fileObject(GoTo::Strict));
+        if (!resolver)
+            return std::nullopt;
+        std::optional<ExpressionType> type =
+            resolveTypeName(resolver.get(), u"%1.%2"_s.arg(*base.name, name), member, options);
+        if (type)
+            type->name = name;
+        return type;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ExpressionType> resolveFieldMemberExpressionType(const DomItem &item,
+                                                               ResolveOptions options)
+{
+    // The member names from `item` down the chain's left spine, then the
+    // base: a.b.c at c gives c, b and the base a.
+    VList<DomItem> members{item};
+    DomItem base = item.directParent().field(u"left");
+    while (isFieldMemberExpression(base)) {
+        members.append(base.field(u"right"));
+        base = base.field(u"left");
+    }
+    std::optional<ExpressionType> current = resolveExpressionType(base, ResolveActualType);
+    for (vsizetype i = members.size() - 1; current && i >= 0; --i)
+        current = resolveMember(*current, members.at(i), i == 0 ? options : ResolveActualType);
+    return current;
+}
+
+std::optional<ExpressionType> resolveExpressionType(const DomItem &item, ResolveOptions options)
+{
+    switch (item.internalKind()) {
+    case DomType::EnumItem:
+        return resolveEnumeration(item, true);
+    case DomType::EnumDecl:
+        return resolveEnumeration(item, false);
+    case DomType::ZelComponent: {
+        const ScopePtr scope = scopeOf(item);
+        if (!scope)
+            return std::nullopt;
+        return ExpressionType{textAfterFirstDot(item.name()), scope, ComponentIdentifier};
+    }
+    case DomType::Import: {
+        const DomItem id = item.field(u"importId");
+        if (!id || id.value().toString().isEmpty())
+            return std::nullopt;
+        return ExpressionType{id.value().toString(), nullptr, ModuleQualifierIdentifier};
+    }
+    case DomType::ZelObject: {
+        const ScopePtr scope = scopeOf(item);
+        if (!scope)
+            return std::nullopt;
+        const VString name = item.name();
+        if (startsWithUpperCase(name))
+            return ExpressionType{name, scope->baseType(), ComponentIdentifier};
+        return ExpressionType{name, scope, GroupedPropertyIdentifier};
+    }
+    case DomType::PropertyDefinition: {
+        const PropertyDefinition *definition = item.as<PropertyDefinition>();
+        const ScopePtr scope = definition ? definition->semanticScope.toStrongRef() : nullptr;
+        if (!scope)
+            return std::nullopt;
+        return ExpressionType{definition->name, scope, PropertyIdentifier};
+    }
+    case DomType::Binding:
+        return resolveBinding(item, options);
+    case DomType::MethodInfo:
+        return resolveMethod(item, options);
+    case DomType::ScriptIdentifierExpression:
+        return resolveIdentifier(item, options);
+    case DomType::ScriptLiteral:
+        return resolveLiteral(item, options);
+    case DomType::ScriptBinaryExpression:
+        if (!isFieldMemberExpression(item))
+            return std::nullopt;
+        return resolveExpressionType(item.field(u"right"), options);
+    case DomType::ScriptCallExpression:
+        return resolveCall(item);
+    case DomType::ScriptFunctionExpression:
+        return ExpressionType{std::nullopt, scopeOf(item), FunctionExpressionIdentifier};
+    case DomType::ScriptNewMemberExpression:
+        return ExpressionType{item.field(u"base").value().toString(), nullptr,
+                              JavaScriptIdentifier};
+    default:
+        vCDebug(utilsLog) << "Type" << domTypeToString(item.internalKind())
+                          << "is unimplemented in VZelLSUtils::resolveExpressionType";
+        return std::nullopt;
+    }
+}
+
+bool findDefinitionFromItem(const DomItem &item, const VString &name)
+{
+    const ScopePtr scope = scopeOf(item);
+    if (!scope)
+        return false;
+    vCDebug(utilsLog) << "Searching for definition in" << domTypeToString(item.internalKind());
+    if (!scope->ownJSIdentifier(name))
+        return false;
+    vCDebug(utilsLog) << "Found scope" << scope->baseTypeName();
+    return true;
+}
+
+DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
+{
+    const VList<DomItem> chain = chainInScriptExpression(item);
+    DomItem method;
+    DomItem function;
+    if (!chain.isEmpty()) {
+        for (vsizetype i = chain.size() - 1; i >= 0; --i) {
+            if (findDefinitionFromItem(chain.at(i), name))
+                return chain.at(i);
+        }
+        for (vsizetype i = chain.size() - 1; i >= 0 && !function; --i) {
+            if (chain.at(i).internalKind() == DomType::ScriptFunctionExpression)
+                function = chain.at(i);
+        }
+        method = filterUpKind(chain.first(), DomType::MethodInfo);
+        if (!function)
+            function = filterUpKind(chain.first(), DomType::ScriptFunctionExpression);
+    } else {
+        DomItem found;
+        item.visitUp([&](const DomItem &visited) {
+            if (findDefinitionFromItem(visited, name)) {
+                found = visited;
+                return false;
+            }
+            return visited.internalKind() != DomType::ScriptExpression;
+        });
+        if (found)
+            return found;
+        method = filterUpKind(item, DomType::MethodInfo);
+        function = filterUpKind(item, DomType::ScriptFunctionExpression);
+    }
+    if (method) {
+        const DomItem body = method.field(u"body").field(u"scriptElement");
+        if (findDefinitionFromItem(body, name))
+            return body;
+    }
+    if (function && findDefinitionFromItem(function, name))
+        return function;
+    return DomItem();
+}
+
+DomItem baseObject(const DomItem &object)
+{
+    const DomItem enclosing = object.zelObject(GoTo::Strict);
+    const DomItem prototypes =
+        object.internalKind() != DomType::ZelComponent && enclosing
+            ? enclosing.field(u"prototypes")
+            : object.component(GoTo::Strict).field(u"objects").index(0).field(u"prototypes");
+    if (!prototypes || prototypes.indexes() == 0)
+        return DomItem();
+    if (prototypes.indexes() > 1)
+        vDebug() << "Multiple prototypes found for " << object.name() << ", taking the first one.";
+    return prototypes.index(0).proceedToScope();
+}
+
+} // namespace VZelLSUtils

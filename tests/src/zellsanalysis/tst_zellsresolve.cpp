@@ -1,0 +1,347 @@
+// What the item under a position means: one table of (position, option) to
+// (name, scope, identifier kind) over two small documents, one row per kind
+// of item and per rule of the resolution; then the scope queries on their
+// own, and documents that give nothing.
+
+#include "zellsanalysisfixture.h"
+
+#include "zeldom/vzeldomconstants.h"
+
+#include "vyr/core/vobject.h"
+#include "vyr/core/vstring.h"
+#include "vyr/test/vtest.h"
+#include "vyr/test/vtestmain.h"
+
+using namespace VZelLSUtils;
+using namespace VZelJS::Dom;
+using namespace Vyr::Literals;
+
+namespace {
+
+const ZellsTest::Workspace &boxAndMain()
+{
+    static const ZellsTest::Workspace ws(ZellsTest::boxAndMain());
+    return ws;
+}
+
+} // namespace
+
+class TestZellsResolve : public VObject
+{
+    V_OBJECT(TestZellsResolve, VObject)
+
+private:
+    void resolveExpressionType_data();
+    void resolveExpressionType();
+    void callResult();
+    void namesInAScope();
+    void definingScopes();
+    void nothingWithoutScopesOrParse();
+    void cyclicBasesEnd();
+    void longMemberChain();
+
+    V_META_BEGIN
+    V_SLOT(resolveExpressionType_data)
+    V_SLOT(resolveExpressionType)
+    V_SLOT(callResult)
+    V_SLOT(namesInAScope)
+    V_SLOT(definingScopes)
+    V_SLOT(nothingWithoutScopesOrParse)
+    V_SLOT(cyclicBasesEnd)
+    V_SLOT(longMemberChain)
+    V_META_END
+};
+
+void TestZellsResolve::resolveExpressionType_data()
+{
+    // The item at `at` code units into the `occurrence`-th `marker` of
+    // Main.zel; the expected scope is a document's scope as "file:line" or a
+    // described type by its internal name; "-" is no result, "<none>" no name.
+    VTest::addColumn<VString>("marker");
+    VTest::addColumn<int>("at");
+    VTest::addColumn<int>("option");
+    VTest::addColumn<VString>("name");
+    VTest::addColumn<VString>("scope");
+    VTest::addColumn<int>("kind");
+    const int own = ResolveOwnerType;
+    const int actual = ResolveActualType;
+    const auto row = [](const char *what, const char16_t *marker, int at, int option,
+                        const char16_t *name, const char16_t *scope, int kind) {
+        VTest::newRow(what) << VString(marker) << at << option << VString(name) << VString(scope)
+                            << kind;
+    };
+    // Ids, properties, JavaScript names.
+    row("object id", u"id: root", 4, own, u"root", u"Main.zel:4", ObjectIdIdentifier);
+    row("binding name", u"width: count", 0, own, u"width", u"VBriskItem", PropertyIdentifier);
+    row("property read", u"width: count", 7, own, u"count", u"Main.zel:4", PropertyIdentifier);
+    row("property read, actual type", u"width: count", 7, actual, u"count", u"int",
+        PropertyIdentifier);
+    row("property definition", u"property int count", 13, own, u"count", u"Main.zel:4",
+        PropertyIdentifier);
+    row("let in the function", u"return a + b", 11, own, u"b", u"Main.zel:8", JavaScriptIdentifier);
+    row("let of an enclosing block", u"let c = b", 8, own, u"b", u"Main.zel:8",
+        JavaScriptIdentifier);
+    row("method parameter", u"return a + b", 7, own, u"a", u"Main.zel:8", JavaScriptIdentifier);
+    row("property from a function", u"+ count }", 2, own, u"count", u"Main.zel:4",
+        PropertyIdentifier);
+    row("JavaScript global", u"console.log", 0, own, u"console", u"GlobalObject",
+        JavaScriptIdentifier);
+    // Signals, handlers and their parameters.
+    // A handler name written as a binding's name is an identifier: its
+    // changed signal, a method of the scope, is found first.
+    row("changed handler name", u"onCountChanged", 0, own, u"onCountChanged", u"Main.zel:4",
+        SignalHandlerIdentifier);
+    row("changed handler binding", u"onCountChanged:", 15, own, u"onCountChanged", u"Main.zel:4",
+        PropertyChangedHandlerIdentifier);
+    row("changed handler name of a described type", u"onWidthChanged", 0, own, u"onWidthChanged",
+        u"VBriskItem", SignalHandlerIdentifier);
+    row("changed handler binding of a described type", u"onWidthChanged:", 15, own,
+        u"onWidthChanged", u"VBriskItem", PropertyChangedHandlerIdentifier);
+    row("changed handler without a changed signal", u"onOpacityChanged", 0, own,
+        u"onOpacityChanged", u"VBriskItem", PropertyChangedHandlerIdentifier);
+    row("changed handler binding of the base document", u"onSizeChanged:", 14, own,
+        u"onSizeChanged", u"Box.zel:3", PropertyChangedHandlerIdentifier);
+    row("signal handler", u"onMoved", 0, own, u"onMoved", u"Main.zel:4", SignalHandlerIdentifier);
+    row("handler parameter", u"return dx", 7, own, u"dx", u"Main.zel:4", JavaScriptIdentifier);
+    row("handler parameter, actual type", u"return dx", 7, actual, u"dx", u"int",
+        JavaScriptIdentifier);
+    row("changed-handler parameter", u"return w", 7, own, u"<none>", u"null", UnknownIdentifier);
+    row("handler of the base's signal", u"onHit: grow", 0, own, u"onHit", u"Box.zel:3",
+        SignalHandlerIdentifier);
+    row("method of the base document", u"grow(1)", 0, own, u"grow", u"Box.zel:3", MethodIdentifier);
+    row("method", u"childAt(", 0, own, u"childAt", u"VBriskItem", MethodIdentifier);
+    row("function expression", u"function(dx", 0, own, u"<none>", u"Main.zel:11",
+        FunctionExpressionIdentifier);
+    // Member accesses.
+    row("id as a base", u"root.width }", 0, own, u"root", u"Main.zel:4", ObjectIdIdentifier);
+    row("member of an id", u"root.width }", 5, own, u"width", u"VBriskItem", PropertyIdentifier);
+    row("member of another document's type", u"box.size", 4, own, u"size", u"Box.zel:3",
+        PropertyIdentifier);
+    row("unknown member gives the base", u"root.nothing", 5, own, u"root", u"Main.zel:4",
+        ObjectIdIdentifier);
+    // Types.
+    row("import qualifier", u"VB.Rectangle +", 0, own, u"VB", u"null", ModuleQualifierIdentifier);
+    row("type after a qualifier", u"VB.Rectangle +", 3, own, u"Rectangle", u"VBriskRectangle",
+        ComponentIdentifier);
+    row("inline component", u"Box.Inner", 4, own, u"Inner", u"Box.zel:8", ComponentIdentifier);
+    row("singleton", u"SystemInformation", 0, own, u"SystemInformation", u"VBriskSystemInformation",
+        SingletonIdentifier);
+    row("enumeration value", u"Box.Small", 4, own, u"Small", u"Box.zel:3",
+        EnumerationValueIdentifier);
+    row("enumeration", u"Box.Mode", 4, own, u"Mode", u"Box.zel:3", EnumerationIdentifier);
+    row("type name of an object", u"Box {", 0, own, u"Box", u"Box.zel:3", ComponentIdentifier);
+    row("object", u"Box {", 4, own, u"Box", u"Box.zel:3", ComponentIdentifier);
+    row("component", u"VB\n\n", 3, own, u"Main", u"Main.zel:4", ComponentIdentifier);
+    row("import with a qualifier", u"as VB", 3, own, u"VB", u"null", ModuleQualifierIdentifier);
+    row("import without one", u"import VyrBrisk\n", 2, own, u"-", u"", 0);
+    // Grouped and attached properties.
+    row("grouped property", u"font.pixelSize", 0, own, u"font", u"VBriskText",
+        GroupedPropertyIdentifier);
+    row("member of a group", u"font.pixelSize", 5, own, u"pixelSize", u"VFont", PropertyIdentifier);
+    // The attached type a binding names is the scope of its attached block.
+    row("attached type", u"Keys.onPressed", 0, own, u"Keys", u"Main.zel:22",
+        AttachedTypeIdentifier);
+    row("attached type, actual type", u"Keys.onPressed", 0, actual, u"Keys", u"Main.zel:22",
+        AttachedTypeIdentifier);
+    // Elements that act on another object.
+    row("handler in a connections element", u"function onHit", 9, own, u"onHit", u"Box.zel:3",
+        SignalHandlerIdentifier);
+    row("string naming the target's property", u"\"size\"", 1, own, u"size", u"Box.zel:3",
+        PropertyIdentifier);
+    // Kinds without a rule.
+    row("array", u"[1, 2]", 0, own, u"-", u"", 0);
+}
+
+void TestZellsResolve::resolveExpressionType()
+{
+    VFETCH(VString, marker);
+    VFETCH(int, at);
+    VFETCH(int, option);
+    VFETCH(VString, name);
+    VFETCH(VString, scope);
+    VFETCH(int, kind);
+
+    const ZellsTest::Workspace &ws = boxAndMain();
+    const DomItem item = ws.itemAt(u"Main.zel"_s, marker, at);
+    VVERIFY2(item, "no item at the position");
+    const std::optional<ExpressionType> type =
+        VZelLSUtils::resolveExpressionType(item, VZelLSUtils::ResolveOptions(option));
+    if (name == u"-"_s) {
+        VVERIFY(!type);
+        return;
+    }
+    VVERIFY2(type, domTypeToString(item.internalKind()).toUtf8().constData());
+    VCOMPARE(type->name.value_or(u"<none>"_s), name);
+    VCOMPARE(ws.describe(type->semanticScope), scope);
+    VCOMPARE(int(type->type), kind);
+}
+
+void TestZellsResolve::callResult()
+{
+    // A call of a method with a declared result type: no name, the result's
+    // type. The call is the parent of its callee.
+    const ZellsTest::Workspace &ws = boxAndMain();
+    const DomItem call = ws.itemAt(u"Main.zel"_s, u"callIt( )"_s).directParent();
+    VCOMPARE(call.internalKind(), DomType::ScriptCallExpression);
+    const std::optional<ExpressionType> type =
+        VZelLSUtils::resolveExpressionType(call, ResolveOwnerType);
+    VVERIFY(type);
+    VVERIFY(!type->name);
+    VCOMPARE(ws.describe(type->semanticScope), u"VBriskItem"_s);
+    VCOMPARE(int(type->type), int(UnknownIdentifier));
+}
+
+void TestZellsResolve::namesInAScope()
+{
+    // What a name is in the scope of Main.zel's root object and of the Box
+    // object (whose type is Box.zel).
+    const ZellsTest::Workspace &ws = boxAndMain();
+    const ScopePtr root = ws.itemAt(u"Main.zel"_s, u"Item {"_s, 5).semanticScope().toStrongRef();
+    const ScopePtr box = ws.itemAt(u"Main.zel"_s, u"Box {"_s, 4).semanticScope().toStrongRef();
+    VVERIFY(root && box);
+    struct Row
+    {
+        const char *what;
+        ScopePtr scope;
+        VString asked;
+        VString name; // empty: nothing
+        IdentifierType kind;
+    };
+    const Row rows[] = {
+        {"property", root, u"count"_s, u"count"_s, PropertyIdentifier},
+        {"changed signal", root, u"countChanged"_s, u"count"_s, PropertyChangedSignalIdentifier},
+        {"changed handler", root, u"onCountChanged"_s, u"count"_s,
+         PropertyChangedHandlerIdentifier},
+        // A changed signal with a parameter makes its handler a plain one.
+        {"changed signal with a parameter", root, u"onObjectNameChanged"_s, u"objectNameChanged"_s,
+         SignalHandlerIdentifier},
+        {"signal", root, u"moved"_s, u"moved"_s, SignalIdentifier},
+        {"handler", root, u"onMoved"_s, u"moved"_s, SignalHandlerIdentifier},
+        {"method", root, u"total"_s, u"total"_s, MethodIdentifier},
+        // A handler name whose signal is a method is no handler.
+        {"handler of a method", root, u"onTotal"_s, u""_s, UnknownIdentifier},
+        {"inherited signal", box, u"hit"_s, u"hit"_s, SignalIdentifier},
+        {"inherited handler", box, u"onHit"_s, u"hit"_s, SignalHandlerIdentifier},
+        {"unknown", box, u"nothing"_s, u""_s, UnknownIdentifier},
+    };
+    for (const Row &row : rows) {
+        const std::optional<SignalOrProperty> r = resolveNameInZelScope(row.asked, row.scope);
+        VVERIFY2(bool(r) == !row.name.isEmpty(), row.what);
+        if (r) {
+            VVERIFY2(r->name == row.name, row.what);
+            VVERIFY2(r->type == row.kind, row.what);
+        }
+    }
+    VVERIFY(!resolveNameInZelScope(u"count"_s, nullptr));
+    VCOMPARE(hasMethodOrSignal(box, u"grow"_s), std::optional<IdentifierType>(MethodIdentifier));
+    VCOMPARE(hasMethodOrSignal(box, u"hit"_s), std::optional<IdentifierType>(SignalIdentifier));
+    VVERIFY(!hasMethodOrSignal(box, u"size"_s));
+    // Signals of enclosing objects are found from a nested one.
+    const ScopePtr text = ws.itemAt(u"Main.zel"_s, u"Text {"_s, 5).semanticScope().toStrongRef();
+    const auto moved = methodFromReferrerScope(text, u"onMoved"_s, ResolveOwnerType);
+    VVERIFY(moved);
+    VCOMPARE(ws.describe(moved->semanticScope), u"Main.zel:4"_s);
+    VCOMPARE(int(moved->type), int(SignalHandlerIdentifier));
+}
+
+void TestZellsResolve::definingScopes()
+{
+    const ZellsTest::Workspace &ws = boxAndMain();
+    const ScopePtr box = ws.itemAt(u"Main.zel"_s, u"Box {"_s, 4).semanticScope().toStrongRef();
+    VVERIFY(box);
+    struct Row
+    {
+        const char *what;
+        ScopePtr found;
+        VString expected;
+    };
+    const Row rows[] = {
+        {"own binding is no declaration", findDefiningScopeForProperty(box, u"size"_s),
+         u"Box.zel:3"_s},
+        {"property of a described base", findDefiningScopeForProperty(box, u"width"_s),
+         u"VBriskItem"_s},
+        {"binding: a method", findDefiningScopeForBinding(box, u"grow"_s), u"Box.zel:3"_s},
+        {"binding: a base's property", findDefiningScopeForBinding(box, u"objectName"_s),
+         u"VObject"_s},
+        {"method", findDefiningScopeForMethod(box, u"hit"_s), u"Box.zel:3"_s},
+        {"enumeration", findDefiningScopeForEnumeration(box, u"Mode"_s), u"Box.zel:3"_s},
+        {"enumeration key", findDefiningScopeForEnumerationKey(box, u"Large"_s), u"Box.zel:3"_s},
+        {"nothing", findDefiningScopeForProperty(box, u"nothing"_s), u"null"_s},
+        {"owner along bases", propertyOwnerFrom(box, u"height"_s), u"VBriskItem"_s},
+        {"method owner", methodOwnerFrom(box, u"grow"_s), u"Box.zel:3"_s},
+        {"no owner", methodOwnerFrom(box, u"nothing"_s), u"null"_s},
+        {"null scope", findDefiningScopeForMethod(nullptr, u"hit"_s), u"null"_s},
+    };
+    for (const Row &row : rows)
+        VVERIFY2(ws.describe(row.found) == row.expected, row.what);
+}
+
+void TestZellsResolve::nothingWithoutScopesOrParse()
+{
+    // A document with a syntax error: no items, nothing resolves, no crash.
+    const ZellsTest::Workspace broken({{u"Broken.zel"_s, u"Item {\n    width: (\n}\n"_s}});
+    const DomItem doc = broken.document(u"Broken.zel"_s);
+    int resolved = 0;
+    for (int line = 0; line < 3; ++line) {
+        for (const ItemLocation &l : itemsFromTextLocation(doc, line, 4)) {
+            resolved += VZelLSUtils::resolveExpressionType(l.domItem, ResolveOwnerType) ? 1 : 0;
+            resolved += findDefinitionOf(l.domItem) ? 1 : 0;
+        }
+    }
+    VCOMPARE(resolved, 0);
+    // Built without type analysis: items are found, but nothing has a scope.
+    const DomItem plain = DomItem::fromCode(u"Item { width: 3; height: width }"_s);
+    const VList<ItemLocation> items = itemsFromTextLocation(plain, 0, 29);
+    VVERIFY(!items.isEmpty());
+    VVERIFY(!VZelLSUtils::resolveExpressionType(items.first().domItem, ResolveOwnerType));
+    VVERIFY(!findDefinitionOf(items.first().domItem));
+    VVERIFY(findUsagesOf(items.first().domItem).isEmpty());
+    // The empty item.
+    VVERIFY(!VZelLSUtils::resolveExpressionType(DomItem(), ResolveOwnerType));
+    VVERIFY(itemsFromTextLocation(DomItem(), 0, 0).isEmpty());
+}
+
+void TestZellsResolve::cyclicBasesEnd()
+{
+    // A.zel is a B, B.zel an A; C.zel is a C. Every walk along the bases
+    // stops at a type met before.
+    const ZellsTest::Workspace ws({{u"A.zel"_s, u"B {\n    property int a: 1\n}\n"_s},
+                                   {u"B.zel"_s, u"A {\n    signal b()\n}\n"_s},
+                                   {u"C.zel"_s, u"C {\n    width: nothing\n}\n"_s}});
+    const DomItem a = ws.itemAt(u"A.zel"_s, u"B {"_s, 2);
+    const ScopePtr scope = a.semanticScope().toStrongRef();
+    VVERIFY(scope);
+    VVERIFY(!propertyOwnerFrom(scope, u"missing"_s));
+    VVERIFY(!methodOwnerFrom(scope, u"missing"_s));
+    VVERIFY(!findDefiningScopeForProperty(scope, u"missing"_s));
+    VVERIFY(!resolveNameInZelScope(u"onMissing"_s, scope));
+    const DomItem nothing = ws.itemAt(u"C.zel"_s, u"nothing"_s);
+    VVERIFY(nothing);
+    VVERIFY(!VZelLSUtils::resolveExpressionType(nothing, ResolveOwnerType));
+    VCOMPARE(findUsagesOf(ws.itemAt(u"A.zel"_s, u"int a"_s, 4)).usagesInFile().size(),
+             vsizetype(1));
+}
+
+void TestZellsResolve::longMemberChain()
+{
+    // A chain of many members resolves member by member in a loop: the
+    // first part is the id, every unknown member gives the base back.
+    const int parts = 2000;
+    VString chain = u"root"_s;
+    for (int i = 1; i < parts; ++i)
+        chain += u".m"_s;
+    const ZellsTest::Workspace ws(
+        {{u"Chain.zel"_s,
+          u"import VyrBrisk\nItem {\n    id: root\n    x: "_s + chain + u"\n}\n"_s}});
+    const DomItem last = ws.itemAt(u"Chain.zel"_s, chain, int(chain.size()) - 1);
+    if (last.internalKind() != DomType::ScriptIdentifierExpression)
+        VSKIP("the document builder refuses a chain this long");
+    const std::optional<ExpressionType> type =
+        VZelLSUtils::resolveExpressionType(last, ResolveOwnerType);
+    VVERIFY(type);
+    VCOMPARE(type->name.value_or(VString()), u"root"_s);
+    VCOMPARE(int(type->type), int(ObjectIdIdentifier));
+    VCOMPARE(fieldMemberExpressionBits(last, last).size(), vsizetype(parts - 1));
+}
+
+VTEST_MAIN(TestZellsResolve)
