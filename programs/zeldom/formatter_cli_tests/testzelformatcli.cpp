@@ -887,33 +887,6 @@ void TestZelformatCli::invalidUtf8Refused()
               inPlace ? VStringList{u"--ignore-settings"_s, u"-i"_s, document}
                       : VStringList{u"--ignore-settings"_s, document},
               false);
-void TestZelformatCli::documentsThatAreNoRegularFiles_data()
-{
-    // What stands at the document's name: a named pipe (no writer ever
-    // comes), a link to an endless device, or a file past the size read.
-    VTest::addColumn<VString>("kind");
-    VTest::newRow("named pipe") << u"pipe"_s;
-    VTest::newRow("link to a device") << u"device"_s;
-    VTest::newRow("2 GB file") << u"large"_s;
-}
-
-// Such a document is refused at once, as a file that cannot be read.
-void TestZelformatCli::documentsThatAreNoRegularFiles()
-{
-    VFETCH(VString, kind);
-    VTemporaryDir folder;
-    const VString document = folder.path() + u"/f.zel"_s;
-    const std::string path = document.toStdString();
-    if (kind == u"pipe"_s) {
-        VVERIFY(::mkfifo(path.c_str(), 0644) == 0);
-    } else if (kind == u"device"_s) {
-        VVERIFY(::symlink("/dev/zero", path.c_str()) == 0);
-    } else {
-        VVERIFY(writeText(document, u"Item {}\n"_s));
-        VVERIFY(::truncate(path.c_str(), off_t(2) << 30) == 0);
-    }
-    VProcess process;
-    runChecks(process, {u"--ignore-settings"_s, document}, false);
     if (VTest::currentTestFailed())
         return;
     VVERIFY(process.exitCode() != 0);
@@ -946,5 +919,38 @@ void TestZelformatCli::columnWidthRunIsQuiet()
         return;
     VCOMPARE(standardErrorText(again), VString());
     VCOMPARE(readText(document), once);
+}
+
+void TestZelformatCli::documentsThatAreNoRegularFiles_data()
+{
+    // What stands at the document's name: a named pipe (no writer ever
+    // comes), a link to an endless device, or a file past the size read.
+    VTest::addColumn<VString>("kind");
+    VTest::newRow("named pipe") << u"pipe"_s;
+    VTest::newRow("link to a device") << u"device"_s;
+    VTest::newRow("2 GB file") << u"large"_s;
+}
+
+// Such a document is refused at once, as a file that cannot be read.
+void TestZelformatCli::documentsThatAreNoRegularFiles()
+{
+    VFETCH(VString, kind);
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.zel"_s;
+    const std::string path = document.toStdString();
+    if (kind == u"pipe"_s) {
+        VVERIFY(::mkfifo(path.c_str(), 0644) == 0);
+    } else if (kind == u"device"_s) {
+        VVERIFY(::symlink("/dev/zero", path.c_str()) == 0);
+    } else {
+        VVERIFY(writeText(document, u"Item {}\n"_s));
+        VVERIFY(::truncate(path.c_str(), off_t(2) << 30) == 0);
+    }
+    VProcess process;
+    runChecks(process, {u"--ignore-settings"_s, document}, false);
+    if (VTest::currentTestFailed())
+        return;
+    VVERIFY(process.exitCode() != 0);
+    VCOMPARE(standardErrorText(process),
              u"Error: Could not read file \""_s + document + u"\".\n"_s);
 }
