@@ -15,6 +15,8 @@
 
 #include "vyr/core/vstring.h"
 
+#include "generateddocument.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
