@@ -12,7 +12,7 @@
 #include "vyr/core/vloggingcategory.h"
 #include "vyr/core/vstring.h"
 
-#include "generateddocument.h"
+#include "benchdocuments.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,8 +15,6 @@
 
 #include "vyr/core/vstring.h"
 
-#include "generateddocument.h"
-
 #include <benchmark/benchmark.h>
 
 #include <memory>

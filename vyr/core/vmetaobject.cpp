@@ -178,6 +178,12 @@ const char *VMetaMethod::parameterTypeName(int i) const
     return r->parameterTypes[size_t(i)].c_str();
 }
 
+const char *VMetaMethod::returnTypeName() const
+{
+    auto r = record();
+    return r ? r->returnType.c_str() : "";
+}
+
 bool VMetaMethod::invoke(VObject *obj) const
 {
     auto r = record();

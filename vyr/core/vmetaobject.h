@@ -213,6 +213,7 @@ struct MethodRecord
     std::string name;
     std::string signature;
     std::vector<std::string> parameterTypes;
+    std::string returnType; // "void" when none
     int kind = 0; // VMetaMethod::MethodType
     void (*invoker)(VObject *, void **) = nullptr;
     ArgumentCopier copier = nullptr;
@@ -266,6 +267,8 @@ public:
     MethodType methodType() const;
     int parameterCount() const;
     const char *parameterTypeName(int index) const;
+    // The result's type as the compiler spells it ("void", "int", "VFont").
+    const char *returnTypeName() const;
     int methodIndex() const { return index; }
     const VMetaObject *enclosingMetaObject() const { return mo; }
     // Calls the method on obj; only methods without parameters can be called
@@ -448,6 +451,7 @@ private:
         r.name = name;
         r.parameterTypes = VyrPrivate::SignatureTypes<typename Traits::Arguments>::names();
         r.signature = VyrPrivate::joinSignature(r.name, r.parameterTypes);
+        r.returnType = std::string(VyrPrivate::typeNameOf<typename Traits::Return>());
         r.kind = kind;
         r.invoker = &VyrPrivate::MemberInvoker<M, typename Traits::Arguments>::call;
         r.copier = VyrPrivate::ArgumentCopierOf<typename Traits::Arguments>::value;

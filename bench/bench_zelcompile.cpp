@@ -1,0 +1,111 @@
+// The document compiler and the import scanner on generated input.
+//
+// BM_ParseDocument and BM_CompileDocument take the same generated
+// 10,004-line document: the parse alone, and vCompileZelFile (parse,
+// structure walk, compiled form and unit). The compile's counter
+// "x parse" is its time over the parse's, measured in the same run (target:
+// at most 2).
+//
+// BM_ImportScannerRootPath runs zelimportscanner -rootPath over a folder of
+// 1,000 generated documents (target: under a second per run).
+
+#include "vyr/core/vprocess.h"
+#include "vyr/core/vtemporarydir.h"
+#include "vyr/zel/vzeljsengine.h"
+#include "vyr/zel/vzeljslexer.h"
+#include "vyr/zel/vzeljsparser.h"
+#include "vyr/zelcompiler/vzeljscompiler.h"
+
+#include "zelbenchdocument.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const VString &document()
+{
+    static const VString code = VString::fromUtf8(generatedDocument(1000).c_str());
+    return code;
+}
+
+double documentLines()
+{
+    return double(document().count(u'\n'));
+}
+
+double parseSeconds = 0;
+
+void BM_ParseDocument(benchmark::State &state)
+{
+    const VString &code = document();
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        VZelJS::Engine engine;
+        VZelJS::Lexer lexer(&engine);
+        lexer.setCode(code, 1, true);
+        VZelJS::Parser parser(&engine);
+        if (!parser.parse())
+            state.SkipWithError("the generated document does not parse");
+        benchmark::DoNotOptimize(parser.ast());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    parseSeconds = seconds / double(state.iterations());
+    state.counters["lines/s"] = benchmark::Counter(double(state.iterations()) * documentLines(),
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond);
+
+void BM_CompileDocument(benchmark::State &state)
+{
+    const VString &code = document();
+    const VString path("/generated/Main.zel");
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ZelIR::Document compiled(path, path, false);
+        VZelJSCompileError error;
+        if (!vCompileZelFile(
+                compiled, path, [](const auto &, const auto &, VString *) { return true; }, nullptr,
+                &error, false, VZelJS::defaultCodegenWarningInterface(), &code))
+            state.SkipWithError("the generated document does not compile");
+        benchmark::DoNotOptimize(compiled.javaScriptCompilationUnit.unitData());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["lines/s"] = benchmark::Counter(double(state.iterations()) * documentLines(),
+                                                   benchmark::Counter::kIsRate);
+    if (parseSeconds > 0)
+        state.counters["x parse"] = seconds / double(state.iterations()) / parseSeconds;
+}
+BENCHMARK(BM_CompileDocument)->Unit(benchmark::kMillisecond);
+
+void BM_ImportScannerRootPath(benchmark::State &state)
+{
+    VTemporaryDir dir;
+    for (int i = 0; i < 1000; ++i) {
+        std::ofstream out(
+            (dir.path() + VString("/Doc") + VString::number(i) + VString(".zel")).toStdString());
+        out << "import VyrBrisk 2.15\nimport \"parts" << i % 10 << "\" as P\nItem {\n"
+            << "    width: " << i << "\n    Rectangle { color: \"red\" }\n}\n";
+    }
+    const VString tool = VString(VYR_TOOLS_DIR) + VString("/zelimportscanner");
+    for (auto _ : state) {
+        VProcess process;
+        process.start(tool, {VString("-rootPath"), dir.path(), VString("-importPath"),
+                             VString(VYR_IMPORTS_SOURCE_DIR)});
+        if (!process.waitForFinished(30000) || process.exitCode() != 0)
+            state.SkipWithError("zelimportscanner failed");
+        benchmark::DoNotOptimize(process.readAllStandardOutput());
+    }
+    state.counters["documents/s"] =
+        benchmark::Counter(double(state.iterations()) * 1000, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ImportScannerRootPath)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,31 @@
+# cmake -DOUTPUT=<file.cpp> -DNAME=<identifier> "-DENTRIES=<resource path>|<file>,..."
+#       -P VyrEmbedFiles.cmake
+# Writes a source file that registers each non-empty file as a resource at
+# its resource path before main() (VResourceRegistration). Run at build time,
+# for files that the build makes.
+string(REPLACE "," ";" ENTRIES "${ENTRIES}")
+set(data "")
+set(entries "")
+set(n 0)
+foreach(entry ${ENTRIES})
+    string(FIND "${entry}" "|" bar)
+    string(SUBSTRING "${entry}" 0 ${bar} resource)
+    math(EXPR start "${bar} + 1")
+    string(SUBSTRING "${entry}" ${start} -1 file)
+    file(SIZE ${file} size)
+    if(size EQUAL 0)
+        continue()
+    endif()
+    file(READ ${file} hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," hex "${hex}")
+    string(APPEND data "static const char ${NAME}_${n}[] = {${hex} 0};\n")
+    string(APPEND entries "    {\"${resource}\", ${NAME}_${n}, ${size}},\n")
+    math(EXPR n "${n} + 1")
+endforeach()
+if(n EQUAL 0)
+    set(registration "// No files.\n")
+else()
+    set(registration "static VResourceRegistration ${NAME}({\n${entries}});\n")
+endif()
+file(WRITE ${OUTPUT}.part "// Made by VyrEmbedFiles.cmake.\n#include \"vyr/core/vresource.h\"\n\n${data}\n${registration}")
+file(RENAME ${OUTPUT}.part ${OUTPUT})

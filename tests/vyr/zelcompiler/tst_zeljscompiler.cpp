@@ -1,0 +1,487 @@
+// The document compiler: the intermediate form of documents (objects in
+// pre-order with their blocks, functions, bindings, function tables), the
+// compilation unit laid out from it, agreement with the import visitor's
+// function indices, and refused input.
+
+#include "vyr/core/vfile.h"
+#include "vyr/core/vobject.h"
+#include "vyr/core/vstringliteral.h"
+#include "vyr/core/vtemporarydir.h"
+#include "vyr/test/vtest.h"
+#include "vyr/test/vtestmain.h"
+#include "vyr/zelcompiler/vzeljscompiler.h"
+#include "zelcompilerdocument.h"
+#include "zelcompilertestfiles.h"
+
+#include <algorithm>
+#include <tuple>
+
+using namespace Vyr::StringLiterals;
+
+namespace {
+
+VString importsDir()
+{
+    return VString::fromUtf8(VYR_IMPORTS_SOURCE_DIR);
+}
+
+const char *kindName(ZelIR::Object::Kind kind)
+{
+    switch (kind) {
+    case ZelIR::Object::GroupedProperty:
+        return "group";
+    case ZelIR::Object::AttachedProperty:
+        return "attached";
+    default:
+        return "obj";
+    }
+}
+
+VString bindingText(const ZelIR::Document &document, const ZelIR::Binding &binding)
+{
+    VString text = document.stringAt(binding.propertyNameIndex) + u':';
+    switch (binding.type) {
+    case ZelIR::Binding::Type_Boolean:
+        return text + (binding.boolean ? u"bool=true"_s : u"bool=false"_s);
+    case ZelIR::Binding::Type_Number:
+        return text + u"num="_s + VString::number(binding.number);
+    case ZelIR::Binding::Type_String:
+        return text + u"str=\""_s + document.stringAt(binding.value) + u'"';
+    case ZelIR::Binding::Type_Null:
+        return text + u"null"_s;
+    case ZelIR::Binding::Type_Script:
+        return text + u"script="_s + VString::number(binding.value);
+    case ZelIR::Binding::Type_Object:
+        return text + u"obj="_s + VString::number(binding.value);
+    case ZelIR::Binding::Type_Interceptor:
+        return text + u"icpt="_s + VString::number(binding.value);
+    case ZelIR::Binding::Type_ValueSource:
+        return text + u"vsrc="_s + VString::number(binding.value);
+    case ZelIR::Binding::Type_AttachedProperty:
+        return text + u"attached="_s + VString::number(binding.value);
+    case ZelIR::Binding::Type_GroupProperty:
+        return text + u"group="_s + VString::number(binding.value);
+    default:
+        return text + u"invalid"_s;
+    }
+}
+
+// One line per object:
+// <index> <kind> <type>[ inline=<name>][ id=<id>] @<line>:<column>
+//   fn(<name>#<relative>,...) b(<property>:<type>[=<value>],...) rt(<absolute>,...)
+VStringList objectLines(const ZelIR::Document &document)
+{
+    VStringList lines;
+    for (vsizetype i = 0; i < document.objects.size(); ++i) {
+        const ZelIR::Object &object = document.objects.at(i);
+        VString line = VString::number(i) + u' ' + VString::fromUtf8(kindName(object.kind)) + u' ' +
+                       document.stringAt(object.typeNameIndex);
+        if (object.inlineComponentNameIndex)
+            line += u" inline="_s + document.stringAt(object.inlineComponentNameIndex);
+        if (object.idIndex)
+            line += u" id="_s + document.stringAt(object.idIndex);
+        line += u" @"_s + VString::number(object.location.line) + u':' +
+                VString::number(object.location.column);
+        VStringList parts;
+        for (const ZelIR::Function &function : object.functions)
+            parts << document.stringAt(function.nameIndex) + u'#' + VString::number(function.index);
+        line += u" fn("_s + parts.join(u',') + u')';
+        parts.clear();
+        for (const ZelIR::Binding &binding : object.bindings)
+            parts << bindingText(document, binding);
+        line += u" b("_s + parts.join(u',') + u')';
+        parts.clear();
+        for (int index : object.runtimeFunctionIndices)
+            parts << VString::number(index);
+        line += u" rt("_s + parts.join(u',') + u')';
+        lines << line;
+    }
+    return lines;
+}
+
+// The unit's function table: <kind>:<name>@<object>.<relative>, kinds m
+// (method), b (binding), h (signal handler).
+VString unitText(const VKiln::CompiledData::Unit *unit)
+{
+    VStringList parts;
+    for (vuint32 i = 0; i < unit->functionTableSize; ++i) {
+        const auto *function = reinterpret_cast<const VKiln::CompiledData::Function *>(
+            reinterpret_cast<const char *>(unit) + unit->functionOffsetTable()[i]);
+        const char *kind = function->kind == VKiln::CompiledData::Function::Method    ? "m"
+                           : function->kind == VKiln::CompiledData::Function::Binding ? "b"
+                                                                                      : "h";
+        parts << VString::fromUtf8(kind) + u':' + unit->stringAt(function->nameIndex) + u'@' +
+                     VString::number(vuint32(function->objectIndex)) + u'.' +
+                     VString::number(vuint32(function->relativeIndex));
+    }
+    return parts.join(u' ');
+}
+
+const VZelJSSaveFunction noop = [](const VKiln::CompiledData::SaveableUnitPointer &,
+                                   const VHash<int, VZelJSAotCompiledFunction> &,
+                                   VString *) { return true; };
+
+// (name, line, column, index): what a function is known by on both sides.
+using FunctionKey = std::tuple<VString, vuint32, vuint32, int>;
+
+} // namespace
+
+class TestVZelJSCompiler : public VObject
+{
+    V_OBJECT(TestVZelJSCompiler, VObject)
+
+public:
+    void intermediateForm_data();
+    void intermediateForm();
+    void indicesAgreeWithImportVisitor();
+    void unitReadsBack();
+    void refusedInput_data();
+    void refusedInput();
+    void saveFunction();
+
+    V_META_BEGIN
+    V_SLOT(intermediateForm_data)
+    V_SLOT(intermediateForm)
+    V_SLOT(indicesAgreeWithImportVisitor)
+    V_SLOT(unitReadsBack)
+    V_SLOT(refusedInput_data)
+    V_SLOT(refusedInput)
+    V_SLOT(saveFunction)
+    V_META_END
+};
+
+void TestVZelJSCompiler::intermediateForm_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VStringList>("objects");
+    VTest::addColumn<VString>("unit");
+
+    const VString plain = u"import VyrZel\n"
+                          "VyrObject {\n"
+                          "    id: root\n"
+                          "    property int a: 1\n"
+                          "    property int b: a + 1\n"
+                          "    function f() { return a }\n"
+                          "    VyrObject { objectName: \"x\"; function g() {} }\n"
+                          "}\n"_s;
+    const VStringList plainObjects{
+        u"0 obj VyrObject id=root @2:1 fn(f#1) b(a:num=1,b:script=0,:obj=1) rt(0,1)"_s,
+        u"1 obj VyrObject @7:5 fn(g#0) b(objectName:str=\"x\") rt(2)"_s};
+    const VString plainUnit = u"b:b@0.0 m:f@0.1 m:g@1.0"_s;
+    VTest::newRow("methods, literals and scripts, LF") << plain << plainObjects << plainUnit;
+    VString crlf = plain;
+    crlf.replace(u"\n"_s, u"\r\n"_s);
+    VTest::newRow("the same with CR LF") << crlf << plainObjects << plainUnit;
+
+    VTest::newRow("grouped and attached blocks")
+        << u"Item {\n"
+           "    font.pixelSize: 12\n"
+           "    font { bold: true; family: \"A\" + \"B\" }\n"
+           "    Keys.onPressed: console.log(event)\n"
+           "    anchors.left: parent.left\n"
+           "    onWidthChanged: f()\n"
+           "}\n"_s
+        << VStringList{u"0 obj Item @1:1 fn() "
+                       "b(font:group=1,Keys:attached=2,anchors:group=3,onWidthChanged:script=0) "
+                       "rt(0)"_s,
+                       u"1 group font @2:5 fn() b(pixelSize:num=12,bold:bool=true,family:script=0) "
+                       "rt(1)"_s,
+                       u"2 attached Keys @4:5 fn() b(onPressed:script=0) rt(2)"_s,
+                       u"3 group anchors @5:5 fn() b(left:script=0) rt(3)"_s}
+        << u"h:onWidthChanged@0.0 b:family@1.0 h:onPressed@2.0 b:left@3.0"_s;
+
+    VTest::newRow("inline component, array and interceptor")
+        << u"Item {\n"
+           "    component Inner: Item { function h() {} }\n"
+           "    states: [ State { name: \"a\" }, State { when: x > 1 } ]\n"
+           "    Behavior on x { NumberAnimation {} }\n"
+           "}\n"_s
+        << VStringList{u"0 obj Item @1:1 fn() b(states:obj=2,states:obj=3,x:icpt=4) rt()"_s,
+                       u"1 obj Item inline=Inner @2:15 fn(h#0) b() rt(0)"_s,
+                       u"2 obj State @3:15 fn() b(name:str=\"a\") rt()"_s,
+                       u"3 obj State @3:36 fn() b(when:script=0) rt(1)"_s,
+                       u"4 obj Behavior @4:5 fn() b(:obj=5) rt()"_s,
+                       u"5 obj NumberAnimation @4:21 fn() b() rt()"_s}
+        << u"m:h@1.0 b:when@3.0"_s;
+
+    VTest::newRow("signals and enumerations have no function")
+        << u"Item {\n"
+           "    signal moved(int dx)\n"
+           "    enum Mode { A, B }\n"
+           "    onMoved: (dx) => x += dx\n"
+           "    function g(a, b) { return a + b }\n"
+           "    property var handler: function() {}\n"
+           "}\n"_s
+        << VStringList{u"0 obj Item @1:1 fn(g#1) b(onMoved:script=0,handler:script=2) rt(0,1,2)"_s}
+        << u"h:onMoved@0.0 m:g@0.1 b:handler@0.2"_s;
+}
+
+void TestVZelJSCompiler::intermediateForm()
+{
+    VFETCH(VString, code);
+    VFETCH(VStringList, objects);
+    VFETCH(VString, unit);
+
+    const VString path = u"/nowhere/Doc.zel"_s;
+    ZelIR::Document document(path, u"file:///nowhere/Doc.zel"_s, false);
+    VZelJSCompileError error;
+    VVERIFY2(vCompileZelFile(document, path, noop, nullptr, &error, true,
+                             VZelJS::defaultCodegenWarningInterface(), &code),
+             error.message.toLocal8Bit().constData());
+    VVERIFY(error.message.isEmpty());
+    VVERIFY(document.program);
+    VCOMPARE(objectLines(document), objects);
+
+    const VKiln::CompiledData::Unit *data = document.javaScriptCompilationUnit.unitData();
+    VVERIFY(data);
+    VCOMPARE(unitText(data), unit);
+    VCOMPARE(data->stringAt(data->sourceFileIndex), path);
+    VCOMPARE(data->stringAt(data->finalUrlIndex), u"file:///nowhere/Doc.zel"_s);
+    VVERIFY(VKiln::CompiledData::Unit::verify(reinterpret_cast<const char *>(data),
+                                              document.javaScriptCompilationUnit.size(), nullptr));
+}
+
+// The numbering of the compiled form equals the one the import visitor
+// records in the scopes, when the visitor sees the types (attached types,
+// default properties) that the compile does not read.
+void TestVZelJSCompiler::indicesAgreeWithImportVisitor()
+{
+    const VString code = u"import VyrBrisk 2.15\n"
+                         "Item {\n"
+                         "    id: top\n"
+                         "    function one() { return 1 }\n"
+                         "    width: one() * 2\n"
+                         "    anchors.left: parent.left\n"
+                         "    anchors { top: parent.top; leftMargin: top.width / 4 }\n"
+                         "    Keys.onPressed: (event) => console.log(event)\n"
+                         "    Keys.enabled: width > 2\n"
+                         "    Rectangle {\n"
+                         "        color: top.width > 3 ? \"red\" : \"blue\"\n"
+                         "        function two(a) { return a }\n"
+                         "        onColorChanged: two(color)\n"
+                         "        Text { font.pixelSize: 10 + 2; font.bold: !visible }\n"
+                         "    }\n"
+                         "    component Inner: Rectangle { function three() {} x: three() }\n"
+                         "}\n"_s;
+    VTemporaryDir dir;
+    VVERIFY(dir.isValid());
+    const VString path = dir.path() + u"/Agreement.zel"_s;
+
+    ZelIR::Document document(path, path, false);
+    VZelJSCompileError error;
+    VVERIFY2(vCompileZelFile(document, path, noop, nullptr, &error, false,
+                             VZelJS::defaultCodegenWarningInterface(), &code),
+             error.message.toLocal8Bit().constData());
+
+    VZelJSImporter importer({importsDir()}, nullptr);
+    const auto built = buildDocument(&importer, code, path);
+    VVERIFY(built->parseErrors.isEmpty());
+
+    VList<FunctionKey> scopeRelative, scopeAbsolute, irRelative, irAbsolute;
+    VList<VZelJSScope::ConstPtr> pending{built->root()};
+    while (!pending.isEmpty()) {
+        const VZelJSScope::ConstPtr scope = pending.takeLast();
+        for (const auto &child : scope->childScopes())
+            pending.append(child);
+        if (scope->scopeType() != VZelJSScope::ZELScope &&
+            scope->scopeType() != VZelJSScope::GroupedPropertyScope &&
+            scope->scopeType() != VZelJSScope::AttachedPropertyScope)
+            continue;
+        const auto where = scope->sourceLocation();
+        const auto add = [&](const VString &name, int relative) {
+            VVERIFY(relative >= 0);
+            scopeRelative.append({name, where.startLine, where.startColumn, relative});
+            scopeAbsolute.append({name, where.startLine, where.startColumn,
+                                  scope->ownRuntimeFunctionIndex(relative)});
+        };
+        for (auto it = scope->ownMethods().cbegin(); it != scope->ownMethods().cend(); ++it) {
+            if (it.value().methodType() != VZelJSMetaMethodType::Signal)
+                add(it.value().methodName(), it.value().jsFunctionIndex());
+        }
+        for (const auto &binding : scope->ownPropertyBindingsInSourceOrder()) {
+            if (binding.bindingType() == VZelSA::BindingType::Script)
+                add(binding.propertyName(), binding.scriptIndex());
+        }
+    }
+    for (const ZelIR::Object &object : document.objects) {
+        const auto add = [&](int nameIndex, int relative) {
+            irRelative.append({document.stringAt(nameIndex), object.location.line,
+                               object.location.column, relative});
+            irAbsolute.append({document.stringAt(nameIndex), object.location.line,
+                               object.location.column,
+                               object.runtimeFunctionIndices.value(relative, -1)});
+        };
+        for (const ZelIR::Function &function : object.functions)
+            add(function.nameIndex, function.index);
+        for (const ZelIR::Binding &binding : object.bindings) {
+            if (binding.type == ZelIR::Binding::Type_Script)
+                add(binding.propertyNameIndex, binding.value);
+        }
+    }
+    std::sort(scopeRelative.begin(), scopeRelative.end());
+    std::sort(scopeAbsolute.begin(), scopeAbsolute.end());
+    std::sort(irRelative.begin(), irRelative.end());
+    std::sort(irAbsolute.begin(), irAbsolute.end());
+    // one, width, left, top, leftMargin, onPressed, enabled, color, two,
+    // onColorChanged, pixelSize, bold, three, x.
+    VCOMPARE(irRelative.size(), 14);
+    VVERIFY(scopeRelative == irRelative);
+    VVERIFY(scopeAbsolute == irAbsolute);
+
+    // The unit lists every function once, each absolute index in its place.
+    const VKiln::CompiledData::Unit *unit = document.javaScriptCompilationUnit.unitData();
+    VVERIFY(unit);
+    VCOMPARE(vuint32(unit->functionTableSize), 14u);
+    for (vsizetype i = 0; i < document.objects.size(); ++i) {
+        const ZelIR::Object &object = document.objects.at(i);
+        for (vsizetype relative = 0; relative < object.runtimeFunctionIndices.size(); ++relative) {
+            const auto *function =
+                unit->functionAt(vuint32(object.runtimeFunctionIndices.at(relative)));
+            VVERIFY(function);
+            VCOMPARE(vuint32(function->objectIndex), vuint32(i));
+            VCOMPARE(vuint32(function->relativeIndex), vuint32(relative));
+        }
+    }
+}
+
+// A unit saved to disk reads back as the same block; a damaged block is
+// refused with a reason rather than read out of bounds.
+void TestVZelJSCompiler::unitReadsBack()
+{
+    const VString code = u"Item { function f() {} x: f() }\n"_s;
+    ZelIR::Document document(u"Unit.zel"_s, u"Unit.zel"_s, false);
+    VZelJSCompileError error;
+    VVERIFY(vCompileZelFile(document, u"Unit.zel"_s, noop, nullptr, &error, false,
+                            VZelJS::defaultCodegenWarningInterface(), &code));
+    VTemporaryDir dir;
+    VVERIFY(dir.isValid());
+    const VString file = dir.path() + u"/Unit.vkc"_s;
+    VString saveError;
+    VVERIFY(VKiln::CompiledData::SaveableUnitPointer(&document.javaScriptCompilationUnit)
+                .saveToDisk(file, &saveError));
+    VFile in(file);
+    VVERIFY(in.open(VIODevice::ReadOnly));
+    const VByteArray bytes = in.readAll();
+    VCOMPARE(bytes, document.javaScriptCompilationUnit.bytes());
+    VString readError;
+    const auto copy = VKiln::CompiledData::CompilationUnit::fromBytes(bytes.constData(),
+                                                                      bytes.size(), &readError);
+    VVERIFY2(copy.unitData(), readError.toLocal8Bit().constData());
+    VCOMPARE(unitText(copy.unitData()), u"m:f@0.0 b:x@0.1"_s);
+
+    // Damaged copies: each is refused, and says why.
+    struct Damage
+    {
+        vsizetype offset;
+        char value;
+    };
+    const Damage damages[] = {
+        {0, 'X'},  // magic
+        {4, 9},    // version
+        {8, 1},    // size
+        {16, 127}, // function table offset
+        {24, 127}, // string table offset
+    };
+    for (const Damage &damage : damages) {
+        VByteArray broken = bytes;
+        broken[damage.offset] = damage.value;
+        VString reason;
+        const auto refused = VKiln::CompiledData::CompilationUnit::fromBytes(
+            broken.constData(), broken.size(), &reason);
+        VVERIFY(!refused.unitData());
+        VVERIFY(!reason.isEmpty());
+    }
+    VString reason;
+    VVERIFY(!VKiln::CompiledData::CompilationUnit::fromBytes(bytes.constData(), 12, &reason)
+                 .unitData());
+    VVERIFY(!reason.isEmpty());
+}
+
+void TestVZelJSCompiler::refusedInput_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VString>("expectedStart");
+
+    VTest::newRow("unclosed object") << u"Item {\n"_s << u"/in/Bad.zel:"_s;
+    VTest::newRow("missing value") << u"Item {\n    x:\n}\n"_s << u"/in/Bad.zel:3:1: "_s;
+    VTest::newRow("two roots") << u"Item {}\nItem {}\n"_s << u"/in/Bad.zel:2:1: "_s;
+    VString deep;
+    for (int i = 0; i < 20000; ++i)
+        deep += u"Item {\n"_s;
+    VTest::newRow("deep nesting") << deep << u"/in/Bad.zel:"_s;
+    VString deepExpression = u"Item { x: "_s;
+    for (int i = 0; i < 20000; ++i)
+        deepExpression += u"("_s;
+    VTest::newRow("deep expression") << deepExpression << u"/in/Bad.zel:"_s;
+}
+
+// A document that cannot be parsed gives false, a message naming the file
+// and no compiled form.
+void TestVZelJSCompiler::refusedInput()
+{
+    VFETCH(VString, code);
+    VFETCH(VString, expectedStart);
+
+    ZelIR::Document document(u"/in/Bad.zel"_s, u"/in/Bad.zel"_s, false);
+    VZelJSCompileError error;
+    int saved = 0;
+    const VZelJSSaveFunction counting = [&saved](const auto &, const auto &, VString *) {
+        ++saved;
+        return true;
+    };
+    VVERIFY(!vCompileZelFile(document, u"/in/Bad.zel"_s, counting, nullptr, &error, false,
+                             VZelJS::defaultCodegenWarningInterface(), &code));
+    VVERIFY2(error.message.startsWith(expectedStart), error.message.toLocal8Bit().constData());
+    VVERIFY(error.message.size() > expectedStart.size());
+    VVERIFY(document.objects.isEmpty());
+    VVERIFY(!document.program);
+    VVERIFY(!document.javaScriptCompilationUnit.unitData());
+    VCOMPARE(saved, 0);
+}
+
+// The save function runs once per successful compile; its failure and its
+// message become the compile's; a missing file and an ahead-of-time
+// compiler are refused with a message.
+void TestVZelJSCompiler::saveFunction()
+{
+    VTemporaryDir dir;
+    VVERIFY(dir.isValid());
+    const VString path = dir.path() + u"/Saved.zel"_s;
+    write(path, "Item { x: 1 + 1 }\n");
+
+    ZelIR::Document document(path, path, false);
+    VZelJSCompileError error;
+    int saved = 0;
+    vsizetype savedSize = 0;
+    VVERIFY(vCompileZelFile(
+        document, path,
+        [&](const VKiln::CompiledData::SaveableUnitPointer &unit, const auto &, VString *) {
+            ++saved;
+            savedSize = unit.size();
+            return unit.data() != nullptr;
+        },
+        nullptr, &error));
+    VCOMPARE(saved, 1);
+    VCOMPARE(savedSize, document.javaScriptCompilationUnit.size());
+    VVERIFY(error.message.isEmpty());
+
+    VVERIFY(!vCompileZelFile(
+        document, path,
+        [](const auto &, const auto &, VString *message) {
+            *message = u"disk full"_s;
+            return false;
+        },
+        nullptr, &error));
+    VCOMPARE(error.message, u"disk full"_s);
+
+    VVERIFY(!vCompileZelFile(document, dir.path() + u"/Missing.zel"_s, noop, nullptr, &error));
+    VVERIFY(error.message.contains(u"Missing.zel"_s));
+
+    class Aot : public VZelJSAotCompiler
+    {};
+    Aot aot;
+    VVERIFY(!vCompileZelFile(document, path, noop, &aot, &error));
+    VVERIFY(!error.message.isEmpty());
+}
+
+VTEST_MAIN(TestVZelJSCompiler)

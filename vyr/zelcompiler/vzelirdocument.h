@@ -1,0 +1,137 @@
+#pragma once
+
+// ZelIR::Document: the intermediate form of one compiled Zel document.
+//
+// vCompileZelFile() (vzeljscompiler.h) fills it: the parsed program, the
+// objects in document pre-order with their functions and bindings, the
+// string table and the JavaScript compilation unit. Objects are the
+// document's Zel objects and also its grouped ("font { ... }",
+// "anchors.left") and attached ("Keys.enabled") property blocks, one per
+// object and name, exactly as the import visitor builds scopes for them, so
+// that an object's function indices are those of its scope:
+//  - relative: an object's methods and script bindings in source order are
+//    its functions 0..n-1;
+//  - absolute: the unit's function table lists the objects in pre-order,
+//    each object's functions in relative order
+//    (runtimeFunctionIndices[relative] is the absolute index).
+//
+// The document owns the syntax tree `program` points into; the caller owns
+// the document. One thread fills it; afterwards it is read-only.
+//
+//     ZelIR::Document document(path, path, false);
+//     VZelJSCompileError error;
+//     if (vCompileZelFile(document, path, noop, nullptr, &error))
+//         use(document.objects, document.javaScriptCompilationUnit.unitData());
+
+#include "vyr/core/vhash.h"
+#include "vyr/core/vlist.h"
+#include "vyr/core/vstring.h"
+#include "vyr/zelcompiler/vkilncompileddata.h"
+
+#include <memory>
+
+namespace VZelJS {
+class Engine;
+namespace AST {
+class UiProgram;
+}
+} // namespace VZelJS
+
+namespace ZelIR {
+
+struct Location
+{
+    vuint32 line = 0;
+    vuint32 column = 0;
+    friend bool operator==(const Location &, const Location &) = default;
+};
+
+// A method of an object (signals have no function).
+struct Function
+{
+    int nameIndex = 0;
+    int index = -1; // relative
+    Location location;
+};
+
+struct Binding
+{
+    enum Type {
+        Type_Invalid = 0,
+        Type_Boolean,
+        Type_Number,
+        Type_String,
+        Type_Null,
+        Type_Script,
+        Type_Object,
+        Type_Interceptor,
+        Type_ValueSource,
+        Type_AttachedProperty,
+        Type_GroupProperty,
+    };
+
+    int propertyNameIndex = 0;
+    Type type = Type_Invalid;
+    // Type_Script: the relative function index of the script. Type_Object,
+    // Type_Interceptor, Type_ValueSource, Type_AttachedProperty and
+    // Type_GroupProperty: the index of the bound object in `objects`.
+    // Type_String: the string's index. Otherwise 0.
+    int value = 0;
+    double number = 0;
+    bool boolean = false;
+    Location location;
+};
+
+struct Object
+{
+    enum Kind { ZelObject = 0, GroupedProperty = 1, AttachedProperty = 2 };
+
+    Kind kind = ZelObject;
+    // The written type ("Item", "VB.Rectangle") of an object; the property
+    // or attaching type name ("font", "Keys") of a block.
+    int typeNameIndex = 0;
+    int idIndex = 0;                  // 0: no id
+    int inlineComponentNameIndex = 0; // the root object of an inline component
+    Location location;
+    VList<Function> functions;
+    VList<Binding> bindings; // in source order
+    VList<int> runtimeFunctionIndices;
+};
+
+class Document
+{
+public:
+    Document(const VString &fileName, const VString &finalUrl, bool debugMode);
+    ~Document();
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
+
+    VString fileName;
+    VString finalUrl;
+    bool debugMode = false;
+
+    // The parsed document (null before a successful compile). It lives as
+    // long as the document.
+    VZelJS::AST::UiProgram *program = nullptr;
+
+    VList<Object> objects;
+    VKiln::CompiledData::CompilationUnit javaScriptCompilationUnit;
+
+    // The string table: index 0 is the empty text.
+    int registerString(const VString &text);
+    VString stringAt(int index) const;
+    const VList<VString> &strings() const { return m_strings; }
+
+    // Forgets everything a compile filled (vCompileZelFile starts with it).
+    void clear();
+
+    // The engine owning the syntax tree; set by the compiler.
+    void setEngine(std::unique_ptr<VZelJS::Engine> engine);
+
+private:
+    std::unique_ptr<VZelJS::Engine> m_engine;
+    VList<VString> m_strings;
+    VHash<VString, int> m_stringIndices;
+};
+
+} // namespace ZelIR
