@@ -378,6 +378,9 @@ void VLanguageServer::registerHandlers(VLanguageServerProtocol *protocol)
             const bool nothingElsePending = d->requestsInProgress.size() <= 1;
             d->runStatus = nothingElsePending ? RunStatus::Stopping : RunStatus::WaitPending;
             lock.unlock();
+            // Requests waiting for something that will never come answer now,
+            // so that they cannot hold this answer back.
+            shutdownRequested();
             if (nothingElsePending)
                 executeShutdown();
         });

@@ -105,14 +105,17 @@ public:
     void receiveData(const VByteArray &d, bool isEndOfMessage);
 
     // Signals.
-    void runStatusChanged(VLanguageServer::RunStatus status)
-        V_SIGNAL_BODY(runStatusChanged, status) void clientInitialized(VLanguageServer *server)
-            V_SIGNAL_BODY(clientInitialized, server) void shutdown()
-                V_SIGNAL_BODY(shutdown) void exit() V_SIGNAL_BODY(exit) void lifecycleError()
-                    V_SIGNAL_BODY(lifecycleError) void readNextMessage()
-                        V_SIGNAL_BODY(readNextMessage)
+    // Emitted when "shutdown" is accepted, before it waits for the requests
+    // in progress.
+    void shutdownRequested()
+        V_SIGNAL_BODY(shutdownRequested) void runStatusChanged(VLanguageServer::RunStatus status)
+            V_SIGNAL_BODY(runStatusChanged, status) void clientInitialized(VLanguageServer *server)
+                V_SIGNAL_BODY(clientInitialized, server) void shutdown()
+                    V_SIGNAL_BODY(shutdown) void exit() V_SIGNAL_BODY(exit) void lifecycleError()
+                        V_SIGNAL_BODY(lifecycleError) void readNextMessage()
+                            V_SIGNAL_BODY(readNextMessage)
 
-                            private : friend class VLanguageServerPrivate;
+                                private : friend class VLanguageServerPrivate;
     VLanguageServerPrivate *d_func();
     const VLanguageServerPrivate *d_func() const;
 
@@ -128,6 +131,7 @@ public:
     V_PROPERTY(RunStatus, runStatus, READ runStatus NOTIFY runStatusChanged)
     V_PROPERTY(bool, isInitialized, READ isInitialized)
     V_SIGNAL(runStatusChanged)
+    V_SIGNAL(shutdownRequested)
     V_SIGNAL(clientInitialized)
     V_SIGNAL(shutdown)
     V_SIGNAL(exit)

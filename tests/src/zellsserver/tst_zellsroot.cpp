@@ -1,0 +1,201 @@
+// The composition root: its name and the modules it registers, the return
+// value on the orderly and the faulty end, the input ended once, the
+// "experimental" capability merged into what other modules announced, the
+// workspace folders handed to the code model and "$/addBuildDirs".
+
+#include "zellsservertestsupport.h"
+
+#include "lsp/vlanguageserverprotocol.h"
+
+#include "vyr/core/vstringliteral.h"
+#include "vyr/test/vtest.h"
+#include "vyr/test/vtestmain.h"
+
+using namespace Vyr::Literals;
+using namespace ZellsServerTest;
+using LspServerTest::compact;
+using LspServerTest::json;
+
+namespace {
+
+// Announces an experimental capability of its own before or after the root.
+class ExperimentalModule : public VLanguageServerModule
+{
+    V_OBJECT(ExperimentalModule, VLanguageServerModule)
+public:
+    VString name() const override { return u"experimental"_s; }
+    void registerHandlers(VLanguageServer *, VLanguageServerProtocol *) override {}
+    void setupCapabilities(const VLspSpecification::InitializeParams &,
+                           VLspSpecification::InitializeResult &result) override
+    {
+        result.capabilities.experimental = json(R"({"other":1})");
+    }
+};
+
+} // namespace
+
+class TestZellsRoot : public VObject
+{
+    V_OBJECT(TestZellsRoot, VObject)
+public:
+    void modules();
+    void endOfLife_data();
+    void endOfLife();
+    void capabilities();
+    void workspaceFolders_data();
+    void workspaceFolders();
+    void addBuildDirs_data();
+    void addBuildDirs();
+
+    V_META_BEGIN
+    V_SLOT(modules)
+    V_SLOT(endOfLife_data)
+    V_SLOT(endOfLife)
+    V_SLOT(capabilities)
+    V_SLOT(workspaceFolders_data)
+    V_SLOT(workspaceFolders)
+    V_SLOT(addBuildDirs_data)
+    V_SLOT(addBuildDirs)
+    V_META_END
+};
+
+void TestZellsRoot::modules()
+{
+    ServerRig rig;
+    VCOMPARE(rig.root.name(), u"VZelLanguageServer"_s);
+    VCOMPARE(rig.root.server()->runStatus(), VLanguageServer::RunStatus::DidSetup);
+    VCOMPARE(rig.root.server()->moduleByName(u"VZelLanguageServer"_s),
+             static_cast<VLanguageServerModule *>(&rig.root));
+    VCOMPARE(rig.root.server()->moduleByName(u"TextSynchonization"_s),
+             static_cast<VLanguageServerModule *>(rig.root.textSynchronization()));
+    VCOMPARE(rig.root.returnValue(), 1);
+}
+
+void TestZellsRoot::endOfLife_data()
+{
+    VTest::addColumn<VByteArrayList>("messages");
+    VTest::addColumn<int>("returnValue");
+    VTest::addColumn<int>("inputEnds");
+
+    const VByteArray exit = notification("exit", "null");
+    const VByteArray shutdown = request("2", "shutdown", "null");
+    VTest::newRow("exit after shutdown") << VByteArrayList{shutdown, exit} << 0 << 1;
+    VTest::newRow("exit without shutdown") << VByteArrayList{exit} << 1 << 1;
+    VTest::newRow("two exits end the input once") << VByteArrayList{shutdown, exit, exit} << 0 << 1;
+    VTest::newRow("shutdown alone") << VByteArrayList{shutdown} << 1 << 0;
+}
+
+// An orderly "exit" gives 0; a lifecycle error keeps 1. Either ends the
+// input, and only once.
+void TestZellsRoot::endOfLife()
+{
+    VFETCH(VByteArrayList, messages);
+    VFETCH(int, returnValue);
+    VFETCH(int, inputEnds);
+    ServerRig rig;
+    int ends = 0;
+    rig.root.setInputEndHandler([&] { ++ends; });
+    rig.initialize();
+    for (const VByteArray &message : messages)
+        rig.feed(message);
+    VCOMPARE(rig.root.returnValue(), returnValue);
+    VCOMPARE(ends, inputEnds);
+    VCOMPARE(rig.root.inputEnded(), inputEnds > 0);
+}
+
+// The root adds "addBuildDirs" to what other modules put under
+// "experimental"; the text synchronisation announces incremental changes.
+void TestZellsRoot::capabilities()
+{
+    ServerRig rig;
+    VLanguageServer server([](const VByteArray &) {});
+    ExperimentalModule other;
+    server.addServerModule(&other);
+    server.addServerModule(&rig.root);
+    VLspSpecification::InitializeResult result;
+    other.setupCapabilities({}, result);
+    rig.root.setupCapabilities({}, result);
+    VCOMPARE(compact(*result.capabilities.experimental),
+             VByteArray(R"({"addBuildDirs":{"supported":true},"other":1})"));
+
+    result.capabilities.experimental = json("[1]");
+    rig.root.setupCapabilities({}, result);
+    VCOMPARE(compact(*result.capabilities.experimental),
+             VByteArray(R"({"addBuildDirs":{"supported":true}})"));
+
+    const VByteArrayList answers = rig.initialize();
+    VCOMPARE(answers.size(), 1);
+    const VJsonValue capabilities = json(answers.at(0))[u"result"_s][u"capabilities"_s];
+    VCOMPARE(compact(capabilities[u"experimental"_s]),
+             VByteArray(R"({"addBuildDirs":{"supported":true}})"));
+    VCOMPARE(compact(capabilities[u"textDocumentSync"_s]),
+             VByteArray(R"({"change":2,"openClose":true})"));
+}
+
+void TestZellsRoot::workspaceFolders_data()
+{
+    VTest::addColumn<VByteArray>("params");
+    VTest::addColumn<VByteArrayList>("roots");
+
+    const VByteArrayList before{"file:///before/"};
+    VTest::newRow("absent") << VByteArray("{}") << before;
+    VTest::newRow("null") << VByteArray(R"({"workspaceFolders":null})") << before;
+    VTest::newRow("empty") << VByteArray(R"({"workspaceFolders":[]})") << VByteArrayList();
+    VTest::newRow("two, in order")
+        << VByteArray(R"({"processId":null,"rootUri":null,"capabilities":{},)"
+                      R"("workspaceFolders":[{"uri":"file:///b","name":"b"},)"
+                      R"({"uri":"file:///a","name":"a"}]})")
+        << VByteArrayList{"file:///b", "file:///a"};
+}
+
+void TestZellsRoot::workspaceFolders()
+{
+    VFETCH(VByteArray, params);
+    VFETCH(VByteArrayList, roots);
+    ServerRig rig;
+    rig.root.codeModel()->setRootUrls({"file:///before/"});
+    const VByteArrayList answers = rig.initialize(params);
+    VCOMPARE(answers.size(), 1);
+    VVERIFY(answers.at(0).contains("\"result\""));
+    VByteArrayList got;
+    for (const VByteArray &url : rig.root.codeModel()->rootUrls())
+        got << url;
+    VCOMPARE(got, roots);
+}
+
+void TestZellsRoot::addBuildDirs_data()
+{
+    VTest::addColumn<VByteArray>("params");
+    VTest::addColumn<VStringList>("buildDirs");
+
+    VTest::newRow("one root")
+        << VByteArray(R"({"buildDirsToSet":[{"baseUri":"file:///r/","buildDirs":["/b1","/b2"]}]})")
+        << VStringList{u"/b1"_s, u"/b2"_s};
+    VTest::newRow("the second entry of a root wins")
+        << VByteArray(R"({"buildDirsToSet":[{"baseUri":"file:///r/","buildDirs":["/b1"]},)"
+                      R"({"baseUri":"file:///r/","buildDirs":["/b3"]}]})")
+        << VStringList{u"/b3"_s};
+    VTest::newRow("an empty list removes")
+        << VByteArray(R"({"buildDirsToSet":[{"baseUri":"file:///r/","buildDirs":[]}]})")
+        << VStringList();
+    VTest::newRow("no buildDirs removes")
+        << VByteArray(R"({"buildDirsToSet":[{"baseUri":"file:///r/"}]})") << VStringList();
+    VTest::newRow("no buildDirsToSet changes nothing")
+        << VByteArray("{}") << VStringList{u"/old"_s};
+    VTest::newRow("wrongly typed changes nothing")
+        << VByteArray(R"({"buildDirsToSet":7})") << VStringList{u"/old"_s};
+}
+
+void TestZellsRoot::addBuildDirs()
+{
+    VFETCH(VByteArray, params);
+    VFETCH(VStringList, buildDirs);
+    ServerRig rig;
+    rig.root.codeModel()->setBuildPathsForRootUrl("file:///r/", {u"/old"_s});
+    rig.initialize();
+    LspServerTest::MessageLog log;
+    VCOMPARE(rig.feed(notification("$/addBuildDirs", params)), VByteArrayList());
+    VCOMPARE(rig.root.codeModel()->buildPathsForRootUrl("file:///r/"), buildDirs);
+}
+
+VTEST_MAIN(TestZellsRoot)
