@@ -80,6 +80,7 @@ public:
     void hashesAgree();
     void literals();
     void viewsPointIntoTheString();
+    void growingSharedTextsStaysBounded();
 
     V_META_BEGIN
     V_SLOT(copiesShareTheCharacters)
@@ -120,6 +121,7 @@ public:
     V_SLOT(hashesAgree)
     V_SLOT(literals)
     V_SLOT(viewsPointIntoTheString)
+    V_SLOT(growingSharedTextsStaysBounded)
     V_META_END
 };
 
@@ -1026,6 +1028,28 @@ void TestVString::viewsPointIntoTheString()
     VCOMPARE(v.mid(-3, 5), VStringView(u"al"));
     VCOMPARE(v.first(5), VStringView(u"alpha"));
     VCOMPARE(v.chopped(6), VStringView(u"alpha.beta"));
+}
+
+// A text that is shared (a kept copy, say) and then grown is copied with room
+// reckoned from its size: a thousand copy-and-append rounds leave the capacity
+// within a small multiple of the size, for texts and byte arrays alike.
+void TestVString::growingSharedTextsStaysBounded()
+{
+    VString text = VString::fromUtf8("Item {}");
+    VByteArray bytes("Item {}");
+    VList<VString> keptTexts;
+    VList<VByteArray> keptBytes;
+    for (int i = 0; i < 1000; ++i) {
+        keptTexts.append(text);
+        keptBytes.append(bytes);
+        text.append(VChar(u'x'));
+        bytes.append('x');
+        VVERIFY2(text.capacity() <= 2 * text.size() + 16, "a text's room outgrew its size");
+        VVERIFY2(bytes.capacity() <= 2 * bytes.size() + 16, "a byte array's room outgrew its size");
+    }
+    VCOMPARE(text.size(), 1007);
+    VCOMPARE(keptTexts.last().size(), 1006);
+    VCOMPARE(bytes.size(), 1007);
 }
 
 VTEST_MAIN(TestVString)

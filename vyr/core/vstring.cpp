@@ -111,9 +111,13 @@ void textBlockPrepareWrite(VTextBlockHeader *&d, vsizetype n, int unitSize)
         return;
     }
     // Detaching: an exact fit when the size stays, room to grow when it grows.
+    // The room is reckoned from the size: reckoned from the shared block's
+    // capacity, every copy-and-grow of a shared text would multiply it again.
     const vsizetype size = blockSize(d);
     const vsizetype capacity = d && !d->isStatic() ? d->capacity : 0;
-    textBlockRealloc(d, n > size ? textBlockGrowCapacity(capacity, n) : std::max(n, size),
+    textBlockRealloc(d,
+                     n > size ? std::max(capacity, textBlockGrowCapacity(size, n))
+                              : std::max(n, size),
                      unitSize);
 }
 
