@@ -41,19 +41,42 @@ const VString visitedDocument =
     u"    Rectangle { width: root.height; color: true ? \"red\" : \"blue\" }\n"
     u"}\n"_s;
 
+// Statements and names seen from a child object.
+const VString statementsDocument = u"import VyrBrisk\n"
+                                   u"Item {\n"
+                                   u"    id: top\n"
+                                   u"    property int total: 0\n"
+                                   u"    signal hit()\n"
+                                   u"    Rectangle {\n"
+                                   u"        function run(list) {\n"
+                                   u"            for (let i = 0; i < 3; i++) {}\n"
+                                   u"            for (const e of list) {}\n"
+                                   u"            switch (total) { case 1: break; default: break }\n"
+                                   u"            while (false) continue\n"
+                                   u"            do {} while (false)\n"
+                                   u"            try { throw 1 } catch (err) {} finally {}\n"
+                                   u"            const t = `a${total}b`\n"
+                                   u"            const o = new Date()\n"
+                                   u"            hit()\n"
+                                   u"            return this\n"
+                                   u"        }\n"
+                                   u"    }\n"
+                                   u"}\n"_s;
+
 const ZellsTest::Workspace &workspace()
 {
-    static const ZellsTest::Workspace ws(
-        {{u"Visited.zel"_s, visitedDocument}, {u"sub/Dummy.zel"_s, u"Item {}\n"_s}});
+    static const ZellsTest::Workspace ws({{u"Visited.zel"_s, visitedDocument},
+                                          {u"Statements.zel"_s, statementsDocument},
+                                          {u"sub/Dummy.zel"_s, u"Item {}\n"_s}});
     return ws;
 }
 
 // The offset of the `occurrence`-th (0-based) match of marker, plus at.
-int offsetOf(const VString &marker, int at, int occurrence)
+int offsetOf(const VString &marker, int at, int occurrence, const VString &text = visitedDocument)
 {
     vsizetype offset = -1;
     for (int i = 0; i <= occurrence; ++i)
-        offset = visitedDocument.indexOf(marker, offset + 1);
+        offset = text.indexOf(marker, offset + 1);
     return offset < 0 ? -1 : int(offset + at);
 }
 
@@ -70,11 +93,15 @@ class TestHighlightingVisitor : public VObject
 private:
     void tokens_data();
     void tokens();
+    void statements_data();
+    void statements();
     void rangeRule();
 
     V_META_BEGIN
     V_SLOT(tokens_data)
     V_SLOT(tokens)
+    V_SLOT(statements_data)
+    V_SLOT(statements)
     V_SLOT(rangeRule)
     V_META_END
 };
@@ -174,6 +201,62 @@ void TestHighlightingVisitor::tokens()
     VCOMPARE(int(token.kind), kind);
     VCOMPARE(int(token.loc.length), length);
     VCOMPARE(int(token.modifiers.toInt()), modifiers);
+}
+
+void TestHighlightingVisitor::statements_data()
+{
+    VTest::addColumn<VString>("marker");
+    VTest::addColumn<int>("at");
+    VTest::addColumn<int>("occurrence");
+    VTest::addColumn<int>("kind");
+    VTest::addColumn<int>("length");
+    const auto row = [](const char *name, const char16_t *marker, int at, int occurrence, int kind,
+                        int length) {
+        VTest::newRow(name) << VString(marker) << at << occurrence << kind << length;
+    };
+    row("for keyword", u"for (let", 0, 0, KeywordToken, 3);
+    row("for declaration keyword", u"for (let", 5, 0, KeywordToken, 3);
+    row("post operator", u"i++", 1, 0, OperatorToken, 2);
+    row("for-of keyword", u"for (const e", 0, 0, KeywordToken, 3);
+    row("for-of declaration keyword", u"for (const e", 5, 0, KeywordToken, 5);
+    row("of keyword", u"of list", 0, 0, KeywordToken, 2);
+    row("switch keyword", u"switch", 0, 0, KeywordToken, 6);
+    row("root object property from a child", u"(total)", 1, 0, RootObjectPropertyToken, 5);
+    row("case keyword", u"case", 0, 0, KeywordToken, 4);
+    row("break keyword", u"break", 0, 0, KeywordToken, 5);
+    row("default keyword", u"default", 0, 0, KeywordToken, 7);
+    row("while keyword", u"while (false) continue", 0, 0, KeywordToken, 5);
+    row("continue keyword", u"continue", 0, 0, KeywordToken, 8);
+    row("do keyword", u"do {}", 0, 0, KeywordToken, 2);
+    row("while of a do loop", u"} while (false)", 2, 0, KeywordToken, 5);
+    row("try keyword", u"try", 0, 0, KeywordToken, 3);
+    row("throw keyword", u"throw", 0, 0, KeywordToken, 5);
+    row("catch keyword", u"catch", 0, 0, KeywordToken, 5);
+    row("finally keyword", u"finally", 0, 0, KeywordToken, 7);
+    row("opening backtick", u"`a", 0, 0, StringToken, 1);
+    row("template text", u"`a", 1, 0, StringToken, 1);
+    row("substitution opening", u"${", 0, 0, OperatorToken, 2);
+    row("substitution closing", u"}b`", 0, 0, OperatorToken, 1);
+    row("closing backtick", u"b`", 1, 0, StringToken, 1);
+    row("new keyword", u"new", 0, 0, KeywordToken, 3);
+    row("signal called", u"hit()\n", 0, 1, MethodToken, 3);
+    row("this keyword", u"this", 0, 0, KeywordToken, 4);
+}
+
+void TestHighlightingVisitor::statements()
+{
+    VFETCH(VString, marker);
+    VFETCH(int, at);
+    VFETCH(int, occurrence);
+    VFETCH(int, kind);
+    VFETCH(int, length);
+    const HighlightsContainer tokens =
+        Utils::visitTokens(workspace().document(u"Statements.zel"_s), std::nullopt);
+    const int offset = offsetOf(marker, at, occurrence, statementsDocument);
+    VVERIFY(offset >= 0);
+    VVERIFY(tokens.contains(offset));
+    VCOMPARE(int(tokens.value(offset).kind), kind);
+    VCOMPARE(int(tokens.value(offset).loc.length), length);
 }
 
 // A range over the line "    id: root": tokens of other lines stay out,
