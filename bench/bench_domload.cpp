@@ -4,6 +4,12 @@
 // dependencies; freeing it again is
 // timed on its own. A last benchmark only parses (the document file without
 // building), to show where the time goes. Rates are source bytes per second.
+//
+// Loads at a project's scale: one object with N members (the time should
+// grow with N, not faster); the 10,000-line document loaded cold, as the
+// first thing a fresh process does (a child process of this program), with
+// the heap memory the built document holds; and a 100,000-line document
+// built with semantic analysis in a fresh process, with its peak memory.
 
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
@@ -14,9 +20,19 @@
 #include "vyr/core/vstring.h"
 #include "vyr/core/vtemporarydir.h"
 
+#include "zeldom/vzeldommutableitem.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <malloc.h>
 #include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace VZelJS::Dom;
 
@@ -143,6 +159,156 @@ void BM_ParseDocumentOnly(benchmark::State &state)
 }
 BENCHMARK(BM_ParseDocumentOnly)->Unit(benchmark::kMillisecond);
 
+// One object with `members` members "property int pN: N + x".
+VString oneObject(int members)
+{
+    VString code = VString(u"Item {\n");
+    for (int i = 0; i < members; ++i) {
+        const VString n = VString::number(i);
+        code += VString(u"    property int p") + n + VString(u": ") + n + VString(u" + x\n");
+    }
+    code += VString(u"}\n");
+    return code;
+}
+
+void BM_LoadOneObject(benchmark::State &state)
+{
+    const VString code = oneObject(int(state.range(0)));
+    for (auto _ : state) {
+        std::shared_ptr<DomEnvironment> env = loadedEnvironment(code);
+        if (!env)
+            state.SkipWithError("the document did not load");
+        state.PauseTiming();
+        env.reset();
+        state.ResumeTiming();
+    }
+    state.counters["members"] = double(state.range(0));
+}
+BENCHMARK(BM_LoadOneObject)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+// What a child run reports: the time of its load, the heap bytes the loaded
+// document holds, and the process's peak resident memory.
+struct ChildFigures
+{
+    double ms = 0;
+    double heapBytes = 0;
+    double peakBytes = 0;
+};
+
+double heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks) + double(m.hblkhd);
+}
+
+double peakResident()
+{
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024;
+}
+
+constexpr const char *childFlag = "--bench-domload-child=";
+
+// In a child: loads as `what` says ("cold": the 10,000-line document;
+// "semantic": a 100,000-line document with semantic analysis), prints the
+// figures and keeps nothing.
+int runChild(const std::string &what)
+{
+    // The text is made before anything is timed or counted.
+    const VString code = what == "cold" ? document() : generatedDocument(10000);
+    VList<VString> paths;
+#ifdef VYR_IMPORTS_SOURCE_DIR
+    paths.append(VString::fromUtf8(VYR_IMPORTS_SOURCE_DIR));
+#endif
+    const double heapBefore = heapInUse();
+    ChildFigures f;
+    std::shared_ptr<DomEnvironment> env;
+    std::shared_ptr<ZelFile> file;
+    const auto start = std::chrono::steady_clock::now();
+    if (what == "cold") {
+        env = loadedEnvironment(code);
+    } else if (what == "semantic") {
+        env = std::make_shared<DomEnvironment>(
+            paths, DomEnvironment::Option::SingleThreaded | DomEnvironment::Option::NoDependencies,
+            DomCreationOption::WithSemantics);
+        file = std::make_shared<ZelFile>(VString(u"/bench/Big.zel"), code);
+        env->addZelFile(file, AddOption::Overwrite);
+        env->populateFromZelFile(MutableDomItem(DomItem(env).copy(file)));
+    }
+    const auto end = std::chrono::steady_clock::now();
+    if (!env)
+        return 1;
+    f.ms = std::chrono::duration<double, std::milli>(end - start).count();
+    f.heapBytes = heapInUse() - heapBefore;
+    f.peakBytes = peakResident();
+    std::printf("%.3f %.0f %.0f\n", f.ms, f.heapBytes, f.peakBytes);
+    std::fflush(stdout);
+    // The figures are out: the process ends without freeing the document.
+    std::_Exit(0);
+}
+
+// Runs this program again as a child that does `what` first; false when it
+// could not be run or reported nothing.
+bool runInChild(const std::string &what, ChildFigures *f)
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return false;
+    self[n] = 0;
+    const std::string command = std::string("'") + self + "' " + childFlag + what;
+    FILE *out = ::popen(command.c_str(), "r");
+    if (!out)
+        return false;
+    const int got = std::fscanf(out, "%lf %lf %lf", &f->ms, &f->heapBytes, &f->peakBytes);
+    return ::pclose(out) == 0 && got == 3;
+}
+
+void timeInChildren(benchmark::State &state, const std::string &what)
+{
+    ChildFigures f;
+    double heap = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        if (!runInChild(what, &f)) {
+            state.SkipWithError("the child process did not report");
+            return;
+        }
+        state.SetIterationTime(f.ms / 1000);
+        heap = f.heapBytes;
+        peak = std::max(peak, f.peakBytes);
+    }
+    state.counters["heldMB"] = heap / (1024 * 1024);
+    state.counters["peakMB"] = peak / (1024 * 1024);
+}
+
+// The 10,000-line document loaded as the first thing a fresh process does.
+void BM_LoadDocumentCold(benchmark::State &state)
+{
+    timeInChildren(state, "cold");
+    state.counters["lines"] = double(document().count(u'\n'));
+}
+BENCHMARK(BM_LoadDocumentCold)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A 100,000-line document built with semantic analysis in a fresh process,
+// its builtins read first.
+void BM_LoadWithSemanticsCold(benchmark::State &state)
+{
+    timeInChildren(state, "semantic");
+}
+BENCHMARK(BM_LoadWithSemanticsCold)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strncmp(argv[1], childFlag, std::strlen(childFlag)) == 0)
+        return runChild(argv[1] + std::strlen(childFlag));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,6 +4,10 @@
 // is the document's size over the whole run (start, read, parse, format,
 // check, write). A document kind the program cannot format in this build
 // reports the program's message instead of a time.
+//
+// The rows by line count also give the process's peak memory (its maximum
+// resident size, from the kernel's account of the child) and its ratio to
+// the document's size.
 
 #include "vyr/core/vlibraryinfo.h"
 #include "vyr/core/vprocess.h"
@@ -12,8 +16,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <fcntl.h>
 #include <fstream>
+#include <spawn.h>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 using namespace Vyr::Literals;
 
@@ -34,10 +48,13 @@ std::string generateScript(size_t targetBytes)
     return out;
 }
 
-std::string generateZel(size_t targetBytes)
+// A Zel document of about `targetBytes` bytes, or of about `targetLines`
+// lines when that comes first: objects of eight lines each.
+std::string generateZel(size_t targetBytes, int targetLines = INT_MAX)
 {
     std::string out = "import ZEL\n\nItem {\n  id: root\n  property int count: 3\n";
-    for (int i = 0; out.size() < targetBytes; ++i) {
+    for (int i = 0, lines = 5; out.size() < targetBytes && lines < targetLines - 1;
+         ++i, lines += 8) {
         const std::string n = std::to_string(i);
         out += "  Rectangle {\n    id: rect" + n + "\n    width: root.count*" + n + "\n";
         out += "      height:   width/2\n    color: \"red\"\n";
@@ -68,6 +85,57 @@ void runFormatter(benchmark::State &state, const std::string &text, const char *
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
     state.counters["size_MB"] = double(text.size()) / 1e6;
 }
+
+// Runs the program on the file, its output to /dev/null; the child's peak
+// resident size in kilobytes, or -1 when it did not succeed.
+long runMeasured(const std::string &program, const std::string &file)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {program, "--ignore-settings", file};
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    struct rusage usage = {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+void BM_ZelformatDocumentLines(benchmark::State &state)
+{
+    const std::string text = generateZel(SIZE_MAX, int(state.range(0)));
+    VTemporaryDir folder;
+    const std::string path = folder.path().toStdString() + "/lines.zel";
+    std::ofstream(path, std::ios::binary) << text;
+    const std::string program =
+        (VLibraryInfo::path(VLibraryInfo::BinariesPath) + u"/zelformat"_s).toStdString();
+    long peak = 0;
+    for (auto _ : state) {
+        const long kb = runMeasured(program, path);
+        if (kb < 0) {
+            state.SkipWithError("zelformat failed");
+            return;
+        }
+        peak = std::max(peak, kb);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["peak_MB"] = double(peak) / 1024.0;
+    state.counters["peak_per_input"] = double(peak) * 1024.0 / double(text.size());
+}
+BENCHMARK(BM_ZelformatDocumentLines)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ZelformatScript(benchmark::State &state)
 {

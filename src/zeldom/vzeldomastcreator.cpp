@@ -850,6 +850,7 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
     MethodInfo m;
     m.name = fDef->name.toString();
     m.methodType = MethodInfo::Method;
+    m.isGenerator = fDef->isGenerator;
     if (fDef->typeAnnotation && fDef->typeAnnotation->type)
         m.typeName = fDef->typeAnnotation->type->toString();
     const SourceLocation bodyLoc = fDef->body

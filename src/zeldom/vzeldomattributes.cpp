@@ -112,7 +112,16 @@ void PropertyDefinition::writeOut(const DomItem &, OutWriter &ow) const
     if (!typeName.isEmpty()) {
         ow.writeRegion(PropertyKeywordRegion);
         lw.ensureSpace();
-        ow.writeRegion(TypeIdentifierRegion, typeName);
+        const vsizetype open = typeName.indexOf(u'<');
+        if (open > 0 && typeName.endsWith(u'>')) {
+            // "list<T>": the comments after the modifier follow its "<".
+            ow.regionStart(TypeModifierRegion);
+            lw.write(VStringView(typeName).left(open + 1), TT::Normal);
+            ow.regionEnd(TypeModifierRegion);
+            ow.writeRegion(TypeIdentifierRegion, VStringView(typeName).mid(open + 1));
+        } else {
+            ow.writeRegion(TypeIdentifierRegion, typeName);
+        }
         lw.ensureSpace();
     }
     ow.writeRegion(IdentifierRegion, name);
@@ -213,6 +222,8 @@ bool MethodInfo::iterateDirectSubpaths(const DomItem &self, DirectVisitor visito
             return false;
         if (!self.dvValueField(visitor, u"isConstructor", isConstructor))
             return false;
+        if (isGenerator && !self.dvValueField(visitor, u"isGenerator", isGenerator))
+            return false;
     }
     if (returnType && !self.dvWrapField(visitor, u"returnType", returnType))
         return false;
@@ -235,6 +246,8 @@ VString MethodInfo::preCode(const DomItem &self) const
     const MockObject placeholder(self.pathFromOwner());
     w.ow.itemStart(self.copy(&placeholder));
     w.ow.writeRegion(FunctionKeywordRegion);
+    if (isGenerator)
+        w.ow.writeRegion(StarTokenRegion);
     w.lw.ensureSpace();
     w.ow.writeRegion(IdentifierRegion, name);
     w.ow.writeRegion(LeftParenthesisRegion);
@@ -285,6 +298,8 @@ VString MethodInfo::signature(const DomItem &self) const
 void MethodInfo::writeOut(const DomItem &self, OutWriter &ow) const
 {
     ow.writeRegion(methodType == Method ? FunctionKeywordRegion : SignalKeywordRegion);
+    if (methodType == Method && isGenerator)
+        ow.writeRegion(StarTokenRegion);
     ow.lineWriter.ensureSpace();
     ow.writeRegion(IdentifierRegion, name);
     writeOutArguments(self, ow);
@@ -296,7 +311,11 @@ void MethodInfo::writeOut(const DomItem &self, OutWriter &ow) const
 
 void MethodInfo::writeOutArguments(const DomItem &self, OutWriter &ow) const
 {
-    if (methodType == Signal && parameters.isEmpty())
+    // A signal without parameters has no parentheses, unless comments stand
+    // between them.
+    if (methodType == Signal && parameters.isEmpty() &&
+        !ow.hasRegionComments(LeftParenthesisRegion) &&
+        !ow.hasRegionComments(RightParenthesisRegion))
         return;
     ow.writeRegion(LeftParenthesisRegion);
     bool first = true;
@@ -322,15 +341,41 @@ void MethodInfo::writeOutReturnType(OutWriter &ow) const
 
 namespace {
 
+// Whether the text holds nothing but white space and comments.
+bool isOnlyWhitespaceAndComments(VStringView text)
+{
+    const vsizetype n = text.size();
+    for (vsizetype i = 0; i < n; ++i) {
+        const VChar c = text.at(i);
+        if (c.isSpace())
+            continue;
+        if (c != u'/' || i + 1 >= n)
+            return false;
+        if (text.at(i + 1) == u'/') {
+            while (i + 1 < n && text.at(i + 1) != u'\n' && text.at(i + 1) != u'\r')
+                ++i;
+        } else if (text.at(i + 1) == u'*') {
+            const vsizetype end = text.indexOf(u"*/", i + 2);
+            if (end < 0)
+                return false;
+            i = end + 1;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A function without statements gets a body expression without syntax tree
-// over just its braces, which the method writes itself.
+// over just its braces, which the method writes itself. Comments between
+// the braces belong to the method's regions and are written by it.
 bool isEmptyFunctionBody(const std::shared_ptr<ScriptExpression> &body)
 {
     if (!body || body->ast())
         return false;
     const VStringView code = body->code().trimmed();
     return code.size() >= 2 && code.front() == u'{' && code.back() == u'}' &&
-           isOnlyWhitespace(code.mid(1, code.size() - 2));
+           isOnlyWhitespaceAndComments(code.mid(1, code.size() - 2));
 }
 
 } // namespace
@@ -347,9 +392,12 @@ void MethodInfo::writeOutBody(const DomItem &self, OutWriter &ow) const
         lw.ensureNewline(1, TT::Spacing);
         b.writeOut(ow);
     }
+    // The comments before the closing brace stand inside the body.
+    ow.regionStart(RightBraceRegion);
     ow.indent -= step;
     lw.ensureNewline(1, TT::Spacing);
-    ow.writeRegion(RightBraceRegion);
+    lw.write(OutWriter::regionText(RightBraceRegion), TT::Normal);
+    ow.regionEnd(RightBraceRegion);
 }
 
 // ---- EnumItem

@@ -149,6 +149,8 @@ public:
     std::shared_ptr<ScriptExpression> body;
     std::shared_ptr<ScriptExpression> returnType;
     bool isConstructor = false;
+    // A generator ("function*"): shown as a sub-item only when set.
+    bool isGenerator = false;
 };
 
 // clang-format off

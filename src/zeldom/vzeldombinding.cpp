@@ -254,6 +254,9 @@ void Binding::writeOut(const DomItem &self, OutWriter &ow) const
     const DomItem v = valueItem(self);
     if (const ZelObject *o = v.as<ZelObject>()) {
         v.writeOutPre(ow);
+        // The object writes the binding's "on" and its target name.
+        ow.takeOuterRegionComments(OnTokenRegion, OnTokenRegion);
+        ow.takeOuterRegionComments(IdentifierRegion, OnTargetRegion);
         o->writeOut(v, ow, m_name);
         v.writeOutPost(ow);
         return;
@@ -272,11 +275,10 @@ void Binding::writeOutValue(const DomItem &self, OutWriter &ow) const
         v.writeOut(ow);
         return;
     case BindingValueKind::Array:
-        if (const List *l = v.as<List>()) {
-            v.writeOutPre(ow);
+        // The list keeps no comments of its own: its brackets are written
+        // with the binding's.
+        if (const List *l = v.as<List>())
             l->writeOut(v, ow, false);
-            v.writeOutPost(ow);
-        }
         return;
     case BindingValueKind::Empty:
         break;

@@ -192,6 +192,16 @@ private:
         bool markerSeen = false;
         m_newlinesBefore = 1;
         m_preStart = 0;
+        // The markers of the comments that scripts take from the old HTML
+        // way: "<!--" anywhere, "-->" first on a line.
+        if (pos >= 4 && d[pos - 4] == u'<' && d[pos - 3] == u'!' && d[pos - 2] == u'-' &&
+            d[pos - 1] == u'-') {
+            markerSeen = true;
+            pos -= 4;
+        } else if (pos >= 3 && d[pos - 3] == u'-' && d[pos - 2] == u'-' && d[pos - 1] == u'>') {
+            markerSeen = true;
+            pos -= 3;
+        }
         while (pos > 0) {
             const char16_t c = d[pos - 1];
             if (isLineBreak(c)) {
@@ -572,6 +582,11 @@ int AstRangesVisitor::resolve(int index)
     return m_nodes[size_t(index)].located;
 }
 
+int AstRangesVisitor::parentOf(int index) const
+{
+    return index >= 0 && size_t(index) < m_nodes.size() ? m_nodes[size_t(index)].parent : -1;
+}
+
 const AstRangesVisitor::LocatedElement &AstRangesVisitor::located(int index)
 {
     return m_located[size_t(resolve(index))];
@@ -797,7 +812,7 @@ bool AstRangesVisitor::preVisit(Node *n)
     const int kind = n->kind;
     const bool skip = kind >= 0 && size_t(kind) < skipped.size() ? skipped[size_t(kind)]
                                                                  : kindsToSkip().contains(kind);
-    if (!skip) {
+    if (!skip && n != valueStatement) {
         const SourceLocation first = n->firstSourceLocation();
         const SourceLocation last = n->lastSourceLocation();
         addSourceLocations(n, first.begin(), vint64(last.offset) + last.length, CommentAnchor());
@@ -896,6 +911,20 @@ bool AstRangesVisitor::visit(UiQualifiedId *el)
     return VisitAll::visit(el);
 }
 
+bool AstRangesVisitor::visit(UiScriptBinding *el)
+{
+    if (el->statement && el->statement->kind == Node::Kind_ExpressionStatement)
+        valueStatement = el->statement;
+    return VisitAll::visit(el);
+}
+
+bool AstRangesVisitor::visit(UiPublicMember *el)
+{
+    if (el->statement && el->statement->kind == Node::Kind_ExpressionStatement)
+        valueStatement = el->statement;
+    return VisitAll::visit(el);
+}
+
 CommentCollector::CommentCollector(const MutableDomItem &item)
     : m_item(item), m_fileLocations(FileLocations::treeOf(item.item()))
 {}
@@ -985,10 +1014,18 @@ void CommentCollector::storeComment(const ElementRef &element, const Comment &co
         return;
     }
     const RegionRef &r = std::get<RegionRef>(element.element);
-    const AstRangesVisitor::LocatedElement &l = ranges.located(r.located);
+    // An element that keeps no region comments (the list of a binding's
+    // value) leaves its comments to the nearest enclosing element that does,
+    // under the same region: that one writes the token.
+    int index = r.located;
+    AstRangesVisitor::LocatedElement l = ranges.located(index);
     RegionComments *regionComments = regionCommentsOf(l.item);
+    while (!regionComments && (index = ranges.parentOf(index)) >= 0) {
+        l = ranges.located(index);
+        regionComments = regionCommentsOf(l.item);
+    }
     if (!regionComments)
-        return; // the element keeps no region comments: the comment is dropped
+        return; // nothing on the way keeps region comments
     const Path added = comment.placement() == CommentPlacement::Post
                            ? regionComments->addPostComment(comment, r.region)
                            : regionComments->addPreComment(comment, r.region);

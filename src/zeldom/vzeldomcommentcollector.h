@@ -113,6 +113,8 @@ public:
     bool visit(AST::FormalParameterList *el) override;
     bool visit(AST::Type *el) override;
     bool visit(AST::UiQualifiedId *el) override;
+    bool visit(AST::UiScriptBinding *el) override;
+    bool visit(AST::UiPublicMember *el) override;
     using VisitAll::visit;
 
     // Room for about that many syntax node candidates.
@@ -157,10 +159,15 @@ public:
     // The element and location node of a table entry (`located` of a
     // RegionRef); null item when the element cannot be reached.
     const LocatedElement &located(int index);
+    // The table entry of the location node's parent; -1 for the root.
+    int parentOf(int index) const;
 
     Keys starts;
     Keys ends;
     bool inType = false;
+    // The expression statement that holds a binding's value: the value is
+    // written from its expression, so the statement gets no candidate.
+    AST::Node *valueStatement = nullptr;
 
 private:
     struct LocationNode;

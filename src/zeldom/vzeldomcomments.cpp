@@ -36,6 +36,12 @@ CommentInfo::CommentInfo(VStringView text, const SourceLocation &loc) : rawText(
     } else if (i + 1 < size && rawText.at(i) == u'/' && rawText.at(i + 1) == u'/') {
         startMarker = rawText.mid(i, 2);
         kind = Kind::Line;
+    } else if (rawText.mid(i).startsWith(u"<!--")) {
+        startMarker = rawText.mid(i, 4);
+        kind = Kind::Line;
+    } else if (rawText.mid(i).startsWith(u"-->")) {
+        startMarker = rawText.mid(i, 3);
+        kind = Kind::Line;
     } else if (i < size && rawText.at(i) == u'/') {
         startMarker = rawText.mid(i, i + 1 < size ? 2 : 1);
     } else {

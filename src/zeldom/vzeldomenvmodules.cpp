@@ -4,17 +4,17 @@
 #include "zeldom/vzeldomtop.h"
 
 #include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomlogging.h"
 #include "zeldom/vzeldompaths.h"
 
 #include "vyr/core/vdir.h"
 #include "vyr/core/vfileinfo.h"
 #include "vyr/core/vlogging.h"
 #include "vyr/core/vregularexpression.h"
+#include "vyr/core/vtranslate.h"
 
 #include <algorithm>
 #include <mutex>
-
-V_LOGGING_CATEGORY(domImportingLog, "vyr.vzeljsdom.importing", VtDebugMsg)
 
 using namespace Vyr::Literals;
 
@@ -222,7 +222,7 @@ bool hasZeldir(const VDir &folder, const VString &name)
     const VFileInfo info(zeldir);
     if (!info.isFile())
         return false;
-    vCDebug(domImportingLog) << "Found zeldir in " << info.canonicalFilePath();
+    vCDebug(importingLog) << "Found zeldir in " << info.canonicalFilePath();
     return true;
 }
 } // namespace
@@ -247,8 +247,8 @@ void DomEnvironment::loadModuleDependency(const DomItem &self, const VString &ur
                 loadCallback(p, DomItem(), DomItem());
         }
     } else {
-        vCDebug(domImportingLog)
-            << "DomEnvironment::loadModuleDependency: Searching module with uri" << uri;
+        vCDebug(importingLog) << "DomEnvironment::loadModuleDependency: Searching module with uri"
+                              << uri;
         VList<VString> parts = uri.split(u'.');
         const VString folderName = parts.takeLast();
         const VString parent = VStringList(parts).join(u'/');
@@ -294,11 +294,11 @@ void DomEnvironment::loadModuleDependency(const DomItem &self, const VString &ur
         } else {
             if (uri != u"ZEL"_s) {
                 const VList<VString> paths = loadPaths();
-                vCDebug(domImportingLog)
+                vCDebug(importingLog)
                     << "DomEnvironment::loadModuleDependency: zeldir at"
                     << (uri + VStringLiteral(u"/zeldir")) << "was not found in " << paths;
                 ErrorMessage msg = myErrors().warning(
-                    VString(u"Failed to find main zeldir file for %1 %2 in %3."_s)
+                    vTranslate("DomEnvironment", "Failed to find main zeldir file for %1 %2 in %3.")
                         .arg(uri, version.stringValue(), VStringList(paths).join(u", "_s)));
                 defaultErrorHandler(msg);
                 addErrorLocal(std::move(msg));

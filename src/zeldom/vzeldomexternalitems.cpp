@@ -26,7 +26,7 @@ ExternalOwningItem::ExternalOwningItem(const VString &filePath, const VDateTime 
 
 ExternalOwningItem::ExternalOwningItem(const ExternalOwningItem &o)
     : OwningItem(o), m_canonicalFilePath(o.m_canonicalFilePath), m_code(o.m_code), m_path(o.m_path),
-      m_isValid(o.isValid())
+      m_firstInvalidUtf8Byte(o.m_firstInvalidUtf8Byte), m_isValid(o.isValid())
 {}
 
 Path ExternalOwningItem::canonicalPathFor(DomType kind, const VString &canonicalFilePath)

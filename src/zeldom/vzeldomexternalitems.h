@@ -66,6 +66,11 @@ public:
     VString code() const { return m_code; }
     bool isValid() const;
     void setIsValid(bool valid);
+    // The offset of the first byte of the file that was not valid UTF-8 (its
+    // invalid bytes read as U+FFFD), or -1. Such a text is never written back
+    // over the file: it would lose the bytes it replaced.
+    vsizetype firstInvalidUtf8Byte() const { return m_firstInvalidUtf8Byte; }
+    void setFirstInvalidUtf8Byte(vsizetype offset) { m_firstInvalidUtf8Byte = offset; }
 
     // "errors", "canonicalFilePath", "isValid", and "code" when there is code.
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
@@ -78,6 +83,7 @@ private:
     VString m_canonicalFilePath;
     VString m_code;
     Path m_path;
+    vsizetype m_firstInvalidUtf8Byte = -1;
     bool m_isValid = false;
 };
 

@@ -8,6 +8,8 @@
 #include "vyr/zel/vzeljsast.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <time.h>
 
@@ -114,45 +116,193 @@ SourceLocation &RegionMap::operator[](FileLocationRegion region)
 
 // ---- ChildMap
 
-std::pair<vsizetype, bool> ChildMap::lowerBound(const PathEls::PathComponent &c) const
+struct ChildMap::Chunks
 {
-    // Children usually arrive in key order: try the last one first.
-    const vsizetype n = vsizetype(m_entries.size());
-    if (n > 0) {
-        const int last = m_entries[size_t(n - 1)]->cmpKey(c);
-        if (last < 0)
-            return {n, false};
-        if (last == 0)
-            return {n - 1, true};
+    std::vector<std::vector<Tree>> chunks; // none empty, in key order
+    vsizetype size = 0;
+};
+
+void ChildMap::const_iterator::enterNextChunk()
+{
+    const std::vector<Tree> &chunk = m_chunks->chunks[size_t(m_chunk)];
+    if (m_entry == chunk.data() + chunk.size() && size_t(m_chunk) + 1 < m_chunks->chunks.size()) {
+        ++m_chunk;
+        m_entry = m_chunks->chunks[size_t(m_chunk)].data();
     }
-    if (n == 0)
-        return {0, false};
-    // The last one is known not to be smaller.
-    const auto it = std::partition_point(m_entries.begin(), m_entries.begin() + (n - 1),
-                                         [&c](const Tree &t) { return t->cmpKey(c) < 0; });
-    return {vsizetype(it - m_entries.begin()), (*it)->cmpKey(c) == 0};
 }
 
-std::pair<vsizetype, bool> ChildMap::lowerBound(const Path &key) const
+void ChildMap::const_iterator::leaveChunkBackwards()
+{
+    if (m_entry == m_chunks->chunks[size_t(m_chunk)].data() && m_chunk > 0) {
+        --m_chunk;
+        const std::vector<Tree> &chunk = m_chunks->chunks[size_t(m_chunk)];
+        m_entry = chunk.data() + chunk.size() - 1;
+        return;
+    }
+    --m_entry;
+}
+
+ChildMap::ChildMap(const ChildMap &o)
+    : m_entries(o.m_entries), m_chunks(o.m_chunks ? new Chunks(*o.m_chunks) : nullptr)
+{}
+
+ChildMap::ChildMap(ChildMap &&o) noexcept
+    : m_entries(std::move(o.m_entries)), m_chunks(std::exchange(o.m_chunks, nullptr))
+{}
+
+ChildMap &ChildMap::operator=(const ChildMap &o)
+{
+    if (this != &o)
+        *this = ChildMap(o);
+    return *this;
+}
+
+ChildMap &ChildMap::operator=(ChildMap &&o) noexcept
+{
+    if (this != &o) {
+        delete m_chunks;
+        m_entries = std::move(o.m_entries);
+        m_chunks = std::exchange(o.m_chunks, nullptr);
+    }
+    return *this;
+}
+
+ChildMap::~ChildMap()
+{
+    delete m_chunks;
+}
+
+vsizetype ChildMap::size() const
+{
+    return m_chunks ? m_chunks->size : vsizetype(m_entries.size());
+}
+
+ChildMap::const_iterator ChildMap::begin() const
+{
+    if (m_chunks)
+        return const_iterator(m_chunks->chunks.front().data(), m_chunks, 0);
+    return const_iterator(m_entries.begin(), nullptr, 0);
+}
+
+ChildMap::const_iterator ChildMap::end() const
+{
+    if (m_chunks) {
+        const std::vector<Tree> &last = m_chunks->chunks.back();
+        return const_iterator(last.data() + last.size(), m_chunks,
+                              vsizetype(m_chunks->chunks.size()) - 1);
+    }
+    return const_iterator(m_entries.end(), nullptr, 0);
+}
+
+ChildMap::Slot ChildMap::lowerBound(const PathEls::PathComponent &c) const
+{
+    const auto ordersBefore = [&c](const Tree &t) { return t->cmpKey(c) < 0; };
+    // Children usually arrive in key order: try the last one first.
+    if (!m_chunks) {
+        const vsizetype n = vsizetype(m_entries.size());
+        if (n == 0)
+            return Slot{0, 0, false};
+        const int last = m_entries[size_t(n - 1)]->cmpKey(c);
+        if (last < 0)
+            return Slot{0, n, false};
+        if (last == 0)
+            return Slot{0, n - 1, true};
+        // The last one is known not to be smaller.
+        const Tree *it =
+            std::partition_point(m_entries.begin(), m_entries.begin() + (n - 1), ordersBefore);
+        return Slot{0, vsizetype(it - m_entries.begin()), (*it)->cmpKey(c) == 0};
+    }
+    const std::vector<std::vector<Tree>> &chunks = m_chunks->chunks;
+    const vsizetype lastChunk = vsizetype(chunks.size()) - 1;
+    const std::vector<Tree> &tail = chunks.back();
+    const int last = tail.back()->cmpKey(c);
+    if (last < 0)
+        return Slot{lastChunk, vsizetype(tail.size()), false};
+    if (last == 0)
+        return Slot{lastChunk, vsizetype(tail.size()) - 1, true};
+    // The first chunk whose last child does not order before c holds the
+    // place; the last chunk does.
+    const auto chunk =
+        std::partition_point(chunks.begin(), chunks.end() - 1,
+                             [&c](const std::vector<Tree> &v) { return v.back()->cmpKey(c) < 0; });
+    const Tree *first = chunk->data();
+    const Tree *it = std::partition_point(first, first + chunk->size() - 1, ordersBefore);
+    return Slot{vsizetype(chunk - chunks.begin()), vsizetype(it - first), (*it)->cmpKey(c) == 0};
+}
+
+ChildMap::Slot ChildMap::lowerBound(const Path &key) const
 {
     if (key.length() == 1)
         return lowerBound(key.component(0));
-    const auto it = std::lower_bound(
-        m_entries.begin(), m_entries.end(), key,
-        [](const Tree &child, const Path &k) { return Path::cmp(child->path(), k) < 0; });
-    return {vsizetype(it - m_entries.begin()), it != m_entries.end() && (*it)->path() == key};
+    const auto before = [](const Tree &child, const Path &k) {
+        return Path::cmp(child->path(), k) < 0;
+    };
+    if (!m_chunks) {
+        const Tree *it = std::lower_bound(m_entries.begin(), m_entries.end(), key, before);
+        return Slot{0, vsizetype(it - m_entries.begin()),
+                    it != m_entries.end() && (*it)->path() == key};
+    }
+    const std::vector<std::vector<Tree>> &chunks = m_chunks->chunks;
+    auto chunk =
+        std::partition_point(chunks.begin(), chunks.end(),
+                             [&](const std::vector<Tree> &v) { return before(v.back(), key); });
+    if (chunk == chunks.end()) {
+        return Slot{vsizetype(chunks.size()) - 1, vsizetype(chunks.back().size()), false};
+    }
+    const auto it = std::lower_bound(chunk->begin(), chunk->end(), key, before);
+    return Slot{vsizetype(chunk - chunks.begin()), vsizetype(it - chunk->begin()),
+                (*it)->path() == key};
+}
+
+const Tree &ChildMap::at(Slot s) const
+{
+    if (m_chunks)
+        return m_chunks->chunks[size_t(s.chunk)][size_t(s.index)];
+    return m_entries[size_t(s.index)];
+}
+
+const Tree &ChildMap::insert(Slot s, Tree child)
+{
+    if (!m_chunks) {
+        if (vsizetype(m_entries.size()) < chunkedFrom)
+            return m_entries.insert(size_t(s.index), std::move(child));
+        // Too many for one array: they become the first chunk.
+        auto chunks = new Chunks;
+        chunks->chunks.emplace_back(std::make_move_iterator(m_entries.begin()),
+                                    std::make_move_iterator(m_entries.end()));
+        chunks->size = vsizetype(m_entries.size());
+        m_entries = SmallArray<Tree, 2>();
+        m_chunks = chunks;
+    }
+    std::vector<std::vector<Tree>> &chunks = m_chunks->chunks;
+    std::vector<Tree> *chunk = &chunks[size_t(s.chunk)];
+    chunk->insert(chunk->begin() + s.index, std::move(child));
+    ++m_chunks->size;
+    if (vsizetype(chunk->size()) <= maxChunk)
+        return (*chunk)[size_t(s.index)];
+    // A full chunk gives its second half to a new one after it.
+    const vsizetype half = vsizetype(chunk->size()) / 2;
+    std::vector<Tree> second(std::make_move_iterator(chunk->begin() + half),
+                             std::make_move_iterator(chunk->end()));
+    chunk->erase(chunk->begin() + half, chunk->end());
+    const auto next = chunks.insert(chunks.begin() + s.chunk + 1, std::move(second));
+    if (s.index < half)
+        return chunks[size_t(s.chunk)][size_t(s.index)];
+    return (*next)[size_t(s.index - half)];
 }
 
 ChildMap::const_iterator ChildMap::find(const Path &key) const
 {
-    const auto [pos, found] = lowerBound(key);
-    return found ? const_iterator(m_entries.begin() + pos) : end();
+    const Slot s = lowerBound(key);
+    if (!s.found)
+        return end();
+    return const_iterator(&at(s), m_chunks, s.chunk);
 }
 
 Tree ChildMap::value(const Path &key) const
 {
-    const auto [pos, found] = lowerBound(key);
-    return found ? m_entries[size_t(pos)] : Tree();
+    const Slot s = lowerBound(key);
+    return s.found ? at(s) : Tree();
 }
 
 // ---- Node
@@ -274,21 +424,19 @@ std::shared_ptr<OwningItem> Node::doCopy(const DomItem &) const
 const Node::Ptr &Node::childAt(const Ptr &self, const PathEls::PathComponent &c, const Path &path,
                                int index)
 {
-    auto &nodes = m_subItems.m_entries;
-    const auto [pos, found] = m_subItems.lowerBound(c);
-    if (found)
-        return nodes[size_t(pos)];
+    const ChildMap::Slot slot = m_subItems.lowerBound(c);
+    if (slot.found)
+        return m_subItems.at(slot);
     // c lives in the storage of path, which the child keeps through its own.
-    return nodes.insert(size_t(pos), make(m_pool, self, path.mid(index, 1), &c));
+    return m_subItems.insert(slot, make(m_pool, self, path.mid(index, 1), &c));
 }
 
 Node::Ptr Node::insertOrReturnChildAt(const Path &path)
 {
-    auto &nodes = m_subItems.m_entries;
-    const auto [pos, found] = m_subItems.lowerBound(path);
-    if (found)
-        return nodes[size_t(pos)];
-    return nodes.insert(size_t(pos), instantiate(shared_from_this(), path));
+    const ChildMap::Slot slot = m_subItems.lowerBound(path);
+    if (slot.found)
+        return m_subItems.at(slot);
+    return m_subItems.insert(slot, instantiate(shared_from_this(), path));
 }
 
 Tree createTree(const Path &basePath)
@@ -320,12 +468,12 @@ Tree find(const Tree &self, const Path &p)
     const Tree *current = &self;
     p.visitComponents([&current](const PathEls::PathComponent &c) {
         const ChildMap &children = (*current)->subItems();
-        const auto [pos, found] = children.lowerBound(c);
-        if (!found) {
+        const ChildMap::Slot slot = children.lowerBound(c);
+        if (!slot.found) {
             current = nullptr;
             return false;
         }
-        current = &children.m_entries[size_t(pos)];
+        current = &children.at(slot);
         return true;
     });
     return current ? *current : Tree();

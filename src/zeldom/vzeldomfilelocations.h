@@ -189,14 +189,95 @@ public:
 
 // The children of a node ordered by their paths (Path::cmp), read like a
 // VMap from Path to node: a child's key is the path it was stored under,
-// which is also its own path(). The nodes sit in one sorted array; lookups
-// by a one-component path compare components only. Most nodes have one or
-// two children: those sit in the map itself.
-class ChildMap : public SortedEntries<Tree, 2, ChildEntryAccess>
+// which is also its own path(). Lookups by a one-component path compare
+// components only. Most nodes have one or two children: those sit in the map
+// itself, and up to `chunkedFrom` of them in one sorted array. Past that
+// (one object with thousands of members) the children are kept in sorted
+// chunks of at most `maxChunk`, so that a child added among many moves only
+// the rest of its chunk: building stays linear in the number of children.
+class ChildMap
 {
+    // The sorted chunks of a map past chunkedFrom children.
+    struct Chunks;
+
 public:
     using key_type = Path;
     using mapped_type = Tree;
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = Tree;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Tree *;
+        using reference = const Tree &;
+
+        const_iterator() = default;
+
+        const Path &key() const { return ChildEntryAccess::key(*m_entry); }
+        const Tree &value() const { return *m_entry; }
+        const Tree &operator*() const { return *m_entry; }
+        const Tree *operator->() const { return m_entry; }
+        const_iterator &operator++()
+        {
+            ++m_entry;
+            if (m_chunks)
+                enterNextChunk();
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        const_iterator &operator--()
+        {
+            if (m_chunks)
+                leaveChunkBackwards();
+            else
+                --m_entry;
+            return *this;
+        }
+        friend bool operator==(const const_iterator &a, const const_iterator &b)
+        {
+            return a.m_entry == b.m_entry && a.m_chunk == b.m_chunk;
+        }
+
+    private:
+        friend class ChildMap;
+        const_iterator(const Tree *entry, const Chunks *chunks, vsizetype chunk)
+            : m_entry(entry), m_chunks(chunks), m_chunk(chunk)
+        {}
+        // At the end of a chunk that is not the last: the next one's start.
+        void enterNextChunk();
+        // One back, into the chunk before when at the start of a chunk.
+        void leaveChunkBackwards();
+
+        const Tree *m_entry = nullptr;
+        const Chunks *m_chunks = nullptr; // null: the children are one array
+        vsizetype m_chunk = 0;
+    };
+    using iterator = const_iterator;
+
+    ChildMap() = default;
+    ChildMap(const ChildMap &o);
+    ChildMap(ChildMap &&o) noexcept;
+    ChildMap &operator=(const ChildMap &o);
+    ChildMap &operator=(ChildMap &&o) noexcept;
+    ~ChildMap();
+
+    vsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    bool empty() const { return size() == 0; }
+
+    const_iterator begin() const;
+    const_iterator end() const;
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    const_iterator constBegin() const { return begin(); }
+    const_iterator constEnd() const { return end(); }
 
     const_iterator find(const Path &key) const;
     const_iterator constFind(const Path &key) const { return find(key); }
@@ -204,15 +285,34 @@ public:
     // The child stored under the key, or null.
     Tree value(const Path &key) const;
 
+    // From this many children on they are kept in chunks, each of at most
+    // maxChunk children (a full chunk is split in two halves).
+    static constexpr vsizetype chunkedFrom = 64;
+    static constexpr vsizetype maxChunk = 256;
+
 private:
     friend class Node;
     friend Tree find(const Tree &self, const Path &p);
 
-    // The position of the first child whose key does not order before `key`
-    // (a one-component key given by its component `c`), and whether that
-    // child's key equals it.
-    std::pair<vsizetype, bool> lowerBound(const PathEls::PathComponent &c) const;
-    std::pair<vsizetype, bool> lowerBound(const Path &key) const;
+    // Where a key stands or would be stored: its chunk (0 while the children
+    // are one array), the position in it, and whether the child there has
+    // that key.
+    struct Slot
+    {
+        vsizetype chunk = 0;
+        vsizetype index = 0;
+        bool found = false;
+    };
+    // The slot of a one-component key given by its component `c`.
+    Slot lowerBound(const PathEls::PathComponent &c) const;
+    Slot lowerBound(const Path &key) const;
+    const Tree &at(Slot s) const;
+    // Stores `child` at the slot (which lowerBound gave for its key, and
+    // which holds no child of that key); the child's place in the map.
+    const Tree &insert(Slot s, Tree child);
+
+    SmallArray<Tree, 2> m_entries; // the children while they are one array
+    Chunks *m_chunks = nullptr;    // owned; the children past chunkedFrom
 };
 
 // One node of the tree, an owning item of its own. A handle on a node stores

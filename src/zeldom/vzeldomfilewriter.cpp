@@ -7,6 +7,12 @@
 #include "vyr/core/vtextstream.h"
 #include "vyr/core/vtranslate.h"
 
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
 namespace VZelJS {
 namespace Dom {
 
@@ -32,6 +38,16 @@ FileWriter::Status FileWriter::write(const VString &target, FunctionRef<bool(VTe
     status = Status::Writing;
     targetFile = target;
     warnings.clear();
+    // A symbolic link stays a link: the text its target names is replaced,
+    // beside that file (so that the rename stays on one file system).
+    {
+        char resolved[PATH_MAX];
+        const VByteArray path = target.toUtf8();
+        if (::realpath(path.constData(), resolved))
+            targetFile = VString::fromUtf8(resolved);
+    }
+    struct stat targetStat;
+    const bool targetExists = ::stat(targetFile.toUtf8().constData(), &targetStat) == 0;
 
     bool created = false;
     for (int attempt = 0; attempt < 20 && !created; ++attempt) {
@@ -48,6 +64,21 @@ FileWriter::Status FileWriter::write(const VString &target, FunctionRef<bool(VTe
         return status;
     }
     m_removeTempFile = true;
+    if (targetExists) {
+        // The new text keeps the mode of the old one (set before any text is
+        // written, so a private file never shows it to more readers), and its
+        // owner where that is permitted.
+        const VByteArray tempName = m_tempFile->fileName().toUtf8();
+        if (::chmod(tempName.constData(), targetStat.st_mode & 07777) != 0) {
+            warnings.append(vTranslate("FileWriter", "Could not give %1 the mode of %2")
+                                .arg(m_tempFile->fileName(), targetFile));
+            status = Status::Failed;
+            return status;
+        }
+        if (::chown(tempName.constData(), targetStat.st_uid, targetStat.st_gid) != 0) {
+            // Not permitted: the file is the writer's own from now on.
+        }
+    }
     bool ok;
     {
         VTextStream ts(m_tempFile.get());

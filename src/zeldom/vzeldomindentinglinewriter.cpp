@@ -96,20 +96,36 @@ bool IndentingLineWriter::splitOnMaxLength(const VString &eol, bool eof)
 
 int IndentingLineWriter::findSplitLocation(const VList<Token> &tokens, int minColumn) const
 {
-    int last = -1;
-    for (int i = 0; i < tokens.size(); ++i) {
+    // The last delimiter far enough along the line. A line break before it
+    // must not change the program: none before "=>", none after a keyword
+    // that ends its statement at a line break ("return", "throw", "break",
+    // "continue", "yield"); such a delimiter gives way to an earlier one.
+    const VString &line = currentLine();
+    for (vsizetype i = tokens.size(); i-- > 0;) {
         const Token &t = tokens.at(i);
-        if (Token::lexKindIsDelimiter(t.lexKind) && column(t.end()) >= minColumn)
-            last = i;
+        if (!Token::lexKindIsDelimiter(t.lexKind) || column(t.end()) < minColumn)
+            continue;
+        if (t.lexKind == Tok_Colon || t.lexKind == Tok_Comma || t.lexKind == Tok_LParen)
+            return t.end();
+        if (i == 0)
+            return t.offset;
+        if (t.lexKind == Tok_Arrow)
+            continue;
+        const Token &before = tokens.at(i - 1);
+        switch (before.lexKind) {
+        case Tok_Return:
+        case Tok_Throw:
+        case Tok_Break:
+        case Tok_Continue:
+            continue;
+        default:
+            break;
+        }
+        if (VStringView(line).mid(before.offset, before.length) == VStringView(u"yield"))
+            continue;
+        return before.end();
     }
-    if (last < 0)
-        return -1;
-    const Token &t = tokens.at(last);
-    if (t.lexKind == Tok_Colon || t.lexKind == Tok_Comma || t.lexKind == Tok_LParen)
-        return t.end();
-    if (last == 0)
-        return t.offset;
-    return tokens.at(last - 1).end();
+    return -1;
 }
 
 void IndentingLineWriter::handleTrailingSpace()

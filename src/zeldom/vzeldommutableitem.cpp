@@ -5,6 +5,10 @@
 #include "zeldom/vzeldomscriptexpression.h"
 
 #include "vyr/core/vlogging.h"
+#include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsengine.h"
+#include "vyr/zel/vzeljslexer.h"
+#include "vyr/zel/vzeljsparser.h"
 
 #include <utility>
 
@@ -204,6 +208,30 @@ MutableDomItem MutableDomItem::setScript(const std::shared_ptr<ScriptExpression>
     return MutableDomItem();
 }
 
+namespace {
+
+// Whether the code stands alone as the body of a function: with the method's
+// pre-code and post-code around it, the text is one function declaration
+// whose closing brace is the post-code's. Code that closes the body early
+// ("return 1 }" followed by more) or never parses is no body.
+bool isWholeFunctionBody(const VString &preCode, const VString &code, const VString &postCode)
+{
+    VZelJS::Engine engine;
+    VZelJS::Lexer lexer(&engine);
+    lexer.setCode(preCode + code + postCode, 1, false);
+    VZelJS::Parser parser(&engine);
+    if (!parser.parseScript())
+        return false;
+    auto *program = VZelJS::AST::cast<VZelJS::AST::Program>(parser.rootNode());
+    VZelJS::AST::StatementList *statements = program ? program->statements : nullptr;
+    if (!statements || statements->next)
+        return false;
+    auto *function = VZelJS::AST::cast<VZelJS::AST::FunctionDeclaration>(statements->statement);
+    return function && function->rbraceToken.offset >= vuint32(preCode.size() + code.size());
+}
+
+} // namespace
+
 MutableDomItem MutableDomItem::setCode(const VString &code)
 {
     using ET = ScriptExpression::ExpressionType;
@@ -224,8 +252,16 @@ MutableDomItem MutableDomItem::setCode(const VString &code)
         break;
     case DomType::MethodInfo:
         if (MethodInfo *m = mutableAs<MethodInfo>()) {
-            m->body = std::make_shared<ScriptExpression>(code, ET::FunctionBody, 0, m->preCode(it),
-                                                         m->postCode(it));
+            const VString preCode = m->preCode(it);
+            const VString postCode = m->postCode(it);
+            if (!isWholeFunctionBody(preCode, code, postCode)) {
+                vCWarning(domLog).noquote()
+                    << "setCode: the code is not a whole function body, the body of" << m->name
+                    << "stays as it was";
+                return MutableDomItem();
+            }
+            m->body =
+                std::make_shared<ScriptExpression>(code, ET::FunctionBody, 0, preCode, postCode);
             return field(u"body");
         }
         break;

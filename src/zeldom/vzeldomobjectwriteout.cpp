@@ -68,6 +68,8 @@ bool isRootObjectPath(const Path &p)
 // post-comments: what follows a property definition that takes its binding.
 void writeMergedBinding(const DomItem &binding, OutWriter &ow)
 {
+    // The comments after the binding's name, which the property wrote.
+    ow.regionEnd(IdentifierRegion);
     ow.writeRegion(ColonTokenRegion);
     ow.lineWriter.ensureSpace();
     if (const Binding *b = binding.as<Binding>()) {
@@ -121,8 +123,14 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
         return;
     LineWriter &lw = ow.lineWriter;
     const DomItem id = self.component(GoTo::Strict).field(u"ids").key(m_idStr).index(0);
-    if (id)
+    if (id) {
         id.writeOutPre(ow);
+        // The object records the "id" token, the id its colon.
+        ow.takeOuterRegionComments(IdTokenRegion, IdTokenRegion);
+        ow.takeOuterRegionComments(IdColonTokenRegion, IdColonTokenRegion);
+        ow.takeOuterRegionComments(IdNameRegion, IdNameRegion);
+        ow.moveRegionComments(ColonTokenRegion, IdColonTokenRegion);
+    }
     lw.ensureNewline(1, TT::Spacing);
     ow.writeRegion(IdTokenRegion);
     ow.writeRegion(IdColonTokenRegion);
@@ -184,6 +192,9 @@ void ZelObject::writeOutSortedPropertyDefinition(const DomItem &self, OutWriter 
             if (taken) {
                 mergedNames.insert(name);
                 taken.writeOutPre(ow);
+                // The binding's name is not written: its comments before the
+                // name stand before the property.
+                ow.regionStart(IdentifierRegion);
             }
             defItem.writeOut(ow);
             if (taken)

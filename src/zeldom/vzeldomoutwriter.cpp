@@ -193,6 +193,46 @@ OutWriter &OutWriter::writeRegion(FileLocationRegion region, VStringView text)
     return *this;
 }
 
+namespace {
+
+void moveComments(VMap<FileLocationRegion, CommentedElement> &fromFrame, FileLocationRegion from,
+                  VMap<FileLocationRegion, CommentedElement> &toFrame, FileLocationRegion to)
+{
+    const auto it = fromFrame.constFind(from);
+    if (it == fromFrame.constEnd())
+        return;
+    const CommentedElement moved = *it;
+    fromFrame.remove(from);
+    CommentedElement &target = toFrame[to];
+    for (const Comment &c : moved.preComments())
+        target.addComment(c);
+    for (const Comment &c : moved.postComments())
+        target.addComment(c);
+}
+
+} // namespace
+
+void OutWriter::takeOuterRegionComments(FileLocationRegion from, FileLocationRegion to)
+{
+    const vsizetype n = regionCommentStack.size();
+    if (n >= 2)
+        moveComments(regionCommentStack[n - 2], from, regionCommentStack[n - 1], to);
+}
+
+void OutWriter::moveRegionComments(FileLocationRegion from, FileLocationRegion to)
+{
+    if (from == to || regionCommentStack.isEmpty())
+        return;
+    VMap<FileLocationRegion, CommentedElement> &top = regionCommentStack.last();
+    moveComments(top, from, top, to);
+}
+
+bool OutWriter::hasRegionComments(FileLocationRegion region) const
+{
+    return !suppressComments && !regionCommentStack.isEmpty() &&
+           regionCommentStack.last().contains(region);
+}
+
 void OutWriter::removeTextAddCallback(int id)
 {
     lineWriter.removeTextAddCallback(id);

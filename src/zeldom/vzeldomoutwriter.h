@@ -52,6 +52,16 @@ public:
     // without a fixed token text are ignored.
     OutWriter &writeRegion(FileLocationRegion region);
     OutWriter &writeRegion(FileLocationRegion region, VStringView text);
+    // Moves the comments of region `from` of the item entered before the
+    // current one to region `to` of the current item: for a token that the
+    // outer item owns but the inner one writes (the "on" of a binding
+    // written by its object).
+    void takeOuterRegionComments(FileLocationRegion from, FileLocationRegion to);
+    // Moves the current item's comments of region `from` to region `to`:
+    // for a token recorded under one region and written under another.
+    void moveRegionComments(FileLocationRegion from, FileLocationRegion to);
+    // Whether the current item has comments for the region not written yet.
+    bool hasRegionComments(FileLocationRegion region) const;
     void removeTextAddCallback(int id);
     // The number of items entered and not left yet.
     int itemDepth() const { return int(regionCommentStack.size()); }

@@ -58,7 +58,10 @@ void DomEnvironment::populateWithSemantics(const MutableDomItem &zelFile,
         *own.factory() = VDeferredFactory<VZelJSScope>();
 
     const SemanticAnalysis analysis = semanticAnalysis();
-    const VZelJSScopeHandle scope = analysis.m_importer->importFile(zelFile.canonicalFilePath());
+    // The document's own scope: the importer may already hand out the scope
+    // of a newer version of the same path.
+    const VZelJSScopeHandle scope =
+        own.data() ? own : analysis.m_importer->importFile(zelFile.canonicalFilePath());
     auto builder = std::make_unique<VZelDomAstCreatorWithVZelJSScope>(scope, zelFile, logger.get(),
                                                                       analysis.m_importer.get());
     builder->setScriptExpressionsEnabled(true);

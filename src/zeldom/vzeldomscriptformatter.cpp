@@ -55,6 +55,12 @@ bool hasSimpleSingleParameter(const FunctionExpression *f)
            p->type != PatternElement::RestElement && !p->bindingIdentifier.isEmpty();
 }
 
+bool isBracelessBlock(const Node *node)
+{
+    const auto *block = cast<const Block>(node);
+    return block && block->lbraceToken.length == 0 && block->rbraceToken.length == 0;
+}
+
 bool isPlainFunctionOrClass(const Node *node)
 {
     if (!node)
@@ -209,16 +215,18 @@ bool ScriptFormatter::acceptBlockOrIndented(Node *node, bool allowInline)
         writePost(c);
         return false;
     }
-    if (node->kind == Node::Kind_Block) {
+    if (node->kind == Node::Kind_Block && !isBracelessBlock(node)) {
         space();
         accept(node);
         if (allowInline)
             space();
         return true;
     }
-    if (allowInline)
-        addPostOp(true, PostOp::Newline, nullptr);
     lnAcceptIndented(node);
+    // The line ends after the statement and everything it writes after
+    // itself (its semicolon and its comments).
+    if (allowInline)
+        newline();
     return false;
 }
 
@@ -257,10 +265,24 @@ bool ScriptFormatter::canRemoveSemicolon(Node *node) const
     const vint64 p = node->lastSourceLocation().end();
     const vint64 n = m_code.size();
     const char16_t *d = m_code.utf16();
+    bool lineBreakSeen = false;
     for (vint64 i = p; i < n; ++i) {
         const char16_t c = d[i];
-        if (VChar::isSpace(char32_t(c)))
+        if (VChar::isSpace(char32_t(c))) {
+            lineBreakSeen = lineBreakSeen || isLineBreak(c);
             continue;
+        }
+        // A script's comments in the old HTML way: "<!--" anywhere, "-->"
+        // first on a line.
+        const bool htmlOpen =
+            c == u'<' && i + 3 < n && d[i + 1] == u'!' && d[i + 2] == u'-' && d[i + 3] == u'-';
+        const bool htmlClose =
+            lineBreakSeen && c == u'-' && i + 2 < n && d[i + 1] == u'-' && d[i + 2] == u'>';
+        if (htmlOpen || htmlClose) {
+            while (i + 1 < n && !isLineBreak(d[i + 1]))
+                ++i;
+            continue;
+        }
         // Comments are not code: "//" and "/*" start no statement.
         if (c == u'/' && i + 1 < n && d[i + 1] == u'/') {
             while (i + 1 < n && !isLineBreak(d[i + 1]))
@@ -982,6 +1004,15 @@ bool ScriptFormatter::visit(StatementList *el)
 
 bool ScriptFormatter::visit(Block *el)
 {
+    // The block the parser puts around a function declaration that stands
+    // as the body of an if statement has no braces in the text: it is
+    // written as that declaration alone, so that it reads back the same.
+    if (isBracelessBlock(el)) {
+        ++statementNesting;
+        writeStatements(el->statements);
+        --statementNesting;
+        return false;
+    }
     const CommentedElement *lbrace = commentsFor(el, el->lbraceToken.offset);
     writePre(lbrace);
     out(u"{");

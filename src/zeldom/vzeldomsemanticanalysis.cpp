@@ -58,7 +58,10 @@ void DomEnvironment::registerWithImporter(const std::shared_ptr<ZelFile> &file)
 {
     const VString path = file->canonicalFilePath();
     const SemanticAnalysis analysis = semanticAnalysis();
-    VZelJSScopeHandle handle = analysis.m_importer->importFile(path);
+    // Each new record of a document gets a scope of its own: the records of
+    // earlier versions, which snapshots may still hold and read on other
+    // threads, keep theirs unchanged.
+    VZelJSScopeHandle handle = analysis.m_importer->importFileAfresh(path);
     file->setSemanticScopeHandle(handle);
     retargetTypeReader(handle, weak_from_this(), loadPaths());
 }

@@ -103,11 +103,14 @@ class DomUniverse final : public DomTop, public std::enable_shared_from_this<Dom
 public:
     static constexpr DomType kindValue = DomType::DomUniverse;
 
-    // The text of a file (for a directory its listing) and when it was taken.
+    // The text of a file (for a directory its listing) and when it was taken;
+    // for a file that is not valid UTF-8, the offset of its first invalid
+    // byte (its invalid bytes read as U+FFFD), else -1.
     struct ContentWithDate
     {
         VString content;
         VDateTime date;
+        vsizetype firstInvalidByte = -1;
     };
     // Two items on the file's record (the same one), whose top is the universe.
     struct LoadOutcome
@@ -176,7 +179,11 @@ public:
 private:
     template<class T> using Table = VMap<VString, std::shared_ptr<ExternalItemPair<T>>>;
     template<class T> struct TableOf;
-    template<class T> LoadOutcome storeLoaded(const DomItem &univ, const std::shared_ptr<T> &item);
+    // Stores a built item; a text read from invalid UTF-8 (firstInvalidByte
+    // not -1) is marked so first, with a warning on the item.
+    template<class T>
+    LoadOutcome storeLoaded(const DomItem &univ, const std::shared_ptr<T> &item,
+                            vsizetype firstInvalidByte);
 
     VString m_name;
     Table<GlobalScope> m_globalScopeWithName;

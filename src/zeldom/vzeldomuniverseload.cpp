@@ -5,6 +5,7 @@
 #include "zeldom/vzeldomtop.h"
 
 #include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomfilereading.h"
 #include "zeldom/vzeldomlogging.h"
 #include "zeldom/vzeldomzeltypesreader.h"
 
@@ -34,51 +35,6 @@ bool isUniverseFileKind(DomType kind)
     default:
         return false;
     }
-}
-
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// values past U+10FFFF).
-bool isValidUtf8(const VByteArray &bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const vsizetype n = bytes.size();
-    vsizetype i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int len = 0;
-        unsigned int min = 0;
-        unsigned int cp = 0;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            min = 0x80;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            min = 0x800;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            min = 0x10000;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n)
-            return false;
-        for (int k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
 }
 
 // The message of every error stored on the item, one per line.
@@ -154,16 +110,15 @@ DomUniverse::readFileContent(const VString &path)
     // Dated before reading: a change made while the file is read leaves it
     // older than the file on disk, so it is read again next time.
     const VDateTime date = VDateTime::currentDateTimeUtc();
-    VFile f(path);
-    if (!f.open(VIODevice::ReadOnly)) {
+    VByteArray bytes;
+    FileReadFailure failure;
+    if (!readRegularFile(path, &bytes, &failure)) {
         return myErrors().error(VString(u"Error opening path %1: %2 %3"_s)
-                                    .arg(path, VString::number(int(f.error())), f.errorString()));
+                                    .arg(path, VString::number(failure.code), failure.text));
     }
-    const VByteArray bytes = f.readAll();
-    f.close();
-    if (!isValidUtf8(bytes))
-        return myErrors().error(VString(u"File %1 is not valid UTF-8"_s).arg(path));
-    return ContentWithDate{VString::fromUtf8(bytes), date};
+    // Invalid bytes read as U+FFFD: the document still opens, and its file
+    // item says where the first one is.
+    return ContentWithDate{VString::fromUtf8(bytes), date, firstInvalidUtf8Offset(bytes)};
 }
 
 std::optional<DomItem> DomUniverse::getItemIfMostRecent(const DomItem &univ, DomType kind,
@@ -190,7 +145,8 @@ std::optional<DomItem> DomUniverse::getItemIfHasSameCode(const DomItem &univ, Do
     {
         std::lock_guard<std::mutex> lock(mutex());
         record = getPathValueOrNull(kind, path);
-        if (!valueHasSameContent(record.get(), content.content))
+        if (!valueHasSameContent(record.get(), content.content) ||
+            record->currentItem()->firstInvalidUtf8Byte() != content.firstInvalidByte)
             return std::nullopt;
         const std::shared_ptr<ExternalOwningItem> current = record->currentItem();
         if (current->lastDataUpdateAt() < content.date)
@@ -223,8 +179,19 @@ bool DomUniverse::valueHasSameContent(const ExternalItemPairBase *value, const V
 
 template<class T>
 DomUniverse::LoadOutcome DomUniverse::storeLoaded(const DomItem &univ,
-                                                  const std::shared_ptr<T> &item)
+                                                  const std::shared_ptr<T> &item,
+                                                  vsizetype firstInvalidByte)
 {
+    if (firstInvalidByte >= 0) {
+        item->setFirstInvalidUtf8Byte(firstInvalidByte);
+        ErrorMessage warning =
+            myErrors()
+                .warning(VString(u"File %1 is not valid UTF-8 (first invalid byte at offset %2): "
+                                 u"its invalid bytes read as U+FFFD, and it is not written back"_s)
+                             .arg(item->canonicalFilePath(), VString::number(firstInvalidByte)))
+                .withFile(item->canonicalFilePath());
+        item->addErrorLocal(std::move(warning));
+    }
     const auto [before, record] = insertOrUpdateEntry(item);
     return LoadOutcome{before ? univ.copy(before) : DomItem(), univ.copy(record)};
 }
@@ -234,23 +201,27 @@ DomUniverse::LoadOutcome DomUniverse::load(const ContentWithDate &content, const
 {
     const DomItem univ(shared_from_this());
     const VString path = file.canonicalPath();
+    const vsizetype bad = content.firstInvalidByte;
     switch (kind) {
     case DomType::ZelDirectory:
         // Empty names are kept: an empty listing is one empty name, so the
         // item's code is the listing itself.
-        return storeLoaded(univ, std::make_shared<ZelDirectory>(path, content.content.split(u'\n'),
-                                                                content.date, 0));
+        return storeLoaded(
+            univ,
+            std::make_shared<ZelDirectory>(path, content.content.split(u'\n'), content.date, 0),
+            bad);
     case DomType::ZeldirFile:
-        return storeLoaded(univ, ZeldirFile::fromPathAndCode(path, content.content));
+        return storeLoaded(univ, ZeldirFile::fromPathAndCode(path, content.content), bad);
     case DomType::ZelFile:
-        return storeLoaded(univ, parseZelFile(content.content, file, content.date, creationOption));
+        return storeLoaded(univ, parseZelFile(content.content, file, content.date, creationOption),
+                           bad);
     case DomType::ZeltypesFile: {
         auto types = std::make_shared<ZeltypesFile>(path, content.content, content.date, 0);
         ZeltypesReader(univ.copy(types)).parse();
-        return storeLoaded(univ, types);
+        return storeLoaded(univ, types, bad);
     }
     case DomType::JsFile:
-        return storeLoaded(univ, parseJsFile(content.content, file, content.date));
+        return storeLoaded(univ, parseJsFile(content.content, file, content.date), bad);
     default:
         return LoadOutcome();
     }
@@ -320,7 +291,10 @@ DomUniverse::insertOrUpdateEntry(const std::shared_ptr<T> &newItem)
     std::shared_ptr<ExternalItemPair<T>> record = table.value(path);
     if (record && record->m_current) {
         const std::shared_ptr<T> &current = record->m_current;
-        if (valueHasSameContent(record.get(), newItem->code())) {
+        // Equal texts read from different bytes (one of them not valid
+        // UTF-8) are different versions.
+        if (valueHasSameContent(record.get(), newItem->code()) &&
+            current->firstInvalidUtf8Byte() == newItem->firstInvalidUtf8Byte()) {
             if (current->lastDataUpdateAt() < newItem->lastDataUpdateAt())
                 current->refreshedDataAt(newItem->lastDataUpdateAt());
         } else if (current->lastDataUpdateAt() <= newItem->lastDataUpdateAt()) {

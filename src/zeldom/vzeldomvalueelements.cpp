@@ -86,7 +86,7 @@ void List::writeOut(const DomItem &self, OutWriter &ow, bool compact) const
         return true;
     });
     if (!compact && !first)
-        ow.lineWriter.write(u"\n", LineWriter::TextAddType::Normal);
+        ow.lineWriter.ensureNewline(1, LineWriter::TextAddType::Spacing);
     ow.indent -= indentSize;
     ow.writeRegion(RightBracketRegion);
 }
@@ -135,7 +135,7 @@ void ListPBase::writeOut(const DomItem &self, OutWriter &ow, bool compact) const
         }
     }
     if (!compact && len > 0)
-        ow.lineWriter.write(u"\n", LineWriter::TextAddType::Normal);
+        ow.lineWriter.ensureNewline(1, LineWriter::TextAddType::Spacing);
     ow.indent -= indentSize;
     ow.writeRegion(RightBracketRegion);
 }

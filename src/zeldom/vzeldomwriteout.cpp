@@ -15,6 +15,7 @@
 #include "zeldom/vzeldomoutwriter.h"
 #include "zeldom/vzeldomtop.h"
 
+#include "vyr/core/vfileinfo.h"
 #include "vyr/core/vlogging.h"
 
 #include <cstdint>
@@ -46,6 +47,27 @@ void DomItem::dumpPtr(const Sink &sink) const
     sinkHex(sink, base());
     sink(u"}");
 }
+
+namespace {
+// Whether writing over `path` is refused (with the reason among the writer's
+// warnings): a text read from a file that was not valid UTF-8 holds U+FFFD in
+// place of the bytes it could not read, and written over that file it would
+// lose them.
+bool refusesWriteBack(const DomItem &fileItem, const VString &path, FileWriter *fw)
+{
+    const auto file = std::dynamic_pointer_cast<ExternalOwningItem>(fileItem.owningItemPtr());
+    if (!file || file->firstInvalidUtf8Byte() < 0 ||
+        VFileInfo(path).canonicalFilePath() != file->canonicalFilePath())
+        return false;
+    fw->targetFile = path;
+    fw->status = FileWriter::Status::Failed;
+    fw->warnings.append(u"Not writing "_s + path +
+                        u": it was read with invalid UTF-8 (first invalid byte at offset "_s +
+                        VString::number(file->firstInvalidUtf8Byte()) +
+                        u"), which writing back would lose"_s);
+    return true;
+}
+} // namespace
 
 FileWriter::Status DomItem::dump(const VString &path) const
 {
@@ -122,8 +144,15 @@ bool DomItem::performWriteOutChecks(const DomItem &fileItem, OutWriter &outWrite
         return true;
     const VString filePath = canonicalFilePath();
     const VString &written = outWriter.writtenText;
+    // The text is read back with line feeds, as a document with other line
+    // ends is read for formatting; the second write-out writes them again.
+    VString reread = written;
+    if (outWriter.lineWriter.options().lineEndings != LineWriterOptions::LineEndings::Unix) {
+        reread.replace(u"\r\n"_s, u"\n"_s);
+        reread.replace(u'\r', u'\n');
+    }
     auto newFile =
-        std::make_shared<ZelFile>(filePath, written, VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC), 0,
+        std::make_shared<ZelFile>(filePath, reread, VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC), 0,
                                   ZelFile::NoParserRecovery);
     newEnv->addZelFile(newFile, AddOption::Overwrite);
     const DomItem newFileItem = newEnvItem.copy(newFile);
@@ -157,17 +186,26 @@ bool DomItem::performWriteOutChecks(const DomItem &fileItem, OutWriter &outWrite
         }
     }
     if (checks.testFlag(WriteOutCheck::ReparseStable)) {
-        LineWriter lw2([](VStringView) {}, outWriter.lineWriter.fileName(),
-                       outWriter.lineWriter.options());
-        OutWriter ow2(lw2);
+        // The second pass writes with the same kind of writer as the first:
+        // one that splits long lines when a maximum line length is set.
+        const LineWriterOptions &options = outWriter.lineWriter.options();
+        std::unique_ptr<LineWriter> lw2;
+        if (options.maxLineLength > 0)
+            lw2 = std::make_unique<IndentingLineWriter>([](VStringView) {},
+                                                        outWriter.lineWriter.fileName(), options);
+        else
+            lw2 = std::make_unique<LineWriter>([](VStringView) {}, outWriter.lineWriter.fileName(),
+                                               options);
+        OutWriter ow2(*lw2);
         ow2.autoIndent = true;
         newFileItem.writeOut(ow2);
-        lw2.eof(true);
+        lw2->eof(true);
         if (ow2.writtenText != written) {
             vCWarning(writeOutLog).nospace().noquote()
                 << "reparsed"
                 << " non stable writeOut of " << filePath << ":"
                 << lineDiff(written, ow2.writtenText, 2);
+            return true;
         }
     }
     return false;
@@ -178,6 +216,8 @@ bool DomItem::writeOut(const VString &path, int backupCount, const LineWriterOpt
 {
     FileWriter localWriter;
     FileWriter *fw = fileWriter ? fileWriter : &localWriter;
+    if (refusesWriteBack(fileObject(GoTo::Strict), path, fw))
+        return false;
     const FileWriter::Status status = fw->write(
         path,
         [this, &path, &options, checks](VTextStream &ts) {

@@ -517,6 +517,101 @@ class TestRunner : public VObject
             << Lines{totals("TestFirst", 1, 0, 0, 0, 0), totals("TestSecond", 1, 0, 0, 0, 0),
                      "PASS   : TestFirst::styled::works()", "ARGV unchanged"}
             << Lines{"breaks"} << Lines{};
+
+        // A facility of the build that is not available skips what asked
+        // for it; nothing checked afterwards counts.
+        const std::string gone = "scene graph: not available in this build";
+        VTest::newRow("unavailable: only skips")
+            << std::string("fx_unavailable")
+            << Lines{"skipThenChecks",     "skipThenFailingCheck", "skipThenReturn",
+                     "rows:unavailable",   "skipThenWarning",      "skipThenAbsentMessage",
+                     "skipThenExpectFail", "skipThenWait",         "skipThenFail"}
+            << std::string() << 0 << totals("TestUnavailable", 0, 0, 9, 0, 0)
+            << Lines{"SKIP   : TestUnavailable::skipThenChecks() " + gone,
+                     "SKIP   : TestUnavailable::skipThenFailingCheck() " + gone,
+                     "SKIP   : TestUnavailable::skipThenReturn() " + gone,
+                     "TRACE: returned without a check",
+                     "SKIP   : TestUnavailable::rows(unavailable) " + gone,
+                     "SKIP   : TestUnavailable::skipThenWarning() " + gone,
+                     "WARNING: TestUnavailable::skipThenWarning() late warning",
+                     "TRACE: a warning does not end the function",
+                     "SKIP   : TestUnavailable::skipThenAbsentMessage() " + gone,
+                     "SKIP   : TestUnavailable::skipThenExpectFail() " + gone,
+                     "SKIP   : TestUnavailable::skipThenWait() " + gone,
+                     "SKIP   : TestUnavailable::skipThenFail() " + gone,
+                     totals("TestUnavailable", 0, 0, 9, 0, 0),
+                     "=== Finished TestUnavailable ===",
+                     "VTEST-ALL-SKIPPED: TestUnavailable: " + gone}
+            << Lines{"went on", "FAIL!", "XFAIL", "PASS   :", "skipThenReturn() " + gone + "\nSKIP"}
+            << Lines{};
+        VTest::newRow("unavailable: a pass keeps the marker away")
+            << std::string("fx_unavailable") << Lines{"passes", "skipThenChecks"} << std::string()
+            << 0 << totals("TestUnavailable", 1, 0, 1, 0, 0)
+            << Lines{"PASS   : TestUnavailable::passes()",
+                     "SKIP   : TestUnavailable::skipThenChecks() " + gone}
+            << Lines{"VTEST-ALL-SKIPPED"} << Lines{};
+        VTest::newRow("unavailable: rows apart")
+            << std::string("fx_unavailable") << Lines{"rows"} << std::string() << 0
+            << totals("TestUnavailable", 1, 0, 1, 0, 0)
+            << Lines{"SKIP   : TestUnavailable::rows(unavailable) " + gone,
+                     "PASS   : TestUnavailable::rows(fine)"}
+            << Lines{"VTEST-ALL-SKIPPED", "FAIL!"} << Lines{};
+        VTest::newRow("unavailable: a failure before the skip stays")
+            << std::string("fx_unavailable") << Lines{"failThenSkip", "skipThenReturn"}
+            << std::string() << 1 << totals("TestUnavailable", 0, 1, 1, 0, 0)
+            << Lines{"FAIL!  : TestUnavailable::failThenSkip() 'false' returned false. (before the "
+                     "skip)",
+                     "SKIP   : TestUnavailable::skipThenReturn() " + gone}
+            << Lines{"VTEST-ALL-SKIPPED", "failThenSkip() " + gone} << Lines{};
+        VTest::newRow("unavailable: in initTestCase")
+            << std::string("fx_unavailable") << Lines{} << std::string("FX_UNAVAILABLE_MODE=init")
+            << 0 << totals("TestUnavailable", 0, 0, 1, 0, 0)
+            << Lines{"SKIP   : TestUnavailable::initTestCase() " + gone,
+                     totals("TestUnavailable", 0, 0, 1, 0, 0),
+                     "VTEST-ALL-SKIPPED: TestUnavailable: " + gone}
+            << Lines{"went on", "PASS", "FAIL!", "skipThenChecks"} << Lines{};
+        // The declarative runner of this build reports every test document
+        // skipped and ends with 77; a folder without documents is a fault.
+        const std::string noRunner = "declarative test runner not available in this build";
+        VTest::newRow("declarative documents")
+            << std::string("fx_declarative") << Lines{} << std::string("FX_DECLARATIVE_DIR=.") << 77
+            << totals("declarative", 0, 0, 2, 0, 0)
+            << Lines{"=== Testing declarative ===",
+                     "SKIP   : declarative::sub/tst_b.zel() " + noRunner,
+                     "SKIP   : declarative::tst_a.zel() " + noRunner,
+                     totals("declarative", 0, 0, 2, 0, 0),
+                     "VTEST-ALL-SKIPPED: declarative: " + noRunner}
+            << Lines{"Helper", "PASS", "FAIL"} << Lines{};
+        VTest::newRow("declarative options pass through")
+            << std::string("fx_declarative") << Lines{"-silent", "Colors::test_named"}
+            << std::string("FX_DECLARATIVE_DIR=.") << 77 << totals("declarative", 0, 0, 2, 0, 0)
+            << Lines{"VTEST-ALL-SKIPPED: declarative: " + noRunner} << Lines{"SKIP   :"} << Lines{};
+        VTest::newRow("declarative function list")
+            << std::string("fx_declarative") << Lines{"-functions"}
+            << std::string("FX_DECLARATIVE_DIR=.") << 0 << std::string()
+            << Lines{"sub/tst_b.zel()", "tst_a.zel()"} << Lines{"Totals", "VTEST-ALL-SKIPPED"}
+            << Lines{};
+        VTest::newRow("declarative bad option")
+            << std::string("fx_declarative") << Lines{"-bogus"}
+            << std::string("FX_DECLARATIVE_DIR=.") << 1 << std::string() << Lines{}
+            << Lines{"Totals", "VTEST-ALL-SKIPPED"}
+            << Lines{"Unknown option '-bogus'", "Usage: fx_declarative"};
+        VTest::newRow("declarative folder without documents")
+            << std::string("fx_declarative") << Lines{} << std::string("FX_DECLARATIVE_DIR=none")
+            << 1 << std::string() << Lines{} << Lines{"Totals", "VTEST-ALL-SKIPPED"}
+            << Lines{"declarative: no test documents (tst_*.zel) in"};
+        VTest::newRow("declarative folder missing")
+            << std::string("fx_declarative") << Lines{} << std::string("FX_DECLARATIVE_DIR=missing")
+            << 1 << std::string() << Lines{} << Lines{"Totals", "VTEST-ALL-SKIPPED"}
+            << Lines{"fixtures/declarative/missing' does not exist"};
+        VTest::newRow("unavailable: outside any function")
+            << std::string("fx_unavailable") << Lines{}
+            << std::string("FX_UNAVAILABLE_MODE=outside") << 0
+            << totals("TestUnavailable", 0, 0, 1, 0, 0)
+            << Lines{"=== Testing TestUnavailable ===", "SKIP   : TestUnavailable " + gone,
+                     totals("TestUnavailable", 0, 0, 1, 0, 0),
+                     "VTEST-ALL-SKIPPED: TestUnavailable: " + gone}
+            << Lines{"PASS", "FAIL!"} << Lines{};
     }
 
     void fixtureRuns()

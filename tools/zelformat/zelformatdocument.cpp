@@ -61,7 +61,7 @@ ParsedScript parseScript(const VString &code, bool module, bool withComments = t
     res.ok = module ? parser.parseModule() : parser.parseScript();
     res.root = parser.rootNode();
     if (!res.ok) {
-        res.error = u"line "_s + VString::number(parser.errorLineNumber()) + u", column "_s +
+        res.error = VString::number(parser.errorLineNumber()) + u":"_s +
                     VString::number(parser.errorColumnNumber()) + u": "_s + parser.errorMessage();
     }
     res.engine->setLexer(nullptr);
@@ -90,6 +90,22 @@ vuint64 meaningDigest(const ParsedScript &parsed)
     return hash;
 }
 
+// Walks the tree only to learn whether it nests deeper than the syntax-tree
+// walks go: the reformatter and the meaning check stop at that depth.
+class DepthProbe : public AST::Visitor
+{
+public:
+    bool tooDeep = false;
+    void throwRecursionDepthError() override { tooDeep = true; }
+};
+
+bool nestsTooDeeply(AST::Node *root)
+{
+    DepthProbe probe;
+    AST::Node::accept(root, &probe);
+    return probe.tooDeep;
+}
+
 FormattedDocument formatScript(const VString &path, const VString &code, bool module,
                                const LineWriterOptions &options)
 {
@@ -104,7 +120,14 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         }
     }
     if (!parsed.ok) {
-        res.error = u"Syntax error in "_s + quoted(path) + u" at "_s + parsed.error;
+        res.error = u"Syntax error in "_s + quoted(path) + u"\n"_s + path + u":"_s + parsed.error;
+        return res;
+    }
+    if (nestsTooDeeply(parsed.root)) {
+        res.error = u"Formatting "_s + quoted(path) +
+                    u" is not possible: its program nests more than "_s +
+                    VString::number(AST::BaseVisitor::RecursionDepthLimit - 1) +
+                    u" levels deep; the document is left as it is."_s;
         return res;
     }
     {
@@ -145,15 +168,23 @@ FormattedDocument formatZel(const VString &path, const VString &code,
         return res;
     }
     if (!zelFile->isValid()) {
-        VString first;
+        // Each message as "file:line:column: message", the way compilers
+        // print them (without a position when the parser gave none).
+        VString located;
         file.iterateErrors(
-            [&first](const DomItem &, const ErrorMessage &message) {
-                first = message.toString();
-                return false;
+            [&located, &path](const DomItem &, const ErrorMessage &message) {
+                if (message.level < ErrorLevel::Error)
+                    return true;
+                located += u"\n"_s + path;
+                if (message.location.startLine > 0) {
+                    located += u":"_s + VString::number(message.location.startLine) + u":"_s +
+                               VString::number(message.location.startColumn);
+                }
+                located += u": "_s + message.message;
+                return true;
             },
             true);
-        res.error =
-            u"Syntax error in "_s + quoted(path) + (first.isEmpty() ? VString() : u": "_s + first);
+        res.error = u"Syntax error in "_s + quoted(path) + located;
         return res;
     }
     bool written = false;

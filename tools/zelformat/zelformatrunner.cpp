@@ -5,18 +5,23 @@
 #include "zells/settings/vzelformatoptions.h"
 #include "zells/settings/vzelformatsettings.h"
 
+#include "zeldom/vzeldomfilereading.h"
 #include "zeldom/vzeldomfilewriter.h"
 
 #include "vyr/core/vfile.h"
 #include "vyr/core/vfileinfo.h"
 #include "vyr/core/vstringliteral.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 using namespace Vyr::Literals;
 using VZelJS::Dom::FileWriter;
 using VZelJS::Dom::LineWriterOptions;
+using VZelJS::Dom::readRegularFile;
 
 namespace {
 
@@ -63,6 +68,66 @@ std::optional<VString> settingsFileArgument(const VStringList &arguments)
             value = argument.mid(11);
     }
     return value;
+}
+
+// The offset of the first byte that does not belong to a well-formed UTF-8
+// sequence (overlong forms, surrogates and values past U+10FFFF are not),
+// or -1 when every byte does.
+vsizetype firstInvalidUtf8(const VByteArray &bytes)
+{
+    const auto *d = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const vsizetype n = bytes.size();
+    vsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = d[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0; // no overlong form
+            else if (c == 0xED)
+                high = 0x9F; // no surrogate
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90; // no overlong form
+            else if (c == 0xF4)
+                high = 0x8F; // nothing past U+10FFFF
+        } else {
+            return i;
+        }
+        for (int k = 1; k < length; ++k) {
+            if (i + k >= n)
+                return i;
+            const unsigned char b = d[i + k];
+            const unsigned char lo = k == 1 ? low : 0x80;
+            const unsigned char hi = k == 1 ? high : 0xBF;
+            if (b < lo || b > hi)
+                return i;
+        }
+        i += length;
+    }
+    return -1;
+}
+
+// Whether the document may be replaced: not when its mode grants no writing
+// to anyone (a read-only document, which even an administrator's run must
+// leave alone), nor when this process may not write it.
+bool isWritableDocument(const VString &path)
+{
+    const VByteArray name = path.toUtf8();
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0)
+        return false;
+    return (st.st_mode & 0222) != 0 && ::access(name.constData(), W_OK) == 0;
 }
 
 LineWriterOptions::LineEndings lineEndingsFor(const VZelFormatOptions &options, const VString &code)
@@ -124,13 +189,25 @@ public:
             return false;
         }
 
-        VFile file(document);
-        if (VFileInfo(document).isDir() || !file.open(VIODevice::ReadOnly)) {
+        // Only a regular file, and no more of it than the DOM would read.
+        VByteArray bytes;
+        if (!readRegularFile(document, &bytes, nullptr)) {
             printError(u"Error: Could not read file "_s + quoted(document) + u"."_s);
             return false;
         }
-        const VString code = VString::fromUtf8(file.readAll());
-        file.close();
+        // A decoding that replaced bytes would be written back as other text.
+        const vsizetype invalid = firstInvalidUtf8(bytes);
+        if (invalid >= 0) {
+            printError(u"Error: "_s + quoted(document) + u" is not valid UTF-8 (byte offset "_s +
+                       VString::number(invalid) + u"); the document is left as it is."_s);
+            return false;
+        }
+        if (options.isInplace() && !isWritableDocument(document)) {
+            printError(u"Error: Could not write "_s + quoted(document) +
+                       u": the document is read-only."_s);
+            return false;
+        }
+        const VString code = VString::fromUtf8(bytes);
 
         LineWriterOptions lineWriterOptions = options.lineWriterOptions();
         lineWriterOptions.lineEndings = lineEndingsFor(options, code);

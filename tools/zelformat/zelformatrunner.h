@@ -11,7 +11,11 @@
 //   it stays as it was, to standard output nothing of it is written.
 // - In place, the new text goes to a temporary file beside the document that
 //   then takes the document's name; no backup is left behind. A document
-//   that already has the formatted text is not touched.
+//   that already has the formatted text is not touched. The document keeps
+//   its mode (and its owner where permitted); a symbolic link stays and the
+//   file it names gets the text. A read-only document is refused.
+// - A document that is not valid UTF-8 is refused with the offset of its
+//   first bad byte: a lossy decoding is never written.
 // - Without --force the run stops at the first document that fails; with it,
 //   the remaining documents are still formatted. Either way the exit code is
 //   then non-zero.

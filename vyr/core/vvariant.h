@@ -157,12 +157,21 @@ template<class T> struct VMetaTypeFor
                 else
                     __builtin_trap(); // such a variant is only made from a value
             },
-            [](void *where, const void *from) { new (where) T(*static_cast<const T *>(from)); },
+            [](void *where, const void *from) {
+                // A type that cannot be copied (an object seen through a
+                // pointer) is never held by value.
+                if constexpr (std::is_copy_constructible_v<T>)
+                    new (where) T(*static_cast<const T *>(from));
+                else
+                    __builtin_trap();
+            },
             [](void *where, void *from) {
                 if constexpr (std::is_move_constructible_v<T>)
                     new (where) T(std::move(*static_cast<T *>(from)));
-                else
+                else if constexpr (std::is_copy_constructible_v<T>)
                     new (where) T(*static_cast<const T *>(from));
+                else
+                    __builtin_trap();
             },
             [](void *what) { static_cast<T *>(what)->~T(); },
             hasEquals ? +[](const void *a, const void *b) -> bool {

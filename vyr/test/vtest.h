@@ -38,8 +38,22 @@
 // failures, U unexpected passes". vExec returns the failure count, at most 127.
 //
 // A skip in initTestCase skips the whole test case (cleanupTestCase still
-// runs); it counts as one skip, and when nothing failed the runner adds the
-// line "VTEST-ALL-SKIPPED: <object>: <reason>".
+// runs); it counts as one skip.
+//
+// A facility this build does not have (vyr/core/vunavailablefacility.h)
+// raises its skip through the runner: the running function or row is reported
+// SKIP with "<facility>: <reason>", and from then on every check it makes ends
+// it without counting (a failing or passing check, VFAIL, VEXPECT_FAIL, the
+// waits, warnings under failOnWarning, announced messages that never come). A
+// failure recorded before the skip stays. Raised in initTestCase it skips the
+// case; raised outside any function it is reported against the test object
+// at the next run set or at vCleanup.
+//
+// When the process has skipped something and recorded neither a pass nor a
+// failure in any run set, the runner prints at exit the line
+// "VTEST-ALL-SKIPPED: <object>: <first skip's reason>" on standard output
+// (CTest's skip rule of the suite matches it), unless a JUnit XML report went
+// to standard output. A skip never hides a failure.
 //
 // A test function that is declared but not listed as a slot would never run:
 // the build's check (tests/checks/testslotcheck.cpp, the CTest test

@@ -5,6 +5,7 @@
 #include "vyr/test/vtestcase_p.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace VTest::Internal {
 
@@ -29,6 +30,13 @@ namespace {
 bool isRunPhase(Phase phase)
 {
     return phase == Phase::Init || phase == Phase::TestFunction || phase == Phase::Cleanup;
+}
+
+// A unit in which a facility of the build raised its skip: its later checks
+// count nothing and end the function.
+bool unavailableLocked(const State &s)
+{
+    return s.phase != Phase::Idle && s.unavailable;
 }
 
 // A failure with no unit running counts against the test case at once.
@@ -87,6 +95,8 @@ void flushReporters(State &s)
 void failLocked(State &s, const std::string &message, const std::string &details, const char *file,
                 int line)
 {
+    if (unavailableLocked(s))
+        return;
     markFailedLocked(s);
     reportIncident(s, Incident::Fail, message, details, file, line);
 }
@@ -102,6 +112,15 @@ void notifyDecided()
         notifier();
 }
 
+void noteSkipLocked(State &s, const std::string &reason)
+{
+    if (s.hasFirstSkip)
+        return;
+    s.hasFirstSkip = true;
+    s.firstSkipObject = s.objectName;
+    s.firstSkipReason = reason;
+}
+
 bool isRunDecided()
 {
     State &s = state();
@@ -114,6 +133,8 @@ bool recordFailure(const char *message, const char *file, int line)
     {
         State &s = state();
         std::lock_guard lock(s.mutex);
+        if (unavailableLocked(s))
+            return false;
         failLocked(s, message ? message : "", {}, file, line);
     }
     notifyDecided();
@@ -141,6 +162,8 @@ bool checkPassed(const char *macro, const char *text1, const char *text2, const 
     bool goOn = true;
     {
         std::lock_guard lock(s.mutex);
+        if (unavailableLocked(s))
+            return false;
         if (!s.expectedFailure) {
             if (s.verbosity >= 3)
                 reportMessage(s, "INFO", checkDescription(macro, text1, text2), file, line);
@@ -167,6 +190,8 @@ bool checkFailed(const std::string &message, const std::string &details, const c
     State &s = state();
     {
         std::lock_guard lock(s.mutex);
+        if (unavailableLocked(s))
+            return false;
         if (s.expectedFailure) {
             const ExpectedFailure expected = std::move(*s.expectedFailure);
             s.expectedFailure.reset();
@@ -199,6 +224,14 @@ void startRunSet(const std::string &object)
     s.messagesCapped = false;
     for (auto &r : s.reporters)
         r->startRunSet(object);
+    if (!s.pendingObjectSkip.empty()) {
+        // Raised outside any function: the test object is reported skipped.
+        const std::string reason = std::move(s.pendingObjectSkip);
+        s.pendingObjectSkip.clear();
+        reportIncident(s, Incident::Skip, reason, {}, nullptr, 0);
+        noteSkipLocked(s, reason);
+        ++s.totals.skipped;
+    }
 }
 
 void startUnit(Phase phase, const std::string &function, const std::string *tag)
@@ -211,6 +244,7 @@ void startUnit(Phase phase, const std::string &function, const std::string *tag)
     s.tag = tag ? *tag : std::string();
     s.failed = false;
     s.skipped = false;
+    s.unavailable = false;
     s.expectedFailure.reset();
     s.unitWarningRules.clear();
     s.ignoredMessages.clear();
@@ -279,6 +313,8 @@ UnitOutcome finishUnit()
         case Phase::CleanupTestCase:
             if (outcome.failed)
                 ++s.totals.failed;
+            else if (outcome.skipped && s.unavailable)
+                ++s.totals.skipped;
             break;
         }
         s.phase = Phase::Idle;
@@ -287,6 +323,7 @@ UnitOutcome finishUnit()
         s.hasTag = false;
         s.failed = false;
         s.skipped = false;
+        s.unavailable = false;
     }
     if (notify)
         notifyDecided();
@@ -301,6 +338,7 @@ void skipFunction(const std::string &function, const std::string &reason)
     s.function = function;
     s.hasTag = false;
     reportIncident(s, Incident::Skip, reason, {}, nullptr, 0);
+    noteSkipLocked(s, reason);
     ++s.totals.skipped;
     s.phase = Phase::Idle;
     s.function.clear();
@@ -318,9 +356,8 @@ int finishRunSet()
 {
     State &s = state();
     std::lock_guard lock(s.mutex);
-    const bool allSkipped = s.caseSkipped && s.totals.failed == 0;
     for (auto &r : s.reporters)
-        r->endRunSet(s.objectName, s.totals, allSkipped ? &s.caseSkipReason : nullptr);
+        r->endRunSet(s.objectName, s.totals);
     if (s.reporters.empty()) {
         std::printf("Totals: %s: %d passed, %d failed, %d skipped, %d expected failures, %d "
                     "unexpected passes\n",
@@ -329,7 +366,71 @@ int finishRunSet()
     }
     s.runSetActive = false;
     s.caseWarningRules.clear();
+    s.processPassed += s.totals.passed;
+    s.processFailed += s.totals.failed;
+    s.processSkipped += s.totals.skipped;
     return s.totals.failed;
+}
+
+void skipUnavailable(const char *facility, const char *reason)
+{
+    State &s = state();
+    const std::string text = std::string(facility) + ": " + reason;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.phase == Phase::Idle) {
+            if (s.pendingObjectSkip.empty())
+                s.pendingObjectSkip = text;
+            return;
+        }
+        if (s.unavailable)
+            return;
+        s.unavailable = true;
+        // A failure recorded before stays: the skip never hides it.
+        if (!s.failed && !s.skipped) {
+            s.skipped = true;
+            if (s.phase == Phase::InitTestCase)
+                s.caseSkipReason = text;
+            reportIncident(s, Incident::Skip, text, {}, nullptr, 0);
+            noteSkipLocked(s, text);
+        }
+        s.expectedFailure.reset();
+    }
+    notifyDecided();
+}
+
+void reportPendingObjectSkip()
+{
+    State &s = state();
+    std::string object;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.pendingObjectSkip.empty())
+            return;
+        object = s.objectName;
+    }
+    startRunSet(object);
+    finishRunSet();
+}
+
+void printAllSkippedMarker()
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.pendingObjectSkip.empty()) {
+        // Raised with no runner to report it.
+        std::printf("SKIP   : %s\n", s.pendingObjectSkip.c_str());
+        noteSkipLocked(s, s.pendingObjectSkip);
+        s.pendingObjectSkip.clear();
+        ++s.processSkipped;
+    }
+    const long long failed = s.processFailed + s.failuresOutsideRunSets;
+    if (failed == 0 && s.processPassed == 0 && s.processSkipped > 0 && s.hasFirstSkip &&
+        s.markerOnStdout) {
+        std::printf("VTEST-ALL-SKIPPED: %s: %s\n", s.firstSkipObject.c_str(),
+                    s.firstSkipReason.c_str());
+    }
+    std::fflush(stdout);
 }
 
 } // namespace VTest::Internal
@@ -396,12 +497,16 @@ void vSkip(const char *message, const char *file, int line)
     State &s = state();
     {
         std::lock_guard lock(s.mutex);
+        if (unavailableLocked(s))
+            return;
         if (s.phase != Phase::Idle) {
             s.skipped = true;
             if (s.phase == Phase::InitTestCase && !s.failed)
                 s.caseSkipReason = message ? message : "";
         }
         reportIncident(s, Incident::Skip, message ? message : "", {}, file, line);
+        if (!s.failed)
+            noteSkipLocked(s, message ? message : "");
     }
     notifyDecided();
 }
@@ -412,6 +517,8 @@ bool vExpectFail(const char *dataTag, const char *comment, TestFailMode mode, co
     State &s = state();
     {
         std::lock_guard lock(s.mutex);
+        if (unavailableLocked(s))
+            return false;
         if (dataTag && *dataTag && (!s.hasTag || s.tag != dataTag))
             return true;
         if (mode != Abort && mode != Continue) {

@@ -90,7 +90,25 @@ struct State
     bool hasTag = false;
     bool failed = false;
     bool skipped = false;
+    // A facility of the build raised its skip in this unit: nothing the unit
+    // checks afterwards counts, and every check ends the function.
+    bool unavailable = false;
     std::optional<ExpectedFailure> expectedFailure;
+
+    // A facility's skip raised outside any function: reported against the
+    // test object at the next run set or at vCleanup.
+    std::string pendingObjectSkip;
+
+    // The outcome of the whole process, for the all-skipped marker line.
+    long long processPassed = 0;
+    long long processFailed = 0;
+    long long processSkipped = 0;
+    bool hasFirstSkip = false;
+    // False once a report in a machine-read format went to standard output:
+    // the marker line would corrupt it.
+    bool markerOnStdout = true;
+    std::string firstSkipObject;
+    std::string firstSkipReason;
 
     // Message rules.
     std::vector<MessageMatcher> caseWarningRules; // from initTestCase, until the case ends
@@ -121,6 +139,24 @@ void failLocked(State &s, const std::string &message, const std::string &details
 
 // Calls the decided notifier, if any (lock not held).
 void notifyDecided();
+
+// Remembers the first skip of the process for the marker line (lock held).
+void noteSkipLocked(State &s, const std::string &reason);
+
+// The handler of vUnavailableFacility while the runner is in use.
+void skipUnavailable(const char *facility, const char *reason);
+// Reports a pending skip raised outside any function as a run set of its
+// own (after the last vRun, before vCleanup closes the report).
+void reportPendingObjectSkip();
+// Reports every one of `functions` skipped with `reason` as one run set of
+// `object`, honouring the runner's options (report files and formats).
+// Returns -1 when it reported, 0 after -help or -functions, 1 for bad
+// options (usage on standard error) or a report file that cannot be opened.
+int runUnavailable(int argc, char **argv, const std::string &object,
+                   const std::vector<std::string> &functions, const std::string &reason);
+// Prints "VTEST-ALL-SKIPPED: <object>: <reason>" when the process skipped
+// something and recorded neither a pass nor a failure. Run at exit.
+void printAllSkippedMarker();
 
 // The unit lifecycle, driven by the runner (each takes the lock).
 void startRunSet(const std::string &object);

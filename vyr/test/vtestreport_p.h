@@ -33,8 +33,7 @@ public:
     // printed kind ("WARNING", "INFO", ...).
     virtual void message(const char *kind, const std::string &where, const std::string &text,
                          const char *file, int line) = 0;
-    virtual void endRunSet(const std::string &object, const Totals &totals,
-                           const std::string *allSkippedReason) = 0;
+    virtual void endRunSet(const std::string &object, const Totals &totals) = 0;
     virtual void flush() = 0;
 };
 

@@ -84,16 +84,13 @@ public:
         write(out);
     }
 
-    void endRunSet(const std::string &object, const Totals &t,
-                   const std::string *allSkippedReason) override
+    void endRunSet(const std::string &object, const Totals &t) override
     {
         std::string out = "Totals: " + object + ": " + std::to_string(t.passed) + " passed, " +
                           std::to_string(t.failed) + " failed, " + std::to_string(t.skipped) +
                           " skipped, " + std::to_string(t.expectedFailures) +
                           " expected failures, " + std::to_string(t.unexpectedPasses) +
                           " unexpected passes\n";
-        if (allSkippedReason)
-            out += "VTEST-ALL-SKIPPED: " + object + ": " + *allSkippedReason + "\n";
         out += "=== Finished " + object + " ===\n";
         write(out);
     }
@@ -212,7 +209,7 @@ public:
         out += std::string(kind) + ": " + text + "\n";
     }
 
-    void endRunSet(const std::string &, const Totals &totals, const std::string *) override
+    void endRunSet(const std::string &, const Totals &totals) override
     {
         if (!m_suites.empty())
             m_suites.back().totals = totals;

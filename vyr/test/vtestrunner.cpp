@@ -7,8 +7,10 @@
 
 #include "vyr/core/vmetaobject.h"
 #include "vyr/core/vobject.h"
+#include "vyr/core/vunavailablefacility.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -205,6 +207,7 @@ struct Runner
     Options options;
     std::string program;
     VtMessageHandler previousHandler = nullptr;
+    bool exitMarkerInstalled = false;
 };
 
 Runner &runner()
@@ -337,15 +340,68 @@ bool openReports(Options &options, int verbosity)
                 return false;
             }
         }
-        if (out.format == "junitxml")
+        if (out.format == "junitxml") {
             s.reporters.push_back(makeJUnitReporter(file, !toStdout));
-        else
+            if (toStdout)
+                s.markerOnStdout = false;
+        } else
             s.reporters.push_back(makeTextReporter(file, !toStdout, verbosity));
     }
     return true;
 }
 
+void installExitMarker()
+{
+    Runner &r = runner();
+    if (!r.exitMarkerInstalled) {
+        // The marker line is decided once the whole process is known: a later
+        // run set that fails or passes must keep it away. (state() exists
+        // already, so it outlives the handler.)
+        state();
+        std::atexit(&printAllSkippedMarker);
+        r.exitMarkerInstalled = true;
+    }
+}
+
 } // namespace
+
+int Internal::runUnavailable(int argc, char **argv, const std::string &object,
+                             const std::vector<std::string> &functions, const std::string &reason)
+{
+    Runner &r = runner();
+    if (r.initialized)
+        vCleanup();
+    r.program = programName(argc, argv);
+    r.options = parseArguments(argc, argv);
+    if (!r.options.error.empty()) {
+        std::fprintf(stderr, "%s\n", r.options.error.c_str());
+        printUsage(stderr);
+        return 1;
+    }
+    if (r.options.help) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (r.options.listFunctions) {
+        for (const std::string &f : functions)
+            std::printf("%s()\n", f.c_str());
+        return 0;
+    }
+    if (!openReports(r.options, r.options.verbosity)) {
+        std::fprintf(stderr, "%s\n", r.options.error.c_str());
+        std::lock_guard lock(state().mutex);
+        state().reporters.clear();
+        return 1;
+    }
+    installExitMarker();
+    startRunSet(object);
+    for (const std::string &f : functions)
+        skipFunction(f, reason);
+    finishRunSet();
+    std::lock_guard lock(state().mutex);
+    state().reporters.clear(); // closes files, writes XML reports
+    return -1;
+}
 
 void vInit(VObject *testObject, int argc, char **argv)
 {
@@ -371,6 +427,10 @@ void vInit(VObject *testObject, int argc, char **argv)
         printUsage(stdout);
     }
     r.previousHandler = vInstallMessageHandler(&messageHandler);
+    // A facility's skip is reported by the runner from now on, also after
+    // vCleanup: raised between two runs it is reported at the next one.
+    vInstallUnavailableFacilityHandler(&skipUnavailable);
+    installExitMarker();
     r.initialized = true;
 }
 
@@ -441,6 +501,7 @@ void vCleanup()
     Runner &r = runner();
     if (!r.initialized)
         return;
+    reportPendingObjectSkip();
     vInstallMessageHandler(r.previousHandler);
     {
         State &s = state();

@@ -243,6 +243,17 @@ VZelJSScopeHandle VZelJSImporter::importFile(const VString &path)
         if (VZelJSScopeHandle held = it.value().toStrongRef(); held.data())
             return held;
     }
+    return newFileScope(cleaned);
+}
+
+VZelJSScopeHandle VZelJSImporter::importFileAfresh(const VString &path)
+{
+    std::lock_guard lock(m_mutex);
+    return newFileScope(VDir::cleanPath(path));
+}
+
+VZelJSScopeHandle VZelJSImporter::newFileScope(const VString &cleaned)
+{
     auto scope = VZelJSScope::create();
     scope->setInternalName(VFileInfo(cleaned).baseName());
     scope->setFilePath(cleaned);
@@ -583,6 +594,26 @@ VZelJS::ContextualTypes VZelJSImporter::importDirectory(const VString &directory
             if (component.singleton)
                 handle.data()->setIsSingleton(true);
             result.setType(prefixed(prefix, component.typeName), {handle, {}});
+        }
+        // The native types the folder's type descriptions name belong to it
+        // as well; each description is read once.
+        if (!zeldir.typeInfos().isEmpty()) {
+            const VString key = folder + u"@folder"_s;
+            std::shared_ptr<Module> module = m_modules.value(key);
+            if (!module) {
+                module = std::make_shared<Module>();
+                module->directory = folder;
+                m_modules.insert(key, module);
+                for (const VString &typeInfo : zeldir.typeInfos())
+                    readDescription(joinPath(folder, typeInfo), module.get());
+                resolveNativeTypes(module->scopes);
+            }
+            for (const auto &exported : module->scopes) {
+                for (const auto &e : exported.exports) {
+                    if (!e.type.isEmpty() && !result.hasType(prefixed(prefix, e.type)))
+                        result.setType(prefixed(prefix, e.type), {exported.scope, e.version});
+                }
+            }
         }
     }
     return result;

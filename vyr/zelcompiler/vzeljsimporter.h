@@ -86,6 +86,10 @@ public:
     // The scope of the document at `path`: one per cleaned path, filled on
     // first use.
     VZelJSScopeHandle importFile(const VString &path);
+    // A new, empty scope for a new version of the document at `path`: later
+    // importFile calls hand it out, while the holders of the earlier scope
+    // keep that one as it stands.
+    VZelJSScopeHandle importFileAfresh(const VString &path);
     // The fill operation of documents read later (not those handed out).
     void setFillOperation(VDeferredFactory<VZelJSScope>::Fill fill);
 
@@ -102,7 +106,8 @@ public:
     // The folder of module `uri` (empty when none); `major` < 0: any.
     VString moduleDirectory(const VString &uri, int major = -1) const;
     // The documents of a folder: every ".zel" file named with an upper-case
-    // first letter, and the zeldir's document exports when it has one.
+    // first letter, the zeldir's document exports when it has one, and the
+    // native types of the type descriptions its zeldir names.
     VZelJS::ContextualTypes importDirectory(const VString &directory,
                                             const VString &prefix = VString());
     // A script imported under a qualifier ("import "x.js" as X"): the
@@ -126,6 +131,9 @@ private:
     void readDescription(const VString &file, Module *module);
     void resolveNativeTypes(const VList<VZelJS::ExportedScope> &scopes);
     std::shared_ptr<VZelJSImporter> sharedSelf();
+    // A new deferred scope of the document, entered in the cache (the lock
+    // is held).
+    VZelJSScopeHandle newFileScope(const VString &cleanedPath);
     void warn(const VString &text);
 
     VStringList m_importPaths;

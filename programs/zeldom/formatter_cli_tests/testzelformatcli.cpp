@@ -14,6 +14,11 @@
 #include "vyr/core/vtemporarydir.h"
 #include "vyr/test/vtest.h"
 
+#include <string>
+#include <sys/stat.h>
+
+#include <unistd.h>
+
 using namespace Vyr::Literals;
 
 namespace {
@@ -50,6 +55,16 @@ bool writeText(const VString &path, const VString &text)
         return false;
     const VByteArray bytes = text.toUtf8();
     return file.write(bytes) == bytes.size();
+}
+
+// A script beside a settings file that indents by 8, and another settings
+// file that indents by 2.
+bool writeSettingsFixture(const VString &folder, const VString &document,
+                          const VString &settingsFile)
+{
+    return writeText(document, u"function f(){return 1}\n"_s) &&
+           writeText(folder + u"/.zelformat.ini"_s, u"IndentWidth=8\n"_s) &&
+           writeText(settingsFile, u"IndentWidth=2\n"_s);
 }
 
 VString extensionFor(const VString &file)
@@ -638,9 +653,7 @@ void TestZelformatCli::settingsFileOption()
     VTemporaryDir folder;
     const VString document = folder.path() + u"/f.js"_s;
     const VString settingsFile = folder.path() + u"/two.ini"_s;
-    VVERIFY(writeText(document, u"function f(){return 1}\n"_s));
-    VVERIFY(writeText(folder.path() + u"/.zelformat.ini"_s, u"IndentWidth=8\n"_s));
-    VVERIFY(writeText(settingsFile, u"IndentWidth=2\n"_s));
+    VVERIFY(writeSettingsFixture(folder.path(), document, settingsFile));
 
     const VString output = folder.path() + u"/output"_s;
     VProcess process;
@@ -749,4 +762,189 @@ void TestZelformatCli::scriptLineEndings()
     if (VTest::currentTestFailed())
         return;
     VCOMPARE(readText(document), u"var a = 1;"_s + eol + u"var b = 2;"_s + eol);
+}
+
+void TestZelformatCli::settingsFileEqualsForms_data()
+{
+    VTest::addColumn<VString>("option");
+    VTest::newRow("short") << u"-s="_s;
+    VTest::newRow("long") << u"--settings="_s;
+}
+
+// "-s=FILE" and "--settings=FILE" name the only settings file as "-s FILE"
+// does.
+void TestZelformatCli::settingsFileEqualsForms()
+{
+    VFETCH(VString, option);
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.js"_s;
+    const VString settingsFile = folder.path() + u"/two.ini"_s;
+    VVERIFY(writeSettingsFixture(folder.path(), document, settingsFile));
+    const VString output = folder.path() + u"/output"_s;
+    VProcess process;
+    process.setStandardOutputFile(output);
+    runChecks(process, {option + settingsFile, document}, true);
+    if (VTest::currentTestFailed())
+        return;
+    VCOMPARE(standardErrorText(process), VString());
+    VCOMPARE(readText(output), u"function f() {\n  return 1;\n}\n"_s);
+}
+
+void TestZelformatCli::inPlaceKeepsTheFile_data()
+{
+    VTest::addColumn<VString>("kind");
+    VTest::newRow("private document keeps its mode") << u"private"_s;
+    VTest::newRow("read-only document is refused") << u"read-only"_s;
+    VTest::newRow("link stays, its file is formatted") << u"link"_s;
+}
+
+// Formatting in place replaces the text and nothing else: the mode stays, a
+// read-only document is refused (and stays as it was), a symbolic link stays
+// a link to its file, which gets the formatted text.
+void TestZelformatCli::inPlaceKeepsTheFile()
+{
+    VFETCH(VString, kind);
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.js"_s;
+    const VString link = folder.path() + u"/link.js"_s;
+    const VString text = u"var x=1\n"_s;
+    const VString formatted = u"var x = 1;\n"_s;
+    VVERIFY(writeText(document, text));
+    const VByteArray documentName = document.toUtf8();
+    VString argument = document;
+    if (kind == u"private"_s) {
+        VVERIFY(::chmod(documentName.constData(), 0600) == 0);
+    } else if (kind == u"read-only"_s) {
+        VVERIFY(::chmod(documentName.constData(), 0444) == 0);
+    } else {
+        VVERIFY(::symlink("f.js", link.toUtf8().constData()) == 0);
+        argument = link;
+    }
+    VProcess process;
+    runChecks(process, {u"--ignore-settings"_s, u"-i"_s, argument}, false);
+    if (VTest::currentTestFailed())
+        return;
+    struct stat st;
+    VVERIFY(::stat(documentName.constData(), &st) == 0);
+    if (kind == u"read-only"_s) {
+        VVERIFY(process.exitCode() != 0);
+        VCOMPARE(standardErrorText(process),
+                 u"Error: Could not write \""_s + document + u"\": the document is read-only.\n"_s);
+        VCOMPARE(readText(document), text);
+        VCOMPARE(int(st.st_mode & 07777), 0444);
+        return;
+    }
+    VCOMPARE(process.exitCode(), 0);
+    VCOMPARE(standardErrorText(process), VString());
+    VCOMPARE(readText(document), formatted);
+    if (kind == u"private"_s) {
+        VCOMPARE(int(st.st_mode & 07777), 0600);
+    } else {
+        struct stat linkStat;
+        VVERIFY(::lstat(link.toUtf8().constData(), &linkStat) == 0);
+        VVERIFY(S_ISLNK(linkStat.st_mode));
+        VVERIFY(S_ISREG(st.st_mode));
+    }
+    // Nothing else is left beside the document.
+    VStringList expected{u"f.js"_s};
+    if (kind == u"link"_s)
+        expected << u"link.js"_s;
+    VCOMPARE(VDir(folder.path()).entryList(VDir::Files | VDir::Hidden | VDir::System), expected);
+}
+
+void TestZelformatCli::invalidUtf8Refused_data()
+{
+    VTest::addColumn<VByteArray>("bytes");
+    VTest::addColumn<int>("offset");
+    VTest::addColumn<bool>("inPlace");
+    VTest::newRow("bytes that are never UTF-8, in place")
+        << VByteArray("var a = 1;\n\xFF\xFE\n") << 11 << true;
+    VTest::newRow("overlong form, to standard output")
+        << VByteArray("var a = '\xC0\xAF';\n") << 9 << false;
+    VTest::newRow("surrogate, in place") << VByteArray("var a = '\xED\xA0\x80';\n") << 9 << true;
+    VTest::newRow("cut short at the end, in place")
+        << VByteArray("var a = 1; // \xE2\x82") << 14 << true;
+}
+
+// A document that is not valid UTF-8 is refused with the offset of its first
+// bad byte; it stays byte for byte as it was and nothing is written.
+void TestZelformatCli::invalidUtf8Refused()
+{
+    VFETCH(VByteArray, bytes);
+    VFETCH(int, offset);
+    VFETCH(bool, inPlace);
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.js"_s;
+    const VString output = folder.path() + u"/output"_s;
+    {
+        VFile file(document);
+        VVERIFY(file.open(VIODevice::WriteOnly));
+        VCOMPARE(file.write(bytes), bytes.size());
+    }
+    VProcess process;
+    process.setStandardOutputFile(output);
+    runChecks(process,
+              inPlace ? VStringList{u"--ignore-settings"_s, u"-i"_s, document}
+                      : VStringList{u"--ignore-settings"_s, document},
+              false);
+void TestZelformatCli::documentsThatAreNoRegularFiles_data()
+{
+    // What stands at the document's name: a named pipe (no writer ever
+    // comes), a link to an endless device, or a file past the size read.
+    VTest::addColumn<VString>("kind");
+    VTest::newRow("named pipe") << u"pipe"_s;
+    VTest::newRow("link to a device") << u"device"_s;
+    VTest::newRow("2 GB file") << u"large"_s;
+}
+
+// Such a document is refused at once, as a file that cannot be read.
+void TestZelformatCli::documentsThatAreNoRegularFiles()
+{
+    VFETCH(VString, kind);
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.zel"_s;
+    const std::string path = document.toStdString();
+    if (kind == u"pipe"_s) {
+        VVERIFY(::mkfifo(path.c_str(), 0644) == 0);
+    } else if (kind == u"device"_s) {
+        VVERIFY(::symlink("/dev/zero", path.c_str()) == 0);
+    } else {
+        VVERIFY(writeText(document, u"Item {}\n"_s));
+        VVERIFY(::truncate(path.c_str(), off_t(2) << 30) == 0);
+    }
+    VProcess process;
+    runChecks(process, {u"--ignore-settings"_s, document}, false);
+    if (VTest::currentTestFailed())
+        return;
+    VVERIFY(process.exitCode() != 0);
+    VCOMPARE(standardErrorText(process),
+             u"Error: \""_s + document + u"\" is not valid UTF-8 (byte offset "_s +
+                 VString::number(offset) + u"); the document is left as it is.\n"_s);
+    VCOMPARE(readBytes(document), bytes);
+    VCOMPARE(readText(output), VString());
+}
+
+// A run that splits long lines checks its own result against a second pass
+// with the same width, succeeds and says nothing.
+void TestZelformatCli::columnWidthRunIsQuiet()
+{
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.zel"_s;
+    VVERIFY(writeText(document,
+                      u"Item {\n    property int total: first + second + third + fourth\n}\n"_s));
+    VProcess process;
+    runChecks(process, {u"--ignore-settings"_s, u"-W"_s, u"30"_s, u"-i"_s, document}, true);
+    if (VTest::currentTestFailed())
+        return;
+    VCOMPARE(standardErrorText(process), VString());
+    const VString once = readText(document);
+    // The long line was split.
+    VVERIFY2(once.count(u"\n") > 3, once.toUtf8().constData());
+    VProcess again;
+    runChecks(again, {u"--ignore-settings"_s, u"-W"_s, u"30"_s, u"-i"_s, document}, true);
+    if (VTest::currentTestFailed())
+        return;
+    VCOMPARE(standardErrorText(again), VString());
+    VCOMPARE(readText(document), once);
+             u"Error: Could not read file \""_s + document + u"\".\n"_s);
 }

@@ -53,6 +53,13 @@ private:
     void writeDefaultsOverBrokenFile();
     void scriptLineEndings_data();
     void scriptLineEndings();
+    void settingsFileEqualsForms_data();
+    void settingsFileEqualsForms();
+    void inPlaceKeepsTheFile_data();
+    void inPlaceKeepsTheFile();
+    void invalidUtf8Refused_data();
+    void invalidUtf8Refused();
+    void columnWidthRunIsQuiet();
     void settingsFromFileOrCommandLine_data();
     void settingsFromFileOrCommandLine();
     void multipleSettingsFiles();
@@ -64,6 +71,8 @@ private:
     void settingsFileOption();
     void oversizedIndentWidth_data();
     void oversizedIndentWidth();
+    void documentsThatAreNoRegularFiles_data();
+    void documentsThatAreNoRegularFiles();
 
     // Formats the document in a fresh temporary folder and returns the text
     // of the target file "to_format<extension>" afterwards.
@@ -101,8 +110,17 @@ private:
     V_SLOT(settingsFileOption)
     V_SLOT(oversizedIndentWidth_data)
     V_SLOT(oversizedIndentWidth)
+    V_SLOT(documentsThatAreNoRegularFiles_data)
+    V_SLOT(documentsThatAreNoRegularFiles)
     V_SLOT(writeDefaultsOverBrokenFile)
     V_SLOT(scriptLineEndings_data)
     V_SLOT(scriptLineEndings)
+    V_SLOT(settingsFileEqualsForms_data)
+    V_SLOT(settingsFileEqualsForms)
+    V_SLOT(inPlaceKeepsTheFile_data)
+    V_SLOT(inPlaceKeepsTheFile)
+    V_SLOT(invalidUtf8Refused_data)
+    V_SLOT(invalidUtf8Refused)
+    V_SLOT(columnWidthRunIsQuiet)
     V_META_END
 };

@@ -2,6 +2,8 @@
 
 #include "zells/settings/vzelformatsettings.h"
 
+#include "zeldom/vzeldomfilereading.h"
+
 #include "vyr/core/vcommandlineoption.h"
 #include "vyr/core/vcommandlineparser.h"
 #include "vyr/core/vfile.h"
@@ -152,11 +154,13 @@ VZelFormatOptions VZelFormatOptions::buildCommandLineOptions(const VStringList &
         if (listPath.isEmpty())
             continue;
         listGiven = true;
-        VFile list(listPath);
-        if (VFileInfo(listPath).isDir() || !list.open(VIODevice::ReadOnly | VIODevice::Text))
+        // A regular file only, read like any document (a pipe would wait).
+        VByteArray listBytes;
+        if (!VZelJS::Dom::readRegularFile(listPath, &listBytes, nullptr))
             return fail(u"Error: Could not open file "_s + quoted(listPath) + u" for option -F."_s);
         const vsizetype firstEntry = files.size();
-        for (const VString &line : VString::fromUtf8(list.readAll()).split(u'\n')) {
+        const VString listText = VString::fromUtf8(listBytes).replace(u"\r\n"_s, u"\n"_s);
+        for (const VString &line : listText.split(u'\n')) {
             if (!line.isEmpty())
                 files.append(line);
         }

@@ -180,6 +180,8 @@ private:
     void dotExpressionToList_data();
     void dotExpressionToList();
     void mutableSetCode();
+    void mutableSetCodeRefusesPartialBodies_data();
+    void mutableSetCodeRefusesPartialBodies();
     void components();
     void subComponentsNames();
     void objectWriteOutNormalized();
@@ -235,6 +237,8 @@ private:
     V_SLOT(dotExpressionToList_data)
     V_SLOT(dotExpressionToList)
     V_SLOT(mutableSetCode)
+    V_SLOT(mutableSetCodeRefusesPartialBodies_data)
+    V_SLOT(mutableSetCodeRefusesPartialBodies)
     V_SLOT(components)
     V_SLOT(subComponentsNames)
     V_SLOT(objectWriteOutNormalized)
@@ -1200,6 +1204,38 @@ void TestZelDomElements::mutableSetCode()
     VVERIFY(ok);
     VTest::ignoreMessage(VtWarningMsg, VRegularExpression(u"setCode called on"_s));
     VVERIFY(!MutableDomItem(d.root()).setCode(u"x"_s).item());
+}
+
+void TestZelDomElements::mutableSetCodeRefusesPartialBodies_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::newRow("closes early, another function after it")
+        << u"return 1 }\nfunction g() { return 2"_s;
+    VTest::newRow("closes early") << u"return 1 }"_s;
+    VTest::newRow("does not parse") << u"return (1"_s;
+}
+
+// A body that is not whole is refused with a warning; the method keeps its
+// body as it was.
+void TestZelDomElements::mutableSetCodeRefusesPartialBodies()
+{
+    VFETCH(VString, code);
+    ZelObject o = object(u"Item"_s);
+    o.addMethod(method(u"f"_s, MethodInfo::Method, {}, u"return 0"_s), AddOption::KeepExisting);
+    const Doc d = makeDoc(o);
+    MutableDomItem m(d.root().field(u"methods").key(u"f"_s).index(0));
+    VTest::ignoreMessage(VtWarningMsg,
+                         VRegularExpression(u"^setCode: the code is not a whole function body"_s));
+    VVERIFY(!m.setCode(code).item());
+    VCOMPARE(d.root()
+                 .field(u"methods")
+                 .key(u"f"_s)
+                 .index(0)
+                 .field(u"body")
+                 .field(u"code")
+                 .value()
+                 .toString(),
+             u"return 0"_s);
 }
 
 void TestZelDomElements::components()

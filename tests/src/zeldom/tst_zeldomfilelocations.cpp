@@ -168,6 +168,33 @@ void TestZelDomFileLocations::childOrder_data()
     }
     VTest::newRow("many, last first") << descending << ascending;
     VTest::newRow("many, in order") << ascending << ascending;
+    // Past a few dozen children the map keeps them in chunks: insertions
+    // land anywhere among a thousand, the order stays the rule's.
+    VStringList thousand;
+    VStringList thousandLastFirst;
+    VStringList thousandShuffled;
+    for (int i = 0; i < 1000; ++i) {
+        thousand.append(u"[%1]"_s.arg(i));
+        thousandLastFirst.prepend(u"[%1]"_s.arg(i));
+        // 7919 is prime to 1000: every index once, in a scattered order.
+        thousandShuffled.append(u"[%1]"_s.arg(i * 7919 % 1000));
+    }
+    VTest::newRow("a thousand, last first") << thousandLastFirst << thousand;
+    VTest::newRow("a thousand, scattered") << thousandShuffled << thousand;
+    VStringList withLonger;
+    VStringList withLongerSorted;
+    for (int i = 0; i < 600; ++i) {
+        withLongerSorted.append(u"[%1]"_s.arg(i));
+        if (i % 3 == 0)
+            withLongerSorted.append(u"[%1].x"_s.arg(i));
+    }
+    for (int i = 0; i < 600; ++i) {
+        const int j = i * 7 % 600;
+        withLonger.append(u"[%1]"_s.arg(j));
+        if (j % 3 == 0)
+            withLonger.prepend(u"[%1].x"_s.arg(j));
+    }
+    VTest::newRow("hundreds, with longer paths among them") << withLonger << withLongerSorted;
     VTest::newRow("longer paths after their head")
         << VStringList({u"[1]"_s, u".a.x"_s, u".b"_s, u".a"_s, u".a[0]"_s})
         << VStringList({u".a"_s, u".a.x"_s, u".a[0]"_s, u".b"_s, u"[1]"_s});
@@ -198,6 +225,13 @@ void TestZelDomFileLocations::childOrder()
     }
     VCOMPARE(keys, expected);
     VCOMPARE(root->subItems().size(), expected.size());
+    // Backwards from the end, the same keys in reverse.
+    VStringList backwards;
+    for (auto it = root->subItems().cend(); it != root->subItems().cbegin();) {
+        --it;
+        backwards.prepend(it.key().toString());
+    }
+    VCOMPARE(backwards, expected);
 
     for (const auto &[text, child] : made) {
         const Path key = Path::fromString(text);
@@ -212,7 +246,7 @@ void TestZelDomFileLocations::childOrder()
     }
     VCOMPARE(root->subItems().size(), expected.size());
     VVERIFY(!root->subItems().value(Path::fromString(u".zz"_s)));
-    VVERIFY(!root->subItems().contains(Path::fromString(u"[99]"_s)));
+    VVERIFY(!root->subItems().contains(Path::fromString(u"[99999]"_s)));
     // A child stored under a longer path is not a step of find.
     if (made.count(u".a.x"_s))
         VVERIFY(!find(root, Path::fromString(u".a.x"_s)));

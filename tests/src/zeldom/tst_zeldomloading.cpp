@@ -90,6 +90,7 @@ private:
     void uninitializedRecord();
     void dependencyWithoutTarget();
     void emptyQueue();
+    void queueTakenInOrder();
     void allLoadedAtOnce();
     void replacedUnfinishedRecord();
     void queuedPathWithoutRecord();
@@ -116,6 +117,7 @@ private:
     V_SLOT(uninitializedRecord)
     V_SLOT(dependencyWithoutTarget)
     V_SLOT(emptyQueue)
+    V_SLOT(queueTakenInOrder)
     V_SLOT(allLoadedAtOnce)
     V_SLOT(replacedUnfinishedRecord)
     V_SLOT(queuedPathWithoutRecord)
@@ -318,6 +320,32 @@ void TestZelDomLoading::emptyQueue()
     VCOMPARE(*waiting.n, 1);
     env->loadPendingDependencies();
     VCOMPARE(*waiting.n, 1);
+}
+
+void TestZelDomLoading::queueTakenInOrder()
+{
+    // Three documents' records queued one after the other are advanced in
+    // that order, each while the ones after it still wait in the queue.
+    const auto env = newEnv();
+    const VStringList names{u"/c.zel"_s, u"/a.zel"_s, u"/b.zel"_s};
+    VStringList advanced;
+    VList<vint64> waiting;
+    for (const VString &name : names) {
+        env->addZelFile(std::make_shared<ZelFile>(name, u"Item {}"_s), AddOption::Overwrite);
+        auto record = std::make_shared<LoadInfo>(
+            Path::fromString(u"$env.zelFileWithPath[\""_s + name + u"\"]"_s));
+        env->addLoadInfo(DomItem(env), record);
+        record->addEndCallback(
+            DomItem(env).copy(record),
+            [&advanced, &waiting, &env, name](const Path &, const DomItem &, const DomItem &) {
+                advanced.append(name);
+                waiting.append(DomItem(env).field(u"loadsWithWork").indexes());
+            });
+    }
+    VCOMPARE(DomItem(env).field(u"loadsWithWork").indexes(), 3);
+    env->loadPendingDependencies();
+    VCOMPARE(advanced, names);
+    VCOMPARE(waiting, (VList<vint64>{2, 1, 0}));
 }
 
 void TestZelDomLoading::allLoadedAtOnce()

@@ -408,12 +408,7 @@ void TestZelDomUniverse::readErrors_data()
     VTest::addColumn<VString>("expected");
     VTest::newRow("missing file") << u"missing.zel"_s << std::string()
                                   << u"Error opening path %1: 5 "_s;
-    VTest::newRow("invalid UTF-8") << u"bad.zel"_s << std::string("Item { p: \"\xC3\x28\" }")
-                                   << u"File %1 is not valid UTF-8"_s;
-    VTest::newRow("overlong form")
-        << u"overlong.zel"_s << std::string("Item {}\xC0\xAF") << u"File %1 is not valid UTF-8"_s;
-    VTest::newRow("cut sequence") << u"cut.zel"_s << std::string("Item {}\xE2\x82")
-                                  << u"File %1 is not valid UTF-8"_s;
+    // Files that are not valid UTF-8 load (tst_zeldomhostilefiles).
 }
 
 void TestZelDomUniverse::readErrors()

@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Vyr::Literals;
 using SettingsTest::writeFile;
@@ -151,6 +153,7 @@ private:
 //   listGood, listOther         lists of existing documents
 //   listNope, listSpaced        lists with an entry that does not exist
 //   folder/                     a folder
+//   pipe, device                a named pipe, a link to a character device
 void TestZelFormatOptions::initTestCase()
 {
     VTest::failOnWarning();
@@ -167,6 +170,8 @@ void TestZelFormatOptions::initTestCase()
     VVERIFY(writeFile(u"listNope"_s, "dummy.zel\nnope\nalsonope\n"));
     VVERIFY(writeFile(u"listSpaced"_s, " dummy.zel\n"));
     VVERIFY(VDir().mkpath(u"folder"_s));
+    VVERIFY(::mkfifo("pipe", 0644) == 0);
+    VVERIFY(::symlink("/dev/zero", "device") == 0);
 }
 
 void TestZelFormatOptions::cleanupTestCase()
@@ -349,6 +354,13 @@ void TestZelFormatOptions::commandLineErrors_data()
     VTest::newRow("-F list is a folder")
         << VStringList{u"-F"_s, u"folder"_s}
         << u"Error: Could not open file \"folder\" for option -F."_s;
+    // Read as a list, either would never end.
+    VTest::newRow("-F list is a named pipe")
+        << VStringList{u"-F"_s, u"pipe"_s}
+        << u"Error: Could not open file \"pipe\" for option -F."_s;
+    VTest::newRow("-F list is a device")
+        << VStringList{u"-F"_s, u"device"_s}
+        << u"Error: Could not open file \"device\" for option -F."_s;
     VTest::newRow("-F list empty")
         << VStringList{u"-F"_s, emptyPath}
         << u"Error: File \""_s + emptyPath + u"\" for option -F is empty."_s;

@@ -180,6 +180,14 @@ void TestVZelDirParser::errors_data()
     VTest::newRow("designersupported with argument")
         << u"designersupported yes"_s << u"1:1: \"designersupported\" expects no argument"_s
         << VString();
+    // CR LF is one line end, as are LF and a lone CR: the line numbers
+    // count them so, and the columns start again after each.
+    VTest::newRow("after CR LF lines") << u"module M\r\n\r\n  frobnicate x"_s
+                                       << u"3:3: Unknown command \"frobnicate\""_s << u"module M"_s;
+    VTest::newRow("after a lone CR")
+        << u"module M\r\rFoo 1.x Foo.zel"_s << u"3:5: Invalid version \"1.x\""_s << u"module M"_s;
+    VTest::newRow("after mixed line ends") << u"module M\r\n\n\r# note\r\nbogus"_s
+                                           << u"5:1: Unknown command \"bogus\""_s << u"module M"_s;
     VTest::newRow("error then good line")
         << u"bogus\nFoo 1.0 Foo.zel"_s << u"1:1: Unknown command \"bogus\""_s
         << u"component Foo 1.0 Foo.zel"_s;

@@ -247,6 +247,7 @@ void TestVZelJSImporter::installedModulesAndBuiltins()
             brisk.type(u"VB.$internal$.VObject"_s).scope.data());
     // Native bases, attached types and property types are linked across modules.
     const VZelJSScope::ConstPtr rectangle = brisk.type(u"VB.Rectangle"_s).scope.data();
+    VVERIFY(rectangle && rectangle->baseType());
     VCOMPARE(rectangle->baseType(), brisk.type(u"VB.Item"_s).scope.data());
     VCOMPARE(rectangle->baseType()->baseType(), brisk.type(u"VB.VyrObject"_s).scope.data());
     VVERIFY(rectangle->hasProperty(u"objectName"_s));
@@ -318,8 +319,10 @@ void TestVZelJSImporter::documentsReadOnFirstUse()
     VCOMPARE(derived->sourceLocation().length, vuint32(4));
     // The sibling document is the very scope the importer hands out for that file.
     const VZelJSScope::ConstPtr base = derived->baseType();
+    VVERIFY(base);
     VVERIFY(base == importer->importFile(root + u"/app/Base.zel"_s).data());
     VCOMPARE(base->baseTypeName(), u"L.Base"_s);
+    VVERIFY(base->baseType());
     VCOMPARE(base->baseType()->internalName(), u"TBase0"_s);
     const VZelJSScopeHandle qualified = importer->importFile(root + u"/app/Qualified.zel"_s);
     VCOMPARE(qualified->sourceLocation().length, vuint32(6));
@@ -352,6 +355,7 @@ void TestVZelJSImporter::brokenDocuments()
     VCOMPARE(messages(importer), VStringList{u"The base type Self of Self leads back to it"_s});
     // Two documents naming each other: the second link is refused and reported.
     const auto ying = importer.importFile(root + u"/Ying.zel"_s);
+    VVERIFY(ying && ying->baseType());
     VVERIFY(ying->baseType() == importer.importFile(root + u"/Yang.zel"_s).data());
     VVERIFY(ying->baseType()->baseType() == nullptr);
     VCOMPARE(ying->baseType()->baseTypeName(), u"Ying"_s);

@@ -630,6 +630,7 @@ void TestVZelJSImportVisitor::cleanDocumentsLogNothing()
     const auto built = buildDocument(importer.get(), code, dir.path() + u"/Main.zel"_s);
     VCOMPARE(built->messages(), VStringList());
     const auto root = built->root();
+    VVERIFY(root && root->baseType());
     VCOMPARE(root->baseType()->filePath(), dir.path() + u"/Base.zel"_s);
     VCOMPARE(root->property(u"extra"_s).typeName(), u"int"_s);
     const auto script = built->resolver->typeForName(u"Lib"_s);
@@ -725,6 +726,11 @@ void TestVZelJSImportVisitor::suggestionsForUnknownTypes_data()
     VTest::newRow("two edits") << u"MyComponent"_s << u"Component"_s;
     VTest::newRow("one letter off") << u"Rectangel"_s << u"Rectangle"_s;
     VTest::newRow("letters swapped") << u"ListVeiw"_s << u"ListView"_s;
+    // Two names equally near (two edits from ListModel and from ListView):
+    // the first in code-unit order is taken, whatever order the known types
+    // are held in.
+    VTest::newRow("tie, swapped letters") << u"ListMoew"_s << u"ListModel"_s;
+    VTest::newRow("tie, letters changed") << u"ListMiel"_s << u"ListModel"_s;
     VTest::newRow("too far") << u"Frobnicator"_s << VString();
     // Two edits away, however short the name: "X" replaced, "r" added.
     VTest::newRow("short name two edits away") << u"Xy"_s << u"Vyr"_s;
@@ -825,7 +831,7 @@ void TestVZelJSImportVisitor::cyclesAndMissingFolders()
     VVERIFY(ping.hasType(u"PingType"_s) && ping.hasType(u"PongType"_s));
     const auto pingType = ping.type(u"PingType"_s).scope;
     // The base chain is cut where it would close; lookups end.
-    VVERIFY(pingType->baseType() != nullptr);
+    VVERIFY(pingType && pingType->baseType() != nullptr);
     VVERIFY(pingType->hasProperty(u"ping"_s));
     VVERIFY(!pingType->hasProperty(u"nothing"_s));
     VVERIFY(pingType->baseType()->baseType() == nullptr);

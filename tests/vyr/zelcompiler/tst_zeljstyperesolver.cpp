@@ -144,6 +144,7 @@ void TestVZelJSTypeResolver::importedTypesAreNotLoaded()
     // Importer, visitor, resolver and logger are gone: the handle still loads.
     VVERIFY(held->hasOwnProperty(u"depth"_s));
     VCOMPARE(held->filePath(), dir.path() + u"/Derived.zel"_s);
+    VVERIFY(held->baseType());
     VCOMPARE(held->baseType()->internalName(), u"VBriskRectangle"_s);
     VVERIFY(!held.isPending());
 }

@@ -1,0 +1,15 @@
+// headerview_delegate_tests: the header-view delegate of the controls.
+
+#include "headerview_delegate_tests.h"
+
+#include "vyr/gui/vguiapplication.h"
+#include "vyr/test/vtest.h"
+
+int main(int argc, char **argv)
+{
+    VGuiApplication app(argc, argv);
+    VGuiApplication::setAttribute(Vyr::Use96DpiAttribute, true);
+    headerview_delegate_tests test;
+    VTest::setMainSourcePath(VYR_MAIN_SOURCE_FILE, VYR_MAIN_BUILD_DIR);
+    return VTest::vExec(&test, argc, argv);
+}

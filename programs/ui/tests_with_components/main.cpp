@@ -1,0 +1,10 @@
+// The declarative test runner of the documents in this folder.
+
+#include "vyr/test/vbrisktestmain.h"
+#include "vyr/test/vtest.h"
+
+int main(int argc, char **argv)
+{
+    VTest::setMainSourcePath(VYR_MAIN_SOURCE_FILE, VYR_MAIN_BUILD_DIR);
+    return brisk_test_main(argc, argv, "data", UI_RUNNER_SOURCE_DIR);
+}

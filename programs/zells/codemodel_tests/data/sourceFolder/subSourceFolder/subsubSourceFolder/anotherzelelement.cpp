@@ -1,0 +1,1 @@
+// source of a native type

@@ -1,0 +1,83 @@
+#pragma once
+
+// The language server's analysis functions, run in-process on documents of
+// the data folder: position conversions, identifiers, the build command and
+// the items found at a position. Each folder of documents is loaded once,
+// with type analysis, into an environment of its own and shared by every
+// row that reads a document of it.
+
+#include "brisktestutils/vzeldatatest.h"
+
+#include "zeldom/vzeldomitem.h"
+
+#include "vyr/core/vhash.h"
+#include "vyr/core/vlist.h"
+#include "vyr/core/vset.h"
+#include "vyr/core/vstringlist.h"
+
+#include <memory>
+#include <utility>
+
+namespace VZelJS::Dom {
+class DomEnvironment;
+}
+namespace VZelLSUtils {
+struct ItemLocation;
+}
+
+// The whole content of a file decoded as UTF-8; a null string when it cannot
+// be opened for reading.
+VString readFileContent(const VString &path);
+// The elements of a set in its own order, joined with ", ".
+VString printSet(const VSet<VString> &set);
+
+class zells_utils_tests : public VZelDataTest
+{
+    V_OBJECT(zells_utils_tests, VZelDataTest)
+
+public:
+    zells_utils_tests();
+    ~zells_utils_tests() override;
+
+    using DomItem = VZelJS::Dom::DomItem;
+
+    // The environment's record of the document at `filePath` (its field
+    // "currentItem" is the document) and the environment's item. One
+    // environment per folder and list of extra import paths, created on the
+    // first request; a document of that folder the environment has no record
+    // of yet is loaded into it.
+    std::pair<DomItem, DomItem> createEnvironmentAndLoadFile(const VString &filePath,
+                                                             const VStringList &extraImportPaths);
+
+private:
+    // The items at a 1-based line and column of a document of the data folder.
+    VList<VZelLSUtils::ItemLocation> itemsAt(const VString &filePath, int line, int character);
+
+    void textOffsetRowColumnConversions_data();
+    void textOffsetRowColumnConversions();
+    void findItemFromLocation_data();
+    void findItemFromLocation();
+    void findLocationOfItem_data();
+    void findLocationOfItem();
+    void isValidEcmaScriptIdentifier();
+    void isValidEcmaScriptIdentifier_data();
+    void cmakeBuildCommand();
+    void environmentCache();
+    void fixtureHelpers();
+
+    VHash<VString, std::shared_ptr<VZelJS::Dom::DomEnvironment>> m_environments;
+
+    V_META_BEGIN
+    V_SLOT(textOffsetRowColumnConversions_data)
+    V_SLOT(textOffsetRowColumnConversions)
+    V_SLOT(findItemFromLocation_data)
+    V_SLOT(findItemFromLocation)
+    V_SLOT(findLocationOfItem_data)
+    V_SLOT(findLocationOfItem)
+    V_SLOT(isValidEcmaScriptIdentifier)
+    V_SLOT(isValidEcmaScriptIdentifier_data)
+    V_SLOT(cmakeBuildCommand)
+    V_SLOT(environmentCache)
+    V_SLOT(fixtureHelpers)
+    V_META_END
+};

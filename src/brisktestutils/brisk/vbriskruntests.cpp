@@ -1,0 +1,39 @@
+#include "brisktestutils/brisk/vbriskruntests.h"
+
+#include "vyr/core/vstringlist.h"
+#include "vyr/gui/vbriskstyle.h"
+#include "vyr/test/vtest.h"
+
+#if __has_include("vyr/zelengine/vzeltyperegistry.h")
+#include "vyr/zelengine/vzeltyperegistry.h"
+#define BRISK_HAS_TYPE_REGISTRY 1
+#endif
+
+#include <string>
+
+int runTests(VObject *testObject, int argc, char **argv)
+{
+    VTest::vInit(testObject, argc, argv);
+    const std::string name = VTest::currentTestObjectName();
+
+    VStringList styles;
+    const VString selected = VBriskStyle::name();
+    if (!selected.isEmpty() && !VBriskStyle::isDefaultStyle(selected))
+        styles.append(selected);
+    else
+        styles = VBriskStyle::builtInStyles();
+
+    long long failures = 0;
+    for (const VString &style : styles) {
+#ifdef BRISK_HAS_TYPE_REGISTRY
+        zelClearTypeRegistrations();
+#endif
+        VBriskStyle::setStyle(style);
+        const std::string runName = name + "::" + style.toLocal8Bit().toStdString();
+        VTest::setCurrentTestObjectName(runName.c_str());
+        failures += VTest::vRun();
+    }
+    VTest::setCurrentTestObjectName(name.c_str());
+    VTest::vCleanup();
+    return failures > 127 ? 127 : int(failures);
+}

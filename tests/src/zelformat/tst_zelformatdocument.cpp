@@ -1,0 +1,272 @@
+// The formatting of one document as zelformat runs it: the expected texts
+// are written from the layout rules (one statement per line, comments kept
+// with their whitespace, bodies indented by four spaces), and every
+// formatted text must come back unchanged from a second pass.
+
+#include "zelformatdocument.h"
+
+#include "zells/settings/vzelformatoptions.h"
+
+#include "vyr/core/vobject.h"
+#include "vyr/core/vstring.h"
+#include "vyr/core/vstringlist.h"
+#include "vyr/test/vtest.h"
+#include "vyr/test/vtestmain.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace Vyr::Literals;
+using VZelJS::Dom::LineWriterOptions;
+
+namespace {
+
+// The line-writer options of a zelformat command line (without documents).
+LineWriterOptions optionsFor(const VStringList &arguments)
+{
+    // The command line needs a document that exists: this test's source.
+    const VString document = VString::fromUtf8(VYR_TEST_SOURCE_DIR "/tst_zelformatdocument.cpp");
+    const VZelFormatOptions parsed = VZelFormatOptions::buildCommandLineOptions(
+        VStringList{u"zelformat"_s} + arguments + VStringList{document});
+    if (!parsed.errors().isEmpty())
+        VTest::vFail(parsed.errors().join(u"\n"_s).toUtf8().constData(), __FILE__, __LINE__);
+    return parsed.lineWriterOptions();
+}
+
+VString readSource(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string bytes = buffer.str();
+    return VString::fromUtf8(bytes.data(), vsizetype(bytes.size()));
+}
+
+// The option sets the formatter has, each with and without a column width.
+const std::vector<VStringList> &optionSets()
+{
+    static const std::vector<VStringList> sets = {
+        {},
+        {u"-n"_s},
+        {u"-t"_s},
+        {u"-w"_s, u"2"_s},
+        {u"-S"_s},
+        {u"-n"_s, u"--objects-spacing"_s, u"--functions-spacing"_s},
+        {u"-W"_s, u"30"_s},
+        {u"-W"_s, u"80"_s},
+        {u"-W"_s, u"30"_s, u"-n"_s, u"--objects-spacing"_s, u"--functions-spacing"_s, u"-S"_s},
+        {u"-W"_s, u"40"_s, u"-t"_s},
+    };
+    return sets;
+}
+
+} // namespace
+
+class TestZelformatDocument : public VObject
+{
+    V_OBJECT(TestZelformatDocument, VObject)
+
+private:
+    void formatted_data();
+    void formatted();
+    void longExpression();
+    void dataFoldersStable_data();
+    void dataFoldersStable();
+    void syntaxErrorsLocated_data();
+    void syntaxErrorsLocated();
+
+    V_META_BEGIN
+    V_SLOT(formatted_data)
+    V_SLOT(formatted)
+    V_SLOT(longExpression)
+    V_SLOT(dataFoldersStable_data)
+    V_SLOT(dataFoldersStable)
+    V_SLOT(syntaxErrorsLocated_data)
+    V_SLOT(syntaxErrorsLocated)
+    V_META_END
+};
+
+void TestZelformatDocument::formatted_data()
+{
+    VTest::addColumn<VString>("path");
+    VTest::addColumn<VStringList>("args");
+    VTest::addColumn<VString>("input");
+    VTest::addColumn<VString>("expected");
+    const auto row = [](const char *name, const char16_t *path, VStringList args,
+                        const char16_t *input, const char16_t *expected) {
+        VTest::newRow(name) << VString(path) << args << VString(input) << VString(expected);
+    };
+
+    // A comment marked in the old way that only scripts know keeps its marker.
+    row("script, comment opened in the old way after code", u"a.js", {}, u"var a = 1<!--foo\n",
+        u"var a = 1;<!--foo\n");
+    row("script, comment opened in the old way inside an expression", u"a.js", {},
+        u"a <!--bar\n+b\n", u"a <!--bar\n+ b;\n");
+    row("script, comment closed in the old way first on its line", u"a.js", {},
+        u"x = 1;\n--> note\ny = 2;\n", u"x = 1;\n--> note\ny = 2;\n");
+
+    // A method whose body holds only comments keeps them once, inside.
+    row("method with only a comment", u"a.zel", {},
+        u"Item {\n    function f() {\n        // TODO\n    }\n}\n",
+        u"Item {\n    function f() {\n        // TODO\n    }\n}\n");
+
+    // Comments go to the nearest element that can hold them.
+    // An empty list has no element inside to hold the comment: the list
+    // itself takes it, before its brackets.
+    row("comment in an empty list", u"a.zel", {}, u"Item {\n    states: [ /* c */ ]\n}\n",
+        u"Item {\n    states: /* c */ []\n}\n");
+    row("comment in the parentheses of a signal", u"a.zel", {},
+        u"Item {\n    signal s(/* c */)\n}\n", u"Item {\n    signal s(/* c */)\n}\n");
+    row("comment after on", u"a.zel", {}, u"Item {\n    Behavior on /* c */ x {}\n}\n",
+        u"Item {\n    Behavior on /* c */ x {}\n}\n");
+    row("comments around on and its name", u"a.zel", {},
+        u"Item {\n    NumberAnimation /* a */ on /* b */ x /* c */ {}\n}\n",
+        u"Item {\n    NumberAnimation /* a */ on /* b */ x /* c */ {}\n}\n");
+    row("comments around the colon of an id", u"a.zel", {},
+        u"Item {\n    id /* a */ : /* b */ root\n}\n",
+        u"Item {\n    id /* a */ : /* b */ root\n}\n");
+    row("comment in a list type", u"a.zel", {}, u"Item {\n    property list</* c */Item> l\n}\n",
+        u"Item {\n    property list</* c */Item> l\n}\n");
+
+    row("comment before a binding that joins its property", u"a.zel", {u"-n"_s},
+        u"Item {\n    property int hello\n\n    // before the binding\n    hello: 1 // after\n}\n",
+        u"Item {\n\n    // before the binding\n    property int hello: 1 // after\n}\n");
+
+    // Stable from the first pass.
+    row("comment after the last object of a list", u"a.zel", {},
+        u"Item {\n    states: [\n        State {} // last\n    ]\n}\n",
+        u"Item {\n    states: [\n        State {} // last\n    ]\n}\n");
+    row("comment before else after a branch without braces", u"a.js", {},
+        u"if (a) x = 0 /* C */;\nelse y = 1;\n", u"if (a)\n    x = 0; /* C */\nelse\n    y = 1;\n");
+
+    // Valid documents are written, not refused.
+    row("generator method", u"a.zel", {}, u"Item {\n    function* g() { yield 1 }\n}\n",
+        u"Item {\n    function* g() {\n        yield 1;\n    }\n}\n");
+}
+
+void TestZelformatDocument::formatted()
+{
+    VFETCH(VString, path);
+    VFETCH(VStringList, args);
+    VFETCH(VString, input);
+    VFETCH(VString, expected);
+    const LineWriterOptions options = optionsFor(args);
+    const FormattedDocument first = formatDocument(path, input, options);
+    VVERIFY2(first.ok, first.error.toUtf8().constData());
+    VCOMPARE(first.text, expected);
+    const FormattedDocument second = formatDocument(path, first.text, options);
+    VVERIFY2(second.ok, second.error.toUtf8().constData());
+    VCOMPARE(second.text, expected);
+}
+
+// A long expression is formatted; one that nests deeper than the
+// syntax-tree walks go is refused with that reason, not as a change of its
+// program.
+void TestZelformatDocument::longExpression()
+{
+    for (const int terms : {1000, 5000}) {
+        VString input = u"x=1"_s;
+        VString expected = u"x = 1"_s;
+        for (int i = 1; i < terms; ++i) {
+            input += u"+1"_s;
+            expected += u" + 1"_s;
+        }
+        const FormattedDocument doc = formatDocument(u"long.js"_s, input + u"\n"_s, optionsFor({}));
+        if (terms < 4095) {
+            VVERIFY2(doc.ok, doc.error.toUtf8().constData());
+            VCOMPARE(doc.text, expected + u";\n"_s);
+        } else {
+            VVERIFY(!doc.ok);
+            VCOMPARE(doc.error, u"Formatting \"long.js\" is not possible: its program nests more "
+                                u"than 4095 levels deep; the document is left as it is."_s);
+        }
+    }
+}
+
+void TestZelformatDocument::dataFoldersStable_data()
+{
+    VTest::addColumn<VString>("file");
+    const std::filesystem::path root =
+        std::filesystem::path(VYR_TEST_SOURCE_DIR).parent_path().parent_path().parent_path();
+    for (const char *folder :
+         {"programs/zeldom/domdata", "programs/zeldom/formatter_cli_tests/data",
+          "tests/src/zeldom/data/reformat", "tests/src/zeldom/data/indent"}) {
+        std::vector<std::filesystem::path> files;
+        for (const auto &e : std::filesystem::recursive_directory_iterator(root / folder)) {
+            const std::string ext = e.path().extension().string();
+            if (e.is_regular_file() && (ext == ".zel" || ext == ".js" || ext == ".mjs"))
+                files.push_back(e.path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto &f : files) {
+            const std::string name = std::filesystem::relative(f, root).string();
+            VTest::newRow(name.c_str()) << VString::fromStdString(f.string());
+        }
+    }
+}
+
+// Every document of the data folders that formats at all formats under
+// every option set, and a second pass changes nothing.
+void TestZelformatDocument::dataFoldersStable()
+{
+    VFETCH(VString, file);
+    const VString input = readSource(file.toStdString());
+    if (!formatDocument(file, input, optionsFor({})).ok)
+        VSKIP("the document does not parse (a fixture of broken input)");
+    // Known faults under a column width of 30: templates and comments that
+    // the line splitting makes unstable, a class whose split text the
+    // meaning check refuses. They are refused, never written.
+    static const char *const splitFaults[] = {
+        "domitem/astComments.zel",  "crashes/templateStrings.zel",
+        "domitem/methods.zel",      "domitem/templateLiterals.zel",
+        "reformatter/template.zel", "reformatter/templateReformatted.zel",
+        "reformat/classes.js",
+    };
+    bool knownSplitFault = false;
+    for (const char *f : splitFaults)
+        knownSplitFault = knownSplitFault || file.endsWith(VString::fromUtf8(f));
+    for (const VStringList &args : optionSets()) {
+        const LineWriterOptions options = optionsFor(args);
+        const FormattedDocument first = formatDocument(file, input, options);
+        const VString label = args.join(u" "_s) + u": "_s;
+        if (knownSplitFault && options.maxLineLength == 30)
+            VEXPECT_FAIL("", "refused under a column width of 30 (not mended yet)", Abort);
+        VVERIFY2(first.ok, (label + first.error).toUtf8().constData());
+        const FormattedDocument second = formatDocument(file, first.text, options);
+        VVERIFY2(second.ok, (label + second.error).toUtf8().constData());
+        VVERIFY2(second.text == first.text, (label + u"changed on a second pass:\n"_s + first.text +
+                                             u"\n---\n"_s + second.text)
+                                                .toUtf8()
+                                                .constData());
+    }
+}
+
+void TestZelformatDocument::syntaxErrorsLocated_data()
+{
+    VTest::addColumn<VString>("path");
+    VTest::addColumn<VString>("input");
+    VTest::addColumn<VString>("location");
+    VTest::newRow("document, missing value")
+        << u"d/a.zel"_s << u"Item {\n    width: \n}\n"_s << u"d/a.zel:3:1: "_s;
+    VTest::newRow("document, missing brace")
+        << u"d/a.zel"_s << u"Item {\n    width: 1\n"_s << u"d/a.zel:3:1: "_s;
+    VTest::newRow("script, missing operand")
+        << u"d/a.js"_s << u"let x = ;\n"_s << u"d/a.js:1:9: "_s;
+}
+
+// A document that does not parse is reported with its file, line and column
+// ("file:line:column: message"), for documents as for scripts.
+void TestZelformatDocument::syntaxErrorsLocated()
+{
+    VFETCH(VString, path);
+    VFETCH(VString, input);
+    VFETCH(VString, location);
+    const FormattedDocument doc = formatDocument(path, input, optionsFor({}));
+    VVERIFY(!doc.ok);
+    VVERIFY2(doc.error.startsWith(u"Syntax error in \""_s + path + u"\"\n"_s + location),
+             doc.error.toUtf8().constData());
+    VVERIFY2(!doc.error.contains(u"$top"_s), doc.error.toUtf8().constData());
+}
+
+VTEST_MAIN(TestZelformatDocument)

@@ -1,0 +1,148 @@
+#pragma once
+
+// The controls of the controls library, as far as this build has them:
+// declarations with the state tests read. Controls come from documents, which
+// cannot be loaded here, so no control is ever made by a document; one made
+// in code is a plain item that keeps its flags and emits its signals when
+// told. Its behaviour (reacting to input, opening menus, taking focus) is the
+// controls library's and is not here.
+
+#include "vyr/core/vmetaenum.h"
+#include "vyr/core/vobject.h"
+#include "vyr/gui/vbriskitem.h"
+#include "vyr/gui/vmodelindex.h"
+
+class VBriskWindow;
+
+namespace Vyr {
+#define VYR_FOCUS_REASONS(X)                                                                       \
+    X(MouseFocusReason, 0)                                                                         \
+    X(TabFocusReason, 1)                                                                           \
+    X(BacktabFocusReason, 2) X(ActiveWindowFocusReason, 3) X(PopupFocusReason, 4)                  \
+        X(ShortcutFocusReason, 5) X(MenuBarFocusReason, 6) X(OtherFocusReason, 7)                  \
+            X(NoFocusReason, 8)
+V_ENUM(FocusReason, VYR_FOCUS_REASONS)
+} // namespace Vyr
+
+class VBriskControl : public VBriskItem
+{
+    V_OBJECT(VBriskControl, VBriskItem)
+public:
+    explicit VBriskControl(VBriskItem *parent = nullptr);
+    ~VBriskControl() override;
+
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+    // Controls never take focus here.
+    bool hasActiveFocus() const { return false; }
+    Vyr::FocusReason focusReason() const { return Vyr::OtherFocusReason; }
+
+private:
+    bool m_enabled = true;
+};
+
+class VBriskAbstractButton : public VBriskControl
+{
+    V_OBJECT(VBriskAbstractButton, VBriskControl)
+public:
+    explicit VBriskAbstractButton(VBriskItem *parent = nullptr);
+    ~VBriskAbstractButton() override;
+
+    void clicked() V_SIGNAL_BODY(clicked) void doubleClicked() V_SIGNAL_BODY(doubleClicked)
+
+        V_META_BEGIN V_SIGNAL(clicked) V_SIGNAL(doubleClicked) V_META_END
+};
+
+// A popup lives in a window of its own or in its parent's window; here it is
+// in the window it is given.
+class VBriskPopup : public VObject
+{
+    V_OBJECT(VBriskPopup, VObject)
+public:
+    explicit VBriskPopup(VObject *parent = nullptr);
+    ~VBriskPopup() override;
+
+    VBriskWindow *window() const { return m_window; }
+    void setWindow(VBriskWindow *window) { m_window = window; }
+
+private:
+    VBriskWindow *m_window = nullptr;
+};
+
+// Header and table views and their delegates: never made here (they come
+// from documents only).
+class VBriskHeaderViewBase : public VBriskItem
+{
+    V_OBJECT(VBriskHeaderViewBase, VBriskItem)
+public:
+    explicit VBriskHeaderViewBase(VBriskItem *parent = nullptr) : VBriskItem(parent) {}
+    // The delegate at a cell; null here.
+    VBriskItem *itemAtCell(const VPoint &) const { return nullptr; }
+};
+
+class VBriskHeaderViewDelegate : public VBriskItem
+{
+    V_OBJECT(VBriskHeaderViewDelegate, VBriskItem)
+};
+
+class VItemSelectionModel;
+
+class VBriskTableView : public VBriskItem
+{
+    V_OBJECT(VBriskTableView, VBriskItem)
+public:
+#define VYR_TABLE_SELECTION_BEHAVIORS(X)                                                           \
+    X(SelectionDisabled, 0) X(SelectCells, 1) X(SelectRows, 2) X(SelectColumns, 3)
+    V_ENUM_IN_CLASS(SelectionBehavior, VYR_TABLE_SELECTION_BEHAVIORS)
+
+    explicit VBriskTableView(VBriskItem *parent = nullptr) : VBriskItem(parent) {}
+    VBriskItem *itemAtCell(const VPoint &) const
+    {
+        return nullptr;
+    }
+    VBriskItem *itemAtIndex(const VModelIndex &) const
+    {
+        return nullptr;
+    }
+    VModelIndex index(int, int) const
+    {
+        return VModelIndex();
+    }
+    VItemSelectionModel *selectionModel() const
+    {
+        return nullptr;
+    }
+    SelectionBehavior selectionBehavior() const
+    {
+        return SelectCells;
+    }
+    void setPointerNavigationEnabled(bool) {}
+    void setInteractive(bool) {}
+    // The loaded rows and columns (the view's private counts).
+    int loadedRows() const
+    {
+        return 0;
+    }
+    int loadedColumns() const
+    {
+        return 0;
+    }
+};
+
+class VBriskTableViewDelegate : public VBriskItem
+{
+    V_OBJECT(VBriskTableViewDelegate, VBriskItem)
+public:
+    bool isCurrent() const { return false; }
+    bool isSelected() const { return false; }
+    bool isEditing() const { return false; }
+    void clicked() V_SIGNAL_BODY(clicked)
+
+        V_META_BEGIN V_SIGNAL(clicked) V_META_END
+};
+
+// The root object of a controls document: never made here.
+class VBriskApplicationWindow : public VObject
+{
+    V_OBJECT(VBriskApplicationWindow, VObject)
+};

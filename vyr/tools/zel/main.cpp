@@ -1,0 +1,65 @@
+// zel: runs a Zel document under the debugger. It reads and parses the
+// document, serves the debug protocol on the loopback address and answers
+// the translation service from the document's translatable texts. It draws
+// nothing, and runs until it is killed.
+
+#include "vyr/core/vcoreapplication.h"
+#include "vyr/core/vfile.h"
+#include "vyr/core/vfileinfo.h"
+#include "vyr/core/vurl.h"
+#include "zeldebugserver.h"
+#include "zelruntimeoptions.h"
+
+namespace {
+
+bool loadDocument(const VString &path, ZelDebugServer *server)
+{
+    VFile file(path);
+    if (!file.open(VIODevice::ReadOnly)) {
+        zelWriteLine(true,
+                     VString("zel: cannot read ") + path + VString(": ") + file.errorString());
+        return false;
+    }
+    const VByteArray bytes = file.readAll();
+    const ZelDocumentTexts document = findTranslatableTexts(VString::fromUtf8(bytes));
+    if (!document.ok) {
+        zelWriteLine(true, VString("zel: ") + path + VChar(u':') + document.error);
+        return false;
+    }
+    server->setDocument(VUrl::fromLocalFile(VFileInfo(path).absoluteFilePath()), document.texts);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    VCoreApplication app(argc, argv);
+    VStringList arguments = VCoreApplication::arguments();
+    arguments.removeFirst();
+    ZelRuntimeOptions options;
+    VString error;
+    if (!parseZelRuntimeArguments(arguments, &options, &error)) {
+        zelWriteLine(true, VString("zel: ") + error);
+        return 2;
+    }
+    VStringList services = options.services;
+    if (!options.restricted)
+        services = VStringList{VString("DebugTranslation")};
+    ZelDebugServer server(services);
+    if (options.block) {
+        const VString path = options.document;
+        server.setHelloHandler([path, &server] { return loadDocument(path, &server); });
+    } else if (!loadDocument(options.document, &server)) {
+        return 1;
+    }
+    if (!server.listen(options.firstPort, options.lastPort)) {
+        zelWriteLine(false, VString("ZEL Debugger: Unable to listen to port range %1-%2")
+                                .arg(options.firstPort)
+                                .arg(options.lastPort));
+        return 1;
+    }
+    zelWriteLine(false,
+                 VString("ZEL Debugger: Waiting for connection on port %1").arg(server.port()));
+    return VCoreApplication::exec();
+}
