@@ -93,21 +93,18 @@ class TestHighlightingVisitor : public VObject
 private:
     void tokens_data();
     void tokens();
-    void statements_data();
-    void statements();
     void rangeRule();
 
     V_META_BEGIN
     V_SLOT(tokens_data)
     V_SLOT(tokens)
-    V_SLOT(statements_data)
-    V_SLOT(statements)
     V_SLOT(rangeRule)
     V_META_END
 };
 
 void TestHighlightingVisitor::tokens_data()
 {
+    VTest::addColumn<VString>("file");
     VTest::addColumn<VString>("marker");
     VTest::addColumn<int>("at");
     VTest::addColumn<int>("occurrence");
@@ -116,7 +113,13 @@ void TestHighlightingVisitor::tokens_data()
     VTest::addColumn<int>("modifiers");
     const auto row = [](const char *name, const char16_t *marker, int at, int occurrence, int kind,
                         int length, int modifiers = 0) {
-        VTest::newRow(name) << VString(marker) << at << occurrence << kind << length << modifiers;
+        VTest::newRow(name) << u"Visited.zel"_s << VString(marker) << at << occurrence << kind
+                            << length << modifiers;
+    };
+    const auto srow = [](const char *name, const char16_t *marker, int at, int occurrence, int kind,
+                         int length) {
+        VTest::newRow(name) << u"Statements.zel"_s << VString(marker) << at << occurrence << kind
+                            << length << 0;
     };
     // Pragma and imports.
     row("pragma keyword", u"pragma", 0, 0, KeywordToken, 6);
@@ -181,10 +184,39 @@ void TestHighlightingVisitor::tokens_data()
     row("question mark", u"? \"red\"", 0, 0, OperatorToken, 1);
     row("colon of the condition", u"\" : \"", 2, 0, OperatorToken, 1);
     row("condition branch string", u"\"blue\"", 0, 0, StringToken, 6);
+    // Statements, templates and names seen from a child object.
+    srow("for keyword", u"for (let", 0, 0, KeywordToken, 3);
+    srow("for declaration keyword", u"for (let", 5, 0, KeywordToken, 3);
+    srow("post operator", u"i++", 1, 0, OperatorToken, 2);
+    srow("for-of keyword", u"for (const e", 0, 0, KeywordToken, 3);
+    srow("for-of declaration keyword", u"for (const e", 5, 0, KeywordToken, 5);
+    srow("of keyword", u"of list", 0, 0, KeywordToken, 2);
+    srow("switch keyword", u"switch", 0, 0, KeywordToken, 6);
+    srow("root object property from a child", u"(total)", 1, 0, RootObjectPropertyToken, 5);
+    srow("case keyword", u"case", 0, 0, KeywordToken, 4);
+    srow("break keyword", u"break", 0, 0, KeywordToken, 5);
+    srow("default keyword", u"default", 0, 0, KeywordToken, 7);
+    srow("while keyword", u"while (false) continue", 0, 0, KeywordToken, 5);
+    srow("continue keyword", u"continue", 0, 0, KeywordToken, 8);
+    srow("do keyword", u"do {}", 0, 0, KeywordToken, 2);
+    srow("while of a do loop", u"} while (false)", 2, 0, KeywordToken, 5);
+    srow("try keyword", u"try", 0, 0, KeywordToken, 3);
+    srow("throw keyword", u"throw", 0, 0, KeywordToken, 5);
+    srow("catch keyword", u"catch", 0, 0, KeywordToken, 5);
+    srow("finally keyword", u"finally", 0, 0, KeywordToken, 7);
+    srow("opening backtick", u"`a", 0, 0, StringToken, 1);
+    srow("template text", u"`a", 1, 0, StringToken, 1);
+    srow("substitution opening", u"${", 0, 0, OperatorToken, 2);
+    srow("substitution closing", u"}b`", 0, 0, OperatorToken, 1);
+    srow("closing backtick", u"b`", 1, 0, StringToken, 1);
+    srow("new keyword", u"new", 0, 0, KeywordToken, 3);
+    srow("signal called", u"hit()\n", 0, 1, MethodToken, 3);
+    srow("this keyword", u"this", 0, 0, KeywordToken, 4);
 }
 
 void TestHighlightingVisitor::tokens()
 {
+    VFETCH(VString, file);
     VFETCH(VString, marker);
     VFETCH(int, at);
     VFETCH(int, occurrence);
@@ -192,71 +224,15 @@ void TestHighlightingVisitor::tokens()
     VFETCH(int, length);
     VFETCH(int, modifiers);
     VVERIFY(workspace().isValid());
-    const HighlightsContainer tokens =
-        Utils::visitTokens(workspace().document(u"Visited.zel"_s), std::nullopt);
-    const int offset = offsetOf(marker, at, occurrence);
+    const HighlightsContainer tokens = Utils::visitTokens(workspace().document(file), std::nullopt);
+    const int offset = offsetOf(marker, at, occurrence,
+                                file == u"Visited.zel"_s ? visitedDocument : statementsDocument);
     VVERIFY(offset >= 0);
     VVERIFY(tokens.contains(offset));
     const HighlightToken token = tokens.value(offset);
     VCOMPARE(int(token.kind), kind);
     VCOMPARE(int(token.loc.length), length);
     VCOMPARE(int(token.modifiers.toInt()), modifiers);
-}
-
-void TestHighlightingVisitor::statements_data()
-{
-    VTest::addColumn<VString>("marker");
-    VTest::addColumn<int>("at");
-    VTest::addColumn<int>("occurrence");
-    VTest::addColumn<int>("kind");
-    VTest::addColumn<int>("length");
-    const auto row = [](const char *name, const char16_t *marker, int at, int occurrence, int kind,
-                        int length) {
-        VTest::newRow(name) << VString(marker) << at << occurrence << kind << length;
-    };
-    row("for keyword", u"for (let", 0, 0, KeywordToken, 3);
-    row("for declaration keyword", u"for (let", 5, 0, KeywordToken, 3);
-    row("post operator", u"i++", 1, 0, OperatorToken, 2);
-    row("for-of keyword", u"for (const e", 0, 0, KeywordToken, 3);
-    row("for-of declaration keyword", u"for (const e", 5, 0, KeywordToken, 5);
-    row("of keyword", u"of list", 0, 0, KeywordToken, 2);
-    row("switch keyword", u"switch", 0, 0, KeywordToken, 6);
-    row("root object property from a child", u"(total)", 1, 0, RootObjectPropertyToken, 5);
-    row("case keyword", u"case", 0, 0, KeywordToken, 4);
-    row("break keyword", u"break", 0, 0, KeywordToken, 5);
-    row("default keyword", u"default", 0, 0, KeywordToken, 7);
-    row("while keyword", u"while (false) continue", 0, 0, KeywordToken, 5);
-    row("continue keyword", u"continue", 0, 0, KeywordToken, 8);
-    row("do keyword", u"do {}", 0, 0, KeywordToken, 2);
-    row("while of a do loop", u"} while (false)", 2, 0, KeywordToken, 5);
-    row("try keyword", u"try", 0, 0, KeywordToken, 3);
-    row("throw keyword", u"throw", 0, 0, KeywordToken, 5);
-    row("catch keyword", u"catch", 0, 0, KeywordToken, 5);
-    row("finally keyword", u"finally", 0, 0, KeywordToken, 7);
-    row("opening backtick", u"`a", 0, 0, StringToken, 1);
-    row("template text", u"`a", 1, 0, StringToken, 1);
-    row("substitution opening", u"${", 0, 0, OperatorToken, 2);
-    row("substitution closing", u"}b`", 0, 0, OperatorToken, 1);
-    row("closing backtick", u"b`", 1, 0, StringToken, 1);
-    row("new keyword", u"new", 0, 0, KeywordToken, 3);
-    row("signal called", u"hit()\n", 0, 1, MethodToken, 3);
-    row("this keyword", u"this", 0, 0, KeywordToken, 4);
-}
-
-void TestHighlightingVisitor::statements()
-{
-    VFETCH(VString, marker);
-    VFETCH(int, at);
-    VFETCH(int, occurrence);
-    VFETCH(int, kind);
-    VFETCH(int, length);
-    const HighlightsContainer tokens =
-        Utils::visitTokens(workspace().document(u"Statements.zel"_s), std::nullopt);
-    const int offset = offsetOf(marker, at, occurrence, statementsDocument);
-    VVERIFY(offset >= 0);
-    VVERIFY(tokens.contains(offset));
-    VCOMPARE(int(tokens.value(offset).kind), kind);
-    VCOMPARE(int(tokens.value(offset).loc.length), length);
 }
 
 // A range over the line "    id: root": tokens of other lines stay out,
