@@ -1,0 +1,599 @@
+#include "zells/features/highlightingvisitor.h"
+
+#include "zells/analysis/vzellsutils.h"
+
+#include "zeldom/vzeldomattributes.h"
+#include "zeldom/vzeldomcomments.h"
+#include "zeldom/vzeldomelements.h"
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomfieldfilter.h"
+#include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomimports.h"
+#include "zeldom/vzeldomscriptelements.h"
+
+#include "vyr/core/vlogging.h"
+#include "vyr/core/vset.h"
+#include "vyr/zelcompiler/vzeljsscope.h"
+#include "vyr/zelcompiler/vzeljstyperesolver.h"
+
+using namespace VZelJS;
+using namespace VZelJS::Dom;
+using namespace Vyr::Literals;
+
+namespace ZelHighlighting {
+
+namespace {
+
+SourceLocation regionOf(const FileLocations::Tree &node, FileLocationRegion region)
+{
+    if (!node)
+        return SourceLocation();
+    return node->info().regions.value(region);
+}
+
+bool hasRegion(const FileLocations::Tree &node, FileLocationRegion region)
+{
+    return node && node->info().regions.contains(region);
+}
+
+FieldFilter highlightingFilter()
+{
+    VMultiMap<VString, VString> remove;
+    for (const char16_t *f :
+         {u"propertyInfos", u"fileLocationsTree", u"importScope", u"defaultPropertyName", u"get"})
+        remove.insert(VString(), VString(f));
+    FieldFilter filter({}, remove);
+    filter.setFiltred();
+    return filter;
+}
+
+// An identifier's first recorded location is its main region.
+SourceLocation firstScriptLocation(const DomItem &item)
+{
+    if (const auto *id = item.as<ScriptElements::IdentifierExpression>())
+        return id->mainRegion();
+    return SourceLocation();
+}
+
+} // namespace
+
+HighlightingVisitor::HighlightingVisitor(const DomItem &item,
+                                         const std::optional<HighlightsRange> &range)
+    : m_range(range)
+{
+    const FieldFilter filter = highlightingFilter();
+    item.visitTree(
+        Path(), [this](const Path &p, const DomItem &it, bool b) { return visitor(p, it, b); },
+        VisitOption::Default, emptyChildrenVisitor, emptyChildrenVisitor, filter);
+}
+
+void HighlightingVisitor::addHighlight(const SourceLocation &loc, ZelHighlightKind kind,
+                                       ZelHighlightModifiers modifiers)
+{
+    Utils::addHighlight(m_highlights, loc, kind, modifiers);
+}
+
+bool HighlightingVisitor::visitor(Path, const DomItem &item, bool)
+{
+    if (m_range) {
+        const FileLocations::Tree node = FileLocations::treeOf(item);
+        if (!node)
+            return true;
+        const SourceLocation main = node->info().regions.value(MainRegion);
+        if (int(main.offset) > m_range->endOffset ||
+            int(main.offset + main.length) < m_range->startOffset)
+            return true;
+    }
+    switch (item.internalKind()) {
+    case DomType::EnumItem:
+        highlightEnumItem(item);
+        break;
+    case DomType::EnumDecl:
+        highlightEnumDecl(item);
+        break;
+    case DomType::ZelComponent:
+        highlightComponent(item);
+        break;
+    case DomType::Import:
+        highlightImport(item);
+        break;
+    case DomType::Pragma:
+        highlightPragma(item);
+        break;
+    case DomType::ZelObject:
+        highlightZelObject(item);
+        break;
+    case DomType::PropertyDefinition:
+        highlightPropertyDefinition(item);
+        break;
+    case DomType::Binding:
+        highlightBinding(item);
+        break;
+    case DomType::MethodInfo:
+        highlightMethod(item);
+        break;
+    case DomType::Comment:
+        highlightComment(item);
+        break;
+    case DomType::ScriptIdentifierExpression:
+        highlightIdentifier(item);
+        break;
+    case DomType::ScriptLiteral:
+        highlightScriptLiteral(item);
+        break;
+    case DomType::ScriptCallExpression:
+        highlightCallExpression(item);
+        break;
+    default:
+        if (item.ownerAs<ScriptExpression>())
+            highlightScriptExpressions(item);
+        break;
+    }
+    return true;
+}
+
+void HighlightingVisitor::highlightEnumItem(const DomItem &item)
+{
+    const FileLocations::Tree node = FileLocations::treeOf(item);
+    addHighlight(regionOf(node, IdentifierRegion), EnumMemberToken);
+    if (hasRegion(node, EnumValueRegion))
+        addHighlight(regionOf(node, EnumValueRegion), NumberToken);
+}
+
+void HighlightingVisitor::highlightEnumDecl(const DomItem &item)
+{
+    const FileLocations::Tree node = FileLocations::treeOf(item);
+    addHighlight(regionOf(node, EnumKeywordRegion), KeywordToken);
+    addHighlight(regionOf(node, IdentifierRegion), EnumNameToken);
+}
+
+void HighlightingVisitor::highlightComponent(const DomItem &item)
+{
+    const FileLocations::Tree node = FileLocations::treeOf(item);
+    if (!hasRegion(node, ComponentKeywordRegion))
+        return;
+    addHighlight(regionOf(node, ComponentKeywordRegion), KeywordToken);
+    addHighlight(regionOf(node, IdentifierRegion), TypeToken);
+}
+
+void HighlightingVisitor::highlightImport(const DomItem &item)
+{
+    const Import *import = item.as<Import>();
+    if (!import)
+        return;
+    const FileLocations::Tree node = FileLocations::treeOf(item);
+    addHighlight(regionOf(node, ImportTokenRegion), KeywordToken);
+    addHighlight(regionOf(node, ImportUriRegion),
+                 import->uri.isModule() ? ImportUriToken : StringToken);
+    if (hasRegion(node, VersionRegion))
+        addHighlight(regionOf(node, VersionRegion), NumberToken);
+    if (hasRegion(node, AsTokenRegion)) {
+        addHighlight(regionOf(node, AsTokenRegion), KeywordToken);
+        addHighlight(regionOf(node, IdNameRegion), ImportQualifierToken);
+    }
+}
+
+void HighlightingVisitor::highlightPragma(const DomItem &item)
+{
+    const FileLocations::Tree node = FileLocations::treeOf(item);
+    addHighlight(regionOf(node, PragmaKeywordRegion), KeywordToken);
+    addHighlight(regionOf(node, IdentifierRegion), PragmaNameToken);
+    const DomItem values = item.field(u"values");
+    for (vint64 i = 0; i < values.indexes(); ++i)
+        addHighlight(regionOf(FileLocations::treeOf(values.index(i)), PragmaValuesRegion),
+                     PragmaValueToken);
+}
+
+void HighlightingVisitor::highlightZelObject(const DomItem &item)
+{
+    const ZelObject *object = item.as<ZelObject>();
+    if (!object)
+        return;
+    const FileLocations::Tree node = FileLocations::treeOf(item);
+    if (!object->idStr().isEmpty()) {
+        addHighlight(regionOf(node, IdTokenRegion), PropertyToken);
+        addHighlight(regionOf(node, IdNameRegion), LocalIdToken);
+    }
+    if (!object->name().contains(VChar(u'.')))
+        addHighlight(regionOf(node, IdentifierRegion), TypeToken);
+}
+
+void HighlightingVisitor::highlightPropertyDefinition(const DomItem &item)
+{
+    const PropertyDefinition *property = item.as<PropertyDefinition>();
+    if (!property)
+        return;
+    const FileLocations::Tree node = FileLocations::treeOf(item);
+    ZelHighlightModifiers modifiers = ZelHighlightModifier::Declared;
+    if (property->isDefaultMember) {
+        addHighlight(regionOf(node, DefaultKeywordRegion), KeywordToken);
+        modifiers |= ZelHighlightModifier::DefaultMember;
+    }
+    if (property->isFinal) {
+        addHighlight(regionOf(node, FinalKeywordRegion), KeywordToken);
+        modifiers |= ZelHighlightModifier::Final;
+    }
+    if (property->isRequired) {
+        addHighlight(regionOf(node, RequiredKeywordRegion), KeywordToken);
+        modifiers |= ZelHighlightModifier::Required;
+    }
+    if (property->isReadonly) {
+        addHighlight(regionOf(node, ReadonlyKeywordRegion), KeywordToken);
+        modifiers |= ZelHighlightModifier::ReadOnly;
+    }
+    addHighlight(regionOf(node, PropertyKeywordRegion), KeywordToken);
+    addHighlight(regionOf(node, TypeIdentifierRegion),
+                 property->typeName == VStringView(u"alias") ? KeywordToken : TypeToken);
+    addHighlight(regionOf(node, TypeModifierRegion), TypeModifierToken);
+    addHighlight(regionOf(node, IdentifierRegion), PropertyToken, modifiers);
+}
+
+void HighlightingVisitor::highlightBinding(const DomItem &item)
+{
+    const Binding *binding = item.as<Binding>();
+    if (!binding)
+        return;
+    const FileLocations::Tree node = FileLocations::treeOf(item);
+    if (!node) {
+        vCDebug(semanticTokens) << "Can't find the locations for"
+                                << domTypeToString(item.internalKind());
+        return;
+    }
+    if (binding->name().contains(VChar(u'.')))
+        return;
+    if (binding->bindingType() == BindingType::OnBinding)
+        addHighlight(regionOf(node, OnTokenRegion), KeywordToken);
+    addHighlight(regionOf(node, IdentifierRegion), PropertyToken);
+}
+
+void HighlightingVisitor::highlightMethod(const DomItem &item)
+{
+    const MethodInfo *method = item.as<MethodInfo>();
+    if (!method)
+        return;
+    const FileLocations::Tree node = FileLocations::treeOf(item);
+    if (method->methodType == MethodInfo::Method) {
+        addHighlight(regionOf(node, FunctionKeywordRegion), KeywordToken);
+        addHighlight(regionOf(node, IdentifierRegion), MethodToken);
+        addHighlight(regionOf(node, TypeIdentifierRegion), TypeToken);
+    } else {
+        addHighlight(regionOf(node, SignalKeywordRegion), KeywordToken);
+        addHighlight(regionOf(node, IdentifierRegion), MethodToken);
+    }
+    const DomItem parameters = item.field(u"parameters");
+    for (vint64 i = 0; i < parameters.indexes(); ++i) {
+        const FileLocations::Tree p = FileLocations::treeOf(parameters.index(i));
+        addHighlight(regionOf(p, IdentifierRegion), ParameterToken);
+        addHighlight(regionOf(p, TypeIdentifierRegion), TypeToken);
+    }
+}
+
+void HighlightingVisitor::highlightComment(const DomItem &item)
+{
+    const Comment *comment = item.as<Comment>();
+    if (!comment)
+        return;
+    const CommentInfo info(comment->rawComment(), comment->location());
+    for (const SourceLocation &piece :
+         Utils::sourceLocationsFromMultiLineToken(info.body(), info.location))
+        addHighlight(piece, CommentToken);
+}
+
+void HighlightingVisitor::highlightCallExpression(const DomItem &item)
+{
+    const DomItem callee = item.field(u"callee");
+    if (callee.internalKind() == DomType::ScriptIdentifierExpression) {
+        addHighlight(firstScriptLocation(callee), MethodToken);
+    } else if (callee.internalKind() == DomType::ScriptBinaryExpression) {
+        const DomItem right = callee.field(u"right");
+        if (right.internalKind() == DomType::ScriptIdentifierExpression)
+            addHighlight(firstScriptLocation(right), MethodToken);
+    }
+}
+
+void HighlightingVisitor::highlightScriptLiteral(const DomItem &item)
+{
+    const ScriptElements::Literal *literal = item.as<ScriptElements::Literal>();
+    if (!literal)
+        return;
+    const SourceLocation main = literal->mainRegion();
+    const ScriptElements::Literal::VariantT &value = literal->literalValue();
+    if (std::holds_alternative<VString>(value)) {
+        const DomItem file = item.containingFile();
+        const ZelFile *zelFile = file.as<ZelFile>();
+        if (!zelFile)
+            return;
+        const VString code = zelFile->code();
+        const vsizetype offset = std::min<vsizetype>(main.offset, code.size());
+        const vsizetype length = std::min<vsizetype>(main.length, code.size() - offset);
+        for (const SourceLocation &piece :
+             Utils::sourceLocationsFromMultiLineToken(VStringView(code).mid(offset, length), main))
+            addHighlight(piece, StringToken);
+    } else if (std::holds_alternative<double>(value)) {
+        addHighlight(main, NumberToken);
+    } else if (std::holds_alternative<bool>(value) ||
+               std::holds_alternative<std::nullptr_t>(value)) {
+        addHighlight(main, KeywordToken);
+    } else {
+        vCWarning(semanticTokens) << "Invalid literal variant";
+    }
+}
+
+void HighlightingVisitor::highlightIdentifier(const DomItem &item)
+{
+    const SourceLocation loc = firstScriptLocation(item);
+    if (m_highlights.contains(int(loc.offset)))
+        return;
+    if (VZelLSUtils::isFieldMemberAccess(item))
+        highlightFieldMemberAccess(item, loc);
+    else
+        highlightBySemanticAnalysis(item, loc);
+}
+
+void HighlightingVisitor::highlightBySemanticAnalysis(const DomItem &item, SourceLocation loc)
+{
+    const std::optional<VZelLSUtils::ExpressionType> resolved =
+        VZelLSUtils::resolveExpressionType(item, VZelLSUtils::ResolveOwnerType);
+    if (!resolved) {
+        addHighlight(loc, UnknownToken);
+        return;
+    }
+    const VZelJSScope::ConstPtr &scope = resolved->semanticScope;
+    switch (resolved->type) {
+    case VZelLSUtils::JavaScriptIdentifier: {
+        if (scope && resolved->name) {
+            if (const auto js = scope->jsIdentifier(*resolved->name)) {
+                ZelHighlightModifiers modifiers = ZelHighlightModifier::None;
+                if (js->isConst)
+                    modifiers |= ZelHighlightModifier::ReadOnly;
+                addHighlight(loc,
+                             js->kind == VZelJSScope::JavaScriptIdentifier::Parameter
+                                 ? ParameterToken
+                                 : ScriptVariableToken,
+                             modifiers);
+                return;
+            }
+        }
+        if (resolved->name) {
+            if (const auto kind = resolveJsGlobalObjectKind(item, *resolved->name))
+                addHighlight(loc, *kind);
+        }
+        return;
+    }
+    case VZelLSUtils::PropertyIdentifier: {
+        if (!scope)
+            return;
+        ZelHighlightKind kind = ExternalObjectPropertyToken;
+        const auto objectScope = item.zelObject().semanticScope();
+        const auto rootScope = item.rootZelObject(GoTo::MostLikely).semanticScope();
+        if (objectScope && objectScope.get() == scope.get())
+            kind = ScopeObjectPropertyToken;
+        else if (rootScope && rootScope.get() == scope.get())
+            kind = RootObjectPropertyToken;
+        ZelHighlightModifiers modifiers = ZelHighlightModifier::None;
+        if (resolved->name && !scope->property(*resolved->name).isWritable())
+            modifiers |= ZelHighlightModifier::ReadOnly;
+        addHighlight(loc, kind, modifiers);
+        return;
+    }
+    case VZelLSUtils::PropertyChangedSignalIdentifier:
+    case VZelLSUtils::SignalIdentifier:
+        addHighlight(loc, SignalToken);
+        return;
+    case VZelLSUtils::PropertyChangedHandlerIdentifier:
+    case VZelLSUtils::SignalHandlerIdentifier:
+        addHighlight(loc, SignalHandlerToken);
+        return;
+    case VZelLSUtils::MethodIdentifier:
+        addHighlight(loc, MethodToken);
+        return;
+    case VZelLSUtils::ObjectIdIdentifier: {
+        const DomItem file = item.fileObject(GoTo::Strict);
+        const ZelFile *zelFile = file.as<ZelFile>();
+        const std::shared_ptr<VZelJSTypeResolver> resolver =
+            zelFile ? zelFile->typeResolver() : nullptr;
+        if (!resolver) {
+            addHighlight(loc, UnknownToken);
+            return;
+        }
+        if (!resolved->name) {
+            addHighlight(loc, ExternalIdToken);
+            return;
+        }
+        const auto referrer = item.zelObject().semanticScope();
+        const VString id = resolver->idForScope(scope, referrer.toStrongRef());
+        addHighlight(loc, id == *resolved->name ? LocalIdToken : ExternalIdToken);
+        return;
+    }
+    case VZelLSUtils::EnumerationIdentifier:
+        addHighlight(loc, EnumNameToken);
+        return;
+    case VZelLSUtils::EnumerationValueIdentifier:
+        addHighlight(loc, EnumMemberToken);
+        return;
+    case VZelLSUtils::GroupedPropertyIdentifier:
+        addHighlight(loc, PropertyToken);
+        return;
+    case VZelLSUtils::ModuleQualifierIdentifier:
+        addHighlight(loc, ImportQualifierToken);
+        return;
+    case VZelLSUtils::SingletonIdentifier:
+    case VZelLSUtils::AttachedTypeIdentifier:
+    case VZelLSUtils::ComponentIdentifier:
+        addHighlight(loc, TypeToken);
+        return;
+    default:
+        vCWarning(semanticTokens) << VString(
+                                         u"Semantic token for %1 has not been implemented yet"_s)
+                                         .arg(int(resolved->type));
+        return;
+    }
+}
+
+void HighlightingVisitor::highlightFieldMemberAccess(const DomItem &item, SourceLocation loc)
+{
+    const VString name = item.field(u"identifier").value().toString();
+    if (!name.isEmpty() && name.at(0).isUpper()) {
+        highlightBySemanticAnalysis(item, loc);
+        return;
+    }
+    const std::optional<VZelLSUtils::ExpressionType> resolved =
+        VZelLSUtils::resolveExpressionType(item, VZelLSUtils::ResolveOwnerType);
+    if (resolved && (resolved->type == VZelLSUtils::MethodIdentifier ||
+                     resolved->type == VZelLSUtils::FunctionExpressionIdentifier))
+        addHighlight(loc, MethodToken);
+    else
+        addHighlight(loc, MemberFieldToken);
+}
+
+void HighlightingVisitor::highlightScriptExpressions(const DomItem &item)
+{
+    const FileLocations::Tree node = FileLocations::treeOf(item);
+    if (!node)
+        return;
+    const auto keywords = [&](std::initializer_list<FileLocationRegion> regions) {
+        for (FileLocationRegion r : regions)
+            addHighlight(regionOf(node, r), KeywordToken);
+    };
+    const auto operators = [&](std::initializer_list<FileLocationRegion> regions) {
+        for (FileLocationRegion r : regions)
+            addHighlight(regionOf(node, r), OperatorToken);
+    };
+    switch (item.internalKind()) {
+    case DomType::ScriptForStatement:
+        keywords({ForKeywordRegion, TypeIdentifierRegion});
+        return;
+    case DomType::ScriptIfStatement:
+        keywords({IfKeywordRegion, ElseKeywordRegion});
+        return;
+    case DomType::ScriptPostExpression:
+    case DomType::ScriptUnaryExpression:
+        operators({OperatorTokenRegion});
+        return;
+    case DomType::ScriptVariableDeclaration:
+        keywords({TypeIdentifierRegion});
+        return;
+    case DomType::ScriptReturnStatement:
+        keywords({ReturnKeywordRegion});
+        return;
+    case DomType::ScriptType:
+        addHighlight(regionOf(node, IdentifierRegion), TypeToken);
+        addHighlight(regionOf(node, TypeIdentifierRegion), TypeToken);
+        return;
+    case DomType::ScriptSwitchStatement:
+        keywords({SwitchKeywordRegion});
+        return;
+    case DomType::ScriptCaseClause:
+        keywords({CaseKeywordRegion});
+        return;
+    case DomType::ScriptDefaultClause:
+        keywords({DefaultKeywordRegion});
+        return;
+    case DomType::ScriptWhileStatement:
+        keywords({WhileKeywordRegion});
+        return;
+    case DomType::ScriptDoWhileStatement:
+        keywords({DoKeywordRegion, WhileKeywordRegion});
+        return;
+    case DomType::ScriptForEachStatement:
+        keywords({TypeIdentifierRegion, ForKeywordRegion, InOfTokenRegion});
+        return;
+    case DomType::ScriptTemplateExpressionPart:
+        operators({DollarLeftBraceTokenRegion});
+        visitor(Path(), item.field(u"expression"), false);
+        operators({RightBraceRegion});
+        return;
+    case DomType::ScriptTemplateLiteral:
+        addHighlight(regionOf(node, LeftBacktickTokenRegion), StringToken);
+        addHighlight(regionOf(node, RightBacktickTokenRegion), StringToken);
+        return;
+    case DomType::ScriptTemplateStringPart: {
+        const VString value = item.field(u"value").value().toString();
+        for (const SourceLocation &piece :
+             Utils::sourceLocationsFromMultiLineToken(value, regionOf(node, MainRegion)))
+            addHighlight(piece, StringToken);
+        return;
+    }
+    case DomType::ScriptTryCatchStatement:
+        keywords({TryKeywordRegion, CatchKeywordRegion, FinallyKeywordRegion});
+        return;
+    case DomType::ScriptThrowStatement:
+        keywords({ThrowKeywordRegion});
+        return;
+    case DomType::ScriptLabelledStatement:
+        addHighlight(regionOf(node, IdentifierRegion), LabelToken);
+        return;
+    case DomType::ScriptBreakStatement:
+        keywords({BreakKeywordRegion});
+        return;
+    case DomType::ScriptContinueStatement:
+        keywords({ContinueKeywordRegion});
+        return;
+    case DomType::ScriptConditionalExpression:
+        operators({QuestionMarkTokenRegion, ColonTokenRegion});
+        return;
+    case DomType::ScriptFunctionExpression:
+        keywords({FunctionKeywordRegion});
+        addHighlight(regionOf(node, IdentifierRegion), MethodToken);
+        return;
+    case DomType::ScriptYieldExpression:
+        keywords({YieldKeywordRegion});
+        return;
+    case DomType::ScriptNewExpression:
+    case DomType::ScriptNewMemberExpression:
+        keywords({NewKeywordRegion});
+        return;
+    case DomType::ScriptThisExpression:
+        keywords({ThisKeywordRegion});
+        return;
+    case DomType::ScriptSuperLiteral:
+        keywords({SuperKeywordRegion});
+        return;
+    case DomType::ScriptLiteral:
+        highlightScriptLiteral(item);
+        return;
+    default:
+        vCDebug(semanticTokens) << "Script Expressions with kind"
+                                << domTypeToString(item.internalKind()) << "not implemented";
+        return;
+    }
+}
+
+std::optional<ZelHighlightKind> resolveJsGlobalObjectKind(const DomItem &item, const VString &name)
+{
+    static const VSet<VString> globalObjects = {u"Math"_s, u"JSON"_s, u"Atomics"_s, u"Reflect"_s,
+                                                u"console"_s};
+    if (globalObjects.contains(name))
+        return GlobalObjectToken;
+    if (item.directParent().internalKind() == DomType::ScriptNewMemberExpression)
+        return GlobalFunctionToken;
+    const DomItem call = item.filterUp(
+        [](DomType kind, const DomItem &) { return kind == DomType::ScriptCallExpression; },
+        FilterUpOptions::ReturnOuter);
+    if (!call)
+        return std::nullopt;
+    const DomItem callee = call.field(u"callee");
+    if (callee.internalKind() == DomType::ScriptBinaryExpression) {
+        const DomItem right = callee.field(u"right");
+        if (right.internalKind() == DomType::ScriptIdentifierExpression &&
+            right.field(u"identifier").value().toString() == name)
+            return GlobalFunctionToken;
+    }
+    return GlobalObjectToken;
+}
+
+namespace Utils {
+
+HighlightsContainer visitTokens(const DomItem &item, const std::optional<HighlightsRange> &range)
+{
+    return HighlightingVisitor(item, range).highlights();
+}
+
+VList<int> collectTokens(const DomItem &item, const std::optional<HighlightsRange> &range,
+                         HighlightingMode mode)
+{
+    return encodeSemanticTokens(visitTokens(item, range), mode);
+}
+
+} // namespace Utils
+} // namespace ZelHighlighting

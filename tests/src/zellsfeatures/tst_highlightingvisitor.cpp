@@ -1,0 +1,253 @@
+// The highlighting visitor over one document that holds each construct: a
+// row per token names the text it starts at (found by a plain search of the
+// document) and the kind, length and modifiers the classification rules give
+// it. The range rule is checked
+// on the same document.
+
+#include "../zellsanalysis/zellsanalysisfixture.h"
+
+#include "zells/features/highlightingvisitor.h"
+
+#include "vyr/core/vobject.h"
+#include "vyr/test/vtest.h"
+#include "vyr/test/vtestmain.h"
+
+using namespace ZelHighlighting;
+using namespace Vyr::Literals;
+
+namespace {
+
+const VString visitedDocument =
+    u"pragma ComponentBehavior: Bound\n"
+    u"import VyrBrisk\n"
+    u"import VyrBrisk as VB\n"
+    u"import \"sub\"\n"
+    u"Item {\n"
+    u"    id: root\n"
+    u"    required property int count\n"
+    u"    property alias other: root.width\n"
+    u"    readonly property string label: \"a\"\n"
+    u"    enum Color { Red, Green = 2 }\n"
+    u"    signal moved(int dx)\n"
+    u"    function step(n: int): int {\n"
+    u"        let k = n + count\n"
+    u"        if (k > 0)\n"
+    u"            return Math.max(k, 1)\n"
+    u"        return -k\n"
+    u"    }\n"
+    u"    onMoved: console.log(\"m\")\n"
+    u"    component Inner: Item {}\n"
+    u"    // note\n"
+    u"    Rectangle { width: root.height; color: true ? \"red\" : \"blue\" }\n"
+    u"}\n"_s;
+
+// Statements and names seen from a child object.
+const VString statementsDocument = u"import VyrBrisk\n"
+                                   u"Item {\n"
+                                   u"    id: top\n"
+                                   u"    property int total: 0\n"
+                                   u"    signal hit()\n"
+                                   u"    Rectangle {\n"
+                                   u"        function run(list) {\n"
+                                   u"            for (let i = 0; i < 3; i++) {}\n"
+                                   u"            for (const e of list) {}\n"
+                                   u"            switch (total) { case 1: break; default: break }\n"
+                                   u"            while (false) continue\n"
+                                   u"            do {} while (false)\n"
+                                   u"            try { throw 1 } catch (err) {} finally {}\n"
+                                   u"            const t = `a${total}b`\n"
+                                   u"            const o = new Date()\n"
+                                   u"            hit()\n"
+                                   u"            return this\n"
+                                   u"        }\n"
+                                   u"    }\n"
+                                   u"}\n"_s;
+
+const ZellsTest::Workspace &workspace()
+{
+    static const ZellsTest::Workspace ws({{u"Visited.zel"_s, visitedDocument},
+                                          {u"Statements.zel"_s, statementsDocument},
+                                          {u"sub/Dummy.zel"_s, u"Item {}\n"_s}});
+    return ws;
+}
+
+// The offset of the `occurrence`-th (0-based) match of marker, plus at.
+int offsetOf(const VString &marker, int at, int occurrence, const VString &text = visitedDocument)
+{
+    vsizetype offset = -1;
+    for (int i = 0; i <= occurrence; ++i)
+        offset = text.indexOf(marker, offset + 1);
+    return offset < 0 ? -1 : int(offset + at);
+}
+
+constexpr int D = int(ZelHighlightModifier::Declared);
+constexpr int Req = int(ZelHighlightModifier::Required);
+constexpr int RO = int(ZelHighlightModifier::ReadOnly);
+
+} // namespace
+
+class TestHighlightingVisitor : public VObject
+{
+    V_OBJECT(TestHighlightingVisitor, VObject)
+
+private:
+    void tokens_data();
+    void tokens();
+    void rangeRule();
+
+    V_META_BEGIN
+    V_SLOT(tokens_data)
+    V_SLOT(tokens)
+    V_SLOT(rangeRule)
+    V_META_END
+};
+
+void TestHighlightingVisitor::tokens_data()
+{
+    VTest::addColumn<VString>("file");
+    VTest::addColumn<VString>("marker");
+    VTest::addColumn<int>("at");
+    VTest::addColumn<int>("occurrence");
+    VTest::addColumn<int>("kind");
+    VTest::addColumn<int>("length");
+    VTest::addColumn<int>("modifiers");
+    const auto row = [](const char *name, const char16_t *marker, int at, int occurrence, int kind,
+                        int length, int modifiers = 0) {
+        VTest::newRow(name) << u"Visited.zel"_s << VString(marker) << at << occurrence << kind
+                            << length << modifiers;
+    };
+    const auto srow = [](const char *name, const char16_t *marker, int at, int occurrence, int kind,
+                         int length) {
+        VTest::newRow(name) << u"Statements.zel"_s << VString(marker) << at << occurrence << kind
+                            << length << 0;
+    };
+    // Pragma and imports.
+    row("pragma keyword", u"pragma", 0, 0, KeywordToken, 6);
+    row("pragma name", u"ComponentBehavior", 0, 0, PragmaNameToken, 17);
+    row("pragma value", u"Bound", 0, 0, PragmaValueToken, 5);
+    row("import keyword", u"import", 0, 0, KeywordToken, 6);
+    row("module uri", u"VyrBrisk", 0, 0, ImportUriToken, 8);
+    row("as keyword", u" as VB", 1, 0, KeywordToken, 2);
+    row("qualifier", u"as VB", 3, 0, ImportQualifierToken, 2);
+    row("directory import", u"\"sub\"", 0, 0, StringToken, 5);
+    // Objects, ids and property definitions.
+    row("root type", u"Item {", 0, 0, TypeToken, 4);
+    row("id keyword", u"id: root", 0, 0, PropertyToken, 2);
+    row("id name", u"id: root", 4, 0, LocalIdToken, 4);
+    row("required keyword", u"required", 0, 0, KeywordToken, 8);
+    row("property keyword", u"property int", 0, 0, KeywordToken, 8);
+    row("property type", u"int count", 0, 0, TypeToken, 3);
+    row("required property", u"count\n", 0, 0, PropertyToken, 5, D | Req);
+    row("alias keyword", u"alias", 0, 0, KeywordToken, 5);
+    row("alias property", u"other", 0, 0, PropertyToken, 5, D);
+    row("readonly keyword", u"readonly", 0, 0, KeywordToken, 8);
+    row("readonly property", u"label", 0, 0, PropertyToken, 5, D | RO);
+    row("string literal", u"\"a\"", 0, 0, StringToken, 3);
+    // Enumerations, signals and methods.
+    row("enum keyword", u"enum", 0, 0, KeywordToken, 4);
+    row("enum name", u"Color", 0, 0, EnumNameToken, 5);
+    row("enumerator", u"Red", 0, 0, EnumMemberToken, 3);
+    row("enumerator with value", u"Green", 0, 0, EnumMemberToken, 5);
+    row("enumerator value", u"= 2", 2, 0, NumberToken, 1);
+    row("signal keyword", u"signal", 0, 0, KeywordToken, 6);
+    row("signal name", u"moved", 0, 0, MethodToken, 5);
+    row("signal parameter type", u"int dx", 0, 0, TypeToken, 3);
+    row("signal parameter", u"dx", 0, 0, ParameterToken, 2);
+    row("function keyword", u"function", 0, 0, KeywordToken, 8);
+    row("method name", u"step", 0, 0, MethodToken, 4);
+    row("method parameter", u"(n: int)", 1, 0, ParameterToken, 1);
+    row("method parameter type", u"(n: int)", 4, 0, TypeToken, 3);
+    row("return type", u"): int", 3, 0, TypeToken, 3);
+    // Script code.
+    row("declaration keyword", u"let", 0, 0, KeywordToken, 3);
+    row("parameter use", u"n + count", 0, 0, ParameterToken, 1);
+    row("property of the own object", u"n + count", 4, 0, ScopeObjectPropertyToken, 5);
+    row("if keyword", u"if", 0, 0, KeywordToken, 2);
+    row("return keyword", u"return", 0, 0, KeywordToken, 6);
+    row("global object", u"Math", 0, 0, GlobalObjectToken, 4);
+    row("member callee", u"max", 0, 0, MethodToken, 3);
+    row("number", u"1)", 0, 0, NumberToken, 1);
+    row("unary operator", u"-k", 0, 0, OperatorToken, 1);
+    row("handler binding name", u"onMoved", 0, 0, PropertyToken, 7);
+    row("console", u"console", 0, 0, GlobalObjectToken, 7);
+    row("console callee", u"log", 0, 0, MethodToken, 3);
+    row("call argument string", u"\"m\"", 0, 0, StringToken, 3);
+    // Inline component, comment, child object.
+    row("component keyword", u"component", 0, 0, KeywordToken, 9);
+    row("inline component name", u"Inner", 0, 0, TypeToken, 5);
+    row("comment", u"// note", 0, 0, CommentToken, 7);
+    row("child type", u"Rectangle", 0, 0, TypeToken, 9);
+    row("binding name", u"width: root", 0, 0, PropertyToken, 5);
+    row("id use", u"root.height", 0, 0, LocalIdToken, 4);
+    row("member field", u"height", 0, 0, MemberFieldToken, 6);
+    row("boolean", u"true", 0, 0, KeywordToken, 4);
+    row("question mark", u"? \"red\"", 0, 0, OperatorToken, 1);
+    row("colon of the condition", u"\" : \"", 2, 0, OperatorToken, 1);
+    row("condition branch string", u"\"blue\"", 0, 0, StringToken, 6);
+    // Statements, templates and names seen from a child object.
+    srow("for keyword", u"for (let", 0, 0, KeywordToken, 3);
+    srow("for declaration keyword", u"for (let", 5, 0, KeywordToken, 3);
+    srow("post operator", u"i++", 1, 0, OperatorToken, 2);
+    srow("for-of keyword", u"for (const e", 0, 0, KeywordToken, 3);
+    srow("for-of declaration keyword", u"for (const e", 5, 0, KeywordToken, 5);
+    srow("of keyword", u"of list", 0, 0, KeywordToken, 2);
+    srow("switch keyword", u"switch", 0, 0, KeywordToken, 6);
+    srow("root object property from a child", u"(total)", 1, 0, RootObjectPropertyToken, 5);
+    srow("case keyword", u"case", 0, 0, KeywordToken, 4);
+    srow("break keyword", u"break", 0, 0, KeywordToken, 5);
+    srow("default keyword", u"default", 0, 0, KeywordToken, 7);
+    srow("while keyword", u"while (false) continue", 0, 0, KeywordToken, 5);
+    srow("continue keyword", u"continue", 0, 0, KeywordToken, 8);
+    srow("do keyword", u"do {}", 0, 0, KeywordToken, 2);
+    srow("while of a do loop", u"} while (false)", 2, 0, KeywordToken, 5);
+    srow("try keyword", u"try", 0, 0, KeywordToken, 3);
+    srow("throw keyword", u"throw", 0, 0, KeywordToken, 5);
+    srow("catch keyword", u"catch", 0, 0, KeywordToken, 5);
+    srow("finally keyword", u"finally", 0, 0, KeywordToken, 7);
+    srow("opening backtick", u"`a", 0, 0, StringToken, 1);
+    srow("template text", u"`a", 1, 0, StringToken, 1);
+    srow("substitution opening", u"${", 0, 0, OperatorToken, 2);
+    srow("substitution closing", u"}b`", 0, 0, OperatorToken, 1);
+    srow("closing backtick", u"b`", 1, 0, StringToken, 1);
+    srow("new keyword", u"new", 0, 0, KeywordToken, 3);
+    srow("signal called", u"hit()\n", 0, 1, MethodToken, 3);
+    srow("this keyword", u"this", 0, 0, KeywordToken, 4);
+}
+
+void TestHighlightingVisitor::tokens()
+{
+    VFETCH(VString, file);
+    VFETCH(VString, marker);
+    VFETCH(int, at);
+    VFETCH(int, occurrence);
+    VFETCH(int, kind);
+    VFETCH(int, length);
+    VFETCH(int, modifiers);
+    VVERIFY(workspace().isValid());
+    const HighlightsContainer tokens = Utils::visitTokens(workspace().document(file), std::nullopt);
+    const int offset = offsetOf(marker, at, occurrence,
+                                file == u"Visited.zel"_s ? visitedDocument : statementsDocument);
+    VVERIFY(offset >= 0);
+    VVERIFY(tokens.contains(offset));
+    const HighlightToken token = tokens.value(offset);
+    VCOMPARE(int(token.kind), kind);
+    VCOMPARE(int(token.loc.length), length);
+    VCOMPARE(int(token.modifiers.toInt()), modifiers);
+}
+
+// A range over the line "    id: root": tokens of other lines stay out,
+// the root object that spans the range still adds its own type token.
+void TestHighlightingVisitor::rangeRule()
+{
+    const int start = offsetOf(u"    id: root"_s, 0, 0);
+    const int end = start + 12;
+    const HighlightsContainer tokens =
+        Utils::visitTokens(workspace().document(u"Visited.zel"_s), HighlightsRange{start, end});
+    VVERIFY(tokens.contains(offsetOf(u"id: root"_s, 4, 0)));
+    VVERIFY(tokens.contains(offsetOf(u"Item {"_s, 0, 0)));
+    VVERIFY(!tokens.contains(offsetOf(u"count\n"_s, 0, 0)));
+    VVERIFY(!tokens.contains(offsetOf(u"pragma"_s, 0, 0)));
+    VVERIFY(!tokens.contains(offsetOf(u"// note"_s, 0, 0)));
+}
+
+VTEST_MAIN(TestHighlightingVisitor)
