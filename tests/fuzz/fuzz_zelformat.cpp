@@ -53,8 +53,8 @@ VStringList commentsOf(const VString &code, DocumentKind kind)
     for (const VZelJS::SourceLocation &l : engine.comments()) {
         const vsizetype start = vsizetype(l.offset);
         VStringView marker;
-        for (const VStringView m : {VStringView(u"<!--"), VStringView(u"-->"),
-                                    VStringView(u"//"), VStringView(u"/*"), VStringView(u"#!")}) {
+        for (const VStringView m : {VStringView(u"<!--"), VStringView(u"-->"), VStringView(u"//"),
+                                    VStringView(u"/*"), VStringView(u"#!")}) {
             if (start >= m.size() && VStringView(code).mid(start - m.size(), m.size()) == m) {
                 marker = m;
                 break;

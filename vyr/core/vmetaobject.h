@@ -214,7 +214,7 @@ struct MethodRecord
     std::string signature;
     std::vector<std::string> parameterTypes;
     std::string returnType; // "void" when none
-    int kind = 0; // VMetaMethod::MethodType
+    int kind = 0;           // VMetaMethod::MethodType
     void (*invoker)(VObject *, void **) = nullptr;
     ArgumentCopier copier = nullptr;
     AnyRecorder recorder = nullptr;

@@ -115,10 +115,9 @@ void textBlockPrepareWrite(VTextBlockHeader *&d, vsizetype n, int unitSize)
     // capacity, every copy-and-grow of a shared text would multiply it again.
     const vsizetype size = blockSize(d);
     const vsizetype capacity = d && !d->isStatic() ? d->capacity : 0;
-    textBlockRealloc(d,
-                     n > size ? std::max(capacity, textBlockGrowCapacity(size, n))
-                              : std::max(n, size),
-                     unitSize);
+    textBlockRealloc(
+        d, n > size ? std::max(capacity, textBlockGrowCapacity(size, n)) : std::max(n, size),
+        unitSize);
 }
 
 void textBlockReserve(VTextBlockHeader *&d, vsizetype n, int unitSize)

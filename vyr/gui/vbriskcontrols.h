@@ -18,9 +18,9 @@ namespace Vyr {
 #define VYR_FOCUS_REASONS(X)                                                                       \
     X(MouseFocusReason, 0)                                                                         \
     X(TabFocusReason, 1)                                                                           \
-    X(BacktabFocusReason, 2) X(ActiveWindowFocusReason, 3) X(PopupFocusReason, 4)                  \
-        X(ShortcutFocusReason, 5) X(MenuBarFocusReason, 6) X(OtherFocusReason, 7)                  \
-            X(NoFocusReason, 8)
+    X(BacktabFocusReason, 2)                                                                       \
+    X(ActiveWindowFocusReason, 3) X(PopupFocusReason, 4) X(ShortcutFocusReason, 5)                 \
+        X(MenuBarFocusReason, 6) X(OtherFocusReason, 7) X(NoFocusReason, 8)
 V_ENUM(FocusReason, VYR_FOCUS_REASONS)
 } // namespace Vyr
 

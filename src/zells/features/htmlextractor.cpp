@@ -1,6 +1,5 @@
 #include "zells/features/htmlextractor.h"
 
-
 using namespace Vyr::Literals;
 
 namespace {
