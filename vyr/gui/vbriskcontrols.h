@@ -15,12 +15,18 @@
 class VBriskWindow;
 
 namespace Vyr {
+// clang-format off
 #define VYR_FOCUS_REASONS(X)                                                                       \
     X(MouseFocusReason, 0)                                                                         \
     X(TabFocusReason, 1)                                                                           \
     X(BacktabFocusReason, 2)                                                                       \
-    X(ActiveWindowFocusReason, 3) X(PopupFocusReason, 4) X(ShortcutFocusReason, 5)                 \
-        X(MenuBarFocusReason, 6) X(OtherFocusReason, 7) X(NoFocusReason, 8)
+    X(ActiveWindowFocusReason, 3)                                                                  \
+    X(PopupFocusReason, 4)                                                                         \
+    X(ShortcutFocusReason, 5)                                                                      \
+    X(MenuBarFocusReason, 6)                                                                       \
+    X(OtherFocusReason, 7)                                                                         \
+    X(NoFocusReason, 8)
+// clang-format on
 V_ENUM(FocusReason, VYR_FOCUS_REASONS)
 } // namespace Vyr
 
