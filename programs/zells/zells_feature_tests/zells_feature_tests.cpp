@@ -1,5 +1,7 @@
 #include "zells_feature_tests.h"
 
+#include "featuretestsupport.h"
+
 #include "zells/analysis/vzellsrecords.h"
 #include "zells/analysis/vzellsutils.h"
 
@@ -24,20 +26,12 @@
 
 using namespace Vyr::Literals;
 using namespace VLspSpecification;
+using namespace FeatureTest;
 
 namespace {
 
 // How many lines of the server's standard error a failed run shows.
 constexpr vsizetype errorTailLines = 40;
-
-// The text of a file decoded as UTF-8; nothing when it cannot be read.
-std::optional<VString> readDocument(const VString &path)
-{
-    VFile file(path);
-    if (!file.open(VIODeviceBase::ReadOnly))
-        return std::nullopt;
-    return VString::fromUtf8(file.readAll());
-}
 
 int kindNumber(const CompletionItem &item)
 {
@@ -94,20 +88,6 @@ bool versionsEqual(const std::variant<int, std::nullptr_t> &a,
                    const std::variant<int, std::nullptr_t> &b)
 {
     return a == b;
-}
-
-// Waits of a run: the answer handlers set a shared flag; a guard made first
-// in a handler sets it however the handler ends.
-using SharedFlag = std::shared_ptr<bool>;
-
-SharedFlag newFlag()
-{
-    return std::make_shared<bool>(false);
-}
-
-auto finishedGuard(const SharedFlag &flag)
-{
-    return vScopeGuard([flag] { *flag = true; });
 }
 
 } // namespace
