@@ -49,6 +49,9 @@ const VString scriptDocument = u"import VyrBrisk\n"
                                u"        }\n"
                                u"        lbl: switch (a) { case 2: for (;;) { } }\n"
                                u"        for (;;) { switch (a) { case 3: b = 4 } }\n"
+                               u"        let c = (a) + f(a) + `${a}t`\n"
+                               u"        lbl2: { break lbl2 }\n"
+                               u"        let d = a == b\n"
                                u"        throw new Error(a)\n"
                                u"        return a ? b : -count\n"
                                u"    }\n"
@@ -78,6 +81,7 @@ const VString mainDocument = u"import VyrBrisk\n"
                              u"    property int e3: Box.Mode.Small.x\n"
                              u"    property int s: SystemInformation.byteOrder\n"
                              u"    function g(p) { let q = p; return q }\n"
+                             u"    function h(): int { return 1 }\n"
                              u"\n"
                              u"    Box {\n"
                              u"        id: box\n"
@@ -289,6 +293,15 @@ void TestZellsCompletion::answers_data()
     VTest::newRow("unary after its operator")
         << script << u": -|count"_s << expressions << VStringList{forSnippet};
 
+    VTest::newRow("parenthesized")
+        << script << u"(|a) + f"_s << expressions << VStringList{forSnippet};
+    VTest::newRow("call argument")
+        << script << u"f(|a) +"_s << expressions << VStringList{forSnippet};
+    VTest::newRow("template literal")
+        << script << u"${|a}"_s << expressions << VStringList{forSnippet};
+    VTest::newRow("labelled statement")
+        << script << u"lbl2:| {"_s << statements << VStringList{u"lbl2"_s};
+
     // Bindings and members.
     VTest::newRow("binding value")
         << main << u"width: |count"_s
@@ -325,6 +338,9 @@ void TestZellsCompletion::answers_data()
                                << VStringList{u"byteOrder:Property"_s, u"Little:EnumMember"_s,
                                               u"Endian:Enum"_s}
                                << VStringList{u"null"_s, u"Rectangle"_s};
+    VTest::newRow("type annotation")
+        << main << u"(): |int"_s << VStringList{u"int:Class"_s, u"Item:Class"_s}
+        << VStringList{u"null"_s, u"count"_s};
     VTest::newRow("object type name")
         << main << u"    |Box {"_s << VStringList{u"Rectangle:Constructor"_s, u"Box:Constructor"_s}
         << VStringList{u"SystemInformation"_s, u"int"_s, u"property type name: value;"_s};
@@ -384,6 +400,8 @@ void TestZellsCompletion::exactAnswers_data()
     VTest::newRow("switch body before any case") << script << u"switch (a) {|"_s << caseSnippets;
     VTest::newRow("continue label")
         << script << u"continue |outer"_s << VStringList{u"outer:Value"_s};
+    VTest::newRow("break label") << script << u"break |lbl2"_s << VStringList{u"lbl2:Value"_s};
+    VTest::newRow("inside a binary operator") << script << u"a =|= b"_s << VStringList();
     VTest::newRow("post expression after its operator") << script << u"b--|\n"_s << VStringList();
     VTest::newRow("declared name") << script << u"let |b"_s << VStringList();
     VTest::newRow("after an enumeration value") << main << u"Small.|x"_s << VStringList();
