@@ -212,6 +212,7 @@ private:
     void exactAnswers();
     void importHead_data();
     void importHead();
+    void thousandsOfModules();
     void snippetBuilder();
     void emptyItemGivesNothing();
 
@@ -222,6 +223,7 @@ private:
     V_SLOT(exactAnswers)
     V_SLOT(importHead_data)
     V_SLOT(importHead)
+    V_SLOT(thousandsOfModules)
     V_SLOT(snippetBuilder)
     V_SLOT(emptyItemGivesNothing)
     V_META_END
@@ -503,6 +505,40 @@ void TestZellsCompletion::importHead()
     if (!got.isEmpty() && got.first().endsWith(u":Module"))
         got.sort();
     VCOMPARE(got.join(u", "), expected.join(u", "));
+}
+
+// Three thousand module URIs under 100 second parts: each label once.
+void TestZellsCompletion::thousandsOfModules()
+{
+    using namespace VZelJS::Dom;
+    const auto env = std::make_shared<DomEnvironment>(VList<VString>(),
+                                                      DomEnvironment::Option::SingleThreaded |
+                                                          DomEnvironment::Option::NoDependencies,
+                                                      DomCreationOption::Plain);
+    const DomItem envItem(env);
+    for (int i = 0; i < 3000; ++i) {
+        const VString uri =
+            u"Many.Part"_s + VString::number(i % 100) + u".Leaf"_s + VString::number(i);
+        env->moduleIndexWithUri(envItem, uri, 1, EnvLookup::ThisOnly, Changeable::Yes);
+    }
+    const VZelLSCompletion engine;
+    auto labels = [&](const VString &line) {
+        const VString code = u"Item {}\n"_s + line;
+        const Position position{envItem, CompletionContextStrings(code, code.size())};
+        VList<CompletionItem> items;
+        engine.insideImportCompletionHelper(envItem, position, std::back_inserter(items));
+        VStringList out = describe(items);
+        out.sort();
+        return out;
+    };
+    VCOMPARE(labels(u"import "_s), VStringList{u"Many:Module"_s});
+    const VStringList parts = labels(u"import Many."_s);
+    VCOMPARE(parts.size(), vsizetype(100));
+    VStringList unique = parts;
+    unique.removeDuplicates();
+    VCOMPARE(unique.size(), parts.size());
+    VVERIFY(parts.contains(u"Part42:Module"_s));
+    VCOMPARE(labels(u"import Many.Part7."_s).size(), vsizetype(30));
 }
 
 void TestZellsCompletion::snippetBuilder()

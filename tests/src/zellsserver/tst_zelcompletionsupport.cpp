@@ -113,6 +113,7 @@ public:
     void resolveEchoes();
     void answers_data();
     void answers();
+    void largestVersion();
     void staleAndFreshValidParse();
     void patchedParseLivesForItsRequest();
     void positionIsFollowedBySpaces_data();
@@ -123,6 +124,7 @@ public:
     V_SLOT(resolveEchoes)
     V_SLOT(answers_data)
     V_SLOT(answers)
+    V_SLOT(largestVersion)
     V_SLOT(staleAndFreshValidParse)
     V_SLOT(patchedParseLivesForItsRequest)
     V_SLOT(positionIsFollowedBySpaces_data)
@@ -242,6 +244,14 @@ void TestZelCompletionSupport::answers()
                  (u"no "_s + label + u" in " + labels.join(u", ")).toUtf8().constData());
     for (const VString &label : notExpected)
         VVERIFY2(!labels.contains(label), (u"unexpected "_s + label).toUtf8().constData());
+}
+
+// A document at the largest version is answered, not kept waiting.
+void TestZelCompletionSupport::largestVersion()
+{
+    OpenServer rig;
+    VVERIFY(rig.open(validText, INT_MAX));
+    VVERIFY(rig.complete(5, 11).contains(u"alpha"_s));
 }
 
 // A valid parse at least as new as the request is used even when a newer
