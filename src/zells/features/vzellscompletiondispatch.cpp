@@ -3,6 +3,7 @@
 // choose the suggestions.
 
 #include "zells/features/vzellscompletion.h"
+#include "zells/features/vzellscompletion_p.h"
 
 #include "zells/analysis/vzellsutils.h"
 
@@ -153,12 +154,9 @@ void VZelLSCompletion::insideZelFileCompletion(const DomItem &file, const Positi
                                                BackInsertIterator result) const
 {
     if (position.cursorContext.isAtLineStart() && position.cursorContext.base().isEmpty()) {
-        for (const char *keyword : {"pragma", "import"}) {
-            CompletionItem item;
-            item.label = VByteArray(keyword);
-            item.kind = VJsonValue(int(CompletionItemKind::Keyword));
-            *result = item;
-        }
+        for (const char16_t *keyword : {u"pragma", u"import"})
+            *result = VZelLSCompletionPrivate::completionItem(VString(keyword),
+                                                              CompletionItemKind::Keyword);
     }
     suggestReachableTypes(file.containingFile(), ObjectType, CompletionItemKind::Constructor,
                           result);

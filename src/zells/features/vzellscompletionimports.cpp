@@ -3,6 +3,7 @@
 // code model's plug-in loader and the calls into them.
 
 #include "zells/features/vzellscompletion.h"
+#include "zells/features/vzellscompletion_p.h"
 #include "zells/features/vzellscompletionplugin.h"
 
 #include "zeldom/vzeldomexternalitems.h"
@@ -29,14 +30,6 @@ V_LOGGING_CATEGORY(completionsLog, "vyr.languageserver.completions", VtWarningMs
 } // namespace ZelLsp
 
 namespace {
-
-VLspSpecification::CompletionItem headItem(const VString &label, CompletionItemKind kind)
-{
-    VLspSpecification::CompletionItem item;
-    item.label = label.toUtf8();
-    item.kind = VJsonValue(int(kind));
-    return item;
-}
 
 // Pragma names with their allowed values, in ascending name order.
 const std::map<VString, VStringList> &pragmaTable()
@@ -134,7 +127,7 @@ void VZelLSCompletion::insideImportCompletionHelper(const DomItem &file, const P
         (!line.isEmpty() && VChar::isSpace(char32_t(line.back().unicode())) ? 1 : 0);
 
     if (effectiveCount < 2)
-        *result = headItem(u"import"_s, CompletionItemKind::Keyword);
+        *result = VZelLSCompletionPrivate::completionItem(u"import"_s, CompletionItemKind::Keyword);
     if (pieces.isEmpty() || pieces.first() != u"import")
         return;
 
@@ -145,7 +138,7 @@ void VZelLSCompletion::insideImportCompletionHelper(const DomItem &file, const P
     } else if (effectiveCount == 3) {
         if (pieces.last() == u"as")
             return;
-        *result = headItem(u"as"_s, CompletionItemKind::Keyword);
+        *result = VZelLSCompletionPrivate::completionItem(u"as"_s, CompletionItemKind::Keyword);
         versions = true;
     } else {
         return;
@@ -165,7 +158,8 @@ void VZelLSCompletion::insideImportCompletionHelper(const DomItem &file, const P
             const VStringList parts = uri.mid(base.size()).split(u'.');
             if (parts.isEmpty() || labels.hasSeen(parts.first()))
                 continue;
-            *result = headItem(parts.first(), CompletionItemKind::Module);
+            *result =
+                VZelLSCompletionPrivate::completionItem(parts.first(), CompletionItemKind::Module);
         }
         return;
     }
@@ -181,7 +175,8 @@ void VZelLSCompletion::insideImportCompletionHelper(const DomItem &file, const P
         // are no versions one can write.
         for (int major : majors) {
             if (major >= 0)
-                *result = headItem(VString::number(major), CompletionItemKind::Constant);
+                *result = VZelLSCompletionPrivate::completionItem(VString::number(major),
+                                                                  CompletionItemKind::Constant);
         }
         return;
     }
@@ -197,7 +192,8 @@ void VZelLSCompletion::insideImportCompletionHelper(const DomItem &file, const P
         return;
     for (int minor : index->minorVersions()) {
         if (minor >= 0)
-            *result = headItem(VString::number(minor), CompletionItemKind::Constant);
+            *result = VZelLSCompletionPrivate::completionItem(VString::number(minor),
+                                                              CompletionItemKind::Constant);
     }
 }
 
@@ -213,11 +209,12 @@ void VZelLSCompletion::insidePragmaCompletion(DomItem pragmaItem, const Position
         if (it == table.end())
             return;
         for (const VString &value : it->second)
-            *result = headItem(value, CompletionItemKind::Value);
+            *result = VZelLSCompletionPrivate::completionItem(value, CompletionItemKind::Value);
         return;
     }
     for (const auto &[name, values] : table) {
-        CompletionItem item = headItem(name, CompletionItemKind::Value);
+        CompletionItem item =
+            VZelLSCompletionPrivate::completionItem(name, CompletionItemKind::Value);
         if (!values.isEmpty())
             item.insertText = (name + u": "_s).toUtf8();
         *result = item;
@@ -243,14 +240,19 @@ void VZelLSCompletion::insidePropertyDefinitionCompletion(const DomItem &propert
             beforeLocation(position, regionOf(propertyDefinition, Region::ReadonlyKeywordRegion)) &&
             beforeLocation(position, regionOf(propertyDefinition, Region::RequiredKeywordRegion));
         if (readonlyOrRequired) {
-            *result = headItem(u"readonly"_s, CompletionItemKind::Keyword);
-            *result = headItem(u"required"_s, CompletionItemKind::Keyword);
+            *result =
+                VZelLSCompletionPrivate::completionItem(u"readonly"_s, CompletionItemKind::Keyword);
+            *result =
+                VZelLSCompletionPrivate::completionItem(u"required"_s, CompletionItemKind::Keyword);
         }
         if (beforeLocation(position, regionOf(propertyDefinition, Region::DefaultKeywordRegion)))
-            *result = headItem(u"default"_s, CompletionItemKind::Keyword);
+            *result =
+                VZelLSCompletionPrivate::completionItem(u"default"_s, CompletionItemKind::Keyword);
         if (beforeLocation(position, regionOf(propertyDefinition, Region::FinalKeywordRegion)))
-            *result = headItem(u"final"_s, CompletionItemKind::Keyword);
-        *result = headItem(u"property"_s, CompletionItemKind::Keyword);
+            *result =
+                VZelLSCompletionPrivate::completionItem(u"final"_s, CompletionItemKind::Keyword);
+        *result =
+            VZelLSCompletionPrivate::completionItem(u"property"_s, CompletionItemKind::Keyword);
         return;
     }
     if (betweenLocations(propertyKeyword, position, name)) {

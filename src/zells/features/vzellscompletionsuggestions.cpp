@@ -4,7 +4,9 @@
 
 #include "zells/features/vzellscompletion.h"
 
+#include "zells/analysis/vzellsscopesearch_p.h"
 #include "zells/analysis/vzellsutils.h"
+#include "zells/features/vzellscompletion_p.h"
 
 #include "zeldom/vzeldomexternalitems.h"
 
@@ -22,35 +24,12 @@ using VLspSpecification::CompletionItemKind;
 
 namespace {
 
-VLspSpecification::CompletionItem suggestionItem(const VString &label, CompletionItemKind kind)
-{
-    VLspSpecification::CompletionItem item;
-    item.label = label.toUtf8();
-    item.kind = VJsonValue(int(kind));
-    return item;
-}
-
-VLspSpecification::CompletionItem suggestionItem(const char *label, CompletionItemKind kind)
-{
-    VLspSpecification::CompletionItem item;
-    item.label = VByteArray(label);
-    item.kind = VJsonValue(int(kind));
-    return item;
-}
-
-// The parsed document of a file item and its type resolver, its lazy
-// members filled; null when there is none.
+// The type resolver of a parsed document's item; null for anything else.
 std::shared_ptr<VZelJSTypeResolver> suggestionResolverOf(const DomItem &fileItem)
 {
     if (fileItem.internalKind() != DomType::ZelFile)
         return nullptr;
-    const ZelFile *file = fileItem.as<ZelFile>();
-    if (!file)
-        file = fileItem.ownerAs<ZelFile>().get();
-    if (!file)
-        return nullptr;
-    file->ensurePopulated();
-    return file->typeResolver();
+    return VZelLSUtils::typeResolverOf(fileItem);
 }
 
 // A tracker that has seen `name` already; a null tracker sees nothing.
@@ -66,6 +45,15 @@ bool isZelObjectScope(const VZelJSScope::ConstPtr &scope)
 }
 
 } // namespace
+
+VLspSpecification::CompletionItem VZelLSCompletionPrivate::completionItem(const VString &label,
+                                                                          CompletionItemKind kind)
+{
+    VLspSpecification::CompletionItem item;
+    item.label = label.toUtf8();
+    item.kind = VJsonValue(int(kind));
+    return item;
+}
 
 // ---- The snippet builder
 
@@ -100,7 +88,7 @@ void VZelLSCompletion::suggestJSExpressionCompletion(const DomItem &item,
     const DomItem owner = ownerOfQualifiedExpression(item);
     if (!owner) {
         for (const char *keyword : {"null", "false", "true"})
-            *result = suggestionItem(keyword, CompletionItemKind::Value);
+            *result = VZelLSCompletionPrivate::completionItem(keyword, CompletionItemKind::Value);
         idsCompletions(item.component(GoTo::Strict), result);
         suggestReachableTypes(item, Singleton | AttachedType, CompletionItemKind::Class, result);
 
@@ -187,7 +175,7 @@ void VZelLSCompletion::suggestJSStatementCompletion(const DomItem &item,
         "try { statements... } catch(error) { statements... } finally { statements... }",
         "try {\n\t$1\n} catch($2) {\n\t$3\n} finally {\n\t$0\n}");
     for (const char *keyword : {"return", "throw"})
-        *result = suggestionItem(keyword, CompletionItemKind::Keyword);
+        *result = VZelLSCompletionPrivate::completionItem(keyword, CompletionItemKind::Keyword);
 
     const DomType kind = item.internalKind();
     bool inClause = kind == DomType::ScriptCaseBlock || kind == DomType::ScriptCaseClause ||
@@ -233,19 +221,23 @@ void VZelLSCompletion::suggestContinueAndBreakStatementIfNeeded(const DomItem &i
         case DomType::ScriptForEachStatement:
         case DomType::ScriptWhileStatement:
         case DomType::ScriptDoWhileStatement:
-            *result = suggestionItem("continue", CompletionItemKind::Keyword);
+            *result =
+                VZelLSCompletionPrivate::completionItem("continue", CompletionItemKind::Keyword);
             if (!inLabel && !inSwitch)
-                *result = suggestionItem("break", CompletionItemKind::Keyword);
+                *result =
+                    VZelLSCompletionPrivate::completionItem("break", CompletionItemKind::Keyword);
             return;
         case DomType::ScriptSwitchStatement:
             if (!inLabel && !inSwitch) {
-                *result = suggestionItem("break", CompletionItemKind::Keyword);
+                *result =
+                    VZelLSCompletionPrivate::completionItem("break", CompletionItemKind::Keyword);
                 inSwitch = true;
             }
             break;
         case DomType::ScriptLabelledStatement:
             if (!inLabel && !inSwitch) {
-                *result = suggestionItem("break", CompletionItemKind::Keyword);
+                *result =
+                    VZelLSCompletionPrivate::completionItem("break", CompletionItemKind::Keyword);
                 inLabel = true;
             }
             break;
@@ -264,7 +256,7 @@ void collectLabels(const DomItem &context, VZelLSCompletion::BackInsertIterator 
             continue;
         const VString label = current.field(u"label").value().toString();
         if (!label.isEmpty())
-            *result = suggestionItem(label, CompletionItemKind::Value);
+            *result = VZelLSCompletionPrivate::completionItem(label, CompletionItemKind::Value);
     }
 }
 
@@ -317,7 +309,7 @@ void VZelLSCompletion::suggestReachableTypes(const DomItem &item, int symbolKind
                            (kind != CompletionItemKind::Constructor || type->isCreatable())) ||
                           ((symbolKinds & ValueType) && !reference && !singleton);
         if (fits)
-            *result = suggestionItem(name.mid(qualifiers.size()), kind);
+            *result = VZelLSCompletionPrivate::completionItem(name.mid(qualifiers.size()), kind);
     }
 }
 
@@ -332,7 +324,8 @@ void VZelLSCompletion::propertyCompletion(const ScopePtr &scope, Tracker *usedNa
     for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
         if (alreadySeen(usedNames, it.key()))
             continue;
-        CompletionItem item = suggestionItem(it.key(), CompletionItemKind::Property);
+        CompletionItem item =
+            VZelLSCompletionPrivate::completionItem(it.key(), CompletionItemKind::Property);
         const VString typeName = it.value().typeName();
         VString detail = u"has type "_s;
         if (!it.value().isWritable())
@@ -354,7 +347,7 @@ void VZelLSCompletion::methodCompletion(const ScopePtr &scope, Tracker *usedName
             continue;
         if (alreadySeen(usedNames, it.key()))
             continue;
-        *result = suggestionItem(it.key(), CompletionItemKind::Method);
+        *result = VZelLSCompletionPrivate::completionItem(it.key(), CompletionItemKind::Method);
     }
 }
 
@@ -372,7 +365,7 @@ void VZelLSCompletion::signalHandlerCompletion(const ScopePtr &scope, Tracker *u
         const std::optional<VString> handler = VZelSignalNames::signalNameToHandlerName(it.key());
         if (!handler || alreadySeen(usedNames, *handler))
             continue;
-        *result = suggestionItem(*handler, CompletionItemKind::Method);
+        *result = VZelLSCompletionPrivate::completionItem(*handler, CompletionItemKind::Method);
     }
 }
 
@@ -385,7 +378,8 @@ void VZelLSCompletion::jsIdentifierCompletion(const ScopePtr &scope, Tracker *us
     for (auto it = identifiers.cbegin(); it != identifiers.cend(); ++it) {
         if (alreadySeen(usedNames, it.key()))
             continue;
-        CompletionItem item = suggestionItem(it.key(), CompletionItemKind::Variable);
+        CompletionItem item =
+            VZelLSCompletionPrivate::completionItem(it.key(), CompletionItemKind::Variable);
         const VZelJSScope::JavaScriptIdentifier &identifier = it.value();
         VString detail = u"has type "_s;
         if (identifier.typeName) {
@@ -409,7 +403,7 @@ void VZelLSCompletion::enumerationCompletion(const ScopePtr &scope, Tracker *use
     for (auto it = enumerations.cbegin(); it != enumerations.cend(); ++it) {
         if (alreadySeen(usedNames, it.key()))
             continue;
-        *result = suggestionItem(it.key(), CompletionItemKind::Enum);
+        *result = VZelLSCompletionPrivate::completionItem(it.key(), CompletionItemKind::Enum);
     }
 }
 
@@ -417,7 +411,7 @@ void VZelLSCompletion::enumerationValueCompletionHelper(const VStringList &keys,
                                                         BackInsertIterator result) const
 {
     for (const VString &key : keys)
-        *result = suggestionItem(key, CompletionItemKind::EnumMember);
+        *result = VZelLSCompletionPrivate::completionItem(key, CompletionItemKind::EnumMember);
 }
 
 void VZelLSCompletion::enumerationValueCompletion(const ScopePtr &scope,
@@ -452,5 +446,5 @@ void VZelLSCompletion::idsCompletions(const DomItem &component, BackInsertIterat
 {
     vCDebug(ZelLsp::completionsLog) << "adding ids completions";
     for (const VString &id : component.field(u"ids").keys())
-        *result = suggestionItem(id, CompletionItemKind::Value);
+        *result = VZelLSCompletionPrivate::completionItem(id, CompletionItemKind::Value);
 }

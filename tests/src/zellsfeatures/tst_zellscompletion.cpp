@@ -7,7 +7,7 @@
 
 #include "zells/features/vzellscompletion.h"
 
-#include "../zellsanalysis/zellsanalysisfixture.h"
+#include "completiontestsupport.h"
 
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomtop.h"
@@ -153,30 +153,21 @@ VStringList describe(const VList<CompletionItem> &items)
 }
 
 // The answer of `engine` at the '|' of `marker` in a document of the
-// workspace, found as the completion module finds it: the item at the start
-// of the typed name.
+// workspace.
 VList<CompletionItem> completeAt(const VZelLSCompletion &engine, const VString &file,
                                  const VString &marker)
 {
-    const ZellsTest::Workspace &ws = workspace();
     const vsizetype bar = marker.indexOf(u'|');
     VString plain = marker;
     plain.remove(bar, 1);
-    const VString code = ws.code(file);
+    const VString code = workspace().code(file);
     const vsizetype start = code.indexOf(plain);
     if (start < 0 || bar < 0)
         return {};
     const vsizetype offset = start + bar;
-    const CompletionContextStrings context(code, offset);
-    const VZelLSUtils::RowAndColumn rc = VZelLSUtils::textRowAndColumnFrom(code, offset);
-    // Past-the-end offsets report the last column; recount it from the line.
-    const int line = rc.row;
-    const int character = int(offset - (code.lastIndexOf(u'\n', offset - 1) + 1));
-    const VList<VZelLSUtils::ItemLocation> items = VZelLSUtils::itemsFromTextLocation(
-        ws.document(file), line, character - int(context.typedText().size()));
-    if (items.isEmpty())
-        return {};
-    return engine.completions(items.first().domItem, context);
+    const vsizetype lineStart = offset == 0 ? 0 : code.lastIndexOf(u'\n', offset - 1) + 1;
+    return CompletionTest::completeAt(
+        engine, workspace(), file, int(code.left(offset).count(u"\n"_s)), int(offset - lineStart));
 }
 
 // Labels offered twice with one of the kinds that must not repeat.

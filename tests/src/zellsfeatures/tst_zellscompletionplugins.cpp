@@ -8,7 +8,7 @@
 #include "zells/codemodel/vzellsplugininterface.h"
 #include "zells/features/vzellscompletion.h"
 
-#include "../zellsanalysis/zellsanalysisfixture.h"
+#include "completiontestsupport.h"
 
 #include "vyr/core/vfactoryloader.h"
 #include "vyr/core/vobject.h"
@@ -167,21 +167,6 @@ ZellsTest::Workspace &workspace()
     return ws;
 }
 
-// The answer at the 1-based line and character, as the completion module
-// finds the item: at the start of the typed name.
-VList<CompletionItem> completeAt(const VZelLSCompletion &engine, const VString &file, int line,
-                                 int character)
-{
-    const VString code = workspace().code(file);
-    const vsizetype offset = VZelLSUtils::textOffsetFrom(code, line - 1, character - 1);
-    const CompletionContextStrings context(code, offset);
-    const VList<VZelLSUtils::ItemLocation> items = VZelLSUtils::itemsFromTextLocation(
-        workspace().document(file), line - 1, character - 1 - int(context.typedText().size()));
-    if (items.isEmpty())
-        return {};
-    return engine.completions(items.first().domItem, context);
-}
-
 } // namespace
 
 class TestZellsCompletionPlugins : public VObject
@@ -296,7 +281,8 @@ void TestZellsCompletionPlugins::briskSnippetRows()
     const VFactoryLoader loader(VZelLSPluginFactory_iid, u"/zells"_s);
     const VZelLSCompletion engine(loader);
     VCOMPARE(engine.pluginCount(), vsizetype(1));
-    const VList<CompletionItem> items = completeAt(engine, file, line, character);
+    const VList<CompletionItem> items =
+        CompletionTest::completeAt(engine, workspace(), file, line - 1, character - 1);
 
     VStringList snippetLabels;
     for (const CompletionItem &item : items) {
