@@ -111,7 +111,7 @@ void WorkspaceHandlers::clientInitialized(VLanguageServer *server)
                     LogMessageParams log;
                     log.message = registrationFailure(error);
                     log.type = MessageType::Warning;
-                    vCWarning(lspServerLog) << VString::fromUtf8(log.message);
+                    vCWarning(lspServerLog).noquote() << VString::fromUtf8(log.message);
                     protocol->notifyLogMessage(log);
                 });
         }
