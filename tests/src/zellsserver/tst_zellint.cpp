@@ -116,6 +116,7 @@ public:
     void retryTimer();
     void forced();
     void olderLintDropped();
+    void burst();
 
     V_META_BEGIN
     V_SLOT(severity_data)
@@ -133,6 +134,7 @@ public:
     V_SLOT(retryTimer)
     V_SLOT(forced)
     V_SLOT(olderLintDropped)
+    V_SLOT(burst)
     V_META_END
 };
 
@@ -482,6 +484,26 @@ void TestZelLint::olderLintDropped()
     rig.root.lint()->lint(rig.uri, {first.validDocVersion, first.validDoc});
     VCOMPARE(published(rig.written.take()).size(), 0);
     VCOMPARE(rig.root.lint()->lastLint(rig.uri).publishedVersion.value_or(-1), 2);
+}
+
+// 1,001 changes in a burst, some of them failing to parse: the versions
+// published only go up, and the last one (error-free) is the newest.
+void TestZelLint::burst()
+{
+    LintRig rig;
+    VByteArrayList messages = rig.feed(didOpen(rig.uri, 1, clean));
+    for (int version = 2; version <= 1002; ++version) {
+        const VByteArray &text = version % 7 == 0 ? broken : version % 2 ? misspelt : clean;
+        messages += rig.feed(didChangeWhole(rig.uri, version, text));
+    }
+    messages += rig.settled();
+    VList<int> versions;
+    for (const VJsonValue &params : published(messages))
+        versions << params[u"version"_s].toInt();
+    VVERIFY(!versions.isEmpty());
+    for (vsizetype i = 1; i < versions.size(); ++i)
+        VVERIFY(versions.at(i) > versions.at(i - 1));
+    VCOMPARE(versions.last(), 1002);
 }
 
 VTEST_MAIN(TestZelLint)
