@@ -11,6 +11,7 @@
 #include "vyr/core/vprocess.h"
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringlist.h"
+#include "vyr/test/vtest.h"
 
 #include <memory>
 #include <utility>
@@ -61,9 +62,9 @@ private:
         zells_cli_tests *m_test;
     };
 
-    void startServerImpl();
+    V_TEST_HELPER void startServerImpl();
     std::unique_ptr<ServerGuard> startServerRAII();
-    void stopServerImpl();
+    V_TEST_HELPER void stopServerImpl();
 
     VProcess m_server;
     VString m_zellsPath;
