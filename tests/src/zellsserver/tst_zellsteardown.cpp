@@ -5,6 +5,7 @@
 
 #include "zellsservertestsupport.h"
 
+#include "vyr/core/velapsedtimer.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/core/vthread.h"
 #include "vyr/test/vtest.h"
@@ -44,23 +45,27 @@ void TestZellsTeardown::destroyWhileBusy()
 {
     const VByteArray good = "import VyrBrisk\\nItem {\\n    wildth: zzz\\n}\\n";
     const VByteArray bad = "import VyrBrisk\\nItem {\\n    width: \\n";
-    int published = 0;
     for (int round = 0; round < 100; ++round) {
         auto rig = std::make_unique<ServerRig>();
         rig->initialize();
         rig->feed(didOpen("file:///teardown/Doc.zel", 1, good));
+        // Every other round lets the first lint publish, so that the end
+        // comes while the next parse or lint runs.
+        if (round % 2 == 0) {
+            VElapsedTimer timer;
+            timer.start();
+            while (!rig->written.contains("publishDiagnostics") && timer.elapsed() < 10000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            VVERIFY(rig->written.contains("publishDiagnostics"));
+        }
         // Alternately a failing parse (a retry is then scheduled) and a
         // valid one; the wait before the end moves through parse and lint.
-        rig->feed(didChangeText(2, round % 2 ? bad : good));
-        std::this_thread::sleep_for(std::chrono::milliseconds(4 * (round % 25)));
+        rig->feed(didChangeText(2, round % 4 < 2 ? bad : good));
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 13));
         if (round % 3 == 0)
             VCoreApplication::processEvents();
-        if (rig->written.contains("publishDiagnostics"))
-            ++published;
         rig.reset();
     }
-    // Some rounds got as far as publishing: the end came mid-lint as well.
-    VVERIFY(published > 0);
 }
 
 VTEST_MAIN(TestZellsTeardown)
