@@ -124,11 +124,11 @@ void zells_server_tests::initTestCase()
     VTRY_COMPARE_WITH_TIMEOUT(didInit, true, 10000);
 }
 
-void zells_server_tests::didOpenTextDocument()
+bool zells_server_tests::openMisspelt(const VByteArray &uri, VByteArray *text)
 {
     VFile file(testFile("default/Yyy.zel"));
-    VVERIFY(file.open(VIODevice::ReadOnly));
-    const VByteArray uri = testFileUrl("default/Yyy.zel").toString().toUtf8();
+    if (!file.open(VIODevice::ReadOnly))
+        return false;
     VByteArray content = file.readAll();
     content.replace("width", "wildth");
     TextDocumentItem item;
@@ -136,6 +136,16 @@ void zells_server_tests::didOpenTextDocument()
     item.version = 0;
     item.text = content;
     m_protocol.notifyDidOpenTextDocument(DidOpenTextDocumentParams{item});
+    if (text)
+        *text = content;
+    return true;
+}
+
+void zells_server_tests::didOpenTextDocument()
+{
+    const VByteArray uri = testFileUrl("default/Yyy.zel").toString().toUtf8();
+    VByteArray content;
+    VVERIFY(openMisspelt(uri, &content));
 
     VTRY_VERIFY_WITH_TIMEOUT(m_diagnosticsHandler.numDiagnostics(uri) != 0, 10000);
     VTRY_VERIFY_WITH_TIMEOUT(m_diagnosticsHandler.contains(VString::fromUtf8(uri), 3, 4, 3, 10),
@@ -240,15 +250,7 @@ void zells_server_tests::testWorkspace()
     folders.event.removed << folder;
     m_protocol.notifyDidChangeWorkspaceFolders(folders);
 
-    VFile file(testFile("default/Yyy.zel"));
-    VVERIFY(file.open(VIODevice::ReadOnly));
-    VByteArray content = file.readAll();
-    content.replace("width", "wildth");
-    TextDocumentItem item;
-    item.uri = uri;
-    item.version = 0;
-    item.text = content;
-    m_protocol.notifyDidOpenTextDocument(DidOpenTextDocumentParams{item});
+    VVERIFY(openMisspelt(uri));
     VTRY_VERIFY_WITH_TIMEOUT(m_diagnosticsHandler.numDiagnostics(uri) != 0, 30000);
 
     m_diagnosticsHandler.m_received.clear();

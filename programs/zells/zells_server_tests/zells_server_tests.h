@@ -39,6 +39,10 @@ public:
     void cleanupTestCase();
 
 private:
+    // Opens, as `uri`, the text of "default/Yyy.zel" with every "width"
+    // misspelt "wildth"; false when the file cannot be read.
+    bool openMisspelt(const VByteArray &uri, VByteArray *text = nullptr);
+
     VProcess m_server;
     VLanguageServerProtocol m_protocol;
     DiagnosticsHandler m_diagnosticsHandler;

@@ -32,6 +32,14 @@ VList<VJsonValue> withMethod(const VByteArrayList &messages, const VString &meth
     return result;
 }
 
+// The registration requests the server sends after "initialize" with
+// `params` and "initialized".
+VList<VJsonValue> registrationsAfterStart(ServerRig &rig, const VByteArray &params)
+{
+    rig.feed(request("1", "initialize", params));
+    return withMethod(rig.feed(notification("initialized", "{}")), u"client/registerCapability"_s);
+}
+
 VList<VByteArray> roots(ServerRig &rig)
 {
     VList<VByteArray> result;
@@ -143,9 +151,7 @@ void TestWorkspaceHandlers::registration()
     VFETCH(VByteArray, params);
     VFETCH(int, requests);
     ServerRig rig;
-    rig.feed(request("1", "initialize", params));
-    const VList<VJsonValue> sent =
-        withMethod(rig.feed(notification("initialized", "{}")), u"client/registerCapability"_s);
+    const VList<VJsonValue> sent = registrationsAfterStart(rig, params);
     VCOMPARE(sent.size(), requests);
     if (requests == 0)
         return;
@@ -184,9 +190,7 @@ void TestWorkspaceHandlers::registrationFailure()
     VFETCH(VByteArray, error);
     VFETCH(VString, message);
     ServerRig rig;
-    rig.feed(request("1", "initialize", watchingClient));
-    const VList<VJsonValue> sent =
-        withMethod(rig.feed(notification("initialized", "{}")), u"client/registerCapability"_s);
+    const VList<VJsonValue> sent = registrationsAfterStart(rig, watchingClient);
     VCOMPARE(sent.size(), 1);
     const VByteArray id = compact(sent.at(0)[u"id"_s]);
     LspServerTest::MessageLog log;
