@@ -19,13 +19,14 @@ VZelLanguageServer::VZelLanguageServer(const std::function<void(const VByteArray
                                        VZelToolingSettings *settings)
     : VLanguageServerModule(nullptr), m_codeModel(nullptr, settings), m_server(sendData),
       m_textSynchronization(&m_codeModel), m_lint(&m_server, &m_codeModel),
-      m_workspace(&m_codeModel)
+      m_workspace(&m_codeModel), m_completionSupport(&m_codeModel)
 {
     m_returnValue = 1;
     m_server.addServerModule(this);
     m_server.addServerModule(&m_textSynchronization);
     m_server.addServerModule(&m_lint);
     m_server.addServerModule(&m_workspace);
+    m_server.addServerModule(&m_completionSupport);
     m_server.finishSetup();
     vCWarning(lspServerLog) << "Did Setup";
 }

@@ -26,6 +26,7 @@
 // thread can still answer or publish through a module or the server.
 
 #include "zells/codemodel/vzelcodemodel.h"
+#include "zells/features/zelcompletionsupport.h"
 #include "zells/server/textsynchronization.h"
 #include "zells/server/workspacehandlers.h"
 #include "zells/server/zellintsuggestions.h"
@@ -79,10 +80,11 @@ private:
     TextSynchronization m_textSynchronization;
     ZelLintSuggestions m_lint;
     WorkspaceHandlers m_workspace;
-    // The request modules (completion, type definition,
-    // definition, references, document formatting, rename, range formatting,
-    // hover, semantic tokens, document symbols) take their places here, in
-    // this order, and are registered after the text synchronisation.
+    ZelCompletionSupport m_completionSupport;
+    // The other request modules (type definition, definition, references,
+    // document formatting, rename, range formatting, hover, semantic tokens,
+    // document symbols) take their places here, in this order, and are
+    // registered in the same order after the completion.
     int m_returnValue = 1;
     bool m_inputEnded = false;
     std::function<void()> m_inputEndHandler;
