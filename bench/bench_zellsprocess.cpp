@@ -1,234 +1,140 @@
-// The zells program as an editor starts it: a whole cycle (start,
-// "initialize" answered, "shutdown", "exit", the process ended), and one
-// completion round trip in a generated 10,000-line document.
+// The zells process as an editor sees it: a one-character change of an open
+// 10,000-line document (one incremental edit, a new version) to the
+// "textDocument/publishDiagnostics" of that version, through standard input
+// and output, the update task's parse and the lint. The first open and its
+// diagnostics are left out of the timing. The zells program of the same
+// build is started (or the one named by "ZELLS"), as it is and with its
+// debug logging (the text of every change) switched off; its standard error
+// is read and dropped.
+
+#include "lsp/vlanguageserverprotocol.h"
 
 #include "benchdocuments.h"
 
-#include "vyr/core/vbytearray.h"
-#include "vyr/core/vstring.h"
+#include "vyr/core/vcoreapplication.h"
+#include "vyr/core/velapsedtimer.h"
+#include "vyr/core/venvironment.h"
+#include "vyr/core/vfileinfo.h"
+#include "vyr/core/vlibraryinfo.h"
+#include "vyr/core/vprocess.h"
+#include "vyr/core/vprocessenvironment.h"
+#include "vyr/core/vstringliteral.h"
+#include "vyr/core/vtemporarydir.h"
+#include "vyr/core/vurl.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <optional>
 
-extern char **environ;
+using namespace Vyr::Literals;
+using namespace VLspSpecification;
 
 namespace {
 
-std::string programsDir()
+// Processes events until `done` holds or `ms` passed; false on time-out.
+template<class F> bool waitUntil(VProcess &process, F done, int ms)
 {
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string self(path, n > 0 ? size_t(n) : 0);
-    return self.substr(0, self.rfind('/'));
+    VElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        process.waitForReadyRead(10);
+        VCoreApplication::processEvents();
+    }
+    return true;
 }
 
-std::string jsonString(const std::string &text)
+void BM_ZellsOneCharacterChange(benchmark::State &state, bool quiet)
 {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-// One zells process with its standard input and output on pipes; standard
-// error goes nowhere.
-class Server
-{
-public:
-    Server()
-    {
-        int in[2];
-        int out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string program = programsDir() + "/zells";
-        char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        m_in = in[1];
-        m_out = out[0];
-    }
-    ~Server()
-    {
-        if (m_in >= 0)
-            ::close(m_in);
-        if (m_out >= 0)
-            ::close(m_out);
-        if (m_pid > 0 && !m_ended) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    bool started() const { return m_pid > 0; }
-
-    bool send(const std::string &body)
-    {
-        const std::string frame =
-            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        size_t written = 0;
-        while (written < frame.size()) {
-            const ssize_t n = ::write(m_in, frame.data() + written, frame.size() - written);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            written += size_t(n);
-        }
-        return true;
-    }
-
-    // Reads frames until the answer to request `id`; false when the output
-    // ends or nothing comes for 30 s.
-    bool awaitAnswer(int id)
-    {
-        const std::string key = "\"id\":" + std::to_string(id) + ",";
-        const std::string keyAtEnd = "\"id\":" + std::to_string(id) + "}";
-        for (;;) {
-            std::string body;
-            while (takeFrame(&body)) {
-                if (body.find("\"method\"") == std::string::npos &&
-                    (body.find(key) != std::string::npos ||
-                     body.find(keyAtEnd) != std::string::npos))
-                    return true;
-            }
-            pollfd fd{m_out, POLLIN, 0};
-            if (::poll(&fd, 1, 30000) <= 0)
-                return false;
-            char chunk[65536];
-            const ssize_t n = ::read(m_out, chunk, sizeof chunk);
-            if (n <= 0)
-                return false;
-            m_buffer.append(chunk, size_t(n));
-        }
-    }
-
-    bool waitEnded()
-    {
-        int status = 0;
-        m_ended = ::waitpid(m_pid, &status, 0) == m_pid;
-        return m_ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-private:
-    bool takeFrame(std::string *body)
-    {
-        const size_t headerEnd = m_buffer.find("\r\n\r\n");
-        if (headerEnd == std::string::npos)
-            return false;
-        const size_t at = m_buffer.find("Content-Length:");
-        if (at == std::string::npos || at > headerEnd)
-            return false;
-        const size_t length = std::strtoul(m_buffer.c_str() + at + 15, nullptr, 10);
-        if (m_buffer.size() < headerEnd + 4 + length)
-            return false;
-        *body = m_buffer.substr(headerEnd + 4, length);
-        m_buffer.erase(0, headerEnd + 4 + length);
-        return true;
-    }
-
-    pid_t m_pid = -1;
-    int m_in = -1;
-    int m_out = -1;
-    bool m_ended = false;
-    std::string m_buffer;
-};
-
-const char initializeRequest[] =
-    R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"processId":null,"rootUri":null,"capabilities":{}}})";
-const char initializedNotification[] = R"({"jsonrpc":"2.0","method":"initialized","params":{}})";
-const char shutdownRequest[] = R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})";
-const char exitNotification[] = R"({"jsonrpc":"2.0","method":"exit"})";
-
-void BM_ZellsCycle(benchmark::State &state)
-{
-    for (auto _ : state) {
-        Server server;
-        if (!server.started() || !server.send(initializeRequest) || !server.awaitAnswer(1) ||
-            !server.send(initializedNotification) || !server.send(shutdownRequest) ||
-            !server.awaitAnswer(2) || !server.send(exitNotification) || !server.waitEnded()) {
-            state.SkipWithError("the zells cycle did not complete");
-            return;
-        }
-    }
-}
-BENCHMARK(BM_ZellsCycle)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Completion right after "parent." in the middle of the document.
-void BM_ZellsCompletion(benchmark::State &state)
-{
-    Server server;
-    const std::string uri = "file:///tmp/bench_zellsprocess_" + std::to_string(::getpid()) + ".zel";
-    const std::string text = BenchDocuments::generateDocument(10000).toStdString();
-    const int line = 11 + 17 * 294; // "        width: parent.width / 2 + 294"
-    if (!server.started() || !server.send(initializeRequest) || !server.awaitAnswer(1) ||
-        !server.send(initializedNotification) ||
-        !server.send(
-            R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" +
-            uri + R"(","languageId":"zel","version":1,"text":)" + jsonString(text) + "}}}")) {
-        state.SkipWithError("zells did not start");
+    const VString program =
+        vEnvironmentVariable("ZELLS", VLibraryInfo::path(VLibraryInfo::BinariesPath) + u"/zells"_s);
+    if (!VFileInfo::exists(program)) {
+        state.SkipWithError("zells executable not found");
         return;
     }
-    int id = 10;
-    const auto complete = [&] {
-        ++id;
-        return server.send(
-                   R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
-                   R"(,"method":"textDocument/completion","params":{"textDocument":{"uri":")" +
-                   uri + R"("},"position":{"line":)" + std::to_string(line) +
-                   R"(,"character":22}}})") &&
-               server.awaitAnswer(id);
-    };
-    // The first request waits for the document's first parse.
-    if (!complete()) {
-        state.SkipWithError("no answer to the first completion");
+    VTemporaryDir folder;
+    VProcess process;
+    process.setProgram(program);
+    if (quiet) {
+        VProcessEnvironment environment = VProcessEnvironment::systemEnvironment();
+        environment.insert(u"VYR_LOGGING_RULES"_s, u"*.debug=false"_s);
+        process.setProcessEnvironment(environment);
+    }
+    VObject::connect(&process, &VProcess::readyReadStandardError, &process,
+                     [&] { process.readAllStandardError(); });
+    VLanguageServerProtocol protocol([&process](const VByteArray &bytes) { process.write(bytes); });
+    VObject::connect(&process, &VProcess::readyReadStandardOutput, &process,
+                     [&] { protocol.receiveData(process.readAllStandardOutput()); });
+    std::optional<int> lastVersion;
+    protocol.registerPublishDiagnosticsNotificationHandler(
+        [&](const VByteArray &, const PublishDiagnosticsParams &params) {
+            lastVersion = params.version;
+        });
+    process.start(VIODevice::ReadWrite);
+
+    bool initialized = false;
+    protocol.requestInitialize(InitializeParams(), [&](const InitializeResult &) {
+        protocol.notifyInitialized(InitializedParams());
+        initialized = true;
+    });
+    if (!waitUntil(
+            process, [&] { return initialized; }, 30000)) {
+        state.SkipWithError("zells did not answer initialize");
         return;
     }
+
+    const VByteArray uri = VUrl::fromLocalFile(folder.path() + u"/Main.zel"_s).toString().toUtf8();
+    TextDocumentItem item;
+    item.uri = uri;
+    item.version = 1;
+    item.text = BenchDocuments::generateDocument(10000).toUtf8();
+    protocol.notifyDidOpenTextDocument(DidOpenTextDocumentParams{item});
+    if (!waitUntil(
+            process, [&] { return lastVersion == 1; }, 60000)) {
+        state.SkipWithError("no diagnostics for the opened document");
+        return;
+    }
+
+    // Line 7 is "        id: rect0": its last character goes 0 -> 1 -> 0 ...
+    int version = 1;
     for (auto _ : state) {
-        if (!complete()) {
-            state.SkipWithError("no completion answer");
-            return;
+        ++version;
+        DidChangeTextDocumentParams change;
+        change.textDocument.uri = uri;
+        change.textDocument.version = version;
+        TextDocumentContentChangeEvent edit;
+        Range range;
+        range.start = {7, 15};
+        range.end = {7, 16};
+        edit.range = range;
+        edit.text = version % 2 ? "0" : "1";
+        change.contentChanges << edit;
+        protocol.notifyDidChangeTextDocument(change);
+        if (!waitUntil(
+                process, [&] { return lastVersion == version; }, 60000)) {
+            state.SkipWithError("no diagnostics for a change");
+            break;
         }
     }
-    server.send(shutdownRequest);
-    server.awaitAnswer(2);
-    server.send(exitNotification);
-    server.waitEnded();
+    process.closeWriteChannel();
+    process.waitForFinished(30000);
 }
-BENCHMARK(BM_ZellsCompletion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK_CAPTURE(BM_ZellsOneCharacterChange, asStarted, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ZellsOneCharacterChange, debugLogOff, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    VCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
