@@ -495,5 +495,38 @@ void zells_utils_tests::completions_data()
                         {u"Append"_s, K::Value, VString()}, {u"Replace"_s, K::Value, VString()}}
         << notPragmaValues;
     VTest::newRow("pragmaWithoutValue") << pragmas << 1 << 17 << pragmaItems << pragmaNames;
+
+    // Expressions.
+    const VString propSnippet = u"property type name: value;"_s;
+    const VStringList propAndLet{propSnippet, u"let variable = value;"_s};
+    const VString unary = testFile("completions/unaryExpression.zel");
+    VTest::newRow("commaExpression")
+        << testFile("completions/commaExpression.zel") << 5 << 18 << ExpectedList{{u"a"_s, K::Variable, VString()}, {u"b"_s, K::Variable, VString()}, {u"c"_s, K::Variable, VString()}} << VStringList{propSnippet};
+    VTest::newRow("conditionalExpressionConsequence")
+        << testFile("completions/conditionalExpression.zel") << 5 << 17 << ExpectedList{{u"a"_s, K::Variable, VString()}, {u"b"_s, K::Variable, VString()}, {u"c"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("conditionalExpressionAlternative")
+        << testFile("completions/conditionalExpression.zel") << 5 << 30 << ExpectedList{{u"a"_s, K::Variable, VString()}, {u"b"_s, K::Variable, VString()}, {u"c"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("unaryMinus")
+        << unary << 5 << 10 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("unaryPlus")
+        << unary << 6 << 10 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("unaryTilde")
+        << unary << 7 << 10 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("unaryNot")
+        << unary << 8 << 10 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("typeof")
+        << unary << 9 << 16 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("delete")
+        << unary << 10 << 16 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("void")
+        << unary << 11 << 14 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("postDecrement")
+        << unary << 12 << 9 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("postIncrement")
+        << unary << 13 << 9 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("preDecrement")
+        << unary << 14 << 11 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("preIncrement")
+        << unary << 15 << 11 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
     // clang-format on
 }
