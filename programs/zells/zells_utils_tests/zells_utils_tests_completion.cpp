@@ -528,5 +528,44 @@ void zells_utils_tests::completions_data()
         << unary << 14 << 11 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
     VTest::newRow("preIncrement")
         << unary << 15 << 11 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    const VString forSnippet = u"for (initializer; condition; increment) { statements... }"_s;
+    VTest::newRow("parenthesizedExpression")
+        << testFile("completions/parenthesizedExpression.zel") << 8 << 10 << ExpectedList{{u"x"_s, K::Variable, VString()}} << VStringList{u"VyrBrisk"_s, u"Rectangle"_s, forSnippet};
+    VTest::newRow("behindParenthesizedExpression")
+        << testFile("completions/parenthesizedExpression.zel") << 8 << 16 << ExpectedList() << VStringList{u"VyrBrisk"_s, u"Component"_s, u"Rectangle"_s, forSnippet, u"x"_s};
+    VTest::newRow("insideTemplateLiteralExpression")
+        << testFile("completions/templateLiterals.zel") << 9 << 27 << ExpectedList{{u"helloProperty"_s, K::Property, VString()}} << VStringList{forSnippet};
+    VTest::newRow("insideTemplateLiteralString")
+        << testFile("completions/templateLiterals.zel") << 9 << 40 << ExpectedList() << VStringList{forSnippet};
+    VTest::newRow("insideTaggedLiteralExpression")
+        << testFile("completions/templateLiterals.zel") << 10 << 27 << ExpectedList{{u"helloProperty"_s, K::Property, VString()}} << VStringList{forSnippet};
+    VTest::newRow("insideTaggedLiteralString")
+        << testFile("completions/templateLiterals.zel") << 10 << 40 << ExpectedList() << VStringList{forSnippet};
+    VTest::newRow("insideRegularExpression")
+        << testFile("completions/regularExpressions.zel") << 5 << 20 << ExpectedList() << VStringList();
+    VTest::newRow("insideRegularExpressionFlag")
+        << testFile("completions/regularExpressions.zel") << 5 << 25 << ExpectedList() << VStringList();
+    VTest::newRow("insideNewMemberExpression")
+        << testFile("completions/newExpressions.zel") << 5 << 13 << ExpectedList{{u"f"_s, K::Method, VString()}} << VStringList{forSnippet};
+    VTest::newRow("insideNewMemberExpressionArgument")
+        << testFile("completions/newExpressions.zel") << 5 << 15 << ExpectedList{{u"f"_s, K::Method, VString()}} << VStringList{forSnippet};
+    VTest::newRow("insideNewExpression")
+        << testFile("completions/newExpressions.zel") << 6 << 13 << ExpectedList{{u"f"_s, K::Method, VString()}} << VStringList{forSnippet};
+    VTest::newRow("insideSuperLiteral")
+        << testFile("completions/superLiteral.zel") << 5 << 11 << ExpectedList() << VStringList{forSnippet, u"f"_s};
+    VTest::newRow("insideSuperParameter")
+        << testFile("completions/superLiteral.zel") << 5 << 15 << ExpectedList{{u"f"_s, K::Method, VString()}} << VStringList{forSnippet};
+    VTest::newRow("insideSuperField")
+        << testFile("completions/superLiteral.zel") << 6 << 15 << ExpectedList() << VStringList{forSnippet, u"f"_s};
+    VTest::newRow("insideSuperParameter2")
+        << testFile("completions/superLiteral.zel") << 6 << 17 << ExpectedList{{u"f"_s, K::Method, VString()}} << VStringList{forSnippet};
+    VTest::newRow("insideThisExpression")
+        << testFile("completions/thisExpression.zel") << 5 << 10 << ExpectedList() << VStringList{forSnippet, u"f"_s};
+    VTest::newRow("insideThisField")
+        << testFile("completions/thisExpression.zel") << 5 << 14 << ExpectedList() << VStringList{forSnippet, u"f"_s};
+    VTest::newRow("insideComment1")
+        << testFile("completions/Comments.zel") << 4 << 9 << ExpectedList() << VStringList{u"f"_s, forSnippet};
+    VTest::newRow("insideComment2")
+        << testFile("completions/Comments.zel") << 6 << 9 << ExpectedList() << VStringList{u"x"_s, u"Item"_s, forSnippet};
     // clang-format on
 }
