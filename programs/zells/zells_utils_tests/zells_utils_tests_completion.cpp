@@ -496,9 +496,25 @@ void zells_utils_tests::completions_data()
         << notPragmaValues;
     VTest::newRow("pragmaWithoutValue") << pragmas << 1 << 17 << pragmaItems << pragmaNames;
 
-    // Expressions.
+    // JavaScript statements and expressions.
     const VString propSnippet = u"property type name: value;"_s;
-    const VStringList propAndLet{propSnippet, u"let variable = value;"_s};
+    const VString letSnippet = u"let variable = value;"_s;
+    const VString forSnippet = u"for (initializer; condition; increment) { statements... }"_s;
+    const VStringList propAndLet{propSnippet, letSnippet};
+    VTest::newRow("returnStatement2")
+        << testFile("completions/returnStatement.zel") << 8 << 15 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("tryStatements")
+        << testFile("completions/tryStatements.zel") << 5 << 14 << ExpectedList{{letSnippet, K::Snippet, VString()}, {forSnippet, K::Snippet, VString()}} << VStringList();
+    VTest::newRow("tryStatementsCatchParameter")
+        << testFile("completions/tryStatements.zel") << 5 << 23 << ExpectedList() << VStringList{letSnippet, forSnippet};
+    VTest::newRow("tryStatementsCatchBlock")
+        << testFile("completions/tryStatements.zel") << 5 << 27 << ExpectedList{{letSnippet, K::Snippet, VString()}, {forSnippet, K::Snippet, VString()}} << VStringList();
+    VTest::newRow("tryStatementsFinallyBlock")
+        << testFile("completions/tryStatements.zel") << 5 << 39 << ExpectedList{{letSnippet, K::Snippet, VString()}, {forSnippet, K::Snippet, VString()}} << VStringList();
+    VTest::newRow("throwStatement")
+        << testFile("completions/throwStatement.zel") << 8 << 15 << ExpectedList{{u"x"_s, K::Variable, VString()}, {u"f"_s, K::Method, VString()}} << propAndLet;
+    VTest::newRow("throwStatement2")
+        << testFile("completions/throwStatement.zel") << 9 << 20 << ExpectedList{{u"x"_s, K::Variable, VString()}, {u"f"_s, K::Method, VString()}} << propAndLet;
     const VString unary = testFile("completions/unaryExpression.zel");
     VTest::newRow("commaExpression")
         << testFile("completions/commaExpression.zel") << 5 << 18 << ExpectedList{{u"a"_s, K::Variable, VString()}, {u"b"_s, K::Variable, VString()}, {u"c"_s, K::Variable, VString()}} << VStringList{propSnippet};
@@ -528,7 +544,6 @@ void zells_utils_tests::completions_data()
         << unary << 14 << 11 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
     VTest::newRow("preIncrement")
         << unary << 15 << 11 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
-    const VString forSnippet = u"for (initializer; condition; increment) { statements... }"_s;
     VTest::newRow("parenthesizedExpression")
         << testFile("completions/parenthesizedExpression.zel") << 8 << 10 << ExpectedList{{u"x"_s, K::Variable, VString()}} << VStringList{u"VyrBrisk"_s, u"Rectangle"_s, forSnippet};
     VTest::newRow("behindParenthesizedExpression")
