@@ -253,6 +253,71 @@ void highlighting_tests::highlights_data()
     row("multiline-third-line", {158, 2, 7, 1}, CommentToken);
     row("inside-js", {232, 5, 13, 9}, CommentToken);
 
+    open(u"imports.zel");
+    row("import-keyword", at(u"import", 6), KeywordToken);
+    row("module-uri", at(u"VyrBrisk", 8), ImportUriToken);
+    row("directory-uri", at(u"\".\"", 3), StringToken);
+    row("as-keyword", at(u" as ", 2, 1), KeywordToken);
+    row("version-number", at(u"6.0", 3), NumberToken);
+    row("qualified-namespace", at(u"as VZ", 2, 3), ImportQualifierToken);
+
+    open(u"bindings.zel");
+    row("normalBinding", at(u"width", 5), PropertyToken);
+    row("on-binding", at(u" on x", 1, 4), PropertyToken);
+    row("on-keyword", at(u" on x", 2, 1), KeywordToken);
+
+    open(u"pragmas.zel");
+    row("pragma-keyword", at(u"pragma", 6), KeywordToken);
+    row("pragma-name", at(u"ComponentBehavior", 17), PragmaNameToken);
+    row("pragma-value", at(u"Bound", 5), PragmaValueToken);
+
+    open(u"enums.zel");
+    row("enum-keyword", at(u"enum ", 4), KeywordToken);
+    row("enum-name", at(u"Size", 4), EnumNameToken);
+    row("enum-item", at(u"Small", 5), EnumMemberToken);
+    row("enum-value", at(u"10", 2), NumberToken);
+    row("namespace-enum", {225, 1, 13, 21}, ImportQualifierToken);
+    row("component-enum", {227, 11, 13, 23}, TypeToken);
+    row("enum-name-1", {239, 1, 13, 35}, EnumNameToken);
+    row("enum-member-1", {241, 4, 13, 37}, EnumMemberToken);
+
+    open(u"objectAndComponent.zel");
+    row("object-identifier", at(u"Item {", 4), TypeToken);
+    row("object-id-property", at(u"id: root", 2), PropertyToken);
+    row("object-id-name", at(u"root", 4), LocalIdToken);
+    row("component-keyword", at(u"component Inner", 9), KeywordToken);
+    row("component-name", at(u"Inner", 5), TypeToken);
+
+    open(u"properties.zel");
+    row("property-keyword", at(u"property", 8), KeywordToken);
+    row("property-type", at(u"int plain", 3), TypeToken);
+    row("property-name", at(u"int plain", 5, 4), PropertyToken, D);
+    row("readonly-keyword", at(u"readonly", 8), KeywordToken);
+    row("readonly-modifier", at(u"fixed", 5), PropertyToken, D | RO);
+    row("required-keyword", at(u"required", 8), KeywordToken);
+    row("required-modifier", at(u"label", 5), PropertyToken, D | Req);
+    row("default-keyword", at(u"default", 7), KeywordToken);
+    row("default-modifier", at(u"content", 7), PropertyToken, D | Default);
+    row("final-keyword", at(u"final", 5), KeywordToken);
+    row("final-modifier", at(u"ratio", 5), PropertyToken, D | Final);
+
+    open(u"methodAndSignal.zel");
+    row("signal-keyword", at(u"signal", 6), KeywordToken);
+    row("signal-name", at(u"moved", 5), MethodToken);
+    row("signal-type", at(u"int dx", 3), TypeToken);
+    row("signal-type-2", at(u"real dy", 4), TypeToken);
+    row("function-keyword", at(u"function f", 8), KeywordToken);
+    row("function-name", {204, 1, 10, 14}, MethodToken);
+    row("function-prm-type", {209, 3, 10, 19}, TypeToken);
+    row("function-prm-name", {206, 1, 10, 16}, ParameterToken);
+    row("function-rtn-type", {216, 3, 10, 26}, TypeToken);
+    row("function-keyword-rhs", at(u"function(dx", 8), KeywordToken);
+    row("function-keyword-rhs-1", at(u"function()", 8), KeywordToken);
+    row("function-keyword-in-function-body", at(u"function helper", 8), KeywordToken);
+    row("nested-function-identifier", at(u"helper()", 6), MethodToken);
+    row("lambda-undefined-arg", at(u"undefinedArg", 12), UnknownToken);
+    row("yield-keyword", at(u"yield", 5), KeywordToken);
+
     open(u"literals.zel");
     row("number", {155, 3, 7, 21}, NumberToken);
     row("singleline-string", {182, 8, 8, 24}, StringToken);
@@ -270,6 +335,61 @@ void highlighting_tests::highlights_data()
     row("templateExpressionPartK", {407, 1, 18, 11}, MethodToken);
     row("dollarLeftBrace", {401, 2, 18, 5}, OperatorToken);
     row("rightbrace", {410, 1, 18, 14}, OperatorToken);
+
+    open(u"Identifiers.zel");
+    row("js-property", at(u"return count", 5, 7), ScriptVariableToken);
+    row("property-id", at(u"= limit", 5, 2), ScopeObjectPropertyToken, RO);
+    row("property-changed", at(u"limitChanged()", 12), MethodToken);
+    row("signal", at(u"        pressed()", 7, 8), MethodToken);
+    row("attached-id", at(u"Keys.onPressed", 4), TypeToken);
+    row("attached-signalhandler", at(u"Keys.onPressed", 9, 5), MemberFieldToken);
+    row("propchanged-handler", at(u"onLimitChanged", 14), PropertyToken);
+    row("method-id", at(u"runner: run", 3, 8), MethodToken);
+    row("signal-handler", at(u"    onPressed", 9, 4), PropertyToken);
+    row("enum-name-usage", at(u"Identifiers.M", 1, 12), EnumNameToken);
+    row("enum-member-usage", at(u"M.Wide", 4, 2), EnumMemberToken);
+
+    open(u"scriptExpressions.zel");
+    row("var-keyword", at(u"var total", 3), KeywordToken);
+    row("const-keyword", at(u"const limit", 5), KeywordToken);
+    row("const-name", at(u"const limit", 5, 6), ScriptVariableToken, RO);
+    row("do-keyword", at(u"do {", 2), KeywordToken);
+    row("if-keyword", at(u"if (", 2), KeywordToken);
+    row("continue-keyword", at(u"continue", 8), KeywordToken);
+    row("else-keyword", at(u"else", 4), KeywordToken);
+    row("while-keyword", at(u"while", 5), KeywordToken);
+    row("switch-keyword", at(u"switch", 6), KeywordToken);
+    row("case-keyword", at(u"case", 4), KeywordToken);
+    row("return-keyword", at(u"return", 6), KeywordToken);
+    row("default-keyword", at(u"default:", 7), KeywordToken);
+    row("break-keyword", at(u"break", 5), KeywordToken);
+    row("try-keyword", at(u"try", 3), KeywordToken);
+    row("catch-keyword", at(u"catch", 5), KeywordToken);
+    row("finally-keyword", at(u"finally", 7), KeywordToken);
+    row("for-keyword", at(u"for (let", 3), KeywordToken);
+    row("throw-keyword", at(u"throw", 5), KeywordToken);
+    row("for-declaration", at(u"for (let", 3, 5), KeywordToken);
+    row("destructuring", at(u"[first", 5, 1), ScriptVariableToken, RO);
+    row("obj-destructuring", at(u"{ size", 4, 2), ScriptVariableToken, RO);
+    row("this-keyword", at(u"this", 4), KeywordToken);
+    row("super-keyword", at(u"super", 5), KeywordToken);
+    row("new-keyword", at(u"new", 3), KeywordToken);
+
+    open(u"namespace.zel");
+    row("namespace", {134, 3, 5, 1}, ImportQualifierToken);
+    row("type", {138, 4, 5, 5}, TypeToken);
+
+    open(u"misc.zel");
+    row("typeModifiers", at(u"list<", 4), TypeModifierToken);
+    row("globalVar", at(u"JSON", 4), GlobalObjectToken);
+    row("globalMethod", at(u"max(", 3), MethodToken);
+    row("globalMethodNewMember", at(u"Date", 4), GlobalFunctionToken);
+    row("globalMethodCallExpr", at(u"parseInt", 8), MethodToken);
+    row("globalVarCallExpr", at(u"length", 6), MemberFieldToken);
+    row("globalVarMath", at(u"Math.PI", 4), GlobalObjectToken);
+
+    open(u"methodInPropertyChains.zel");
+    row("chainedMethodName", at(u"compute()", 7, 0, 1), MethodToken);
 }
 
 void highlighting_tests::highlights()
