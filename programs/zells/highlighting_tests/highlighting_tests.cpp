@@ -390,6 +390,30 @@ void highlighting_tests::highlights_data()
 
     open(u"methodInPropertyChains.zel");
     row("chainedMethodName", at(u"compute()", 7, 0, 1), MethodToken);
+
+    open(u"propertyChains.zel");
+    row("knownMemberOfInnerScope1", at(u"other.anchors", 5), ScopeObjectPropertyToken);
+    row("knownMemberOfInnerScope2", at(u"anchors.leftMargin", 7), MemberFieldToken);
+    row("knownMemberOfInnerScope3", at(u"leftMargin", 10), MemberFieldToken);
+    row("idInsideTheSameComponent1", at(u"panel.contentItem", 5), LocalIdToken);
+    row("idInsideTheSameComponent2", at(u"contentItem.childAt", 11), MemberFieldToken);
+    row("idInsideTheSameComponent3", at(u"childAt", 7), MethodToken);
+    row("unknownMemberOfParentScope1", at(u"x: gap", 3, 3), ExternalObjectPropertyToken);
+    row("unresolvedLookup1", at(u"nothingHere", 11), UnknownToken);
+    row("unresolvedLookup2", at(u"nothingHere.member", 6, 12), MemberFieldToken);
+    row("outerIDLookupInNestedComponent1", at(u"control.contentItem.mapFromItem", 7),
+        ExternalIdToken);
+    row("outerIDLookupInNestedComponent2", at(u"contentItem.mapFromItem", 11), MemberFieldToken);
+    row("outerIDLookupInNestedComponent3", at(u"mapFromItem", 11), MethodToken);
+    row("attachedPropertyChain1", {1799, 7, 82, 17}, LocalIdToken);
+    row("attachedPropertyChain2", {1807, 11, 82, 25}, MemberFieldToken);
+    row("attachedPropertyChain3", {1819, 11, 82, 37}, MethodToken);
+
+    open(u"componentBound.zel");
+    row("outerIDWithComponentBound", {296, 5, 15, 17}, LocalIdToken);
+
+    open(u"componentNoBound.zel");
+    row("outerIDWithNoComponentBound", {296, 5, 15, 17}, ExternalIdToken);
 }
 
 void highlighting_tests::highlights()
