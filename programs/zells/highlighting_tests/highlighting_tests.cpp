@@ -388,9 +388,6 @@ void highlighting_tests::highlights_data()
     row("globalVarCallExpr", at(u"length", 6), MemberFieldToken);
     row("globalVarMath", at(u"Math.PI", 4), GlobalObjectToken);
 
-    open(u"methodInPropertyChains.zel");
-    row("chainedMethodName", at(u"compute()", 7, 0, 1), MethodToken);
-
     open(u"propertyChains.zel");
     row("knownMemberOfInnerScope1", at(u"other.anchors", 5), ScopeObjectPropertyToken);
     row("knownMemberOfInnerScope2", at(u"anchors.leftMargin", 7), MemberFieldToken);
@@ -408,6 +405,9 @@ void highlighting_tests::highlights_data()
     row("attachedPropertyChain1", {1799, 7, 82, 17}, LocalIdToken);
     row("attachedPropertyChain2", {1807, 11, 82, 25}, MemberFieldToken);
     row("attachedPropertyChain3", {1819, 11, 82, 37}, MethodToken);
+
+    open(u"methodInPropertyChains.zel");
+    row("chainedMethodName", at(u"compute()", 7, 0, 1), MethodToken);
 
     open(u"componentBound.zel");
     row("outerIDWithComponentBound", {296, 5, 15, 17}, LocalIdToken);
