@@ -23,6 +23,7 @@
 // module outlives the protocol server's use of it.
 
 #include "zells/codemodel/vzelcodemodel.h"
+#include "zells/features/vzelhighlightsupport.h"
 #include "zells/server/textsynchronization.h"
 
 #include "lsp/vlanguageserver.h"
@@ -74,6 +75,7 @@ private:
     // definition, references, document formatting, rename, range formatting,
     // hover, semantic tokens, document symbols) take their places here, in
     // this order, and are registered after the text synchronisation.
+    VZelHighlightSupport m_highlightSupport;
     int m_returnValue = 1;
     bool m_inputEnded = false;
     std::function<void()> m_inputEndHandler;
