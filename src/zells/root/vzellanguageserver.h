@@ -24,6 +24,7 @@
 
 #include "zells/codemodel/vzelcodemodel.h"
 #include "zells/features/vzelhighlightsupport.h"
+#include "zells/features/vzelhover.h"
 #include "zells/server/textsynchronization.h"
 
 #include "lsp/vlanguageserver.h"
@@ -75,6 +76,7 @@ private:
     // definition, references, document formatting, rename, range formatting,
     // hover, semantic tokens, document symbols) take their places here, in
     // this order, and are registered after the text synchronisation.
+    VZelHover m_hover;
     VZelHighlightSupport m_highlightSupport;
     int m_returnValue = 1;
     bool m_inputEnded = false;
