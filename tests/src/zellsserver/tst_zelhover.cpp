@@ -133,6 +133,7 @@ public:
     void hover_data();
     void hover();
     void withoutPlugin();
+    void withoutDocumentationFolder();
     void requestErrors();
     void documentationFolder();
     void helpFileEntries();
@@ -143,6 +144,7 @@ public:
     V_SLOT(hover_data)
     V_SLOT(hover)
     V_SLOT(withoutPlugin)
+    V_SLOT(withoutDocumentationFolder)
     V_SLOT(requestErrors)
     V_SLOT(documentationFolder)
     V_SLOT(helpFileEntries)
@@ -209,6 +211,15 @@ void TestZelHover::withoutPlugin()
     VCOMPARE(rig.hover(typeLine, typeCharacter), defaultHover);
     for (const VString &message : MessageLog::take())
         VVERIFY(!message.contains(u"helpUtils"_s));
+}
+
+// The plug-in without help files: nothing to look in, the default hover.
+void TestZelHover::withoutDocumentationFolder()
+{
+    HoverRig rig{VString()};
+    VVERIFY(rig.open(docUri, document));
+    const auto [line, character] = positionOf(document, u"width: 10"_s, 1);
+    VCOMPARE(rig.hover(line, character), defaultHover);
 }
 
 void TestZelHover::requestErrors()
