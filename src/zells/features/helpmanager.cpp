@@ -226,22 +226,23 @@ HelpManager::extractDocumentationForIdentifiers(const DomItem &item,
     const VList<DocumentLink> links = collectDocumentationLinks(item, type.semanticScope, name);
     if (links.isEmpty())
         return std::nullopt;
+    // Which page section documents the name: a method's, a property's or,
+    // for a type named in script code, the type's (looked up by its text).
+    DomType section;
     switch (type.type) {
     case VZelLSUtils::PropertyChangedSignalIdentifier:
     case VZelLSUtils::PropertyChangedHandlerIdentifier:
     case VZelLSUtils::SignalIdentifier:
     case VZelLSUtils::SignalHandlerIdentifier:
-    case VZelLSUtils::MethodIdentifier: {
-        ExtractDocumentation extractor(DomType::MethodInfo);
-        return tryExtract(extractor, links, name);
-    }
+    case VZelLSUtils::MethodIdentifier:
+        section = DomType::MethodInfo;
+        break;
     case VZelLSUtils::JavaScriptIdentifier:
     case VZelLSUtils::PropertyIdentifier:
     case VZelLSUtils::ObjectIdIdentifier:
-    case VZelLSUtils::GroupedPropertyIdentifier: {
-        ExtractDocumentation extractor(DomType::PropertyDefinition);
-        return tryExtract(extractor, links, name);
-    }
+    case VZelLSUtils::GroupedPropertyIdentifier:
+        section = DomType::PropertyDefinition;
+        break;
     case VZelLSUtils::SingletonIdentifier:
     case VZelLSUtils::AttachedTypeIdentifier:
     case VZelLSUtils::ComponentIdentifier: {
@@ -254,6 +255,8 @@ HelpManager::extractDocumentationForIdentifiers(const DomItem &item,
             << "Documentation extraction for" << name << "was not implemented";
         return std::nullopt;
     }
+    ExtractDocumentation extractor(section);
+    return tryExtract(extractor, links, name);
 }
 
 VList<HelpManager::DocumentLink>

@@ -31,20 +31,27 @@ struct TokenDocument
     VString code;
 };
 
-std::optional<TokenDocument> tokenDocument(VZelCodeModel *codeModel, const VByteArray &uri)
+// The common start of a request: the parsed document it names, or nothing
+// once the request has been dealt with (no request, or refused because the
+// document's latest parse is not valid).
+template<class Request>
+std::optional<TokenDocument> startRequest(VZelCodeModel *codeModel,
+                                          const std::unique_ptr<Request> &request)
 {
-    const OpenDocument doc = codeModel->openDocumentByUrl(VZelLSUtils::lspUriToZelUrl(uri));
+    if (!request) {
+        vCWarning(semanticTokens) << "No semantic token request is available!";
+        return std::nullopt;
+    }
+    const OpenDocument doc = codeModel->openDocumentByUrl(
+        VZelLSUtils::lspUriToZelUrl(request->parameters.textDocument.uri));
     const DomItem file = doc.snapshot.doc.fileObject(VZelJS::Dom::GoTo::MostLikely);
     const VZelJS::Dom::ZelFile *zelFile = file.as<VZelJS::Dom::ZelFile>();
-    if (!zelFile || !zelFile->isValid())
+    if (!zelFile || !zelFile->isValid()) {
+        request->response.sendErrorResponse(semanticTokensInvalidDocumentCode,
+                                            semanticTokensInvalidDocumentMessage);
         return std::nullopt;
+    }
     return TokenDocument{file, zelFile->code()};
-}
-
-template<class Responder> void refuseInvalidDocument(Responder &response)
-{
-    response.sendErrorResponse(semanticTokensInvalidDocumentCode,
-                               semanticTokensInvalidDocumentMessage);
 }
 
 VByteArray nextResultId(VZelCodeModel *codeModel)
@@ -77,35 +84,18 @@ std::optional<HighlightsRange> offsetsOf(const VString &code, const Range &range
 
 // ---- Full
 
-SemanticTokenFullHandler::SemanticTokenFullHandler(VZelCodeModel *codeModel)
-    : VZelBaseModule(codeModel)
-{}
-
-VString SemanticTokenFullHandler::name() const
-{
-    return VString();
-}
-
 void SemanticTokenFullHandler::registerHandlers(VLanguageServer *,
                                                 VLanguageServerProtocol *protocol)
 {
     protocol->registerSemanticTokensRequestHandler(getRequestHandler());
 }
 
-void SemanticTokenFullHandler::setupCapabilities(const InitializeParams &, InitializeResult &) {}
-
 void SemanticTokenFullHandler::process(std::unique_ptr<SemanticTokensFullRequest> &&request)
 {
-    if (!request) {
-        vCWarning(semanticTokens) << "No semantic token request is available!";
+    const std::optional<TokenDocument> doc = startRequest(codeModel, request);
+    if (!doc)
         return;
-    }
     const VByteArray &uri = request->parameters.textDocument.uri;
-    const std::optional<TokenDocument> doc = tokenDocument(codeModel, uri);
-    if (!doc) {
-        refuseInvalidDocument(request->response);
-        return;
-    }
     const VList<int> encoded = ZelHighlighting::Utils::collectTokens(doc->file, std::nullopt, mode);
     if (encoded.isEmpty()) {
         request->response.sendSuccessfullResponse(nullptr);
@@ -118,36 +108,18 @@ void SemanticTokenFullHandler::process(std::unique_ptr<SemanticTokensFullRequest
 
 // ---- Delta
 
-SemanticTokenDeltaHandler::SemanticTokenDeltaHandler(VZelCodeModel *codeModel)
-    : VZelBaseModule(codeModel)
-{}
-
-VString SemanticTokenDeltaHandler::name() const
-{
-    return VString();
-}
-
 void SemanticTokenDeltaHandler::registerHandlers(VLanguageServer *,
                                                  VLanguageServerProtocol *protocol)
 {
     protocol->registerSemanticTokensDeltaRequestHandler(getRequestHandler());
 }
 
-void SemanticTokenDeltaHandler::setupCapabilities(const InitializeParams &, InitializeResult &) {}
-
 void SemanticTokenDeltaHandler::process(std::unique_ptr<SemanticTokensDeltaRequest> &&request)
 {
-    if (!request) {
-        vCWarning(semanticTokens) << "No semantic token request is available!";
+    const std::optional<TokenDocument> doc = startRequest(codeModel, request);
+    if (!doc)
         return;
-    }
     const VByteArray url = VZelLSUtils::lspUriToZelUrl(request->parameters.textDocument.uri);
-    const std::optional<TokenDocument> doc =
-        tokenDocument(codeModel, request->parameters.textDocument.uri);
-    if (!doc) {
-        refuseInvalidDocument(request->response);
-        return;
-    }
     const VList<int> encoded = ZelHighlighting::Utils::collectTokens(doc->file, std::nullopt, mode);
     const SemanticTokenState last = codeModel->registeredTokens(url);
     const VByteArray resultId = nextResultId(codeModel);
@@ -166,35 +138,17 @@ void SemanticTokenDeltaHandler::process(std::unique_ptr<SemanticTokensDeltaReque
 
 // ---- Range
 
-SemanticTokenRangeHandler::SemanticTokenRangeHandler(VZelCodeModel *codeModel)
-    : VZelBaseModule(codeModel)
-{}
-
-VString SemanticTokenRangeHandler::name() const
-{
-    return VString();
-}
-
 void SemanticTokenRangeHandler::registerHandlers(VLanguageServer *,
                                                  VLanguageServerProtocol *protocol)
 {
     protocol->registerSemanticTokensRangeRequestHandler(getRequestHandler());
 }
 
-void SemanticTokenRangeHandler::setupCapabilities(const InitializeParams &, InitializeResult &) {}
-
 void SemanticTokenRangeHandler::process(std::unique_ptr<SemanticTokensRangeRequest> &&request)
 {
-    if (!request) {
-        vCWarning(semanticTokens) << "No semantic token request is available!";
+    const std::optional<TokenDocument> doc = startRequest(codeModel, request);
+    if (!doc)
         return;
-    }
-    const std::optional<TokenDocument> doc =
-        tokenDocument(codeModel, request->parameters.textDocument.uri);
-    if (!doc) {
-        refuseInvalidDocument(request->response);
-        return;
-    }
     const std::optional<HighlightsRange> range = offsetsOf(doc->code, request->parameters.range);
     const VList<int> encoded =
         range ? ZelHighlighting::Utils::collectTokens(doc->file, range, mode) : VList<int>();

@@ -54,43 +54,42 @@ inline constexpr int semanticTokensInvalidDocumentCode = -32800;
 inline constexpr const char *semanticTokensInvalidDocumentMessage =
     "Cannot proceed: current ZEL document is invalid!";
 
-class SemanticTokenFullHandler : public VZelBaseModule<SemanticTokensFullRequest>
+// What the three handlers share: no name and no capabilities of their own
+// (the module announces them), and the legend their encoding uses.
+template<class Request> class SemanticTokenHandler : public VZelBaseModule<Request>
 {
 public:
-    explicit SemanticTokenFullHandler(VZelCodeModel *codeModel);
-    VString name() const override;
-    void registerHandlers(VLanguageServer *server, VLanguageServerProtocol *protocol) override;
+    using VZelBaseModule<Request>::VZelBaseModule;
+    VString name() const override { return VString(); }
     void setupCapabilities(const VLspSpecification::InitializeParams &,
-                           VLspSpecification::InitializeResult &) override;
+                           VLspSpecification::InitializeResult &) override
+    {}
+
+    ZelHighlighting::HighlightingMode mode = ZelHighlighting::HighlightingMode::StandardLegend;
+};
+
+class SemanticTokenFullHandler : public SemanticTokenHandler<SemanticTokensFullRequest>
+{
+public:
+    using SemanticTokenHandler::SemanticTokenHandler;
+    void registerHandlers(VLanguageServer *server, VLanguageServerProtocol *protocol) override;
     void process(std::unique_ptr<SemanticTokensFullRequest> &&request) override;
-
-    ZelHighlighting::HighlightingMode mode = ZelHighlighting::HighlightingMode::StandardLegend;
 };
 
-class SemanticTokenDeltaHandler : public VZelBaseModule<SemanticTokensDeltaRequest>
+class SemanticTokenDeltaHandler : public SemanticTokenHandler<SemanticTokensDeltaRequest>
 {
 public:
-    explicit SemanticTokenDeltaHandler(VZelCodeModel *codeModel);
-    VString name() const override;
+    using SemanticTokenHandler::SemanticTokenHandler;
     void registerHandlers(VLanguageServer *server, VLanguageServerProtocol *protocol) override;
-    void setupCapabilities(const VLspSpecification::InitializeParams &,
-                           VLspSpecification::InitializeResult &) override;
     void process(std::unique_ptr<SemanticTokensDeltaRequest> &&request) override;
-
-    ZelHighlighting::HighlightingMode mode = ZelHighlighting::HighlightingMode::StandardLegend;
 };
 
-class SemanticTokenRangeHandler : public VZelBaseModule<SemanticTokensRangeRequest>
+class SemanticTokenRangeHandler : public SemanticTokenHandler<SemanticTokensRangeRequest>
 {
 public:
-    explicit SemanticTokenRangeHandler(VZelCodeModel *codeModel);
-    VString name() const override;
+    using SemanticTokenHandler::SemanticTokenHandler;
     void registerHandlers(VLanguageServer *server, VLanguageServerProtocol *protocol) override;
-    void setupCapabilities(const VLspSpecification::InitializeParams &,
-                           VLspSpecification::InitializeResult &) override;
     void process(std::unique_ptr<SemanticTokensRangeRequest> &&request) override;
-
-    ZelHighlighting::HighlightingMode mode = ZelHighlighting::HighlightingMode::StandardLegend;
 };
 
 class VZelHighlightSupport : public VLanguageServerModule
