@@ -10,10 +10,20 @@
 // lines from each position (range). The hover row asks the help manager with
 // the help plug-in of this build and the help files of the hover tests; it
 // is skipped when the plug-in is not there.
+//
+// The completion rows run a whole request from the cursor to the item list
+// (context, item at the cursor, engine) at 100 positions of one kind: a
+// binding value, a member after a dot, an object body, a statement of a
+// function, and a broken document after a typed dot, which is patched and
+// parsed again on every request. They read the document with the Brisk
+// module imported, so that its types resolve; "answered" is the share of
+// requests that got items.
 
 #include "zells/analysis/vzellsutils.h"
 #include "zells/features/helpmanager.h"
 #include "zells/features/highlightingvisitor.h"
+#include "zells/features/vzellscompletion.h"
+#include "zells/features/zelcompletionsupport.h"
 
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
@@ -47,31 +57,33 @@ struct Document
     std::vector<std::pair<int, int>> positions;
 };
 
-Document makeDocument(const VString &code)
+Document buildDocument(const VString &code)
 {
     Document d;
     d.code = code;
-    VList<VString> paths;
+    {
+        VList<VString> paths;
 #ifdef VYR_IMPORTS_SOURCE_DIR
-    paths.append(VString::fromUtf8(VYR_IMPORTS_SOURCE_DIR));
+        paths.append(VString::fromUtf8(VYR_IMPORTS_SOURCE_DIR));
 #endif
-    d.env = std::make_shared<DomEnvironment>(
-        paths, DomEnvironment::Option::SingleThreaded | DomEnvironment::Option::NoDependencies,
-        DomCreationOption::WithSemantics);
-    d.file = std::make_shared<ZelFile>(u"/bench/Main.zel"_s, code);
-    d.env->addZelFile(d.file, AddOption::Overwrite);
-    d.item = DomItem(d.env).copy(d.file);
-    d.env->populateFromZelFile(MutableDomItem(d.item));
+        d.env = std::make_shared<DomEnvironment>(
+            paths, DomEnvironment::Option::SingleThreaded | DomEnvironment::Option::NoDependencies,
+            DomCreationOption::WithSemantics);
+        d.file = std::make_shared<ZelFile>(u"/bench/Main.zel"_s, code);
+        d.env->addZelFile(d.file, AddOption::Overwrite);
+        d.item = DomItem(d.env).copy(d.file);
+        d.env->populateFromZelFile(MutableDomItem(d.item));
 
-    const VStringList lines = code.split(u'\n');
-    std::vector<std::pair<int, int>> all;
-    for (vsizetype i = 0; i < lines.size(); ++i) {
-        const vsizetype column = lines.at(i).indexOf(u"return count"_s);
-        if (column >= 0)
-            all.emplace_back(int(i), int(column + 9));
+        const VStringList lines = code.split(u'\n');
+        std::vector<std::pair<int, int>> all;
+        for (vsizetype i = 0; i < lines.size(); ++i) {
+            const vsizetype column = lines.at(i).indexOf(u"return count"_s);
+            if (column >= 0)
+                all.emplace_back(int(i), int(column + 9));
+        }
+        for (int k = 0; k < 100 && !all.empty(); ++k)
+            d.positions.push_back(all.at(all.size() * k / 100));
     }
-    for (int k = 0; k < 100 && !all.empty(); ++k)
-        d.positions.push_back(all.at(all.size() * k / 100));
     return d;
 }
 
@@ -80,7 +92,7 @@ const Document &document()
     // The highlighter's debug messages (one per unclassified expression)
     // would be most of the output.
     VLoggingCategory::setFilterRules("vyr.languageserver.*.debug=false");
-    static const Document doc = makeDocument(BenchDocuments::generateDocument(10000));
+    static const Document doc = buildDocument(BenchDocuments::generateDocument(10000));
     return doc;
 }
 
@@ -91,7 +103,20 @@ const Document &editedDocument()
         VString code = BenchDocuments::generateDocument(10000);
         const vsizetype at = code.indexOf(u"count0: 0 * 2"_s);
         code.insert(at + 13, u'2');
-        return makeDocument(code);
+        return buildDocument(code);
+    }();
+    return doc;
+}
+
+// The same document importing the installed Brisk module in place of its
+// first import, so that its types, and members after a dot, resolve.
+const Document &briskDocument()
+{
+    static const Document doc = [] {
+        VString code = BenchDocuments::generateDocument(10000);
+        const vsizetype firstLine = code.indexOf(u'\n');
+        code.replace(0, firstLine, u"import VyrBrisk"_s);
+        return buildDocument(code);
     }();
     return doc;
 }
@@ -154,6 +179,131 @@ void BM_RenameUsages(benchmark::State &state)
     run(state, true, [](const Document &, std::size_t, const DomItem &item) {
         benchmark::DoNotOptimize(VZelLSUtils::renameUsagesOf(item, u"renamed"_s, std::nullopt));
     });
+}
+
+// Positions of `needle` (at `at` code units into it) on 100 lines spread
+// over the document.
+std::vector<std::pair<int, int>> positionsOf(const VString &code, const VString &needle, int at)
+{
+    const VStringList lines = code.split(u'\n');
+    std::vector<std::pair<int, int>> all;
+    for (vsizetype i = 0; i < lines.size(); ++i) {
+        const vsizetype column = lines.at(i).indexOf(needle);
+        if (column >= 0)
+            all.emplace_back(int(i), int(column + at));
+    }
+    std::vector<std::pair<int, int>> picked;
+    for (int k = 0; k < 100 && !all.empty(); ++k)
+        picked.push_back(all.at(all.size() * k / 100));
+    return picked;
+}
+
+// One completion request at each position in turn, from the text to the
+// item list.
+void completionRun(benchmark::State &state, const VString &needle, int at)
+{
+    const Document &d = briskDocument();
+    static const VZelLSCompletion engine;
+    const VString code = d.file->code();
+    const std::vector<std::pair<int, int>> positions = positionsOf(code, needle, at);
+    std::vector<double> millis;
+    std::size_t index = 0;
+    std::size_t answered = 0;
+    for (auto _ : state) {
+        const auto [line, character] = positions.at(index++ % positions.size());
+        const auto start = std::chrono::steady_clock::now();
+        const vsizetype offset = VZelLSUtils::textOffsetFrom(code, line, character);
+        const CompletionContextStrings context(code, offset);
+        const VList<VZelLSUtils::ItemLocation> items = VZelLSUtils::itemsFromTextLocation(
+            d.item, line, character - int(context.typedText().size()));
+        if (!items.isEmpty()) {
+            const VList<VLspSpecification::CompletionItem> result =
+                engine.completions(items.first().domItem, context);
+            answered += result.isEmpty() ? 0 : 1;
+            benchmark::DoNotOptimize(result);
+        }
+        millis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    if (!millis.empty()) {
+        std::sort(millis.begin(), millis.end());
+        state.counters["p99_ms"] = millis.at(std::min(millis.size() - 1, millis.size() * 99 / 100));
+        state.counters["answered"] = double(answered) / double(millis.size());
+    }
+}
+
+void BM_CompletionBinding(benchmark::State &state)
+{
+    completionRun(state, u"width: parent.width"_s, 7);
+}
+
+void BM_CompletionAfterDot(benchmark::State &state)
+{
+    completionRun(state, u"width: parent.width"_s, 14);
+}
+
+void BM_CompletionObjectBody(benchmark::State &state)
+{
+    completionRun(state, u"        id: rect"_s, 0);
+}
+
+void BM_CompletionStatement(benchmark::State &state)
+{
+    completionRun(state, u"            return count"_s, 0);
+}
+
+// The document with one binding cut after its dot ("width: parent."): no
+// error-free parse is fresh, so every request patches the text and parses
+// it again in an environment of its own.
+void BM_CompletionPatched(benchmark::State &state)
+{
+    const Document &d = briskDocument();
+    static const VZelLSCompletion engine;
+    VString code = d.file->code();
+    const vsizetype middle = code.indexOf(u"width: parent.width / 2 + 300\n"_s);
+    const vsizetype dot = middle + 14;
+    code.remove(dot, code.indexOf(u'\n', dot) - dot);
+    const VZelLSUtils::RowAndColumn rc = VZelLSUtils::textRowAndColumnFrom(code, dot);
+
+    ZelLsp::OpenDocumentSnapshot snapshot;
+    snapshot.doc = d.item;
+    snapshot.docVersion = 2;
+    std::vector<double> millis;
+    std::vector<double> patchMillis;
+    std::size_t answered = 0;
+    for (auto _ : state) {
+        CompletionRequest request;
+        request.code = code;
+        request.minVersion = 2;
+        request.parameters.textDocument.uri = "file:///bench/Main.zel";
+        request.parameters.position.line = rc.row;
+        request.parameters.position.character = rc.column;
+        const auto start = std::chrono::steady_clock::now();
+        const VList<VLspSpecification::CompletionItem> result =
+            request.completions(snapshot, engine);
+        millis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        answered += result.isEmpty() ? 0 : 1;
+        benchmark::DoNotOptimize(result);
+
+        // Where the time goes: the patch and parse alone, outside the timing.
+        state.PauseTiming();
+        const auto patchStart = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(request.patchInvalidFileForParser(d.item, dot));
+        patchMillis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - patchStart)
+                .count());
+        state.ResumeTiming();
+    }
+    if (!millis.empty()) {
+        std::sort(millis.begin(), millis.end());
+        std::sort(patchMillis.begin(), patchMillis.end());
+        state.counters["p99_ms"] = millis.at(std::min(millis.size() - 1, millis.size() * 99 / 100));
+        state.counters["patch_p50_ms"] = patchMillis.at(patchMillis.size() / 2);
+        state.counters["answered"] = double(answered) / double(millis.size());
+    }
 }
 
 void BM_SemanticTokensFull(benchmark::State &state)
@@ -226,5 +376,10 @@ BENCHMARK(BM_SemanticTokensFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SemanticTokensDelta)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SemanticTokensRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hover)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompletionBinding)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompletionAfterDot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompletionObjectBody)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompletionStatement)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompletionPatched)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -18,11 +18,13 @@ namespace ZelLsp {
 VZelLanguageServer::VZelLanguageServer(const std::function<void(const VByteArray &)> &sendData,
                                        VZelToolingSettings *settings)
     : VLanguageServerModule(nullptr), m_codeModel(nullptr, settings), m_server(sendData),
-      m_textSynchronization(&m_codeModel), m_hover(&m_codeModel), m_highlightSupport(&m_codeModel)
+      m_textSynchronization(&m_codeModel), m_completionSupport(&m_codeModel), m_hover(&m_codeModel),
+      m_highlightSupport(&m_codeModel)
 {
     m_returnValue = 1;
     m_server.addServerModule(this);
     m_server.addServerModule(&m_textSynchronization);
+    m_server.addServerModule(&m_completionSupport);
     m_server.addServerModule(&m_hover);
     m_server.addServerModule(&m_highlightSupport);
     m_server.finishSetup();
