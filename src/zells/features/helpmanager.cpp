@@ -18,8 +18,6 @@
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
 
 using namespace Vyr::Literals;
-using VZelJS::Dom::DomType;
-using VZelJS::Dom::ZelFile;
 
 V_LOGGING_CATEGORY(VZelLSHelpUtilsLog, "vyr.languageserver.helpUtils")
 
@@ -38,7 +36,7 @@ bool isInternalTypeName(const VString &name)
 
 std::shared_ptr<VZelJSTypeResolver> resolverOf(const VZelJS::Dom::DomItem &item)
 {
-    const ZelFile *file = item.containingFile().as<ZelFile>();
+    const VZelJS::Dom::ZelFile *file = item.containingFile().as<VZelJS::Dom::ZelFile>();
     return file ? file->typeResolver() : nullptr;
 }
 
@@ -159,7 +157,7 @@ std::optional<VByteArray> HelpManager::documentationForItem(const DomItem &file,
 {
     if (!m_helpProvider || m_helpProvider->documentationNamespaces().isEmpty())
         return std::nullopt;
-    const ZelFile *zelFile = file.as<ZelFile>();
+    const VZelJS::Dom::ZelFile *zelFile = file.as<VZelJS::Dom::ZelFile>();
     if (!zelFile)
         return std::nullopt;
     if (const std::shared_ptr<VZelJSTypeResolver> resolver = zelFile->typeResolver())
@@ -175,7 +173,7 @@ std::optional<VByteArray> HelpManager::documentationForItem(const DomItem &file,
 
 std::optional<VByteArray> HelpManager::extractDocumentation(const DomItem &item)
 {
-    if (item.internalKind() == DomType::ScriptIdentifierExpression) {
+    if (item.internalKind() == VZelJS::Dom::DomType::ScriptIdentifierExpression) {
         const std::optional<VZelLSUtils::ExpressionType> type =
             VZelLSUtils::resolveExpressionType(item, VZelLSUtils::ResolveOwnerType);
         if (!type)
@@ -187,25 +185,25 @@ std::optional<VByteArray> HelpManager::extractDocumentation(const DomItem &item)
 
 std::optional<VByteArray> HelpManager::extractDocumentationForDomElements(const DomItem &item)
 {
-    if (!item.containingFile().as<ZelFile>())
+    if (!item.containingFile().as<VZelJS::Dom::ZelFile>())
         return std::nullopt;
     const VString name = fieldText(item, u"name");
     const VZelJSScope::ConstPtr nearest = item.nearestSemanticScope().toStrongRef();
     VList<DocumentLink> links;
-    const DomType kind = item.internalKind();
+    const VZelJS::Dom::DomType kind = item.internalKind();
     switch (kind) {
-    case DomType::ZelObject:
+    case VZelJS::Dom::DomType::ZelObject:
         links = collectDocumentationLinks(item, nearest, name);
         break;
-    case DomType::PropertyDefinition:
+    case VZelJS::Dom::DomType::PropertyDefinition:
         links = collectDocumentationLinks(
             item, VZelLSUtils::findDefiningScopeForProperty(nearest, name), name);
         break;
-    case DomType::Binding:
+    case VZelJS::Dom::DomType::Binding:
         links = collectDocumentationLinks(
             item, VZelLSUtils::findDefiningScopeForBinding(nearest, name), name);
         break;
-    case DomType::MethodInfo:
+    case VZelJS::Dom::DomType::MethodInfo:
         links = collectDocumentationLinks(
             item, VZelLSUtils::findDefiningScopeForMethod(nearest, name), name);
         break;
@@ -228,26 +226,26 @@ HelpManager::extractDocumentationForIdentifiers(const DomItem &item,
         return std::nullopt;
     // Which page section documents the name: a method's, a property's or,
     // for a type named in script code, the type's (looked up by its text).
-    DomType section;
+    VZelJS::Dom::DomType section;
     switch (type.type) {
     case VZelLSUtils::PropertyChangedSignalIdentifier:
     case VZelLSUtils::PropertyChangedHandlerIdentifier:
     case VZelLSUtils::SignalIdentifier:
     case VZelLSUtils::SignalHandlerIdentifier:
     case VZelLSUtils::MethodIdentifier:
-        section = DomType::MethodInfo;
+        section = VZelJS::Dom::DomType::MethodInfo;
         break;
     case VZelLSUtils::JavaScriptIdentifier:
     case VZelLSUtils::PropertyIdentifier:
     case VZelLSUtils::ObjectIdIdentifier:
     case VZelLSUtils::GroupedPropertyIdentifier:
-        section = DomType::PropertyDefinition;
+        section = VZelJS::Dom::DomType::PropertyDefinition;
         break;
     case VZelLSUtils::SingletonIdentifier:
     case VZelLSUtils::AttachedTypeIdentifier:
     case VZelLSUtils::ComponentIdentifier: {
         const VString keyword = fieldText(item, u"identifier");
-        ExtractDocumentation extractor(DomType::ZelObject);
+        ExtractDocumentation extractor(VZelJS::Dom::DomType::ZelObject);
         return tryExtract(extractor, m_helpProvider->linksForIdentifier(keyword), keyword);
     }
     default:

@@ -15,9 +15,6 @@
 #include "vyr/core/vstringliteral.h"
 
 using namespace Vyr::Literals;
-using namespace VLspSpecification;
-using namespace ZelHighlighting;
-using VZelJS::Dom::DomItem;
 
 namespace ZelLsp {
 
@@ -27,7 +24,7 @@ namespace {
 // latest parse is not valid.
 struct TokenDocument
 {
-    DomItem file;
+    VZelJS::Dom::DomItem file;
     VString code;
 };
 
@@ -39,12 +36,12 @@ std::optional<TokenDocument> startRequest(VZelCodeModel *codeModel,
                                           const std::unique_ptr<Request> &request)
 {
     if (!request) {
-        vCWarning(semanticTokens) << "No semantic token request is available!";
+        vCWarning(ZelHighlighting::semanticTokens) << "No semantic token request is available!";
         return std::nullopt;
     }
     const OpenDocument doc = codeModel->openDocumentByUrl(
         VZelLSUtils::lspUriToZelUrl(request->parameters.textDocument.uri));
-    const DomItem file = doc.snapshot.doc.fileObject(VZelJS::Dom::GoTo::MostLikely);
+    const VZelJS::Dom::DomItem file = doc.snapshot.doc.fileObject(VZelJS::Dom::GoTo::MostLikely);
     const VZelJS::Dom::ZelFile *zelFile = file.as<VZelJS::Dom::ZelFile>();
     if (!zelFile || !zelFile->isValid()) {
         request->response.sendErrorResponse(semanticTokensInvalidDocumentCode,
@@ -61,13 +58,14 @@ VByteArray nextResultId(VZelCodeModel *codeModel)
 }
 
 // Positions compare by line, then character.
-bool before(const Position &a, const Position &b)
+bool before(const VLspSpecification::Position &a, const VLspSpecification::Position &b)
 {
     return a.line < b.line || (a.line == b.line && a.character < b.character);
 }
 
 // The offsets of a range that lies in the text and does not run backwards.
-std::optional<HighlightsRange> offsetsOf(const VString &code, const Range &range)
+std::optional<ZelHighlighting::HighlightsRange> offsetsOf(const VString &code,
+                                                          const VLspSpecification::Range &range)
 {
     if (range.start.line < 0 || range.start.character < 0 || range.end.line < 0 ||
         range.end.character < 0 || before(range.end, range.start))
@@ -75,7 +73,7 @@ std::optional<HighlightsRange> offsetsOf(const VString &code, const Range &range
     const int lastRow = VZelLSUtils::textRowAndColumnFrom(code, code.size()).row;
     if (range.start.line > lastRow)
         return std::nullopt;
-    return HighlightsRange{
+    return ZelHighlighting::HighlightsRange{
         int(VZelLSUtils::textOffsetFrom(code, range.start.line, range.start.character)),
         int(VZelLSUtils::textOffsetFrom(code, range.end.line, range.end.character))};
 }
@@ -103,7 +101,7 @@ void SemanticTokenFullHandler::process(std::unique_ptr<SemanticTokensFullRequest
     }
     const VByteArray resultId = nextResultId(codeModel);
     codeModel->setRegisteredTokens(VZelLSUtils::lspUriToZelUrl(uri), {resultId, encoded});
-    request->response.sendSuccessfullResponse(SemanticTokens{resultId, encoded});
+    request->response.sendSuccessfullResponse(VLspSpecification::SemanticTokens{resultId, encoded});
 }
 
 // ---- Delta
@@ -128,15 +126,16 @@ void SemanticTokenDeltaHandler::process(std::unique_ptr<SemanticTokensDeltaReque
         !last.resultId.isEmpty() && request->parameters.previousResultId == last.resultId;
     codeModel->setRegisteredTokens(url, {resultId, encoded});
     if (isDelta)
-        request->response.sendSuccessfullResponse(SemanticTokensDelta{
+        request->response.sendSuccessfullResponse(VLspSpecification::SemanticTokensDelta{
             resultId, ZelHighlighting::Utils::computeDiff(last.previousTokens, encoded)});
     else if (encoded.isEmpty())
         request->response.sendSuccessfullResponse(nullptr);
     else
-        request->response.sendSuccessfullResponse(SemanticTokens{resultId, encoded});
+        request->response.sendSuccessfullResponse(
+            VLspSpecification::SemanticTokens{resultId, encoded});
 }
 
-// ---- Range
+// ---- VLspSpecification::Range
 
 void SemanticTokenRangeHandler::registerHandlers(VLanguageServer *,
                                                  VLanguageServerProtocol *protocol)
@@ -149,14 +148,16 @@ void SemanticTokenRangeHandler::process(std::unique_ptr<SemanticTokensRangeReque
     const std::optional<TokenDocument> doc = startRequest(codeModel, request);
     if (!doc)
         return;
-    const std::optional<HighlightsRange> range = offsetsOf(doc->code, request->parameters.range);
+    const std::optional<ZelHighlighting::HighlightsRange> range =
+        offsetsOf(doc->code, request->parameters.range);
     const VList<int> encoded =
         range ? ZelHighlighting::Utils::collectTokens(doc->file, range, mode) : VList<int>();
     if (encoded.isEmpty()) {
         request->response.sendSuccessfullResponse(nullptr);
         return;
     }
-    request->response.sendSuccessfullResponse(SemanticTokens{nextResultId(codeModel), encoded});
+    request->response.sendSuccessfullResponse(
+        VLspSpecification::SemanticTokens{nextResultId(codeModel), encoded});
 }
 
 // ---- The module
@@ -181,20 +182,20 @@ void VZelHighlightSupport::registerHandlers(VLanguageServer *server,
     m_range.watchServer(server);
 }
 
-void VZelHighlightSupport::setupCapabilities(const InitializeParams &params,
-                                             InitializeResult &result)
+void VZelHighlightSupport::setupCapabilities(const VLspSpecification::InitializeParams &params,
+                                             VLspSpecification::InitializeResult &result)
 {
     if (params.initializationOptions) {
         const VJsonValue atelier = (*params.initializationOptions)[u"atelierHighlighting"];
         if (atelier.isBool() && atelier.toBool()) {
-            m_full.mode = HighlightingMode::AtelierLegend;
-            m_delta.mode = HighlightingMode::AtelierLegend;
-            m_range.mode = HighlightingMode::AtelierLegend;
+            m_full.mode = ZelHighlighting::HighlightingMode::AtelierLegend;
+            m_delta.mode = ZelHighlighting::HighlightingMode::AtelierLegend;
+            m_range.mode = ZelHighlighting::HighlightingMode::AtelierLegend;
         }
     }
-    SemanticTokensOptions options;
-    options.legend.tokenTypes = extendedTokenTypesList();
-    options.legend.tokenModifiers = defaultTokenModifiersList();
+    VLspSpecification::SemanticTokensOptions options;
+    options.legend.tokenTypes = ZelHighlighting::extendedTokenTypesList();
+    options.legend.tokenModifiers = ZelHighlighting::defaultTokenModifiersList();
     options.range = true;
     options.full = VJsonObject{{u"delta"_s, true}};
     result.capabilities.semanticTokensProvider = options;

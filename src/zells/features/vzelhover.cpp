@@ -9,7 +9,6 @@
 #include "vyr/core/vstringliteral.h"
 
 using namespace Vyr::Literals;
-using namespace VLspSpecification;
 
 namespace ZelLsp {
 
@@ -41,7 +40,8 @@ void VZelHover::registerHandlers(VLanguageServer *server, VLanguageServerProtoco
     watchServer(server);
 }
 
-void VZelHover::setupCapabilities(const InitializeParams &, InitializeResult &result)
+void VZelHover::setupCapabilities(const VLspSpecification::InitializeParams &,
+                                  VLspSpecification::InitializeResult &result)
 {
     result.capabilities.hoverProvider = true;
 }
@@ -57,9 +57,9 @@ void VZelHover::process(std::unique_ptr<HoverRequest> &&request)
         vCWarning(hoverLog) << "No hover information is available!";
         return;
     }
-    Hover hover;
+    VLspSpecification::Hover hover;
     ResponseScopeGuard guard(hover, request->response);
-    const HoverParams &params = request->parameters;
+    const VLspSpecification::HoverParams &params = request->parameters;
     const OpenDocument doc =
         codeModel->openDocumentByUrl(VZelLSUtils::lspUriToZelUrl(params.textDocument.uri));
     const VZelJS::Dom::DomItem file = doc.snapshot.doc.fileObject(VZelJS::Dom::GoTo::MostLikely);
@@ -70,7 +70,8 @@ void VZelHover::process(std::unique_ptr<HoverRequest> &&request)
     }
     if (const std::optional<VByteArray> text =
             m_helpManager->documentationForItem(file, params.position)) {
-        hover.contents = MarkupContent{MarkupKind::Markdown, *text};
+        hover.contents =
+            VLspSpecification::MarkupContent{VLspSpecification::MarkupKind::Markdown, *text};
         return;
     }
     vCDebug(hoverLog).noquote()
