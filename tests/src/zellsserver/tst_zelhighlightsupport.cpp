@@ -4,6 +4,7 @@
 // (two documents alternating, a document closed and opened again), bad ids
 // and ranges, and documents whose parse failed.
 
+#include "answertestsupport.h"
 #include "zellsservertestsupport.h"
 
 #include "vyr/core/vjsonarray.h"
@@ -103,23 +104,18 @@ struct TokenRig : ServerRig
     VByteArray ask(const VByteArray &method, const VByteArray &params)
     {
         const VByteArray id = VByteArray::number(++nextId);
-        const VByteArrayList answers = feed(request(id, method, params));
-        for (const VByteArray &answer : answers) {
-            const VJsonValue message = json(answer);
-            if (compact(message[u"id"_s]) != id)
-                continue;
-            if (message[u"error"_s].isObject())
-                return "error " + compact(message[u"error"_s][u"code"_s]) + " " +
-                       message[u"error"_s][u"message"_s].toString().toUtf8();
-            lastResult = message[u"result"_s];
-            if (lastResult.isNull())
-                return "null";
-            const VByteArray resultId = lastResult[u"resultId"_s].toString().toUtf8();
-            if (lastResult[u"edits"_s].isArray())
-                return "delta " + resultId + " " + compact(lastResult[u"edits"_s]);
-            return "tokens " + resultId;
-        }
-        return "no answer";
+        const Answer answer = answerTo(feed(request(id, method, params)), id);
+        if (!answer.found)
+            return "no answer";
+        if (!answer.error.isEmpty())
+            return answer.error;
+        lastResult = answer.result;
+        if (lastResult.isNull())
+            return "null";
+        const VByteArray resultId = lastResult[u"resultId"_s].toString().toUtf8();
+        if (lastResult[u"edits"_s].isArray())
+            return "delta " + resultId + " " + compact(lastResult[u"edits"_s]);
+        return "tokens " + resultId;
     }
     VByteArray full(const VByteArray &uri = uriA)
     {
@@ -289,15 +285,9 @@ void TestZelHighlightSupport::rangeTokens()
     TokenRig rig;
     VVERIFY(rig.open(uriA, documentA));
     VCOMPARE(rig.range(3, 0, 3, 40), VByteArray("tokens 1"));
-    const VList<int> expected = {
-        1, 0, 4, 1,  0, // Item
-        1, 4, 2, 5,  0, // id
-        0, 4, 4, 4,  0, // root
-        1, 4, 8, 8,  0, // property
-        0, 9, 6, 1,  0, // string
-        0, 7, 5, 5,  2, // label
-        0, 7, 3, 10, 0, // "a"
-    };
+    // The seven tokens from "Item" to "a" of the full encoding ("Item" is
+    // on line 1 there too).
+    const VList<int> expected = standardA.mid(2 * 5, 7 * 5);
     VCOMPARE(rig.data(), expected);
 }
 

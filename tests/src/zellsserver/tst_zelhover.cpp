@@ -6,6 +6,7 @@
 // applied once per path, its warning, the pages a help file may name, the
 // private collection folder, and base types that form a cycle.
 
+#include "answertestsupport.h"
 #include "zellsservertestsupport.h"
 
 #include "zells/features/helpmanager.h"
@@ -88,23 +89,17 @@ struct HoverRig : ServerRig
     VByteArray hover(int line, int character, const VByteArray &uri = docUri)
     {
         const VByteArray id = VByteArray::number(++nextId);
-        const VByteArrayList answers =
-            feed(request(id, "textDocument/hover",
-                         "{\"textDocument\":{\"uri\":\"" + uri +
-                             "\"},\"position\":{\"line\":" + VByteArray::number(line) +
-                             ",\"character\":" + VByteArray::number(character) + "}}"));
-        for (const VByteArray &answer : answers) {
-            const VJsonValue message = json(answer);
-            if (compact(message[u"id"_s]) != id)
-                continue;
-            if (message[u"error"_s].isObject())
-                return "error " + compact(message[u"error"_s][u"code"_s]) + " " +
-                       message[u"error"_s][u"message"_s].toString().toUtf8();
-            if (message[u"result"_s].toObject().contains(u"range"_s))
-                return "unexpected range";
-            return compact(message[u"result"_s][u"contents"_s]);
-        }
-        return "no answer";
+        const VByteArray params = "{\"textDocument\":{\"uri\":\"" + uri +
+                                  "\"},\"position\":{\"line\":" + VByteArray::number(line) +
+                                  ",\"character\":" + VByteArray::number(character) + "}}";
+        const Answer answer = answerTo(feed(request(id, "textDocument/hover", params)), id);
+        if (!answer.found)
+            return "no answer";
+        if (!answer.error.isEmpty())
+            return answer.error;
+        if (answer.result.toObject().contains(u"range"_s))
+            return "unexpected range";
+        return compact(answer.result[u"contents"_s]);
     }
 };
 
