@@ -516,6 +516,20 @@ void zells_utils_tests::completions_data()
     VTest::newRow("throwStatement2")
         << testFile("completions/throwStatement.zel") << 9 << 20 << ExpectedList{{u"x"_s, K::Variable, VString()}, {u"f"_s, K::Method, VString()}} << propAndLet;
     const VString unary = testFile("completions/unaryExpression.zel");
+    const ExpectedList labelledItems{{u"x"_s, K::Variable, VString()},
+                                     {u"f"_s, K::Method, VString()},
+                                     {letSnippet, K::Snippet, VString()},
+                                     {forSnippet, K::Snippet, VString()}};
+    VTest::newRow("labelledStatement")
+        << testFile("completions/labelledStatement.zel") << 5 << 16 << labelledItems << VStringList{propSnippet};
+    VTest::newRow("nestedLabel")
+        << testFile("completions/labelledStatement.zel") << 7 << 22 << labelledItems << VStringList{propSnippet};
+    VTest::newRow("nestedLabel2")
+        << testFile("completions/labelledStatement.zel") << 8 << 26 << labelledItems << VStringList{propSnippet};
+    VTest::newRow("multiLabel")
+        << testFile("completions/labelledStatement.zel") << 15 << 21 << labelledItems << VStringList{propSnippet};
+    VTest::newRow("multiLabel2")
+        << testFile("completions/labelledStatement.zel") << 16 << 21 << labelledItems << VStringList{propSnippet};
     VTest::newRow("commaExpression")
         << testFile("completions/commaExpression.zel") << 5 << 18 << ExpectedList{{u"a"_s, K::Variable, VString()}, {u"b"_s, K::Variable, VString()}, {u"c"_s, K::Variable, VString()}} << VStringList{propSnippet};
     VTest::newRow("conditionalExpressionConsequence")
