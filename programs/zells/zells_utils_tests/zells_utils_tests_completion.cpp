@@ -530,6 +530,14 @@ void zells_utils_tests::completions_data()
         << testFile("completions/labelledStatement.zel") << 15 << 21 << labelledItems << VStringList{propSnippet};
     VTest::newRow("multiLabel2")
         << testFile("completions/labelledStatement.zel") << 16 << 21 << labelledItems << VStringList{propSnippet};
+    VTest::newRow("continueNested")
+        << testFile("completions/continueAndBreakStatement.zel") << 12 << 26 << ExpectedList{{u"nestedLabel1"_s, K::Value, VString()}, {u"nestedLabel2"_s, K::Value, VString()}} << VStringList{propSnippet, u"x"_s, u"f"_s, u"multiLabel1"_s};
+    VTest::newRow("breakNested")
+        << testFile("completions/continueAndBreakStatement.zel") << 13 << 23 << ExpectedList{{u"nestedLabel1"_s, K::Value, VString()}, {u"nestedLabel2"_s, K::Value, VString()}} << VStringList{propSnippet, u"x"_s, u"f"_s, u"multiLabel1"_s};
+    VTest::newRow("continueMulti")
+        << testFile("completions/continueAndBreakStatement.zel") << 20 << 22 << ExpectedList{{u"multiLabel1"_s, K::Value, VString()}, {u"multiLabel2"_s, K::Value, VString()}} << VStringList{propSnippet, u"x"_s, u"f"_s, u"nestedLabel1"_s};
+    VTest::newRow("breakMulti")
+        << testFile("completions/continueAndBreakStatement.zel") << 21 << 19 << ExpectedList{{u"multiLabel1"_s, K::Value, VString()}, {u"multiLabel2"_s, K::Value, VString()}} << VStringList{propSnippet, u"x"_s, u"f"_s, u"nestedLabel1"_s};
     VTest::newRow("commaExpression")
         << testFile("completions/commaExpression.zel") << 5 << 18 << ExpectedList{{u"a"_s, K::Variable, VString()}, {u"b"_s, K::Variable, VString()}, {u"c"_s, K::Variable, VString()}} << VStringList{propSnippet};
     VTest::newRow("conditionalExpressionConsequence")
