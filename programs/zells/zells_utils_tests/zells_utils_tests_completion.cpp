@@ -600,6 +600,14 @@ void zells_utils_tests::completions_data()
         << testFile("completions/thisExpression.zel") << 5 << 10 << ExpectedList() << VStringList{forSnippet, u"f"_s};
     VTest::newRow("insideThisField")
         << testFile("completions/thisExpression.zel") << 5 << 14 << ExpectedList() << VStringList{forSnippet, u"f"_s};
+    VTest::newRow("enumMemberFromRoot")
+        << testFile("completions/Enumerations.zel") << 12 << 52 << ExpectedList{{u"World"_s, K::EnumMember, VString()}} << VStringList();
+    VTest::newRow("enumMemberInRoot")
+        << testFile("completions/Enumerations.zel") << 18 << 40 << ExpectedList{{u"World"_s, K::EnumMember, VString()}} << VStringList();
+    VTest::newRow("enumFromRoot")
+        << testFile("completions/Enumerations.zel") << 12 << 46 << ExpectedList{{u"World"_s, K::EnumMember, VString()}, {u"Hello"_s, K::Enum, VString()}} << VStringList();
+    VTest::newRow("enumInRoot")
+        << testFile("completions/Enumerations.zel") << 18 << 34 << ExpectedList{{u"World"_s, K::EnumMember, VString()}, {u"Hello"_s, K::Enum, VString()}} << VStringList();
     VTest::newRow("insideComment1")
         << testFile("completions/Comments.zel") << 4 << 9 << ExpectedList() << VStringList{u"f"_s, forSnippet};
     VTest::newRow("insideComment2")
