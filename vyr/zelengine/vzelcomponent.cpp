@@ -676,7 +676,9 @@ public:
         auto plan = std::make_shared<DocumentPlan>();
         plan->path = path;
         plan->urlText = urlText;
-        plan->document = std::make_shared<ZelIR::Document>(path, urlText, false);
+        // The file's path is also its final URL: a unit compiled here is the
+        // one the document compiler makes of the same file.
+        plan->document = std::make_shared<ZelIR::Document>(path, path, false);
         VZelJSCompileError compileError;
         if (!vCompileZelFile(*plan->document, path, VZelJSSaveFunction(), nullptr, &compileError,
                              false, VZelJS::defaultCodegenWarningInterface(), contents)) {
