@@ -682,7 +682,13 @@ public:
         VZelJSCompileError compileError;
         if (!vCompileZelFile(*plan->document, path, VZelJSSaveFunction(), nullptr, &compileError,
                              false, VZelJS::defaultCodegenWarningInterface(), contents)) {
-            m_error = compileError.message;
+            // Messages name the document as the component does, by its URL.
+            VStringList lines = compileError.message.split(u'\n');
+            for (VString &line : lines) {
+                if (line.startsWith(path))
+                    line = urlText + line.mid(path.size());
+            }
+            m_error = lines.join(u'\n');
             return nullptr;
         }
         m_current = plan.get();
@@ -824,6 +830,7 @@ private:
             VStringList chain;
             for (const VString &loading : *m_loading)
                 chain.append(VFileInfo(loading).fileName());
+            chain.append(VFileInfo(m_current->path).fileName());
             chain.append(VFileInfo(path).fileName());
             fail(where, u"Cyclic dependency of document types: %1"_s.arg(chain.join(u" -> "_s)));
             return false;
@@ -1122,7 +1129,9 @@ private:
             return false;
         }
         const Target target = lookup(object, name);
-        if (target.kind != Target::Declared || isSupportedPropertyType(target.typeName)) {
+        const bool objectType = target.typeName == u"var"_s || target.typeName == u"variant"_s ||
+                                !isSupportedPropertyType(target.typeName);
+        if (target.kind != Target::Declared || !objectType) {
             fail(where, target.kind == Target::None
                             ? u"Cannot assign to non-existent property \"%1\""_s.arg(name)
                             : u"Cannot assign an object to property \"%1\""_s.arg(name));

@@ -1,13 +1,14 @@
 # The test modules VZelJSScopeTests and QualifiedNamesTests, declared into
 # <target> (the scope program, and the engine's tests of module
-# registration). Both module folders lie beside the programs (<build>/bin),
-# the folder of the program that the scope program's importer searches.
-function(scope_test_modules target)
+# registration), with both module folders below <module_parent>. The scope
+# program puts them beside the programs (<build>/bin): the folder of the
+# program is an import path of its importer.
+function(scope_test_modules target module_parent)
     set(dir ${CMAKE_SOURCE_DIR}/programs/zel/scope_tests)
     vyr_zel_module(${target}
         URI VZelJSScopeTests
         BASE_DIR ${dir}
-        MODULE_PARENT ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+        MODULE_PARENT ${module_parent}
         TYPES AttachedType Extended ExtendedIndirect ExtendedTwice Extension Extension2
               ExtensionNamespace IndirectExtension NamespaceExtended NonNamespaceExtended
               TypeWithProperties TestApplication
@@ -22,7 +23,7 @@ function(scope_test_modules target)
         URI QualifiedNamesTests VERSION 6.0
         EARLIER_VERSIONS 1.0 1.254 5.0 5.254
         BASE_DIR ${dir}
-        MODULE_PARENT ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+        MODULE_PARENT ${module_parent}
         TYPES A B C D
         HEADERS qualifiednamestests.h
         SOURCES qualifiednamestests.cpp
