@@ -1,5 +1,7 @@
 #include "scope_tests.h"
 
+#include "functionorexpressionidentifier.h"
+
 #include "vyr/core/vcoreapplication.h"
 #include "vyr/core/vdebug.h"
 #include "vyr/core/vdiriterator.h"
@@ -40,52 +42,6 @@ public:
 
 const auto noop = [](const VKiln::CompiledData::SaveableUnitPointer &,
                      const VHash<int, VZelJSAotCompiledFunction> &, VString *) { return true; };
-
-// One method or script binding, from the scopes or from the compiled form.
-struct FunctionOrExpressionIdentifier
-{
-    FunctionOrExpressionIdentifier(const VString &name, const VZelJS::SourceLocation &location,
-                                   int index)
-        : name(name), loc(location), index(index)
-    {}
-    FunctionOrExpressionIdentifier(const VString &name, const ZelIR::Location &location, int index)
-        : name(name), loc(0, 0, location.line, location.column), index(index)
-    {}
-
-    friend bool operator==(const FunctionOrExpressionIdentifier &a,
-                           const FunctionOrExpressionIdentifier &b)
-    {
-        return a.index == b.index && a.name == b.name;
-    }
-    friend bool operator<(const FunctionOrExpressionIdentifier &a,
-                          const FunctionOrExpressionIdentifier &b)
-    {
-        const bool sameLocation = a.loc.offset == b.loc.offset && a.loc.length == b.loc.length &&
-                                  a.loc.startLine == b.loc.startLine &&
-                                  a.loc.startColumn == b.loc.startColumn;
-        if (sameLocation)
-            return a.name < b.name;
-        if (a.loc.startLine != b.loc.startLine)
-            return a.loc.startLine < b.loc.startLine;
-        return a.loc.startColumn < b.loc.startColumn;
-    }
-    friend std::string toString(const FunctionOrExpressionIdentifier &id)
-    {
-        return u"(%1, %2, loc %3:%4)"_s
-            .arg(id.name, VString::number(id.index), VString::number(id.loc.startLine),
-                 VString::number(id.loc.startColumn))
-            .toStdString();
-    }
-
-    VString name;
-    VZelJS::SourceLocation loc;
-    int index;
-};
-
-VDebug operator<<(VDebug debug, const FunctionOrExpressionIdentifier &id)
-{
-    return debug << VString::fromStdString(toString(id));
-}
 
 void getRuntimeInfoFromCompilationUnit(const VKiln::CompiledData::Unit *unit,
                                        VList<const VKiln::CompiledData::Function *> &functions)

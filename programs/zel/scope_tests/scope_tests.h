@@ -30,7 +30,8 @@ public:
                                                   bool expectErrors);
     VDeferredSharedPointer<const VZelJSScope> run(const VString &url, bool expectErrors = false);
 
-private:
+protected:
+    // Test functions, reachable by the program's own tests of its helpers.
     void initTestCase() override;
     void orderedBindings();
     void scriptBindingValueType_data();
@@ -65,6 +66,7 @@ private:
     void isRoot();
     void idLocation();
 
+private:
     VZelJSImporter m_importer;
 
     V_META_BEGIN
