@@ -7,6 +7,7 @@
 #include "vyr/gui/vfont.h"
 #include "vyr/zel/vzeljsast.h"
 #include "vyr/zelcompiler/vzeljscompiler.h"
+#include "vyr/zelcompiler/vzeljsimporter.h"
 #include "vyr/zelengine/vzelcomponent_p.h"
 #include "vyr/zelengine/vzelengine.h"
 #include "vyr/zelengine/vzelobject.h"
@@ -86,6 +87,7 @@ struct ObjectPlan
     VZelTypeRegistration extensionType;
 
     VList<Declaration> declarations;
+    VHash<VString, vsizetype> declarationIndex; // name -> position in declarations
     VList<Assignment> values;
     VList<Assignment> groups;
     VList<AttachedBlock> attached;
@@ -786,8 +788,12 @@ private:
                 return true;
             }
             if (isVisualModule(import.uri)) {
-                if (visualModule.isEmpty())
-                    visualModule = import.uri;
+                // The module that declares the type, when its description
+                // says so; else the first visual module imported.
+                if (visualModule.isEmpty() || !declaresType(visualModule, name)) {
+                    if (visualModule.isEmpty() || declaresType(import.uri, name))
+                        visualModule = import.uri;
+                }
                 continue;
             }
             VZelTypeRegistration type;
@@ -816,6 +822,15 @@ private:
         }
         fail(where, u"%1 is not a type"_s.arg(written));
         return false;
+    }
+
+    // Whether the installed description of module `uri` exports `name`.
+    bool declaresType(const VString &uri, const VString &name)
+    {
+        if (!m_importer)
+            m_importer = std::make_shared<VZelJSImporter>(m_engine->importPaths, nullptr, 0);
+        VList<VZelJS::DiagnosticMessage> problems;
+        return m_importer->importModule(uri, VString(), {}, &problems).hasType(name);
     }
 
     bool resolveDocumentType(const VString &folder, const VString &name, const Where &where,
@@ -864,12 +879,11 @@ private:
         Target target;
         for (const ObjectPlan *level = object; level;
              level = level->baseDocument ? level->baseDocument->root.get() : nullptr) {
-            for (const Declaration &declaration : level->declarations) {
-                if (declaration.name == name) {
-                    target.kind = Target::Declared;
-                    target.typeName = declaration.typeName;
-                    return target;
-                }
+            const auto declared = level->declarationIndex.constFind(name);
+            if (declared != level->declarationIndex.cend()) {
+                target.kind = Target::Declared;
+                target.typeName = level->declarations.at(declared.value()).typeName;
+                return target;
             }
             if (level->native) {
                 if (nativeProperty(level->nativeType.metaObject, name, &target)) {
@@ -1106,6 +1120,7 @@ private:
         declaration.typeName = typeName;
         declaration.required = member->isRequired();
         declaration.isDefault = member->isDefaultMember();
+        object->declarationIndex.insert(name, object->declarations.size());
         object->declarations.append(declaration);
         if (member->statement)
             return planScript(object, name, member->statement, where, &object->values);
@@ -1317,6 +1332,7 @@ private:
     DocumentPlan *m_current = nullptr;
     VString m_error;
     VString m_unavailableModule;
+    std::shared_ptr<VZelJSImporter> m_importer;
 };
 
 // ---------------------------------------------------------------------------

@@ -97,10 +97,9 @@ VZelObject::~VZelObject() = default;
 VVariant VZelObject::property(const char *name) const
 {
     const VString key = VString::fromUtf8(name);
-    for (const Property &property : m_properties) {
-        if (property.name == key)
-            return property.value;
-    }
+    const auto found = m_indexOf.constFind(key);
+    if (found != m_indexOf.cend())
+        return m_properties.at(found.value()).value;
     if (key == u"objectName"_s)
         return VVariant(objectName());
     return VVariant();
@@ -109,9 +108,9 @@ VVariant VZelObject::property(const char *name) const
 bool VZelObject::setProperty(const char *name, const VVariant &value)
 {
     const VString key = VString::fromUtf8(name);
-    for (Property &property : m_properties) {
-        if (property.name != key)
-            continue;
+    const auto found = m_indexOf.constFind(key);
+    if (found != m_indexOf.cend()) {
+        Property &property = m_properties[found.value()];
         VVariant converted;
         if (!vZelConvertToPropertyType(property.typeName, value, &converted))
             return false;
@@ -127,11 +126,7 @@ bool VZelObject::setProperty(const char *name, const VVariant &value)
 
 bool VZelObject::hasDeclaredProperty(const VString &name) const
 {
-    for (const Property &property : m_properties) {
-        if (property.name == name)
-            return true;
-    }
-    return false;
+    return m_indexOf.contains(name);
 }
 
 VStringList VZelObject::declaredPropertyNames() const
@@ -144,23 +139,21 @@ VStringList VZelObject::declaredPropertyNames() const
 
 VString VZelObject::declaredPropertyType(const VString &name) const
 {
-    for (const Property &property : m_properties) {
-        if (property.name == name)
-            return property.typeName;
-    }
-    return VString();
+    const auto found = m_indexOf.constFind(name);
+    return found != m_indexOf.cend() ? m_properties.at(found.value()).typeName : VString();
 }
 
 void VZelObject::declareProperty(const VString &name, const VString &typeName,
                                  const VVariant &value)
 {
-    for (Property &property : m_properties) {
+    const auto found = m_indexOf.constFind(name);
+    if (found != m_indexOf.cend()) {
         // A derived document's declaration shadows its base's.
-        if (property.name == name) {
-            property.typeName = typeName;
-            property.value = value;
-            return;
-        }
+        Property &property = m_properties[found.value()];
+        property.typeName = typeName;
+        property.value = value;
+        return;
     }
+    m_indexOf.insert(name, m_properties.size());
     m_properties.append({name, typeName, value});
 }

@@ -8,6 +8,7 @@
 //     VObject *object = component.create();
 //     object->property("count").toInt();
 
+#include "vyr/core/vhash.h"
 #include "vyr/core/vobject.h"
 #include "vyr/core/vstringlist.h"
 #include "vyr/core/vvariant.h"
@@ -43,6 +44,7 @@ private:
         VVariant value;
     };
     VList<Property> m_properties;
+    VHash<VString, vsizetype> m_indexOf; // name -> position in m_properties
 };
 
 // Converts `value` to the property type `typeName` (bool, int, real,

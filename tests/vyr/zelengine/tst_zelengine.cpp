@@ -318,7 +318,9 @@ void TestZelEngine::visualModuleSkips()
     VTemporaryDir dir;
     VVERIFY(writeFiles(
         dir,
-        {{u"Main.zel"_s, u"import VyrBrisk.Controls\nButton {}\n"_s},
+        // Button is the controls module's, whatever the order of the imports.
+        {{u"Main.zel"_s, u"import VyrBrisk\nimport VyrBrisk.Controls\nimport VyrBrisk.Window\n"
+                         u"Button {}\n"_s},
          {u"Value.zel"_s, u"import VyrZel\nimport VyrBrisk\nVyrObject { property font f }\n"_s}}));
     VZelEngine engine;
     lastFacility.clear();
