@@ -1105,6 +1105,11 @@ private:
             fail(where, u"List properties are not supported by this engine"_s);
             return false;
         }
+        if (const ObjectPlan *base = bottom(object); base->native) {
+            fail(where, u"Properties declared on the native type %1 are not supported by this "
+                        u"engine"_s.arg(base->nativeType.elementName));
+            return false;
+        }
         if (typeName == u"alias"_s) {
             fail(where, u"Property aliases are not supported by this engine"_s);
             return false;

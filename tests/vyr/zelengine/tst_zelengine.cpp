@@ -257,6 +257,9 @@ void TestZelEngine::refused_data()
         << u"non-existent property \"bold\" of font"_s;
     VTest::newRow("no default property")
         << main(u"VyrObject {}"_s) << u"Cannot assign to non-existent default property"_s;
+    VTest::newRow("declaration on a native type")
+        << Files{{u"Main.zel"_s, u"import EngineTests 1.0\nCounter { property int extra }\n"_s}}
+        << u"Properties declared on the native type Counter are not supported"_s;
     VTest::newRow("list binding") << main(u"property var l\nl: [VyrObject {}]"_s)
                                   << u"List bindings are not supported"_s;
 
