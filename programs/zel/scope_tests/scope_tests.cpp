@@ -679,25 +679,48 @@ void scope_tests::builtinTypeResolution()
     VCOMPARE(setup.pass->resolveBuiltinType(typeName).isNull(), !valid);
 }
 
-void scope_tests::modulePrefixes()
+namespace {
+
+// The own compile of modulePrefixes and javaScriptBuiltinFlag: the document
+// compiled, then its scopes built with the test's importer. `resolver` stays
+// null when the compile failed (the failure is recorded).
+struct OwnCompile
 {
-    const VString path = testFile(u"modulePrefixes.zel"_s);
-    const VString sourceCode = loadFile(path);
+    explicit OwnCompile(const VString &path) : path(path), document(path, path, false) {}
+
+    VString path;
     VZelJSLogger logger;
-    logger.setFilePath(path);
-    logger.setCode(sourceCode);
     VZelJSScope::Ptr target = VZelJSScope::create();
-    ZelIR::Document document(path, path, false);
+    ZelIR::Document document;
+    std::unique_ptr<VZelJSImportVisitor> visitor;
+    std::unique_ptr<VZelJSTypeResolver> resolver;
+};
+
+void compileOwn(OwnCompile &c, VZelJSImporter *importer, const VString &dataDirectory)
+{
+    c.logger.setFilePath(c.path);
+    c.logger.setCode(loadFile(c.path));
     VZelJSCompileError error;
-    VVERIFY2(vCompileZelFile(document, path, noop, nullptr, &error),
+    VVERIFY2(vCompileZelFile(c.document, c.path, noop, nullptr, &error),
              error.message.toUtf8().constData());
     if (!error.message.isEmpty())
         return;
-    VZelJSImportVisitor visitor(target, &m_importer, &logger, m_dataDirectory, VStringList());
-    VZelJSTypeResolver typeResolver(&m_importer);
-    typeResolver.init(&visitor, document.program);
+    c.visitor = std::make_unique<VZelJSImportVisitor>(c.target, importer, &c.logger, dataDirectory,
+                                                      VStringList());
+    c.resolver = std::make_unique<VZelJSTypeResolver>(importer);
+    c.resolver->init(c.visitor.get(), c.document.program);
+}
 
-    const VStringList qualifiers = typeResolver.seenModuleQualifiers();
+} // namespace
+
+void scope_tests::modulePrefixes()
+{
+    OwnCompile compiled(testFile(u"modulePrefixes.zel"_s));
+    compileOwn(compiled, &m_importer, m_dataDirectory);
+    if (!compiled.resolver)
+        return;
+
+    const VStringList qualifiers = compiled.resolver->seenModuleQualifiers();
     VVERIFY(qualifiers.contains(u"ZEL"_s));
     VVERIFY(qualifiers.contains(u"CD"_s));
     VVERIFY(qualifiers.contains(u"VB"_s));
@@ -705,21 +728,11 @@ void scope_tests::modulePrefixes()
 
 void scope_tests::javaScriptBuiltinFlag()
 {
-    const VString path = testFile(u"ComponentType.zel"_s);
-    const VString sourceCode = loadFile(path);
-    VZelJSLogger logger;
-    logger.setFilePath(path);
-    logger.setCode(sourceCode);
-    VZelJSScope::Ptr target = VZelJSScope::create();
-    ZelIR::Document document(path, path, false);
-    VZelJSCompileError error;
-    VVERIFY2(vCompileZelFile(document, path, noop, nullptr, &error),
-             error.message.toUtf8().constData());
-    if (!error.message.isEmpty())
+    OwnCompile compiled(testFile(u"ComponentType.zel"_s));
+    compileOwn(compiled, &m_importer, m_dataDirectory);
+    if (!compiled.resolver)
         return;
-    VZelJSImportVisitor visitor(target, &m_importer, &logger, m_dataDirectory, VStringList());
-    VZelJSTypeResolver typeResolver(&m_importer);
-    typeResolver.init(&visitor, document.program);
+    const VZelJSTypeResolver &typeResolver = *compiled.resolver;
 
     const VZelJSScope::ConstPtr globalObject = typeResolver.jsGlobalObject();
     VVERIFY(globalObject);
