@@ -114,10 +114,16 @@ VZelCodeModel::VZelCodeModel(VObject *parent, VZelToolingSettings *settings)
 VZelCodeModel::~VZelCodeModel()
 {
     VObject::disconnect(m_headerWatcher.get(), &VFileSystemWatcher::fileChanged, nullptr, nullptr);
+    stopUpdating();
+}
+
+void VZelCodeModel::stopUpdating()
+{
     for (;;) {
         int running = 0;
         {
             VMutexLocker lock(&m_mutex);
+            m_updatesStopped = true;
             m_urlsToUpdate.clear();
             running = m_runningUpdates;
         }
@@ -157,7 +163,7 @@ void VZelCodeModel::openNeedUpdate()
     vCDebug(codeModelLog) << "openNeedUpdate";
     {
         VMutexLocker lock(&m_mutex);
-        if (m_urlsToUpdate.isEmpty() || m_runningUpdates > 0)
+        if (m_updatesStopped || m_urlsToUpdate.isEmpty() || m_runningUpdates > 0)
             return;
         if (++m_runningUpdates == 1)
             openUpdateStart();

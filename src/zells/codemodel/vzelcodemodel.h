@@ -117,6 +117,10 @@ public:
     explicit VZelCodeModel(VObject *parent = nullptr, VZelToolingSettings *settings = nullptr);
     // Drops the queued documents and waits for the parse under way.
     ~VZelCodeModel() override;
+    // Stops the update task for good: the queued documents are dropped, no
+    // task starts any more, and the call returns once the task under way
+    // (and its signals' direct receivers) and any direct parse have ended.
+    void stopUpdating();
 
     // --- Open documents (owner's thread).
 
@@ -229,6 +233,7 @@ public:
     // Settings searches, m_buildInfo and m_ignoreForWatching.
     mutable VMutex m_searchMutex;
     int m_runningUpdates = 0;
+    bool m_updatesStopped = false;
     VStringList m_defaultImportPaths;
     VZelJS::Dom::DomItem m_currentEnv;
     VZelJS::Dom::DomItem m_validEnv;
