@@ -839,7 +839,11 @@ private:
         if (name.isEmpty() || !name.at(0).isUpper())
             return false;
         const VString path = VDir::cleanPath(folder + u'/' + name + u".zel"_s);
-        if (!VFileInfo::exists(path))
+        // Every object of a type asks again: the file system once per name.
+        auto known = m_fileExists.constFind(path);
+        if (known == m_fileExists.cend())
+            known = m_fileExists.insert(path, VFileInfo::exists(path));
+        if (!known.value())
             return false;
         if (m_loading->contains(path) || path == m_current->path) {
             VStringList chain;
@@ -1338,6 +1342,7 @@ private:
     VString m_error;
     VString m_unavailableModule;
     std::shared_ptr<VZelJSImporter> m_importer;
+    VHash<VString, bool> m_fileExists;
 };
 
 // ---------------------------------------------------------------------------
