@@ -5,6 +5,12 @@
 // iteration, in turn. Besides the mean, each reports the 99th percentile of
 // a single call ("p99_ms"); the goal is under 50 ms.
 //
+// The semantic-token rows encode the whole document (full), the document
+// with one line edited diffed against the first encoding (delta), and 60
+// lines from each position (range). The hover row asks the help manager with
+// the help plug-in of this build and the help files of the hover tests; it
+// is skipped when the plug-in is not there.
+//
 // The completion rows run a whole request from the cursor to the item list
 // (context, item at the cursor, engine) at 100 positions of one kind: a
 // binding value, a member after a dot, an object body, a statement of a
@@ -14,6 +20,8 @@
 // requests that got items.
 
 #include "zells/analysis/vzellsutils.h"
+#include "zells/features/helpmanager.h"
+#include "zells/features/highlightingvisitor.h"
 #include "zells/features/vzellscompletion.h"
 #include "zells/features/zelcompletionsupport.h"
 
@@ -22,6 +30,7 @@
 #include "zeldom/vzeldommutableitem.h"
 #include "zeldom/vzeldomtop.h"
 
+#include "vyr/core/vloggingcategory.h"
 #include "vyr/core/vstring.h"
 
 #include "benchdocuments.h"
@@ -40,6 +49,7 @@ namespace {
 
 struct Document
 {
+    VString code;
     std::shared_ptr<DomEnvironment> env;
     std::shared_ptr<ZelFile> file;
     DomItem item;
@@ -50,6 +60,7 @@ struct Document
 Document buildDocument(const VString &code)
 {
     Document d;
+    d.code = code;
     {
         VList<VString> paths;
 #ifdef VYR_IMPORTS_SOURCE_DIR
@@ -78,7 +89,22 @@ Document buildDocument(const VString &code)
 
 const Document &document()
 {
+    // The highlighter's debug messages (one per unclassified expression)
+    // would be most of the output.
+    VLoggingCategory::setFilterRules("vyr.languageserver.*.debug=false");
     static const Document doc = buildDocument(BenchDocuments::generateDocument(10000));
+    return doc;
+}
+
+// The same document with one line edited: a number grows by a digit.
+const Document &editedDocument()
+{
+    static const Document doc = [] {
+        VString code = BenchDocuments::generateDocument(10000);
+        const vsizetype at = code.indexOf(u"count0: 0 * 2"_s);
+        code.insert(at + 13, u'2');
+        return buildDocument(code);
+    }();
     return doc;
 }
 
@@ -280,12 +306,76 @@ void BM_CompletionPatched(benchmark::State &state)
     }
 }
 
+void BM_SemanticTokensFull(benchmark::State &state)
+{
+    run(state, false, [](const Document &d, std::size_t, const DomItem &) {
+        benchmark::DoNotOptimize(ZelHighlighting::Utils::collectTokens(
+            d.item, std::nullopt, ZelHighlighting::HighlightingMode::StandardLegend));
+    });
+}
+
+void BM_SemanticTokensDelta(benchmark::State &state)
+{
+    const VList<int> previous = ZelHighlighting::Utils::collectTokens(
+        document().item, std::nullopt, ZelHighlighting::HighlightingMode::StandardLegend);
+    const Document &edited = editedDocument();
+    if (ZelHighlighting::Utils::computeDiff(
+            previous,
+            ZelHighlighting::Utils::collectTokens(
+                edited.item, std::nullopt, ZelHighlighting::HighlightingMode::StandardLegend))
+            .size() != 1) {
+        state.SkipWithError("the edited document does not differ by one edit");
+        return;
+    }
+    run(state, false, [&](const Document &, std::size_t, const DomItem &) {
+        const VList<int> encoded = ZelHighlighting::Utils::collectTokens(
+            edited.item, std::nullopt, ZelHighlighting::HighlightingMode::StandardLegend);
+        benchmark::DoNotOptimize(ZelHighlighting::Utils::computeDiff(previous, encoded));
+    });
+}
+
+void BM_SemanticTokensRange(benchmark::State &state)
+{
+    run(state, false, [](const Document &d, std::size_t index, const DomItem &) {
+        const auto [line, character] = d.positions.at(index % d.positions.size());
+        const ZelHighlighting::HighlightsRange range{
+            int(VZelLSUtils::textOffsetFrom(d.code, line, 0)),
+            int(VZelLSUtils::textOffsetFrom(d.code, line + 60, 0))};
+        benchmark::DoNotOptimize(ZelHighlighting::Utils::collectTokens(
+            d.item, range, ZelHighlighting::HighlightingMode::StandardLegend));
+    });
+}
+
+void BM_Hover(benchmark::State &state)
+{
+    HelpManager help;
+    if (!help.helpProvider()) {
+        state.SkipWithError("the help plug-in of this build was not found");
+        return;
+    }
+#ifdef VYR_HELP_FILES_DIR
+    help.setDocumentationRootPath(VString::fromUtf8(VYR_HELP_FILES_DIR));
+#endif
+    if (help.helpProvider()->documentationNamespaces().isEmpty()) {
+        state.SkipWithError("no help files");
+        return;
+    }
+    run(state, false, [&](const Document &d, std::size_t index, const DomItem &) {
+        const auto [line, character] = d.positions.at(index % d.positions.size());
+        benchmark::DoNotOptimize(help.documentationForItem(d.item, {line, character}));
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_ItemsAtPosition)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindDefinition)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindUsages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameUsages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SemanticTokensFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SemanticTokensDelta)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SemanticTokensRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Hover)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompletionBinding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompletionAfterDot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompletionObjectBody)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "zells_utils_tests.h"
 
 #include "zells/analysis/vzellsutils.h"
+#include "zells/codemodel/vzellsplugininterface.h"
 
 #include "zeldom/vzeldomconstants.h"
 #include "zeldom/vzeldomfilelocations.h"
@@ -9,6 +10,7 @@
 
 #include "vyr/core/vdebug.h"
 #include "vyr/core/vdir.h"
+#include "vyr/core/vfactoryloader.h"
 #include "vyr/core/vfile.h"
 #include "vyr/core/vlibraryinfo.h"
 #include "vyr/core/vlogging.h"
@@ -35,7 +37,9 @@ VString printSet(const VSet<VString> &set)
 }
 
 zells_utils_tests::zells_utils_tests()
-    : VZelDataTest("data", VZelDataTest::FailOnWarningsPolicy(0), "data")
+    : VZelDataTest("data", VZelDataTest::FailOnWarningsPolicy(0), "data"),
+      m_completionPlugins(std::make_unique<VFactoryLoader>(VZelLSPluginFactory_iid, u"/zells"_s,
+                                                           Vyr::CaseSensitive))
 {}
 
 zells_utils_tests::~zells_utils_tests() = default;

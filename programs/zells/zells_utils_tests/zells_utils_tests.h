@@ -10,6 +10,8 @@
 
 #include "zeldom/vzeldomitem.h"
 
+#include "lsp/vlspcompletion.h"
+
 #include "vyr/core/vhash.h"
 #include "vyr/core/vlist.h"
 #include "vyr/core/vset.h"
@@ -17,6 +19,8 @@
 
 #include <memory>
 #include <utility>
+
+class VFactoryLoader;
 
 namespace VZelJS::Dom {
 class DomEnvironment;
@@ -40,6 +44,30 @@ public:
     ~zells_utils_tests() override;
 
     using DomItem = VZelJS::Dom::DomItem;
+    using CompletionItem = VLspSpecification::CompletionItem;
+    using CompletionItemKind = VLspSpecification::CompletionItemKind;
+
+    // An item the completion must propose: its label, its kind and, when not
+    // empty, its exact insert text.
+    struct ExpectedCompletion
+    {
+        VString label;
+        CompletionItemKind kind = CompletionItemKind::Text;
+        VString snippet;
+    };
+    using ExpectedCompletions = VList<ExpectedCompletion>;
+
+    // The snippets of the Brisk completion plug-in: "%1" in label and text
+    // becomes `typePrefix`, "%2" `innerPrefix`.
+    ExpectedCompletions briskSnippets(VStringView typePrefix, VStringView innerPrefix) const;
+    // The binding snippets of the Brisk plug-in, "%1" becoming `prefix`.
+    ExpectedCompletions briskBindingSnippets(VStringView prefix) const;
+
+    // The rules every answer keeps and the row's expected items, checked on
+    // `items` (sorted here by their UTF-8 labels). The first failure's
+    // message, or an empty string; `proposed` gets the proposed labels.
+    static VString completionFailure(VList<CompletionItem> items,
+                                     const ExpectedCompletions &expected, VSet<VString> *proposed);
 
     // The environment's record of the document at `filePath` (its field
     // "currentItem" is the document) and the environment's item. One
@@ -64,8 +92,15 @@ private:
     void cmakeBuildCommand();
     void environmentCache();
     void fixtureHelpers();
+    void completions_data();
+    void completions();
+    void completionChecks_data();
+    void completionChecks();
 
     VHash<VString, std::shared_ptr<VZelJS::Dom::DomEnvironment>> m_environments;
+    // The completion plug-ins of "<plugins>/zells"; every engine the
+    // completion rows build takes them from here.
+    std::unique_ptr<VFactoryLoader> m_completionPlugins;
 
     V_META_BEGIN
     V_SLOT(textOffsetRowColumnConversions_data)
@@ -76,8 +111,12 @@ private:
     V_SLOT(findLocationOfItem)
     V_SLOT(isValidEcmaScriptIdentifier)
     V_SLOT(isValidEcmaScriptIdentifier_data)
+    V_SLOT(completions_data)
+    V_SLOT(completions)
     V_SLOT(cmakeBuildCommand)
     V_SLOT(environmentCache)
     V_SLOT(fixtureHelpers)
+    V_SLOT(completionChecks_data)
+    V_SLOT(completionChecks)
     V_META_END
 };

@@ -19,7 +19,8 @@ VZelLanguageServer::VZelLanguageServer(const std::function<void(const VByteArray
                                        VZelToolingSettings *settings)
     : VLanguageServerModule(nullptr), m_codeModel(nullptr, settings), m_server(sendData),
       m_textSynchronization(&m_codeModel), m_lint(&m_server, &m_codeModel),
-      m_workspace(&m_codeModel), m_completionSupport(&m_codeModel)
+      m_workspace(&m_codeModel), m_completionSupport(&m_codeModel), m_hover(&m_codeModel),
+      m_highlightSupport(&m_codeModel)
 {
     m_returnValue = 1;
     m_server.addServerModule(this);
@@ -27,6 +28,8 @@ VZelLanguageServer::VZelLanguageServer(const std::function<void(const VByteArray
     m_server.addServerModule(&m_lint);
     m_server.addServerModule(&m_workspace);
     m_server.addServerModule(&m_completionSupport);
+    m_server.addServerModule(&m_hover);
+    m_server.addServerModule(&m_highlightSupport);
     m_server.finishSetup();
     vCWarning(lspServerLog) << "Did Setup";
 }

@@ -26,6 +26,8 @@
 // thread can still answer or publish through a module or the server.
 
 #include "zells/codemodel/vzelcodemodel.h"
+#include "zells/features/vzelhighlightsupport.h"
+#include "zells/features/vzelhover.h"
 #include "zells/features/zelcompletionsupport.h"
 #include "zells/server/textsynchronization.h"
 #include "zells/server/workspacehandlers.h"
@@ -85,6 +87,8 @@ private:
     // document formatting, rename, range formatting, hover, semantic tokens,
     // document symbols) take their places here, in this order, and are
     // registered in the same order after the completion.
+    VZelHover m_hover;
+    VZelHighlightSupport m_highlightSupport;
     int m_returnValue = 1;
     bool m_inputEnded = false;
     std::function<void()> m_inputEndHandler;

@@ -1,0 +1,616 @@
+// The completion engine run in-process at positions of the documents of the
+// data folder: what it proposes, with which kind and snippet text, what it
+// must not propose, and the rules that every answer keeps.
+
+#include "zells_utils_tests.h"
+
+#include "zells/analysis/vzellsutils.h"
+#include "zells/features/vzellscompletion.h"
+
+#include "lsp/vlspenums.h"
+
+#include "vyr/core/vdebug.h"
+#include "vyr/core/vduplicatetracker.h"
+#include "vyr/core/vfactoryloader.h"
+#include "vyr/core/vfile.h"
+#include "vyr/core/vlogging.h"
+#include "vyr/core/vmetaenum.h"
+#include "vyr/test/vtest.h"
+
+#include <algorithm>
+
+using namespace Vyr::Literals;
+using VLspSpecification::CompletionItem;
+using VLspSpecification::CompletionItemKind;
+using VLspSpecification::InsertTextMode;
+
+namespace {
+
+using Expected = zells_utils_tests::ExpectedCompletion;
+using ExpectedList = zells_utils_tests::ExpectedCompletions;
+
+VString fillPrefixes(const char *format, VStringView first, VStringView second)
+{
+    VString text = VString::fromUtf8(format);
+    text.replace(u"%1"_s, first.toString());
+    text.replace(u"%2"_s, second.toString());
+    return text;
+}
+
+// The kind's number; -1 when the item has none.
+int kindNumber(const CompletionItem &item)
+{
+    return item.kind ? item.kind->toInt(-1) : -1;
+}
+
+VString kindName(int kind)
+{
+    const char *name = kind < 0 ? nullptr : vMetaEnumOf<CompletionItemKind>()->valueToKey(kind);
+    return name ? VString::fromUtf8(name) : VString();
+}
+
+} // namespace
+
+zells_utils_tests::ExpectedCompletions
+zells_utils_tests::briskSnippets(VStringView typePrefix, VStringView innerPrefix) const
+{
+    static const char *const table[][2] = {
+        {"%1BorderImage snippet",
+         "%1BorderImage {\n\tid: ${1:name}\n\tsource: \"${2:file}\"\n\twidth: ${3:100}; height: "
+         "${4:100}\n\tborder.left: ${5: 5}; border.top: ${5}\n\tborder.right: ${5}; "
+         "border.bottom: ${5}\n}"},
+        {"%1ColorAnimation snippet",
+         "%1ColorAnimation {\n\tfrom: \"${1:white}\"\n\tto: \"${2:black}\"\n\tduration: "
+         "${3:200}\n}"},
+        {"%1Image snippet", "%1Image {\n\tid: ${1:name}\n\tsource: \"${2:file}\"\n}"},
+        {"%1Item snippet", "%1Item {\n\tid: ${1:name}\n}"},
+        {"%1NumberAnimation snippet",
+         "%1NumberAnimation {\n\ttarget: ${1:object}\n\tproperty: \"${2:name}\"\n\tduration: "
+         "${3:200}\n\teasing.type: %2Easing.${4:InOutQuad}\n}"},
+        {"%1NumberAnimation with targets snippet",
+         "%1NumberAnimation {\n\ttargets: [${1:object}]\n\tproperties: \"${2:name}\"\n\tduration: "
+         "${3:200}\n}"},
+        {"%1PauseAnimation snippet", "%1PauseAnimation {\n\tduration: ${1:200}\n}"},
+        {"%1PropertyAction snippet",
+         "%1PropertyAction {\n\ttarget: ${1:object}\n\tproperty: \"${2:name}\"\n}"},
+        {"%1PropertyAction with targets snippet",
+         "%1PropertyAction {\n\ttargets: [${1:object}]\n\tproperties: \"${2:name}\"\n}"},
+        {"%1PropertyChanges snippet", "%1PropertyChanges {\n\ttarget: ${1:object}\n}"},
+        {"%1State snippet",
+         "%1State {\n\tname: ${1:name}\n\t%2PropertyChanges {\n\t\ttarget: ${2:object}\n\t}\n}"},
+        {"%1Text snippet", "%1Text {\n\tid: ${1:name}\n\ttext: qsTr(\"${2:text}\")\n}"},
+        {"%1Transition snippet",
+         "%1Transition {\n\tfrom: \"${1:fromState}\"\n\tto: \"${2:toState}\"\n}"},
+    };
+    ExpectedCompletions items;
+    for (const auto &row : table) {
+        items.append({fillPrefixes(row[0], typePrefix, innerPrefix), CompletionItemKind::Snippet,
+                      fillPrefixes(row[1], typePrefix, innerPrefix)});
+    }
+    return items;
+}
+
+zells_utils_tests::ExpectedCompletions
+zells_utils_tests::briskBindingSnippets(VStringView prefix) const
+{
+    static const char *const table[][2] = {
+        {"states binding with PropertyChanges in State",
+         "states: [\n\t%1State {\n\t\tname: \"${1:name}\"\n\t\t%1PropertyChanges {\n\t\t\ttarget: "
+         "${2:object}\n\t\t}\n\t}\n]"},
+        {"transitions binding with Transition",
+         "transitions: [\n\t%1Transition {\n\t\tfrom: \"${1:fromState}\"\n\t\tto: "
+         "\"${2:fromState}\"\n\t}\n]"},
+    };
+    ExpectedCompletions items;
+    for (const auto &row : table) {
+        items.append({fillPrefixes(row[0], prefix, prefix), CompletionItemKind::Snippet,
+                      fillPrefixes(row[1], prefix, prefix)});
+    }
+    return items;
+}
+
+VString zells_utils_tests::completionFailure(VList<CompletionItem> items,
+                                             const ExpectedCompletions &expected,
+                                             VSet<VString> *proposed)
+{
+    std::sort(items.begin(), items.end(), [](const CompletionItem &a, const CompletionItem &b) {
+        return std::lexicographical_compare(
+            a.label.begin(), a.label.end(), b.label.begin(), b.label.end(), [](char x, char y) {
+                return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+            });
+    });
+
+    VDuplicateTracker<VString> modules, keywords, classes, fields, snippets, properties;
+    VStringList listing;
+    for (const CompletionItem &item : items) {
+        const VString label = VString::fromUtf8(item.label);
+        for (const VString &prefix : {u"$internal$."_s, u"$module$."_s, u"$anonymous$."_s}) {
+            if (label.contains(prefix))
+                return u"Label with the internal prefix %1: %2"_s.arg(prefix, label);
+        }
+        switch (kindNumber(item)) {
+        case int(CompletionItemKind::Module):
+            if (modules.hasSeen(label))
+                return u"Duplicate module: "_s + label;
+            break;
+        case int(CompletionItemKind::Keyword):
+            if (keywords.hasSeen(label))
+                return u"Duplicate keyword: "_s + label;
+            break;
+        case int(CompletionItemKind::Class):
+            if (classes.hasSeen(label))
+                return u"Duplicate class: "_s + label;
+            break;
+        case int(CompletionItemKind::Field):
+            if (fields.hasSeen(label))
+                return u"Duplicate field: "_s + label;
+            break;
+        case int(CompletionItemKind::Snippet):
+            if (snippets.hasSeen(label))
+                return u"Duplicate snippet: "_s + label;
+            if (item.insertText &&
+                (item.insertText->contains('\n') || item.insertText->contains('\r')) &&
+                item.insertTextMode != InsertTextMode::AdjustIndentation) {
+                return u"Snippet spanning lines without AdjustIndentation: "_s + label;
+            }
+            break;
+        case int(CompletionItemKind::Property):
+            if (properties.hasSeen(label))
+                return u"Duplicate property: "_s + label;
+            if (item.insertText)
+                return u"Property with an insert text: "_s + label;
+            break;
+        default:
+            break;
+        }
+        proposed->insert(label);
+        listing.append(label);
+    }
+    const VString labels = listing.join(u", "_s);
+
+    for (const Expected &e : expected) {
+        if (!proposed->contains(e.label))
+            return u"no %1 in %2"_s.arg(e.label, labels);
+        int lastKind = -1;
+        bool matched = false;
+        for (const CompletionItem &item : items) {
+            if (VString::fromUtf8(item.label) != e.label)
+                continue;
+            lastKind = kindNumber(item);
+            if (lastKind != int(e.kind))
+                continue;
+            matched = true;
+            const VString text = VString::fromUtf8(item.insertText.value_or(VByteArray()));
+            if (!e.snippet.isEmpty() && text != e.snippet) {
+                return u"Snippet text of '%1' differs:\n   Actual: %2\n Expected: %3"_s.arg(
+                    e.label, text, e.snippet);
+            }
+            break;
+        }
+        if (!matched) {
+            return u"Completion item '%1' has wrong kind '%2'"_s.arg(e.label, kindName(lastKind));
+        }
+    }
+    return VString();
+}
+
+void zells_utils_tests::completions()
+{
+    VFETCH(VString, filePath);
+    VFETCH(int, line);
+    VFETCH(int, character);
+    VFETCH(ExpectedCompletions, expected);
+    VFETCH(VStringList, notExpected);
+
+    const DomItem file =
+        createEnvironmentAndLoadFile(filePath, VStringList()).first.field(u"currentItem"_s);
+    const VList<VZelLSUtils::ItemLocation> locations =
+        VZelLSUtils::itemsFromTextLocation(file, line - 1, character - 1);
+
+    VEXPECT_FAIL("binaryExpressionMissingRHSWithSemicolon",
+                 "Current parser cannot recover from this error yet!", Abort);
+    VEXPECT_FAIL("binaryExpressionMissingRHSWithStatement",
+                 "Current parser cannot recover from this error yet!", Abort);
+    VCOMPARE(locations.size(), vsizetype(1));
+
+    VFile source(filePath);
+    VVERIFY(source.open(VIODevice::ReadOnly));
+    const VString code = VString::fromUtf8(source.readAll());
+    const vsizetype offset = VZelLSUtils::textOffsetFrom(code, line - 1, character - 1);
+    const CompletionContextStrings context(code, offset);
+
+    const VZelLSCompletion engine(*m_completionPlugins);
+    const VList<CompletionItem> items = engine.completions(locations.first().domItem, context);
+
+    if (expected.isEmpty()) {
+        if (!items.isEmpty()) {
+            VStringList labels;
+            for (const CompletionItem &item : items)
+                labels.append(VString::fromUtf8(item.label));
+            vDebug() << "Received unexpected completions:" << labels.join(u", "_s);
+        }
+        VVERIFY(items.isEmpty());
+        return;
+    }
+
+    VSet<VString> proposed;
+    const VString failure = completionFailure(items, expected, &proposed);
+    VVERIFY2(failure.isEmpty(), failure.toUtf8().constData());
+
+    for (const VString &label : notExpected) {
+        VEXPECT_FAIL("ignoreNonRelatedTypesForPropertyDefinitionBinding",
+                     "Filtering by Type not implemented yet, for example to avoid proposing "
+                     "binding Items to Rectangle properties.",
+                     Abort);
+        VVERIFY2(!proposed.contains(label),
+                 u"found unexpected completion  %1"_s.arg(label).toUtf8().constData());
+    }
+}
+
+namespace {
+
+CompletionItem handMade(const char *label, CompletionItemKind kind,
+                        const char *insertText = nullptr, bool adjustIndentation = false)
+{
+    CompletionItem item;
+    item.label = VByteArray(label);
+    item.kind = VJsonValue(int(kind));
+    if (insertText)
+        item.insertText = VByteArray(insertText);
+    if (adjustIndentation)
+        item.insertTextMode = InsertTextMode::AdjustIndentation;
+    return item;
+}
+
+} // namespace
+
+void zells_utils_tests::completionChecks_data()
+{
+    VTest::addColumn<VList<CompletionItem>>("items");
+    VTest::addColumn<ExpectedCompletions>("expected");
+    VTest::addColumn<VString>("failure");
+
+    using K = CompletionItemKind;
+    const ExpectedList none;
+    VTest::newRow("repeated property")
+        << VList<CompletionItem>{handMade("width", K::Property), handMade("width", K::Property)}
+        << none << u"Duplicate property: width"_s;
+    VTest::newRow("repeated snippet")
+        << VList<CompletionItem>{handMade("let", K::Snippet, "let $0"),
+                                 handMade("let", K::Snippet, "let $0")}
+        << none << u"Duplicate snippet: let"_s;
+    VTest::newRow("keyword and snippet with one label")
+        << VList<CompletionItem>{handMade("for", K::Snippet, "for ($1) {\n\t$0\n}", true),
+                                 handMade("for", K::Keyword)}
+        << ExpectedList{{u"for"_s, K::Keyword, VString()},
+                        {u"for"_s, K::Snippet, u"for ($1) {\n\t$0\n}"_s}}
+        << VString();
+    VTest::newRow("multi-line snippet without AdjustIndentation")
+        << VList<CompletionItem>{handMade("block", K::Snippet, "{\r\n}")} << none
+        << u"Snippet spanning lines without AdjustIndentation: block"_s;
+    VTest::newRow("property with insert text")
+        << VList<CompletionItem>{handMade("width", K::Property, "width")} << none
+        << u"Property with an insert text: width"_s;
+    VTest::newRow("internal prefix")
+        << VList<CompletionItem>{handMade("$anonymous$.Item", K::Class)} << none
+        << u"Label with the internal prefix $anonymous$.: $anonymous$.Item"_s;
+    VTest::newRow("label only with a wrong kind")
+        << VList<CompletionItem>{handMade("lala", K::Method), handMade("lala", K::Variable)}
+        << ExpectedList{{u"lala"_s, K::Property, VString()}}
+        << u"Completion item 'lala' has wrong kind 'Variable'"_s;
+    VTest::newRow("wrong snippet text")
+        << VList<CompletionItem>{handMade("let", K::Snippet, "let $1")}
+        << ExpectedList{{u"let"_s, K::Snippet, u"let $0"_s}}
+        << u"Snippet text of 'let' differs:\n   Actual: let $1\n Expected: let $0"_s;
+    // U+FF21 is EF BC A1 in UTF-8 and comes before U+1F600 (F0 9F 98 80),
+    // unlike in UTF-16, where the surrogate D83D comes first.
+    VTest::newRow("sorted by UTF-8 bytes")
+        << VList<CompletionItem>{handMade("\xF0\x9F\x98\x80", K::Text),
+                                 handMade("b", K::Text),
+                                 handMade("\xEF\xBC\xA1", K::Text),
+                                 handMade("ab", K::Text),
+                                 handMade("B", K::Text),
+                                 handMade("a", K::Text)}
+        << ExpectedList{{u"z"_s, K::Text, VString()}}
+        << u"no z in B, a, ab, b, \uFF21, \U0001F600"_s;
+    CompletionItem kindless;
+    kindless.label = "x";
+    VTest::newRow("absent kind matches no kind")
+        << VList<CompletionItem>{kindless} << ExpectedList{{u"x"_s, K::Text, VString()}}
+        << u"Completion item 'x' has wrong kind ''"_s;
+}
+
+void zells_utils_tests::completionChecks()
+{
+    VFETCH(VList<CompletionItem>, items);
+    VFETCH(ExpectedCompletions, expected);
+    VFETCH(VString, failure);
+
+    VSet<VString> proposed;
+    VCOMPARE(completionFailure(items, expected, &proposed), failure);
+}
+
+namespace {
+
+// The snippets of definitions inside an object body.
+[[maybe_unused]] ExpectedList declarationSnippetItems()
+{
+    static const char *const table[][2] = {
+        {"property type name: value;", "property ${1:type} ${2:name}: ${0:value};"},
+        {"readonly property type name: value;",
+         "readonly property ${1:type} ${2:name}: ${0:value};"},
+        {"default property type name: value;", "default property ${1:type} ${2:name}: ${0:value};"},
+        {"default required property type name: value;",
+         "default required property ${1:type} ${2:name}: ${0:value};"},
+        {"required property type name: value;",
+         "required property ${1:type} ${2:name}: ${0:value};"},
+        {"property type name;", "property ${1:type} ${0:name};"},
+        {"required property type name;", "required property ${1:type} ${0:name};"},
+        {"default property type name;", "default property ${1:type} ${0:name};"},
+        {"default required property type name;", "default required property ${1:type} ${0:name};"},
+        {"final property type name;", "final property ${1:type} ${0:name};"},
+        {"default final property type name;", "default final property ${1:type} ${0:name};"},
+        {"final required property type name;", "final required property ${1:type} ${0:name};"},
+        {"final readonly property type name;", "final readonly property ${1:type} ${0:name};"},
+        {"default final required property type name;",
+         "default final required property ${1:type} ${0:name};"},
+        {"signal name(arg1:type1, ...)", "signal ${1:name}($0)"},
+        {"signal name;", "signal ${0:name};"},
+        {"required name;", "required ${0:name};"},
+        {"function name(args...): returnType { statements...}",
+         "function ${1:name}($2): ${3:returnType} {\n\t$0\n}"},
+        {"enum name { Values...}", "enum ${1:name} {\n\t${0:values}\n}"},
+        {"component Name: BaseType { ... }", "component ${1:name}: ${2:baseType} {\n\t$0\n}"},
+    };
+    ExpectedList items;
+    for (const auto &row : table) {
+        items.append(
+            {VString::fromUtf8(row[0]), CompletionItemKind::Snippet, VString::fromUtf8(row[1])});
+    }
+    return items;
+}
+
+} // namespace
+
+void zells_utils_tests::completions_data()
+{
+    VTest::addColumn<VString>("filePath");
+    VTest::addColumn<int>("line");
+    VTest::addColumn<int>("character");
+    VTest::addColumn<ExpectedCompletions>("expected");
+    VTest::addColumn<VStringList>("notExpected");
+
+    using K = CompletionItemKind;
+    const VString vb = u"VB."_s;
+    const VString qualifiedModule = testFile("qualifiedModule.zel");
+    const VString emptyFile = testFile("emptyFile.zel");
+    const VString imports = testFile("completions/imports.zel");
+    const VString pragmas = testFile("pragmas.zel");
+    const VString yyy = testFile("Yyy.zel");
+    const ExpectedList attachedTypeItems{{u"Component"_s, K::Class, VString()},
+                                         {u"Keys"_s, K::Class, VString()}};
+    const ExpectedList propertyTypeItems{{u"Zzz"_s, K::Class, VString()},
+                                         {u"Item"_s, K::Class, VString()},
+                                         {u"int"_s, K::Class, VString()},
+                                         {u"date"_s, K::Class, VString()}};
+    const ExpectedList objectTypeItems{{u"Rectangle"_s, K::Constructor, VString()},
+                                       {u"MyRectangle"_s, K::Constructor, VString()},
+                                       {u"Zzz"_s, K::Constructor, VString()},
+                                       {u"Item"_s, K::Constructor, VString()},
+                                       {u"VyrObject"_s, K::Constructor, VString()}};
+
+    const ExpectedList qualifiedSnippetItems = briskSnippets(vb, vb);
+    const ExpectedList afterQualifierSnippetItems = briskSnippets(VString(), vb);
+    const ExpectedList qualifiedBindingSnippetItems = briskBindingSnippets(vb);
+    const VStringList readonlyWithoutValue{u"readonly property type name;"_s};
+    const VStringList noBindingSnippets{u"states binding with PropertyChanges in State"_s,
+                                        u"transitions binding with Transition"_s};
+    const VStringList pragmaNames{u"int"_s, u"Rectangle"_s, u"FunctionSignatureBehavior"_s,
+                                  u"Strict"_s};
+    const VStringList notPragmaValues =
+        pragmaNames + VStringList{u"NativeMethodBehavior"_s,       u"ComponentBehavior"_s,
+                                  u"ListPropertyAssignBehavior"_s, u"Singleton"_s,
+                                  u"ValueTypeBehavior"_s,          u"Unbound"_s};
+    const ExpectedList pragmaItems{{u"NativeMethodBehavior"_s, K::Value, VString()},
+                                   {u"ComponentBehavior"_s, K::Value, VString()},
+                                   {u"ListPropertyAssignBehavior"_s, K::Value, VString()},
+                                   {u"Singleton"_s, K::Value, VString()},
+                                   {u"ValueTypeBehavior"_s, K::Value, VString()}};
+    const VStringList notInImport{u"VyrBrisk"_s, u"vector4d"_s, u"width"_s, u"Rectangle"_s,
+                                  u"as"_s};
+
+    // clang-format off
+    VTest::newRow("briskSnippetsForQualifiedBriskImport")
+        << qualifiedModule << 5 << 1 << qualifiedSnippetItems << readonlyWithoutValue;
+    VTest::newRow("briskSnippetsForQualifiedBriskImportAfterDot")
+        << qualifiedModule << 5 << 7 << (qualifiedBindingSnippetItems + afterQualifierSnippetItems)
+        << readonlyWithoutValue;
+    VTest::newRow("briskSnippetsForQualifiedBriskImportAfterDotInBinding")
+        << qualifiedModule << 4 << 33 << afterQualifierSnippetItems << noBindingSnippets;
+    VTest::newRow("handlers")
+        << yyy << 5 << 1 << ExpectedList{{u"onHandleMe"_s, K::Method, VString()}, {u"onDefaultPropertyChanged"_s, K::Method, VString()}} << VStringList{u"VyrBrisk"_s, u"vector4d"_s};
+    VTest::newRow("attachedTypesInScript")
+        << yyy << 6 << 12 << attachedTypeItems << VStringList{u"VyrBrisk"_s, u"vector4d"_s};
+    VTest::newRow("attachedTypesInLongScript")
+        << yyy << 10 << 16 << attachedTypeItems << VStringList{u"VyrBrisk"_s, u"vector4d"_s};
+    VTest::newRow("completionFromRootId")
+        << yyy << 10 << 21 << ExpectedList{{u"width"_s, K::Property, VString()}, {u"lala"_s, K::Method, VString()}, {u"foo"_s, K::Property, VString()}} << VStringList{u"VyrBrisk"_s, u"vector4d"_s};
+    VTest::newRow("inBindingLabel")
+        << yyy << 6 << 10 << ExpectedList{{u"Rectangle"_s, K::Constructor, VString()}, {u"width"_s, K::Property, VString()}} << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"property"_s};
+    VTest::newRow("jsGlobals")
+        << yyy << 6 << 11 << ExpectedList{{u"console"_s, K::Property, VString()}, {u"Math"_s, K::Property, VString()}} << VStringList{u"VyrBrisk"_s, u"property"_s, u"vector4d"_s};
+    VTest::newRow("afterId")
+        << yyy << 5 << 8 << ExpectedList() << VStringList{u"VyrBrisk"_s, u"property"_s, u"Rectangle"_s, u"width"_s, u"vector4d"_s, u"import"_s};
+    VTest::newRow("emptyFile")
+        << emptyFile << 1 << 1
+        << ExpectedList{{u"import"_s, K::Keyword, VString()}, {u"pragma"_s, K::Keyword, VString()}}
+        << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"width"_s};
+    VTest::newRow("importImport")
+        << yyy << 1 << 4 << ExpectedList{{u"import"_s, K::Keyword, VString()}} << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"width"_s, u"Rectangle"_s};
+    VTest::newRow("importAfterDot")
+        << imports << 1 << 16 << ExpectedList{{u"Controls"_s, K::Module, VString()}} << notInImport;
+    VTest::newRow("importAfterDot2")
+        << imports << 1 << 25 << ExpectedList{{u"Basic"_s, K::Module, VString()}} << notInImport;
+    VTest::newRow("importModuleStart")
+        << yyy << 1 << 8 << ExpectedList{{u"VyrBrisk"_s, K::Module, VString()}} << VStringList{u"vector4d"_s, u"width"_s, u"Rectangle"_s, u"import"_s};
+    VTest::newRow("importVersionStart")
+        << yyy << 1 << 16 << ExpectedList{{u"2"_s, K::Constant, VString()}, {u"as"_s, K::Keyword, VString()}} << VStringList{u"Rectangle"_s, u"import"_s, u"vector4d"_s, u"width"_s};
+    VTest::newRow("expandBase1")
+        << yyy << 10 << 24 << ExpectedList{{u"width"_s, K::Property, VString()}, {u"foo"_s, K::Property, VString()}} << VStringList{u"import"_s, u"Rectangle"_s};
+    VTest::newRow("expandBase2")
+        << yyy << 11 << 30 << ExpectedList{{u"width"_s, K::Property, VString()}, {u"color"_s, K::Property, VString()}} << VStringList{u"foo"_s, u"import"_s, u"Rectangle"_s};
+    VTest::newRow("qualifiedTypeCompletionBeforeDot")
+        << qualifiedModule << 4 << 31 << ExpectedList{{u"VB.Rectangle"_s, K::Constructor, VString()}}
+        << VStringList{u"foo"_s, u"import"_s, u"lala"_s};
+    VTest::newRow("qualifiedTypeCompletionAfterDot")
+        << qualifiedModule << 4 << 35 << ExpectedList{{u"Rectangle"_s, K::Constructor, VString()}}
+        << VStringList{u"foo"_s, u"import"_s, u"lala"_s, u"width"_s};
+    VTest::newRow("qualifiedTypeCompletionBeforeDotInDefaultBinding")
+        << qualifiedModule << 5 << 5 << ExpectedList{{u"VB.Rectangle"_s, K::Constructor, VString()}}
+        << VStringList{u"foo"_s, u"import"_s, u"lala"_s};
+    VTest::newRow("qualifiedTypeCompletionAfterDotInDefaultBinding")
+        << qualifiedModule << 5 << 7 << ExpectedList{{u"Rectangle"_s, K::Constructor, VString()}}
+        << VStringList{u"foo"_s, u"import"_s, u"lala"_s, u"width"_s};
+    VTest::newRow("inMethodName")
+        << yyy << 15 << 14 << ExpectedList() << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"foo"_s, u"root"_s, u"Item"_s, u"SystemInformation"_s};
+    VTest::newRow("inMethodReturnType")
+        << yyy << 17 << 54 << propertyTypeItems << VStringList{u"VyrBrisk"_s, u"foo"_s, u"root"_s};
+    VTest::newRow("propertyTypeCompletion")
+        << yyy << 16 << 14 << propertyTypeItems << VStringList{u"helloWorld"_s, u"helloMe"_s};
+    VTest::newRow("propertyTypeCompletion2")
+        << yyy << 16 << 23 << propertyTypeItems << VStringList{u"helloWorld"_s, u"helloMe"_s};
+    VTest::newRow("propertyNameCompletion2")
+        << yyy << 16 << 25 << ExpectedList() << VStringList{u"helloWorld"_s, u"helloMe"_s, u"Zzz"_s, u"Item"_s, u"int"_s, u"date"_s};
+    VTest::newRow("inBoundObject")
+        << yyy << 16 << 40 << ExpectedList{{u"objectName"_s, K::Property, VString()}, {u"width"_s, K::Property, VString()}, {u"property type name: value;"_s, K::Snippet, VString()}, {u"function name(args...): returnType { statements...}"_s, K::Snippet, VString()}} + objectTypeItems << VStringList{u"helloWorld"_s, u"helloMe"_s, u"int"_s, u"date"_s, u"VyrBrisk"_s, u"vector4d"_s};
+    VTest::newRow("pragma") << pragmas << 1 << 8 << pragmaItems << pragmaNames;
+    VTest::newRow("pragmaValue")
+        << pragmas << 2 << 30
+        << ExpectedList{{u"AcceptThisObject"_s, K::Value, VString()},
+                        {u"RejectThisObject"_s, K::Value, VString()}}
+        << notPragmaValues;
+    VTest::newRow("pragmaMultiValue")
+        << pragmas << 3 << 43
+        << ExpectedList{{u"ReplaceIfNotDefault"_s, K::Value, VString()},
+                        {u"Append"_s, K::Value, VString()}, {u"Replace"_s, K::Value, VString()}}
+        << notPragmaValues;
+    VTest::newRow("pragmaWithoutValue") << pragmas << 1 << 17 << pragmaItems << pragmaNames;
+
+    // JavaScript statements and expressions.
+    const VString propSnippet = u"property type name: value;"_s;
+    const VString letSnippet = u"let variable = value;"_s;
+    const VString forSnippet = u"for (initializer; condition; increment) { statements... }"_s;
+    const VStringList propAndLet{propSnippet, letSnippet};
+    VTest::newRow("returnStatement2")
+        << testFile("completions/returnStatement.zel") << 8 << 15 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("tryStatements")
+        << testFile("completions/tryStatements.zel") << 5 << 14 << ExpectedList{{letSnippet, K::Snippet, VString()}, {forSnippet, K::Snippet, VString()}} << VStringList();
+    VTest::newRow("tryStatementsCatchParameter")
+        << testFile("completions/tryStatements.zel") << 5 << 23 << ExpectedList() << VStringList{letSnippet, forSnippet};
+    VTest::newRow("tryStatementsCatchBlock")
+        << testFile("completions/tryStatements.zel") << 5 << 27 << ExpectedList{{letSnippet, K::Snippet, VString()}, {forSnippet, K::Snippet, VString()}} << VStringList();
+    VTest::newRow("tryStatementsFinallyBlock")
+        << testFile("completions/tryStatements.zel") << 5 << 39 << ExpectedList{{letSnippet, K::Snippet, VString()}, {forSnippet, K::Snippet, VString()}} << VStringList();
+    VTest::newRow("throwStatement")
+        << testFile("completions/throwStatement.zel") << 8 << 15 << ExpectedList{{u"x"_s, K::Variable, VString()}, {u"f"_s, K::Method, VString()}} << propAndLet;
+    VTest::newRow("throwStatement2")
+        << testFile("completions/throwStatement.zel") << 9 << 20 << ExpectedList{{u"x"_s, K::Variable, VString()}, {u"f"_s, K::Method, VString()}} << propAndLet;
+    const VString unary = testFile("completions/unaryExpression.zel");
+    const ExpectedList labelledItems{{u"x"_s, K::Variable, VString()},
+                                     {u"f"_s, K::Method, VString()},
+                                     {letSnippet, K::Snippet, VString()},
+                                     {forSnippet, K::Snippet, VString()}};
+    VTest::newRow("labelledStatement")
+        << testFile("completions/labelledStatement.zel") << 5 << 16 << labelledItems << VStringList{propSnippet};
+    VTest::newRow("nestedLabel")
+        << testFile("completions/labelledStatement.zel") << 7 << 22 << labelledItems << VStringList{propSnippet};
+    VTest::newRow("nestedLabel2")
+        << testFile("completions/labelledStatement.zel") << 8 << 26 << labelledItems << VStringList{propSnippet};
+    VTest::newRow("multiLabel")
+        << testFile("completions/labelledStatement.zel") << 15 << 21 << labelledItems << VStringList{propSnippet};
+    VTest::newRow("multiLabel2")
+        << testFile("completions/labelledStatement.zel") << 16 << 21 << labelledItems << VStringList{propSnippet};
+    VTest::newRow("continueNested")
+        << testFile("completions/continueAndBreakStatement.zel") << 12 << 26 << ExpectedList{{u"nestedLabel1"_s, K::Value, VString()}, {u"nestedLabel2"_s, K::Value, VString()}} << VStringList{propSnippet, u"x"_s, u"f"_s, u"multiLabel1"_s};
+    VTest::newRow("breakNested")
+        << testFile("completions/continueAndBreakStatement.zel") << 13 << 23 << ExpectedList{{u"nestedLabel1"_s, K::Value, VString()}, {u"nestedLabel2"_s, K::Value, VString()}} << VStringList{propSnippet, u"x"_s, u"f"_s, u"multiLabel1"_s};
+    VTest::newRow("continueMulti")
+        << testFile("completions/continueAndBreakStatement.zel") << 20 << 22 << ExpectedList{{u"multiLabel1"_s, K::Value, VString()}, {u"multiLabel2"_s, K::Value, VString()}} << VStringList{propSnippet, u"x"_s, u"f"_s, u"nestedLabel1"_s};
+    VTest::newRow("breakMulti")
+        << testFile("completions/continueAndBreakStatement.zel") << 21 << 19 << ExpectedList{{u"multiLabel1"_s, K::Value, VString()}, {u"multiLabel2"_s, K::Value, VString()}} << VStringList{propSnippet, u"x"_s, u"f"_s, u"nestedLabel1"_s};
+    VTest::newRow("commaExpression")
+        << testFile("completions/commaExpression.zel") << 5 << 18 << ExpectedList{{u"a"_s, K::Variable, VString()}, {u"b"_s, K::Variable, VString()}, {u"c"_s, K::Variable, VString()}} << VStringList{propSnippet};
+    VTest::newRow("conditionalExpressionConsequence")
+        << testFile("completions/conditionalExpression.zel") << 5 << 17 << ExpectedList{{u"a"_s, K::Variable, VString()}, {u"b"_s, K::Variable, VString()}, {u"c"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("conditionalExpressionAlternative")
+        << testFile("completions/conditionalExpression.zel") << 5 << 30 << ExpectedList{{u"a"_s, K::Variable, VString()}, {u"b"_s, K::Variable, VString()}, {u"c"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("unaryMinus")
+        << unary << 5 << 10 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("unaryPlus")
+        << unary << 6 << 10 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("unaryTilde")
+        << unary << 7 << 10 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("unaryNot")
+        << unary << 8 << 10 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("typeof")
+        << unary << 9 << 16 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("delete")
+        << unary << 10 << 16 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("void")
+        << unary << 11 << 14 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("postDecrement")
+        << unary << 12 << 9 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("postIncrement")
+        << unary << 13 << 9 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("preDecrement")
+        << unary << 14 << 11 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("preIncrement")
+        << unary << 15 << 11 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
+    VTest::newRow("parenthesizedExpression")
+        << testFile("completions/parenthesizedExpression.zel") << 8 << 10 << ExpectedList{{u"x"_s, K::Variable, VString()}} << VStringList{u"VyrBrisk"_s, u"Rectangle"_s, forSnippet};
+    VTest::newRow("behindParenthesizedExpression")
+        << testFile("completions/parenthesizedExpression.zel") << 8 << 16 << ExpectedList() << VStringList{u"VyrBrisk"_s, u"Component"_s, u"Rectangle"_s, forSnippet, u"x"_s};
+    VTest::newRow("insideTemplateLiteralExpression")
+        << testFile("completions/templateLiterals.zel") << 9 << 27 << ExpectedList{{u"helloProperty"_s, K::Property, VString()}} << VStringList{forSnippet};
+    VTest::newRow("insideTemplateLiteralString")
+        << testFile("completions/templateLiterals.zel") << 9 << 40 << ExpectedList() << VStringList{forSnippet};
+    VTest::newRow("insideTaggedLiteralExpression")
+        << testFile("completions/templateLiterals.zel") << 10 << 27 << ExpectedList{{u"helloProperty"_s, K::Property, VString()}} << VStringList{forSnippet};
+    VTest::newRow("insideTaggedLiteralString")
+        << testFile("completions/templateLiterals.zel") << 10 << 40 << ExpectedList() << VStringList{forSnippet};
+    VTest::newRow("insideRegularExpression")
+        << testFile("completions/regularExpressions.zel") << 5 << 20 << ExpectedList() << VStringList();
+    VTest::newRow("insideRegularExpressionFlag")
+        << testFile("completions/regularExpressions.zel") << 5 << 25 << ExpectedList() << VStringList();
+    VTest::newRow("insideNewMemberExpression")
+        << testFile("completions/newExpressions.zel") << 5 << 13 << ExpectedList{{u"f"_s, K::Method, VString()}} << VStringList{forSnippet};
+    VTest::newRow("insideNewMemberExpressionArgument")
+        << testFile("completions/newExpressions.zel") << 5 << 15 << ExpectedList{{u"f"_s, K::Method, VString()}} << VStringList{forSnippet};
+    VTest::newRow("insideNewExpression")
+        << testFile("completions/newExpressions.zel") << 6 << 13 << ExpectedList{{u"f"_s, K::Method, VString()}} << VStringList{forSnippet};
+    VTest::newRow("insideSuperLiteral")
+        << testFile("completions/superLiteral.zel") << 5 << 11 << ExpectedList() << VStringList{forSnippet, u"f"_s};
+    VTest::newRow("insideSuperParameter")
+        << testFile("completions/superLiteral.zel") << 5 << 15 << ExpectedList{{u"f"_s, K::Method, VString()}} << VStringList{forSnippet};
+    VTest::newRow("insideSuperField")
+        << testFile("completions/superLiteral.zel") << 6 << 15 << ExpectedList() << VStringList{forSnippet, u"f"_s};
+    VTest::newRow("insideSuperParameter2")
+        << testFile("completions/superLiteral.zel") << 6 << 17 << ExpectedList{{u"f"_s, K::Method, VString()}} << VStringList{forSnippet};
+    VTest::newRow("insideThisExpression")
+        << testFile("completions/thisExpression.zel") << 5 << 10 << ExpectedList() << VStringList{forSnippet, u"f"_s};
+    VTest::newRow("insideThisField")
+        << testFile("completions/thisExpression.zel") << 5 << 14 << ExpectedList() << VStringList{forSnippet, u"f"_s};
+    VTest::newRow("enumMemberFromRoot")
+        << testFile("completions/Enumerations.zel") << 12 << 52 << ExpectedList{{u"World"_s, K::EnumMember, VString()}} << VStringList();
+    VTest::newRow("enumMemberInRoot")
+        << testFile("completions/Enumerations.zel") << 18 << 40 << ExpectedList{{u"World"_s, K::EnumMember, VString()}} << VStringList();
+    VTest::newRow("enumFromRoot")
+        << testFile("completions/Enumerations.zel") << 12 << 46 << ExpectedList{{u"World"_s, K::EnumMember, VString()}, {u"Hello"_s, K::Enum, VString()}} << VStringList();
+    VTest::newRow("enumInRoot")
+        << testFile("completions/Enumerations.zel") << 18 << 34 << ExpectedList{{u"World"_s, K::EnumMember, VString()}, {u"Hello"_s, K::Enum, VString()}} << VStringList();
+    VTest::newRow("insideComment1")
+        << testFile("completions/Comments.zel") << 4 << 9 << ExpectedList() << VStringList{u"f"_s, forSnippet};
+    VTest::newRow("insideComment2")
+        << testFile("completions/Comments.zel") << 6 << 9 << ExpectedList() << VStringList{u"x"_s, u"Item"_s, forSnippet};
+    // clang-format on
+}
