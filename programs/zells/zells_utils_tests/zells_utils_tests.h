@@ -65,6 +65,10 @@ private:
     void findLocationOfItem();
     void findBaseObject();
     void findBaseObject_data();
+    void renameUsages();
+    void renameUsages_data();
+    void resolveExpressionType();
+    void resolveExpressionType_data();
     void isValidEcmaScriptIdentifier();
     void isValidEcmaScriptIdentifier_data();
     void cmakeBuildCommand();
@@ -86,6 +90,10 @@ private:
     V_SLOT(findLocationOfItem)
     V_SLOT(findBaseObject)
     V_SLOT(findBaseObject_data)
+    V_SLOT(renameUsages)
+    V_SLOT(renameUsages_data)
+    V_SLOT(resolveExpressionType)
+    V_SLOT(resolveExpressionType_data)
     V_SLOT(isValidEcmaScriptIdentifier)
     V_SLOT(isValidEcmaScriptIdentifier_data)
     V_SLOT(cmakeBuildCommand)
