@@ -4,8 +4,18 @@
 // identifier in every "return countN;" line picked), one position per
 // iteration, in turn. Besides the mean, each reports the 99th percentile of
 // a single call ("p99_ms"); the goal is under 50 ms.
+//
+// The completion rows run a whole request from the cursor to the item list
+// (context, item at the cursor, engine) at 100 positions of one kind: a
+// binding value, a member after a dot, an object body, a statement of a
+// function, and a broken document after a typed dot, which is patched and
+// parsed again on every request. They read the document with the Brisk
+// module imported, so that its types resolve; "answered" is the share of
+// requests that got items.
 
 #include "zells/analysis/vzellsutils.h"
+#include "zells/features/vzellscompletion.h"
+#include "zells/features/zelcompletionsupport.h"
 
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
@@ -37,11 +47,10 @@ struct Document
     std::vector<std::pair<int, int>> positions;
 };
 
-const Document &document()
+Document buildDocument(const VString &code)
 {
-    static const Document doc = [] {
-        Document d;
-        const VString code = BenchDocuments::generateDocument(10000);
+    Document d;
+    {
         VList<VString> paths;
 #ifdef VYR_IMPORTS_SOURCE_DIR
         paths.append(VString::fromUtf8(VYR_IMPORTS_SOURCE_DIR));
@@ -63,7 +72,25 @@ const Document &document()
         }
         for (int k = 0; k < 100 && !all.empty(); ++k)
             d.positions.push_back(all.at(all.size() * k / 100));
-        return d;
+    }
+    return d;
+}
+
+const Document &document()
+{
+    static const Document doc = buildDocument(BenchDocuments::generateDocument(10000));
+    return doc;
+}
+
+// The same document importing the installed Brisk module in place of its
+// first import, so that its types, and members after a dot, resolve.
+const Document &briskDocument()
+{
+    static const Document doc = [] {
+        VString code = BenchDocuments::generateDocument(10000);
+        const vsizetype firstLine = code.indexOf(u'\n');
+        code.replace(0, firstLine, u"import VyrBrisk"_s);
+        return buildDocument(code);
     }();
     return doc;
 }
@@ -128,11 +155,141 @@ void BM_RenameUsages(benchmark::State &state)
     });
 }
 
+// Positions of `needle` (at `at` code units into it) on 100 lines spread
+// over the document.
+std::vector<std::pair<int, int>> positionsOf(const VString &code, const VString &needle, int at)
+{
+    const VStringList lines = code.split(u'\n');
+    std::vector<std::pair<int, int>> all;
+    for (vsizetype i = 0; i < lines.size(); ++i) {
+        const vsizetype column = lines.at(i).indexOf(needle);
+        if (column >= 0)
+            all.emplace_back(int(i), int(column + at));
+    }
+    std::vector<std::pair<int, int>> picked;
+    for (int k = 0; k < 100 && !all.empty(); ++k)
+        picked.push_back(all.at(all.size() * k / 100));
+    return picked;
+}
+
+// One completion request at each position in turn, from the text to the
+// item list.
+void completionRun(benchmark::State &state, const VString &needle, int at)
+{
+    const Document &d = briskDocument();
+    static const VZelLSCompletion engine;
+    const VString code = d.file->code();
+    const std::vector<std::pair<int, int>> positions = positionsOf(code, needle, at);
+    std::vector<double> millis;
+    std::size_t index = 0;
+    std::size_t answered = 0;
+    for (auto _ : state) {
+        const auto [line, character] = positions.at(index++ % positions.size());
+        const auto start = std::chrono::steady_clock::now();
+        const vsizetype offset = VZelLSUtils::textOffsetFrom(code, line, character);
+        const CompletionContextStrings context(code, offset);
+        const VList<VZelLSUtils::ItemLocation> items = VZelLSUtils::itemsFromTextLocation(
+            d.item, line, character - int(context.typedText().size()));
+        if (!items.isEmpty()) {
+            const VList<VLspSpecification::CompletionItem> result =
+                engine.completions(items.first().domItem, context);
+            answered += result.isEmpty() ? 0 : 1;
+            benchmark::DoNotOptimize(result);
+        }
+        millis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    if (!millis.empty()) {
+        std::sort(millis.begin(), millis.end());
+        state.counters["p99_ms"] = millis.at(std::min(millis.size() - 1, millis.size() * 99 / 100));
+        state.counters["answered"] = double(answered) / double(millis.size());
+    }
+}
+
+void BM_CompletionBinding(benchmark::State &state)
+{
+    completionRun(state, u"width: parent.width"_s, 7);
+}
+
+void BM_CompletionAfterDot(benchmark::State &state)
+{
+    completionRun(state, u"width: parent.width"_s, 14);
+}
+
+void BM_CompletionObjectBody(benchmark::State &state)
+{
+    completionRun(state, u"        id: rect"_s, 0);
+}
+
+void BM_CompletionStatement(benchmark::State &state)
+{
+    completionRun(state, u"            return count"_s, 0);
+}
+
+// The document with one binding cut after its dot ("width: parent."): no
+// error-free parse is fresh, so every request patches the text and parses
+// it again in an environment of its own.
+void BM_CompletionPatched(benchmark::State &state)
+{
+    const Document &d = briskDocument();
+    static const VZelLSCompletion engine;
+    VString code = d.file->code();
+    const vsizetype middle = code.indexOf(u"width: parent.width / 2 + 300\n"_s);
+    const vsizetype dot = middle + 14;
+    code.remove(dot, code.indexOf(u'\n', dot) - dot);
+    const VZelLSUtils::RowAndColumn rc = VZelLSUtils::textRowAndColumnFrom(code, dot);
+
+    ZelLsp::OpenDocumentSnapshot snapshot;
+    snapshot.doc = d.item;
+    snapshot.docVersion = 2;
+    std::vector<double> millis;
+    std::vector<double> patchMillis;
+    std::size_t answered = 0;
+    for (auto _ : state) {
+        CompletionRequest request;
+        request.code = code;
+        request.minVersion = 2;
+        request.parameters.textDocument.uri = "file:///bench/Main.zel";
+        request.parameters.position.line = rc.row;
+        request.parameters.position.character = rc.column;
+        const auto start = std::chrono::steady_clock::now();
+        const VList<VLspSpecification::CompletionItem> result =
+            request.completions(snapshot, engine);
+        millis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        answered += result.isEmpty() ? 0 : 1;
+        benchmark::DoNotOptimize(result);
+
+        // Where the time goes: the patch and parse alone, outside the timing.
+        state.PauseTiming();
+        const auto patchStart = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(request.patchInvalidFileForParser(d.item, dot));
+        patchMillis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - patchStart)
+                .count());
+        state.ResumeTiming();
+    }
+    if (!millis.empty()) {
+        std::sort(millis.begin(), millis.end());
+        std::sort(patchMillis.begin(), patchMillis.end());
+        state.counters["p99_ms"] = millis.at(std::min(millis.size() - 1, millis.size() * 99 / 100));
+        state.counters["patch_p50_ms"] = patchMillis.at(patchMillis.size() / 2);
+        state.counters["answered"] = double(answered) / double(millis.size());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_ItemsAtPosition)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindDefinition)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindUsages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameUsages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompletionBinding)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompletionAfterDot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompletionObjectBody)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompletionStatement)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompletionPatched)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

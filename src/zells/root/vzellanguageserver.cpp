@@ -1,4 +1,4 @@
-#include "zells/server/vzellanguageserver.h"
+#include "zells/root/vzellanguageserver.h"
 
 #include "lsp/vlanguageserverprotocol.h"
 
@@ -18,11 +18,12 @@ namespace ZelLsp {
 VZelLanguageServer::VZelLanguageServer(const std::function<void(const VByteArray &)> &sendData,
                                        VZelToolingSettings *settings)
     : VLanguageServerModule(nullptr), m_codeModel(nullptr, settings), m_server(sendData),
-      m_textSynchronization(&m_codeModel)
+      m_textSynchronization(&m_codeModel), m_completionSupport(&m_codeModel)
 {
     m_returnValue = 1;
     m_server.addServerModule(this);
     m_server.addServerModule(&m_textSynchronization);
+    m_server.addServerModule(&m_completionSupport);
     m_server.finishSetup();
     vCWarning(lspServerLog) << "Did Setup";
 }

@@ -23,6 +23,7 @@
 // module outlives the protocol server's use of it.
 
 #include "zells/codemodel/vzelcodemodel.h"
+#include "zells/features/zelcompletionsupport.h"
 #include "zells/server/textsynchronization.h"
 
 #include "lsp/vlanguageserver.h"
@@ -70,6 +71,7 @@ private:
     VZelCodeModel m_codeModel;
     VLanguageServer m_server;
     TextSynchronization m_textSynchronization;
+    ZelCompletionSupport m_completionSupport;
     // The lint, workspace and request modules (completion, type definition,
     // definition, references, document formatting, rename, range formatting,
     // hover, semantic tokens, document symbols) take their places here, in
