@@ -60,6 +60,27 @@ bool FieldFilter::operator()(DomType itemKind, const PathEls::PathComponent &c,
     return true;
 }
 
+bool FieldFilter::dropsAnySubItem(DomType itemKind, const PathEls::PathComponent &c) const
+{
+    // The branches of the decision above that do not look at the sub-item.
+    const PathEls::Field *field = c.asField();
+    if (!field) {
+        return m_filtredTypes.contains(itemKind) &&
+               m_fieldsToRemove.contains(domTypeToString(itemKind), VString());
+    }
+    const VStringView name = field->fieldName;
+    if (!m_filtredTypes.contains(itemKind) && !m_filtredFields.contains(fieldHash(name)))
+        return false;
+    const VString typeName = domTypeToString(itemKind);
+    const VString fieldName = name.toString();
+    if (m_fieldsToRemove.contains(typeName, fieldName))
+        return true;
+    if (m_fieldsToRemove.contains(typeName, VString()) ||
+        m_fieldsToRemove.contains(VString(), fieldName))
+        return !m_fieldsToAdd.contains(typeName, fieldName);
+    return false;
+}
+
 bool FieldFilter::operator()(DomType itemKind, const Path &p, DomType subItemKind) const
 {
     return (*this)(itemKind, p.component(0), subItemKind);
