@@ -12,7 +12,7 @@
 //   --help, --version
 
 #include "zells/codemodel/vzelcodemodel.h"
-#include "zells/server/vzellanguageserver.h"
+#include "zells/root/vzellanguageserver.h"
 #include "zells/settings/vzeltoolingsettings.h"
 
 #include "lsp/vlanguageserver.h"

@@ -3,7 +3,7 @@
 // A language server over an in-memory pipe: raw frames in, the bodies of the
 // frames it wrote out, and the parses of the code model awaited.
 
-#include "zells/server/vzellanguageserver.h"
+#include "zells/root/vzellanguageserver.h"
 
 #include "lsp/vlanguageserver.h"
 

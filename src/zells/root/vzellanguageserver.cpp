@@ -1,4 +1,4 @@
-#include "zells/server/vzellanguageserver.h"
+#include "zells/root/vzellanguageserver.h"
 
 #include "lsp/vlanguageserverprotocol.h"
 
