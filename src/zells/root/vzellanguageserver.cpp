@@ -18,11 +18,18 @@ namespace ZelLsp {
 VZelLanguageServer::VZelLanguageServer(const std::function<void(const VByteArray &)> &sendData,
                                        VZelToolingSettings *settings)
     : VLanguageServerModule(nullptr), m_codeModel(nullptr, settings), m_server(sendData),
-      m_textSynchronization(&m_codeModel)
+      m_textSynchronization(&m_codeModel), m_lint(&m_server, &m_codeModel),
+      m_workspace(&m_codeModel), m_completionSupport(&m_codeModel), m_hover(&m_codeModel),
+      m_highlightSupport(&m_codeModel)
 {
     m_returnValue = 1;
     m_server.addServerModule(this);
     m_server.addServerModule(&m_textSynchronization);
+    m_server.addServerModule(&m_lint);
+    m_server.addServerModule(&m_workspace);
+    m_server.addServerModule(&m_completionSupport);
+    m_server.addServerModule(&m_hover);
+    m_server.addServerModule(&m_highlightSupport);
     m_server.finishSetup();
     vCWarning(lspServerLog) << "Did Setup";
 }
@@ -31,6 +38,9 @@ VZelLanguageServer::~VZelLanguageServer()
 {
     // Nothing may end the input of a program whose server is gone.
     m_inputEndHandler = nullptr;
+    // No thread may lint, answer or publish once the members start to go.
+    m_lint.stop();
+    m_codeModel.stopUpdating();
 }
 
 VString VZelLanguageServer::name() const

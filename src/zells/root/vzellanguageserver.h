@@ -20,10 +20,18 @@
 // most once, on the server's thread. The return value is 1 otherwise.
 //
 // The members are destroyed in reverse order, the code model last; every
-// module outlives the protocol server's use of it.
+// module outlives the protocol server's use of it. Before any member goes,
+// the destructor stops the lint (pending retries do nothing) and the code
+// model's update task, waiting for the parse and lint under way, so that no
+// thread can still answer or publish through a module or the server.
 
 #include "zells/codemodel/vzelcodemodel.h"
+#include "zells/features/vzelhighlightsupport.h"
+#include "zells/features/vzelhover.h"
+#include "zells/features/zelcompletionsupport.h"
 #include "zells/server/textsynchronization.h"
+#include "zells/server/workspacehandlers.h"
+#include "zells/server/zellintsuggestions.h"
 
 #include "lsp/vlanguageserver.h"
 #include "lsp/vlanguageservermodule.h"
@@ -61,6 +69,8 @@ public:
     VZelCodeModel *codeModel() { return &m_codeModel; }
     VLanguageServer *server() { return &m_server; }
     TextSynchronization *textSynchronization() { return &m_textSynchronization; }
+    ZelLintSuggestions *lint() { return &m_lint; }
+    WorkspaceHandlers *worspace() { return &m_workspace; }
 
 private:
     void endInput();
@@ -70,10 +80,15 @@ private:
     VZelCodeModel m_codeModel;
     VLanguageServer m_server;
     TextSynchronization m_textSynchronization;
-    // The lint, workspace and request modules (completion, type definition,
-    // definition, references, document formatting, rename, range formatting,
-    // hover, semantic tokens, document symbols) take their places here, in
-    // this order, and are registered after the text synchronisation.
+    ZelLintSuggestions m_lint;
+    WorkspaceHandlers m_workspace;
+    ZelCompletionSupport m_completionSupport;
+    // The other request modules (type definition, definition, references,
+    // document formatting, rename, range formatting, hover, semantic tokens,
+    // document symbols) take their places here, in this order, and are
+    // registered in the same order after the completion.
+    VZelHover m_hover;
+    VZelHighlightSupport m_highlightSupport;
     int m_returnValue = 1;
     bool m_inputEnded = false;
     std::function<void()> m_inputEndHandler;
