@@ -23,6 +23,9 @@
 // module outlives the protocol server's use of it.
 
 #include "zells/codemodel/vzelcodemodel.h"
+#include "zells/features/vzeldocumentformatting.h"
+#include "zells/features/vzeldocumentsymbolsupport.h"
+#include "zells/features/zelnavigationsupport.h"
 #include "zells/server/textsynchronization.h"
 
 #include "lsp/vlanguageserver.h"
@@ -74,6 +77,13 @@ private:
     // definition, references, document formatting, rename, range formatting,
     // hover, semantic tokens, document symbols) take their places here, in
     // this order, and are registered after the text synchronisation.
+    ZelGoToTypeDefinitionSupport m_typeDefinition;
+    ZelGoToDefinitionSupport m_definition;
+    VZelFindUsagesSupport m_references;
+    VZelDocumentFormatting m_documentFormatting;
+    VZelRenameSymbolSupport m_rename;
+    VZelRangeFormatting m_rangeFormatting;
+    VZelDocumentSymbolSupport m_documentSymbols;
     int m_returnValue = 1;
     bool m_inputEnded = false;
     std::function<void()> m_inputEndHandler;
