@@ -220,6 +220,18 @@ void VZelDocumentFormatting::process(std::unique_ptr<DocumentFormattingRequest> 
         return;
     }
     clearReferenceCacheOf(file);
+    TextEdit edit;
+    if (const auto error = formatDocument(file, formatOptions, edit)) {
+        guard.setError(0, *error);
+        return;
+    }
+    result.append(std::move(edit));
+}
+
+std::optional<VString> VZelDocumentFormatting::formatDocument(const DomItem &file,
+                                                              const VZelFormatOptions &base,
+                                                              TextEdit &edit)
+{
     const std::shared_ptr<ZelFile> zelFile = file.ownerAs<ZelFile>();
     if (!zelFile || !zelFile->isValid()) {
         file.iterateErrors(
@@ -228,19 +240,17 @@ void VZelDocumentFormatting::process(std::unique_ptr<DocumentFormattingRequest> 
                 return true;
             },
             true);
-        guard.setError(0, u"Failed to parse "_s + file.canonicalFilePath());
-        return;
+        return u"Failed to parse "_s + file.canonicalFilePath();
     }
 
     VZelFormatSettings settings(u"zelformat"_s);
     settings.search(file.canonicalFilePath());
-    VZelFormatOptions options = formatOptions;
+    VZelFormatOptions options = base;
     options.applySettings(settings);
     const VString code = zelFile->code();
     LineWriterOptions lineWriterOptions = options.lineWriterOptions();
     lineWriterOptions.lineEndings = formatterLineEndings(options, code);
 
-    TextEdit edit = wholeDocumentEdit(code);
     const LineWriter::SinkF sink = [](VStringView) {};
     // Lines longer than a set maximum are split, as zelformat splits them.
     const std::unique_ptr<LineWriter> lineWriter =
@@ -257,13 +267,13 @@ void VZelDocumentFormatting::process(std::unique_ptr<DocumentFormattingRequest> 
     const bool written = file.writeOutForFile(outWriter, checks);
     lineWriter->flush();
     if (!written) {
-        guard.setError(0, u"Formatting "_s + file.canonicalFilePath() +
-                              u" did not give a stable document of the same content; the "
-                              u"document is left as it is."_s);
-        return;
+        return u"Formatting "_s + file.canonicalFilePath() +
+               u" did not give a stable document of the same content; the document is left as "
+               u"it is."_s;
     }
+    edit = wholeDocumentEdit(code);
     edit.newText = outWriter.writtenText.toUtf8();
-    result.append(std::move(edit));
+    return std::nullopt;
 }
 
 // --- Range formatting.
@@ -348,9 +358,13 @@ void VZelRangeFormatting::process(std::unique_ptr<RangeFormattingRequest> &&requ
                               u": ranges are formatted in ZEL documents only."_s);
         return;
     }
-    const VString code = zelFile->code();
     const Range &range = request->parameters.range;
+    result.append(rangeEdit(zelFile->code(), range.start.line, range.end.line));
+}
+
+TextEdit VZelRangeFormatting::rangeEdit(const VString &code, int startLine, int endLine)
+{
     TextEdit edit = wholeDocumentEdit(code);
-    edit.newText = formatLines(code, range.start.line, range.end.line).toUtf8();
-    result.append(std::move(edit));
+    edit.newText = formatLines(code, startLine, endLine).toUtf8();
+    return edit;
 }

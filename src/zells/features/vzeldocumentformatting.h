@@ -29,6 +29,7 @@
 #include "vyr/core/vstring.h"
 
 #include <cstddef>
+#include <optional>
 #include <variant>
 
 using FormattingResponder = VLspSpecification::LSPResponse<
@@ -53,6 +54,12 @@ public:
                            VLspSpecification::InitializeResult &result) override;
     void process(std::unique_ptr<DocumentFormattingRequest> &&request) override;
 
+    // The edit that formats the parsed, valid document `file` with `options`
+    // changed by the settings file that serves it, or why there is none.
+    static std::optional<VString> formatDocument(const VZelJS::Dom::DomItem &file,
+                                                 const VZelFormatOptions &options,
+                                                 VLspSpecification::TextEdit &edit);
+
 private:
     VZelFormatOptions formatOptions;
 };
@@ -73,4 +80,6 @@ public:
     // code, swapped when reversed) of `code` re-indented as the module does;
     // the rest of the text unchanged.
     static VString formatLines(const VString &code, int startLine, int endLine);
+    // The edit of the whole document that formatLines gives.
+    static VLspSpecification::TextEdit rangeEdit(const VString &code, int startLine, int endLine);
 };

@@ -40,11 +40,16 @@ void VZelDocumentSymbolSupport::process(std::unique_ptr<DocumentSymbolsRequest> 
     const ZelLsp::OpenDocument doc = codeModel->openDocumentByUrl(
         VZelLSUtils::lspUriToZelUrl(request->parameters.textDocument.uri));
     const VZelJS::Dom::DomItem file = doc.snapshot.doc.fileObject(VZelJS::Dom::GoTo::MostLikely);
+    request->response.sendSuccessfullResponse(symbolsOf(file));
+}
+
+VList<DocumentSymbol> VZelDocumentSymbolSupport::symbolsOf(const VZelJS::Dom::DomItem &file)
+{
     VList<DocumentSymbol> symbols;
     if (file.internalKind() == VZelJS::Dom::DomType::ZelFile) {
         symbols = DocumentSymbolUtils::assembleSymbolsForZelFile(
             file, DocumentSymbolUtils::buildSymbolOrReturnChildren);
         DocumentSymbolUtils::reorganizeForOutlineView(symbols);
     }
-    request->response.sendSuccessfullResponse(std::move(symbols));
+    return symbols;
 }

@@ -38,4 +38,7 @@ public:
     void setupCapabilities(const VLspSpecification::InitializeParams &params,
                            VLspSpecification::InitializeResult &result) override;
     void process(std::unique_ptr<DocumentSymbolsRequest> &&request) override;
+
+    // The outline of `file`; empty unless it is a parsed Zel document.
+    static VList<VLspSpecification::DocumentSymbol> symbolsOf(const VZelJS::Dom::DomItem &file);
 };

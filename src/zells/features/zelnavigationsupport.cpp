@@ -186,10 +186,17 @@ void VZelFindUsagesSupport::process(std::unique_ptr<ReferencesRequest> &&request
         guard.setError(0, target.error);
         return;
     }
-    const VZelLSUtils::Usages usages = VZelLSUtils::findUsagesOf(target.item);
+    result = referencesOf(target.item);
+}
+
+VList<Location> VZelFindUsagesSupport::referencesOf(const DomItem &item)
+{
+    const VZelLSUtils::Usages usages = VZelLSUtils::findUsagesOf(item);
+    VList<Location> result;
     result.reserve(usages.usagesInFile().size());
     for (const VZelLSUtils::Location &location : usages.usagesInFile())
         result.append(lspLocationOf(location));
+    return result;
 }
 
 // --- Rename.
@@ -227,27 +234,29 @@ void VZelRenameSymbolSupport::process(std::unique_ptr<RenameRequest> &&request)
         guard.setError(0, target.error);
         return;
     }
-    const VString newName = VString::fromUtf8(request->parameters.newName);
-    const std::optional<VZelLSUtils::ExpressionType> resolved =
-        VZelLSUtils::resolveExpressionType(target.item, VZelLSUtils::ResolveOwnerType);
-    if (!resolved) {
-        guard.setError(0, u"Cannot rename the requested object"_s);
-        return;
-    }
-    if (const auto error = VZelLSUtils::checkNameForRename(target.item, newName, resolved)) {
+    if (const auto error =
+            renameEdit(target.item, VString::fromUtf8(request->parameters.newName), result))
         guard.setError(error->code, error->message);
-        return;
-    }
-    const VZelLSUtils::RenameUsages edits =
-        VZelLSUtils::renameUsagesOf(target.item, newName, resolved);
+}
+
+std::optional<VZelLSUtils::RequestError> VZelRenameSymbolSupport::renameEdit(const DomItem &item,
+                                                                             const VString &newName,
+                                                                             WorkspaceEdit &result)
+{
+    const std::optional<VZelLSUtils::ExpressionType> resolved =
+        VZelLSUtils::resolveExpressionType(item, VZelLSUtils::ResolveOwnerType);
+    if (!resolved)
+        return VZelLSUtils::RequestError{0, u"Cannot rename the requested object"_s};
+    if (auto error = VZelLSUtils::checkNameForRename(item, newName, resolved))
+        return error;
+    const VZelLSUtils::RenameUsages edits = VZelLSUtils::renameUsagesOf(item, newName, resolved);
     // A file renamed onto another would overwrite it when the client applies
     // the edit: refused before anything is sent.
     for (const VZelLSUtils::FileRename &rename : edits.renameInFilename()) {
         if (rename.newFilename != rename.oldFilename && VFileInfo::exists(rename.newFilename)) {
-            guard.setError(0, u"Cannot rename "_s + rename.oldFilename + u" to "_s +
-                                  rename.newFilename + u": the file "_s + rename.newFilename +
-                                  u" already exists."_s);
-            return;
+            return VZelLSUtils::RequestError{
+                0, u"Cannot rename "_s + rename.oldFilename + u" to "_s + rename.newFilename +
+                       u": the file "_s + rename.newFilename + u" already exists."_s};
         }
     }
 
@@ -256,7 +265,7 @@ void VZelRenameSymbolSupport::process(std::unique_ptr<RenameRequest> &&request)
         byDocument[localFileUri(edit.location.filename())].append(TextEdit{
             VZelLSUtils::zelLocationToLspLocation(edit.location), edit.replacement.toUtf8()});
     }
-    VList<DocumentChange> &changes = *result.documentChanges;
+    VList<DocumentChange> changes;
     for (auto &[uri, textEdits] : byDocument) {
         TextDocumentEdit documentEdit;
         documentEdit.textDocument.uri = uri;
@@ -271,4 +280,6 @@ void VZelRenameSymbolSupport::process(std::unique_ptr<RenameRequest> &&request)
         renameFile.newUri = localFileUri(rename.newFilename);
         changes.append(std::move(renameFile));
     }
+    result.documentChanges = std::move(changes);
+    return std::nullopt;
 }

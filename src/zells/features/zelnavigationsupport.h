@@ -28,6 +28,7 @@
 #include "lsp/vlspnavigation.h"
 
 #include <cstddef>
+#include <optional>
 #include <variant>
 
 using DefinitionResponder = VLspSpecification::LSPPartialResponse<
@@ -92,6 +93,9 @@ public:
     void setupCapabilities(const VLspSpecification::InitializeParams &params,
                            VLspSpecification::InitializeResult &result) override;
     void process(std::unique_ptr<ReferencesRequest> &&request) override;
+
+    // The locations of every usage of `item`, sorted.
+    static VList<VLspSpecification::Location> referencesOf(const VZelJS::Dom::DomItem &item);
 };
 
 // "ZelRenameSymbolSupport": "renameProvider", a workspace edit of text edits
@@ -107,4 +111,10 @@ public:
     void setupCapabilities(const VLspSpecification::InitializeParams &params,
                            VLspSpecification::InitializeResult &result) override;
     void process(std::unique_ptr<RenameRequest> &&request) override;
+
+    // Fills `edit` with the changes that rename `item` to `newName`, or
+    // gives why it cannot be renamed (`edit` then stays as it was).
+    static std::optional<VZelLSUtils::RequestError>
+    renameEdit(const VZelJS::Dom::DomItem &item, const VString &newName,
+               VLspSpecification::WorkspaceEdit &edit);
 };
