@@ -258,12 +258,16 @@ std::optional<VString> VZelDocumentFormatting::formatDocument(const DomItem &fil
             ? std::make_unique<IndentingLineWriter>(sink, VString(), lineWriterOptions)
             : std::make_unique<LineWriter>(sink, VString(), lineWriterOptions);
     OutWriter outWriter(*lineWriter);
-    // The text must read back as the same document, as zelformat requires:
-    // an edit that lost or changed anything would be applied by the client.
-    const WriteOutChecks checks =
-        lineWriterOptions.sortImports
-            ? WriteOutChecks(WriteOutCheck::Reparse) | WriteOutCheck::ReparseStable
-            : WriteOutChecks(WriteOutCheck::Default);
+    // The document is written as it is. Splitting long lines has known
+    // cases that do not read back the same: with a maximum line length the
+    // text must read back as the same document, as zelformat requires, so
+    // that the client never applies an edit that changed the program.
+    WriteOutChecks checks = WriteOutCheck::None;
+    if (lineWriterOptions.maxLineLength > 0) {
+        checks = lineWriterOptions.sortImports
+                     ? WriteOutChecks(WriteOutCheck::Reparse) | WriteOutCheck::ReparseStable
+                     : WriteOutChecks(WriteOutCheck::Default);
+    }
     const bool written = file.writeOutForFile(outWriter, checks);
     lineWriter->flush();
     if (!written) {

@@ -249,6 +249,14 @@ std::optional<VZelLSUtils::RequestError> VZelRenameSymbolSupport::renameEdit(con
         return VZelLSUtils::RequestError{0, u"Cannot rename the requested object"_s};
     if (auto error = VZelLSUtils::checkNameForRename(item, newName, resolved))
         return error;
+    return renameEditFor(item, newName, *resolved, result);
+}
+
+std::optional<VZelLSUtils::RequestError>
+VZelRenameSymbolSupport::renameEditFor(const DomItem &item, const VString &newName,
+                                       const VZelLSUtils::ExpressionType &resolved,
+                                       WorkspaceEdit &result)
+{
     const VZelLSUtils::RenameUsages edits = VZelLSUtils::renameUsagesOf(item, newName, resolved);
     // A file renamed onto another would overwrite it when the client applies
     // the edit: refused before anything is sent.

@@ -117,4 +117,11 @@ public:
     static std::optional<VZelLSUtils::RequestError>
     renameEdit(const VZelJS::Dom::DomItem &item, const VString &newName,
                VLspSpecification::WorkspaceEdit &edit);
+    // The part of renameEdit after the checks of the name: the edits of
+    // every usage of `item` as resolved (`resolved`), refused when a file
+    // would be renamed onto one that exists.
+    static std::optional<VZelLSUtils::RequestError>
+    renameEditFor(const VZelJS::Dom::DomItem &item, const VString &newName,
+                  const VZelLSUtils::ExpressionType &resolved,
+                  VLspSpecification::WorkspaceEdit &edit);
 };

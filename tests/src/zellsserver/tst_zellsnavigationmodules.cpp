@@ -438,6 +438,8 @@ void TestZellsNavigationModules::documentFormatting_data()
     VTest::newRow("a malformed settings file: the defaults")
         << u"A.zel"_s << u"[General\n=\n\x01 no key\n"_s << u"Item {\nwidth: 3\n}\n"_s << VString()
         << u"Item {\n    width: 3\n}\n"_s << 4;
+    VTest::newRow("script") << u"a.js"_s << VString() << u"var x = 1\n"_s << u"Failed to parse %1"_s
+                            << VString() << 0;
     VTest::newRow("invalid document") << u"A.zel"_s << VString() << u"Item {\n"_s
                                       << u"Cannot format invalid documents!"_s << VString() << 0;
 }
@@ -462,7 +464,8 @@ void TestZellsNavigationModules::documentFormatting()
                     {u"options"_s, VJsonObject{{u"tabSize"_s, 8}, {u"insertSpaces"_s, false}}}});
     if (!error.isEmpty()) {
         VCOMPARE(answer[u"error"_s][u"code"_s].toInt(-1), 0);
-        VCOMPARE(answer[u"error"_s][u"message"_s].toString(), error);
+        VCOMPARE(answer[u"error"_s][u"message"_s].toString(),
+                 error.contains(u"%1"_s) ? error.arg(ws.path(name)) : error);
         return;
     }
     const VJsonArray edits = answer[u"result"_s].toArray();
