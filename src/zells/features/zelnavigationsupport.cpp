@@ -71,6 +71,27 @@ Location lspLocationOf(const VZelLSUtils::Location &location)
                     VZelLSUtils::zelLocationToLspLocation(location)};
 }
 
+// Answers with the one location `lookup` finds for the item under the
+// request's position, or with an empty list (after the debug message
+// `missing`, when given).
+template<class Request>
+void answerWithLocation(ZelLsp::VZelCodeModel *codeModel, Request &request,
+                        std::optional<VZelLSUtils::Location> (*lookup)(const DomItem &),
+                        const char *missing)
+{
+    VList<Location> result;
+    ResponseScopeGuard guard(result, request.response);
+    const NavigationTarget target = navigationItemAt(codeModel, request.parameters);
+    if (!target.item) {
+        guard.setError(0, target.error);
+        return;
+    }
+    if (const auto location = lookup(target.item))
+        result.append(lspLocationOf(*location));
+    else if (missing)
+        vDebug() << missing;
+}
+
 } // namespace
 
 // --- Definition.
@@ -100,15 +121,7 @@ void ZelGoToDefinitionSupport::setupCapabilities(const InitializeParams &, Initi
 
 void ZelGoToDefinitionSupport::process(std::unique_ptr<DefinitionRequest> &&request)
 {
-    VList<Location> result;
-    ResponseScopeGuard guard(result, request->response);
-    const NavigationTarget target = navigationItemAt(codeModel, request->parameters);
-    if (!target.item) {
-        guard.setError(0, target.error);
-        return;
-    }
-    if (const auto location = VZelLSUtils::findDefinitionOf(target.item))
-        result.append(lspLocationOf(*location));
+    answerWithLocation(codeModel, *request, &VZelLSUtils::findDefinitionOf, nullptr);
 }
 
 // --- Type definition.
@@ -139,17 +152,8 @@ void ZelGoToTypeDefinitionSupport::setupCapabilities(const InitializeParams &,
 
 void ZelGoToTypeDefinitionSupport::process(std::unique_ptr<TypeDefinitionRequest> &&request)
 {
-    VList<Location> result;
-    ResponseScopeGuard guard(result, request->response);
-    const NavigationTarget target = navigationItemAt(codeModel, request->parameters);
-    if (!target.item) {
-        guard.setError(0, target.error);
-        return;
-    }
-    if (const auto location = VZelLSUtils::findTypeDefinitionOf(target.item))
-        result.append(lspLocationOf(*location));
-    else
-        vDebug() << "Could not obtain the base from the item";
+    answerWithLocation(codeModel, *request, &VZelLSUtils::findTypeDefinitionOf,
+                       "Could not obtain the base from the item");
 }
 
 // --- References.

@@ -111,6 +111,24 @@ struct Workspace
     }
 };
 
+// A formatting answer: the error (code 0) when one is expected, else one
+// edit from (0, 0) to the start of `endLine` with the formatted text.
+void checkFormattingAnswer(const VJsonValue &answer, const VString &error, const VString &formatted,
+                           int endLine)
+{
+    if (!error.isEmpty()) {
+        VCOMPARE(answer[u"error"_s][u"code"_s].toInt(-1), 0);
+        VCOMPARE(answer[u"error"_s][u"message"_s].toString(), error);
+        return;
+    }
+    const VJsonArray edits = answer[u"result"_s].toArray();
+    VCOMPARE(edits.size(), vsizetype(1));
+    VCOMPARE(compact(edits.at(0)[u"range"_s]), R"({"end":{"character":0,"line":)" +
+                                                   VByteArray::number(endLine) +
+                                                   R"(},"start":{"character":0,"line":0}})");
+    VCOMPARE(edits.at(0)[u"newText"_s].toString(), formatted);
+}
+
 const VString mainText = u"import VyrBrisk\n"
                          u"Item {\n"
                          u"    id: root\n"
@@ -462,18 +480,8 @@ void TestZellsNavigationModules::documentFormatting()
         "textDocument/formatting",
         VJsonObject{{u"textDocument"_s, VJsonObject{{u"uri"_s, VString::fromUtf8(ws.uri(name))}}},
                     {u"options"_s, VJsonObject{{u"tabSize"_s, 8}, {u"insertSpaces"_s, false}}}});
-    if (!error.isEmpty()) {
-        VCOMPARE(answer[u"error"_s][u"code"_s].toInt(-1), 0);
-        VCOMPARE(answer[u"error"_s][u"message"_s].toString(),
-                 error.contains(u"%1"_s) ? error.arg(ws.path(name)) : error);
-        return;
-    }
-    const VJsonArray edits = answer[u"result"_s].toArray();
-    VCOMPARE(edits.size(), vsizetype(1));
-    VCOMPARE(compact(edits.at(0)[u"range"_s]), R"({"end":{"character":0,"line":)" +
-                                                   VByteArray::number(endLine) +
-                                                   R"(},"start":{"character":0,"line":0}})");
-    VCOMPARE(edits.at(0)[u"newText"_s].toString(), formatted);
+    checkFormattingAnswer(answer, error.contains(u"%1"_s) ? error.arg(ws.path(name)) : error,
+                          formatted, endLine);
 }
 
 void TestZellsNavigationModules::formattingAsZelformat_data()
@@ -638,17 +646,8 @@ void TestZellsNavigationModules::rangeFormatting()
         VJsonObject{{u"textDocument"_s, VJsonObject{{u"uri"_s, VString::fromUtf8(ws.uri(name))}}},
                     {u"range"_s, range},
                     {u"options"_s, VJsonObject{{u"tabSize"_s, 2}, {u"insertSpaces"_s, true}}}});
-    if (!error.isEmpty()) {
-        VCOMPARE(answer[u"error"_s][u"code"_s].toInt(-1), 0);
-        VCOMPARE(answer[u"error"_s][u"message"_s].toString(), error.arg(ws.path(name)));
-        return;
-    }
-    const VJsonArray edits = answer[u"result"_s].toArray();
-    VCOMPARE(edits.size(), vsizetype(1));
-    VCOMPARE(compact(edits.at(0)[u"range"_s]), R"({"end":{"character":0,"line":)" +
-                                                   VByteArray::number(endLine) +
-                                                   R"(},"start":{"character":0,"line":0}})");
-    VCOMPARE(edits.at(0)[u"newText"_s].toString(), formatted);
+    checkFormattingAnswer(answer, error.contains(u"%1"_s) ? error.arg(ws.path(name)) : error,
+                          formatted, endLine);
 }
 
 void TestZellsNavigationModules::outline_data()
