@@ -290,8 +290,10 @@ bool VZelJSImportVisitor::visit(UiProgram *node)
         if (!m_implicitImportDirectory.isEmpty())
             addTypes(m_importer->importDirectory(m_implicitImportDirectory));
     }
-    // The document's own file names the document itself.
-    if (!m_target->internalName().isEmpty() && !m_target->filePath().isEmpty()) {
+    // The document's own file names the document itself, when that name is a
+    // type name (as for the documents of a folder, an upper-case first letter).
+    if (!m_target->internalName().isEmpty() && m_target->internalName().at(0).isUpper() &&
+        !m_target->filePath().isEmpty()) {
         const auto own = m_types.constFind(m_target->internalName());
         if (own == m_types.cend() || own.value().scope.data()->filePath() == m_target->filePath())
             m_types.insert(m_target->internalName(), {VZelJSScopeConstHandle(m_target), {}});

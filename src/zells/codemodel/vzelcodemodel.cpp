@@ -114,10 +114,16 @@ VZelCodeModel::VZelCodeModel(VObject *parent, VZelToolingSettings *settings)
 VZelCodeModel::~VZelCodeModel()
 {
     VObject::disconnect(m_headerWatcher.get(), &VFileSystemWatcher::fileChanged, nullptr, nullptr);
+    stopUpdating();
+}
+
+void VZelCodeModel::stopUpdating()
+{
     for (;;) {
         int running = 0;
         {
             VMutexLocker lock(&m_mutex);
+            m_updatesStopped = true;
             m_urlsToUpdate.clear();
             running = m_runningUpdates;
         }
@@ -157,7 +163,7 @@ void VZelCodeModel::openNeedUpdate()
     vCDebug(codeModelLog) << "openNeedUpdate";
     {
         VMutexLocker lock(&m_mutex);
-        if (m_urlsToUpdate.isEmpty() || m_runningUpdates > 0)
+        if (m_updatesStopped || m_urlsToUpdate.isEmpty() || m_runningUpdates > 0)
             return;
         if (++m_runningUpdates == 1)
             openUpdateStart();
@@ -174,6 +180,7 @@ void VZelCodeModel::closeOpenFile(const VByteArray &url)
 {
     VMutexLocker lock(&m_mutex);
     m_documents.remove(url);
+    m_tokenStates.remove(url);
 }
 
 OpenDocument VZelCodeModel::openDocumentByUrl(const VByteArray &url)
@@ -372,16 +379,30 @@ bool VZelCodeModel::storeSnapshot(const VByteArray &url, int version, const Path
 
 // ---- Shared state
 
-SemanticTokenState &VZelCodeModel::registeredTokens()
+VByteArray VZelCodeModel::tokenResultId() const
 {
     VMutexLocker lock(&m_mutex);
-    return m_tokenState;
+    return m_tokenResultId;
 }
 
-const SemanticTokenState &VZelCodeModel::registeredTokens() const
+VByteArray VZelCodeModel::advanceTokenResultId(const std::function<void(VByteArray &)> &advance)
 {
     VMutexLocker lock(&m_mutex);
-    return m_tokenState;
+    advance(m_tokenResultId);
+    return m_tokenResultId;
+}
+
+SemanticTokenState VZelCodeModel::registeredTokens(const VByteArray &url) const
+{
+    VMutexLocker lock(&m_mutex);
+    return m_tokenStates.value(url);
+}
+
+void VZelCodeModel::setRegisteredTokens(const VByteArray &url, const SemanticTokenState &state)
+{
+    VMutexLocker lock(&m_mutex);
+    if (m_documents.contains(url))
+        m_tokenStates.insert(url, state);
 }
 
 VString VZelCodeModel::documentationRoot() const

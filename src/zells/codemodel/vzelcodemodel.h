@@ -60,6 +60,7 @@
 #include "vyr/zelcompiler/vzeljsscopehandle.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -99,9 +100,11 @@ struct OpenDocument
     std::shared_ptr<Utils::TextDocument> textDocument;
 };
 
+// The semantic tokens last sent for one open document and the result id they
+// went with (empty before the first answer).
 struct SemanticTokenState
 {
-    VByteArray resultId = VByteArray("0");
+    VByteArray resultId;
     VList<int> previousTokens;
 };
 
@@ -117,6 +120,10 @@ public:
     explicit VZelCodeModel(VObject *parent = nullptr, VZelToolingSettings *settings = nullptr);
     // Drops the queued documents and waits for the parse under way.
     ~VZelCodeModel() override;
+    // Stops the update task for good: the queued documents are dropped, no
+    // task starts any more, and the call returns once the task under way
+    // (and its signals' direct receivers) and any direct parse have ended.
+    void stopUpdating();
 
     // --- Open documents (owner's thread).
 
@@ -137,8 +144,16 @@ public:
 
     // --- Shared state.
 
-    SemanticTokenState &registeredTokens();
-    const SemanticTokenState &registeredTokens() const;
+    // Semantic tokens: one result-id counter for all documents (a decimal
+    // number, "0" before the first id), and per open document the tokens
+    // last sent; a document's record goes when it closes.
+    VByteArray tokenResultId() const;
+    // Applies `advance` to the counter under the model's lock; the new id.
+    VByteArray advanceTokenResultId(const std::function<void(VByteArray &)> &advance);
+    // A record with an empty id when none was kept for `url`.
+    SemanticTokenState registeredTokens(const VByteArray &url) const;
+    // Kept only while `url` is open.
+    void setRegisteredTokens(const VByteArray &url, const SemanticTokenState &state);
     VString documentationRoot() const;
     void setDocumentationRootPath(const VString &path);
     VFactoryLoader *completionPluginLoader() const { return m_completionPluginLoader.get(); }
@@ -229,6 +244,7 @@ public:
     // Settings searches, m_buildInfo and m_ignoreForWatching.
     mutable VMutex m_searchMutex;
     int m_runningUpdates = 0;
+    bool m_updatesStopped = false;
     VStringList m_defaultImportPaths;
     VZelJS::Dom::DomItem m_currentEnv;
     VZelJS::Dom::DomItem m_validEnv;
@@ -247,7 +263,8 @@ public:
     std::atomic<CMakeState> m_cmakeState{CMakeUnknown};
     std::atomic<bool> m_cmakeCallsEnabled{false};
     std::atomic<int> m_cmakeTimeoutMs{30000};
-    SemanticTokenState m_tokenState;
+    VByteArray m_tokenResultId = VByteArray("0");
+    VHash<VByteArray, SemanticTokenState> m_tokenStates;
     VString m_documentationRoot;
     VSet<VString> m_ignoreForWatching;
 

@@ -2,19 +2,47 @@
 
 // The completion engine: what the user is typing at the cursor
 // (CompletionContextStrings), where the cursor stands relative to the tokens
-// of the item around it (the position tests of VZelLSCompletion), and the
-// record every completion handler receives.
+// of the item around it (the position tests of VZelLSCompletion), the walk
+// from the item under the cursor to the handler of its kind, the generators
+// of the suggestions and the completion plug-ins.
 //
 //   CompletionContextStrings ctx(u"a = x.y.z"_s, 9);
 //   ctx.base();      // "x.y."
 //   ctx.typedText(); // "z"
+//   VZelLSCompletion engine(*codeModel.completionPluginLoader());
+//   VList<CompletionItem> items = engine.completions(itemAtCursor, ctx);
+//
+// The engine is built once, with the plug-ins its loader offers, and then
+// only read: completions() keeps no state between calls, so one engine
+// serves every request of its module. It owns its plug-ins and destroys them
+// in creation order. Every handler and generator appends to one list through
+// a sink, in the order it produces its items.
 
 #include "zeldom/vzeldomconstants.h"
 #include "zeldom/vzeldomitem.h"
 
+#include "lsp/vlspcompletion.h"
+
+#include "vyr/core/vduplicatetracker.h"
+#include "vyr/core/vfunctionref.h"
+#include "vyr/core/vloggingcategory.h"
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringview.h"
 #include "vyr/zel/vzeljssourcelocation.h"
+#include "vyr/zelcompiler/vzeljsscope.h"
+
+#include <iterator>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class VFactoryLoader;
+class VZelLSCompletionPlugin;
+
+namespace ZelLsp {
+// "vyr.languageserver.completions": the completion's progress and warnings.
+V_DECLARE_LOGGING_CATEGORY(completionsLog)
+} // namespace ZelLsp
 
 // The text around the cursor, read once: the identifier being typed, the
 // dotted qualifier in front of it and the start of their line. All offsets
@@ -56,6 +84,27 @@ public:
     using DomItem = VZelJS::Dom::DomItem;
     using SourceLocation = VZelJS::SourceLocation;
     using FileLocationRegion = VZelJS::Dom::FileLocationRegion;
+    using CompletionItem = VLspSpecification::CompletionItem;
+    using CompletionItemKind = VLspSpecification::CompletionItemKind;
+    // Every handler and generator appends its items through this.
+    using BackInsertIterator = std::back_insert_iterator<VList<CompletionItem>>;
+    using ScopePtr = VZelJSScope::ConstPtr;
+    using Tracker = VDuplicateTracker<VString>;
+    // Symbol kinds of the type suggestions (LocalSymbolsType flags).
+    enum SymbolKind : int { ObjectType = 1, ValueType = 2, Singleton = 512, AttachedType = 1024 };
+    enum AppendOption { WithSemicolon = 0, WithoutSemicolon = 1 };
+    using PluginCallback = VFunctionRef<void(VZelLSCompletionPlugin *, BackInsertIterator)>;
+
+    // Takes the plug-ins of `pluginLoader`: every instance that implements
+    // the factory interface makes one completion plug-in, kept when not null.
+    explicit VZelLSCompletion(const VFactoryLoader &pluginLoader);
+    // An engine without plug-ins.
+    VZelLSCompletion();
+    ~VZelLSCompletion();
+    VZelLSCompletion(const VZelLSCompletion &) = delete;
+    VZelLSCompletion &operator=(const VZelLSCompletion &) = delete;
+
+    vsizetype pluginCount() const { return vsizetype(m_plugins.size()); }
 
     struct VZelLSCompletionPosition
     {
@@ -92,4 +141,136 @@ public:
                                     const VZelLSCompletionPosition &position) const;
     // What stands before the dot of a member access; empty without one.
     DomItem ownerOfQualifiedExpression(const DomItem &expression) const;
+
+    // --- The walk (from the item at the cursor up to the first kind with a
+    // handler).
+    VList<CompletionItem> completions(const DomItem &itemAtCursor,
+                                      const CompletionContextStrings &context) const;
+    void collectCompletions(const DomItem &itemAtCursor, const CompletionContextStrings &context,
+                            BackInsertIterator result) const;
+
+    // --- Handlers of the Zel structure.
+    void insideZelFileCompletion(const DomItem &file, const VZelLSCompletionPosition &position,
+                                 BackInsertIterator result) const;
+    void insideImportCompletion(const DomItem &importItem, const VZelLSCompletionPosition &position,
+                                BackInsertIterator result) const;
+    void insideImportCompletionHelper(const DomItem &file, const VZelLSCompletionPosition &position,
+                                      BackInsertIterator result) const;
+    void insidePragmaCompletion(DomItem pragmaItem, const VZelLSCompletionPosition &position,
+                                BackInsertIterator result) const;
+    void insideZelObjectCompletion(const DomItem &object, const VZelLSCompletionPosition &position,
+                                   BackInsertIterator result) const;
+    void insidePropertyDefinitionCompletion(const DomItem &propertyDefinition,
+                                            const VZelLSCompletionPosition &position,
+                                            BackInsertIterator result) const;
+    void insideBindingCompletion(const DomItem &binding, const VZelLSCompletionPosition &position,
+                                 BackInsertIterator result) const;
+
+    // --- Handlers of script elements.
+    void insideScriptLiteralCompletion(const DomItem &item,
+                                       const VZelLSCompletionPosition &position,
+                                       BackInsertIterator result) const;
+    void insideCallExpression(const DomItem &item, const VZelLSCompletionPosition &position,
+                              BackInsertIterator result) const;
+    void insideReturnStatement(const DomItem &item, const VZelLSCompletionPosition &position,
+                               BackInsertIterator result) const;
+    void insideSwitchStatement(const DomItem &item, VZelLSCompletionPosition position,
+                               BackInsertIterator result) const;
+    void insideBinaryExpressionCompletion(const DomItem &item,
+                                          const VZelLSCompletionPosition &position,
+                                          BackInsertIterator result) const;
+    void insideScriptPattern(const DomItem &item, const VZelLSCompletionPosition &position,
+                             BackInsertIterator result) const;
+    void insideVariableDeclarationEntry(const DomItem &item,
+                                        const VZelLSCompletionPosition &position,
+                                        BackInsertIterator result) const;
+    void insideThrowStatement(const DomItem &item, const VZelLSCompletionPosition &position,
+                              BackInsertIterator result) const;
+    void insideConditionalExpression(const DomItem &item, const VZelLSCompletionPosition &position,
+                                     BackInsertIterator result) const;
+    void insideUnaryExpression(const DomItem &item, const VZelLSCompletionPosition &position,
+                               BackInsertIterator result) const;
+    void insidePostExpression(const DomItem &item, const VZelLSCompletionPosition &position,
+                              BackInsertIterator result) const;
+    void insideParenthesizedExpression(const DomItem &item,
+                                       const VZelLSCompletionPosition &position,
+                                       BackInsertIterator result) const;
+    void insideTemplateLiteral(const DomItem &item, const VZelLSCompletionPosition &position,
+                               BackInsertIterator result) const;
+    void insideNewExpression(const DomItem &item, const VZelLSCompletionPosition &position,
+                             BackInsertIterator result) const;
+    void insideNewMemberExpression(const DomItem &item, const VZelLSCompletionPosition &position,
+                                   BackInsertIterator result) const;
+    void insideDefaultClause(const DomItem &item, const VZelLSCompletionPosition &position,
+                             BackInsertIterator result) const;
+    void insideLabelledStatement(const DomItem &item, const VZelLSCompletionPosition &position,
+                                 BackInsertIterator result) const;
+    void insideForStatementCompletion(const DomItem &item, const VZelLSCompletionPosition &position,
+                                      BackInsertIterator result) const;
+    void insideIfStatement(const DomItem &item, const VZelLSCompletionPosition &position,
+                           BackInsertIterator result) const;
+    void insideWhileStatement(const DomItem &item, const VZelLSCompletionPosition &position,
+                              BackInsertIterator result) const;
+    void insideDoWhileStatement(const DomItem &item, const VZelLSCompletionPosition &position,
+                                BackInsertIterator result) const;
+    void insideForEachStatement(const DomItem &item, const VZelLSCompletionPosition &position,
+                                BackInsertIterator result) const;
+    void insideCaseClause(const DomItem &item, const VZelLSCompletionPosition &position,
+                          BackInsertIterator result) const;
+    void insideCaseBlock(const DomItem &item, const VZelLSCompletionPosition &position,
+                         BackInsertIterator result) const;
+    void insideContinueStatement(const DomItem &item, const VZelLSCompletionPosition &position,
+                                 BackInsertIterator result) const;
+    void insideBreakStatement(const DomItem &item, const VZelLSCompletionPosition &position,
+                              BackInsertIterator result) const;
+
+    // --- Suggestion generators.
+    void suggestJSExpressionCompletion(const DomItem &item, BackInsertIterator result) const;
+    void suggestJSStatementCompletion(const DomItem &item, BackInsertIterator result) const;
+    void suggestVariableDeclarationStatementCompletion(BackInsertIterator result,
+                                                       AppendOption option = WithSemicolon) const;
+    void suggestCaseAndDefaultStatementCompletion(BackInsertIterator result) const;
+    void suggestContinueAndBreakStatementIfNeeded(const DomItem &item,
+                                                  BackInsertIterator result) const;
+    void suggestBindingCompletion(const DomItem &item, BackInsertIterator result) const;
+    // `symbolKinds` is a set of SymbolKind flags.
+    void suggestReachableTypes(const DomItem &item, int symbolKinds, CompletionItemKind kind,
+                               BackInsertIterator result) const;
+    void propertyCompletion(const ScopePtr &scope, Tracker *usedNames,
+                            BackInsertIterator result) const;
+    void methodCompletion(const ScopePtr &scope, Tracker *usedNames,
+                          BackInsertIterator result) const;
+    void signalHandlerCompletion(const ScopePtr &scope, Tracker *usedNames,
+                                 BackInsertIterator result) const;
+    void jsIdentifierCompletion(const ScopePtr &scope, Tracker *usedNames,
+                                BackInsertIterator result) const;
+    void enumerationCompletion(const ScopePtr &scope, Tracker *usedNames,
+                               BackInsertIterator result) const;
+    void enumerationValueCompletionHelper(const VStringList &keys, BackInsertIterator result) const;
+    void enumerationValueCompletion(const ScopePtr &scope, const VString &enumeratorName,
+                                    BackInsertIterator result) const;
+    void suggestEnumerationsAndEnumerationValues(const ScopePtr &scope, const VString &enumName,
+                                                 Tracker &usedNames,
+                                                 BackInsertIterator result) const;
+    void idsCompletions(const DomItem &component, BackInsertIterator result) const;
+
+    // The snippet builder; the three-argument form prefixes label and insert
+    // text with `qualifier` and a dot when the qualifier is not empty.
+    static CompletionItem makeSnippet(std::string_view label, std::string_view insertText);
+    static CompletionItem makeSnippet(std::string_view qualifier, std::string_view label,
+                                      std::string_view insertText);
+
+    // --- Plug-ins.
+    void collectFromPlugins(PluginCallback callback, BackInsertIterator result) const;
+    void suggestSnippetsForLeftHandSideOfBinding(const DomItem &itemAtCursor,
+                                                 BackInsertIterator result) const;
+    void suggestSnippetsForRightHandSideOfBinding(const DomItem &itemAtCursor,
+                                                  BackInsertIterator result) const;
+
+private:
+    std::vector<std::unique_ptr<VZelLSCompletionPlugin>> m_plugins;
 };
+
+// Labels of the labelled statements enclosing `context`, the inner first.
+void collectLabels(const VZelJS::Dom::DomItem &context,
+                   VZelLSCompletion::BackInsertIterator result);

@@ -18,19 +18,26 @@ namespace ZelLsp {
 VZelLanguageServer::VZelLanguageServer(const std::function<void(const VByteArray &)> &sendData,
                                        VZelToolingSettings *settings)
     : VLanguageServerModule(nullptr), m_codeModel(nullptr, settings), m_server(sendData),
-      m_textSynchronization(&m_codeModel), m_typeDefinition(&m_codeModel),
+      m_textSynchronization(&m_codeModel), m_lint(&m_server, &m_codeModel),
+      m_workspace(&m_codeModel), m_completionSupport(&m_codeModel), m_typeDefinition(&m_codeModel),
       m_definition(&m_codeModel), m_references(&m_codeModel), m_documentFormatting(&m_codeModel),
-      m_rename(&m_codeModel), m_rangeFormatting(&m_codeModel), m_documentSymbols(&m_codeModel)
+      m_rename(&m_codeModel), m_rangeFormatting(&m_codeModel), m_hover(&m_codeModel),
+      m_highlightSupport(&m_codeModel), m_documentSymbols(&m_codeModel)
 {
     m_returnValue = 1;
     m_server.addServerModule(this);
     m_server.addServerModule(&m_textSynchronization);
+    m_server.addServerModule(&m_lint);
+    m_server.addServerModule(&m_workspace);
+    m_server.addServerModule(&m_completionSupport);
     m_server.addServerModule(&m_typeDefinition);
     m_server.addServerModule(&m_definition);
     m_server.addServerModule(&m_references);
     m_server.addServerModule(&m_documentFormatting);
     m_server.addServerModule(&m_rename);
     m_server.addServerModule(&m_rangeFormatting);
+    m_server.addServerModule(&m_hover);
+    m_server.addServerModule(&m_highlightSupport);
     m_server.addServerModule(&m_documentSymbols);
     m_server.finishSetup();
     vCWarning(lspServerLog) << "Did Setup";
@@ -40,6 +47,9 @@ VZelLanguageServer::~VZelLanguageServer()
 {
     // Nothing may end the input of a program whose server is gone.
     m_inputEndHandler = nullptr;
+    // No thread may lint, answer or publish once the members start to go.
+    m_lint.stop();
+    m_codeModel.stopUpdating();
 }
 
 VString VZelLanguageServer::name() const

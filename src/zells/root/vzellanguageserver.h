@@ -20,13 +20,21 @@
 // most once, on the server's thread. The return value is 1 otherwise.
 //
 // The members are destroyed in reverse order, the code model last; every
-// module outlives the protocol server's use of it.
+// module outlives the protocol server's use of it. Before any member goes,
+// the destructor stops the lint (pending retries do nothing) and the code
+// model's update task, waiting for the parse and lint under way, so that no
+// thread can still answer or publish through a module or the server.
 
 #include "zells/codemodel/vzelcodemodel.h"
 #include "zells/features/vzeldocumentformatting.h"
 #include "zells/features/vzeldocumentsymbolsupport.h"
+#include "zells/features/vzelhighlightsupport.h"
+#include "zells/features/vzelhover.h"
+#include "zells/features/zelcompletionsupport.h"
 #include "zells/features/zelnavigationsupport.h"
 #include "zells/server/textsynchronization.h"
+#include "zells/server/workspacehandlers.h"
+#include "zells/server/zellintsuggestions.h"
 
 #include "lsp/vlanguageserver.h"
 #include "lsp/vlanguageservermodule.h"
@@ -64,6 +72,8 @@ public:
     VZelCodeModel *codeModel() { return &m_codeModel; }
     VLanguageServer *server() { return &m_server; }
     TextSynchronization *textSynchronization() { return &m_textSynchronization; }
+    ZelLintSuggestions *lint() { return &m_lint; }
+    WorkspaceHandlers *worspace() { return &m_workspace; }
 
 private:
     void endInput();
@@ -73,16 +83,19 @@ private:
     VZelCodeModel m_codeModel;
     VLanguageServer m_server;
     TextSynchronization m_textSynchronization;
-    // The lint, workspace and request modules (completion, type definition,
-    // definition, references, document formatting, rename, range formatting,
-    // hover, semantic tokens, document symbols) take their places here, in
-    // this order, and are registered after the text synchronisation.
+    ZelLintSuggestions m_lint;
+    WorkspaceHandlers m_workspace;
+    ZelCompletionSupport m_completionSupport;
+    // The request modules, in this order, registered in the same order
+    // after the completion.
     ZelGoToTypeDefinitionSupport m_typeDefinition;
     ZelGoToDefinitionSupport m_definition;
     VZelFindUsagesSupport m_references;
     VZelDocumentFormatting m_documentFormatting;
     VZelRenameSymbolSupport m_rename;
     VZelRangeFormatting m_rangeFormatting;
+    VZelHover m_hover;
+    VZelHighlightSupport m_highlightSupport;
     VZelDocumentSymbolSupport m_documentSymbols;
     int m_returnValue = 1;
     bool m_inputEnded = false;

@@ -475,8 +475,8 @@ void TestZelCodeModel::documentationRoot()
     model.setDocumentationRootPath(u"/docs"_s);
     model.setDocumentationRootPath(u"/other"_s);
     VCOMPARE(seen, (VStringList{u"/docs|/docs"_s, u"/other|/other"_s}));
-    VCOMPARE(model.registeredTokens().resultId, VByteArray("0"));
-    VVERIFY(model.registeredTokens().previousTokens.isEmpty());
+    VCOMPARE(model.tokenResultId(), VByteArray("0"));
+    VVERIFY(model.registeredTokens("file:///none.zel").resultId.isEmpty());
     VVERIFY(model.completionPluginLoader() != nullptr);
 }
 

@@ -68,6 +68,10 @@ void TestZellsRoot::modules()
              static_cast<VLanguageServerModule *>(&rig.root));
     VCOMPARE(rig.root.server()->moduleByName(u"TextSynchonization"_s),
              static_cast<VLanguageServerModule *>(rig.root.textSynchronization()));
+    VCOMPARE(rig.root.server()->moduleByName(u"ZelLint Suggestions"_s),
+             static_cast<VLanguageServerModule *>(rig.root.lint()));
+    VCOMPARE(rig.root.server()->moduleByName(u"Workspace"_s),
+             static_cast<VLanguageServerModule *>(rig.root.worspace()));
     VCOMPARE(rig.root.returnValue(), 1);
 }
 

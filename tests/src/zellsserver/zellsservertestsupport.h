@@ -13,7 +13,10 @@
 #include "vyr/core/vthreadpool.h"
 #include "vyr/test/vtest.h"
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace ZellsServerTest {
 
@@ -37,9 +40,36 @@ inline VByteArray didOpen(const VByteArray &uri, int version, const VByteArray &
                             ",\"text\":\"" + text + "\"}}");
 }
 
+// A byte sink that keeps everything written to it; the update task writes
+// (its diagnostics) while the test thread reads.
+struct LockedWire
+{
+    std::function<void(const VByteArray &)> sink()
+    {
+        return [this](const VByteArray &bytes) {
+            std::lock_guard<std::mutex> lock(mutex);
+            stream += bytes;
+        };
+    }
+    VByteArrayList take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return LspServerTest::bodies(std::exchange(stream, VByteArray()));
+    }
+    bool contains(const VByteArray &text)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stream.contains(text);
+    }
+
+private:
+    std::mutex mutex;
+    VByteArray stream;
+};
+
 struct ServerRig
 {
-    LspServerTest::Wire written;
+    LockedWire written;
     ZelLsp::VZelLanguageServer root{written.sink(), nullptr};
 
     VByteArrayList feed(const VByteArray &body)

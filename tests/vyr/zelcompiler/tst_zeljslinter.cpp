@@ -281,6 +281,10 @@ void TestVZelJSLinter::settingsFileSwitchesCategories()
     // Without settings the compiler's finding stays out.
     VCOMPARE(lint(linter, dir.path() + u"/Doc.zel"_s, code),
              VStringList{u"5:25+17 Unqualified access [unqualified]"_s});
+    // A document whose file name starts in lower case is no type, so the
+    // name equal to its file's does not resolve to the document.
+    VCOMPARE(lint(linter, dir.path() + u"/unqualifiedAccess.zel"_s, code),
+             VStringList{u"5:25+17 Unqualified access [unqualified]"_s});
 
     // Unknown keys and values leave the categories as they are.
     const VString odd = dir.path() + u"/odd.ini"_s;

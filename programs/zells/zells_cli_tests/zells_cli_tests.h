@@ -1,0 +1,82 @@
+#pragma once
+
+// zells_cli_tests: one zells child per row, started with the row's
+// arguments and environment; its messages on standard error (whole lines)
+// and the messages of the diagnostics it publishes are checked.
+
+#include "brisktestutils/vzeldatatest.h"
+
+#include "lsp/vlanguageserverprotocol.h"
+
+#include "vyr/core/vprocess.h"
+#include "vyr/core/vstring.h"
+#include "vyr/core/vstringlist.h"
+#include "vyr/test/vtest.h"
+
+#include <memory>
+#include <utility>
+
+class VTemporaryDir;
+
+using Environment = VList<std::pair<VString, VString>>;
+struct ExpectedMessages : VStringList
+{
+    using VStringList::VStringList;
+};
+struct UnexpectedMessages : VStringList
+{
+    using VStringList::VStringList;
+};
+struct ExpectedDiagnostics : VStringList
+{
+    using VStringList::VStringList;
+};
+struct UnexpectedDiagnostics : VStringList
+{
+    using VStringList::VStringList;
+};
+
+class zells_cli_tests : public VZelDataTest
+{
+    V_OBJECT(zells_cli_tests, VZelDataTest)
+public:
+    zells_cli_tests();
+    ~zells_cli_tests() override;
+
+    void initTestCase() override;
+    void cleanup();
+    void warnings_data();
+    void warnings();
+
+private:
+    // Stops the server when the row ends, however it ends.
+    class ServerGuard
+    {
+    public:
+        explicit ServerGuard(zells_cli_tests *test) : m_test(test) {}
+        ~ServerGuard() { m_test->stopServerImpl(); }
+        ServerGuard(const ServerGuard &) = delete;
+        ServerGuard &operator=(const ServerGuard &) = delete;
+
+    private:
+        zells_cli_tests *m_test;
+    };
+
+    V_TEST_HELPER void startServerImpl();
+    std::unique_ptr<ServerGuard> startServerRAII();
+    V_TEST_HELPER void stopServerImpl();
+
+    VProcess m_server;
+    VString m_zellsPath;
+    std::unique_ptr<VLanguageServerProtocol> m_protocol;
+    // The child's home and configuration folders: no settings file of the
+    // user's reaches the server.
+    std::unique_ptr<VTemporaryDir> m_home;
+
+    V_META_BEGIN
+    V_SLOT(initTestCase)
+    V_SLOT(cleanup)
+    V_SLOT(warnings_data)
+    V_SLOT(warnings)
+    V_META_END
+};

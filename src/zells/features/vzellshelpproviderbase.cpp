@@ -1,0 +1,7 @@
+#include "zells/features/vzellshelpproviderbase.h"
+
+VZelLSHelpProviderBase::~VZelLSHelpProviderBase() = default;
+
+#include "zells/features/helpplugininterface.h"
+
+HelpPluginInterface::~HelpPluginInterface() = default;

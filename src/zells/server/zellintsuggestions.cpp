@@ -1,0 +1,327 @@
+#include "zells/server/zellintsuggestions.h"
+
+#include "zells/server/codeactionhandler.h"
+#include "zells/settings/vzeltoolingsettings.h"
+
+#include "lsp/vlanguageserver.h"
+#include "lsp/vlanguageserverprotocol.h"
+
+#include "jsonrpc/vtypedjsonbuilder.h"
+
+#include "zeldom/vzeldomerrormessage.h"
+
+#include "vyr/core/vfileinfo.h"
+#include "vyr/core/vjsonarray.h"
+#include "vyr/core/vjsondocument.h"
+#include "vyr/core/vjsonobject.h"
+#include "vyr/core/vlogging.h"
+#include "vyr/core/vstringliteral.h"
+#include "vyr/core/vtimer.h"
+#include "vyr/core/vvariant.h"
+#include "vyr/zelcompiler/vzeljslinter.h"
+#include "vyr/zelcompiler/vzeljsloggingutils.h"
+#include "vyr/zelcompiler/vzeljsutils.h"
+
+#include <algorithm>
+
+using namespace Vyr::Literals;
+using namespace VLspSpecification;
+using ::VyrPrivateLogging::lspServerLog;
+
+namespace ZelLsp {
+
+V_LOGGING_CATEGORY(lintLog, "vyr.languageserver.lint", VtWarningMsg)
+
+namespace {
+
+constexpr std::chrono::nanoseconds lintRetryAge = std::chrono::milliseconds(400);
+
+// Moves `end` over the code units of `text` from `offset` for `length`.
+void advanceOver(Position &end, const VString &text, vuint32 offset, vuint32 length)
+{
+    const vsizetype stop = std::min<vsizetype>(vsizetype(offset) + vsizetype(length), text.size());
+    for (vsizetype i = offset; i < stop; ++i) {
+        if (text.at(i) == u'\n') {
+            ++end.line;
+            end.character = 0;
+        } else {
+            ++end.character;
+        }
+    }
+}
+
+// One-based line and column to a protocol position (a location without a
+// line counts from the text's start).
+Position startOf(const VZelJS::SourceLocation &location)
+{
+    Position start;
+    start.line = std::max(0, int(location.startLine) - 1);
+    start.character = std::max(0, int(location.startColumn) - 1);
+    return start;
+}
+
+} // namespace
+
+ZelLintSuggestions::ZelLintSuggestions(VLanguageServer *server, VZelCodeModel *codeModel)
+    : VLanguageServerModule(nullptr), m_server(server), m_codeModel(codeModel),
+      m_clock([] { return std::chrono::steady_clock::now(); })
+{
+    connect(m_codeModel, &VZelCodeModel::updatedSnapshot, this, &ZelLintSuggestions::diagnose,
+            Vyr::DirectConnection);
+}
+
+ZelLintSuggestions::~ZelLintSuggestions()
+{
+    stop();
+}
+
+VString ZelLintSuggestions::name() const
+{
+    return u"ZelLint Suggestions"_s;
+}
+
+void ZelLintSuggestions::registerHandlers(VLanguageServer *, VLanguageServerProtocol *protocol)
+{
+    protocol->registerCodeActionRequestHandler(&codeActionHandler);
+}
+
+void ZelLintSuggestions::setupCapabilities(const InitializeParams &, InitializeResult &result)
+{
+    result.capabilities.codeActionProvider = true;
+}
+
+void ZelLintSuggestions::diagnose(const VByteArray &url)
+{
+    diagnoseHelper(url, false);
+}
+
+void ZelLintSuggestions::forceDiagnose(const VByteArray &url)
+{
+    diagnoseHelper(url, true);
+}
+
+void ZelLintSuggestions::stop()
+{
+    m_stopped.store(true);
+}
+
+void ZelLintSuggestions::setClock(const Clock &clock)
+{
+    VMutexLocker lock(&m_mutex);
+    m_clock = clock;
+}
+
+LastLintUpdate ZelLintSuggestions::lastLint(const VByteArray &url) const
+{
+    VMutexLocker lock(&m_mutex);
+    return m_lastLint.value(url);
+}
+
+ZelLintSuggestions::Choice ZelLintSuggestions::failedParse(LastLintUpdate &entry,
+                                                           const OpenDocumentSnapshot &snapshot)
+{
+    const auto now = m_clock();
+    if (entry.invalidSince && now - *entry.invalidSince > lintRetryAge)
+        return VersionedDocument{snapshot.docVersion, snapshot.doc};
+    if (!entry.invalidSince)
+        entry.invalidSince = now;
+    return TryAgainLater{};
+}
+
+ZelLintSuggestions::Choice ZelLintSuggestions::chooseVersion(const VByteArray &url, bool force)
+{
+    VMutexLocker lock(&m_mutex);
+    const OpenDocumentSnapshot snapshot = m_codeModel->snapshotByUrl(url);
+    LastLintUpdate &entry = m_lastLint[url];
+    Choice choice = NothingToLint{};
+    if (force) {
+        if (snapshot.validDocVersion)
+            choice = VersionedDocument{snapshot.validDocVersion, snapshot.validDoc};
+        else if (snapshot.docVersion)
+            choice = failedParse(entry, snapshot);
+    } else if (entry.version && snapshot.docVersion && *entry.version == *snapshot.docVersion) {
+        vCDebug(lspServerLog) << "skipped update of " << url << "unchanged valid doc";
+    } else if (snapshot.validDocVersion &&
+               (!entry.version || *snapshot.validDocVersion > *entry.version)) {
+        choice = VersionedDocument{snapshot.validDocVersion, snapshot.validDoc};
+    } else if (snapshot.docVersion && (!entry.version || *snapshot.docVersion > *entry.version)) {
+        choice = failedParse(entry, snapshot);
+    }
+    if (const auto *document = std::get_if<VersionedDocument>(&choice)) {
+        entry.version = document->version;
+        entry.invalidSince.reset();
+    }
+    return choice;
+}
+
+void ZelLintSuggestions::diagnoseHelper(const VByteArray &url, bool force)
+{
+    if (m_stopped.load())
+        return;
+    const Choice choice = chooseVersion(url, force);
+    if (std::holds_alternative<TryAgainLater>(choice)) {
+        const int delay = int(std::get<TryAgainLater>(choice).delay.count());
+        VTimer::singleShot(delay, Vyr::VeryCoarseTimer, this,
+                           [this, url, force] { diagnoseHelper(url, force); });
+    } else if (const auto *document = std::get_if<VersionedDocument>(&choice)) {
+        lint(url, *document);
+    }
+}
+
+void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &document)
+{
+    PublishDiagnosticsParams params;
+    params.uri = url;
+    params.version = document.version;
+    const int version = document.version.value_or(0);
+    vCDebug(lintLog) << "has doc, do real lint";
+
+    const VZelJS::Dom::DomItem &item = document.item;
+    const VString fileName = item.canonicalFilePath();
+    VStringList imports = m_codeModel->buildPathsForFileUrl(url);
+    imports += m_codeModel->importPathsForFile(fileName);
+    imports << VFileInfo(fileName).absolutePath();
+
+    const VString text = item.field(u"code").value().toString();
+    const VStringList resourceFiles = VZelJSUtils::resourceFilesFromBuildFolders(imports);
+
+    VList<VZelJS::LoggerCategory> categories = VZelJSLogger::defaultCategories();
+    VZelJSLinter linter(imports, VStringList(), false);
+    for (const VZelJSLinter::Plugin &plugin : linter.plugins())
+        categories += plugin.categories();
+
+    VZelToolingSettings settings(u"zellint"_s);
+    if (settings.search(fileName)) {
+        VZelJS::LoggingUtils::updateLogLevels(
+            categories, [&settings](const VString &key) { return settings.value(key); }, nullptr);
+    }
+    linter.lintFile(fileName, &text, true, nullptr, imports, VStringList(), resourceFiles,
+                    categories);
+
+    VList<Diagnostic> diagnostics;
+    item.iterateErrors(
+        [&](const VZelJS::Dom::DomItem &, const VZelJS::Dom::ErrorMessage &error) {
+            diagnostics << fromDomError(error, text);
+            return true;
+        },
+        true);
+    if (const VZelJSLogger *logger = linter.logger()) {
+        const vsizetype before = diagnostics.size();
+        for (const VZelJS::LoggerMessage &message : logger->messages())
+            diagnostics << fromLinterMessage(message, text, version);
+        if (diagnostics.size() > before && imports.size() == 1)
+            diagnostics << buildFolderWarning();
+    }
+    params.diagnostics = diagnostics;
+
+    {
+        // The check and the send under one lock: a lint that overlapped a
+        // newer one and ends after it publishes nothing.
+        VMutexLocker lock(&m_mutex);
+        LastLintUpdate &entry = m_lastLint[url];
+        if (entry.publishedVersion && version < *entry.publishedVersion) {
+            vCDebug(lintLog) << "dropped lint of" << url << "version" << version << "older than"
+                             << *entry.publishedVersion;
+            return;
+        }
+        entry.publishedVersion = version;
+        m_server->protocol()->notifyPublishDiagnostics(params);
+    }
+    if (lintLog().isDebugEnabled()) {
+        vCDebug(lintLog) << "lint" << VString::fromUtf8(url) << "found" << diagnostics.size()
+                         << "issues"
+                         << VJsonDocument(VTypedJson::toJsonValue(params).toObject()).toJson();
+    }
+}
+
+DiagnosticSeverity ZelLintSuggestions::severity(int levelOrType)
+{
+    switch (levelOrType) {
+    case 0:
+        return DiagnosticSeverity::Hint;
+    case 1:
+        return DiagnosticSeverity::Warning;
+    case 4:
+        return DiagnosticSeverity::Information;
+    default:
+        return DiagnosticSeverity::Error;
+    }
+}
+
+Range ZelLintSuggestions::range(const VZelJS::SourceLocation &location, const VString &text)
+{
+    Range result;
+    if (!location.isValid())
+        return result;
+    result.start = startOf(location);
+    result.end = result.start;
+    advanceOver(result.end, text, location.offset, location.length);
+    return result;
+}
+
+Diagnostic ZelLintSuggestions::fromDomError(const VZelJS::Dom::ErrorMessage &error,
+                                            const VString &text)
+{
+    Diagnostic diagnostic;
+    diagnostic.range = range(error.location, text);
+    diagnostic.severity = severity(int(error.level));
+    diagnostic.code = VByteArray(error.errorId.data(), error.errorId.size());
+    diagnostic.source = VByteArray("domParsing");
+    diagnostic.message = error.message.toUtf8();
+    return diagnostic;
+}
+
+Diagnostic ZelLintSuggestions::fromLinterMessage(const VZelJS::LoggerMessage &original,
+                                                 const VString &text, int version)
+{
+    VZelJS::LoggerMessage message = original;
+    if (message.message.contains(u"Failed to import"_s))
+        message.message += u" Did you build your project?"_s;
+
+    Diagnostic diagnostic;
+    diagnostic.severity = severity(int(message.type));
+    diagnostic.range = range(message.loc, text);
+    const std::optional<VZelJSFixSuggestion> &fix = message.fixSuggestion;
+    if (fix && !fix->description().isEmpty()) {
+        diagnostic.message = u"%1: %2 [%3]"_s.arg(message.message, fix->description(), message.id)
+                                 .simplified()
+                                 .toUtf8();
+    } else {
+        diagnostic.message = u"%1 [%2]"_s.arg(message.message, message.id).toUtf8();
+    }
+    diagnostic.source = VByteArray("zellint");
+    if (fix) {
+        const VZelJS::SourceLocation fixLocation = fix->location();
+        Position begin;
+        if (fixLocation.isValid())
+            begin = startOf(fixLocation);
+        Position end = begin;
+        if (message.loc.isValid())
+            advanceOver(end, text, fixLocation.offset, fixLocation.length);
+        VJsonObject suggestion{
+            {u"lspBeginLine"_s, begin.line},    {u"lspBeginCharacter"_s, begin.character},
+            {u"lspEndLine"_s, end.line},        {u"lspEndCharacter"_s, end.character},
+            {u"message"_s, fix->description()}, {u"replacement"_s, fix->replacement()},
+        };
+        diagnostic.data =
+            VJsonObject{{u"suggestions"_s, VJsonArray{suggestion}}, {u"version"_s, version}};
+    }
+    return diagnostic;
+}
+
+Diagnostic ZelLintSuggestions::buildFolderWarning()
+{
+    Diagnostic diagnostic;
+    diagnostic.range.start = Position{0, 0};
+    diagnostic.range.end = Position{1, 0};
+    diagnostic.severity = DiagnosticSeverity::Warning;
+    diagnostic.source = VByteArray("zellint");
+    diagnostic.message =
+        "zells couldn't find a build directory. Pass the \"--build-dir <buildDir>\" option to "
+        "zells, set the environment variable \"ZELLS_BUILD_DIRS\", or create a .zells.ini "
+        "configuration file with a \"buildDir\" value in your project's source folder to avoid "
+        "spurious warnings";
+    return diagnostic;
+}
+
+} // namespace ZelLsp
