@@ -33,6 +33,22 @@ VByteArray jsonText(const VJsonValue &value)
     return compact(value);
 }
 
+// The one answer to a request; notifications (diagnostics) that go out
+// meanwhile are passed over.
+VJsonValue answerOf(ServerRig &rig, const VByteArray &body)
+{
+    VJsonValue answer(VJsonValue::Undefined);
+    int count = 0;
+    for (const VByteArray &message : rig.feed(body)) {
+        const VJsonValue value = json(message);
+        if (value[u"id"_s].isUndefined())
+            continue;
+        answer = value;
+        ++count;
+    }
+    return count == 1 ? answer : VJsonValue(VJsonValue::Undefined);
+}
+
 // A folder of documents, each opened in the server as version 1.
 struct Workspace
 {
@@ -90,10 +106,7 @@ struct Workspace
     }
     VJsonValue askWith(const VByteArray &method, const VJsonObject &params)
     {
-        const VByteArrayList answers = rig.feed(request("7", method, jsonText(params)));
-        if (answers.size() != 1)
-            return VJsonValue(VJsonValue::Undefined);
-        return json(answers.at(0));
+        return answerOf(rig, request("7", method, jsonText(params)));
     }
     // "Name.zel 3:4-3:8" for a location of the workspace.
     VString place(const VJsonValue &location) const
@@ -313,8 +326,8 @@ void TestZellsNavigationModules::navigationErrors()
     VFETCH(VString, newName);
     VFETCH(VString, message);
     Workspace ws;
-    ws.open(u"Main.zel"_s, mainText);
     ws.open(u"Box.zel"_s, boxText);
+    ws.open(u"Main.zel"_s, mainText);
     if (brokenNow)
         ws.change(u"Main.zel"_s, u"Item {\n"_s, 2);
     const VJsonValue answer =
@@ -364,8 +377,8 @@ void TestZellsNavigationModules::locations()
     VFETCH(bool, includeDeclaration);
     VFETCH(VStringList, places);
     Workspace ws;
-    ws.open(u"Main.zel"_s, mainText);
     ws.open(u"Box.zel"_s, boxText);
+    ws.open(u"Main.zel"_s, mainText);
     const VJsonValue answer = ws.ask(
         method, u"Main.zel"_s, line, character,
         VJsonObject{{u"context"_s, VJsonObject{{u"includeDeclaration"_s, includeDeclaration}}}});
@@ -381,8 +394,8 @@ void TestZellsNavigationModules::locations()
 void TestZellsNavigationModules::rename()
 {
     Workspace ws;
-    ws.open(u"Main.zel"_s, mainText);
     ws.open(u"Box.zel"_s, boxText);
+    ws.open(u"Main.zel"_s, mainText);
 
     const VJsonValue level =
         ws.ask("textDocument/rename", u"Main.zel"_s, 6, 11, {{u"newName"_s, u"depth"_s}});
@@ -417,8 +430,8 @@ void TestZellsNavigationModules::rename()
 void TestZellsNavigationModules::renameOntoExistingFile()
 {
     Workspace ws;
-    ws.open(u"Main.zel"_s, mainText);
     ws.open(u"Box.zel"_s, boxText);
+    ws.open(u"Main.zel"_s, mainText);
     ws.write(u"Crate.zel"_s, u"import VyrBrisk\nItem {}\n"_s);
     const VJsonValue answer =
         ws.ask("textDocument/rename", u"Main.zel"_s, 6, 5, {{u"newName"_s, u"Crate"_s}});
@@ -533,13 +546,12 @@ void TestZellsNavigationModules::formattingAsZelformat()
                                                              {u"version"_s, 1},
                                                              {u"text"_s, code}}}})));
     VVERIFY(rig.settle());
-    const VByteArrayList answers = rig.feed(
+    const VJsonValue answer = answerOf(
+        rig,
         request("3", "textDocument/formatting",
                 jsonText(VJsonObject{
                     {u"textDocument"_s, VJsonObject{{u"uri"_s, VString::fromUtf8(uri)}}},
                     {u"options"_s, VJsonObject{{u"tabSize"_s, 4}, {u"insertSpaces"_s, true}}}})));
-    VCOMPARE(answers.size(), 1);
-    const VJsonValue answer = json(answers.at(0));
     if (!expected.ok) {
         VVERIFY2(answer[u"error"_s].isObject(), expected.error.toUtf8().constData());
         return;
