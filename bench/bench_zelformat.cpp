@@ -5,6 +5,8 @@
 // check, write). A document kind the program cannot format in this build
 // reports the program's message instead of a time.
 //
+// BM_ZelformatScriptFile formats the file that ZELFORMAT_BENCH_JS names.
+//
 // The rows by line count also give the process's peak memory (its maximum
 // resident size, from the kernel's account of the child) and its ratio to
 // the document's size.
@@ -22,9 +24,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -143,6 +147,27 @@ void BM_ZelformatScript(benchmark::State &state)
     runFormatter(state, text, "large.js");
 }
 BENCHMARK(BM_ZelformatScript)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A real JavaScript file named by the environment variable
+// ZELFORMAT_BENCH_JS (a large bundle, say), formatted through the program:
+// the figure to put beside a JavaScript formatter's on the same file.
+void BM_ZelformatScriptFile(benchmark::State &state)
+{
+    const char *path = std::getenv("ZELFORMAT_BENCH_JS");
+    if (!path || !*path) {
+        state.SkipWithError("set ZELFORMAT_BENCH_JS to a JavaScript file to format");
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        state.SkipWithError("ZELFORMAT_BENCH_JS names no readable file");
+        return;
+    }
+    runFormatter(state, text.str(), "file.js");
+}
+BENCHMARK(BM_ZelformatScriptFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ZelformatDocument(benchmark::State &state)
 {

@@ -5,6 +5,11 @@
 // iteration, in turn. Besides the mean, each reports the 99th percentile of
 // a single call ("p99_ms"); the goal is under 50 ms.
 //
+// The request modules' rows measure a module's work from the document item
+// to its answer record: references and rename (a workspace edit built) at
+// the same positions, the outline and the formatting of the whole document,
+// and the formatting of 60 lines in the middle of it.
+//
 // The semantic-token rows encode the whole document (full), the document
 // with one line edited diffed against the first encoding (delta), and 60
 // lines from each position (range). The hover row asks the help manager with
@@ -22,8 +27,12 @@
 #include "zells/analysis/vzellsutils.h"
 #include "zells/features/helpmanager.h"
 #include "zells/features/highlightingvisitor.h"
+#include "zells/features/vzeldocumentformatting.h"
+#include "zells/features/vzeldocumentsymbolsupport.h"
 #include "zells/features/vzellscompletion.h"
 #include "zells/features/zelcompletionsupport.h"
+#include "zells/features/zelnavigationsupport.h"
+#include "zells/settings/vzelformatoptions.h"
 
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
@@ -55,6 +64,8 @@ struct Document
     DomItem item;
     // 0-based (line, character) of the positions.
     std::vector<std::pair<int, int>> positions;
+    // The middle line.
+    int middle = 0;
 };
 
 Document buildDocument(const VString &code)
@@ -75,6 +86,7 @@ Document buildDocument(const VString &code)
         d.env->populateFromZelFile(MutableDomItem(d.item));
 
         const VStringList lines = code.split(u'\n');
+        d.middle = int(lines.size() / 2);
         std::vector<std::pair<int, int>> all;
         for (vsizetype i = 0; i < lines.size(); ++i) {
             const vsizetype column = lines.at(i).indexOf(u"return count"_s);
@@ -178,6 +190,57 @@ void BM_RenameUsages(benchmark::State &state)
 {
     run(state, true, [](const Document &, std::size_t, const DomItem &item) {
         benchmark::DoNotOptimize(VZelLSUtils::renameUsagesOf(item, u"renamed"_s, std::nullopt));
+    });
+}
+
+void BM_References(benchmark::State &state)
+{
+    run(state, true, [](const Document &, std::size_t, const DomItem &item) {
+        benchmark::DoNotOptimize(VZelFindUsagesSupport::referencesOf(item));
+    });
+}
+
+// The name checks refuse these renames (members of objects that are no
+// document's root): the row measures the work after them, from the usages
+// to the workspace edit.
+void BM_Rename(benchmark::State &state)
+{
+    bool refused = false;
+    run(state, true, [&refused](const Document &, std::size_t, const DomItem &item) {
+        VLspSpecification::WorkspaceEdit edit;
+        const auto resolved =
+            VZelLSUtils::resolveExpressionType(item, VZelLSUtils::ResolveOwnerType);
+        refused = !resolved ||
+                  VZelRenameSymbolSupport::renameEditFor(item, u"renamed"_s, *resolved, edit) ||
+                  !edit.documentChanges || edit.documentChanges->isEmpty() || refused;
+        benchmark::DoNotOptimize(edit);
+    });
+    if (refused)
+        state.SkipWithError("a rename was refused or changed nothing");
+}
+
+void BM_DocumentSymbols(benchmark::State &state)
+{
+    run(state, false, [](const Document &d, std::size_t, const DomItem &) {
+        benchmark::DoNotOptimize(VZelDocumentSymbolSupport::symbolsOf(d.item));
+    });
+}
+
+void BM_DocumentFormatting(benchmark::State &state)
+{
+    const VZelFormatOptions options;
+    run(state, false, [&options](const Document &d, std::size_t, const DomItem &) {
+        VLspSpecification::TextEdit edit;
+        benchmark::DoNotOptimize(VZelDocumentFormatting::formatDocument(d.item, options, edit));
+        benchmark::DoNotOptimize(edit);
+    });
+}
+
+void BM_RangeFormatting(benchmark::State &state)
+{
+    run(state, false, [](const Document &d, std::size_t, const DomItem &) {
+        benchmark::DoNotOptimize(
+            VZelRangeFormatting::rangeEdit(d.file->code(), d.middle - 30, d.middle + 29));
     });
 }
 
@@ -372,6 +435,11 @@ BENCHMARK(BM_ItemsAtPosition)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindDefinition)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindUsages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameUsages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_References)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rename)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentSymbols)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentFormatting)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RangeFormatting)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SemanticTokensFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SemanticTokensDelta)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SemanticTokensRange)->Unit(benchmark::kMillisecond);

@@ -2,21 +2,25 @@
 #     URI <uri> [VERSION <major>.<minor>]
 #     TYPES <class>... HEADERS <header>... [SOURCES <cpp>...] [LIBS <libs>...]
 #     [DEPENDS <"Module major.minor">...]
+#     [EARLIER_VERSIONS <major>.<minor>...] [TYPE_NAMES <C++ type>...]
 #     [TYPEINFO <file name>] [ZELDIR <file>] [DOCUMENTS <file>...]
-#     [RESOURCE_PREFIX <path>] [RCC_NAME <name>] [BASE_DIR <dir>])
+#     [RESOURCE_PREFIX <path>] [RCC_NAME <name>] [BASE_DIR <dir>] [MODULE_PARENT <dir>])
 #
 # Declares a Zel module of native types inside the program <target>:
 #  - the registration function, generated from TYPES: each type is registered
 #    from its reflection data (vyr/zelengine/vzelregistertype.h) in the order
 #    of the class names, then the module version (VERSION; without one the
 #    module is registered at major 254 before the types and as 254.254 after
-#    them); a VZelModuleRegistration made before main() hands the function to
+#    them; EARLIER_VERSIONS, when given, are registered before the types in
+#    place of major 254); TYPE_NAMES (C++ names such as flag types) are
+#    registered as type names after the types; a VZelModuleRegistration made before main() hands the function to
 #    the engine's registry, which runs it when the module is first imported;
 #  - the type description TYPEINFO (default <target>.zeltypes), written at
 #    build time by a small generated program over the same reflection data;
-#  - the module folder <build>/<uri as path>/ holding the description, a copy
-#    of ZELDIR (as "zeldir") and copies of the DOCUMENTS, so the folder is a
-#    module below the import path <build>;
+#  - the module folder <MODULE_PARENT>/<uri as path>/ (default: the current
+#    build folder) holding the description, a copy of ZELDIR (as "zeldir")
+#    and copies of the DOCUMENTS, so the folder is a module below the import
+#    path <MODULE_PARENT>;
 #  - the resources: ZELDIR at <prefix>zeldir and each document at <prefix>
 #    plus its path relative to BASE_DIR (default: the current source
 #    folder; relative file arguments are read from there too; RESOURCE_PREFIX
@@ -31,8 +35,8 @@
 set(VYR_ZEL_MODULE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(vyr_zel_module target)
-    cmake_parse_arguments(A "" "URI;VERSION;TYPEINFO;ZELDIR;RESOURCE_PREFIX;RCC_NAME;BASE_DIR"
-                          "TYPES;HEADERS;SOURCES;LIBS;DEPENDS;DOCUMENTS" ${ARGN})
+    cmake_parse_arguments(A "" "URI;VERSION;TYPEINFO;ZELDIR;RESOURCE_PREFIX;RCC_NAME;BASE_DIR;MODULE_PARENT"
+                          "TYPES;HEADERS;SOURCES;LIBS;DEPENDS;DOCUMENTS;EARLIER_VERSIONS;TYPE_NAMES" ${ARGN})
     if(NOT A_URI)
         message(FATAL_ERROR "vyr_zel_module(${target}): URI is required")
     endif()
@@ -61,7 +65,10 @@ function(vyr_zel_module target)
     endif()
     string(MAKE_C_IDENTIFIER ${A_URI} ident)
     set(gen ${CMAKE_CURRENT_BINARY_DIR}/zelmodule_${ident})
-    set(module_dir ${CMAKE_CURRENT_BINARY_DIR}/${uri_path})
+    if(NOT A_MODULE_PARENT)
+        set(A_MODULE_PARENT ${CMAKE_CURRENT_BINARY_DIR})
+    endif()
+    set(module_dir ${A_MODULE_PARENT}/${uri_path})
     file(MAKE_DIRECTORY ${gen} ${module_dir} ${CMAKE_CURRENT_BINARY_DIR}/.vyr/rcc)
 
     # The header of each type.
@@ -90,11 +97,21 @@ function(vyr_zel_module target)
 
     # The registration function and its registration before main().
     set(body "")
-    if(NOT A_VERSION)
+    if(A_EARLIER_VERSIONS)
+        foreach(version ${A_EARLIER_VERSIONS})
+            if(NOT version MATCHES "^([0-9]+)\\.([0-9]+)$")
+                message(FATAL_ERROR "vyr_zel_module(${target}): EARLIER_VERSIONS must be <major>.<minor>")
+            endif()
+            string(APPEND body "    VZelTypeRegistry::registerModuleVersion(uri, ${CMAKE_MATCH_1}, ${CMAKE_MATCH_2});\n")
+        endforeach()
+    elseif(NOT A_VERSION)
         string(APPEND body "    VZelTypeRegistry::registerModuleVersion(uri, 254, 0);\n")
     endif()
     foreach(type ${A_TYPES})
         string(APPEND body "    vZelRegisterType<${type}>(\"${A_URI}\", ${major});\n")
+    endforeach()
+    foreach(name ${A_TYPE_NAMES})
+        string(APPEND body "    VZelTypeRegistry::registerTypeName(uri, VString::fromUtf8(\"${name}\"));\n")
     endforeach()
     string(APPEND body "    VZelTypeRegistry::registerModuleVersion(uri, ${major}, ${minor});\n")
     file(CONFIGURE OUTPUT ${gen}/registration.cpp CONTENT
@@ -153,15 +170,15 @@ ${dependencies}${adds}    VString error;
         get_filename_component(source ${source} ABSOLUTE BASE_DIR ${A_BASE_DIR})
         list(APPEND sources ${source})
     endforeach()
-    add_executable(${target}_zeltypes ${gen}/zeltypes_main.cpp ${sources})
-    target_link_libraries(${target}_zeltypes PRIVATE vyr_zelengine ${A_LIBS})
+    add_executable(${target}_${ident}_zeltypes ${gen}/zeltypes_main.cpp ${sources})
+    target_link_libraries(${target}_${ident}_zeltypes PRIVATE vyr_zelengine ${A_LIBS})
     set(typeinfo ${module_dir}/${A_TYPEINFO})
     add_custom_command(OUTPUT ${typeinfo}
-        COMMAND ${target}_zeltypes ${typeinfo}
-        DEPENDS ${target}_zeltypes
+        COMMAND ${target}_${ident}_zeltypes ${typeinfo}
+        DEPENDS ${target}_${ident}_zeltypes
         COMMENT "Writing the type description of module ${A_URI}"
         VERBATIM)
-    add_custom_target(${target}_zeltypes_file DEPENDS ${typeinfo})
+    add_custom_target(${target}_${ident}_zeltypes_file DEPENDS ${typeinfo})
 
     # The module folder, the resources and the resource-collection files.
     set(entries "")
@@ -233,5 +250,5 @@ ${entries}});
     target_sources(${target} PRIVATE ${gen}/registration.cpp ${gen}/resources.cpp
                                      ${gen}/units.cpp ${sources})
     target_link_libraries(${target} PRIVATE vyr_zelengine ${A_LIBS})
-    add_dependencies(${target} ${target}_zeltypes_file)
+    add_dependencies(${target} ${target}_${ident}_zeltypes_file)
 endfunction()

@@ -922,6 +922,10 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
         if (pe->typeAnnotation && pe->typeAnnotation->type)
             FileLocations::addRegion(pNode, TypeIdentifierRegion,
                                      combineLocations(pe->typeAnnotation->type));
+        // The comma after the parameter is its own: the comments next to it
+        // stay with it.
+        if (isValid(fl->commaToken))
+            FileLocations::addRegion(pNode, CommaTokenRegion, fl->commaToken);
     }
     return true;
 }

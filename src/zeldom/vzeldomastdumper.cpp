@@ -62,6 +62,12 @@ VString AstDumper::boolStr(bool value)
 VString AstDumper::loc(SourceLocation location, bool trim) const
 {
     VString res;
+    appendLoc(res, location, trim);
+    return res;
+}
+
+void AstDumper::appendLoc(VString &res, SourceLocation location, bool trim) const
+{
     VStringView text;
     if (location.length != 0)
         text = locationText(location);
@@ -81,7 +87,6 @@ VString AstDumper::loc(SourceLocation location, bool trim) const
     }
     appendEscaped(res, text);
     res.append(VChar(u'"'));
-    return res;
 }
 
 VString AstDumper::semicolonToken(SourceLocation location) const
@@ -127,7 +132,7 @@ AstDumper &AstDumper::q(VStringView text)
 
 AstDumper &AstDumper::l(SourceLocation location, bool trim)
 {
-    m_text.append(loc(location, trim));
+    appendLoc(m_text, location, trim);
     return *this;
 }
 
@@ -175,7 +180,8 @@ AstDumper &AstDumper::semi(SourceLocation location)
 void AstDumper::open()
 {
     start(m_text);
-    m_text.clear();
+    // Emptied, not freed: the next node's tag is built in the same buffer.
+    m_text.truncate(0);
 }
 
 bool AstDumper::preVisit(Node *)

@@ -70,6 +70,8 @@ public:
     // The text of a token location: "off:.. len:.. l:.. c:.. text" in quotes,
     // or only the quoted text under NoLocations or for an absent location.
     VString loc(SourceLocation location, bool trim = false) const;
+    // Appends what loc() returns to res.
+    void appendLoc(VString &res, SourceLocation location, bool trim = false) const;
     // " semicolonToken=" and loc(location); empty under SloppyCompare.
     VString semicolonToken(SourceLocation location) const;
 

@@ -318,14 +318,22 @@ void MethodInfo::writeOutArguments(const DomItem &self, OutWriter &ow) const
         !ow.hasRegionComments(RightParenthesisRegion))
         return;
     ow.writeRegion(LeftParenthesisRegion);
-    bool first = true;
-    for (const DomItem &p : self.field(u"parameters").values()) {
-        if (!first) {
-            ow.writeRegion(CommaTokenRegion);
-            ow.lineWriter.ensureSpace();
+    const VList<DomItem> params = self.field(u"parameters").values();
+    for (vsizetype i = 0; i < params.size(); ++i) {
+        const DomItem &p = params.at(i);
+        if (i + 1 == params.size()) {
+            p.writeOut(ow);
+            break;
         }
-        first = false;
-        p.writeOut(ow);
+        // The comma after a parameter is written with that parameter's
+        // comments: those after the parameter, then those of its comma.
+        p.writeOutPre(ow);
+        if (const DomBase *b = p.base())
+            b->writeOut(p, ow);
+        ow.regionEnd(MainRegion);
+        ow.writeRegion(CommaTokenRegion);
+        p.writeOutPost(ow);
+        ow.lineWriter.ensureSpace();
     }
     ow.writeRegion(RightParenthesisRegion);
 }

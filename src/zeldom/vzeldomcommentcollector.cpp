@@ -885,6 +885,10 @@ bool AstRangesVisitor::visit(FunctionDeclaration *el)
 
 bool AstRangesVisitor::visit(FormalParameterList *el)
 {
+    // The commas of a method of an object are written by the method, not by
+    // the script writer: a comment next to one goes to a parameter.
+    if (el == methodFormals)
+        return true;
     for (FormalParameterList *it = el; it; it = it->next)
         addSourceLocations(it, it->commaToken);
     return true;
@@ -922,6 +926,13 @@ bool AstRangesVisitor::visit(UiPublicMember *el)
 {
     if (el->statement && el->statement->kind == Node::Kind_ExpressionStatement)
         valueStatement = el->statement;
+    return VisitAll::visit(el);
+}
+
+bool AstRangesVisitor::visit(UiSourceElement *el)
+{
+    if (el->sourceElement && el->sourceElement->kind == Node::Kind_FunctionDeclaration)
+        methodFormals = static_cast<FunctionDeclaration *>(el->sourceElement)->formals;
     return VisitAll::visit(el);
 }
 

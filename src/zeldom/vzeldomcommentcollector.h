@@ -115,6 +115,7 @@ public:
     bool visit(AST::UiQualifiedId *el) override;
     bool visit(AST::UiScriptBinding *el) override;
     bool visit(AST::UiPublicMember *el) override;
+    bool visit(AST::UiSourceElement *el) override;
     using VisitAll::visit;
 
     // Room for about that many syntax node candidates.
@@ -168,6 +169,9 @@ public:
     // The expression statement that holds a binding's value: the value is
     // written from its expression, so the statement gets no candidate.
     AST::Node *valueStatement = nullptr;
+    // The parameter list of the method of an object last met: the method
+    // writes its commas itself, so they get no candidate.
+    AST::FormalParameterList *methodFormals = nullptr;
 
 private:
     struct LocationNode;

@@ -1,9 +1,14 @@
 #include "zeldom/vzeldomcompare.h"
 
+#include "zeldom/vzeldomfieldfilter.h"
 #include "zeldom/vzeldomitem.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
+#include <vector>
 
 namespace VZelJS {
 namespace Dom {
@@ -33,65 +38,220 @@ VList<VString> sortedFields(const DomItem &item)
     return res;
 }
 
+// A field filter's decisions on fields, remembered by item kind, field name
+// and sub-item kind: a comparison asks the same few questions for every
+// element of a document. Other components are decided by the filter itself.
+class Gate
+{
+public:
+    explicit Gate(const FieldFilter &filter) : m_filter(filter) {}
+
+    // Whether the entry is left out whatever it holds (then it is not built).
+    bool drops(DomType kind, const PathEls::PathComponent &c)
+    {
+        const PathEls::Field *field = c.asField();
+        if (!field)
+            return m_filter.dropsAnySubItem(kind, c);
+        return remembered(m_drops, int(kind), -1, field->fieldName,
+                          [&] { return m_filter.dropsAnySubItem(kind, c); });
+    }
+    // Whether the entry takes part.
+    bool takes(const DomItem &item, const PathEls::PathComponent &c, const DomItem &sub)
+    {
+        const PathEls::Field *field = c.asField();
+        if (!field)
+            return m_filter(item, c, sub);
+        return remembered(m_takes, int(item.internalKind()), int(sub.internalKind()),
+                          field->fieldName, [&] { return m_filter(item, c, sub); });
+    }
+
+private:
+    struct KeyView
+    {
+        int kind;
+        int sub;
+        std::u16string_view name;
+    };
+    struct Key
+    {
+        int kind;
+        int sub;
+        std::u16string name;
+    };
+    struct KeyHash
+    {
+        using is_transparent = void;
+        size_t operator()(const KeyView &k) const
+        {
+            return std::hash<std::u16string_view>()(k.name) ^ (size_t(k.kind) * 0x9e3779b9u) ^
+                   (size_t(k.sub + 1) << 20);
+        }
+        size_t operator()(const Key &k) const { return (*this)(KeyView{k.kind, k.sub, k.name}); }
+    };
+    struct KeyEqual
+    {
+        using is_transparent = void;
+        static KeyView view(const Key &k) { return KeyView{k.kind, k.sub, k.name}; }
+        static KeyView view(const KeyView &k) { return k; }
+        template<class A, class B> bool operator()(const A &a, const B &b) const
+        {
+            const KeyView x = view(a);
+            const KeyView y = view(b);
+            return x.kind == y.kind && x.sub == y.sub && x.name == y.name;
+        }
+    };
+    using Memo = std::unordered_map<Key, bool, KeyHash, KeyEqual>;
+
+    template<class Decide>
+    static bool remembered(Memo &memo, int kind, int sub, VStringView name, Decide decide)
+    {
+        const std::u16string_view text(name.utf16(), size_t(name.size()));
+        const auto it = memo.find(KeyView{kind, sub, text});
+        if (it != memo.end())
+            return it->second;
+        const bool res = decide();
+        memo.emplace(Key{kind, sub, std::u16string(text)}, res);
+        return res;
+    }
+
+    const FieldFilter &m_filter;
+    Memo m_drops;
+    Memo m_takes;
+};
+
+// Whether the entry takes part: the gate's remembered answer when there is
+// one.
+bool passes(DomCompareFilter filter, Gate *gate, const DomItem &item,
+            const PathEls::PathComponent &c, const DomItem &sub)
+{
+    return gate ? gate->takes(item, c, sub) : filter(item, c, sub);
+}
+
+bool compareItems(const DomItem &i1, const DomItem &i2, DomCompareChange change,
+                  DomCompareFilter filter, Gate *gate, const Path &basePath);
+
 bool compareLists(const DomItem &i1, const DomItem &i2, DomCompareChange change,
-                  DomCompareFilter filter, const Path &basePath)
+                  DomCompareFilter filter, Gate *gate, const Path &basePath)
 {
     const vint64 n = i1.indexes();
     if (n != i2.indexes())
         return change(basePath, i1, i2);
     for (vint64 i = 0; i < n; ++i) {
         const PathEls::PathComponent c = PathEls::Index(i);
-        if (!filter(i1, c, i1.index(i)) || !filter(i2, c, i2.index(i)))
+        if (gate && (gate->drops(i1.internalKind(), c) || gate->drops(i2.internalKind(), c)))
             continue;
         const DomItem x = i1.index(i);
         const DomItem y = i2.index(i);
+        if (!passes(filter, gate, i1, c, x) || !passes(filter, gate, i2, c, y))
+            continue;
         if (!i1.isCanonicalChild(x) || !i2.isCanonicalChild(y))
             continue;
-        if (!domCompare(x, y, change, filter, basePath.withIndex(i)))
+        if (!compareItems(x, y, change, filter, gate, basePath.withIndex(i)))
             return false;
     }
     return true;
 }
 
+// One named entry of an item (a field of an object, a key of a map): the
+// entry found under the name and whether it takes part in the comparison.
+struct NamedEntry
+{
+    VString name;
+    DomItem item;
+    bool takes = false;
+};
+
+// The fields of an object in name order (the names its fields() gives),
+// looked up in one walk of its direct subpaths instead of one walk per name.
+// A name designates the first entry of that name, as a lookup by name does;
+// a name the walk does not meet is asked of field(). An entry the gate drops
+// is never built.
+std::vector<NamedEntry> objectEntries(const DomItem &item, DomCompareFilter filter, Gate *gate)
+{
+    VList<VString> names = item.fields();
+    std::sort(names.begin(), names.end());
+    const DomType kind = item.internalKind();
+    std::vector<NamedEntry> res(size_t(names.size()));
+    std::vector<char> state(res.size(), 0); // 0 to find, 1 found, 2 dropped
+    vsizetype toFind = 0;
+    for (vsizetype i = 0; i < names.size(); ++i) {
+        res[size_t(i)].name = names.at(i);
+        if (gate && gate->drops(kind, PathEls::Field(VStringView(names.at(i)))))
+            state[size_t(i)] = 2;
+        else
+            ++toFind;
+    }
+    if (toFind > 0) {
+        item.iterateDirectSubpaths([&](const PathEls::PathComponent &c, DomItemMaker maker) {
+            if (c.kind() != PathEls::Kind::Field)
+                return true;
+            const VString name = c.name();
+            bool made = false;
+            DomItem madeItem;
+            for (size_t i = 0; i < res.size(); ++i) {
+                if (state[i] != 0 || res[i].name != name)
+                    continue;
+                if (!made) {
+                    madeItem = maker();
+                    made = true;
+                }
+                res[i].item = madeItem;
+                state[i] = 1;
+                --toFind;
+            }
+            return toFind > 0;
+        });
+    }
+    for (size_t i = 0; i < res.size(); ++i) {
+        if (state[i] == 2)
+            continue;
+        const PathEls::PathComponent c = PathEls::Field(VStringView(res[i].name));
+        if (state[i] == 0)
+            res[i].item = item.field(VStringView(res[i].name));
+        res[i].takes =
+            item.isCanonicalChild(res[i].item) && passes(filter, gate, item, c, res[i].item);
+    }
+    return res;
+}
+
+// The keys of a map in sorted order with their entries.
+std::vector<NamedEntry> mapEntries(const DomItem &item, DomCompareFilter filter, Gate *gate)
+{
+    std::vector<NamedEntry> res;
+    for (const VString &name : item.sortedKeys()) {
+        NamedEntry e;
+        e.name = name;
+        const PathEls::PathComponent c = PathEls::Key(name);
+        if (!gate || !gate->drops(item.internalKind(), c)) {
+            e.item = item.key(name);
+            e.takes = item.isCanonicalChild(e.item) && passes(filter, gate, item, c, e.item);
+        }
+        res.push_back(std::move(e));
+    }
+    return res;
+}
+
 // One merge of the sorted names of both sides (fields of objects, keys of
 // maps).
 bool compareNamed(const DomItem &i1, const DomItem &i2, DomCompareChange change,
-                  DomCompareFilter filter, const Path &basePath, bool isMap)
+                  DomCompareFilter filter, Gate *gate, const Path &basePath, bool isMap)
 {
-    const VList<VString> names1 = isMap ? i1.sortedKeys() : sortedFields(i1);
-    const VList<VString> names2 = isMap ? i2.sortedKeys() : sortedFields(i2);
-    const vsizetype n1 = names1.size();
-    const vsizetype n2 = names2.size();
-    auto component = [isMap](const VString &name) -> PathEls::PathComponent {
-        if (isMap)
-            return PathEls::Key(name);
-        return PathEls::Field(VStringView(name));
-    };
-    auto entry = [isMap](const DomItem &item, const VString &name) {
-        return isMap ? item.key(name) : item.field(VStringView(name));
-    };
+    const std::vector<NamedEntry> names1 =
+        isMap ? mapEntries(i1, filter, gate) : objectEntries(i1, filter, gate);
+    const std::vector<NamedEntry> names2 =
+        isMap ? mapEntries(i2, filter, gate) : objectEntries(i2, filter, gate);
+    const size_t n1 = names1.size();
+    const size_t n2 = names2.size();
     auto entryPath = [isMap, &basePath](const VString &name) {
         return isMap ? basePath.withKey(name) : basePath.withField(name);
     };
-    vsizetype p1 = 0;
-    vsizetype p2 = 0;
+    size_t p1 = 0;
+    size_t p2 = 0;
     while (p1 < n1 || p2 < n2) {
         const bool has1 = p1 < n1;
         const bool has2 = p2 < n2;
-        DomItem x;
-        DomItem y;
-        bool takes1 = false;
-        bool takes2 = false;
-        if (has1) {
-            const VString &a = names1.at(p1);
-            x = entry(i1, a);
-            takes1 = i1.isCanonicalChild(x) && filter(i1, component(a), x);
-        }
-        if (has2) {
-            const VString &b = names2.at(p2);
-            y = entry(i2, b);
-            takes2 = i2.isCanonicalChild(y) && filter(i2, component(b), y);
-        }
+        const bool takes1 = has1 && names1[p1].takes;
+        const bool takes2 = has2 && names2[p2].takes;
         if (has1 && !takes1) {
             ++p1;
             if (has2 && !takes2)
@@ -102,17 +262,18 @@ bool compareNamed(const DomItem &i1, const DomItem &i2, DomCompareChange change,
             ++p2;
             continue;
         }
-        if (has1 && has2 && names1.at(p1) == names2.at(p2)) {
-            if (!domCompare(x, y, change, filter, entryPath(names1.at(p1))))
+        if (has1 && has2 && names1[p1].name == names2[p2].name) {
+            if (!compareItems(names1[p1].item, names2[p2].item, change, filter, gate,
+                              entryPath(names1[p1].name)))
                 return false;
             ++p1;
             ++p2;
-        } else if (has2 && (!has1 || names2.at(p2) < names1.at(p1))) {
-            if (!change(entryPath(names2.at(p2)), DomItem(), y))
+        } else if (has2 && (!has1 || names2[p2].name < names1[p1].name)) {
+            if (!change(entryPath(names2[p2].name), DomItem(), names2[p2].item))
                 return false;
             ++p2;
         } else {
-            if (!change(entryPath(names1.at(p1)), x, DomItem()))
+            if (!change(entryPath(names1[p1].name), names1[p1].item, DomItem()))
                 return false;
             ++p1;
         }
@@ -120,28 +281,8 @@ bool compareNamed(const DomItem &i1, const DomItem &i2, DomCompareChange change,
     return true;
 }
 
-} // namespace
-
-bool operator==(const DomItem &a, const DomItem &b)
-{
-    if (a.internalKind() != b.internalKind())
-        return false;
-    const DomBase *e1 = a.base();
-    const DomBase *e2 = b.base();
-    if (!e1 || !e2)
-        return e1 == e2 && sameOwner(a.itemOwner(), b.itemOwner());
-    const vuint64 id1 = e1->id();
-    if (id1 != e2->id())
-        return false;
-    if (id1 != 0)
-        return true;
-    if (!sameOwner(a.itemOwner(), b.itemOwner()))
-        return false;
-    return e1->pathFromOwner(a) == e2->pathFromOwner(b);
-}
-
-bool domCompare(const DomItem &i1, const DomItem &i2, DomCompareChange change,
-                DomCompareFilter filter, const Path &basePath)
+bool compareItems(const DomItem &i1, const DomItem &i2, DomCompareChange change,
+                  DomCompareFilter filter, Gate *gate, const Path &basePath)
 {
     const DomKind k1 = i1.domKind();
     if (k1 != i2.domKind())
@@ -154,22 +295,22 @@ bool domCompare(const DomItem &i1, const DomItem &i2, DomCompareChange change,
             return true;
         return change(basePath, i1, i2);
     case DomKind::List:
-        return compareLists(i1, i2, change, filter, basePath);
+        return compareLists(i1, i2, change, filter, gate, basePath);
     case DomKind::Map:
-        return compareNamed(i1, i2, change, filter, basePath, true);
+        return compareNamed(i1, i2, change, filter, gate, basePath, true);
     case DomKind::Object:
     case DomKind::ScriptElement:
-        return compareNamed(i1, i2, change, filter, basePath, false);
+        return compareNamed(i1, i2, change, filter, gate, basePath, false);
     }
     return true;
 }
 
-VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, DomCompareFilter filter,
-                              DomCompareStrList stopAtFirst)
+VStringList compareStrList(const DomItem &i1, const DomItem &i2, DomCompareFilter filter,
+                           Gate *gate, DomCompareStrList stopAtFirst)
 {
     VStringList res;
     bool hasDiff = false;
-    domCompare(
+    compareItems(
         i1, i2,
         [&res, &hasDiff, stopAtFirst](Path p, const DomItem &j1, const DomItem &j2) {
             hasDiff = true;
@@ -199,10 +340,56 @@ VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, DomCompareFi
             }
             return stopAtFirst == DomCompareStrList::ReportAll;
         },
-        filter);
+        filter, gate, Path());
     if (hasDiff && res.isEmpty())
         res.append(VString(u"Had changes!"));
     return res;
+}
+
+} // namespace
+
+bool operator==(const DomItem &a, const DomItem &b)
+{
+    if (a.internalKind() != b.internalKind())
+        return false;
+    const DomBase *e1 = a.base();
+    const DomBase *e2 = b.base();
+    if (!e1 || !e2)
+        return e1 == e2 && sameOwner(a.itemOwner(), b.itemOwner());
+    const vuint64 id1 = e1->id();
+    if (id1 != e2->id())
+        return false;
+    if (id1 != 0)
+        return true;
+    if (!sameOwner(a.itemOwner(), b.itemOwner()))
+        return false;
+    return e1->pathFromOwner(a) == e2->pathFromOwner(b);
+}
+
+bool domCompare(const DomItem &i1, const DomItem &i2, DomCompareChange change,
+                DomCompareFilter filter, const Path &basePath)
+{
+    return compareItems(i1, i2, change, filter, nullptr, basePath);
+}
+
+bool domCompare(const DomItem &i1, const DomItem &i2, DomCompareChange change,
+                const FieldFilter &filter, const Path &basePath)
+{
+    Gate gate(filter);
+    return compareItems(i1, i2, change, filter, &gate, basePath);
+}
+
+VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, DomCompareFilter filter,
+                              DomCompareStrList stopAtFirst)
+{
+    return compareStrList(i1, i2, filter, nullptr, stopAtFirst);
+}
+
+VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, const FieldFilter &filter,
+                              DomCompareStrList stopAtFirst)
+{
+    Gate gate(filter);
+    return compareStrList(i1, i2, filter, &gate, stopAtFirst);
 }
 
 } // namespace Dom

@@ -50,10 +50,16 @@ enum class DomCompareStrList { StopAtFirst = 0, ReportAll = 1 };
 // exactly when the callback asked to stop.
 bool domCompare(const DomItem &i1, const DomItem &i2, DomCompareChange change,
                 DomCompareFilter filter, const Path &basePath = Path());
+// The same under a field filter: entries that the filter leaves out whatever
+// they hold are not even built.
+bool domCompare(const DomItem &i1, const DomItem &i2, DomCompareChange change,
+                const FieldFilter &filter, const Path &basePath = Path());
 
 // The differences as text lines, each ending in "\n"; empty when the trees are
 // equal under the filter.
 VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, DomCompareFilter filter,
+                              DomCompareStrList stopAtFirst);
+VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, const FieldFilter &filter,
                               DomCompareStrList stopAtFirst);
 
 } // namespace Dom

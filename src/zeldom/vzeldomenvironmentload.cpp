@@ -7,6 +7,8 @@
 #include "zeldom/vzeldomexternalitems.h"
 
 #include "vyr/core/vfileinfo.h"
+#include "vyr/zelcompiler/vzeljsresourcefilemapper.h"
+#include "vyr/zelcompiler/vzeljsutils.h"
 
 #include <mutex>
 
@@ -88,6 +90,14 @@ void DomEnvironment::loadFile(const FileToLoad &file, const Callback &loadCallba
     const DomItem self(shared_from_this());
     const DomType kind = fileType ? *fileType : fileTypeForPath(self, file.logicalPath());
     FileToLoad copy = file;
+    // A document of a build folder is recorded under its source file, so that
+    // what the analysis finds through the importer's scopes (which name the
+    // sources) is a document of this environment.
+    if (kind == DomType::ZelFile && m_domCreationOption == DomCreationOption::WithSemantics &&
+        !copy.canonicalPath().isEmpty()) {
+        copy.setCanonicalPath(VZelJSUtils::zelSourcePathFromBuildPath(
+            semanticAnalysis().m_mapper.get(), copy.canonicalPath()));
+    }
     if (copy.canonicalPath().isEmpty()) {
         const std::optional<FileToLoad::InMemoryContents> content = copy.content();
         if (content && !content->data.isNull()) {

@@ -7,6 +7,8 @@
 #include "vyr/core/vregularexpression.h"
 #include "vyr/core/vstringlist.h"
 
+#include <optional>
+
 namespace VZelJS {
 namespace Dom {
 
@@ -26,6 +28,20 @@ rules(std::initializer_list<std::pair<const char16_t *, const char16_t *>> pairs
     for (const auto &p : pairs)
         map.insert(VString(p.first), VString(p.second));
     return map;
+}
+
+// What the rules that name the item's type with the field, the type alone
+// or the field alone decide: false when the field is removed, the addition
+// rules' word when a broader removal applies; nothing when none applies.
+std::optional<bool> typeOrFieldRule(const VMultiMap<VString, VString> &toAdd,
+                                    const VMultiMap<VString, VString> &toRemove,
+                                    const VString &typeName, const VString &fieldName)
+{
+    if (toRemove.contains(typeName, fieldName))
+        return false;
+    if (toRemove.contains(typeName, VString()) || toRemove.contains(VString(), fieldName))
+        return toAdd.contains(typeName, fieldName);
+    return std::nullopt;
 }
 
 } // namespace
@@ -51,13 +67,28 @@ bool FieldFilter::operator()(DomType itemKind, const PathEls::PathComponent &c,
         return m_filtredDefault;
     const VString typeName = domTypeToString(itemKind);
     const VString fieldName = name.toString();
-    if (m_fieldsToRemove.contains(typeName, fieldName))
-        return false;
-    if (m_fieldsToRemove.contains(typeName, VString()) ||
-        m_fieldsToRemove.contains(domTypeToString(subItemKind), VString()) ||
-        m_fieldsToRemove.contains(VString(), fieldName))
+    if (const std::optional<bool> decided =
+            typeOrFieldRule(m_fieldsToAdd, m_fieldsToRemove, typeName, fieldName))
+        return *decided;
+    if (m_fieldsToRemove.contains(domTypeToString(subItemKind), VString()))
         return m_fieldsToAdd.contains(typeName, fieldName);
     return true;
+}
+
+bool FieldFilter::dropsAnySubItem(DomType itemKind, const PathEls::PathComponent &c) const
+{
+    // The branches of the decision above that do not look at the sub-item.
+    const PathEls::Field *field = c.asField();
+    if (!field) {
+        return m_filtredTypes.contains(itemKind) &&
+               m_fieldsToRemove.contains(domTypeToString(itemKind), VString());
+    }
+    const VStringView name = field->fieldName;
+    if (!m_filtredTypes.contains(itemKind) && !m_filtredFields.contains(fieldHash(name)))
+        return false;
+    const std::optional<bool> decided = typeOrFieldRule(m_fieldsToAdd, m_fieldsToRemove,
+                                                        domTypeToString(itemKind), name.toString());
+    return decided && !*decided;
 }
 
 bool FieldFilter::operator()(DomType itemKind, const Path &p, DomType subItemKind) const

@@ -45,6 +45,9 @@ public:
     bool operator()(const DomItem &item, const PathEls::PathComponent &c,
                     const DomItem &subItem) const;
     bool operator()(const DomItem &item, const Path &p, const DomItem &subItem) const;
+    // Whether the sub-item reached through the component is left out whatever
+    // its kind: then it need not be built to be decided.
+    bool dropsAnySubItem(DomType itemKind, const PathEls::PathComponent &c) const;
 
     // Parses the rules and updates the rule maps; false (with a warning) at the
     // first part that is no rule, the parts before it staying applied. Call

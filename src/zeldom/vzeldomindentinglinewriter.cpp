@@ -24,8 +24,9 @@ IndentInfo::IndentInfo(VStringView text, int tabSize, int initialColumn) : strin
 }
 
 IndentingLineWriter::IndentingLineWriter(const SinkF &sink, const VString &fileName,
-                                         const LineWriterOptions &options)
-    : LineWriter(sink, fileName, options), m_preCachedStatus(FormatTextStatus::initialStatus())
+                                         const LineWriterOptions &options,
+                                         const FormatTextStatus &startStatus)
+    : LineWriter(sink, fileName, options), m_preCachedStatus(startStatus)
 {}
 
 FormatPartialStatus &IndentingLineWriter::fStatus()

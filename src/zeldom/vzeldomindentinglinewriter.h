@@ -21,8 +21,11 @@ namespace Dom {
 class IndentingLineWriter : public LineWriter
 {
 public:
+    // `startStatus`: the status before the first line written (a text that
+    // continues one whose earlier lines were scanned already).
     IndentingLineWriter(const SinkF &sink, const VString &fileName,
-                        const LineWriterOptions &options);
+                        const LineWriterOptions &options,
+                        const FormatTextStatus &startStatus = FormatTextStatus::initialStatus());
 
     // The state machine's result for the current line, computed on demand.
     FormatPartialStatus &fStatus();

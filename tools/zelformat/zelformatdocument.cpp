@@ -17,6 +17,8 @@
 #include "vyr/zel/vzeljslexer.h"
 #include "vyr/zel/vzeljsparser.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 using namespace Vyr::Literals;
@@ -72,22 +74,71 @@ ParsedScript parseScript(const VString &code, bool module, bool withComments = t
     return res;
 }
 
+// Hashes a stream of UTF-16 units four at a time (a 64-bit FNV-1a step per
+// word of four units, then a final mix). The pieces are gathered in a buffer
+// first, so the digest depends only on the units, never on how a writer cut
+// them into pieces.
+class UnitStreamHash
+{
+public:
+    void add(VStringView piece)
+    {
+        const char16_t *units = piece.utf16();
+        vsizetype n = piece.size();
+        while (n > 0) {
+            const vsizetype take = std::min<vsizetype>(n, Capacity - m_used);
+            std::memcpy(m_buffer + m_used, units, size_t(take) * sizeof(char16_t));
+            m_used += take;
+            units += take;
+            n -= take;
+            if (m_used == Capacity)
+                flush();
+        }
+    }
+    vuint64 result()
+    {
+        flush();
+        vuint64 h = m_hash ^ vuint64(m_total);
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        return h;
+    }
+
+private:
+    static constexpr vsizetype Capacity = 4096; // a multiple of four
+    void flush()
+    {
+        // Whole words; the tail (only at the end) is padded with zeros.
+        while (m_used % 4 != 0)
+            m_buffer[m_used++] = 0;
+        for (vsizetype i = 0; i < m_used; i += 4) {
+            vuint64 word;
+            std::memcpy(&word, m_buffer + i, sizeof word);
+            m_hash = (m_hash ^ word) * 1099511628211ull;
+        }
+        m_total += m_used;
+        m_used = 0;
+    }
+    char16_t m_buffer[Capacity];
+    vsizetype m_used = 0;
+    vsizetype m_total = 0;
+    vuint64 m_hash = 14695981039346656037ull;
+};
+
 // A digest of the program without positions and layout, to compare two
-// parses: the dump of the tree goes through a 64-bit FNV-1a hash of its UTF-16
-// units as it is written, so no text of many times the document's size is
-// ever built.
+// parses: the dump of the tree is hashed as it is written, so no text of
+// many times the document's size is ever built.
 vuint64 meaningDigest(const ParsedScript &parsed)
 {
     const VStringView code = parsed.engine->code();
     const auto text = [code](SourceLocation l) { return code.mid(l.offset, l.length); };
-    vuint64 hash = 14695981039346656037ull;
-    const auto sink = [&hash](VStringView piece) {
-        for (const VChar c : piece)
-            hash = (hash ^ vuint64(c.unicode())) * 1099511628211ull;
-    };
+    UnitStreamHash hash;
+    const auto sink = [&hash](VStringView piece) { hash.add(piece); };
+    // Without indentation: the tags' nesting already shows the structure.
     astNodeDumper(sink, parsed.root, AstDumperOption::NoLocations | AstDumperOption::SloppyCompare,
-                  1, 0, text);
-    return hash;
+                  0, 0, text);
+    return hash.result();
 }
 
 // Walks the tree only to learn whether it nests deeper than the syntax-tree
@@ -139,8 +190,12 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         lw->eof();
         res.text = std::move(ow.writtenText);
     }
+    // The first tree is digested and let go before the text is parsed again:
+    // the second parse reuses its memory.
+    const vuint64 before = meaningDigest(parsed);
+    parsed = ParsedScript();
     const ParsedScript again = parseScript(res.text, module, false);
-    if (!again.ok || meaningDigest(again) != meaningDigest(parsed)) {
+    if (!again.ok || meaningDigest(again) != before) {
         res.error = u"Formatting "_s + quoted(path) +
                     u" would change its program; the document is left as it is."_s;
         res.text.clear();

@@ -372,6 +372,23 @@ void VZelJSImporter::resolveNativeTypes(const VList<VZelJS::ExportedScope> &scop
                 scope->insertPropertyIdentifier(property);
             }
         }
+        // Signals and methods: their result and parameter types, set in the
+        // method table of this scope, which the importer owns (made mutable
+        // above).
+        auto &methods = const_cast<VMultiMap<VString, VZelJSMetaMethod> &>(scope->ownMethods());
+        for (auto it = methods.begin(); it != methods.end(); ++it) {
+            VZelJSMetaMethod &method = it.value();
+            if (!method.returnType().data() && !method.returnTypeName().isEmpty()) {
+                method.setReturnType(lookup(method.returnTypeName()));
+            }
+            VList<VZelJSMetaParameter> parameters = method.parameters();
+            for (VZelJSMetaParameter &parameter : parameters) {
+                if (!parameter.type().data() && !parameter.typeName().isEmpty()) {
+                    parameter.setType(lookup(parameter.typeName()));
+                }
+            }
+            method.setParameters(parameters);
+        }
     }
 }
 

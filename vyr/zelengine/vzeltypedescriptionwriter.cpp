@@ -184,6 +184,22 @@ VString VZelTypeDescriptionWriter::text() const
             if (info("ZEL.ExtensionIsNamespace") == u"true"_s)
                 out += u"        extensionIsNamespace: true\n"_s;
         }
+        if (const VString interfaces = info("ZEL.Interfaces"); !interfaces.isEmpty()) {
+            VStringList names;
+            for (const VString &name : interfaces.split(u',', Vyr::SkipEmptyParts))
+                names << name.trimmed();
+            out += u"        interfaces: "_s + quotedList(names) + u'\n';
+        }
+        // Flag types over an enumeration of the type ("Flags:Flag").
+        VHash<VString, VString> flagTypes;
+        for (int i = mo->superClass() ? mo->superClass()->classInfoCount() : 0;
+             i < mo->classInfoCount(); ++i) {
+            if (std::string_view(mo->classInfoName(i)) != "ZEL.FlagType")
+                continue;
+            const VStringList parts = VString::fromUtf8(mo->classInfoValue(i)).split(u':');
+            if (parts.size() == 2)
+                flagTypes.insert(parts.at(1), parts.at(0));
+        }
         if (const VString property = info("DefaultProperty"); !property.isEmpty())
             out += u"        defaultProperty: "_s + quoted(property) + u'\n';
         if (const VString property = info("ParentProperty"); !property.isEmpty())
@@ -234,8 +250,13 @@ VString VZelTypeDescriptionWriter::text() const
                 keys << VString::fromUtf8(enumeration->key(k));
                 values << VString::number(enumeration->value(k));
             }
-            out += u"        Enum { name: "_s + quoted(VString::fromUtf8(enumeration->name())) +
-                   u"; keys: "_s + quotedList(keys) + u"; values: ["_s + values.join(u", "_s) +
+            const VString enumName = VString::fromUtf8(enumeration->name());
+            if (flagTypes.contains(enumName))
+                out += u"        Enum { name: "_s + quoted(flagTypes.value(enumName)) +
+                       u"; alias: "_s + quoted(enumName) + u"; isFlag: true"_s;
+            else
+                out += u"        Enum { name: "_s + quoted(enumName);
+            out += u"; keys: "_s + quotedList(keys) + u"; values: ["_s + values.join(u", "_s) +
                    u"] }\n"_s;
         }
         out += u"    }\n"_s;

@@ -11,6 +11,10 @@
 // the type's own: properties (V_PROPERTY attributes READ, WRITE, NOTIFY,
 // BINDABLE, REVISION <major>.<minor>, REQUIRED, CONSTANT, FINAL), signals,
 // invokable methods and slots with their result, and enumerations.
+// Class information adds what reflection cannot see: "ZEL.Interfaces" (the
+// class names of the engine interfaces the type implements, separated by
+// commas) and "ZEL.FlagType" = "<flag type>:<enumeration>" (one entry per
+// flag type; the enumeration is then described as that flag type).
 //
 //     VZelTypeDescriptionWriter writer(u"MyModule"_s, 1, 0);
 //     writer.addType(MyType::staticMetaObject(), u"mytype.h"_s, true);

@@ -19,6 +19,7 @@ struct Registry
     VHash<VString, ModuleEntry> modules;
     VList<VZelTypeRegistration> types;
     VHash<VString, VList<int>> versions;
+    VHash<VString, VStringList> typeNames;
 };
 
 // Made on first use: module registrations run before main(), in any order
@@ -86,6 +87,20 @@ void VZelTypeRegistry::registerModuleVersion(const VString &uri, int major, int 
     r.versions[uri].append(vZelVersion(major, minor));
 }
 
+void VZelTypeRegistry::registerTypeName(const VString &uri, const VString &typeName)
+{
+    Registry &r = registry();
+    std::lock_guard lock(r.mutex);
+    r.typeNames[uri].append(typeName);
+}
+
+VStringList VZelTypeRegistry::typeNames(const VString &uri)
+{
+    Registry &r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.typeNames.value(uri);
+}
+
 void VZelTypeRegistry::registerType(const VZelTypeRegistration &type)
 {
     Registry &r = registry();
@@ -146,6 +161,7 @@ void zelClearTypeRegistrations()
     std::lock_guard lock(r.mutex);
     r.types.clear();
     r.versions.clear();
+    r.typeNames.clear();
     for (auto it = r.modules.begin(); it != r.modules.end(); ++it)
         it.value().imported = false;
 }

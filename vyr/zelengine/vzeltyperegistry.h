@@ -76,12 +76,17 @@ public:
     // What a registration function calls.
     static void registerModuleVersion(const VString &uri, int major, int minor);
     static void registerType(const VZelTypeRegistration &type);
+    // A C++ type the module's values may have (a flag type such as
+    // "Extended::FlagFromExtended"): known by name, never created.
+    static void registerTypeName(const VString &uri, const VString &typeName);
 
     // Registered so far, in registration order.
     static VList<VZelTypeRegistration> types();
     static VList<VZelTypeRegistration> types(const VString &uri);
     // Versions (major × 256 + minor) of a module, in registration order.
     static VList<int> moduleVersions(const VString &uri);
+    // Type names of a module, in registration order.
+    static VStringList typeNames(const VString &uri);
     // The type a document names as `name` in `uri` at `major`; null when
     // none is registered there.
     static const VMetaObject *typeForName(const VString &uri, const VString &name, int major);

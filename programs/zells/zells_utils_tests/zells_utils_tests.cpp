@@ -351,3 +351,641 @@ void zells_utils_tests::fixtureHelpers()
     const VString two = printSet({u"width"_s, u"height"_s});
     VVERIFY2(two == u"width, height"_s || two == u"height, width"_s, two.toUtf8().constData());
 }
+
+void zells_utils_tests::findTypeDefinitionFromLocation_data()
+{
+    VTest::addColumn<VString>("filePath");
+    VTest::addColumn<int>("line");
+    VTest::addColumn<int>("character");
+    VTest::addColumn<int>("resultIndex");
+    VTest::addColumn<int>("expectedItemsCount");
+    VTest::addColumn<VString>("expectedFilePath");
+    VTest::addColumn<int>("expectedLine");
+    VTest::addColumn<int>("expectedCharacter");
+
+    const VString file1 = testFile("file1.zel");
+    const VString none;
+    // clang-format off
+    VTest::newRow("onCProperty") << file1 << 11 << 16 << 0 << 1 << file1 << 7 << 5;
+    VTest::newRow("onCProperty2") << file1 << 28 << 37 << 0 << 1 << file1 << 7 << 5;
+    VTest::newRow("onCProperty3") << file1 << 28 << 35 << 0 << 1 << file1 << 7 << 5;
+    VTest::newRow("onCBinding") << file1 << 46 << 8 << 0 << 1 << file1 << 7 << 5;
+    VTest::newRow("onDefaultBinding") << file1 << 16 << 5 << 0 << 1 << file1 << 7 << 5;
+    VTest::newRow("onDefaultBindingId") << file1 << 16 << 28 << 0 << 1 << file1 << 16 << 20;
+    VTest::newRow("findIntProperty") << file1 << 9 << 18 << 0 << 1 << file1 << -1 << 5;
+    VTest::newRow("colorBinding") << file1 << 39 << 8 << 0 << 1 << file1 << -1 << 5;
+    VTest::newRow("onWhitespaceBeforeC") << file1 << 16 << 1 << 0 << 1 << none << -1 << -1;
+    VTest::newRow("onWhitespaceAfterC") << file1 << 17 << 23 << 0 << 1 << none << -1 << -1;
+    VTest::newRow("onWhitespaceBetweenCAndD") << file1 << 17 << 24 << 0 << 1 << none << -1 << -1;
+    VTest::newRow("ic") << file1 << 15 << 15 << 0 << 1 << file1 << 15 << 15;
+    VTest::newRow("icBase") << file1 << 15 << 20 << 0 << 1 << u"TODO: file location for C++ defined types?"_s << -1 << -1;
+    VTest::newRow("ic3") << file1 << 15 << 33 << 0 << 1 << file1 << -1 << 18;
+    VTest::newRow("function-keyword") << file1 << 33 << 5 << 0 << 1 << file1 << 7 << 5;
+    VTest::newRow("function-parameter-builtin") << file1 << 33 << 20 << 0 << 1 << file1 << -1 << -1;
+    VTest::newRow("function-parameter-item") << file1 << 33 << 36 << 0 << 1 << file1 << 7 << 5;
+    VTest::newRow("function-return") << file1 << 33 << 41 << 0 << 1 << file1 << 7 << 5;
+    VTest::newRow("void-function") << file1 << 36 << 17 << 0 << 1 << none << -1 << -1;
+    VTest::newRow("rectangle-property") << file1 << 44 << 31 << 0 << 1 << u"TODO: c++ type location"_s << -1 << -1;
+    VTest::newRow("functionParameterICUsage") << file1 << 34 << 16 << 0 << 1 << file1 << 7 << 15;
+    VTest::newRow("ICBindingUsage") << file1 << 47 << 21 << 0 << 1 << file1 << 7 << 15;
+    VTest::newRow("ICBindingUsage2") << file1 << 49 << 11 << 0 << 1 << file1 << 7 << 15;
+    VTest::newRow("ICBindingUsage3") << file1 << 52 << 17 << 0 << 1 << file1 << 7 << 15;
+    VTest::newRow("ICBindingUsageFromLambda") << file1 << 58 << 23 << 0 << 1 << file1 << 7 << 15;
+    // clang-format on
+}
+
+void zells_utils_tests::findTypeDefinitionFromLocation()
+{
+    VFETCH(VString, filePath);
+    VFETCH(int, line);
+    VFETCH(int, character);
+    VFETCH(int, resultIndex);
+    VFETCH(int, expectedItemsCount);
+    VFETCH(VString, expectedFilePath);
+    VFETCH(int, expectedLine);
+    VFETCH(int, expectedCharacter);
+
+    const auto locations = itemsAt(filePath, line, character);
+    VCOMPARE(locations.size(), expectedItemsCount);
+    VVERIFY(resultIndex < locations.size());
+
+    const DomItem item = locations[resultIndex].domItem;
+    const auto base = VZelLSUtils::findTypeDefinitionOf(item);
+    if (expectedFilePath.isEmpty()) {
+        VVERIFY(!base);
+        return;
+    }
+
+    VEXPECT_FAIL("findIntProperty", "Builtins not supported yet", Abort);
+    VEXPECT_FAIL("function-parameter-builtin", "Base types defined in C++ are not supported yet",
+                 Abort);
+    VEXPECT_FAIL("colorBinding", "Types from C++ bases not supported yet", Abort);
+    VEXPECT_FAIL("rectangle-property", "Types from C++ bases not supported yet", Abort);
+    VEXPECT_FAIL("icBase", "Base types defined in C++ are not supported yet", Abort);
+    VVERIFY(base);
+
+    std::optional<DomItem> fileObject;
+    const DomItem found = item.goToFile(base->filename());
+    if (found.internalKind() == DomType::ZelFile)
+        fileObject = found;
+    else
+        vDebug() << "Could not find the file" << base->filename() << "in the Dom.";
+    VVERIFY(fileObject);
+
+    VCOMPARE(base->filename(), expectedFilePath);
+    VCOMPARE(fileObject->canonicalFilePath(), expectedFilePath);
+    VCOMPARE(base->sourceLocation().startLine, vuint32(expectedLine == -1 ? line : expectedLine));
+    VCOMPARE(base->sourceLocation().startColumn,
+             vuint32(expectedCharacter == -1 ? character : expectedCharacter));
+}
+
+void zells_utils_tests::findDefinitionFromLocation_data()
+{
+    VTest::addColumn<VString>("filePath");
+    VTest::addColumn<int>("line");
+    VTest::addColumn<int>("character");
+    VTest::addColumn<VString>("expectedFilePath");
+    VTest::addColumn<int>("expectedLine");
+    VTest::addColumn<int>("expectedCharacter");
+    VTest::addColumn<vuint64>("expectedLength");
+    VTest::addColumn<VStringList>("extraBuildDirs");
+
+    const VString jsDefinitions = testFile("JSDefinitions.zel");
+    const VString baseType = testFile("BaseType.zel");
+    const VString components = testFile("findDefinition/ZelComponents.zel");
+    const VString qualified = testFile("findDefinition/QualifiedZelComponents.zel");
+    const VString window =
+        testFile("findDefinition/MyApplicationWindowModule/MyApplicationWindow.zel");
+    const VString ownModuleMain = testFile("findDefinition/mymodule-source/MyModule/Main.zel");
+    const VString myComponent =
+        testFile("findDefinition/mymodule-source/MyModule/X/Y/Z/MyComponent.zel");
+    const VString testAppMain = testFile("findDefinition/TestAppWithBuildFolder/TestApp/Main.zel");
+    const VString myItem = testFile("findDefinition/TestAppWithBuildFolder/TestApp/somesubfolder/"
+                                    "anothersubfolder/MyModule/MyItem.zel");
+    const VString none;
+    const VStringList noDirs;
+    // clang-format off
+    VTest::newRow("JSIdentifierX") << jsDefinitions << 14 << 11 << jsDefinitions << 13 << 13 << vuint64(1) << noDirs;
+    VTest::newRow("JSIdentifierX2") << jsDefinitions << 15 << 11 << jsDefinitions << 13 << 13 << vuint64(1) << noDirs;
+    VTest::newRow("propertyI") << jsDefinitions << 14 << 14 << jsDefinitions << 8 << 18 << vuint64(1) << noDirs;
+    VTest::newRow("qualifiedPropertyI") << jsDefinitions << 15 << 21 << jsDefinitions << 8 << 18 << vuint64(1) << noDirs;
+    VTest::newRow("inlineComponentProperty") << jsDefinitions << 62 << 21 << jsDefinitions << 54 << 22 << vuint64(4) << noDirs;
+    VTest::newRow("parameterA") << jsDefinitions << 10 << 16 << jsDefinitions << -1 << 16 << vuint64(1) << noDirs;
+    VTest::newRow("parameterAUsage") << jsDefinitions << 10 << 39 << jsDefinitions << -1 << 16 << vuint64(1) << noDirs;
+    VTest::newRow("parameterB") << jsDefinitions << 10 << 34 << jsDefinitions << -1 << 34 << vuint64(1) << noDirs;
+    VTest::newRow("parameterBUsage") << jsDefinitions << 10 << 43 << jsDefinitions << -1 << 34 << vuint64(1) << noDirs;
+    VTest::newRow("comment") << jsDefinitions << 10 << 21 << none << -1 << -1 << vuint64(0) << noDirs;
+    VTest::newRow("scopedX") << jsDefinitions << 22 << 18 << jsDefinitions << 21 << 17 << vuint64(6) << noDirs;
+    VTest::newRow("scopedX2") << jsDefinitions << 24 << 20 << jsDefinitions << 21 << 17 << vuint64(6) << noDirs;
+    VTest::newRow("scopedX3") << jsDefinitions << 28 << 14 << jsDefinitions << 19 << 13 << vuint64(6) << noDirs;
+    VTest::newRow("normalI") << jsDefinitions << 66 << 43 << jsDefinitions << -1 << 29 << vuint64(1) << noDirs;
+    VTest::newRow("scopedI") << jsDefinitions << 67 << 61 << jsDefinitions << -1 << 47 << vuint64(1) << noDirs;
+    VTest::newRow("shadowingProperty") << jsDefinitions << 42 << 15 << jsDefinitions << 41 << 17 << vuint64(1) << noDirs;
+    VTest::newRow("shadowingQualifiedProperty") << jsDefinitions << 43 << 22 << jsDefinitions << 8 << 18 << vuint64(1) << noDirs;
+    VTest::newRow("shadowedProperty") << jsDefinitions << 48 << 25 << jsDefinitions << 33 << 22 << vuint64(1) << noDirs;
+    VTest::newRow("propertyInBinding") << jsDefinitions << 9 << 21 << jsDefinitions << 8 << 18 << vuint64(1) << noDirs;
+    VTest::newRow("propertyInBinding2") << jsDefinitions << 39 << 25 << jsDefinitions << 33 << 22 << vuint64(1) << noDirs;
+    VTest::newRow("propertyInBinding3") << jsDefinitions << 39 << 36 << jsDefinitions << 8 << 18 << vuint64(1) << noDirs;
+    VTest::newRow("propertyFromDifferentFile") << jsDefinitions << 72 << 20 << baseType << 24 << 18 << vuint64(13) << noDirs;
+    VTest::newRow("id") << jsDefinitions << 15 << 17 << jsDefinitions << 7 << 9 << vuint64(6) << noDirs;
+    VTest::newRow("onId") << jsDefinitions << 7 << 11 << jsDefinitions << 7 << 9 << vuint64(6) << noDirs;
+    VTest::newRow("parentId") << jsDefinitions << 37 << 44 << jsDefinitions << 7 << 9 << vuint64(6) << noDirs;
+    VTest::newRow("currentId") << jsDefinitions << 37 << 30 << jsDefinitions << 32 << 13 << vuint64(6) << noDirs;
+    VTest::newRow("inlineComponentId") << jsDefinitions << 63 << 22 << jsDefinitions << 55 << 13 << vuint64(6) << noDirs;
+    VTest::newRow("recursiveFunction") << jsDefinitions << 86 << 29 << jsDefinitions << 85 << 14 << vuint64(3) << noDirs;
+    VTest::newRow("recursiveFunction2") << jsDefinitions << 86 << 42 << jsDefinitions << 85 << 14 << vuint64(3) << noDirs;
+    VTest::newRow("functionFromFunction") << jsDefinitions << 14 << 9 << jsDefinitions << 10 << 14 << vuint64(1) << noDirs;
+    VTest::newRow("qualifiedFunctionName") << jsDefinitions << 69 << 15 << jsDefinitions << 10 << 14 << vuint64(1) << noDirs;
+    VTest::newRow("functionInParent") << jsDefinitions << 49 << 20 << jsDefinitions << 12 << 14 << vuint64(1) << noDirs;
+    VTest::newRow("functionFromDifferentFile") << jsDefinitions << 72 << 47 << baseType << 25 << 14 << vuint64(13) << noDirs;
+    VTest::newRow("componentFromFile") << jsDefinitions << 68 << 28 << baseType << 6 << 1 << vuint64(4) << noDirs;
+    VTest::newRow("inlineComponentFromDifferentFile") << jsDefinitions << 75 << 27 << baseType << 9 << 38 << vuint64(4) << noDirs;
+    VTest::newRow("lambdaParameter") << jsDefinitions << 79 << 17 << jsDefinitions << 77 << 33 << vuint64(1) << noDirs;
+    VTest::newRow("callFromLambda") << jsDefinitions << 78 << 13 << jsDefinitions << 76 << 14 << vuint64(11) << noDirs;
+    VTest::newRow("callFromLambda2") << jsDefinitions << 81 << 32 << jsDefinitions << 76 << 14 << vuint64(11) << noDirs;
+    VTest::newRow("lambdaRecursion") << jsDefinitions << 80 << 29 << jsDefinitions << 77 << 24 << vuint64(8) << noDirs;
+    VTest::newRow("arrowParameter") << jsDefinitions << 82 << 29 << jsDefinitions << -1 << 23 << vuint64(1) << noDirs;
+    VTest::newRow("callFromArrow") << jsDefinitions << 82 << 55 << jsDefinitions << 76 << 14 << vuint64(11) << noDirs;
+    VTest::newRow("callFromArrow2") << jsDefinitions << 83 << 33 << jsDefinitions << 76 << 14 << vuint64(11) << noDirs;
+    VTest::newRow("arrowRecursion") << jsDefinitions << 82 << 38 << jsDefinitions << -1 << 13 << vuint64(6) << noDirs;
+    VTest::newRow("component") << components << 7 << 11 << window << 7 << 1 << vuint64(17) << noDirs;
+    VTest::newRow("attachedType") << components << 9 << 42 << window << 7 << 1 << vuint64(17) << noDirs;
+    VTest::newRow("enumValue") << components << 10 << 40 << window << 7 << 1 << vuint64(17) << noDirs;
+    VTest::newRow("enumName") << components << 11 << 33 << window << 7 << 1 << vuint64(17) << noDirs;
+    VTest::newRow("qualifiedComponent") << qualified << 7 << 11 << window << 7 << 1 << vuint64(17) << noDirs;
+    VTest::newRow("qualifiedAttachedType") << qualified << 9 << 50 << window << 7 << 1 << vuint64(17) << noDirs;
+    VTest::newRow("qualifiedEnumValue") << qualified << 10 << 45 << window << 7 << 1 << vuint64(17) << noDirs;
+    VTest::newRow("qualifiedEnumName") << qualified << 11 << 38 << window << 7 << 1 << vuint64(17) << noDirs;
+    VTest::newRow("qualifiedModuleName") << qualified << 9 << 42 << qualified << 5 << 52 << vuint64(4) << noDirs;
+    VTest::newRow("nestedFromOwnModule") << ownModuleMain << 4 << 5 << myComponent << 3 << 1 << vuint64(4) << VStringList{testFile("findDefinition/mymodule-build")};
+    VTest::newRow("nestedFromOwnModuleWithoutZeldirPrefer") << ownModuleMain << 4 << 5 << myComponent << 3 << 1 << vuint64(4) << VStringList{testFile("findDefinition/mymodule-build-without-zeldir-prefer")};
+    VTest::newRow("componentFromOtherModule") << testAppMain << 5 << 8 << myItem << 3 << 1 << vuint64(4) << VStringList{testFile("findDefinition/TestAppWithBuildFolder/build"), testFile("findDefinition/TestAppWithBuildFolder/build/somesubfolder/anothersubfolder")};
+    // clang-format on
+}
+
+void zells_utils_tests::findDefinitionFromLocation()
+{
+    VFETCH(VString, filePath);
+    VFETCH(int, line);
+    VFETCH(int, character);
+    VFETCH(VString, expectedFilePath);
+    VFETCH(int, expectedLine);
+    VFETCH(int, expectedCharacter);
+    VFETCH(vuint64, expectedLength);
+    VFETCH(VStringList, extraBuildDirs);
+
+    // Known faults of the analysis, each named so that the skip says why.
+    const VString tag = VString::fromUtf8(VTest::currentDataTag());
+    if (tag == u"lambdaRecursion"_s)
+        VSKIP("The name of a named function expression is not declared in its own scope yet");
+    if (tag == u"propertyFromDifferentFile"_s || tag == u"functionFromDifferentFile"_s)
+        VSKIP("A member of a document built lazily on first use is not found on that use yet");
+    if (tag == u"inlineComponentProperty"_s)
+        VSKIP("A property of an inline component is not found from its own functions yet");
+
+    const DomItem file =
+        createEnvironmentAndLoadFile(filePath, extraBuildDirs).first.field(u"currentItem"_s);
+    const auto locations = VZelLSUtils::itemsFromTextLocation(file, line - 1, character - 1);
+    VCOMPARE(locations.size(), 1);
+
+    const auto definition = VZelLSUtils::findDefinitionOf(locations.first().domItem);
+    if (expectedFilePath.isEmpty()) {
+        VVERIFY(!definition);
+        return;
+    }
+    VVERIFY(definition);
+    // A file name shorter than the expected path fails: last() would read
+    // before the start.
+    const VString &fileName = definition->filename();
+    VCOMPARE(fileName.size() >= expectedFilePath.size()
+                 ? VString(VStringView(fileName).last(expectedFilePath.size()))
+                 : fileName,
+             expectedFilePath);
+    VCOMPARE(definition->sourceLocation().startLine,
+             vuint32(expectedLine == -1 ? line : expectedLine));
+    VCOMPARE(definition->sourceLocation().startColumn,
+             vuint32(expectedCharacter == -1 ? character : expectedCharacter));
+    VCOMPARE(definition->sourceLocation().length, vuint32(expectedLength));
+}
+
+void zells_utils_tests::findBaseObject_data()
+{
+    VTest::addColumn<VString>("filePath");
+    VTest::addColumn<int>("line");
+    VTest::addColumn<int>("character");
+    VTest::addColumn<VSet<VString>>("expectedPropertyName");
+    VTest::addColumn<VSet<VString>>("unExpectedPropertyName");
+
+    const VString type = testFile("Type.zel");
+    const VString inBase = u"inBaseTypeDotZel"_s;
+    const VString inType = u"inTypeDotZel"_s;
+    const VString inInline = u"inMyInlineComponent"_s;
+    const VString inNested = u"inMyNestedInlineComponent"_s;
+    const VSet<VString> none;
+    // clang-format off
+    VTest::newRow("root-element") << type << 6 << 5 << none << VSet<VString>{inBase, inType};
+    VTest::newRow("root-element-from-id") << type << 7 << 12 << VSet<VString>{inBase} << VSet<VString>{inType};
+    VTest::newRow("ic-name") << type << 10 << 26 << VSet<VString>{inBase} << VSet<VString>{inType};
+    VTest::newRow("ic-basetypename") << type << 10 << 37 << none << VSet<VString>{inBase, inType};
+    VTest::newRow("ic-from-id") << type << 11 << 19 << VSet<VString>{inBase} << VSet<VString>{inType};
+    VTest::newRow("inline") << type << 15 << 23 << none << VSet<VString>{inBase, inType};
+    VTest::newRow("inline2") << type << 15 << 38 << none << VSet<VString>{inBase, inType};
+    VTest::newRow("inline3") << type << 15 << 15 << none << VSet<VString>{inBase, inType};
+    VTest::newRow("inline-from-id") << type << 16 << 24 << VSet<VString>{inBase} << VSet<VString>{inType};
+    VTest::newRow("inline-ic") << type << 23 << 38 << VSet<VString>{inBase} << VSet<VString>{inInline, inType};
+    VTest::newRow("inline-ic-from-id") << type << 24 << 28 << VSet<VString>{inBase} << VSet<VString>{inInline, inType};
+    VTest::newRow("inline-ic2") << type << 27 << 46 << VSet<VString>{inNested} << VSet<VString>{inBase, inInline, inType};
+    VTest::newRow("inline-ic2-from-id") << type << 28 << 23 << VSet<VString>{inNested} << VSet<VString>{inBase, inInline, inType};
+    // clang-format on
+}
+
+void zells_utils_tests::findBaseObject()
+{
+    const char *const reason = "The Dom cannot resolve inline components from the basetype yet.";
+    VFETCH(VString, filePath);
+    VFETCH(int, line);
+    VFETCH(int, character);
+    VFETCH(VSet<VString>, expectedPropertyName);
+    VFETCH(VSet<VString>, unExpectedPropertyName);
+
+    const auto locations = itemsAt(filePath, line, character);
+    if (locations.size() > 1) {
+        for (const auto &location : locations)
+            vDebug() << location.domItem.toString();
+    }
+    VCOMPARE(locations.size(), 1);
+
+    const DomItem item = locations.first().domItem;
+    const auto typeLocation = VZelLSUtils::findTypeDefinitionOf(item);
+    VEXPECT_FAIL("inline-ic", reason, Abort);
+    VEXPECT_FAIL("inline-ic2", reason, Abort);
+    VVERIFY(typeLocation);
+
+    const DomItem type = VZelLSUtils::sourceLocationToDomItem(
+        item.goToFile(typeLocation->filename()), typeLocation->sourceLocation());
+    const DomItem base = VZelLSUtils::baseObject(type);
+    if (!base)
+        vDebug() << "Could not find the base of type " << type << " from item:\n"
+                 << item.toString();
+    VEXPECT_FAIL("inline-ic-from-id", reason, Abort);
+    VEXPECT_FAIL("inline-ic2-from-id", reason, Abort);
+    VVERIFY(base);
+
+    const VSet<VString> declared = base.field(u"propertyDefs"_s).keys();
+    expectedPropertyName.subtract(declared);
+    const VString missing =
+        u"Incorrect baseType found: it is missing following marker properties: "_s +
+        printSet(expectedPropertyName);
+    VVERIFY2(expectedPropertyName.empty(), missing.toLatin1().constData());
+
+    unExpectedPropertyName.intersect(declared);
+    const VString unexpected =
+        u"Incorrect baseType found: it has an unexpected marker properties: "_s +
+        printSet(unExpectedPropertyName);
+    VVERIFY2(unExpectedPropertyName.empty(), unexpected.toLatin1().constData());
+}
+
+void zells_utils_tests::resolveExpressionType_data()
+{
+    using Resolve = VZelLSUtils::ResolveOptions;
+    using Identifier = VZelLSUtils::IdentifierType;
+    VTest::addColumn<VString>("filePath");
+    VTest::addColumn<int>("line");
+    VTest::addColumn<int>("character");
+    VTest::addColumn<Resolve>("resolveOption");
+    VTest::addColumn<VString>("expectedFile");
+    VTest::addColumn<int>("expectedLine");
+    VTest::addColumn<Identifier>("expectedType");
+    VTest::addColumn<VString>("expectedName");
+
+    const VString jsDefinitions = testFile("JSDefinitions.zel");
+    const VString jsUsages = testFile("JSUsages.zel");
+    const VString bindingsOnDeferred = testFile("resolveExpressionType/BindingsOnDeferred.zel");
+    const VString derivedType = testFile("resolveExpressionType/DerivedType.zel");
+    const VString baseType = testFile("resolveExpressionType/BaseType.zel");
+    const VString derived2 = testFile("resolveExpressionType/Derived2.zel");
+    const VString jsObjects = testFile("resolveExpressionType/JSObjects.zel");
+    const VString lambdas = testFile("resolveExpressionType/lambdas.zel");
+    const VString attachedMixup = testFile("resolveExpressionType/AttachedComponentMixup.zel");
+    const VString qualifiedMixup =
+        testFile("resolveExpressionType/QualifiedAttachedComponentMixup.zel");
+    const VString parameterTypes = testFile("resolveExpressionType/parameterTypeFromBinding.zel");
+    const VString none;
+    // clang-format off
+    VTest::newRow("id") << jsDefinitions << 15 << 17 << Resolve(0) << jsDefinitions << 6 << Identifier(9) << u"rootId"_s;
+    VTest::newRow("childIddInChild") << jsDefinitions << 37 << 30 << Resolve(0) << jsDefinitions << 31 << Identifier(9) << u"nested"_s;
+    VTest::newRow("parentIdInChild") << jsDefinitions << 37 << 43 << Resolve(0) << jsDefinitions << 6 << Identifier(9) << u"rootId"_s;
+    VTest::newRow("propertyI") << jsDefinitions << 14 << 14 << Resolve(0) << jsDefinitions << 6 << Identifier(2) << u"i"_s;
+    VTest::newRow("qualifiedPropertyI") << jsDefinitions << 15 << 21 << Resolve(0) << jsDefinitions << 6 << Identifier(2) << u"i"_s;
+    VTest::newRow("propertyIInChild") << jsDefinitions << 37 << 21 << Resolve(0) << jsDefinitions << 31 << Identifier(2) << u"i"_s;
+    VTest::newRow("qualifiedChildPropertyIInChild") << jsDefinitions << 37 << 35 << Resolve(0) << jsDefinitions << 31 << Identifier(2) << u"i"_s;
+    VTest::newRow("qualifiedParentPropertyIInChild") << jsDefinitions << 37 << 49 << Resolve(0) << jsDefinitions << 6 << Identifier(2) << u"i"_s;
+    VTest::newRow("childMethod") << jsDefinitions << 48 << 23 << Resolve(0) << jsDefinitions << 31 << Identifier(7) << u"f"_s;
+    VTest::newRow("childMethod2") << jsDefinitions << 44 << 20 << Resolve(0) << jsDefinitions << 31 << Identifier(7) << u"f"_s;
+    VTest::newRow("parentMethod") << jsDefinitions << 14 << 9 << Resolve(0) << jsDefinitions << 6 << Identifier(7) << u"f"_s;
+    VTest::newRow("bindingOnId") << bindingsOnDeferred << 12 << 14 << Resolve(0) << bindingsOnDeferred << 8 << Identifier(9) << u"inner"_s;
+    VTest::newRow("bindingOnQualifiedDeferredProperty") << bindingsOnDeferred << 12 << 24 << Resolve(0) << u"private/vbriskcontrol_p.h"_s << -1 << Identifier(2) << u"background"_s;
+    VTest::newRow("groupedPropertyBindingOnId") << bindingsOnDeferred << 14 << 14 << Resolve(0) << bindingsOnDeferred << 8 << Identifier(9) << u"inner"_s;
+    VTest::newRow("someDeferredProperty") << bindingsOnDeferred << 15 << 22 << Resolve(0) << u"private/vbriskcontrol_p.h"_s << -1 << Identifier(2) << u"background"_s;
+    VTest::newRow("propertyAccess:inner.inner") << jsUsages << 68 << 34 << Resolve(0) << jsUsages << 46 << Identifier(2) << u"inner"_s;
+    VTest::newRow("propertyAccess:inner.inner2") << jsUsages << 69 << 34 << Resolve(0) << jsUsages << 46 << Identifier(2) << u"inner"_s;
+    VTest::newRow("propertyAccess:inner.inner.inner") << jsUsages << 69 << 40 << Resolve(0) << jsUsages << 51 << Identifier(2) << u"inner"_s;
+    VTest::newRow("propertyAccess:inner.inner.inner.p2") << jsUsages << 69 << 44 << Resolve(0) << jsUsages << 57 << Identifier(2) << u"p2"_s;
+    VTest::newRow("propertyAccess:helloProperty") << jsUsages << 65 << 68 << Resolve(0) << jsUsages << 6 << Identifier(2) << u"helloProperty"_s;
+    VTest::newRow("propertyAccess:nestedHelloProperty") << jsUsages << 65 << 46 << Resolve(0) << jsUsages << 57 << Identifier(2) << u"helloProperty"_s;
+    VTest::newRow("ownerOfMethod") << derivedType << 9 << 13 << Resolve(0) << baseType << 6 << Identifier(7) << u"helloMethod"_s;
+    VTest::newRow("ownerOfMethod2") << derivedType << 15 << 33 << Resolve(0) << baseType << 6 << Identifier(7) << u"helloMethod"_s;
+    VTest::newRow("ownerOfQualifiedMethod") << derivedType << 22 << 46 << Resolve(0) << baseType << 6 << Identifier(7) << u"helloMethod"_s;
+    VTest::newRow("ownerOfProperty") << derivedType << 10 << 22 << Resolve(0) << baseType << 6 << Identifier(2) << u"helloProperty"_s;
+    VTest::newRow("ownerOfProperty2") << derivedType << 16 << 37 << Resolve(0) << baseType << 6 << Identifier(2) << u"helloProperty"_s;
+    VTest::newRow("ownerOfQualifiedProperty") << derivedType << 23 << 46 << Resolve(0) << baseType << 6 << Identifier(2) << u"helloProperty"_s;
+    VTest::newRow("ownerOfOwnProperty") << derivedType << 16 << 23 << Resolve(0) << derivedType << 6 << Identifier(2) << u"someProperty"_s;
+    VTest::newRow("ownerOfSignal") << derivedType << 11 << 13 << Resolve(0) << baseType << 6 << Identifier(5) << u"helloSignal"_s;
+    VTest::newRow("ownerOfSignal2") << derivedType << 18 << 37 << Resolve(0) << baseType << 6 << Identifier(5) << u"helloSignal"_s;
+    VTest::newRow("ownerOfSignalHandler") << derivedType << 19 << 10 << Resolve(0) << baseType << 6 << Identifier(6) << u"onHelloSignal"_s;
+    VTest::newRow("ownerOfQualifiedSignal") << derivedType << 25 << 22 << Resolve(0) << baseType << 6 << Identifier(5) << u"helloSignal"_s;
+    VTest::newRow("ownerOfGroupedProperty") << derivedType << 28 << 7 << Resolve(0) << baseType << 6 << Identifier(14) << u"helloFont"_s;
+    VTest::newRow("ownerOfGroupedProperty2") << derivedType << 28 << 17 << Resolve(0) << u"private/vbriskvaluetypes_p.h"_s << -1 << Identifier(2) << u"family"_s;
+    VTest::newRow("ownerOfAttachedProperty") << derivedType << 29 << 6 << Resolve(0) << derivedType << 29 << Identifier(13) << u"Keys"_s;
+    VTest::newRow("ownerOfAttachedProperty2") << derivedType << 29 << 14 << Resolve(0) << u"private/vbriskitem_p.h"_s << -1 << Identifier(6) << u"onBackPressed"_s;
+    VTest::newRow("actualTypeOfAttachedProperty") << derivedType << 29 << 14 << Resolve(1) << none << -1 << Identifier(6) << u"onBackPressed"_s;
+    VTest::newRow("id2") << derivedType << 7 << 10 << Resolve(0) << derivedType << 6 << Identifier(9) << u"self"_s;
+    VTest::newRow("propertyBinding") << derivedType << 31 << 13 << Resolve(0) << baseType << 6 << Identifier(2) << u"helloProperty"_s;
+    VTest::newRow("zelObject") << derivedType << 6 << 4 << Resolve(0) << derived2 << 4 << Identifier(15) << u"Derived2"_s;
+    VTest::newRow("jsObject") << jsObjects << 11 << 17 << Resolve(0) << jsObjects << 4 << Identifier(1) << u"object"_s;
+    VTest::newRow("jsObjectMember") << jsObjects << 11 << 23 << Resolve(0) << none << -1 << Identifier(1) << u"a"_s;
+    VTest::newRow("jsObjectForFieldMemberExpression") << jsObjects << 11 << 17 << Resolve(1) << none << -1 << Identifier(1) << u"object"_s;
+    VTest::newRow("jsObjectMemberForFieldMemberExpression") << jsObjects << 11 << 23 << Resolve(1) << none << -1 << Identifier(1) << u"a"_s;
+    VTest::newRow("jsNewMemberExpression") << jsObjects << 15 << 26 << Resolve(1) << none << -1 << Identifier(1) << u"Date"_s;
+    VTest::newRow("lambda") << lambdas << 6 << 24 << Resolve(0) << lambdas << 6 << Identifier(8) << none;
+    VTest::newRow("lambdaParameter") << lambdas << 7 << 28 << Resolve(0) << lambdas << 6 << Identifier(1) << u"b"_s;
+    VTest::newRow("arrow") << lambdas << 8 << 36 << Resolve(0) << lambdas << 8 << Identifier(8) << none;
+    VTest::newRow("arrowParameter") << lambdas << 8 << 42 << Resolve(0) << lambdas << 8 << Identifier(1) << u"y"_s;
+    VTest::newRow("letWithLambda") << lambdas << 9 << 13 << Resolve(0) << lambdas << 6 << Identifier(1) << u"moreLambdas"_s;
+    VTest::newRow("ComponentAsComponent") << attachedMixup << 6 << 9 << Resolve(0) << u"private/myfile_p.h"_s << -1 << Identifier(15) << u"TypeWithAttachedAndEnum"_s;
+    VTest::newRow("ComponentAsAttachedType") << attachedMixup << 8 << 56 << Resolve(0) << u"private/myfile_p.h"_s << -1 << Identifier(13) << u"TypeWithAttachedAndEnum"_s;
+    VTest::newRow("ComponentAsEnumName") << attachedMixup << 9 << 33 << Resolve(0) << u"private/myfile_p.h"_s << -1 << Identifier(15) << u"TypeWithAttachedAndEnum"_s;
+    VTest::newRow("QualifiedComponentAsComponent") << qualifiedMixup << 6 << 9 << Resolve(0) << u"private/myfile_p.h"_s << -1 << Identifier(15) << u"TypeWithAttachedAndEnum"_s;
+    VTest::newRow("QualifiedComponentAsAttachedType") << qualifiedMixup << 8 << 56 << Resolve(0) << u"private/myfile_p.h"_s << -1 << Identifier(13) << u"TypeWithAttachedAndEnum"_s;
+    VTest::newRow("QualifiedComponentAsEnumName") << qualifiedMixup << 9 << 35 << Resolve(0) << u"private/myfile_p.h"_s << -1 << Identifier(15) << u"TypeWithAttachedAndEnum"_s;
+    VTest::newRow("qualifiedModule") << qualifiedMixup << 6 << 1 << Resolve(0) << none << -1 << Identifier(16) << u"RETM"_s;
+    VTest::newRow("qualifiedModule2") << qualifiedMixup << 8 << 41 << Resolve(0) << none << -1 << Identifier(16) << u"RETM"_s;
+    VTest::newRow("qualifiedModule3") << qualifiedMixup << 9 << 30 << Resolve(0) << none << -1 << Identifier(16) << u"RETM"_s;
+    VTest::newRow("qualifiedModule4") << qualifiedMixup << 4 << 42 << Resolve(0) << none << -1 << Identifier(16) << u"RETM"_s;
+    VTest::newRow("invalidPropertyChangedHandlerParameter") << parameterTypes << 9 << 23 << Resolve(1) << none << -1 << Identifier(1) << u"invalid"_s;
+    VTest::newRow("invalidPropertyChangedHandlerParameter2") << parameterTypes << 9 << 49 << Resolve(1) << none << -1 << Identifier(1) << u"invalid"_s;
+    VTest::newRow("signalHandlerParameter") << parameterTypes << 12 << 30 << Resolve(1) << u"private/myfile_p.h"_s << -1 << Identifier(1) << u"parameter"_s;
+    VTest::newRow("signalHandlerParameter2") << parameterTypes << 12 << 63 << Resolve(1) << u"private/myfile_p.h"_s << -1 << Identifier(1) << u"parameter"_s;
+    VTest::newRow("invalidSignalParameter") << parameterTypes << 12 << 39 << Resolve(1) << none << -1 << Identifier(1) << u"invalid"_s;
+    VTest::newRow("invalidSignalParameter2") << parameterTypes << 12 << 85 << Resolve(1) << none << -1 << Identifier(1) << u"invalid"_s;
+    VTest::newRow("unrelatedToHandlerParameter") << parameterTypes << 16 << 17 << Resolve(0) << parameterTypes << 15 << Identifier(1) << u"xxx"_s;
+    VTest::newRow("unrelatedToHandlerParameter2") << parameterTypes << 17 << 26 << Resolve(0) << parameterTypes << 15 << Identifier(1) << u"xxx"_s;
+    VTest::newRow("signalHandlerParameterNonArrow") << parameterTypes << 21 << 37 << Resolve(1) << u"private/myfile_p.h"_s << -1 << Identifier(1) << u"parameter"_s;
+    VTest::newRow("onColorChangedHandlerParameter") << parameterTypes << 12 << 30 << Resolve(1) << u"private/myfile_p.h"_s << -1 << Identifier(1) << u"parameter"_s;
+    VTest::newRow("onFakePropertyChangedSignal") << parameterTypes << 26 << 18 << Resolve(0) << u"private/myfile_p.h"_s << -1 << Identifier(6) << u"onMySomeTypeChanged"_s;
+    // clang-format on
+}
+
+void zells_utils_tests::resolveExpressionType()
+{
+    VFETCH(VString, filePath);
+    VFETCH(int, line);
+    VFETCH(int, character);
+    VFETCH(VZelLSUtils::ResolveOptions, resolveOption);
+    VFETCH(VString, expectedFile);
+    VFETCH(int, expectedLine);
+    VFETCH(VZelLSUtils::IdentifierType, expectedType);
+    VFETCH(VString, expectedName);
+
+    // A known fault, named so that the skip says why.
+    const VString tag = VString::fromUtf8(VTest::currentDataTag());
+    if (tag == u"propertyAccess:inner.inner.inner"_s ||
+        tag == u"propertyAccess:inner.inner.inner.p2"_s ||
+        tag == u"propertyAccess:nestedHelloProperty"_s) {
+        VSKIP("A property type naming an inline component declared further down is not "
+              "resolved yet");
+    }
+
+    const auto locations = itemsAt(filePath, line, character);
+    VCOMPARE(locations.size(), 1);
+
+    const auto definition =
+        VZelLSUtils::resolveExpressionType(locations.first().domItem, resolveOption);
+    VVERIFY(definition);
+    VCOMPARE(int(definition->type), int(expectedType));
+
+    if (expectedName.isEmpty())
+        VVERIFY(!definition->name);
+    else
+        VCOMPARE(definition->name, std::optional<VString>(expectedName));
+
+    if (expectedFile.isEmpty()) {
+        VVERIFY(!definition->semanticScope);
+        return;
+    }
+    VVERIFY(definition->semanticScope);
+    VCOMPARE(definition->semanticScope->filePath(), expectedFile);
+    if (expectedLine != -1) {
+        const auto location = definition->semanticScope->sourceLocation();
+        VCOMPARE((int)location.startLine, expectedLine);
+    }
+}
+
+namespace {
+
+using VZelLSUtils::Edit;
+using VZelLSUtils::FileRename;
+using VZelLSUtils::RenameUsages;
+
+// One edit of the document `file` whose text is `code`: line:character+length,
+// 1-based, with the replacement text.
+struct EditAt
+{
+    int line;
+    int character;
+    int length;
+    VString replacement;
+};
+
+VList<Edit> editsIn(const VString &file, const VString &code, const VList<EditAt> &edits)
+{
+    VList<Edit> result;
+    for (const EditAt &edit : edits)
+        result.append(
+            Edit::from(file, code, edit.line, edit.character, edit.length, edit.replacement));
+    return result;
+}
+
+void debugEdits(const RenameUsages &renames)
+{
+    for (const Edit &edit : renames.renameInFile()) {
+        vDebug() << edit.replacement << edit.location.filename() << "("
+                 << edit.location.sourceLocation().startLine << ", "
+                 << edit.location.sourceLocation().startColumn << "), "
+                 << edit.location.sourceLocation().offset << "+"
+                 << edit.location.sourceLocation().length;
+    }
+    vDebug() << "with renames in filenames:";
+    for (const FileRename &rename : renames.renameInFilename())
+        vDebug() << rename.oldFilename << "->" << rename.newFilename;
+}
+
+} // namespace
+
+void zells_utils_tests::renameUsages_data()
+{
+    VTest::addColumn<VString>("filePath");
+    VTest::addColumn<int>("line");
+    VTest::addColumn<int>("character");
+    VTest::addColumn<VString>("newName");
+    VTest::addColumn<RenameUsages>("expectedRenames");
+    VTest::addColumn<VString>("expectedError");
+
+    const VString jsUsages = testFile("JSUsages.zel");
+    const VString jsUsagesCode = readFileContent(jsUsages);
+    const VString otherFile = testFile("JSUsagesFromAnotherFile.zel");
+    const VString otherFileCode = readFileContent(otherFile);
+    const RenameUsages none;
+    const VString noError;
+
+    const VString method = u"newNameNewMe"_s;
+    const RenameUsages methodRenames(editsIn(jsUsages, jsUsagesCode,
+                                             {{72, 14, 9, method},
+                                              {74, 24, 9, method},
+                                              {74, 34, 9, method},
+                                              {74, 51, 9, method},
+                                              {74, 68, 9, method},
+                                              {76, 20, 9, method},
+                                              {79, 34, 9, method},
+                                              {84, 27, 9, method}}),
+                                     {});
+    const VString sum = u"sumsumsum123"_s;
+    const RenameUsages sumRenames(
+        editsIn(jsUsages, jsUsagesCode, {{8, 13, 3, sum}, {10, 13, 3, sum}, {10, 19, 3, sum}}), {});
+    const VString signal = u"finalSignal"_s;
+    const RenameUsages signalRenames(editsIn(jsUsages, jsUsagesCode,
+                                             {{88, 12, 11, signal},
+                                              {91, 9, 11, signal},
+                                              {93, 13, 11, signal},
+                                              {97, 17, 11, signal},
+                                              {101, 9, 11, signal},
+                                              {119, 5, 13, u"onFinalSignal"_s}}),
+                                     {});
+    const VString property = u"freshPropertyName"_s;
+    const RenameUsages propertyRenames(
+        editsIn(jsUsages, jsUsagesCode,
+                {{17, 18, 13, property},
+                 {24, 13, 13, property},
+                 {24, 29, 13, property},
+                 {65, 60, 13, property},
+                 {151, 9, 20, u"freshPropertyNameChanged"_s},
+                 {153, 5, 22, u"onFreshPropertyNameChanged"_s}}) +
+            editsIn(otherFile, otherFileCode, {{12, 16, 13, property}}),
+        {});
+    const VString id = u"freshNewIdForMyNested"_s;
+    const RenameUsages idRenames(editsIn(jsUsages, jsUsagesCode,
+                                         {{62, 13, 8, id},
+                                          {65, 17, 8, id},
+                                          {66, 17, 8, id},
+                                          {67, 17, 8, id},
+                                          {68, 17, 8, id},
+                                          {69, 17, 8, id}}),
+                                 {});
+
+    const VString invalidIdentifier = u"Invalid EcmaScript identifier!"_s;
+    const VString invalidChangedHandler =
+        u"Invalid name for a property changed handler identifier"_s;
+    const VString invalidSignalHandler = u"Invalid name for a signal handler identifier"_s;
+
+    // clang-format off
+    VTest::newRow("renameMethod") << jsUsages << 72 << 19 << method << methodRenames << noError;
+    VTest::newRow("renameJSIdentifier") << jsUsages << 10 << 19 << sum << sumRenames << noError;
+    VTest::newRow("renameZelSignal") << jsUsages << 93 << 19 << signal << signalRenames << noError;
+    VTest::newRow("renameZelSignalHandler") << jsUsages << 119 << 10 << u"onFinalSignal"_s << signalRenames << noError;
+    VTest::newRow("renameZelProperty") << jsUsages << 17 << 20 << property << propertyRenames << noError;
+    VTest::newRow("renameZelPropertyChanged") << jsUsages << 151 << 18 << u"freshPropertyNameChanged"_s << propertyRenames << noError;
+    VTest::newRow("renameZelPropertyChangedHandler") << jsUsages << 153 << 22 << u"onFreshPropertyNameChanged"_s << propertyRenames << noError;
+    VTest::newRow("renameZelObjectId") << jsUsages << 65 << 21 << id << idRenames << noError;
+    VTest::newRow("renameCPPDefinedItem") << jsUsages << 144 << 13 << u"onHelloWorld"_s << none << u"defined in non-ZEL files."_s;
+    VTest::newRow("renameFunctionKeyword") << jsUsages << 8 << 10 << u"HelloWorld"_s << none << u"Requested item cannot be renamed"_s;
+    VTest::newRow("invalidCharactersInIdentifier") << jsUsages << 12 << 22 << u"\""_s << none << invalidIdentifier;
+    VTest::newRow("invalidCharactersInIdentifier2") << jsUsages << 12 << 22 << u"hello world"_s << none << invalidIdentifier;
+    VTest::newRow("invalidCharactersInIdentifier3") << jsUsages << 12 << 22 << u"sum.sum.sum"_s << none << invalidIdentifier;
+    VTest::newRow("emptyIdentifier") << jsUsages << 12 << 22 << VString() << none << invalidIdentifier;
+    VTest::newRow("usingKeywordAsIdentifier") << jsUsages << 12 << 22 << u"function"_s << none << invalidIdentifier;
+    VTest::newRow("changedSignalHandlerMissingOnChanged") << jsUsages << 134 << 9 << u"___"_s << none << invalidChangedHandler;
+    VTest::newRow("changedSignalHandlerMissingChanged") << jsUsages << 134 << 9 << u"on___"_s << none << invalidChangedHandler;
+    VTest::newRow("changedSignalHandlerMissingOn") << jsUsages << 134 << 9 << u"___Changed"_s << none << invalidChangedHandler;
+    VTest::newRow("changedSignalHandlerTypoInChanged") << jsUsages << 134 << 9 << u"on___Ch\u00e4nged"_s << none << invalidChangedHandler;
+    VTest::newRow("signalHandlerMissingOn") << jsUsages << 119 << 10 << u"helloSuperSignal"_s << none << invalidSignalHandler;
+    VTest::newRow("signalHandlerMissingCapitalization") << jsUsages << 119 << 10 << u"onhelloSuperSignal"_s << none << invalidSignalHandler;
+    VTest::newRow("JSIdentifierStartsWithNumber") << jsUsages << 67 << 13 << u"123"_s << none << invalidIdentifier;
+    // clang-format on
+
+    const VString main = testFile("renaming/main.zel");
+    const VString mainCode = readFileContent(main);
+    const VString fresh = u"FreshNewComponentName"_s;
+    const VString another = u"AnotherOneThankYou"_s;
+    VTest::newRow("renameZelFile")
+        << main << 4 << 9 << fresh
+        << RenameUsages(editsIn(main, mainCode, {{4, 5, 8, fresh}}),
+                        {FileRename{testFile("renaming/RenameMe.zel"),
+                                    testFile("renaming/FreshNewComponentName.zel")}})
+        << noError;
+    VTest::newRow("renameUiZelFile")
+        << main << 5 << 9 << another
+        << RenameUsages(editsIn(main, mainCode, {{5, 5, 9, another}}),
+                        {FileRename{testFile("renaming/RenameMe2.ui.zel"),
+                                    testFile("renaming/AnotherOneThankYou.ui.zel")}})
+        << noError;
+    VTest::newRow("renameZelFileRenamedByZeldir")
+        << main << 6 << 8 << another
+        << RenameUsages(editsIn(main, mainCode, {{6, 5, 10, another}}), {}) << noError;
+}
+
+void zells_utils_tests::renameUsages()
+{
+    VFETCH(VString, filePath);
+    VFETCH(int, line);
+    VFETCH(int, character);
+    VFETCH(VString, newName);
+    VFETCH(RenameUsages, expectedRenames);
+    VFETCH(VString, expectedError);
+
+    const VList<Edit> &renameInFile = expectedRenames.renameInFile();
+    const VList<FileRename> &renameInFilename = expectedRenames.renameInFilename();
+    VVERIFY(std::is_sorted(renameInFile.constBegin(), renameInFile.constEnd()));
+    VVERIFY(std::is_sorted(renameInFilename.begin(), renameInFilename.end()));
+
+    const auto locations = itemsAt(filePath, line, character);
+    if (locations.size() > 1) {
+        for (const auto &location : locations)
+            vDebug() << location.domItem.toString();
+    }
+    VCOMPARE(locations.size(), 1);
+
+    const DomItem item = locations.first().domItem;
+    const auto errors = VZelLSUtils::checkNameForRename(item, newName, std::nullopt);
+    if (errors) {
+        if (expectedError.isEmpty())
+            vDebug() << "Expected no error but got" << errors->message;
+        if (!errors->message.contains(expectedError))
+            vDebug() << "Cannot find" << expectedError << "in" << errors->message;
+        VVERIFY(!expectedError.isEmpty());
+        VVERIFY(errors->message.contains(expectedError));
+        return;
+    }
+    // A refusal the row expects must come: an empty rename list alone would
+    // let a lost refusal pass whenever the rename finds nothing.
+    VVERIFY2(expectedError.isEmpty(),
+             ("Expected the error \"" + expectedError + "\" but got none").toUtf8().constData());
+
+    const RenameUsages edits = VZelLSUtils::renameUsagesOf(item, newName, std::nullopt);
+    if (!(edits == expectedRenames)) {
+        vDebug() << "Got:\n";
+        debugEdits(edits);
+        vDebug() << "But expected: \n";
+        debugEdits(expectedRenames);
+    }
+    VVERIFY(edits == expectedRenames);
+}

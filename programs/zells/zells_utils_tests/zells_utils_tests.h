@@ -85,8 +85,18 @@ private:
     void textOffsetRowColumnConversions();
     void findItemFromLocation_data();
     void findItemFromLocation();
+    void findTypeDefinitionFromLocation_data();
+    void findTypeDefinitionFromLocation();
+    void findDefinitionFromLocation_data();
+    void findDefinitionFromLocation();
     void findLocationOfItem_data();
     void findLocationOfItem();
+    void findBaseObject();
+    void findBaseObject_data();
+    void renameUsages();
+    void renameUsages_data();
+    void resolveExpressionType();
+    void resolveExpressionType_data();
     void isValidEcmaScriptIdentifier();
     void isValidEcmaScriptIdentifier_data();
     void cmakeBuildCommand();
@@ -107,8 +117,18 @@ private:
     V_SLOT(textOffsetRowColumnConversions)
     V_SLOT(findItemFromLocation_data)
     V_SLOT(findItemFromLocation)
+    V_SLOT(findTypeDefinitionFromLocation_data)
+    V_SLOT(findTypeDefinitionFromLocation)
+    V_SLOT(findDefinitionFromLocation_data)
+    V_SLOT(findDefinitionFromLocation)
     V_SLOT(findLocationOfItem_data)
     V_SLOT(findLocationOfItem)
+    V_SLOT(findBaseObject)
+    V_SLOT(findBaseObject_data)
+    V_SLOT(renameUsages)
+    V_SLOT(renameUsages_data)
+    V_SLOT(resolveExpressionType)
+    V_SLOT(resolveExpressionType_data)
     V_SLOT(isValidEcmaScriptIdentifier)
     V_SLOT(isValidEcmaScriptIdentifier_data)
     V_SLOT(completions_data)

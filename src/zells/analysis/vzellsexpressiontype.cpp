@@ -160,14 +160,8 @@ std::optional<ExpressionType> resolveParameter(const DomItem &definition, const 
     if (binding.internalKind() != DomType::Binding)
         return std::nullopt;
 
-    const std::optional<ExpressionType> handler = resolveExpressionType(binding, ResolveOwnerType);
-    if (!handler)
-        return std::nullopt;
-    if (handler->type == PropertyChangedHandlerIdentifier)
-        return ExpressionType{std::nullopt, nullptr, UnknownIdentifier};
-    if (handler->type != SignalHandlerIdentifier || !handler->semanticScope || !handler->name)
-        return std::nullopt;
-
+    // A name declared inside a pattern is no entry of the list: it is an
+    // ordinary name, whatever the handler.
     const DomItem parameters = function.field(u"parameters");
     vsizetype position = -1;
     for (vsizetype i = 0; i < parameters.indexes(); ++i) {
@@ -177,6 +171,14 @@ std::optional<ExpressionType> resolveParameter(const DomItem &definition, const 
         }
     }
     if (position < 0)
+        return std::nullopt;
+
+    const std::optional<ExpressionType> handler = resolveExpressionType(binding, ResolveOwnerType);
+    if (!handler)
+        return std::nullopt;
+    if (handler->type == PropertyChangedHandlerIdentifier)
+        return ExpressionType{std::nullopt, nullptr, UnknownIdentifier};
+    if (handler->type != SignalHandlerIdentifier || !handler->semanticScope || !handler->name)
         return std::nullopt;
     const std::optional<VString> signalName =
         VZelSignalNames::handlerNameToSignalName(*handler->name);

@@ -70,6 +70,18 @@ ScopePtr definingScope(const ExpressionType &type)
     }
 }
 
+// Whether names of `scope` are declared in a Zel document: the scopes of
+// functions, blocks and child objects carry no flag of their own, the
+// document's scope that encloses them does.
+bool declaredInDocument(ScopePtr scope)
+{
+    for (; scope; scope = scope->parentScope()) {
+        if (scope->isComposite())
+            return true;
+    }
+    return false;
+}
+
 // The four forms of a base name: itself, its handler, its changed signal,
 // its changed handler.
 VStringList nameForms(const VString &base)
@@ -118,7 +130,7 @@ std::optional<RequestError> checkNameForRename(const DomItem &item, const VStrin
     const ScopePtr defining = definingScope(*expressionType);
     if (!defining)
         return refusal(u"Renaming has not been implemented for the requested item."_s);
-    if (!defining->isComposite())
+    if (!declaredInDocument(defining))
         return refusal(u"Cannot rename items defined in non-ZEL files."_s);
     const VString definedIn =
         expressionType->semanticScope ? expressionType->semanticScope->moduleName() : VString();
@@ -167,20 +179,16 @@ RenameUsages renameUsagesOf(const DomItem &item, const VString &newName,
 
     VString newBase = newName;
     if (const auto r = resolveNameInZelScope(oldName, type->semanticScope)) {
+        // The new name comes in the form of the old one: a handler, a changed
+        // signal or a changed handler names its base in that form.
+        const VStringList forms = nameForms(r->name);
         std::optional<VString> converted;
-        switch (type->type) {
-        case PropertyChangedHandlerIdentifier:
-            converted = VZelSignalNames::changedHandlerNameToPropertyName(newName);
-            break;
-        case SignalHandlerIdentifier:
+        if (oldName != r->name && oldName == forms.at(1))
             converted = VZelSignalNames::handlerNameToSignalName(newName);
-            break;
-        case PropertyChangedSignalIdentifier:
+        else if (oldName != r->name && oldName == forms.at(2))
             converted = VZelSignalNames::changedSignalNameToPropertyName(newName);
-            break;
-        default:
-            break;
-        }
+        else if (oldName != r->name && oldName == forms.at(3))
+            converted = VZelSignalNames::changedHandlerNameToPropertyName(newName);
         newBase = converted.value_or(newName);
         oldName = r->name;
     }

@@ -4,6 +4,7 @@
 // the same defining scope, with the name's signal and handler forms, and the
 // file of a component type.
 
+#include "zells/analysis/vzellsusageplaces_p.h"
 #include "zells/analysis/vzellsutils.h"
 
 #include "zeldom/vzeldomfilelocations.h"
@@ -148,36 +149,58 @@ void findUsagesOfNonJSIdentifiers(const DomItem &item, const VString &name, Usag
     const FieldFilter filter = filterForFindUsages();
     const DomItem files = item.top().field(u"zelFileWithPath");
     for (const VString &path : files.keys()) {
-        const DomItem components = files.key(path).field(u"currentItem").field(u"components");
-        components.visitTree(
-            Path(), emptyChildrenVisitor, VisitOption::VisitSelf | VisitOption::Recurse,
-            [&](const Path &, const DomItem &visited, bool) {
-                const ScopePtr own = visited.semanticScope().toStrongRef();
-                if (own && own->ownJSIdentifier(name))
-                    return false;
-                const auto candidate = candidateOf(visited);
-                if (!candidate || !variants.contains(candidate->first))
-                    return true;
-                const std::optional<ExpressionType> found =
-                    resolveExpressionType(visited, ResolveOwnerType);
-                if (!found || !found->semanticScope || found->semanticScope != scope)
-                    return true;
-                VZelJS::SourceLocation location =
-                    FileLocations::region(FileLocations::treeOf(visited), candidate->second);
-                if (!location.isValid())
-                    return true;
-                // A string names the thing by its text: the quotes are no
-                // part of the name (a rename replaces the text alone).
-                if (visited.internalKind() == DomType::ScriptLiteral &&
-                    vsizetype(location.length) == candidate->first.size() + 2) {
-                    location = VZelJS::SourceLocation(location.offset + 1, location.length - 2,
-                                                      location.startLine, location.startColumn + 1);
-                }
-                if (auto l = Location::tryFrom(visited.canonicalFilePath(), location, item))
-                    result.appendUsage(*l);
+        const DomItem zelFile = files.key(path).field(u"currentItem");
+        // Whether a visited item (and the items inside it) is out of the
+        // search: a scope of its own declares the name as a JavaScript one.
+        const auto shadows = [&name](const DomItem &visited) {
+            const ScopePtr own = visited.semanticScope().toStrongRef();
+            return own && own->ownJSIdentifier(name);
+        };
+        const auto visit = [&](const DomItem &visited) {
+            const auto candidate = candidateOf(visited);
+            if (!candidate || !variants.contains(candidate->first))
                 return true;
-            },
-            emptyChildrenVisitor, filter);
+            const std::optional<ExpressionType> found =
+                resolveExpressionType(visited, ResolveOwnerType);
+            if (!found || !found->semanticScope || found->semanticScope != scope)
+                return true;
+            VZelJS::SourceLocation location =
+                FileLocations::region(FileLocations::treeOf(visited), candidate->second);
+            if (!location.isValid())
+                return true;
+            // A string names the thing by its text: the quotes are no
+            // part of the name (a rename replaces the text alone).
+            if (visited.internalKind() == DomType::ScriptLiteral &&
+                vsizetype(location.length) == candidate->first.size() + 2) {
+                location = VZelJS::SourceLocation(location.offset + 1, location.length - 2,
+                                                  location.startLine, location.startColumn + 1);
+            }
+            if (auto l = Location::tryFrom(visited.canonicalFilePath(), location, item))
+                result.appendUsage(*l);
+            return true;
+        };
+        // Only the items where a variant is written can be usages; a visit
+        // of every item is left for texts that may spell names by escapes.
+        if (const auto places = itemsAtNamePlaces(zelFile, variants)) {
+            for (const DomItem &visited : *places) {
+                bool shadowed = false;
+                for (DomItem up = visited; up && up.internalKind() != DomType::ZelFile;
+                     up = up.directParent()) {
+                    if ((shadowed = shadows(up)))
+                        break;
+                }
+                if (!shadowed)
+                    visit(visited);
+            }
+            continue;
+        }
+        zelFile.field(u"components")
+            .visitTree(
+                Path(), emptyChildrenVisitor, VisitOption::VisitSelf | VisitOption::Recurse,
+                [&](const Path &, const DomItem &visited, bool) {
+                    return !shadows(visited) && visit(visited);
+                },
+                emptyChildrenVisitor, filter);
     }
 }
 

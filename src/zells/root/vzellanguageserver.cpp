@@ -19,8 +19,10 @@ VZelLanguageServer::VZelLanguageServer(const std::function<void(const VByteArray
                                        VZelToolingSettings *settings)
     : VLanguageServerModule(nullptr), m_codeModel(nullptr, settings), m_server(sendData),
       m_textSynchronization(&m_codeModel), m_lint(&m_server, &m_codeModel),
-      m_workspace(&m_codeModel), m_completionSupport(&m_codeModel), m_hover(&m_codeModel),
-      m_highlightSupport(&m_codeModel)
+      m_workspace(&m_codeModel), m_completionSupport(&m_codeModel), m_typeDefinition(&m_codeModel),
+      m_definition(&m_codeModel), m_references(&m_codeModel), m_documentFormatting(&m_codeModel),
+      m_rename(&m_codeModel), m_rangeFormatting(&m_codeModel), m_hover(&m_codeModel),
+      m_highlightSupport(&m_codeModel), m_documentSymbols(&m_codeModel)
 {
     m_returnValue = 1;
     m_server.addServerModule(this);
@@ -28,8 +30,15 @@ VZelLanguageServer::VZelLanguageServer(const std::function<void(const VByteArray
     m_server.addServerModule(&m_lint);
     m_server.addServerModule(&m_workspace);
     m_server.addServerModule(&m_completionSupport);
+    m_server.addServerModule(&m_typeDefinition);
+    m_server.addServerModule(&m_definition);
+    m_server.addServerModule(&m_references);
+    m_server.addServerModule(&m_documentFormatting);
+    m_server.addServerModule(&m_rename);
+    m_server.addServerModule(&m_rangeFormatting);
     m_server.addServerModule(&m_hover);
     m_server.addServerModule(&m_highlightSupport);
+    m_server.addServerModule(&m_documentSymbols);
     m_server.finishSetup();
     vCWarning(lspServerLog) << "Did Setup";
 }

@@ -26,9 +26,12 @@
 // thread can still answer or publish through a module or the server.
 
 #include "zells/codemodel/vzelcodemodel.h"
+#include "zells/features/vzeldocumentformatting.h"
+#include "zells/features/vzeldocumentsymbolsupport.h"
 #include "zells/features/vzelhighlightsupport.h"
 #include "zells/features/vzelhover.h"
 #include "zells/features/zelcompletionsupport.h"
+#include "zells/features/zelnavigationsupport.h"
 #include "zells/server/textsynchronization.h"
 #include "zells/server/workspacehandlers.h"
 #include "zells/server/zellintsuggestions.h"
@@ -83,12 +86,17 @@ private:
     ZelLintSuggestions m_lint;
     WorkspaceHandlers m_workspace;
     ZelCompletionSupport m_completionSupport;
-    // The other request modules (type definition, definition, references,
-    // document formatting, rename, range formatting, hover, semantic tokens,
-    // document symbols) take their places here, in this order, and are
-    // registered in the same order after the completion.
+    // The request modules, in this order, registered in the same order
+    // after the completion.
+    ZelGoToTypeDefinitionSupport m_typeDefinition;
+    ZelGoToDefinitionSupport m_definition;
+    VZelFindUsagesSupport m_references;
+    VZelDocumentFormatting m_documentFormatting;
+    VZelRenameSymbolSupport m_rename;
+    VZelRangeFormatting m_rangeFormatting;
     VZelHover m_hover;
     VZelHighlightSupport m_highlightSupport;
+    VZelDocumentSymbolSupport m_documentSymbols;
     int m_returnValue = 1;
     bool m_inputEnded = false;
     std::function<void()> m_inputEndHandler;

@@ -123,6 +123,12 @@ void TestZelDomCommentCollector::attach_data()
     VTest::newRow("after the opening brace of a document starting at offset 0")
         << u"Item { // c\n    width: 1\n}\n"_s
         << VStringList({root + u".bindings[\"width\"][0] IdentifierRegion pre  // c\n    "_s});
+    // The comma after a method's parameter belongs to that parameter.
+    VTest::newRow("after the comma of a method parameter")
+        << u"Item {\n    function f(a, // first\n        b) {}\n}\n"_s
+        << VStringList(
+               {root +
+                u".methods[\"f\"][0].parameters[0] CommaTokenRegion post  // first\n        "_s});
     // Inside a method body the statement after the comment takes it.
     VTest::newRow("in a method body")
         << u"Item {\n    function f() {\n        // inside\n        return 1\n    }\n}\n"_s

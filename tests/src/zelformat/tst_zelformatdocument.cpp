@@ -128,6 +128,15 @@ void TestZelformatDocument::formatted_data()
         u"Item {\n    id /* a */ : /* b */ root\n}\n");
     row("comment in a list type", u"a.zel", {}, u"Item {\n    property list</* c */Item> l\n}\n",
         u"Item {\n    property list</* c */Item> l\n}\n");
+    // A comment after the comma of a method's parameter follows the comma
+    // and a space; after a line comment the next parameter starts a line.
+    row("line comment after the comma of a method parameter", u"a.zel", {},
+        u"Item {\n    function f(a, // first\n               b) {\n        return a + b\n    "
+        u"}\n}\n",
+        u"Item {\n    function f(a, // first\n    b) {\n        return a + b;\n    }\n}\n");
+    row("comments after the commas of method parameters", u"a.zel", {},
+        u"Item {\n    function f(a, /* b */ b, /* c */ c) {}\n}\n",
+        u"Item {\n    function f(a, /* b */ b, /* c */ c) {\n    }\n}\n");
 
     row("comment before a binding that joins its property", u"a.zel", {u"-n"_s},
         u"Item {\n    property int hello\n\n    // before the binding\n    hello: 1 // after\n}\n",

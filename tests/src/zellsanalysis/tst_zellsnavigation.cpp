@@ -340,6 +340,12 @@ void TestZellsNavigation::checkNameForRename()
          u"Renaming has not been implemented for the requested item."_s},
         {"described type", ws.itemAt(u"Main.zel"_s, u"width: count"_s), u"breadth"_s, std::nullopt,
          u"Cannot rename items defined in non-ZEL files."_s},
+        // Names of a function's scope and ids of child objects are the
+        // document's, though their own scopes are no document scopes.
+        {"variable of a function", ws.itemAt(u"Main.zel"_s, u"let b = a"_s, 4), u"c2"_s,
+         std::nullopt, VString()},
+        {"id of a child object", ws.itemAt(u"Main.zel"_s, u"box.size"_s), u"crate"_s, std::nullopt,
+         VString()},
     };
     for (const Row &row : rows) {
         const std::optional<RequestError> error =
@@ -408,6 +414,15 @@ void TestZellsNavigation::renameEdits()
         compareListRow(row.what, got, row.expected);
         VVERIFY2(rename.renameInFilename().isEmpty(), row.what);
     }
+
+    // A changed signal renamed to a changed signal renames its property in
+    // every form, as the property itself does.
+    const RenameUsages fromSignal =
+        renameUsagesOf(ws.itemAt(u"Uses.zel"_s, u"sizeChanged()"_s), u"weightChanged"_s, {});
+    VStringList got;
+    for (const Edit &e : fromSignal.renameInFile())
+        got.append(placeOf(ws, e.location) + u'=' + e.replacement);
+    compareListRow("changed signal", got, rows[0].expected);
 }
 
 void TestZellsNavigation::renameFiles()

@@ -106,6 +106,9 @@ void TestZellsResolve::resolveExpressionType_data()
     row("handler parameter, actual type", u"return dx", 7, actual, u"dx", u"int",
         JavaScriptIdentifier);
     row("changed-handler parameter", u"return w", 7, own, u"<none>", u"null", UnknownIdentifier);
+    // A name of a pattern in the list is no parameter entry: an ordinary name.
+    row("name in a changed-handler parameter pattern", u"+ h }", 2, own, u"h", u"Main.zel:12",
+        JavaScriptIdentifier);
     row("handler of the base's signal", u"onHit: grow", 0, own, u"onHit", u"Box.zel:3",
         SignalHandlerIdentifier);
     row("method of the base document", u"grow(1)", 0, own, u"grow", u"Box.zel:3", MethodIdentifier);

@@ -172,7 +172,7 @@ inline VList<FileText> boxAndMain()
          u"    width: count\n"
          u"    onCountChanged: console.log(count)\n"
          u"    onMoved: function(dx, dy) { return dx + root.width }\n"
-         u"    onWidthChanged: function(w) { return w }\n"
+         u"    onWidthChanged: function(w, {h}) { return w + h }\n"
          u"    onOpacityChanged: {}\n"
          u"    Box {\n"
          u"        id: box\n"

@@ -1,0 +1,124 @@
+#include "zells/analysis/vzellsusageplaces_p.h"
+
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomfilelocations.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+using namespace VZelJS::Dom;
+
+namespace VZelLSUtils {
+
+namespace {
+
+bool isNameCharacter(VChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
+// Whether a backslash in `code` may stand for a character of a name: an
+// escape other than the plain control and quote escapes (a Unicode, hex or
+// octal escape, a line continuation, an escaped letter).
+bool mayEscapeNames(VStringView code)
+{
+    for (vsizetype i = code.indexOf(u'\\'); i >= 0 && i < code.size();
+         i = code.indexOf(u'\\', i + 2)) {
+        if (i + 1 >= code.size())
+            return false;
+        switch (code.at(i + 1).unicode()) {
+        case u'b':
+        case u'f':
+        case u'n':
+        case u'r':
+        case u't':
+        case u'\\':
+        case u'"':
+        case u'\'':
+        case u'`':
+            break;
+        default:
+            return true;
+        }
+    }
+    return false;
+}
+
+// The offsets at which `word` stands in `code` as a whole word.
+void wordPlaces(VStringView code, VStringView word, std::vector<vsizetype> &places)
+{
+    if (word.isEmpty())
+        return;
+    for (vsizetype at = code.indexOf(word); at >= 0; at = code.indexOf(word, at + 1)) {
+        const vsizetype end = at + word.size();
+        if ((at > 0 && isNameCharacter(code.at(at - 1))) ||
+            (end < code.size() && isNameCharacter(code.at(end))))
+            continue;
+        places.push_back(at);
+    }
+}
+
+bool covers(const VZelJS::SourceLocation &region, vsizetype from, vsizetype to)
+{
+    return region.isValid() && vsizetype(region.offset) <= from &&
+           to <= vsizetype(region.offset) + vsizetype(region.length);
+}
+
+// The nodes below `node` whose full region covers [from, to), with their
+// paths below the root.
+void coveringNodes(const FileLocations::Tree &node, const Path &path, vsizetype from, vsizetype to,
+                   std::vector<std::pair<Path, FileLocations::Tree>> &found)
+{
+    for (const FileLocations::Tree &child : node->subItems()) {
+        if (!covers(child->info().fullRegion, from, to))
+            continue;
+        const Path childPath = path.withPath(child->path());
+        found.emplace_back(childPath, child);
+        coveringNodes(child, childPath, from, to, found);
+    }
+}
+
+} // namespace
+
+std::optional<VList<DomItem>> itemsAtNamePlaces(const DomItem &zelFile, const VStringList &names)
+{
+    const std::shared_ptr<ZelFile> file = zelFile.ownerAs<ZelFile>();
+    if (!file)
+        return std::nullopt;
+    const VString code = file->code();
+    if (mayEscapeNames(code))
+        return std::nullopt;
+    const FileLocations::Tree root = file->fileLocationsTree();
+    if (!root)
+        return VList<DomItem>();
+
+    std::vector<std::pair<vsizetype, vsizetype>> places; // offset, length
+    for (const VString &name : names) {
+        const vsizetype dot = name.lastIndexOf(u'.');
+        const VStringView word = VStringView(name).mid(dot + 1);
+        std::vector<vsizetype> offsets;
+        wordPlaces(code, word, offsets);
+        for (vsizetype at : offsets)
+            places.emplace_back(at, word.size());
+    }
+    std::sort(places.begin(), places.end());
+
+    VList<DomItem> items;
+    std::unordered_set<const FileLocations::Node *> seen;
+    std::vector<std::pair<Path, FileLocations::Tree>> nodes;
+    for (const auto &[offset, length] : places) {
+        nodes.clear();
+        coveringNodes(root, Path(), offset, offset + length, nodes);
+        for (const auto &[path, node] : nodes) {
+            if (!seen.insert(node.get()).second)
+                continue;
+            if (const DomItem item = zelFile.path(path))
+                items.append(item);
+        }
+    }
+    return items;
+}
+
+} // namespace VZelLSUtils

@@ -1,0 +1,113 @@
+// The usage search looks only where a searched name is written: the same
+// usages as a visit of every item, shadowing JavaScript names respected,
+// whole words only, and every item visited when escapes could spell a name.
+
+#include "zellsanalysisfixture.h"
+
+#include "zells/analysis/vzellsusageplaces_p.h"
+
+#include "vyr/core/vstringliteral.h"
+#include "vyr/test/vtest.h"
+#include "vyr/test/vtestmain.h"
+
+using namespace Vyr::Literals;
+using namespace VZelLSUtils;
+using ZellsTest::Workspace;
+
+namespace {
+
+const VString body = u"import VyrBrisk\n"
+                     u"Item {\n"
+                     u"    id: root\n"
+                     u"    property int size: 3\n"
+                     u"    property int sizes: 4\n"
+                     u"    width: size + sizes\n"
+                     u"    onSizeChanged: console.log(size)\n"
+                     u"    function grow() { var size = 1; return size }\n"
+                     u"    height: root.size\n"_s;
+
+// "Main.zel:line:column:length" of the `occurrence`-th `word` on a 1-based
+// line of the body.
+VString at(int line, const VString &word, int occurrence = 0)
+{
+    const VString text = body.split(u'\n').at(line - 1);
+    vsizetype column = -1;
+    for (int i = 0; i <= occurrence; ++i)
+        column = text.indexOf(word, column + 1);
+    return u"Main.zel:"_s + VString::number(line) + u':' + VString::number(column + 1) + u':' +
+           VString::number(word.size());
+}
+
+} // namespace
+
+class TestZellsUsagePlaces : public VObject
+{
+    V_OBJECT(TestZellsUsagePlaces, VObject)
+public:
+    void sameUsages_data();
+    void sameUsages();
+    void places();
+
+    V_META_BEGIN
+    V_SLOT(sameUsages_data)
+    V_SLOT(sameUsages)
+    V_SLOT(places)
+    V_META_END
+};
+
+void TestZellsUsagePlaces::sameUsages_data()
+{
+    VTest::addColumn<VString>("tail");
+    VTest::newRow("names written plainly") << u"}\n"_s;
+    // An escape anywhere in the text: every item is visited.
+    VTest::newRow("escapes in the text") << u"    property string t: \"\\u0041\"\n}\n"_s;
+}
+
+// The usages of a property: its declaration, its uses, its changed handler;
+// not the JavaScript variable of the same name, not "sizes".
+void TestZellsUsagePlaces::sameUsages()
+{
+    VFETCH(VString, tail);
+    const Workspace ws({{u"Main.zel"_s, body + tail}});
+    const Usages usages = findUsagesOf(ws.itemAt(u"Main.zel"_s, u"width: size"_s, 7));
+    VStringList got;
+    for (const Location &l : usages.usagesInFile())
+        got << ws.relative(l.filename()) + u':' + VString::number(l.sourceLocation().startLine) +
+                   u':' + VString::number(l.sourceLocation().startColumn) + u':' +
+                   VString::number(l.sourceLocation().length);
+    VCOMPARE(got, (VStringList{at(4, u"size"_s), at(6, u"size"_s), at(7, u"onSizeChanged"_s),
+                               at(7, u"size"_s), at(9, u"size"_s)}));
+}
+
+// The items at the places of a name, enclosing items first, each once; no
+// answer for a text with escapes.
+void TestZellsUsagePlaces::places()
+{
+    const Workspace plain({{u"Main.zel"_s, body + u"}\n"_s}});
+    const auto items = itemsAtNamePlaces(plain.document(u"Main.zel"_s), {u"sizes"_s});
+    VVERIFY(items);
+    // "sizes" is written on lines 5 and 6: the property, then the binding
+    // of width with its expression, inside the component and its object.
+    VStringList lines;
+    for (const VZelJS::Dom::DomItem &item : *items) {
+        const auto node = VZelJS::Dom::FileLocations::treeOf(item);
+        VVERIFY(node);
+        lines << VString::number(node->info().fullRegion.startLine);
+        // Every item found holds the word in its text.
+        const VZelJS::SourceLocation region = node->info().fullRegion;
+        VVERIFY(plain.code(u"Main.zel"_s).mid(region.offset, region.length).contains(u"sizes"_s));
+    }
+    VVERIFY2(lines.size() >= 3, lines.join(u","_s).toUtf8().constData());
+    VVERIFY(lines.contains(u"2"_s)); // the root object holds both places
+    VVERIFY(lines.contains(u"5"_s));
+    VVERIFY(lines.contains(u"6"_s));
+
+    const Workspace escaped(
+        {{u"Main.zel"_s, body + u"    property string t: \"s\\u0069ze\"\n}\n"_s}});
+    VVERIFY(!itemsAtNamePlaces(escaped.document(u"Main.zel"_s), {u"size"_s}));
+    const Workspace plainEscapes(
+        {{u"Main.zel"_s, body + u"    property string t: \"a\\nb\"\n}\n"_s}});
+    VVERIFY(itemsAtNamePlaces(plainEscapes.document(u"Main.zel"_s), {u"size"_s}));
+}
+
+VTEST_MAIN(TestZellsUsagePlaces)

@@ -1,0 +1,159 @@
+#include "vyr/zelengine/vzelobject.h"
+
+#include "vyr/core/vstringliteral.h"
+#include "vyr/core/vurl.h"
+#include "vyr/gui/vfont.h"
+
+#include <cmath>
+
+using namespace Vyr::StringLiterals;
+
+namespace {
+
+bool numberOf(const VVariant &value, double *number)
+{
+    if (value.metaType() == VMetaType::fromType<double>() ||
+        value.metaType() == VMetaType::fromType<int>() ||
+        value.metaType() == VMetaType::fromType<float>() ||
+        value.metaType() == VMetaType::fromType<long long>()) {
+        *number = value.toDouble();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool vZelConvertToPropertyType(const VString &typeName, const VVariant &value, VVariant *result)
+{
+    double number = 0;
+    const bool isNumber = numberOf(value, &number);
+    const bool isBool = value.metaType() == VMetaType::fromType<bool>();
+    const bool isString = value.metaType() == VMetaType::fromType<VString>();
+    if (typeName == u"var"_s || typeName == u"variant"_s) {
+        *result = value;
+        return true;
+    }
+    if (typeName == u"int"_s) {
+        if (!isNumber || !std::isfinite(number) || std::fabs(number) >= 2147483648.0)
+            return false;
+        *result = VVariant(int(std::trunc(number)));
+        return true;
+    }
+    if (typeName == u"real"_s || typeName == u"double"_s) {
+        if (!isNumber)
+            return false;
+        *result = VVariant(number);
+        return true;
+    }
+    if (typeName == u"bool"_s) {
+        if (isBool)
+            *result = value;
+        else if (isNumber)
+            *result = VVariant(number != 0 && !std::isnan(number));
+        else
+            return false;
+        return true;
+    }
+    if (typeName == u"string"_s) {
+        if (isString)
+            *result = value;
+        else if (isNumber || isBool)
+            *result = VVariant(value.toString());
+        else
+            return false;
+        return true;
+    }
+    if (typeName == u"url"_s) {
+        if (value.metaType() == VMetaType::fromType<VUrl>())
+            *result = value;
+        else if (isString)
+            *result = VVariant::fromValue(VUrl(value.toString()));
+        else
+            return false;
+        return true;
+    }
+    if (typeName == u"font"_s) {
+        if (value.metaType() != VMetaType::fromType<VFont>())
+            return false;
+        *result = value;
+        return true;
+    }
+    // An object type: an object or null.
+    if (value.metaType() == VMetaType::fromType<VObject *>() ||
+        value.metaType() == VMetaType::fromType<std::nullptr_t>()) {
+        *result = value.metaType() == VMetaType::fromType<VObject *>()
+                      ? value
+                      : VVariant::fromValue(static_cast<VObject *>(nullptr));
+        return true;
+    }
+    return false;
+}
+
+VZelObject::VZelObject(VObject *parent) : VObject(parent) {}
+
+VZelObject::~VZelObject() = default;
+
+VVariant VZelObject::property(const char *name) const
+{
+    const VString key = VString::fromUtf8(name);
+    const auto found = m_indexOf.constFind(key);
+    if (found != m_indexOf.cend())
+        return m_properties.at(found.value()).value;
+    if (key == u"objectName"_s)
+        return VVariant(objectName());
+    return VVariant();
+}
+
+bool VZelObject::setProperty(const char *name, const VVariant &value)
+{
+    const VString key = VString::fromUtf8(name);
+    const auto found = m_indexOf.constFind(key);
+    if (found != m_indexOf.cend()) {
+        Property &property = m_properties[found.value()];
+        VVariant converted;
+        if (!vZelConvertToPropertyType(property.typeName, value, &converted))
+            return false;
+        property.value = converted;
+        return true;
+    }
+    if (key == u"objectName"_s && value.metaType() == VMetaType::fromType<VString>()) {
+        setObjectName(value.toString());
+        return true;
+    }
+    return false;
+}
+
+bool VZelObject::hasDeclaredProperty(const VString &name) const
+{
+    return m_indexOf.contains(name);
+}
+
+VStringList VZelObject::declaredPropertyNames() const
+{
+    VStringList names;
+    for (const Property &property : m_properties)
+        names.append(property.name);
+    return names;
+}
+
+VString VZelObject::declaredPropertyType(const VString &name) const
+{
+    const auto found = m_indexOf.constFind(name);
+    return found != m_indexOf.cend() ? m_properties.at(found.value()).typeName : VString();
+}
+
+void VZelObject::declareProperty(const VString &name, const VString &typeName,
+                                 const VVariant &value)
+{
+    const auto found = m_indexOf.constFind(name);
+    if (found != m_indexOf.cend()) {
+        // A derived document's declaration shadows its base's.
+        Property &property = m_properties[found.value()];
+        property.typeName = typeName;
+        property.value = value;
+        return;
+    }
+    m_indexOf.insert(name, m_properties.size());
+    m_properties.append({name, typeName, value});
+}
