@@ -19,6 +19,7 @@
 #include "vyr/core/vlist.h"
 #include "vyr/core/vprocess.h"
 #include "vyr/core/vstringlist.h"
+#include "vyr/test/vtest.h"
 
 #include <memory>
 #include <optional>
@@ -129,7 +130,7 @@ private:
     // nothing sent) when the file cannot be read.
     std::optional<VByteArray> openFileFromAbsolutePath(const VString &filePath);
     std::optional<VByteArray> openFile(const VString &filePath);
-    void ignoreDiagnostics();
+    V_TEST_HELPER void ignoreDiagnostics();
     // Asks for the completion at a 0-based position of an opened document and
     // checks the answer: every expected label with an expected kind, no
     // forbidden label, no label twice among the modules, keywords, classes,
@@ -140,7 +141,7 @@ private:
     void compareVTextDocumentEdit(const VLspSpecification::TextDocumentEdit &a,
                                   const VLspSpecification::TextDocumentEdit &b);
     void sendBuildDirectory(const VByteArray &uri);
-    void readServerErrors();
+    V_TEST_HELPER void readServerErrors();
 
     VProcess m_server;
     std::unique_ptr<VLanguageServerProtocol> m_protocol;
