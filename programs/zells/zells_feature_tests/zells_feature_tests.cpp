@@ -358,11 +358,7 @@ void zells_feature_tests::checkCompletions(const VByteArray &uri, int line, int 
                              .constData());
             }
         },
-        [didFinish](const ResponseError &err) {
-            const auto guard = finishedGuard(didFinish);
-            ProtocolBase::defaultResponseErrorHandler(err);
-            VVERIFY2(false, "error computing the completion");
-        });
+        failingErrorHandler(didFinish, "error computing the completion"));
     VTRY_VERIFY_WITH_TIMEOUT(*didFinish, 30000);
 }
 
@@ -570,11 +566,7 @@ void zells_feature_tests::goToTypeDefinition()
             VCOMPARE(l.range.end.line, expectedEndLine);
             VCOMPARE(l.range.end.character, expectedEndCharacter);
         },
-        [didFinish](const ResponseError &err) {
-            const auto guard = finishedGuard(didFinish);
-            ProtocolBase::defaultResponseErrorHandler(err);
-            VVERIFY2(false, "error computing the completion");
-        });
+        failingErrorHandler(didFinish, "error computing the completion"));
     VTRY_VERIFY_WITH_TIMEOUT(*didFinish, 30000);
 }
 
@@ -640,11 +632,7 @@ void zells_feature_tests::goToDefinition()
             VCOMPARE(l.range.end.line, expectedEndLine - 1);
             VCOMPARE(l.range.end.character, (int)(expectedEndCharacter - 1));
         },
-        [didFinish](const ResponseError &err) {
-            const auto guard = finishedGuard(didFinish);
-            ProtocolBase::defaultResponseErrorHandler(err);
-            VVERIFY2(false, "error computing the completion");
-        });
+        failingErrorHandler(didFinish, "error computing the completion"));
     VTRY_VERIFY_WITH_TIMEOUT(*didFinish, 30000);
 }
 
@@ -699,11 +687,7 @@ void zells_feature_tests::findUsages()
             VVERIFY(result);
             VVERIFY(locationListsAreEqual(*result, expectedUsages));
         },
-        [didFinish](const ResponseError &err) {
-            const auto guard = finishedGuard(didFinish);
-            ProtocolBase::defaultResponseErrorHandler(err);
-            VVERIFY2(false, "error computing the completion");
-        });
+        failingErrorHandler(didFinish, "error computing the completion"));
     VTRY_VERIFY_WITH_TIMEOUT(*didFinish, 3000);
 }
 

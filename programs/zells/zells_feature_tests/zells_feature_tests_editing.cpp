@@ -293,11 +293,7 @@ void zells_feature_tests::documentFormatting()
             VCOMPARE(textEdit.range.end.character, 0);
             VCOMPARE(textEdit.newText, file.readAll());
         },
-        [didFinish](const ResponseError &err) {
-            const auto guard = finishedGuard(didFinish);
-            ProtocolBase::defaultResponseErrorHandler(err);
-            VVERIFY2(false, "error computing the completion");
-        });
+        failingErrorHandler(didFinish, "error computing the completion"));
     VTRY_VERIFY_WITH_TIMEOUT(*didFinish, 50000);
 }
 
@@ -536,11 +532,7 @@ void zells_feature_tests::rangeFormatting()
             const VString fileContent = VString::fromUtf8(file.readAll());
             VCOMPARE(VString::fromUtf8(text.newText), fileContent);
         },
-        [didFinish](const ResponseError &err) {
-            const auto guard = finishedGuard(didFinish);
-            ProtocolBase::defaultResponseErrorHandler(err);
-            VVERIFY2(false, "error occurred while range formatting");
-        });
+        failingErrorHandler(didFinish, "error occurred while range formatting"));
     VTRY_VERIFY_WITH_TIMEOUT(*didFinish, 10000);
 }
 
@@ -680,11 +672,7 @@ void zells_feature_tests::hover()
             VCOMPARE(markupContent->value, expectedResult.value);
             VCOMPARE(markupContent->kind, expectedResult.kind);
         },
-        [didFinish](const ResponseError &err) {
-            const auto guard = finishedGuard(didFinish);
-            ProtocolBase::defaultResponseErrorHandler(err);
-            VVERIFY2(false, "error occurred on hovering");
-        });
+        failingErrorHandler(didFinish, "error occurred on hovering"));
     VTRY_VERIFY_WITH_TIMEOUT(*didFinish, 10000);
 }
 
@@ -718,11 +706,7 @@ void zells_feature_tests::semanticHighlightingFull()
             VCOMPARE(data.size(), expectedData.size());
             VCOMPARE(data, expectedData);
         },
-        [didFinish](const ResponseError &err) {
-            const auto guard = finishedGuard(didFinish);
-            ProtocolBase::defaultResponseErrorHandler(err);
-            VVERIFY2(false, "error occurred on full semantic tokens");
-        });
+        failingErrorHandler(didFinish, "error occurred on full semantic tokens"));
     VTRY_VERIFY_WITH_TIMEOUT(*didFinish, 10000);
 }
 
@@ -767,11 +751,7 @@ void zells_feature_tests::semanticHighlightingRange()
             VCOMPARE(data.size(), expectedData.size());
             VCOMPARE(data, expectedData);
         },
-        [didFinish](const ResponseError &err) {
-            const auto guard = finishedGuard(didFinish);
-            ProtocolBase::defaultResponseErrorHandler(err);
-            VVERIFY2(false, "error occurred on full semantic tokens");
-        });
+        failingErrorHandler(didFinish, "error occurred on full semantic tokens"));
     VTRY_VERIFY_WITH_TIMEOUT(*didFinish, 10000);
 }
 
