@@ -119,7 +119,7 @@ public:
         for (;;) {
             std::string body;
             while (takeFrame(&body)) {
-                if (body.find("\"method\"") == std::string::npos &&
+                if (body.find("\"method\":") == std::string::npos &&
                     (body.find(key) != std::string::npos ||
                      body.find(keyAtEnd) != std::string::npos))
                     return true;
@@ -191,7 +191,10 @@ void BM_ZellsCompletion(benchmark::State &state)
 {
     Server server;
     const std::string uri = "file:///tmp/bench_zellsprocess_" + std::to_string(::getpid()) + ".zel";
-    const std::string text = BenchDocuments::generateDocument(10000).toStdString();
+    // With a module this build has, so that the document's types resolve.
+    std::string text = BenchDocuments::generateDocument(10000).toStdString();
+    const std::string generatedImport = "import Vyr.Controls 2.15";
+    text.replace(text.find(generatedImport), generatedImport.size(), "import VyrBrisk");
     const int line = 11 + 17 * 294; // "        width: parent.width / 2 + 294"
     if (!server.started() || !server.send(initializeRequest) || !server.awaitAnswer(1) ||
         !server.send(initializedNotification) ||
