@@ -1,6 +1,7 @@
 // The zells program as an editor starts it: a whole cycle (start,
-// "initialize" answered, "shutdown", "exit", the process ended), and one
-// completion round trip in a generated 10,000-line document.
+// "initialize" answered, "shutdown", "exit", the process ended), and a
+// completion and a whole-document formatting round trip in a generated
+// 10,000-line document.
 
 #include "benchdocuments.h"
 
@@ -186,16 +187,16 @@ void BM_ZellsCycle(benchmark::State &state)
 }
 BENCHMARK(BM_ZellsCycle)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Completion right after "parent." in the middle of the document.
-void BM_ZellsCompletion(benchmark::State &state)
+// One request after another on the generated document, open in a server:
+// `request` sends request `id` and says whether it was sent.
+template<class Request> void roundTrips(benchmark::State &state, Request request)
 {
     Server server;
-    const std::string uri = "file:///tmp/bench_zellsprocess_" + std::to_string(::getpid()) + ".zel";
+    const std::string uri = "file:///tmp/bench_zellscycle_" + std::to_string(::getpid()) + ".zel";
     // With a module this build has, so that the document's types resolve.
     std::string text = BenchDocuments::generateDocument(10000).toStdString();
     const std::string generatedImport = "import Vyr.Controls 2.15";
     text.replace(text.find(generatedImport), generatedImport.size(), "import VyrBrisk");
-    const int line = 11 + 17 * 294; // "        width: parent.width / 2 + 294"
     if (!server.started() || !server.send(initializeRequest) || !server.awaitAnswer(1) ||
         !server.send(initializedNotification) ||
         !server.send(
@@ -205,23 +206,18 @@ void BM_ZellsCompletion(benchmark::State &state)
         return;
     }
     int id = 10;
-    const auto complete = [&] {
+    const auto roundTrip = [&] {
         ++id;
-        return server.send(
-                   R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
-                   R"(,"method":"textDocument/completion","params":{"textDocument":{"uri":")" +
-                   uri + R"("},"position":{"line":)" + std::to_string(line) +
-                   R"(,"character":22}}})") &&
-               server.awaitAnswer(id);
+        return request(server, uri, id) && server.awaitAnswer(id);
     };
     // The first request waits for the document's first parse.
-    if (!complete()) {
-        state.SkipWithError("no answer to the first completion");
+    if (!roundTrip()) {
+        state.SkipWithError("no answer to the first request");
         return;
     }
     for (auto _ : state) {
-        if (!complete()) {
-            state.SkipWithError("no completion answer");
+        if (!roundTrip()) {
+            state.SkipWithError("no answer");
             return;
         }
     }
@@ -230,7 +226,31 @@ void BM_ZellsCompletion(benchmark::State &state)
     server.send(exitNotification);
     server.waitEnded();
 }
+
+// Completion right after "parent." in the middle of the document.
+void BM_ZellsCompletion(benchmark::State &state)
+{
+    const int line = 11 + 17 * 294; // "        width: parent.width / 2 + 294"
+    roundTrips(state, [line](Server &server, const std::string &uri, int id) {
+        return server.send(
+            R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+            R"(,"method":"textDocument/completion","params":{"textDocument":{"uri":")" + uri +
+            R"("},"position":{"line":)" + std::to_string(line) + R"(,"character":22}}})");
+    });
+}
 BENCHMARK(BM_ZellsCompletion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole document formatted, the edit received.
+void BM_ZellsFormatting(benchmark::State &state)
+{
+    roundTrips(state, [](Server &server, const std::string &uri, int id) {
+        return server.send(
+            R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+            R"(,"method":"textDocument/formatting","params":{"textDocument":{"uri":")" + uri +
+            R"("},"options":{"tabSize":4,"insertSpaces":true}}})");
+    });
+}
+BENCHMARK(BM_ZellsFormatting)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -34,6 +34,11 @@ expect_failures(null 120
 # No answer, and a server that dies on the request: the waits end.
 expect_failures(silent 60 findUsages:sumUsagesFromUsage)
 expect_failures(crash 60 findUsages:sumUsagesFromUsage)
+# Answers of the wrong form: no formatting, no range edit, an outline error,
+# a quick fix renaming a file, diagnostics only under stale versions.
+expect_failures(wrong 120
+    documentFormatting:leading-and-trailing-blanklines rangeFormatting:selectRegion1
+    documentSymbols quickFixes:injectedParameters linting:property-typo)
 # Everything answered, but the server ends with another code than 0.
 expect_failures(badexit 60 fixtureHelpers)
 

@@ -6,7 +6,12 @@
 //   silent   never answers
 //   crash    aborts
 //   badexit  answers null, and "exit" ends the process with code 3
-// Frames are read from standard input; notifications are ignored.
+//   wrong    answers in forms the checks must refuse: no formatting (null),
+//            range formatting without an edit, an outline error, a quick fix
+//            that renames a file; it publishes the diagnostics of each change
+//            under the version before it, and two diagnostics for an opened
+//            document whose name ends in "INeedAQuickFix.zel"
+// Frames are read from standard input; other notifications are ignored.
 
 #include "vyr/core/vbytearray.h"
 #include "vyr/core/vjsondocument.h"
@@ -62,6 +67,54 @@ bool readFrame(VByteArray *body)
     return std::fread(body->data(), 1, size_t(length), stdin) == size_t(length);
 }
 
+// A JSON value written as text.
+VJsonValue json(const char *text)
+{
+    return VJsonDocument::fromJson(VByteArray("{\"v\":") + text + "}")
+        .object()
+        .value(VString::fromLatin1("v"));
+}
+
+void publish(const VJsonValue &uri, int version, const char *diagnostics)
+{
+    VJsonObject params;
+    params.insert(VString::fromLatin1("uri"), uri);
+    params.insert(VString::fromLatin1("version"), version);
+    params.insert(VString::fromLatin1("diagnostics"), json(diagnostics));
+    VJsonObject notification;
+    notification.insert(VString::fromLatin1("jsonrpc"), VString::fromLatin1("2.0"));
+    notification.insert(VString::fromLatin1("method"),
+                        VString::fromLatin1("textDocument/publishDiagnostics"));
+    notification.insert(VString::fromLatin1("params"), params);
+    writeFrame(VJsonDocument(notification).toJson(VJsonDocument::Compact));
+}
+
+// The notifications the "wrong" mode answers with diagnostics.
+void notifyWrongly(const VByteArray &method, const VJsonObject &params)
+{
+    const VJsonObject document = params.value(VString::fromLatin1("textDocument")).toObject();
+    const VJsonValue uri = document.value(VString::fromLatin1("uri"));
+    if (method == "textDocument/didOpen" &&
+        uri.toString().endsWith(VString::fromLatin1("INeedAQuickFix.zel"))) {
+        publish(
+            uri, 0,
+            R"([{"range":{"start":{"line":9,"character":21},"end":{"line":9,"character":24}},"message":"first"},
+                    {"range":{"start":{"line":14,"character":19},"end":{"line":14,"character":25}},"message":"second"}])");
+    } else if (method == "textDocument/didChange") {
+        publish(uri, document.value(VString::fromLatin1("version")).toInt() - 1, "[]");
+    }
+}
+
+VJsonValue wrongAnswer(const VByteArray &method)
+{
+    if (method == "textDocument/rangeFormatting")
+        return json("[]");
+    if (method == "textDocument/codeAction")
+        return json(R"([{"title":"fix","kind":"quickfix","edit":{"documentChanges":[
+                        {"kind":"rename","oldUri":"file:///a.zel","newUri":"file:///b.zel"}]}}])");
+    return VJsonValue();
+}
+
 } // namespace
 
 int main()
@@ -75,6 +128,8 @@ int main()
         if (!message.contains(VString::fromLatin1("id"))) {
             if (method == "exit")
                 return mode == "badexit" ? 3 : 0;
+            if (mode == "wrong")
+                notifyWrongly(method, message.value(VString::fromLatin1("params")).toObject());
             continue;
         }
         const VJsonValue id = message.value(VString::fromLatin1("id"));
@@ -84,6 +139,11 @@ int main()
             answer(id, VJsonValue());
         else if (mode == "crash")
             std::abort();
+        else if (mode == "wrong" && method == "textDocument/documentSymbol")
+            writeFrame("{\"jsonrpc\":\"2.0\",\"id\":" + VByteArray::number(id.toInt()) +
+                       ",\"error\":{\"code\":-32603,\"message\":\"no outline\"}}");
+        else if (mode == "wrong")
+            answer(id, wrongAnswer(method));
         else if (mode != "silent")
             answer(id, VJsonValue());
     }
