@@ -74,7 +74,8 @@ void debugPrint(const Range &range)
              << "{" << range.end.line << "," << range.end.character << "}";
 }
 
-SymbolKind objectSymbolKind()
+// The kind the outline gives an object, found once from an empty object.
+SymbolKind findObjectSymbolKind()
 {
     const auto env = VZelJS::Dom::DomEnvironment::create(
         VList<VString>(),
@@ -95,7 +96,8 @@ bool compareDocumentSymbols(const DocumentSymbol &actual, const DocumentSymbol &
         return false;
     if (actual.deprecated != expected.deprecated)
         return false;
-    if (actual.kind == objectSymbolKind()) {
+    static const SymbolKind objectSymbolKind = findObjectSymbolKind();
+    if (actual.kind == objectSymbolKind) {
         if (actual.detail != expected.detail) {
             vDebug() << "Current " << actual.detail << " Expected " << expected.detail;
             return false;
@@ -191,6 +193,20 @@ VByteArray buildIniText(const VString &documentPath, const VList<VString> &impor
         paths.append(path);
     return (u"[General]\n["_s + folder + u"]\nimportPaths=\""_s + paths.join(u":"_s) + u"\""_s)
         .toUtf8();
+}
+
+// The result handler of both token requests: the answer's data must equal
+// the tokens computed in-process.
+auto tokensChecker(const SharedFlag &didFinish, const VList<int> &expectedData)
+{
+    return [didFinish, expectedData](const std::variant<SemanticTokens, std::nullptr_t> &answer) {
+        const auto guard = finishedGuard(didFinish);
+        const auto *result = std::get_if<SemanticTokens>(&answer);
+        VVERIFY(result);
+        const VList<int> &data = result->data;
+        VCOMPARE(data.size(), expectedData.size());
+        VCOMPARE(data, expectedData);
+    };
 }
 
 } // namespace
@@ -697,15 +713,7 @@ void zells_feature_tests::semanticHighlightingFull()
 
     const SharedFlag didFinish = newFlag();
     m_protocol->requestSemanticTokens(
-        params,
-        [didFinish, expectedData](const std::variant<SemanticTokens, std::nullptr_t> &answer) {
-            const auto guard = finishedGuard(didFinish);
-            const auto *result = std::get_if<SemanticTokens>(&answer);
-            VVERIFY(result);
-            const VList<int> &data = result->data;
-            VCOMPARE(data.size(), expectedData.size());
-            VCOMPARE(data, expectedData);
-        },
+        params, tokensChecker(didFinish, expectedData),
         failingErrorHandler(didFinish, "error occurred on full semantic tokens"));
     VTRY_VERIFY_WITH_TIMEOUT(*didFinish, 10000);
 }
@@ -742,15 +750,7 @@ void zells_feature_tests::semanticHighlightingRange()
 
     const SharedFlag didFinish = newFlag();
     m_protocol->requestSemanticTokensRange(
-        params,
-        [didFinish, expectedData](const std::variant<SemanticTokens, std::nullptr_t> &answer) {
-            const auto guard = finishedGuard(didFinish);
-            const auto *result = std::get_if<SemanticTokens>(&answer);
-            VVERIFY(result);
-            const VList<int> &data = result->data;
-            VCOMPARE(data.size(), expectedData.size());
-            VCOMPARE(data, expectedData);
-        },
+        params, tokensChecker(didFinish, expectedData),
         failingErrorHandler(didFinish, "error occurred on full semantic tokens"));
     VTRY_VERIFY_WITH_TIMEOUT(*didFinish, 10000);
 }
