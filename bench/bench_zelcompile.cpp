@@ -6,6 +6,8 @@
 // "x parse" is its time over the parse's, measured in the same run (target:
 // at most 2).
 //
+// BM_CompileScaling compiles documents of 250 to 4,000 blocks.
+//
 // BM_ImportScannerRootPath runs zelimportscanner -rootPath over a folder of
 // 1,000 generated documents (target: under a second per run).
 
@@ -82,6 +84,27 @@ void BM_CompileDocument(benchmark::State &state)
         state.counters["x parse"] = seconds / double(state.iterations()) / parseSeconds;
 }
 BENCHMARK(BM_CompileDocument)->Unit(benchmark::kMillisecond);
+
+// The compile of documents of 250 to 4,000 blocks: a linear compile keeps
+// "blocks/s" about constant across the rows.
+void BM_CompileScaling(benchmark::State &state)
+{
+    const int blocks = int(state.range(0));
+    const VString code = VString::fromUtf8(generatedDocument(blocks).c_str());
+    const VString path("/generated/Main.zel");
+    for (auto _ : state) {
+        ZelIR::Document compiled(path, path, false);
+        VZelJSCompileError error;
+        if (!vCompileZelFile(
+                compiled, path, [](const auto &, const auto &, VString *) { return true; }, nullptr,
+                &error, false, VZelJS::defaultCodegenWarningInterface(), &code))
+            state.SkipWithError("the generated document does not compile");
+        benchmark::DoNotOptimize(compiled.javaScriptCompilationUnit.unitData());
+    }
+    state.counters["blocks/s"] =
+        benchmark::Counter(double(state.iterations()) * blocks, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CompileScaling)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_ImportScannerRootPath(benchmark::State &state)
 {

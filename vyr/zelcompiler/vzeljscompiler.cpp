@@ -74,7 +74,9 @@ VString blockName(const VZelJSScope *block)
     const auto parent = block->parentScope();
     if (!parent)
         return VString();
-    for (const auto &binding : parent->ownPropertyBindingsInSourceOrder()) {
+    // A const list: reading it shares the scope's list instead of copying it.
+    const VList<VZelJSMetaPropertyBinding> bindings = parent->ownPropertyBindingsInSourceOrder();
+    for (const auto &binding : bindings) {
         const auto handle = binding.bindingType() == VZelSA::BindingType::GroupProperty
                                 ? binding.groupType()
                                 : binding.attachedType();
@@ -99,7 +101,8 @@ struct UnitFunction
     vuint32 kind;
 };
 
-// Lays out the unit (see vkilncompileddata.h) as words.
+// Lays out the unit (see vkilncompileddata.h) as words, in one block sized
+// before it is filled.
 class UnitWriter
 {
 public:
@@ -113,6 +116,14 @@ public:
         const vuint32 functionCount = vuint32(functions.size());
         const VList<VString> &strings = document.strings();
         const vuint32 stringCount = vuint32(strings.size());
+
+        const auto stringWords = [](const VString &text) {
+            return 1 + (vuint32(text.size()) * 2 + 3) / 4;
+        };
+        vuint32 total = headerWords + functionCount + functionCount * functionWords + stringCount;
+        for (const VString &text : strings)
+            total += stringWords(text);
+        m_words.reserve(total);
 
         m_words.assign(headerWords, 0);
         const vuint32 functionTable = append(functionCount);
@@ -132,7 +143,7 @@ public:
         for (vuint32 i = 0; i < stringCount; ++i) {
             const VString &text = strings.at(i);
             const vuint32 length = vuint32(text.size());
-            const vuint32 record = append(1 + (length * 2 + 3) / 4);
+            const vuint32 record = append(stringWords(text));
             set(stringTable + i, record * 4);
             set(record, length);
             auto *bytes = reinterpret_cast<unsigned char *>(m_words.data() + record + 1);
@@ -201,24 +212,42 @@ std::vector<UnitFunction> lower(ZelIR::Document &document, const VZelJSScope::Pt
 {
     // The object scopes in pre-order (explicit stack: the tree may be deep).
     std::vector<const VZelJSScope *> order;
-    VHash<const VZelJSScope *, int> indexOf;
+    size_t functionCount = 0;
     std::vector<const VZelJSScope *> stack{root.get()};
     while (!stack.empty()) {
         const VZelJSScope *scope = stack.back();
         stack.pop_back();
         if (isObjectScope(scope)) {
-            indexOf.insert(scope, int(order.size()));
             order.push_back(scope);
+            functionCount += size_t(scope->ownRuntimeFunctionIndices().size());
         }
         const auto &children = scope->childScopes();
         for (vsizetype i = children.size(); i-- > 0;)
             stack.push_back(children.at(i).get());
     }
+    // Object indices by scope, looked up by binary search.
+    std::vector<std::pair<const VZelJSScope *, int>> indexOf;
+    indexOf.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        indexOf.emplace_back(order[i], int(i));
+    std::sort(indexOf.begin(), indexOf.end());
+    const auto objectIndex = [&indexOf](const VZelJSScope *scope) {
+        const auto found = std::lower_bound(
+            indexOf.begin(), indexOf.end(), scope,
+            [](const auto &entry, const VZelJSScope *key) { return entry.first < key; });
+        return found != indexOf.end() && found->first == scope ? found->second : -1;
+    };
+    // The objects the bindings of the object being lowered name.
+    std::vector<bool> bound(order.size(), false);
+    std::vector<int> boundNow;
 
     std::vector<UnitFunction> functions;
+    functions.reserve(functionCount);
+    std::vector<const VZelJSMetaMethod *> methods;
     document.objects.reserve(vsizetype(order.size()));
-    for (size_t objectIndex = 0; objectIndex < order.size(); ++objectIndex) {
-        const VZelJSScope *scope = order[objectIndex];
+    for (size_t index = 0; index < order.size(); ++index) {
+        const VZelJSScope *scope = order[index];
+        const int self = int(index);
         ZelIR::Object object;
         object.location = locationOf(scope->sourceLocation());
         if (scope->scopeType() == VZelJSScope::ZELScope) {
@@ -236,32 +265,40 @@ std::vector<UnitFunction> lower(ZelIR::Document &document, const VZelJSScope::Pt
         }
         object.runtimeFunctionIndices = scope->ownRuntimeFunctionIndices();
 
-        // Names and kinds of the relative functions, for the unit.
+        // Names and kinds of the relative functions, for the unit: they take
+        // the next `count` places of the absolute order.
         const vsizetype count = object.runtimeFunctionIndices.size();
-        VList<UnitFunction> relative(count, UnitFunction{0, {}, int(objectIndex), -1, 0});
+        const size_t first = functions.size();
+        functions.resize(first + size_t(count), UnitFunction{0, {}, self, -1, 0});
+        const auto setRelative = [&](int relative, const UnitFunction &function) {
+            if (relative >= 0 && relative < count)
+                functions[first + size_t(relative)] = function;
+        };
 
-        VList<VZelJSMetaMethod> methods;
-        for (auto it = scope->ownMethods().cbegin(); it != scope->ownMethods().cend(); ++it) {
+        methods.clear();
+        const auto &ownMethods = scope->ownMethods();
+        for (auto it = ownMethods.cbegin(); it != ownMethods.cend(); ++it) {
             if (it.value().methodType() != VZelJSMetaMethodType::Signal &&
                 it.value().jsFunctionIndex() >= 0)
-                methods.append(it.value());
+                methods.push_back(&it.value());
         }
-        std::sort(methods.begin(), methods.end(), [](const auto &a, const auto &b) {
-            return a.jsFunctionIndex() < b.jsFunctionIndex();
+        std::sort(methods.begin(), methods.end(), [](const auto *a, const auto *b) {
+            return a->jsFunctionIndex() < b->jsFunctionIndex();
         });
-        for (const VZelJSMetaMethod &method : methods) {
+        for (const VZelJSMetaMethod *method : methods) {
             ZelIR::Function function;
-            function.nameIndex = document.registerString(method.methodName());
-            function.index = method.jsFunctionIndex();
-            function.location = locationOf(method.sourceLocation());
+            function.nameIndex = document.registerString(method->methodName());
+            function.index = method->jsFunctionIndex();
+            function.location = locationOf(method->sourceLocation());
             object.functions.append(function);
-            if (function.index < count)
-                relative[function.index] = {function.nameIndex, function.location, int(objectIndex),
-                                            function.index, VKiln::CompiledData::Function::Method};
+            setRelative(function.index, {function.nameIndex, function.location, self,
+                                         function.index, VKiln::CompiledData::Function::Method});
         }
 
-        VHash<const VZelJSScope *, bool> bound;
-        for (const VZelJSMetaPropertyBinding &meta : scope->ownPropertyBindingsInSourceOrder()) {
+        const VList<VZelJSMetaPropertyBinding> metaBindings =
+            scope->ownPropertyBindingsInSourceOrder();
+        object.bindings.reserve(metaBindings.size());
+        for (const VZelJSMetaPropertyBinding &meta : metaBindings) {
             ZelIR::Binding binding;
             binding.propertyNameIndex = document.registerString(meta.propertyName());
             binding.type = compiledType(meta.bindingType());
@@ -281,13 +318,11 @@ std::vector<UnitFunction> lower(ZelIR::Document &document, const VZelJSScope::Pt
                 break;
             case ZelIR::Binding::Type_Script:
                 binding.value = meta.scriptIndex();
-                if (binding.value >= 0 && binding.value < count)
-                    relative[binding.value] = {binding.propertyNameIndex, binding.location,
-                                               int(objectIndex), binding.value,
-                                               meta.scriptKind() ==
-                                                       VZelSA::ScriptBindingKind::SignalHandler
-                                                   ? VKiln::CompiledData::Function::SignalHandler
-                                                   : VKiln::CompiledData::Function::Binding};
+                setRelative(binding.value,
+                            {binding.propertyNameIndex, binding.location, self, binding.value,
+                             meta.scriptKind() == VZelSA::ScriptBindingKind::SignalHandler
+                                 ? VKiln::CompiledData::Function::SignalHandler
+                                 : VKiln::CompiledData::Function::Binding});
                 break;
             case ZelIR::Binding::Type_GroupProperty:
             case ZelIR::Binding::Type_AttachedProperty:
@@ -300,9 +335,11 @@ std::vector<UnitFunction> lower(ZelIR::Document &document, const VZelJSScope::Pt
                                     : meta.bindingType() == VZelSA::BindingType::AttachedProperty
                                         ? meta.attachedType()
                                         : meta.objectType();
-                const VZelJSScope *target = handle.data().get();
-                binding.value = indexOf.value(target, -1);
-                bound.insert(target, true);
+                binding.value = objectIndex(handle.data().get());
+                if (binding.value >= 0) {
+                    bound[size_t(binding.value)] = true;
+                    boundNow.push_back(binding.value);
+                }
                 break;
             }
             default:
@@ -314,21 +351,27 @@ std::vector<UnitFunction> lower(ZelIR::Document &document, const VZelJSScope::Pt
         // property, whose name only the types know: it is bound to "".
         if (object.kind == ZelIR::Object::ZelObject) {
             for (const auto &child : scope->childScopes()) {
-                if (child->scopeType() != VZelJSScope::ZELScope || child->isInlineComponent() ||
-                    bound.contains(child.get()))
+                if (child->scopeType() != VZelJSScope::ZELScope || child->isInlineComponent())
+                    continue;
+                const int childIndex = objectIndex(child.get());
+                if (childIndex >= 0 && bound[size_t(childIndex)])
                     continue;
                 ZelIR::Binding binding;
                 binding.type = ZelIR::Binding::Type_Object;
-                binding.value = indexOf.value(child.get(), -1);
+                binding.value = childIndex;
                 binding.location = locationOf(child->sourceLocation());
                 object.bindings.append(binding);
             }
         }
-        if (ids && ids->idOfScope.contains(scope))
-            object.idIndex = document.registerString(ids->idOfScope.value(scope));
+        for (const int target : boundNow)
+            bound[size_t(target)] = false;
+        boundNow.clear();
+        if (ids) {
+            const auto id = ids->idOfScope.constFind(scope);
+            if (id != ids->idOfScope.cend())
+                object.idIndex = document.registerString(id.value());
+        }
         document.objects.append(std::move(object));
-        for (const UnitFunction &function : relative)
-            functions.push_back(function);
     }
     return functions;
 }
@@ -387,6 +430,7 @@ bool vCompileZelFile(ZelIR::Document &document, const VString &inputFileName,
     auto root = VZelJSScope::create();
     root->setFilePath(inputFileName);
     StructureVisitor visitor(root, nullptr, nullptr);
+    visitor.setStructureOnly(true);
     parser.ast()->accept(&visitor);
     if (visitor.tooDeep)
         return fail(error, inputFileName + u": Maximum statement or expression depth exceeded"_s);

@@ -492,7 +492,9 @@ VZelJSScope::Ptr VZelJSImportVisitor::groupScopeFor(const VZelJSScope::Ptr &owne
                                                     const VZelJS::SourceLocation &location,
                                                     bool *attached)
 {
-    for (const VZelJSMetaPropertyBinding &binding : owner->ownPropertyBindingsInSourceOrder()) {
+    // A const list: reading it shares the scope's list instead of copying it.
+    const VList<VZelJSMetaPropertyBinding> bindings = owner->ownPropertyBindingsInSourceOrder();
+    for (const VZelJSMetaPropertyBinding &binding : bindings) {
         if (binding.propertyName() != name)
             continue;
         if (binding.bindingType() == VZelSA::BindingType::GroupProperty) {
@@ -689,6 +691,8 @@ void VZelJSImportVisitor::addScriptBinding(Node *node, const VZelJSScope::Ptr &o
                               : VZelSA::ScriptBindingKind::PropertyBinding,
                       valueType);
     owner->addOwnPropertyBinding(std::move(binding));
+    if (m_structureOnly)
+        return;
 
     // The script's function scope is a child of the object, whatever the
     // grouped or attached scope the binding is recorded in.
@@ -816,22 +820,24 @@ bool VZelJSImportVisitor::visit(UiPublicMember *node)
         owner->setOwnDefaultPropertyName(name);
 
     // The change signal every property declaration brings along.
-    const VString changed =
-        VZelSignalNames::propertyNameToChangedSignalName(name).value_or(u"Changed"_s);
-    if (m_logger && owner->hasOwnMethod(changed)) {
-        for (const VZelJSMetaMethod &method : owner->ownMethods(changed)) {
-            if (!method.isImplicitChangeSignal())
-                m_logger->log(u"Signal \""_s + changed +
-                                  u"\" conflicts with the change signal of "
-                                  u"property \""_s +
-                                  name + u"\"."_s,
-                              zelDuplicatedName, node->identifierToken);
+    if (!m_structureOnly) {
+        const VString changed =
+            VZelSignalNames::propertyNameToChangedSignalName(name).value_or(u"Changed"_s);
+        if (m_logger && owner->hasOwnMethod(changed)) {
+            for (const VZelJSMetaMethod &method : owner->ownMethods(changed)) {
+                if (!method.isImplicitChangeSignal())
+                    m_logger->log(u"Signal \""_s + changed +
+                                      u"\" conflicts with the change signal of "
+                                      u"property \""_s +
+                                      name + u"\"."_s,
+                                  zelDuplicatedName, node->identifierToken);
+            }
         }
+        VZelJSMetaMethod signal(changed, VZelJSMetaMethodType::Signal);
+        signal.setIsImplicitChangeSignal(true);
+        signal.setSourceLocation(node->identifierToken);
+        owner->addOwnMethod(signal);
     }
-    VZelJSMetaMethod signal(changed, VZelJSMetaMethodType::Signal);
-    signal.setIsImplicitChangeSignal(true);
-    signal.setSourceLocation(node->identifierToken);
-    owner->addOwnMethod(signal);
 
     if (node->statement && !property.isAlias())
         addScriptBinding(node, owner, name, node->statement, node->identifierToken);

@@ -115,6 +115,14 @@ public:
     // The type a name stands for (qualified names too), or null.
     VZelJSScope::ConstPtr resolveType(const VString &name) const;
 
+    // On: the walk records the document's structure alone, as the document
+    // compiler reads it: object, grouped and attached scopes with their
+    // properties, bindings, methods, function indices and ids. It leaves out
+    // the function and lexical scopes of scripts, the names declared in them
+    // and the change signals of declared properties. Off by default.
+    void setStructureOnly(bool structureOnly) { m_structureOnly = structureOnly; }
+    bool structureOnly() const { return m_structureOnly; }
+
     // Entry handlers.
     bool visit(VZelJS::AST::UiProgram *node) override;
     bool visit(VZelJS::AST::UiPragma *node) override;
@@ -256,4 +264,5 @@ private:
     VList<VZelJS::AST::UiObjectDefinition *> m_inlineRoots;
     bool m_rootSeen = false;
     bool m_depthReported = false;
+    bool m_structureOnly = false;
 };

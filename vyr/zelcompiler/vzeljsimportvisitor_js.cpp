@@ -80,6 +80,8 @@ void VZelJSImportVisitor::declareJS(const VZelJSScope::Ptr &scope, PatternElemen
 
 bool VZelJSImportVisitor::visit(Block *node)
 {
+    if (m_structureOnly)
+        return true;
     enterJavaScriptScope(node, VZelJSScope::JSLexicalScope, u"block"_s, statementSpan(node));
     return true;
 }
@@ -91,6 +93,8 @@ void VZelJSImportVisitor::endVisit(Block *node)
 
 bool VZelJSImportVisitor::visit(VariableDeclarationList *node)
 {
+    if (m_structureOnly)
+        return true;
     for (VariableDeclarationList *it = node; it; it = it->next) {
         PatternElement *declaration = it->declaration;
         if (!declaration)
@@ -105,6 +109,8 @@ bool VZelJSImportVisitor::visit(VariableDeclarationList *node)
 
 bool VZelJSImportVisitor::visit(ForStatement *node)
 {
+    if (m_structureOnly)
+        return true;
     enterJavaScriptScope(node, VZelJSScope::JSLexicalScope, u"for"_s, statementSpan(node));
     return true;
 }
@@ -116,6 +122,8 @@ void VZelJSImportVisitor::endVisit(ForStatement *node)
 
 bool VZelJSImportVisitor::visit(ForEachStatement *node)
 {
+    if (m_structureOnly)
+        return true;
     auto scope =
         enterJavaScriptScope(node, VZelJSScope::JSLexicalScope, u"forEach"_s, statementSpan(node));
     if (auto *declaration = cast<PatternElement>(node->lhs);
@@ -135,6 +143,8 @@ void VZelJSImportVisitor::endVisit(ForEachStatement *node)
 
 bool VZelJSImportVisitor::visit(WithStatement *node)
 {
+    if (m_structureOnly)
+        return true;
     enterJavaScriptScope(node, VZelJSScope::JSLexicalScope, u"with"_s, statementSpan(node));
     return true;
 }
@@ -146,6 +156,8 @@ void VZelJSImportVisitor::endVisit(WithStatement *node)
 
 bool VZelJSImportVisitor::visit(CaseBlock *node)
 {
+    if (m_structureOnly)
+        return true;
     enterJavaScriptScope(node, VZelJSScope::JSLexicalScope, u"case"_s, statementSpan(node));
     return true;
 }
@@ -157,6 +169,8 @@ void VZelJSImportVisitor::endVisit(CaseBlock *node)
 
 bool VZelJSImportVisitor::visit(Catch *node)
 {
+    if (m_structureOnly)
+        return true;
     auto scope =
         enterJavaScriptScope(node, VZelJSScope::JSLexicalScope, u"catch"_s, statementSpan(node));
     if (node->patternElement)
@@ -171,6 +185,8 @@ void VZelJSImportVisitor::endVisit(Catch *node)
 
 bool VZelJSImportVisitor::visit(FunctionDeclaration *node)
 {
+    if (m_structureOnly)
+        return true;
     // A declaration inside JavaScript names the function in the scope around
     // it; one among an object's members is a method (see UiSourceElement).
     if (m_current && m_current->scopeType() != VZelJSScope::ZELScope)
@@ -189,6 +205,8 @@ void VZelJSImportVisitor::endVisit(FunctionDeclaration *node)
 
 bool VZelJSImportVisitor::visit(FunctionExpression *node)
 {
+    if (m_structureOnly)
+        return true;
     auto scope = enterJavaScriptScope(node, VZelJSScope::JSFunctionScope,
                                       node->isArrowFunction ? u"arrow"_s : u"function"_s,
                                       statementSpan(node));
@@ -203,6 +221,8 @@ void VZelJSImportVisitor::endVisit(FunctionExpression *node)
 
 bool VZelJSImportVisitor::visit(FormalParameterList *node)
 {
+    if (m_structureOnly)
+        return true;
     for (FormalParameterList *it = node; it; it = it->next) {
         if (it->element)
             declareJS(m_current, it->element, Kind::Parameter, false);
@@ -212,6 +232,8 @@ bool VZelJSImportVisitor::visit(FormalParameterList *node)
 
 bool VZelJSImportVisitor::visit(ClassExpression *node)
 {
+    if (m_structureOnly)
+        return true;
     auto scope =
         enterJavaScriptScope(node, VZelJSScope::JSLexicalScope, u"class"_s, statementSpan(node));
     scope->setInternalName(VString(node->name));
@@ -225,6 +247,8 @@ void VZelJSImportVisitor::endVisit(ClassExpression *node)
 
 bool VZelJSImportVisitor::visit(ClassDeclaration *node)
 {
+    if (m_structureOnly)
+        return true;
     declareJSName(m_current, VString(node->name), node->identifierToken, Kind::LexicalScoped,
                   false);
     auto scope =
@@ -240,6 +264,8 @@ void VZelJSImportVisitor::endVisit(ClassDeclaration *node)
 
 bool VZelJSImportVisitor::visit(Program *node)
 {
+    if (m_structureOnly)
+        return true;
     enterJavaScriptScope(node, VZelJSScope::JSFunctionScope, u"program"_s, statementSpan(node));
     return true;
 }
@@ -251,6 +277,8 @@ void VZelJSImportVisitor::endVisit(Program *node)
 
 bool VZelJSImportVisitor::visit(ESModule *node)
 {
+    if (m_structureOnly)
+        return true;
     enterJavaScriptScope(node, VZelJSScope::JSFunctionScope, u"module"_s, statementSpan(node));
     return true;
 }

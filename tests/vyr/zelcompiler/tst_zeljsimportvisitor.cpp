@@ -282,6 +282,7 @@ public:
     void scopeFacts();
     void lockStep();
     void locationsAndIndices();
+    void structureOnly();
     void cleanDocumentsLogNothing();
     void buildingAgainReplaces();
     void findings_data();
@@ -300,6 +301,7 @@ public:
     V_SLOT(scopeFacts)
     V_SLOT(lockStep)
     V_SLOT(locationsAndIndices)
+    V_SLOT(structureOnly)
     V_SLOT(cleanDocumentsLogNothing)
     V_SLOT(buildingAgainReplaces)
     V_SLOT(findings_data)
@@ -614,6 +616,106 @@ void TestVZelJSImportVisitor::locationsAndIndices()
     VCOMPARE(anchors->ownRuntimeFunctionIndex(0), 3);
     VCOMPARE(child->ownRuntimeFunctionIndices(), (VList<int>{4, 5}));
     VCOMPARE(child->ownRuntimeFunctionIndex(2), -1);
+}
+
+// The structure-only walk (the document compiler's) gives the object,
+// grouped and attached scopes of the full walk with the same bindings,
+// methods, function indices and ids, and nothing of the scripts.
+void TestVZelJSImportVisitor::structureOnly()
+{
+    const VString code =
+        u"import VyrBrisk 2.15\nItem {\n id: top\n property int a: 1 + 2\n"
+        u" default property var items\n"
+        u" property var f: function (x, y) { return x }\n"
+        u" signal s(int p)\n function m(q) { for (let i of []) { with (q) {} } }\n"
+        u" onS: { try {} catch (e) {} switch (p) { case 1: break } }\n"
+        u" anchors.left: parent.left\n font { pixelSize: a }\n Keys.onPressed: event\n"
+        u" component C: Item { width: `${a}` }\n"
+        u" Item { id: inner; property var g: (class K { m() {} }); x: (() => 1)() }\n"
+        u" Rectangle { color: inner.x > 1 ? \"red\" : \"blue\" }\n}\n"_s;
+    VZelJS::Engine engine;
+    VZelJS::Lexer lexer(&engine);
+    lexer.setCode(code, 1, true);
+    VZelJS::Parser parser(&engine);
+    VVERIFY(parser.parse());
+
+    struct Walk
+    {
+        VZelJSScope::Ptr root = VZelJSScope::create();
+        std::shared_ptr<const VZelJS::IdTable> ids;
+    };
+    // Without importer and logger, as the compiler walks.
+    const auto walk = [&parser](bool structureOnly) {
+        Walk result;
+        VZelJSImportVisitor visitor(result.root, nullptr, nullptr);
+        visitor.setStructureOnly(structureOnly);
+        parser.ast()->accept(&visitor);
+        result.ids = visitor.idTable();
+        return result;
+    };
+    const Walk full = walk(false);
+    const Walk structure = walk(true);
+
+    const auto isObject = [](const VZelJSScope *scope) {
+        return scope->scopeType() == VZelJSScope::ZELScope ||
+               scope->scopeType() == VZelJSScope::GroupedPropertyScope ||
+               scope->scopeType() == VZelJSScope::AttachedPropertyScope;
+    };
+    // One line per object scope in pre-order: kind, base, place, default
+    // property, id, function indices, bindings and methods; the number of
+    // scopes of scripts and of implicit change signals met on the way.
+    const auto describe = [&isObject](const Walk &walked, int *scriptScopes, int *changeSignals) {
+        VStringList lines;
+        *scriptScopes = 0;
+        *changeSignals = 0;
+        VList<const VZelJSScope *> pending{walked.root.get()};
+        while (!pending.isEmpty()) {
+            const VZelJSScope *scope = pending.takeLast();
+            const auto &children = scope->childScopes();
+            for (vsizetype i = children.size(); i-- > 0;)
+                pending.append(children.at(i).get());
+            for (auto it = scope->ownMethods().cbegin(); it != scope->ownMethods().cend(); ++it) {
+                if (it.value().isImplicitChangeSignal())
+                    ++*changeSignals;
+            }
+            if (!isObject(scope)) {
+                ++*scriptScopes;
+                continue;
+            }
+            const auto where = scope->sourceLocation();
+            VString line = VString::number(int(scope->scopeType())) + u' ' + scope->baseTypeName() +
+                           u' ' + VString::number(where.startLine) + u':' +
+                           VString::number(where.startColumn) + u" default=" +
+                           scope->ownDefaultPropertyName() + u" id=" +
+                           walked.ids->idOfScope.value(scope) + u" indices=";
+            for (const int index : scope->ownRuntimeFunctionIndices())
+                line += VString::number(index) + u',';
+            for (const auto &binding : scope->ownPropertyBindingsInSourceOrder())
+                line += u" binding "_s + binding.propertyName() + u'/' +
+                        VString::number(int(binding.bindingType())) + u'/' +
+                        VString::number(binding.scriptIndex());
+            for (auto it = scope->ownMethods().cbegin(); it != scope->ownMethods().cend(); ++it) {
+                if (!it.value().isImplicitChangeSignal())
+                    line += u" method "_s + it.value().methodName() + u'/' +
+                            VString::number(it.value().jsFunctionIndex());
+            }
+            lines << line;
+        }
+        return lines;
+    };
+    int fullScripts = 0, fullSignals = 0, structureScripts = 0, structureSignals = 0;
+    const VStringList fullLines = describe(full, &fullScripts, &fullSignals);
+    const VStringList structureLines = describe(structure, &structureScripts, &structureSignals);
+    VCOMPARE(structureLines, fullLines);
+    // Item, anchors, font, Keys, C, the inner Item and the Rectangle.
+    VCOMPARE(fullLines.size(), 7);
+    // The full walk has the scripts' scopes and the change signals of a, items,
+    // f and g; the structure-only walk neither.
+    VVERIFY(fullScripts > 10);
+    VCOMPARE(fullSignals, 4);
+    VCOMPARE(structureScripts, 0);
+    VCOMPARE(structureSignals, 0);
+    VCOMPARE(structure.ids->idOfScope.size(), 2);
 }
 
 void TestVZelJSImportVisitor::cleanDocumentsLogNothing()
