@@ -70,6 +70,7 @@ struct Declaration
 {
     VString name;
     VString typeName;
+    VVariant initial; // the type's default value
     bool required = false;
     bool isDefault = false;
 };
@@ -755,8 +756,34 @@ private:
         return true;
     }
 
-    // What a written type name stands for.
+    // What a written type name stands for. A document names few types for
+    // many objects: each name is resolved once.
     bool resolveType(const VString &written, const Where &where, ObjectPlan *object, int depth)
+    {
+        const auto known = m_resolvedTypes.constFind(written);
+        if (known != m_resolvedTypes.cend()) {
+            copyType(known.value(), object);
+            return true;
+        }
+        ObjectPlan resolved;
+        if (!resolveTypeOnce(written, where, &resolved, depth))
+            return false;
+        copyType(resolved, object);
+        m_resolvedTypes.insert(written, std::move(resolved));
+        return true;
+    }
+
+    static void copyType(const ObjectPlan &from, ObjectPlan *to)
+    {
+        to->baseDocument = from.baseDocument;
+        to->plain = from.plain;
+        to->native = from.native;
+        to->nativeType = from.nativeType;
+        to->hasExtension = from.hasExtension;
+        to->extensionType = from.extensionType;
+    }
+
+    bool resolveTypeOnce(const VString &written, const Where &where, ObjectPlan *object, int depth)
     {
         VString qualifier;
         VString name = written;
@@ -1127,6 +1154,7 @@ private:
         Declaration declaration;
         declaration.name = name;
         declaration.typeName = typeName;
+        declaration.initial = defaultValue(typeName);
         declaration.required = member->isRequired();
         declaration.isDefault = member->isDefaultMember();
         object->declarationIndex.insert(name, object->declarations.size());
@@ -1343,6 +1371,8 @@ private:
     VString m_unavailableModule;
     std::shared_ptr<VZelJSImporter> m_importer;
     VHash<VString, bool> m_fileExists;
+    // Successful resolutions by written name (only the type fields are set).
+    VHash<VString, ObjectPlan> m_resolvedTypes;
 };
 
 // ---------------------------------------------------------------------------
@@ -1429,7 +1459,7 @@ private:
         for (const Declaration &declaration : plan.declarations) {
             if (zelObject)
                 zelObject->declareProperty(declaration.name, declaration.typeName,
-                                           defaultValue(declaration.typeName));
+                                           declaration.initial);
         }
         if (!plan.declarations.isEmpty() && !zelObject) {
             *m_error =
@@ -1462,7 +1492,7 @@ private:
             if (!zelObject ||
                 !setValueTypeMember(assignment.target.typeName, &whole, assignment.subProperty,
                                     assignment.value, &error) ||
-                !zelObject->setProperty(assignment.property.toUtf8().constData(), whole)) {
+                !zelObject->setProperty(assignment.property, whole)) {
                 *m_error = error.isEmpty() ? u"Cannot set %1.%2"_s.arg(assignment.property,
                                                                        assignment.subProperty)
                                            : error;
@@ -1492,8 +1522,8 @@ private:
                 delete object;
                 return nullptr;
             }
-            if (zelObject && !zelObject->setProperty(plan.defaultProperty.toUtf8().constData(),
-                                                     VVariant::fromValue(child))) {
+            if (zelObject &&
+                !zelObject->setProperty(plan.defaultProperty, VVariant::fromValue(child))) {
                 *m_error =
                     u"Cannot assign to the default property \"%1\""_s.arg(plan.defaultProperty);
                 delete object;
@@ -1512,7 +1542,7 @@ private:
         switch (assignment.target.kind) {
         case Target::Declared:
             if (auto *zelObject = dynamic_cast<VZelObject *>(object))
-                ok = zelObject->setProperty(assignment.property.toUtf8().constData(), value);
+                ok = zelObject->setProperty(assignment.property, value);
             break;
         case Target::Native:
             ok = callSetter(object, assignment.target.setter, value);
@@ -1677,7 +1707,7 @@ VObject *VZelComponent::createWithInitialProperties(const VVariantMap &initialPr
     }
     auto *zelObject = dynamic_cast<VZelObject *>(object);
     for (auto it = initialProperties.cbegin(); it != initialProperties.cend(); ++it) {
-        if (!zelObject || !zelObject->setProperty(it.key().toUtf8().constData(), it.value())) {
+        if (!zelObject || !zelObject->setProperty(it.key(), it.value())) {
             d->errorString =
                 u"%1: Could not set initial property %2"_s.arg(d->plan->urlText, it.key());
             delete object;

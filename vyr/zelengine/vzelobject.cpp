@@ -94,12 +94,32 @@ VZelObject::VZelObject(VObject *parent) : VObject(parent) {}
 
 VZelObject::~VZelObject() = default;
 
+namespace {
+
+// Objects with more declared properties than this look names up by hash.
+constexpr vsizetype SearchedProperties = 8;
+
+} // namespace
+
+vsizetype VZelObject::indexOf(const VString &name) const
+{
+    if (m_properties.size() > SearchedProperties) {
+        const auto found = m_indexOf.constFind(name);
+        return found != m_indexOf.cend() ? found.value() : -1;
+    }
+    for (vsizetype i = 0; i < m_properties.size(); ++i) {
+        if (m_properties.at(i).name == name)
+            return i;
+    }
+    return -1;
+}
+
 VVariant VZelObject::property(const char *name) const
 {
     const VString key = VString::fromUtf8(name);
-    const auto found = m_indexOf.constFind(key);
-    if (found != m_indexOf.cend())
-        return m_properties.at(found.value()).value;
+    const vsizetype index = indexOf(key);
+    if (index >= 0)
+        return m_properties.at(index).value;
     if (key == u"objectName"_s)
         return VVariant(objectName());
     return VVariant();
@@ -107,17 +127,21 @@ VVariant VZelObject::property(const char *name) const
 
 bool VZelObject::setProperty(const char *name, const VVariant &value)
 {
-    const VString key = VString::fromUtf8(name);
-    const auto found = m_indexOf.constFind(key);
-    if (found != m_indexOf.cend()) {
-        Property &property = m_properties[found.value()];
+    return setProperty(VString::fromUtf8(name), value);
+}
+
+bool VZelObject::setProperty(const VString &name, const VVariant &value)
+{
+    const vsizetype index = indexOf(name);
+    if (index >= 0) {
+        Property &property = m_properties[index];
         VVariant converted;
         if (!vZelConvertToPropertyType(property.typeName, value, &converted))
             return false;
         property.value = converted;
         return true;
     }
-    if (key == u"objectName"_s && value.metaType() == VMetaType::fromType<VString>()) {
+    if (name == u"objectName"_s && value.metaType() == VMetaType::fromType<VString>()) {
         setObjectName(value.toString());
         return true;
     }
@@ -126,7 +150,7 @@ bool VZelObject::setProperty(const char *name, const VVariant &value)
 
 bool VZelObject::hasDeclaredProperty(const VString &name) const
 {
-    return m_indexOf.contains(name);
+    return indexOf(name) >= 0;
 }
 
 VStringList VZelObject::declaredPropertyNames() const
@@ -139,21 +163,26 @@ VStringList VZelObject::declaredPropertyNames() const
 
 VString VZelObject::declaredPropertyType(const VString &name) const
 {
-    const auto found = m_indexOf.constFind(name);
-    return found != m_indexOf.cend() ? m_properties.at(found.value()).typeName : VString();
+    const vsizetype index = indexOf(name);
+    return index >= 0 ? m_properties.at(index).typeName : VString();
 }
 
 void VZelObject::declareProperty(const VString &name, const VString &typeName,
                                  const VVariant &value)
 {
-    const auto found = m_indexOf.constFind(name);
-    if (found != m_indexOf.cend()) {
+    const vsizetype index = indexOf(name);
+    if (index >= 0) {
         // A derived document's declaration shadows its base's.
-        Property &property = m_properties[found.value()];
+        Property &property = m_properties[index];
         property.typeName = typeName;
         property.value = value;
         return;
     }
-    m_indexOf.insert(name, m_properties.size());
     m_properties.append({name, typeName, value});
+    if (m_properties.size() == SearchedProperties + 1) {
+        for (vsizetype i = 0; i < m_properties.size(); ++i)
+            m_indexOf.insert(m_properties.at(i).name, i);
+    } else if (m_properties.size() > SearchedProperties + 1) {
+        m_indexOf.insert(name, m_properties.size() - 1);
+    }
 }

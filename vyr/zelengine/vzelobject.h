@@ -26,6 +26,7 @@ public:
     VVariant property(const char *name) const override;
     // False when `name` is not declared or the value does not convert.
     bool setProperty(const char *name, const VVariant &value);
+    bool setProperty(const VString &name, const VVariant &value);
 
     bool hasDeclaredProperty(const VString &name) const;
     // In declaration order, base documents first.
@@ -43,8 +44,13 @@ private:
         VString typeName;
         VVariant value;
     };
+    // The position of `name` in m_properties, or -1.
+    vsizetype indexOf(const VString &name) const;
+
     VList<Property> m_properties;
-    VHash<VString, vsizetype> m_indexOf; // name -> position in m_properties
+    // name -> position in m_properties, kept once there are more properties
+    // than a search through them reads quickly (most objects have a few).
+    VHash<VString, vsizetype> m_indexOf;
 };
 
 // Converts `value` to the property type `typeName` (bool, int, real,
