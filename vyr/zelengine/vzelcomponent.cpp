@@ -88,7 +88,34 @@ struct ObjectPlan
     VZelTypeRegistration extensionType;
 
     VList<Declaration> declarations;
-    VHash<VString, vsizetype> declarationIndex; // name -> position in declarations
+    // name -> position in declarations, kept once there are more than a
+    // search through them reads quickly (most objects declare a few).
+    VHash<VString, vsizetype> declarationIndex;
+
+    static constexpr vsizetype SearchedDeclarations = 8;
+    vsizetype findDeclaration(const VString &name) const
+    {
+        if (declarations.size() > SearchedDeclarations) {
+            const auto found = declarationIndex.constFind(name);
+            return found != declarationIndex.cend() ? found.value() : -1;
+        }
+        // A name declared twice finds its last declaration, as the index does.
+        for (vsizetype i = declarations.size(); i-- > 0;) {
+            if (declarations.at(i).name == name)
+                return i;
+        }
+        return -1;
+    }
+    void addDeclaration(Declaration declaration)
+    {
+        declarations.append(std::move(declaration));
+        if (declarations.size() == SearchedDeclarations + 1) {
+            for (vsizetype i = 0; i < declarations.size(); ++i)
+                declarationIndex.insert(declarations.at(i).name, i);
+        } else if (declarations.size() > SearchedDeclarations + 1) {
+            declarationIndex.insert(declarations.constLast().name, declarations.size() - 1);
+        }
+    }
     VList<Assignment> values;
     VList<Assignment> groups;
     VList<AttachedBlock> attached;
@@ -585,10 +612,10 @@ bool setValueTypeMember(const VString &typeName, VVariant *value, const VString 
 
 bool isSupportedPropertyType(const VString &typeName)
 {
-    static const char *const types[] = {"bool", "int", "real",    "double", "string",
-                                        "url",  "var", "variant", "font"};
-    for (const char *type : types) {
-        if (typeName == VString::fromLatin1(type))
+    static const VString types[] = {u"bool"_s, u"int"_s, u"real"_s,    u"double"_s, u"string"_s,
+                                    u"url"_s,  u"var"_s, u"variant"_s, u"font"_s};
+    for (const VString &type : types) {
+        if (typeName == type)
             return true;
     }
     return false;
@@ -910,10 +937,10 @@ private:
         Target target;
         for (const ObjectPlan *level = object; level;
              level = level->baseDocument ? level->baseDocument->root.get() : nullptr) {
-            const auto declared = level->declarationIndex.constFind(name);
-            if (declared != level->declarationIndex.cend()) {
+            const vsizetype declared = level->findDeclaration(name);
+            if (declared >= 0) {
                 target.kind = Target::Declared;
-                target.typeName = level->declarations.at(declared.value()).typeName;
+                target.typeName = level->declarations.at(declared).typeName;
                 return target;
             }
             if (level->native) {
@@ -1077,7 +1104,7 @@ private:
             assignment.subProperty = name;
             assignment.target = target;
             assignment.value = constantToVariant(value);
-            object->groups.append(assignment);
+            object->groups.append(std::move(assignment));
             return true;
         }
         const Target target = lookup(object, name);
@@ -1090,7 +1117,7 @@ private:
             return false;
         assignment.property = name;
         assignment.target = target;
-        into->append(assignment);
+        into->append(std::move(assignment));
         return true;
     }
 
@@ -1157,8 +1184,7 @@ private:
         declaration.initial = defaultValue(typeName);
         declaration.required = member->isRequired();
         declaration.isDefault = member->isDefaultMember();
-        object->declarationIndex.insert(name, object->declarations.size());
-        object->declarations.append(declaration);
+        object->addDeclaration(std::move(declaration));
         if (member->statement)
             return planScript(object, name, member->statement, where, &object->values);
         if (auto *binding = cast<UiObjectBinding>(member->binding))
@@ -1196,7 +1222,7 @@ private:
         assignment.object = planObject(node->qualifiedTypeNameId, node->initializer, depth + 1);
         if (!assignment.object)
             return false;
-        object->values.append(assignment);
+        object->values.append(std::move(assignment));
         return true;
     }
 
@@ -1228,7 +1254,7 @@ private:
             }
             AttachedBlock created;
             created.type = native->nativeType;
-            object->attached.append(created);
+            object->attached.append(std::move(created));
             block = &object->attached.last();
         }
         if (isSignalHandlerName(name)) {
