@@ -65,14 +65,29 @@ void contextmenu_tests::initTestCase()
             .toBool();
 }
 
-bool contextmenu_tests::showWindow(VBriskApplicationHelper &helper)
+VBriskWindow *contextmenu_tests::showWindow(VBriskApplicationHelper &helper)
 {
     if (!VTest::vVerify(helper.ready, "helper.ready", helper.failureMessage().constData(), __FILE__,
                         __LINE__))
-        return false;
+        return nullptr;
     helper.window->show();
-    return VTest::vVerify(VTest::vWaitForWindowExposed(helper.window),
-                          "VTest::vWaitForWindowExposed(window)", nullptr, __FILE__, __LINE__);
+    if (!VTest::vVerify(VTest::vWaitForWindowExposed(helper.window),
+                        "VTest::vWaitForWindowExposed(window)", nullptr, __FILE__, __LINE__))
+        return nullptr;
+    return helper.window;
+}
+
+void contextmenu_tests::rightClickOpensMenu(const VString &document)
+{
+    VBriskApplicationHelper helper(this, document);
+    VBriskWindow *window = showWindow(helper);
+    if (!window)
+        return;
+
+    rightClick(window, mapCenterToWindow(window->contentItem()));
+    VBriskMenu *menu = firstMenu(window);
+    VVERIFY(menu);
+    VTRY_VERIFY(menu->isOpened());
 }
 
 void contextmenu_tests::customContextMenu_data()
@@ -89,9 +104,9 @@ void contextmenu_tests::customContextMenu()
 {
     VFETCH(VString, zelFileName);
     VBriskApplicationHelper helper(this, zelFileName);
-    if (!showWindow(helper))
+    VBriskWindow *window = showWindow(helper);
+    if (!window)
         return;
-    VBriskWindow *window = helper.window;
 
     auto *tomato = window->findChild<VBriskItem *>(u"tomato"_s);
     VVERIFY(tomato);
@@ -119,9 +134,9 @@ void contextmenu_tests::customContextMenu()
 void contextmenu_tests::sharedContextMenu()
 {
     VBriskApplicationHelper helper(this, u"sharedContextMenuOnRectangle.zel"_s);
-    if (!showWindow(helper))
+    VBriskWindow *window = showWindow(helper);
+    if (!window)
         return;
-    VBriskWindow *window = helper.window;
 
     auto *tomato = window->findChild<VBriskItem *>(u"tomato"_s);
     VVERIFY(tomato);
@@ -153,9 +168,9 @@ void contextmenu_tests::sharedContextMenu()
 void contextmenu_tests::tapHandler()
 {
     VBriskApplicationHelper helper(this, u"tapHandler.zel"_s);
-    if (!showWindow(helper))
+    VBriskWindow *window = showWindow(helper);
+    if (!window)
         return;
-    VBriskWindow *window = helper.window;
 
     VSignalSpy contextMenuOpenedSpy(window, "contextMenuOpened()");
     VVERIFY(contextMenuOpenedSpy.isValid());
@@ -182,9 +197,9 @@ void contextmenu_tests::notAttachedToItem()
 void contextmenu_tests::nullMenu()
 {
     VBriskApplicationHelper helper(this, u"nullMenu.zel"_s);
-    if (!showWindow(helper))
+    VBriskWindow *window = showWindow(helper);
+    if (!window)
         return;
-    VBriskWindow *window = helper.window;
 
     rightClick(window, mapCenterToWindow(window->contentItem()));
     VVERIFY(!firstMenu(window));
@@ -192,15 +207,7 @@ void contextmenu_tests::nullMenu()
 
 void contextmenu_tests::idOnMenu()
 {
-    VBriskApplicationHelper helper(this, u"idOnMenu.zel"_s);
-    if (!showWindow(helper))
-        return;
-    VBriskWindow *window = helper.window;
-
-    rightClick(window, mapCenterToWindow(window->contentItem()));
-    VBriskMenu *menu = firstMenu(window);
-    VVERIFY(menu);
-    VTRY_VERIFY(menu->isOpened());
+    rightClickOpensMenu(u"idOnMenu.zel"_s);
 }
 
 void contextmenu_tests::createOnRequested_data()
@@ -233,23 +240,15 @@ void contextmenu_tests::createOnRequested()
 
 void contextmenu_tests::drawerShouldntPreventOpening()
 {
-    VBriskApplicationHelper helper(this, u"drawer.zel"_s);
-    if (!showWindow(helper))
-        return;
-    VBriskWindow *window = helper.window;
-
-    rightClick(window, mapCenterToWindow(window->contentItem()));
-    VBriskMenu *menu = firstMenu(window);
-    VVERIFY(menu);
-    VTRY_VERIFY(menu->isOpened());
+    rightClickOpensMenu(u"drawer.zel"_s);
 }
 
 void contextmenu_tests::explicitMenuPreventsBuiltInMenu()
 {
     VBriskApplicationHelper helper(this, u"tapHandlerMenuOverride.zel"_s);
-    if (!showWindow(helper))
+    VBriskWindow *window = showWindow(helper);
+    if (!window)
         return;
-    VBriskWindow *window = helper.window;
 
     auto *textArea = window->findChild<VBriskItem *>(u"textArea"_s);
     VVERIFY(textArea);
@@ -269,9 +268,9 @@ void contextmenu_tests::explicitMenuPreventsBuiltInMenu()
 void contextmenu_tests::menuItemShouldntTriggerOnRelease()
 {
     VBriskApplicationHelper helper(this, u"windowedContextMenuOnControl.zel"_s);
-    if (!showWindow(helper))
+    VBriskWindow *window = showWindow(helper);
+    if (!window)
         return;
-    VBriskWindow *window = helper.window;
 
     auto *tomato = window->findChild<VBriskItem *>(u"tomato"_s);
     VVERIFY(tomato);

@@ -8,6 +8,8 @@
 
 #include "brisktestutils/vzeldatatest.h"
 
+class VBriskWindow;
+
 namespace VBriskVisualTestUtils {
 class VBriskApplicationHelper;
 }
@@ -36,8 +38,11 @@ private:
     void menuItemShouldntTriggerOnRelease();
 
     // Shows the helper's window after checking that the helper is ready;
-    // false when a check failed (the test function then returns).
-    bool showWindow(VBriskVisualTestUtils::VBriskApplicationHelper &helper);
+    // null when a check failed (the test function then returns).
+    VBriskWindow *showWindow(VBriskVisualTestUtils::VBriskApplicationHelper &helper);
+    // Loads the document and checks that a right click at the centre of the
+    // content item opens a menu.
+    void rightClickOpensMenu(const VString &document);
 
     // Whether the platform opens context menus on the release of the mouse
     // button instead of on the press.
