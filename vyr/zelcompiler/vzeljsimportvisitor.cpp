@@ -808,7 +808,8 @@ bool VZelJSImportVisitor::visit(UiPublicMember *node)
             property.setTypeName(type->internalName().isEmpty() ? written : type->internalName());
         } else {
             property.setTypeName(written);
-            if (!isEnumerationName(owner, written))
+            // Only the log needs to tell an enumeration from an unknown type.
+            if (m_logger && !isEnumerationName(owner, written))
                 logUnresolvedType(written, node->typeToken);
         }
     }
