@@ -62,20 +62,32 @@ void BM_ParseDocument(benchmark::State &state)
 }
 BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond);
 
+const VString &documentPath()
+{
+    static const VString path("/generated/Main.zel");
+    return path;
+}
+
+// Compiles `code` into `compiled` (made for documentPath()).
+void compileInto(benchmark::State &state, const VString &code, ZelIR::Document &compiled)
+{
+    const VString &path = documentPath();
+    VZelJSCompileError error;
+    if (!vCompileZelFile(
+            compiled, path, [](const auto &, const auto &, VString *) { return true; }, nullptr,
+            &error, false, VZelJS::defaultCodegenWarningInterface(), &code))
+        state.SkipWithError("the generated document does not compile");
+    benchmark::DoNotOptimize(compiled.javaScriptCompilationUnit.unitData());
+}
+
 void BM_CompileDocument(benchmark::State &state)
 {
     const VString &code = document();
-    const VString path("/generated/Main.zel");
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        ZelIR::Document compiled(path, path, false);
-        VZelJSCompileError error;
-        if (!vCompileZelFile(
-                compiled, path, [](const auto &, const auto &, VString *) { return true; }, nullptr,
-                &error, false, VZelJS::defaultCodegenWarningInterface(), &code))
-            state.SkipWithError("the generated document does not compile");
-        benchmark::DoNotOptimize(compiled.javaScriptCompilationUnit.unitData());
+        ZelIR::Document compiled(documentPath(), documentPath(), false);
+        compileInto(state, code, compiled);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["lines/s"] = benchmark::Counter(double(state.iterations()) * documentLines(),
@@ -91,15 +103,9 @@ void BM_CompileScaling(benchmark::State &state)
 {
     const int blocks = int(state.range(0));
     const VString code = VString::fromUtf8(generatedDocument(blocks).c_str());
-    const VString path("/generated/Main.zel");
     for (auto _ : state) {
-        ZelIR::Document compiled(path, path, false);
-        VZelJSCompileError error;
-        if (!vCompileZelFile(
-                compiled, path, [](const auto &, const auto &, VString *) { return true; }, nullptr,
-                &error, false, VZelJS::defaultCodegenWarningInterface(), &code))
-            state.SkipWithError("the generated document does not compile");
-        benchmark::DoNotOptimize(compiled.javaScriptCompilationUnit.unitData());
+        ZelIR::Document compiled(documentPath(), documentPath(), false);
+        compileInto(state, code, compiled);
     }
     state.counters["blocks/s"] =
         benchmark::Counter(double(state.iterations()) * blocks, benchmark::Counter::kIsRate);
