@@ -188,6 +188,25 @@ void TestZelEngine::values_data()
     VTest::newRow("base keeps its binding") << base << u"a"_s << VVariant(1);
     VTest::newRow("derived binding wins") << base << u"b"_s << VVariant(3);
     VTest::newRow("derived declaration") << base << u"extra"_s << VVariant(u"e"_s);
+    // More declared properties than an object searches through: names are
+    // then found by index, and a derived declaration still shadows its base's.
+    const auto declarations = [](const char *prefix, int first, int count) {
+        VString text;
+        for (int i = first; i < first + count; ++i)
+            text += u"property int "_s + VString::fromLatin1(prefix) + VString::number(i) +
+                    u": "_s + VString::number(i) + u'\n';
+        return text;
+    };
+    const Files many = main(declarations("p", 0, 12) + u"p10: 100"_s);
+    VTest::newRow("many properties, one searched") << many << u"p3"_s << VVariant(3);
+    VTest::newRow("many properties, one bound again") << many << u"p10"_s << VVariant(100);
+    const Files manyOverBase{
+        {u"Base.zel"_s, u"import VyrZel\nVyrObject {\n"_s + declarations("p", 0, 6) + u"}\n"_s},
+        {u"Main.zel"_s, u"import VyrZel\nBase {\n"_s + declarations("q", 0, 6) +
+                            u"property string p2: \"s\"\n}\n"_s}};
+    VTest::newRow("many properties, base kept") << manyOverBase << u"p4"_s << VVariant(4);
+    VTest::newRow("many properties, derived kept") << manyOverBase << u"q5"_s << VVariant(5);
+    VTest::newRow("many properties, base shadowed") << manyOverBase << u"p2"_s << VVariant(u"s"_s);
     VTest::newRow("folder import") << Files{{u"Main.zel"_s, u"import \"sub\" as S\nS.Leaf {}\n"_s}}
                                    << u"leaf"_s << VVariant(u"sub"_s);
     VTest::newRow("native type") << Files{{u"Main.zel"_s,
