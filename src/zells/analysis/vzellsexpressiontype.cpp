@@ -14,12 +14,55 @@
 #include "vyr/zel/vzelsignalnames.h"
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
 
+#include <unordered_map>
+
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;
 
 namespace VZelLSUtils {
 
+// What is known of one owner of script items; each part is looked up on
+// first use.
+struct OwnerFacts
+{
+    DomItem owner; // keeps the key's address taken
+    std::optional<DomItem> file;
+    std::optional<DomItem> method;
+    std::optional<DomItem> function;
+    std::optional<ScopePtr> scope;
+};
+
+struct ResolveMemo::Data
+{
+    std::unordered_map<const void *, OwnerFacts> owners;
+};
+
 namespace {
+
+thread_local ResolveMemo::Data *activeMemo = nullptr;
+
+// The facts of `owner` while a memo is active, else null.
+OwnerFacts *memoFor(const DomItem &owner)
+{
+    const void *key = owner.base();
+    if (!activeMemo || !key)
+        return nullptr;
+    auto it = activeMemo->owners.find(key);
+    if (it == activeMemo->owners.end())
+        it = activeMemo->owners.emplace(key, OwnerFacts{owner, {}, {}, {}, {}}).first;
+    return &it->second;
+}
+
+template<class T, class F>
+T memoized(std::optional<T> OwnerFacts::*part, const DomItem &owner, F &&compute)
+{
+    OwnerFacts *facts = memoFor(owner);
+    if (!facts)
+        return compute();
+    if (!(facts->*part))
+        facts->*part = compute();
+    return *(facts->*part);
+}
 
 ScopePtr scopeOf(const DomItem &item)
 {
@@ -71,14 +114,18 @@ ScopePtr nearestScopeOf(const DomItem &item)
         if (ScopePtr scope = scopeOf(chain.at(i)))
             return scope;
     }
-    return (chain.isEmpty() ? item : chain.first()).nearestSemanticScope().toStrongRef();
+    if (chain.isEmpty())
+        return item.nearestSemanticScope().toStrongRef();
+    return memoized(&OwnerFacts::scope, chain.first(),
+                    [&] { return chain.first().nearestSemanticScope().toStrongRef(); });
 }
 
 DomItem containingFileOf(const DomItem &item)
 {
     const DomItem owner = item.owner();
-    return owner.internalKind() == DomType::ScriptExpression ? owner.containingFile()
-                                                             : item.containingFile();
+    if (owner.internalKind() != DomType::ScriptExpression)
+        return item.containingFile();
+    return memoized(&OwnerFacts::file, owner, [&] { return owner.containingFile(); });
 }
 
 std::optional<ExpressionType> resolveEnumeration(const DomItem &item, bool key)
@@ -318,6 +365,16 @@ std::optional<ExpressionType> resolveMember(const ExpressionType &base, const Do
 
 } // namespace
 
+ResolveMemo::ResolveMemo() : m_data(std::make_unique<Data>()), m_previous(activeMemo)
+{
+    activeMemo = m_data.get();
+}
+
+ResolveMemo::~ResolveMemo()
+{
+    activeMemo = m_previous;
+}
+
 std::optional<ExpressionType> resolveFieldMemberExpressionType(const DomItem &item,
                                                                ResolveOptions options)
 {
@@ -422,9 +479,14 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
             if (chain.at(i).internalKind() == DomType::ScriptFunctionExpression)
                 function = chain.at(i);
         }
-        method = filterUpKind(chain.first(), DomType::MethodInfo);
-        if (!function)
-            function = filterUpKind(chain.first(), DomType::ScriptFunctionExpression);
+        const DomItem &owner = chain.first();
+        method = memoized(&OwnerFacts::method, owner,
+                          [&] { return filterUpKind(owner, DomType::MethodInfo); });
+        if (!function) {
+            function = memoized(&OwnerFacts::function, owner, [&] {
+                return filterUpKind(owner, DomType::ScriptFunctionExpression);
+            });
+        }
     } else {
         DomItem found;
         item.visitUp([&](const DomItem &visited) {
