@@ -133,6 +133,17 @@ bool DomItem::visitTree(const Path &basePath, ChildrenVisitor visitor, VisitOpti
 
 DomItem DomItem::goUp(int n) const
 {
+    // The parents of an element up to its owner lie on its path from the
+    // owner: reached from there, not from the top.
+    if (n >= 0 && !domTypeIsOwningItem(m_kind)) {
+        const Path fromOwner = pathFromOwner();
+        if (n <= fromOwner.length() && fromOwner.length() > 0) {
+            DomItem current = owner();
+            for (int i = 0; i < fromOwner.length() - n && current; ++i)
+                current = stepDown(current, fromOwner, i);
+            return current;
+        }
+    }
     const Path p = canonicalPath();
     if (n < 0 || n >= p.length())
         return DomItem();

@@ -30,6 +30,9 @@ struct OwnerFacts
     std::optional<DomItem> method;
     std::optional<DomItem> function;
     std::optional<ScopePtr> scope;
+    // The owner and the items above it, the innermost first, as a walk up
+    // finds them: what the parts are read from.
+    std::optional<VList<DomItem>> line;
 };
 
 struct ResolveMemo::Data
@@ -49,19 +52,59 @@ OwnerFacts *memoFor(const DomItem &owner)
         return nullptr;
     auto it = activeMemo->owners.find(key);
     if (it == activeMemo->owners.end())
-        it = activeMemo->owners.emplace(key, OwnerFacts{owner, {}, {}, {}, {}}).first;
+        it = activeMemo->owners.emplace(key, OwnerFacts{owner, {}, {}, {}, {}, {}}).first;
     return &it->second;
 }
 
+// `compute` gets the owner's facts (null without a memo) to read them from.
 template<class T, class F>
 T memoized(std::optional<T> OwnerFacts::*part, const DomItem &owner, F &&compute)
 {
     OwnerFacts *facts = memoFor(owner);
     if (!facts)
-        return compute();
+        return compute(nullptr);
     if (!(facts->*part))
-        facts->*part = compute();
+        facts->*part = compute(facts);
     return *(facts->*part);
+}
+
+const VList<DomItem> &lineOf(OwnerFacts &facts)
+{
+    if (!facts.line) {
+        VList<DomItem> items;
+        facts.owner.visitUp([&items](const DomItem &item) {
+            items.append(item);
+            return true;
+        });
+        facts.line = std::move(items);
+    }
+    return *facts.line;
+}
+
+// What a search up from the owner for the nearest item of `kind` finds
+// (the owner itself first; nothing above a parent that does not resolve).
+DomItem firstOfKind(OwnerFacts &facts, DomType kind)
+{
+    if (facts.owner.internalKind() == kind)
+        return facts.owner;
+    const VList<DomItem> &line = lineOf(facts);
+    if (line.size() < 2 || !line.at(1))
+        return DomItem();
+    for (vsizetype i = 1; i < line.size(); ++i) {
+        if (line.at(i).internalKind() == kind)
+            return line.at(i);
+    }
+    return DomItem();
+}
+
+// The nearest semantic scope along the owner's line.
+ScopePtr firstScope(OwnerFacts &facts)
+{
+    for (const DomItem &item : lineOf(facts)) {
+        if (const ScopePtr scope = item.semanticScope().toStrongRef())
+            return scope;
+    }
+    return nullptr;
 }
 
 ScopePtr scopeOf(const DomItem &item)
@@ -116,8 +159,9 @@ ScopePtr nearestScopeOf(const DomItem &item)
     }
     if (chain.isEmpty())
         return item.nearestSemanticScope().toStrongRef();
-    return memoized(&OwnerFacts::scope, chain.first(),
-                    [&] { return chain.first().nearestSemanticScope().toStrongRef(); });
+    return memoized(&OwnerFacts::scope, chain.first(), [&](OwnerFacts *facts) {
+        return facts ? firstScope(*facts) : chain.first().nearestSemanticScope().toStrongRef();
+    });
 }
 
 DomItem containingFileOf(const DomItem &item)
@@ -125,7 +169,9 @@ DomItem containingFileOf(const DomItem &item)
     const DomItem owner = item.owner();
     if (owner.internalKind() != DomType::ScriptExpression)
         return item.containingFile();
-    return memoized(&OwnerFacts::file, owner, [&] { return owner.containingFile(); });
+    return memoized(&OwnerFacts::file, owner, [&](OwnerFacts *facts) {
+        return facts ? firstOfKind(*facts, DomType::ZelFile) : owner.containingFile();
+    });
 }
 
 std::optional<ExpressionType> resolveEnumeration(const DomItem &item, bool key)
@@ -480,11 +526,14 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
                 function = chain.at(i);
         }
         const DomItem &owner = chain.first();
-        method = memoized(&OwnerFacts::method, owner,
-                          [&] { return filterUpKind(owner, DomType::MethodInfo); });
+        method = memoized(&OwnerFacts::method, owner, [&](OwnerFacts *facts) {
+            return facts ? firstOfKind(*facts, DomType::MethodInfo)
+                         : filterUpKind(owner, DomType::MethodInfo);
+        });
         if (!function) {
-            function = memoized(&OwnerFacts::function, owner, [&] {
-                return filterUpKind(owner, DomType::ScriptFunctionExpression);
+            function = memoized(&OwnerFacts::function, owner, [&](OwnerFacts *facts) {
+                return facts ? firstOfKind(*facts, DomType::ScriptFunctionExpression)
+                             : filterUpKind(owner, DomType::ScriptFunctionExpression);
             });
         }
     } else {
