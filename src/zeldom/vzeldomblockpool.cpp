@@ -1,7 +1,11 @@
 #include "zeldom/vzeldomblockpool.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <mutex>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace VZelJS {
 namespace Dom {
@@ -11,12 +15,78 @@ namespace {
 // stays below the size the system allocator maps on its own.
 constexpr std::size_t firstBlockSize = 2048;
 constexpr std::size_t maxBlockSize = 64 * 1024;
+// Past this many bytes of blocks a pool holds a large structure, and its
+// next blocks are mapped ones of mappedBlockSize, the size of a huge page.
+constexpr std::size_t mappedFrom = 1024 * 1024;
+constexpr std::size_t mappedBlockSize = 2 * 1024 * 1024;
+
+// Mapped blocks given back, kept for the next large tree: a document built
+// again after an edit then reuses memory that is already faulted in. Pools
+// die on any thread, so the list has a lock; it is trivially destructible,
+// and what it holds at the end of the process goes back with the process.
+struct FreeMappedBlock
+{
+    FreeMappedBlock *next;
+};
+constexpr int maxFreeMappedBlocks = 32;
+std::mutex freeMappedLock;
+FreeMappedBlock *freeMappedBlocks = nullptr;
+int freeMappedCount = 0;
+
+// A block of mappedBlockSize aligned to its size (so that it can be one huge
+// page), advised for huge pages; null when nothing could be mapped.
+void *mapBlock() noexcept
+{
+    {
+        std::lock_guard<std::mutex> lock(freeMappedLock);
+        if (FreeMappedBlock *b = freeMappedBlocks) {
+            freeMappedBlocks = b->next;
+            --freeMappedCount;
+            return b;
+        }
+    }
+    // Twice the size is mapped, and what lies outside the aligned block is
+    // given back.
+    const std::size_t size = mappedBlockSize;
+    void *raw =
+        ::mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + size - 1) & ~std::uintptr_t(size - 1);
+    if (aligned > start)
+        ::munmap(raw, aligned - start);
+    if (const std::uintptr_t tail = start + 2 * size - (aligned + size); tail > 0)
+        ::munmap(reinterpret_cast<void *>(aligned + size), tail);
+    void *block = reinterpret_cast<void *>(aligned);
+#ifdef MADV_HUGEPAGE
+    ::madvise(block, size, MADV_HUGEPAGE); // a hint: without huge pages the block still works
+#endif
+    return block;
+}
+
+void unmapBlock(void *block) noexcept
+{
+    {
+        std::lock_guard<std::mutex> lock(freeMappedLock);
+        if (freeMappedCount < maxFreeMappedBlocks) {
+            auto *b = static_cast<FreeMappedBlock *>(block);
+            b->next = freeMappedBlocks;
+            freeMappedBlocks = b;
+            ++freeMappedCount;
+            return;
+        }
+    }
+    ::munmap(block, mappedBlockSize);
+}
+
 } // namespace
 
 struct BlockPool::Block
 {
     Block *next;
     std::size_t size;
+    bool mapped; // from mapBlock, else from operator new
 
     char *begin() { return reinterpret_cast<char *>(this) + dataOffset(); }
     char *end() { return reinterpret_cast<char *>(this) + size; }
@@ -37,7 +107,10 @@ BlockPool::~BlockPool()
 {
     for (Block *b = m_blocks; b;) {
         Block *next = b->next;
-        ::operator delete(static_cast<void *>(b), b->size);
+        if (b->mapped)
+            unmapBlock(b);
+        else
+            ::operator delete(static_cast<void *>(b), b->size);
         b = next;
     }
 }
@@ -52,11 +125,22 @@ void *BlockPool::allocateSlow(std::size_t size, std::size_t align)
     // A block large enough for the request even when it is larger than the
     // usual block size; the rest of the current block is left unused.
     const std::size_t needed = Block::dataOffset() + size + align;
-    const std::size_t blockSize = std::max(m_nextBlockSize, needed);
-    m_nextBlockSize = std::min(m_nextBlockSize * 2, maxBlockSize);
-    Block *b = static_cast<Block *>(::operator new(blockSize));
+    Block *b = nullptr;
+    std::size_t blockSize = 0;
+    if (m_blockBytes >= mappedFrom && needed <= mappedBlockSize) {
+        b = static_cast<Block *>(mapBlock());
+        blockSize = mappedBlockSize;
+    }
+    const bool mapped = b != nullptr;
+    if (!mapped) {
+        blockSize = std::max(m_nextBlockSize, needed);
+        m_nextBlockSize = std::min(m_nextBlockSize * 2, maxBlockSize);
+        b = static_cast<Block *>(::operator new(blockSize));
+    }
+    m_blockBytes += blockSize;
     b->next = m_blocks;
     b->size = blockSize;
+    b->mapped = mapped;
     m_blocks = b;
     m_next = b->begin();
     m_end = b->end();
