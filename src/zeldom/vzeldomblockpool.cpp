@@ -11,12 +11,17 @@ namespace VZelJS {
 namespace Dom {
 
 namespace {
-// About five file-location nodes, then doubling up to sixty-four KiB, which
-// stays below the size the system allocator maps on its own.
+// Blocks start small, so a small tree takes little memory: about five
+// file-location nodes, then doubling up to sixty-four KiB, which stays below
+// the size the system allocator maps on its own. From there on the pool's
+// next-block size goes on growing by maxBlockSize a block (blocks stay at
+// that size) and so tells about how much the pool has taken. Past
+// mappedFrom the pool holds a large tree, and it takes its memory in blocks
+// mapped on their own and advised for huge pages: building a document of
+// many thousand lines then faults a few large pages in instead of thousands
+// of small ones, which is most of the time of a first load.
 constexpr std::size_t firstBlockSize = 2048;
 constexpr std::size_t maxBlockSize = 64 * 1024;
-// Past this many bytes of blocks a pool holds a large structure, and its
-// next blocks are mapped ones of mappedBlockSize, the size of a huge page.
 constexpr std::size_t mappedFrom = 1024 * 1024;
 constexpr std::size_t mappedBlockSize = 2 * 1024 * 1024;
 
@@ -127,17 +132,17 @@ void *BlockPool::allocateSlow(std::size_t size, std::size_t align)
     const std::size_t needed = Block::dataOffset() + size + align;
     Block *b = nullptr;
     std::size_t blockSize = 0;
-    if (m_blockBytes >= mappedFrom && needed <= mappedBlockSize) {
+    if (m_nextBlockSize >= mappedFrom && needed <= mappedBlockSize) {
         b = static_cast<Block *>(mapBlock());
         blockSize = mappedBlockSize;
     }
     const bool mapped = b != nullptr;
     if (!mapped) {
-        blockSize = std::max(m_nextBlockSize, needed);
-        m_nextBlockSize = std::min(m_nextBlockSize * 2, maxBlockSize);
+        blockSize = std::max(std::min(m_nextBlockSize, maxBlockSize), needed);
+        m_nextBlockSize =
+            m_nextBlockSize < maxBlockSize ? m_nextBlockSize * 2 : m_nextBlockSize + maxBlockSize;
         b = static_cast<Block *>(::operator new(blockSize));
     }
-    m_blockBytes += blockSize;
     b->next = m_blocks;
     b->size = blockSize;
     b->mapped = mapped;

@@ -12,12 +12,6 @@
 // Cutting memory is not thread safe: the structure that owns a pool is built
 // by one thread at a time. Taking and dropping references is.
 //
-// Blocks start small and double, so a small structure takes little memory.
-// Once a pool holds a large structure, it takes its memory in large blocks
-// mapped on their own and advised for huge pages: building a document of
-// many thousand lines then faults a few large pages in instead of thousands
-// of small ones, which is most of the time of a first load.
-//
 //   BlockPool *pool = BlockPool::create();
 //   auto node = std::allocate_shared<Node>(BlockPoolAllocator<Node>(pool), ...);
 //   pool->deref(); // node keeps the pool now
@@ -76,8 +70,6 @@ private:
     // The size of the next block: it doubles up to a limit, so a small tree
     // takes little memory and a large one few blocks.
     std::size_t m_nextBlockSize;
-    // The bytes of all blocks so far; past a threshold blocks are mapped.
-    std::size_t m_blockBytes = 0;
 };
 
 // The allocator for std::allocate_shared that cuts memory from a pool. Each
