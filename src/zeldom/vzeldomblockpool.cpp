@@ -1,11 +1,10 @@
 #include "zeldom/vzeldomblockpool.h"
 
+#include "vyr/core/vmappedblock.h"
+
 #include <algorithm>
-#include <cstdint>
 #include <mutex>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace VZelJS {
 namespace Dom {
@@ -50,24 +49,7 @@ void *mapBlock() noexcept
             return b;
         }
     }
-    // Twice the size is mapped, and what lies outside the aligned block is
-    // given back.
-    const std::size_t size = mappedBlockSize;
-    void *raw =
-        ::mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + size - 1) & ~std::uintptr_t(size - 1);
-    if (aligned > start)
-        ::munmap(raw, aligned - start);
-    if (const std::uintptr_t tail = start + 2 * size - (aligned + size); tail > 0)
-        ::munmap(reinterpret_cast<void *>(aligned + size), tail);
-    void *block = reinterpret_cast<void *>(aligned);
-#ifdef MADV_HUGEPAGE
-    ::madvise(block, size, MADV_HUGEPAGE); // a hint: without huge pages the block still works
-#endif
-    return block;
+    return vMapAlignedBlock(mappedBlockSize);
 }
 
 void unmapBlock(void *block) noexcept
@@ -82,7 +64,7 @@ void unmapBlock(void *block) noexcept
             return;
         }
     }
-    ::munmap(block, mappedBlockSize);
+    vUnmapAlignedBlock(block, mappedBlockSize);
 }
 
 } // namespace
