@@ -179,6 +179,12 @@ void zells_utils_tests::addExpressionCompletionRows()
     VTest::newRow("enumInRoot")
         << testFile("completions/Enumerations.zel") << 18 << 34 << ExpectedList{{u"World"_s, K::EnumMember, {}}, {u"Hello"_s, K::Enum, {}}}
         << VStringList();
+    VTest::newRow("viaResourceFile")
+        << testFile("AdminDialogFromSource.zel") << 4 << 33 << ExpectedList{{u"LabelTitle"_s, K::Constructor, {}}}
+        << VStringList();
+    VTest::newRow("Vyr.Point")
+        << testFile("completions/VyrPoint.zel") << 5 << 34 << ExpectedList{{u"y"_s, K::Property, {}}}
+        << VStringList{u"f"_s, forSnippet};
     VTest::newRow("insideComment1")
         << testFile("completions/Comments.zel") << 4 << 9 << ExpectedList()
         << VStringList{u"f"_s, forSnippet};
