@@ -137,6 +137,14 @@ void TestZelformatDocument::formatted_data()
     row("comments after the commas of method parameters", u"a.zel", {},
         u"Item {\n    function f(a, /* b */ b, /* c */ c) {}\n}\n",
         u"Item {\n    function f(a, /* b */ b, /* c */ c) {\n    }\n}\n");
+    // A comment after a parameter's default value stays after the value,
+    // before the comma; one between the name and the equals sign stays there.
+    row("comment after the default value of a method parameter", u"a.zel", {},
+        u"Item {\n    function f(a = 1 /*d*/, b) {}\n}\n",
+        u"Item {\n    function f(a = 1 /*d*/, b) {\n    }\n}\n");
+    row("comments around the equals sign of a default value", u"a.zel", {},
+        u"Item {\n    function f(a /*x*/ = /*y*/ g(1) /*z*/, b = 2 /*e*/) {}\n}\n",
+        u"Item {\n    function f(a /*x*/ = /*y*/ g(1) /*z*/, b = 2 /*e*/) {\n    }\n}\n");
 
     row("comment before a binding that joins its property", u"a.zel", {u"-n"_s},
         u"Item {\n    property int hello\n\n    // before the binding\n    hello: 1 // after\n}\n",
