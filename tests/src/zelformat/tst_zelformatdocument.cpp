@@ -157,6 +157,14 @@ void TestZelformatDocument::formatted_data()
     row("comment before else after a branch without braces", u"a.js", {},
         u"if (a) x = 0 /* C */;\nelse y = 1;\n", u"if (a)\n    x = 0; /* C */\nelse\n    y = 1;\n");
 
+    // A column width never moves a comment that ends a line: the only place
+    // to break this line is before a comment.
+    row("line comment after a statement longer than the column width", u"a.zel", {u"-W"_s, u"30"_s},
+        u"Item {\n    function f() {\n        return (/*Ast Comment*/ 1) // after the statement\n"
+        u"    }\n}\n",
+        u"Item {\n    function f() {\n        return (/*Ast Comment*/ 1); // after the statement\n"
+        u"    }\n}\n");
+
     // Valid documents are written, not refused.
     row("generator method", u"a.zel", {}, u"Item {\n    function* g() { yield 1 }\n}\n",
         u"Item {\n    function* g() {\n        yield 1;\n    }\n}\n");
@@ -231,24 +239,10 @@ void TestZelformatDocument::dataFoldersStable()
     const VString input = readSource(file.toStdString());
     if (!formatDocument(file, input, optionsFor({})).ok)
         VSKIP("the document does not parse (a fixture of broken input)");
-    // Known faults under a column width of 30: templates and comments that
-    // the line splitting makes unstable, a class whose split text the
-    // meaning check refuses. They are refused, never written.
-    static const char *const splitFaults[] = {
-        "domitem/astComments.zel",  "crashes/templateStrings.zel",
-        "domitem/methods.zel",      "domitem/templateLiterals.zel",
-        "reformatter/template.zel", "reformatter/templateReformatted.zel",
-        "reformat/classes.js",
-    };
-    bool knownSplitFault = false;
-    for (const char *f : splitFaults)
-        knownSplitFault = knownSplitFault || file.endsWith(VString::fromUtf8(f));
     for (const VStringList &args : optionSets()) {
         const LineWriterOptions options = optionsFor(args);
         const FormattedDocument first = formatDocument(file, input, options);
         const VString label = args.join(u" "_s) + u": "_s;
-        if (knownSplitFault && options.maxLineLength == 30)
-            VEXPECT_FAIL("", "refused under a column width of 30 (not mended yet)", Abort);
         VVERIFY2(first.ok, (label + first.error).toUtf8().constData());
         const FormattedDocument second = formatDocument(file, first.text, options);
         VVERIFY2(second.ok, (label + second.error).toUtf8().constData());
