@@ -8,8 +8,8 @@
 // Loads at a project's scale: one object with N members (the time should
 // grow with N, not faster); the 10,000-line document loaded cold, as the
 // first thing a fresh process does (a child process of this program), with
-// the heap memory the built document holds; and a 100,000-line document
-// built with semantic analysis in a fresh process, with its peak memory.
+// the memory the built document holds (heap in use, and resident growth); and a 100,000-line
+// document built with semantic analysis in a fresh process, with its peak memory.
 
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
@@ -187,11 +187,14 @@ void BM_LoadOneObject(benchmark::State &state)
 BENCHMARK(BM_LoadOneObject)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 // What a child run reports: the time of its load, the heap bytes the loaded
-// document holds, and the process's peak resident memory.
+// document holds, the growth of the resident memory over the load (which
+// also counts memory mapped outside the heap, as the location nodes' large
+// blocks and the parser's), and the process's peak resident memory.
 struct ChildFigures
 {
     double ms = 0;
     double heapBytes = 0;
+    double residentBytes = 0;
     double peakBytes = 0;
 };
 
@@ -199,6 +202,18 @@ double heapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
     return double(m.uordblks) + double(m.hblkhd);
+}
+
+double resident()
+{
+    long pages = 0;
+    long residentPages = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &residentPages) != 2)
+            residentPages = 0;
+        std::fclose(f);
+    }
+    return double(residentPages) * double(::sysconf(_SC_PAGESIZE));
 }
 
 double peakResident()
@@ -222,6 +237,7 @@ int runChild(const std::string &what)
     paths.append(VString::fromUtf8(VYR_IMPORTS_SOURCE_DIR));
 #endif
     const double heapBefore = heapInUse();
+    const double residentBefore = resident();
     ChildFigures f;
     std::shared_ptr<DomEnvironment> env;
     std::shared_ptr<ZelFile> file;
@@ -241,8 +257,9 @@ int runChild(const std::string &what)
         return 1;
     f.ms = std::chrono::duration<double, std::milli>(end - start).count();
     f.heapBytes = heapInUse() - heapBefore;
+    f.residentBytes = resident() - residentBefore;
     f.peakBytes = peakResident();
-    std::printf("%.3f %.0f %.0f\n", f.ms, f.heapBytes, f.peakBytes);
+    std::printf("%.3f %.0f %.0f %.0f\n", f.ms, f.heapBytes, f.residentBytes, f.peakBytes);
     std::fflush(stdout);
     // The figures are out: the process ends without freeing the document.
     std::_Exit(0);
@@ -261,14 +278,16 @@ bool runInChild(const std::string &what, ChildFigures *f)
     FILE *out = ::popen(command.c_str(), "r");
     if (!out)
         return false;
-    const int got = std::fscanf(out, "%lf %lf %lf", &f->ms, &f->heapBytes, &f->peakBytes);
-    return ::pclose(out) == 0 && got == 3;
+    const int got = std::fscanf(out, "%lf %lf %lf %lf", &f->ms, &f->heapBytes, &f->residentBytes,
+                                &f->peakBytes);
+    return ::pclose(out) == 0 && got == 4;
 }
 
 void timeInChildren(benchmark::State &state, const std::string &what)
 {
     ChildFigures f;
     double heap = 0;
+    double grown = 0;
     double peak = 0;
     for (auto _ : state) {
         if (!runInChild(what, &f)) {
@@ -277,9 +296,11 @@ void timeInChildren(benchmark::State &state, const std::string &what)
         }
         state.SetIterationTime(f.ms / 1000);
         heap = f.heapBytes;
+        grown = f.residentBytes;
         peak = std::max(peak, f.peakBytes);
     }
-    state.counters["heldMB"] = heap / (1024 * 1024);
+    state.counters["heapMB"] = heap / (1024 * 1024);
+    state.counters["heldMB"] = grown / (1024 * 1024);
     state.counters["peakMB"] = peak / (1024 * 1024);
 }
 

@@ -9,7 +9,8 @@
 //
 // The rows by line count also give the process's peak memory (its maximum
 // resident size, from the kernel's account of the child) and its ratio to
-// the document's size.
+// the document's size; they run on the generated documents and on the same
+// documents once formatted.
 
 #include "vyr/core/vlibraryinfo.h"
 #include "vyr/core/vprocess.h"
@@ -114,10 +115,38 @@ long runMeasured(const std::string &program, const std::string &file)
     return usage.ru_maxrss;
 }
 
-void BM_ZelformatDocumentLines(benchmark::State &state)
+// The generated document of that many lines; formatted first by the program
+// when `formatted` (the text a user's second run reads), empty when that
+// fails.
+std::string linesDocument(int lines, bool formatted, const VTemporaryDir &folder)
 {
-    const std::string text = generateZel(SIZE_MAX, int(state.range(0)));
+    const std::string text = generateZel(SIZE_MAX, lines);
+    if (!formatted)
+        return text;
+    const VString source = folder.path() + u"/source.zel"_s;
+    const VString target = folder.path() + u"/formatted.zel"_s;
+    std::ofstream(source.toStdString(), std::ios::binary) << text;
+    VProcess process;
+    process.setStandardOutputFile(target);
+    process.start(VLibraryInfo::path(VLibraryInfo::BinariesPath) + u"/zelformat"_s,
+                  {u"--ignore-settings"_s, source});
+    if (!process.waitForFinished(600000) || process.exitStatus() != VProcess::NormalExit ||
+        process.exitCode() != 0)
+        return std::string();
+    std::ifstream in(target.toStdString(), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void documentLines(benchmark::State &state, bool formatted)
+{
     VTemporaryDir folder;
+    const std::string text = linesDocument(int(state.range(0)), formatted, folder);
+    if (text.empty()) {
+        state.SkipWithError("zelformat failed on the generated document");
+        return;
+    }
     const std::string path = folder.path().toStdString() + "/lines.zel";
     std::ofstream(path, std::ios::binary) << text;
     const std::string program =
@@ -135,7 +164,23 @@ void BM_ZelformatDocumentLines(benchmark::State &state)
     state.counters["peak_MB"] = double(peak) / 1024.0;
     state.counters["peak_per_input"] = double(peak) * 1024.0 / double(text.size());
 }
+
+void BM_ZelformatDocumentLines(benchmark::State &state)
+{
+    documentLines(state, false);
+}
 BENCHMARK(BM_ZelformatDocumentLines)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same documents once formatted: a run that changes nothing.
+void BM_ZelformatFormattedDocumentLines(benchmark::State &state)
+{
+    documentLines(state, true);
+}
+BENCHMARK(BM_ZelformatFormattedDocumentLines)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)

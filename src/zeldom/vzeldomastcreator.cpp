@@ -919,6 +919,8 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
         FileLocations::addRegion(pNode, MainRegion, combineLocations(pe));
         if (isValid(pe->identifierToken))
             FileLocations::addRegion(pNode, IdentifierRegion, pe->identifierToken);
+        if (pe->initializer && isValid(pe->equalToken))
+            FileLocations::addRegion(pNode, EqualTokenRegion, pe->equalToken);
         if (pe->typeAnnotation && pe->typeAnnotation->type)
             FileLocations::addRegion(pNode, TypeIdentifierRegion,
                                      combineLocations(pe->typeAnnotation->type));

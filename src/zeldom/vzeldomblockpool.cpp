@@ -1,22 +1,79 @@
 #include "zeldom/vzeldomblockpool.h"
 
+#include "vyr/core/vmappedblock.h"
+
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 namespace VZelJS {
 namespace Dom {
 
 namespace {
-// About five file-location nodes, then doubling up to sixty-four KiB, which
-// stays below the size the system allocator maps on its own.
+// Blocks start small, so a small tree takes little memory: about five
+// file-location nodes, then doubling up to sixty-four KiB, which stays below
+// the size the system allocator maps on its own. From there on the pool's
+// next-block size goes on growing by maxBlockSize a block (blocks stay at
+// that size) and so tells about how much the pool has taken. Past
+// mappedFrom the pool holds a large tree, and it takes its memory in blocks
+// mapped on their own and advised for huge pages: building a document of
+// many thousand lines then faults a few large pages in instead of thousands
+// of small ones, which is most of the time of a first load.
 constexpr std::size_t firstBlockSize = 2048;
 constexpr std::size_t maxBlockSize = 64 * 1024;
+constexpr std::size_t mappedFrom = 1024 * 1024;
+constexpr std::size_t mappedBlockSize = 2 * 1024 * 1024;
+
+// Mapped blocks given back, kept for the next large tree: a document built
+// again after an edit then reuses memory that is already faulted in. Pools
+// die on any thread, so the list has a lock; it is trivially destructible,
+// and what it holds at the end of the process goes back with the process.
+struct FreeMappedBlock
+{
+    FreeMappedBlock *next;
+};
+constexpr int maxFreeMappedBlocks = 32;
+std::mutex freeMappedLock;
+FreeMappedBlock *freeMappedBlocks = nullptr;
+int freeMappedCount = 0;
+
+// A block of mappedBlockSize aligned to its size (so that it can be one huge
+// page), advised for huge pages; null when nothing could be mapped.
+void *mapBlock() noexcept
+{
+    {
+        std::lock_guard<std::mutex> lock(freeMappedLock);
+        if (FreeMappedBlock *b = freeMappedBlocks) {
+            freeMappedBlocks = b->next;
+            --freeMappedCount;
+            return b;
+        }
+    }
+    return vMapAlignedBlock(mappedBlockSize);
+}
+
+void unmapBlock(void *block) noexcept
+{
+    {
+        std::lock_guard<std::mutex> lock(freeMappedLock);
+        if (freeMappedCount < maxFreeMappedBlocks) {
+            auto *b = static_cast<FreeMappedBlock *>(block);
+            b->next = freeMappedBlocks;
+            freeMappedBlocks = b;
+            ++freeMappedCount;
+            return;
+        }
+    }
+    vUnmapAlignedBlock(block, mappedBlockSize);
+}
+
 } // namespace
 
 struct BlockPool::Block
 {
     Block *next;
     std::size_t size;
+    bool mapped; // from mapBlock, else from operator new
 
     char *begin() { return reinterpret_cast<char *>(this) + dataOffset(); }
     char *end() { return reinterpret_cast<char *>(this) + size; }
@@ -37,7 +94,10 @@ BlockPool::~BlockPool()
 {
     for (Block *b = m_blocks; b;) {
         Block *next = b->next;
-        ::operator delete(static_cast<void *>(b), b->size);
+        if (b->mapped)
+            unmapBlock(b);
+        else
+            ::operator delete(static_cast<void *>(b), b->size);
         b = next;
     }
 }
@@ -52,11 +112,22 @@ void *BlockPool::allocateSlow(std::size_t size, std::size_t align)
     // A block large enough for the request even when it is larger than the
     // usual block size; the rest of the current block is left unused.
     const std::size_t needed = Block::dataOffset() + size + align;
-    const std::size_t blockSize = std::max(m_nextBlockSize, needed);
-    m_nextBlockSize = std::min(m_nextBlockSize * 2, maxBlockSize);
-    Block *b = static_cast<Block *>(::operator new(blockSize));
+    Block *b = nullptr;
+    std::size_t blockSize = 0;
+    if (m_nextBlockSize >= mappedFrom && needed <= mappedBlockSize) {
+        b = static_cast<Block *>(mapBlock());
+        blockSize = mappedBlockSize;
+    }
+    const bool mapped = b != nullptr;
+    if (!mapped) {
+        blockSize = std::max(std::min(m_nextBlockSize, maxBlockSize), needed);
+        m_nextBlockSize =
+            m_nextBlockSize < maxBlockSize ? m_nextBlockSize * 2 : m_nextBlockSize + maxBlockSize;
+        b = static_cast<Block *>(::operator new(blockSize));
+    }
     b->next = m_blocks;
     b->size = blockSize;
+    b->mapped = mapped;
     m_blocks = b;
     m_next = b->begin();
     m_end = b->end();

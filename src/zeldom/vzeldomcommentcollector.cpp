@@ -812,12 +812,18 @@ bool AstRangesVisitor::preVisit(Node *n)
     const int kind = n->kind;
     const bool skip = kind >= 0 && size_t(kind) < skipped.size() ? skipped[size_t(kind)]
                                                                  : kindsToSkip().contains(kind);
-    if (!skip && n != valueStatement) {
+    if (!skip && n != valueStatement && !isMethodParameter(n)) {
         const SourceLocation first = n->firstSourceLocation();
         const SourceLocation last = n->lastSourceLocation();
         addSourceLocations(n, first.begin(), vint64(last.offset) + last.length, CommentAnchor());
     }
     return true;
+}
+
+bool AstRangesVisitor::isMethodParameter(const Node *n) const
+{
+    return n->kind == Node::Kind_PatternElement &&
+           std::find(methodParameters.begin(), methodParameters.end(), n) != methodParameters.end();
 }
 
 bool AstRangesVisitor::visit(CaseClause *el)
@@ -886,9 +892,15 @@ bool AstRangesVisitor::visit(FunctionDeclaration *el)
 bool AstRangesVisitor::visit(FormalParameterList *el)
 {
     // The commas of a method of an object are written by the method, not by
-    // the script writer: a comment next to one goes to a parameter.
-    if (el == methodFormals)
+    // the script writer: a comment next to one goes to a parameter. So are
+    // the parameters themselves: a comment after a default value goes to the
+    // value, which the parameter writes.
+    if (el == methodFormals) {
+        methodParameters.clear();
+        for (FormalParameterList *it = el; it; it = it->next)
+            methodParameters.push_back(it->element);
         return true;
+    }
     for (FormalParameterList *it = el; it; it = it->next)
         addSourceLocations(it, it->commaToken);
     return true;

@@ -172,6 +172,9 @@ public:
     // The parameter list of the method of an object last met: the method
     // writes its commas itself, so they get no candidate.
     AST::FormalParameterList *methodFormals = nullptr;
+    // Its parameters: the method writes them from its own elements, so they
+    // get no candidate either.
+    std::vector<AST::Node *> methodParameters;
 
 private:
     struct LocationNode;
@@ -190,6 +193,7 @@ private:
     bool reaches(vint64 first, vint64 last) const;
     // The first of the limit's spans that does not end before the offset.
     size_t firstSpanReaching(vint64 offset) const;
+    bool isMethodParameter(const AST::Node *n) const;
     bool isSyntaxNode(vint32 candidate) const { return candidate >= m_regionCount; }
     // The first entry of the run (the entries of one offset) holding pos.
     static Pos runStart(const Keys &table, Pos pos);

@@ -107,11 +107,13 @@ void Comment::write(OutWriter &ow) const
     lw.ensureSpace(info.leadingWhitespace(), LineWriter::TextAddType::Spacing);
     const VStringView body = info.body();
     if (!body.isEmpty()) {
-        // The first character may bring the indentation of a fresh line;
-        // the rest of a multi-line comment stays as it was written.
-        const vsizetype first =
-            (body.size() > 1 && body.at(0).isHighSurrogate() && body.at(1).isLowSurrogate()) ? 2
-                                                                                             : 1;
+        // The first line may bring the indentation of a fresh line; the rest
+        // of a multi-line comment stays as it was written. The first line
+        // is written whole: a line writer that splits long lines must see
+        // the comment, not a lone "/" that reads as a division.
+        vsizetype first = 0;
+        while (first < body.size() && body.at(first) != u'\n' && body.at(first) != u'\r')
+            ++first;
         lw.write(body.left(first), LineWriter::TextAddType::Normal);
         const bool autoIndent = ow.autoIndent;
         ow.autoIndent = false;

@@ -127,15 +127,42 @@ bool passes(DomCompareFilter filter, Gate *gate, const DomItem &item,
     return gate ? gate->takes(item, c, sub) : filter(item, c, sub);
 }
 
+// The path of the entry being compared, as a chain of the components on the
+// way to it: the path itself is made only for a change that is reported.
+struct PathSegment
+{
+    enum class Kind { Base, Field, Key, Index };
+    const PathSegment *parent = nullptr;
+    const Path *base = nullptr; // of the Base segment
+    Kind kind = Kind::Base;
+    VStringView name;
+    vint64 index = 0;
+
+    Path toPath() const
+    {
+        switch (kind) {
+        case Kind::Base:
+            return *base;
+        case Kind::Field:
+            return parent->toPath().withField(name.toString());
+        case Kind::Key:
+            return parent->toPath().withKey(name.toString());
+        case Kind::Index:
+            return parent->toPath().withIndex(index);
+        }
+        return Path();
+    }
+};
+
 bool compareItems(const DomItem &i1, const DomItem &i2, DomCompareChange change,
-                  DomCompareFilter filter, Gate *gate, const Path &basePath);
+                  DomCompareFilter filter, Gate *gate, const PathSegment &basePath);
 
 bool compareLists(const DomItem &i1, const DomItem &i2, DomCompareChange change,
-                  DomCompareFilter filter, Gate *gate, const Path &basePath)
+                  DomCompareFilter filter, Gate *gate, const PathSegment &basePath)
 {
     const vint64 n = i1.indexes();
     if (n != i2.indexes())
-        return change(basePath, i1, i2);
+        return change(basePath.toPath(), i1, i2);
     for (vint64 i = 0; i < n; ++i) {
         const PathEls::PathComponent c = PathEls::Index(i);
         if (gate && (gate->drops(i1.internalKind(), c) || gate->drops(i2.internalKind(), c)))
@@ -146,7 +173,8 @@ bool compareLists(const DomItem &i1, const DomItem &i2, DomCompareChange change,
             continue;
         if (!i1.isCanonicalChild(x) || !i2.isCanonicalChild(y))
             continue;
-        if (!compareItems(x, y, change, filter, gate, basePath.withIndex(i)))
+        const PathSegment entry{&basePath, nullptr, PathSegment::Kind::Index, VStringView(), i};
+        if (!compareItems(x, y, change, filter, gate, entry))
             return false;
     }
     return true;
@@ -183,13 +211,18 @@ std::vector<NamedEntry> objectEntries(const DomItem &item, DomCompareFilter filt
     }
     if (toFind > 0) {
         item.iterateDirectSubpaths([&](const PathEls::PathComponent &c, DomItemMaker maker) {
-            if (c.kind() != PathEls::Kind::Field)
+            const PathEls::Field *field = c.asField();
+            if (!field)
                 return true;
-            const VString name = c.name();
+            const VStringView name = field->fieldName;
             bool made = false;
             DomItem madeItem;
-            for (size_t i = 0; i < res.size(); ++i) {
-                if (state[i] != 0 || res[i].name != name)
+            // The entries of that name, found in the sorted names.
+            const auto first = std::lower_bound(
+                res.begin(), res.end(), name,
+                [](const NamedEntry &e, VStringView n) { return VStringView(e.name) < n; });
+            for (auto i = size_t(first - res.begin()); i < res.size() && res[i].name == name; ++i) {
+                if (state[i] != 0)
                     continue;
                 if (!made) {
                     madeItem = maker();
@@ -234,7 +267,7 @@ std::vector<NamedEntry> mapEntries(const DomItem &item, DomCompareFilter filter,
 // One merge of the sorted names of both sides (fields of objects, keys of
 // maps).
 bool compareNamed(const DomItem &i1, const DomItem &i2, DomCompareChange change,
-                  DomCompareFilter filter, Gate *gate, const Path &basePath, bool isMap)
+                  DomCompareFilter filter, Gate *gate, const PathSegment &basePath, bool isMap)
 {
     const std::vector<NamedEntry> names1 =
         isMap ? mapEntries(i1, filter, gate) : objectEntries(i1, filter, gate);
@@ -243,7 +276,9 @@ bool compareNamed(const DomItem &i1, const DomItem &i2, DomCompareChange change,
     const size_t n1 = names1.size();
     const size_t n2 = names2.size();
     auto entryPath = [isMap, &basePath](const VString &name) {
-        return isMap ? basePath.withKey(name) : basePath.withField(name);
+        return PathSegment{&basePath, nullptr,
+                           isMap ? PathSegment::Kind::Key : PathSegment::Kind::Field,
+                           VStringView(name), 0};
     };
     size_t p1 = 0;
     size_t p2 = 0;
@@ -269,11 +304,11 @@ bool compareNamed(const DomItem &i1, const DomItem &i2, DomCompareChange change,
             ++p1;
             ++p2;
         } else if (has2 && (!has1 || names2[p2].name < names1[p1].name)) {
-            if (!change(entryPath(names2[p2].name), DomItem(), names2[p2].item))
+            if (!change(entryPath(names2[p2].name).toPath(), DomItem(), names2[p2].item))
                 return false;
             ++p2;
         } else {
-            if (!change(entryPath(names1[p1].name), names1[p1].item, DomItem()))
+            if (!change(entryPath(names1[p1].name).toPath(), names1[p1].item, DomItem()))
                 return false;
             ++p1;
         }
@@ -282,18 +317,18 @@ bool compareNamed(const DomItem &i1, const DomItem &i2, DomCompareChange change,
 }
 
 bool compareItems(const DomItem &i1, const DomItem &i2, DomCompareChange change,
-                  DomCompareFilter filter, Gate *gate, const Path &basePath)
+                  DomCompareFilter filter, Gate *gate, const PathSegment &basePath)
 {
     const DomKind k1 = i1.domKind();
     if (k1 != i2.domKind())
-        return change(basePath, i1, i2);
+        return change(basePath.toPath(), i1, i2);
     switch (k1) {
     case DomKind::Empty:
         return true;
     case DomKind::Value:
         if (i1.value() == i2.value())
             return true;
-        return change(basePath, i1, i2);
+        return change(basePath.toPath(), i1, i2);
     case DomKind::List:
         return compareLists(i1, i2, change, filter, gate, basePath);
     case DomKind::Map:
@@ -310,6 +345,7 @@ VStringList compareStrList(const DomItem &i1, const DomItem &i2, DomCompareFilte
 {
     VStringList res;
     bool hasDiff = false;
+    const Path root;
     compareItems(
         i1, i2,
         [&res, &hasDiff, stopAtFirst](Path p, const DomItem &j1, const DomItem &j2) {
@@ -340,7 +376,7 @@ VStringList compareStrList(const DomItem &i1, const DomItem &i2, DomCompareFilte
             }
             return stopAtFirst == DomCompareStrList::ReportAll;
         },
-        filter, gate, Path());
+        filter, gate, PathSegment{nullptr, &root, PathSegment::Kind::Base, VStringView(), 0});
     if (hasDiff && res.isEmpty())
         res.append(VString(u"Had changes!"));
     return res;
@@ -369,14 +405,16 @@ bool operator==(const DomItem &a, const DomItem &b)
 bool domCompare(const DomItem &i1, const DomItem &i2, DomCompareChange change,
                 DomCompareFilter filter, const Path &basePath)
 {
-    return compareItems(i1, i2, change, filter, nullptr, basePath);
+    return compareItems(i1, i2, change, filter, nullptr,
+                        PathSegment{nullptr, &basePath, PathSegment::Kind::Base, VStringView(), 0});
 }
 
 bool domCompare(const DomItem &i1, const DomItem &i2, DomCompareChange change,
                 const FieldFilter &filter, const Path &basePath)
 {
     Gate gate(filter);
-    return compareItems(i1, i2, change, filter, &gate, basePath);
+    return compareItems(i1, i2, change, filter, &gate,
+                        PathSegment{nullptr, &basePath, PathSegment::Kind::Base, VStringView(), 0});
 }
 
 VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, DomCompareFilter filter,

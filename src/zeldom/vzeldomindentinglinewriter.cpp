@@ -2,6 +2,9 @@
 
 #include "vyr/core/vchar.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace VZelJS {
 namespace Dom {
 
@@ -95,22 +98,68 @@ bool IndentingLineWriter::splitOnMaxLength(const VString &eol, bool eof)
     return true;
 }
 
+namespace {
+
+// Whether the line is inside a template literal after each of its tokens:
+// a line break there would either change the template's text or split one
+// of its substitutions. A line that starts in a template's text starts
+// inside it.
+std::vector<bool> insideTemplateAfter(const VList<Token> &tokens, bool startsInTemplate)
+{
+    std::vector<bool> inside(size_t(tokens.size()));
+    int depth = startsInTemplate ? 1 : 0;
+    for (vsizetype i = 0; i < tokens.size(); ++i) {
+        switch (tokens.at(i).lexKind) {
+        case Tok_TemplateHead:
+        case Tok_PartialTemplateHead:
+            ++depth;
+            break;
+        case Tok_TemplateTail:
+            depth = std::max(depth - 1, 0);
+            break;
+        default:
+            break;
+        }
+        inside[size_t(i)] = depth > 0;
+    }
+    return inside;
+}
+
+} // namespace
+
 int IndentingLineWriter::findSplitLocation(const VList<Token> &tokens, int minColumn) const
 {
     // The last delimiter far enough along the line. A line break before it
     // must not change the program: none before "=>", none after a keyword
     // that ends its statement at a line break ("return", "throw", "break",
-    // "continue", "yield"); such a delimiter gives way to an earlier one.
+    // "continue", "yield") or that must stand on the line of what it marks
+    // ("async"), none inside a template literal; such a delimiter gives way
+    // to an earlier one. Nor may the rest start with a comment: the comment
+    // would then belong to what follows it.
     const VString &line = currentLine();
+    const int startKind = m_preCachedStatus.lexerState.state.tokenKind;
+    const bool startsInTemplate =
+        startKind == Tok_PartialTemplateHead || startKind == Tok_PartialTemplateMiddle;
+    const std::vector<bool> inTemplate = insideTemplateAfter(tokens, startsInTemplate);
+    const auto restStartsWithComment = [&tokens](vsizetype next) {
+        return next < tokens.size() && Token::lexKindIsComment(tokens.at(next).lexKind);
+    };
+    const auto word = [&line](const Token &t) { return VStringView(line).mid(t.offset, t.length); };
     for (vsizetype i = tokens.size(); i-- > 0;) {
         const Token &t = tokens.at(i);
         if (!Token::lexKindIsDelimiter(t.lexKind) || column(t.end()) < minColumn)
             continue;
-        if (t.lexKind == Tok_Colon || t.lexKind == Tok_Comma || t.lexKind == Tok_LParen)
+        if (t.lexKind == Tok_Colon || t.lexKind == Tok_Comma || t.lexKind == Tok_LParen) {
+            if (inTemplate[size_t(i)] || restStartsWithComment(i + 1))
+                continue;
             return t.end();
-        if (i == 0)
+        }
+        if (i == 0) {
+            if (startsInTemplate)
+                continue;
             return t.offset;
-        if (t.lexKind == Tok_Arrow)
+        }
+        if (t.lexKind == Tok_Arrow || inTemplate[size_t(i - 1)])
             continue;
         const Token &before = tokens.at(i - 1);
         switch (before.lexKind) {
@@ -122,7 +171,7 @@ int IndentingLineWriter::findSplitLocation(const VList<Token> &tokens, int minCo
         default:
             break;
         }
-        if (VStringView(line).mid(before.offset, before.length) == VStringView(u"yield"))
+        if (word(before) == VStringView(u"yield") || word(before) == VStringView(u"async"))
             continue;
         return before.end();
     }

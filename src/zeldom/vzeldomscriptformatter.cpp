@@ -347,9 +347,42 @@ void ScriptFormatter::writeOutSemicolon(Node *node, bool lineBreakAfterComments)
 // ---------------------------------------------------------------------------
 // Comments and deferred actions.
 
+namespace {
+
+size_t commentFilterBit(const Node *node, size_t bitCount)
+{
+    return ::vHash(node) & (bitCount - 1);
+}
+
+} // namespace
+
+void ScriptFormatter::buildCommentFilter() const
+{
+    const auto &elements = comments->commentedElements();
+    size_t bits = 1024;
+    while (bits < size_t(elements.size()) * 16)
+        bits *= 2;
+    m_commentFilter.assign(bits / 64, 0);
+    for (auto it = elements.cbegin(), end = elements.cend(); it != end; ++it) {
+        const size_t bit = commentFilterBit(it.key().node, bits);
+        m_commentFilter[bit / 64] |= vuint64(1) << (bit % 64);
+    }
+}
+
 const CommentedElement *ScriptFormatter::commentsFor(Node *node, vint64 anchor) const
 {
-    return comments && node ? comments->commentForNode(node, CommentAnchor(anchor)) : nullptr;
+    if (!comments || !node)
+        return nullptr;
+    // The comments do not change while they are written: the filter, made
+    // from them once, stays true.
+    if (!m_commentFilter.empty()) {
+        const size_t bit = commentFilterBit(node, m_commentFilter.size() * 64);
+        if (!(m_commentFilter[bit / 64] & (vuint64(1) << (bit % 64))))
+            return nullptr;
+    } else if (++m_commentLookups > 4 * comments->commentedElements().size() + 256) {
+        buildCommentFilter();
+    }
+    return comments->commentForNode(node, CommentAnchor(anchor));
 }
 
 void ScriptFormatter::writePre(const CommentedElement *element)

@@ -140,6 +140,12 @@ private:
     int m_indentSize = 4;
     // Whether the line writer splits long lines (text then goes to it token by token).
     bool m_splitsLines = false;
+    // Most nodes have no comments. Once the lookups outnumber the commented
+    // nodes, a bit per hash of the commented nodes answers most of them
+    // without a search of the comments' table.
+    void buildCommentFilter() const;
+    mutable std::vector<vuint64> m_commentFilter;
+    mutable vsizetype m_commentLookups = 0;
 };
 
 // Writes the script expression's tree with its comments (nothing for a null

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -250,13 +252,18 @@ void TestVSettings::groupsAndRemove()
 
 void TestVSettings::status_data()
 {
-    VTest::addColumn<int>("place"); // 0 missing file, 1 a folder, 2 below a file
+    // 0 missing file, 1 a folder, 2 below a file, 3 a named pipe, 4 a device
+    // that never ends
+    VTest::addColumn<int>("place");
     VTest::addColumn<bool>("write");
     VTest::addColumn<VSettings::Status>("expected");
     VTest::newRow("missing file reads empty") << 0 << false << VSettings::NoError;
     VTest::newRow("missing file is created") << 0 << true << VSettings::NoError;
     VTest::newRow("folder cannot be read") << 1 << false << VSettings::AccessError;
     VTest::newRow("below a file cannot be written") << 2 << true << VSettings::AccessError;
+    // Neither blocks: the pipe has no writer, the device no end.
+    VTest::newRow("named pipe cannot be read") << 3 << false << VSettings::AccessError;
+    VTest::newRow("endless device cannot be read") << 4 << false << VSettings::AccessError;
 }
 
 void TestVSettings::status()
@@ -270,6 +277,13 @@ void TestVSettings::status()
     } else if (place == 2) {
         writeFile(m_file, "k=v\n");
         path = m_file + u8("/inner.ini");
+    } else if (place == 3) {
+        path = m_dir->filePath(u8("pipe.ini"));
+        VVERIFY(::mkfifo(path.toStdString().c_str(), 0600) == 0);
+    } else if (place == 4) {
+        path = u8("/dev/zero");
+        if (::access("/dev/zero", R_OK) != 0)
+            VSKIP("no readable /dev/zero here");
     }
     VSettings settings(path);
     if (write) {

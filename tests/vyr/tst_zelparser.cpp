@@ -2278,6 +2278,10 @@ public:
         VTest::newRow("grouped property name ending in a dot")
             << "A {\n  font.\n}" << std::vector<std::string>{"2:8: Expected token `identifier`"}
             << "UiProgram{obj{q:A bind{q:font. expr{id:}}}}";
+        VTest::newRow("import URI ending in a dot")
+            << "import A.B.\n\nA {}"
+            << std::vector<std::string>{"1:12: Expected token `identifier`"}
+            << "UiProgram{import:A.B.{q:A.B.} obj{q:A}}";
         VTest::newRow("two repairs")
             << "A {\n  x: a.\n  y: b -\n  z: 1\n}"
             << std::vector<std::string>{"2:8: Expected token `identifier`",

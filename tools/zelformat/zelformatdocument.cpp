@@ -190,6 +190,11 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         lw->eof();
         res.text = std::move(ow.writtenText);
     }
+    // A text that comes back exactly as it was read is the same program.
+    if (res.text == code) {
+        res.ok = true;
+        return res;
+    }
     // The first tree is digested and let go before the text is parsed again:
     // the second parse reuses its memory.
     const vuint64 before = meaningDigest(parsed);
@@ -251,7 +256,13 @@ FormattedDocument formatZel(const VString &path, const VString &code,
         const WriteOutChecks checks = options.sortImports ? WriteOutChecks(WriteOutCheck::Reparse) |
                                                                 WriteOutCheck::ReparseStable
                                                           : WriteOutChecks(WriteOutCheck::Default);
-        written = file.writeOutForFile(ow, checks);
+        // A document that comes back exactly as it was read keeps its
+        // meaning, and a second pass gives it again: the checks (a second
+        // parse, its comparison with the first, a second pass) are run only
+        // on a text that changed.
+        written = file.writeOutForFile(ow, WriteOutChecks());
+        if (written && ow.writtenText != code)
+            written = !file.performWriteOutChecks(file.fileObject(GoTo::Strict), ow, checks);
         res.text = std::move(ow.writtenText);
     }
     if (!written) {

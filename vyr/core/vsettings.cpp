@@ -186,19 +186,34 @@ VString normalizedKey(const VString &key)
     return parts.join(u'/');
 }
 
+// The most a settings file may hold; a larger one is not read.
+constexpr size_t maxFileSize = 16 * 1024 * 1024;
+
+// Reads a regular file whole. Anything else (a folder, a named pipe, a
+// device) fails without blocking: it is opened without waiting for a writer
+// and told by what was opened, so a file replaced after a look at its name
+// cannot slip through.
 bool readFile(const std::string &path, std::string &content, bool &exists)
 {
     exists = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR;
     exists = true;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
+        if (n < 0 || content.size() + size_t(n) > maxFileSize) {
             ::close(fd);
             return false;
         }

@@ -1,9 +1,8 @@
 #include "vyr/zel/vzeljsmemorypool.h"
 
-#include <cstdint>
-#include <new>
+#include "vyr/core/vmappedblock.h"
 
-#include <sys/mman.h>
+#include <new>
 
 namespace VZelJS {
 
@@ -31,29 +30,13 @@ size_t blockBytes(MemoryPool::BlockKind kind)
 
 void *mapLargeBlock() noexcept
 {
-    // Twice the size is mapped so that an aligned block can be cut out of it.
-    const size_t size = MemoryPool::LargeBlockSize;
-    void *raw =
-        ::mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + size - 1) & ~std::uintptr_t(size - 1);
-    if (aligned > start)
-        ::munmap(raw, aligned - start);
-    if (const std::uintptr_t tail = start + 2 * size - (aligned + size); tail > 0)
-        ::munmap(reinterpret_cast<void *>(aligned + size), tail);
-    void *block = reinterpret_cast<void *>(aligned);
-#ifdef MADV_HUGEPAGE
-    ::madvise(block, size, MADV_HUGEPAGE); // a hint: without huge pages the block still works
-#endif
-    return block;
+    return vMapAlignedBlock(MemoryPool::LargeBlockSize);
 }
 
 void freeBlock(void *raw, MemoryPool::BlockKind kind) noexcept
 {
     if (kind == MemoryPool::BlockKind::Large)
-        ::munmap(raw, MemoryPool::LargeBlockSize);
+        vUnmapAlignedBlock(raw, MemoryPool::LargeBlockSize);
     else
         ::operator delete(raw);
 }

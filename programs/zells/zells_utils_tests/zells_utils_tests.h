@@ -16,6 +16,7 @@
 #include "vyr/core/vlist.h"
 #include "vyr/core/vset.h"
 #include "vyr/core/vstringlist.h"
+#include "vyr/test/vtest.h"
 
 #include <memory>
 #include <utility>
@@ -62,6 +63,7 @@ public:
     ExpectedCompletions briskSnippets(VStringView typePrefix, VStringView innerPrefix) const;
     // The binding snippets of the Brisk plug-in, "%1" becoming `prefix`.
     ExpectedCompletions briskBindingSnippets(VStringView prefix) const;
+    V_TEST_HELPER void addExpressionCompletionRows(); // completion rows after the statement rows
 
     // The rules every answer keeps and the row's expected items, checked on
     // `items` (sorted here by their UTF-8 labels). The first failure's
@@ -78,6 +80,7 @@ public:
                                                              const VStringList &extraImportPaths);
 
 private:
+    void initTestCase() override; // also warns when no completion plug-in was found
     // The items at a 1-based line and column of a document of the data folder.
     VList<VZelLSUtils::ItemLocation> itemsAt(const VString &filePath, int line, int character);
 

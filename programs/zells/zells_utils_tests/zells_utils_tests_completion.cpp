@@ -194,6 +194,16 @@ VString zells_utils_tests::completionFailure(VList<CompletionItem> items,
     return VString();
 }
 
+void zells_utils_tests::initTestCase()
+{
+    VZelDataTest::initTestCase();
+    // Without the plug-in every row that expects its snippets fails with
+    // "no ... in ..."; say once why.
+    if (VZelLSCompletion(*m_completionPlugins).pluginCount() == 0)
+        vWarning() << "No completion plug-in was found in the plug-in folder \"/zells\": the "
+                      "rows that expect its snippets fail.";
+}
+
 void zells_utils_tests::completions()
 {
     VFETCH(VString, filePath);
@@ -399,102 +409,204 @@ void zells_utils_tests::completions_data()
                                        {u"Item"_s, K::Constructor, VString()},
                                        {u"VyrObject"_s, K::Constructor, VString()}};
 
+    const ExpectedList rectangleTypeItems{{u"Rectangle"_s, K::Constructor, VString()},
+                                          {u"MyRectangle"_s, K::Constructor, VString()}};
+    const ExpectedList unqualifiedSnippetItems = briskSnippets(VString(), VString());
     const ExpectedList qualifiedSnippetItems = briskSnippets(vb, vb);
     const ExpectedList afterQualifierSnippetItems = briskSnippets(VString(), vb);
+    const ExpectedList unqualifiedBindingSnippetItems = briskBindingSnippets(VString());
     const ExpectedList qualifiedBindingSnippetItems = briskBindingSnippets(vb);
-    const VStringList readonlyWithoutValue{u"readonly property type name;"_s};
-    const VStringList noBindingSnippets{u"states binding with PropertyChanges in State"_s,
-                                        u"transitions binding with Transition"_s};
-    const VStringList pragmaNames{u"int"_s, u"Rectangle"_s, u"FunctionSignatureBehavior"_s,
-                                  u"Strict"_s};
-    const VStringList notPragmaValues =
-        pragmaNames + VStringList{u"NativeMethodBehavior"_s,       u"ComponentBehavior"_s,
-                                  u"ListPropertyAssignBehavior"_s, u"Singleton"_s,
-                                  u"ValueTypeBehavior"_s,          u"Unbound"_s};
-    const ExpectedList pragmaItems{{u"NativeMethodBehavior"_s, K::Value, VString()},
-                                   {u"ComponentBehavior"_s, K::Value, VString()},
-                                   {u"ListPropertyAssignBehavior"_s, K::Value, VString()},
-                                   {u"Singleton"_s, K::Value, VString()},
-                                   {u"ValueTypeBehavior"_s, K::Value, VString()}};
-    const VStringList notInImport{u"VyrBrisk"_s, u"vector4d"_s, u"width"_s, u"Rectangle"_s,
-                                  u"as"_s};
 
     // clang-format off
+    VTest::newRow("objEmptyLine")
+        << yyy << 9 << 1 << ExpectedList{{u"Rectangle"_s, K::Constructor, {}}, {u"width"_s, K::Property, {}}}
+        << VStringList{u"VyrBrisk"_s, u"vector4d"_s};
+    VTest::newRow("objEmptyLineSnippets")
+        << yyy << 9 << 1 << (declarationSnippetItems() + unqualifiedBindingSnippetItems + unqualifiedSnippetItems)
+        << VStringList{u"readonly property type name;"_s};
     VTest::newRow("briskSnippetsForQualifiedBriskImport")
-        << qualifiedModule << 5 << 1 << qualifiedSnippetItems << readonlyWithoutValue;
+        << qualifiedModule << 5 << 1 << qualifiedSnippetItems
+        << VStringList{u"readonly property type name;"_s};
+    VTest::newRow("briskSnippetsForQualifiedBriskImportBeforeDot")
+        << qualifiedModule << 5 << 6 << (qualifiedBindingSnippetItems + qualifiedSnippetItems)
+        << VStringList{u"readonly property type name;"_s};
     VTest::newRow("briskSnippetsForQualifiedBriskImportAfterDot")
         << qualifiedModule << 5 << 7 << (qualifiedBindingSnippetItems + afterQualifierSnippetItems)
-        << readonlyWithoutValue;
+        << VStringList{u"readonly property type name;"_s};
+    VTest::newRow("briskSnippetsForQualifiedBriskImportBeforeDotInBinding")
+        << qualifiedModule << 4 << 32 << qualifiedSnippetItems
+        << VStringList{u"states binding with PropertyChanges in State"_s, u"transitions binding with Transition"_s};
     VTest::newRow("briskSnippetsForQualifiedBriskImportAfterDotInBinding")
-        << qualifiedModule << 4 << 33 << afterQualifierSnippetItems << noBindingSnippets;
+        << qualifiedModule << 4 << 33 << afterQualifierSnippetItems
+        << VStringList{u"states binding with PropertyChanges in State"_s, u"transitions binding with Transition"_s};
+    VTest::newRow("vyrObjectEmptyLineSnippets")
+        << yyy << 141 << 8 << ExpectedList{{u"Item"_s, K::Constructor, {}}}
+        << VStringList{u"transitions binding with Transition"_s, u"states binding with PropertyChanges in State"_s};
     VTest::newRow("handlers")
-        << yyy << 5 << 1 << ExpectedList{{u"onHandleMe"_s, K::Method, VString()}, {u"onDefaultPropertyChanged"_s, K::Method, VString()}} << VStringList{u"VyrBrisk"_s, u"vector4d"_s};
+        << yyy << 5 << 1 << ExpectedList{{u"onHandleMe"_s, K::Method, {}}, {u"onDefaultPropertyChanged"_s, K::Method, {}}}
+        << VStringList{u"VyrBrisk"_s, u"vector4d"_s};
+    VTest::newRow("attachedTypes")
+        << yyy << 9 << 1 << attachedTypeItems
+        << VStringList{u"VyrBrisk"_s, u"vector4d"_s};
     VTest::newRow("attachedTypesInScript")
-        << yyy << 6 << 12 << attachedTypeItems << VStringList{u"VyrBrisk"_s, u"vector4d"_s};
+        << yyy << 6 << 12 << attachedTypeItems
+        << VStringList{u"VyrBrisk"_s, u"vector4d"_s};
     VTest::newRow("attachedTypesInLongScript")
-        << yyy << 10 << 16 << attachedTypeItems << VStringList{u"VyrBrisk"_s, u"vector4d"_s};
+        << yyy << 10 << 16 << attachedTypeItems
+        << VStringList{u"VyrBrisk"_s, u"vector4d"_s};
     VTest::newRow("completionFromRootId")
-        << yyy << 10 << 21 << ExpectedList{{u"width"_s, K::Property, VString()}, {u"lala"_s, K::Method, VString()}, {u"foo"_s, K::Property, VString()}} << VStringList{u"VyrBrisk"_s, u"vector4d"_s};
+        << yyy << 10 << 21 << ExpectedList{{u"width"_s, K::Property, {}}, {u"lala"_s, K::Method, {}}, {u"foo"_s, K::Property, {}}}
+        << VStringList{u"VyrBrisk"_s, u"vector4d"_s};
+    VTest::newRow("attachedProperties")
+        << yyy << 89 << 15 << ExpectedList{{u"onCompleted"_s, K::Method, {}}}
+        << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"Component"_s, u"Rectangle"_s, u"property"_s, u"foo"_s, u"onActiveFocusOnTabChanged"_s};
     VTest::newRow("inBindingLabel")
-        << yyy << 6 << 10 << ExpectedList{{u"Rectangle"_s, K::Constructor, VString()}, {u"width"_s, K::Property, VString()}} << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"property"_s};
+        << yyy << 6 << 10 << ExpectedList{{u"Rectangle"_s, K::Constructor, {}}, {u"width"_s, K::Property, {}}}
+        << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"property"_s};
+    VTest::newRow("afterBinding")
+        << yyy << 6 << 11 << (ExpectedList{{u"height"_s, K::Property, {}}, {u"width"_s, K::Property, {}}, {u"Rectangle"_s, K::Constructor, {}}, {u"SystemInformation"_s, K::Class, {}}} + attachedTypeItems)
+        << VStringList{u"VyrBrisk"_s, u"property"_s, u"vector4d"_s};
     VTest::newRow("jsGlobals")
-        << yyy << 6 << 11 << ExpectedList{{u"console"_s, K::Property, VString()}, {u"Math"_s, K::Property, VString()}} << VStringList{u"VyrBrisk"_s, u"property"_s, u"vector4d"_s};
+        << yyy << 6 << 11 << ExpectedList{{u"console"_s, K::Property, {}}, {u"Math"_s, K::Property, {}}}
+        << VStringList{u"VyrBrisk"_s, u"property"_s, u"vector4d"_s};
+    VTest::newRow("jsGlobals2")
+        << yyy << 100 << 32 << ExpectedList{{u"abs"_s, K::Method, {}}, {u"log"_s, K::Method, {}}, {u"E"_s, K::Property, {}}}
+        << VStringList{u"VyrBrisk"_s, u"property"_s, u"vector4d"_s, u"foo"_s, u"lala"_s};
+    VTest::newRow("afterLongBinding")
+        << yyy << 10 << 16 << ExpectedList{{u"height"_s, K::Property, {}}, {u"width"_s, K::Property, {}}, {u"Rectangle"_s, K::Constructor, {}}}
+        << VStringList{u"VyrBrisk"_s, u"property"_s, u"vector4d"_s};
     VTest::newRow("afterId")
-        << yyy << 5 << 8 << ExpectedList() << VStringList{u"VyrBrisk"_s, u"property"_s, u"Rectangle"_s, u"width"_s, u"vector4d"_s, u"import"_s};
+        << yyy << 5 << 8 << ExpectedList()
+        << VStringList{u"VyrBrisk"_s, u"property"_s, u"Rectangle"_s, u"width"_s, u"vector4d"_s, u"import"_s};
     VTest::newRow("emptyFile")
-        << emptyFile << 1 << 1
-        << ExpectedList{{u"import"_s, K::Keyword, VString()}, {u"pragma"_s, K::Keyword, VString()}}
+        << emptyFile << 1 << 1 << ExpectedList{{u"import"_s, K::Keyword, {}}, {u"pragma"_s, K::Keyword, {}}}
         << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"width"_s};
     VTest::newRow("importImport")
-        << yyy << 1 << 4 << ExpectedList{{u"import"_s, K::Keyword, VString()}} << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"width"_s, u"Rectangle"_s};
+        << yyy << 1 << 4 << ExpectedList{{u"import"_s, K::Keyword, {}}}
+        << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"width"_s, u"Rectangle"_s};
     VTest::newRow("importAfterDot")
-        << imports << 1 << 16 << ExpectedList{{u"Controls"_s, K::Module, VString()}} << notInImport;
+        << imports << 1 << 16 << ExpectedList{{u"Controls"_s, K::Module, {}}}
+        << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"width"_s, u"Rectangle"_s, u"as"_s};
     VTest::newRow("importAfterDot2")
-        << imports << 1 << 25 << ExpectedList{{u"Basic"_s, K::Module, VString()}} << notInImport;
+        << imports << 1 << 25 << ExpectedList{{u"Basic"_s, K::Module, {}}}
+        << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"width"_s, u"Rectangle"_s, u"as"_s};
     VTest::newRow("importModuleStart")
-        << yyy << 1 << 8 << ExpectedList{{u"VyrBrisk"_s, K::Module, VString()}} << VStringList{u"vector4d"_s, u"width"_s, u"Rectangle"_s, u"import"_s};
+        << yyy << 1 << 8 << ExpectedList{{u"VyrBrisk"_s, K::Module, {}}}
+        << VStringList{u"vector4d"_s, u"width"_s, u"Rectangle"_s, u"import"_s};
     VTest::newRow("importVersionStart")
-        << yyy << 1 << 16 << ExpectedList{{u"2"_s, K::Constant, VString()}, {u"as"_s, K::Keyword, VString()}} << VStringList{u"Rectangle"_s, u"import"_s, u"vector4d"_s, u"width"_s};
+        << yyy << 1 << 16 << ExpectedList{{u"2"_s, K::Constant, {}}, {u"as"_s, K::Keyword, {}}}
+        << VStringList{u"Rectangle"_s, u"import"_s, u"vector4d"_s, u"width"_s};
     VTest::newRow("expandBase1")
-        << yyy << 10 << 24 << ExpectedList{{u"width"_s, K::Property, VString()}, {u"foo"_s, K::Property, VString()}} << VStringList{u"import"_s, u"Rectangle"_s};
+        << yyy << 10 << 24 << ExpectedList{{u"width"_s, K::Property, {}}, {u"foo"_s, K::Property, {}}}
+        << VStringList{u"import"_s, u"Rectangle"_s};
     VTest::newRow("expandBase2")
-        << yyy << 11 << 30 << ExpectedList{{u"width"_s, K::Property, VString()}, {u"color"_s, K::Property, VString()}} << VStringList{u"foo"_s, u"import"_s, u"Rectangle"_s};
+        << yyy << 11 << 30 << ExpectedList{{u"width"_s, K::Property, {}}, {u"color"_s, K::Property, {}}}
+        << VStringList{u"foo"_s, u"import"_s, u"Rectangle"_s};
     VTest::newRow("qualifiedTypeCompletionBeforeDot")
-        << qualifiedModule << 4 << 31 << ExpectedList{{u"VB.Rectangle"_s, K::Constructor, VString()}}
+        << qualifiedModule << 4 << 31 << ExpectedList{{u"VB.Rectangle"_s, K::Constructor, {}}}
         << VStringList{u"foo"_s, u"import"_s, u"lala"_s};
     VTest::newRow("qualifiedTypeCompletionAfterDot")
-        << qualifiedModule << 4 << 35 << ExpectedList{{u"Rectangle"_s, K::Constructor, VString()}}
+        << qualifiedModule << 4 << 35 << ExpectedList{{u"Rectangle"_s, K::Constructor, {}}}
         << VStringList{u"foo"_s, u"import"_s, u"lala"_s, u"width"_s};
     VTest::newRow("qualifiedTypeCompletionBeforeDotInDefaultBinding")
-        << qualifiedModule << 5 << 5 << ExpectedList{{u"VB.Rectangle"_s, K::Constructor, VString()}}
+        << qualifiedModule << 5 << 5 << ExpectedList{{u"VB.Rectangle"_s, K::Constructor, {}}}
         << VStringList{u"foo"_s, u"import"_s, u"lala"_s};
     VTest::newRow("qualifiedTypeCompletionAfterDotInDefaultBinding")
-        << qualifiedModule << 5 << 7 << ExpectedList{{u"Rectangle"_s, K::Constructor, VString()}}
+        << qualifiedModule << 5 << 7 << ExpectedList{{u"Rectangle"_s, K::Constructor, {}}}
         << VStringList{u"foo"_s, u"import"_s, u"lala"_s, u"width"_s};
+    VTest::newRow("parameterCompletion")
+        << yyy << 36 << 24 << ExpectedList{{u"helloWorld"_s, K::Variable, {}}, {u"helloMe"_s, K::Variable, {}}}
+        << VStringList();
     VTest::newRow("inMethodName")
-        << yyy << 15 << 14 << ExpectedList() << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"foo"_s, u"root"_s, u"Item"_s, u"SystemInformation"_s};
+        << yyy << 15 << 14 << ExpectedList()
+        << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"foo"_s, u"root"_s, u"Item"_s, u"SystemInformation"_s};
     VTest::newRow("inMethodReturnType")
-        << yyy << 17 << 54 << propertyTypeItems << VStringList{u"VyrBrisk"_s, u"foo"_s, u"root"_s};
+        << yyy << 17 << 54 << propertyTypeItems
+        << VStringList{u"VyrBrisk"_s, u"foo"_s, u"root"_s};
+    VTest::newRow("letStatement")
+        << yyy << 95 << 13 << ExpectedList()
+        << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"root"_s};
+    VTest::newRow("inParameterCompletion")
+        << yyy << 35 << 39 << ExpectedList()
+        << VStringList{u"helloWorld"_s, u"helloMe"_s};
+    VTest::newRow("parameterTypeCompletion")
+        << yyy << 35 << 55 << propertyTypeItems
+        << VStringList{u"helloWorld"_s, u"helloMe"_s};
     VTest::newRow("propertyTypeCompletion")
-        << yyy << 16 << 14 << propertyTypeItems << VStringList{u"helloWorld"_s, u"helloMe"_s};
+        << yyy << 16 << 14 << propertyTypeItems
+        << VStringList{u"helloWorld"_s, u"helloMe"_s};
     VTest::newRow("propertyTypeCompletion2")
-        << yyy << 16 << 23 << propertyTypeItems << VStringList{u"helloWorld"_s, u"helloMe"_s};
+        << yyy << 16 << 23 << propertyTypeItems
+        << VStringList{u"helloWorld"_s, u"helloMe"_s};
+    VTest::newRow("propertyNameCompletion")
+        << yyy << 16 << 24 << ExpectedList()
+        << VStringList{u"helloWorld"_s, u"helloMe"_s, u"Zzz"_s, u"Item"_s, u"int"_s, u"date"_s};
     VTest::newRow("propertyNameCompletion2")
-        << yyy << 16 << 25 << ExpectedList() << VStringList{u"helloWorld"_s, u"helloMe"_s, u"Zzz"_s, u"Item"_s, u"int"_s, u"date"_s};
+        << yyy << 16 << 25 << ExpectedList()
+        << VStringList{u"helloWorld"_s, u"helloMe"_s, u"Zzz"_s, u"Item"_s, u"int"_s, u"date"_s};
+    VTest::newRow("propertyDefinitionBinding")
+        << yyy << 90 << 27 << (ExpectedList{{u"lala"_s, K::Method, {}}, {u"createRectangle"_s, K::Method, {}}, {u"createItem"_s, K::Method, {}}, {u"createAnything"_s, K::Method, {}}} + objectTypeItems)
+        << VStringList{u"helloWorld"_s, u"helloMe"_s, u"int"_s, u"date"_s};
+    VTest::newRow("ignoreNonRelatedTypesForPropertyDefinitionBinding")
+        << yyy << 16 << 28 << (ExpectedList{{u"createRectangle"_s, K::Method, {}}, {u"createItem"_s, K::Method, {}}, {u"createAnything"_s, K::Method, {}}} + rectangleTypeItems)
+        << VStringList{u"Item"_s, u"Zzz"_s, u"helloWorld"_s, u"helloMe"_s, u"int"_s, u"date"_s, u"Item"_s, u"VyrObject"_s};
     VTest::newRow("inBoundObject")
-        << yyy << 16 << 40 << ExpectedList{{u"objectName"_s, K::Property, VString()}, {u"width"_s, K::Property, VString()}, {u"property type name: value;"_s, K::Snippet, VString()}, {u"function name(args...): returnType { statements...}"_s, K::Snippet, VString()}} + objectTypeItems << VStringList{u"helloWorld"_s, u"helloMe"_s, u"int"_s, u"date"_s, u"VyrBrisk"_s, u"vector4d"_s};
-    VTest::newRow("pragma") << pragmas << 1 << 8 << pragmaItems << pragmaNames;
+        << yyy << 16 << 40 << (ExpectedList{{u"objectName"_s, K::Property, {}}, {u"width"_s, K::Property, {}}, {u"property type name: value;"_s, K::Snippet, {}}, {u"function name(args...): returnType { statements...}"_s, K::Snippet, {}}} + objectTypeItems)
+        << VStringList{u"helloWorld"_s, u"helloMe"_s, u"int"_s, u"date"_s, u"VyrBrisk"_s, u"vector4d"_s};
+    VTest::newRow("qualifiedIdentifierCompletion")
+        << yyy << 37 << 36 << ExpectedList{{u"helloProperty"_s, K::Property, {}}, {u"childAt"_s, K::Method, {}}}
+        << VStringList{u"helloVar"_s, u"someItem"_s, u"color"_s, u"helloWorld"_s, u"propertyOfZZZ"_s};
+    VTest::newRow("scriptExpressionCompletion")
+        << yyy << 60 << 16 << ExpectedList{{u"jsParameterInChild"_s, K::Variable, {}}, {u"jsIdentifierInChild"_s, K::Variable, {}}, {u"functionInChild"_s, K::Method, {}}, {u"propertyInChild"_s, K::Property, {}}, {u"functionInBase"_s, K::Method, {}}, {u"propertyInBase"_s, K::Property, {}}, {u"objectName"_s, K::Property, {}}, {u"someItem"_s, K::Value, {}}, {u"true"_s, K::Value, {}}, {u"false"_s, K::Value, {}}, {u"null"_s, K::Value, {}}}
+        << VStringList{u"helloVar"_s, u"color"_s, u"helloWorld"_s, u"propertyOfZZZ"_s, u"propertyInDerived"_s, u"functionInDerived"_s, u"jsIdentifierInDerived"_s, u"jsIdentifierInBase"_s, u"lala"_s, u"foo"_s, u"jsParameterInBase"_s, u"jsParameterInDerived"_s};
+    VTest::newRow("qualifiedScriptExpressionCompletion")
+        << yyy << 60 << 34 << ExpectedList{{u"helloProperty"_s, K::Property, {}}, {u"width"_s, K::Property, {}}}
+        << VStringList{u"helloVar"_s, u"color"_s, u"helloWorld"_s, u"propertyOfZZZ"_s, u"propertyInDerived"_s, u"functionInDerived"_s, u"jsIdentifierInDerived"_s, u"jsIdentifierInBase"_s, u"jsIdentifierInChild"_s, u"lala"_s, u"foo"_s, u"jsParameterInBase"_s, u"jsParameterInDerived"_s, u"jsParameterInChild"_s, u"functionInChild"_s};
+    VTest::newRow("pragma")
+        << pragmas << 1 << 8 << ExpectedList{{u"NativeMethodBehavior"_s, K::Value, {}}, {u"ComponentBehavior"_s, K::Value, {}}, {u"ListPropertyAssignBehavior"_s, K::Value, {}}, {u"Singleton"_s, K::Value, {}}, {u"ValueTypeBehavior"_s, K::Value, {}}}
+        << VStringList{u"int"_s, u"Rectangle"_s, u"FunctionSignatureBehavior"_s, u"Strict"_s};
     VTest::newRow("pragmaValue")
-        << pragmas << 2 << 30
-        << ExpectedList{{u"AcceptThisObject"_s, K::Value, VString()},
-                        {u"RejectThisObject"_s, K::Value, VString()}}
-        << notPragmaValues;
+        << pragmas << 2 << 30 << ExpectedList{{u"AcceptThisObject"_s, K::Value, {}}, {u"RejectThisObject"_s, K::Value, {}}}
+        << VStringList{u"int"_s, u"Rectangle"_s, u"FunctionSignatureBehavior"_s, u"Strict"_s, u"NativeMethodBehavior"_s, u"ComponentBehavior"_s, u"ListPropertyAssignBehavior"_s, u"Singleton"_s, u"ValueTypeBehavior"_s, u"Unbound"_s};
     VTest::newRow("pragmaMultiValue")
-        << pragmas << 3 << 43
-        << ExpectedList{{u"ReplaceIfNotDefault"_s, K::Value, VString()},
-                        {u"Append"_s, K::Value, VString()}, {u"Replace"_s, K::Value, VString()}}
-        << notPragmaValues;
-    VTest::newRow("pragmaWithoutValue") << pragmas << 1 << 17 << pragmaItems << pragmaNames;
+        << pragmas << 3 << 43 << ExpectedList{{u"ReplaceIfNotDefault"_s, K::Value, {}}, {u"Append"_s, K::Value, {}}, {u"Replace"_s, K::Value, {}}}
+        << VStringList{u"int"_s, u"Rectangle"_s, u"FunctionSignatureBehavior"_s, u"Strict"_s, u"NativeMethodBehavior"_s, u"ComponentBehavior"_s, u"ListPropertyAssignBehavior"_s, u"Singleton"_s, u"ValueTypeBehavior"_s, u"Unbound"_s};
+    VTest::newRow("pragmaWithoutValue")
+        << pragmas << 1 << 17 << ExpectedList{{u"NativeMethodBehavior"_s, K::Value, {}}, {u"ComponentBehavior"_s, K::Value, {}}, {u"ListPropertyAssignBehavior"_s, K::Value, {}}, {u"Singleton"_s, K::Value, {}}, {u"ValueTypeBehavior"_s, K::Value, {}}}
+        << VStringList{u"int"_s, u"Rectangle"_s, u"FunctionSignatureBehavior"_s, u"Strict"_s};
+    VTest::newRow("non-block-scoped-variable")
+        << yyy << 69 << 21 << ExpectedList{{u"helloVarVariable"_s, K::Variable, {}}}
+        << VStringList();
+    VTest::newRow("block-scoped-variable")
+        << yyy << 76 << 21 << ExpectedList{{u"test2"_s, K::Method, {}}}
+        << VStringList{u"helloLetVariable"_s, u"helloVarVariable"_s};
+    VTest::newRow("singleton")
+        << yyy << 78 << 33 << ExpectedList{{u"SystemInformation"_s, K::Class, {}}}
+        << VStringList();
+    VTest::newRow("singletonPropertyAndEnums")
+        << yyy << 78 << 52 << ExpectedList{{u"byteOrder"_s, K::Property, {}}, {u"Little"_s, K::EnumMember, {}}, {u"Endian"_s, K::Enum, {}}}
+        << VStringList{u"int"_s, u"Rectangle"_s, u"foo"_s};
+    VTest::newRow("enumsFromItem")
+        << yyy << 86 << 33 << ExpectedList{{u"World"_s, K::EnumMember, {}}, {u"ValueOne"_s, K::EnumMember, {}}, {u"ValueTwo"_s, K::EnumMember, {}}, {u"Hello"_s, K::Enum, {}}, {u"MyEnum"_s, K::Enum, {}}}
+        << VStringList{u"int"_s, u"Rectangle"_s};
+    VTest::newRow("enumsFromEnumName")
+        << yyy << 87 << 40 << ExpectedList{{u"World"_s, K::EnumMember, {}}}
+        << VStringList{u"int"_s, u"Rectangle"_s, u"foo"_s, u"ValueOne"_s, u"ValueTwo"_s, u"Hello"_s, u"MyEnum"_s};
+    VTest::newRow("requiredProperty")
+        << yyy << 97 << 14 << ExpectedList{{u"property"_s, K::Keyword, {}}, {u"default"_s, K::Keyword, {}}}
+        << VStringList{u"readonly"_s, u"required"_s, u"int"_s, u"Rectangle"_s, u"foo"_s, u"ValueOne"_s, u"ValueTwo"_s, u"Hello"_s, u"MyEnum"_s};
+    VTest::newRow("readonlyProperty")
+        << yyy << 98 << 13 << ExpectedList{{u"property"_s, K::Keyword, {}}, {u"default"_s, K::Keyword, {}}}
+        << VStringList{u"required"_s, u"readonly"_s, u"int"_s, u"Rectangle"_s, u"foo"_s, u"ValueOne"_s, u"ValueTwo"_s, u"Hello"_s, u"MyEnum"_s};
+    VTest::newRow("defaultProperty")
+        << yyy << 99 << 12 << ExpectedList{{u"property"_s, K::Keyword, {}}, {u"readonly"_s, K::Keyword, {}}, {u"required"_s, K::Keyword, {}}}
+        << VStringList{u"default"_s, u"int"_s, u"Rectangle"_s, u"foo"_s, u"ValueOne"_s, u"ValueTwo"_s, u"Hello"_s, u"MyEnum"_s};
+    VTest::newRow("defaultProperty2")
+        << yyy << 99 << 20 << ExpectedList{{u"property"_s, K::Keyword, {}}, {u"readonly"_s, K::Keyword, {}}, {u"required"_s, K::Keyword, {}}}
+        << VStringList{u"default"_s, u"int"_s, u"Rectangle"_s, u"foo"_s, u"ValueOne"_s, u"ValueTwo"_s, u"Hello"_s, u"MyEnum"_s};
+    VTest::newRow("defaultProperty3")
+        << yyy << 99 << 21 << ExpectedList{{u"int"_s, K::Class, {}}}
+        << VStringList{u"property"_s, u"readonly"_s, u"required"_s};
 
     // JavaScript statements and expressions.
     const VString propSnippet = u"property type name: value;"_s;
@@ -515,7 +627,6 @@ void zells_utils_tests::completions_data()
         << testFile("completions/throwStatement.zel") << 8 << 15 << ExpectedList{{u"x"_s, K::Variable, VString()}, {u"f"_s, K::Method, VString()}} << propAndLet;
     VTest::newRow("throwStatement2")
         << testFile("completions/throwStatement.zel") << 9 << 20 << ExpectedList{{u"x"_s, K::Variable, VString()}, {u"f"_s, K::Method, VString()}} << propAndLet;
-    const VString unary = testFile("completions/unaryExpression.zel");
     const ExpectedList labelledItems{{u"x"_s, K::Variable, VString()},
                                      {u"f"_s, K::Method, VString()},
                                      {letSnippet, K::Snippet, VString()},
@@ -538,79 +649,7 @@ void zells_utils_tests::completions_data()
         << testFile("completions/continueAndBreakStatement.zel") << 20 << 22 << ExpectedList{{u"multiLabel1"_s, K::Value, VString()}, {u"multiLabel2"_s, K::Value, VString()}} << VStringList{propSnippet, u"x"_s, u"f"_s, u"nestedLabel1"_s};
     VTest::newRow("breakMulti")
         << testFile("completions/continueAndBreakStatement.zel") << 21 << 19 << ExpectedList{{u"multiLabel1"_s, K::Value, VString()}, {u"multiLabel2"_s, K::Value, VString()}} << VStringList{propSnippet, u"x"_s, u"f"_s, u"nestedLabel1"_s};
-    VTest::newRow("commaExpression")
-        << testFile("completions/commaExpression.zel") << 5 << 18 << ExpectedList{{u"a"_s, K::Variable, VString()}, {u"b"_s, K::Variable, VString()}, {u"c"_s, K::Variable, VString()}} << VStringList{propSnippet};
-    VTest::newRow("conditionalExpressionConsequence")
-        << testFile("completions/conditionalExpression.zel") << 5 << 17 << ExpectedList{{u"a"_s, K::Variable, VString()}, {u"b"_s, K::Variable, VString()}, {u"c"_s, K::Variable, VString()}} << propAndLet;
-    VTest::newRow("conditionalExpressionAlternative")
-        << testFile("completions/conditionalExpression.zel") << 5 << 30 << ExpectedList{{u"a"_s, K::Variable, VString()}, {u"b"_s, K::Variable, VString()}, {u"c"_s, K::Variable, VString()}} << propAndLet;
-    VTest::newRow("unaryMinus")
-        << unary << 5 << 10 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
-    VTest::newRow("unaryPlus")
-        << unary << 6 << 10 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
-    VTest::newRow("unaryTilde")
-        << unary << 7 << 10 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
-    VTest::newRow("unaryNot")
-        << unary << 8 << 10 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
-    VTest::newRow("typeof")
-        << unary << 9 << 16 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
-    VTest::newRow("delete")
-        << unary << 10 << 16 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
-    VTest::newRow("void")
-        << unary << 11 << 14 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
-    VTest::newRow("postDecrement")
-        << unary << 12 << 9 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
-    VTest::newRow("postIncrement")
-        << unary << 13 << 9 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
-    VTest::newRow("preDecrement")
-        << unary << 14 << 11 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
-    VTest::newRow("preIncrement")
-        << unary << 15 << 11 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
-    VTest::newRow("parenthesizedExpression")
-        << testFile("completions/parenthesizedExpression.zel") << 8 << 10 << ExpectedList{{u"x"_s, K::Variable, VString()}} << VStringList{u"VyrBrisk"_s, u"Rectangle"_s, forSnippet};
-    VTest::newRow("behindParenthesizedExpression")
-        << testFile("completions/parenthesizedExpression.zel") << 8 << 16 << ExpectedList() << VStringList{u"VyrBrisk"_s, u"Component"_s, u"Rectangle"_s, forSnippet, u"x"_s};
-    VTest::newRow("insideTemplateLiteralExpression")
-        << testFile("completions/templateLiterals.zel") << 9 << 27 << ExpectedList{{u"helloProperty"_s, K::Property, VString()}} << VStringList{forSnippet};
-    VTest::newRow("insideTemplateLiteralString")
-        << testFile("completions/templateLiterals.zel") << 9 << 40 << ExpectedList() << VStringList{forSnippet};
-    VTest::newRow("insideTaggedLiteralExpression")
-        << testFile("completions/templateLiterals.zel") << 10 << 27 << ExpectedList{{u"helloProperty"_s, K::Property, VString()}} << VStringList{forSnippet};
-    VTest::newRow("insideTaggedLiteralString")
-        << testFile("completions/templateLiterals.zel") << 10 << 40 << ExpectedList() << VStringList{forSnippet};
-    VTest::newRow("insideRegularExpression")
-        << testFile("completions/regularExpressions.zel") << 5 << 20 << ExpectedList() << VStringList();
-    VTest::newRow("insideRegularExpressionFlag")
-        << testFile("completions/regularExpressions.zel") << 5 << 25 << ExpectedList() << VStringList();
-    VTest::newRow("insideNewMemberExpression")
-        << testFile("completions/newExpressions.zel") << 5 << 13 << ExpectedList{{u"f"_s, K::Method, VString()}} << VStringList{forSnippet};
-    VTest::newRow("insideNewMemberExpressionArgument")
-        << testFile("completions/newExpressions.zel") << 5 << 15 << ExpectedList{{u"f"_s, K::Method, VString()}} << VStringList{forSnippet};
-    VTest::newRow("insideNewExpression")
-        << testFile("completions/newExpressions.zel") << 6 << 13 << ExpectedList{{u"f"_s, K::Method, VString()}} << VStringList{forSnippet};
-    VTest::newRow("insideSuperLiteral")
-        << testFile("completions/superLiteral.zel") << 5 << 11 << ExpectedList() << VStringList{forSnippet, u"f"_s};
-    VTest::newRow("insideSuperParameter")
-        << testFile("completions/superLiteral.zel") << 5 << 15 << ExpectedList{{u"f"_s, K::Method, VString()}} << VStringList{forSnippet};
-    VTest::newRow("insideSuperField")
-        << testFile("completions/superLiteral.zel") << 6 << 15 << ExpectedList() << VStringList{forSnippet, u"f"_s};
-    VTest::newRow("insideSuperParameter2")
-        << testFile("completions/superLiteral.zel") << 6 << 17 << ExpectedList{{u"f"_s, K::Method, VString()}} << VStringList{forSnippet};
-    VTest::newRow("insideThisExpression")
-        << testFile("completions/thisExpression.zel") << 5 << 10 << ExpectedList() << VStringList{forSnippet, u"f"_s};
-    VTest::newRow("insideThisField")
-        << testFile("completions/thisExpression.zel") << 5 << 14 << ExpectedList() << VStringList{forSnippet, u"f"_s};
-    VTest::newRow("enumMemberFromRoot")
-        << testFile("completions/Enumerations.zel") << 12 << 52 << ExpectedList{{u"World"_s, K::EnumMember, VString()}} << VStringList();
-    VTest::newRow("enumMemberInRoot")
-        << testFile("completions/Enumerations.zel") << 18 << 40 << ExpectedList{{u"World"_s, K::EnumMember, VString()}} << VStringList();
-    VTest::newRow("enumFromRoot")
-        << testFile("completions/Enumerations.zel") << 12 << 46 << ExpectedList{{u"World"_s, K::EnumMember, VString()}, {u"Hello"_s, K::Enum, VString()}} << VStringList();
-    VTest::newRow("enumInRoot")
-        << testFile("completions/Enumerations.zel") << 18 << 34 << ExpectedList{{u"World"_s, K::EnumMember, VString()}, {u"Hello"_s, K::Enum, VString()}} << VStringList();
-    VTest::newRow("insideComment1")
-        << testFile("completions/Comments.zel") << 4 << 9 << ExpectedList() << VStringList{u"f"_s, forSnippet};
-    VTest::newRow("insideComment2")
-        << testFile("completions/Comments.zel") << 6 << 9 << ExpectedList() << VStringList{u"x"_s, u"Item"_s, forSnippet};
     // clang-format on
+
+    addExpressionCompletionRows();
 }

@@ -255,8 +255,10 @@ void VZelLSCompletion::insidePropertyDefinitionCompletion(const DomItem &propert
             VZelLSCompletionPrivate::completionItem(u"property"_s, CompletionItemKind::Keyword);
         return;
     }
-    if (betweenLocations(propertyKeyword, position, name)) {
-        // The property's type is being typed.
+    // Between the keyword and the name the type is being typed; from the
+    // name's first character on, the name is edited and nothing fits.
+    if (afterLocation(propertyKeyword, position) &&
+        (!isValidLocation(name) || cursor < locationBegin(name))) {
         suggestReachableTypes(propertyDefinition, ObjectType | ValueType, CompletionItemKind::Class,
                               result);
     }

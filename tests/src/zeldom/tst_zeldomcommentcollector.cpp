@@ -129,6 +129,14 @@ void TestZelDomCommentCollector::attach_data()
         << VStringList(
                {root +
                 u".methods[\"f\"][0].parameters[0] CommaTokenRegion post  // first\n        "_s});
+    // A parameter's default value keeps the comment after it, before the
+    // comma; the equals sign keeps the one after it.
+    VTest::newRow("around the default values of method parameters")
+        << u"Item {\n    function f(a /*x*/ = /*y*/ g(1) /*z*/, b = 2 /*e*/, c /*f*/) {}\n}\n"_s
+        << VStringList({root + u".methods[\"f\"][0].parameters[0] EqualTokenRegion post  /*y*/ "_s,
+                        root + u".methods[\"f\"][0].parameters[0] IdentifierRegion post  /*x*/ "_s,
+                        root + u".methods[\"f\"][0].parameters[2] IdentifierRegion post  /*f*/"_s,
+                        u"node '2' post  /*e*/"_s, u"node 'g(1)' post  /*z*/"_s});
     // Inside a method body the statement after the comment takes it.
     VTest::newRow("in a method body")
         << u"Item {\n    function f() {\n        // inside\n        return 1\n    }\n}\n"_s

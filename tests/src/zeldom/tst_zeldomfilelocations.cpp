@@ -418,8 +418,9 @@ void TestZelDomFileLocations::nodesOutliveTheirRoot()
     std::shared_ptr<OwningItem> copied;
     {
         const Tree root = createTree(Path::fromField(u"r"));
-        // Enough nodes that the tree's memory spans many blocks.
-        for (int i = 0; i < 500; ++i) {
+        // Enough nodes that the tree's memory spans many blocks, past the
+        // size from which a tree takes large mapped ones.
+        for (int i = 0; i < 6000; ++i) {
             const Tree n = ensure(root, Path::fromField(u"list").withIndex(i).withField(u"v"));
             addRegion(n, IdentifierRegion, SourceLocation(vuint32(i), 1, 1, vuint32(i + 1)));
         }

@@ -161,6 +161,26 @@ void TestZelDomIndentingLineWriter::splits_data()
                        u"cccccccc"_s, u", "_s,    u"dddddddd"_s, u")"_s,  u"\n"_s,       u"}\n"_s}
         << 30 << 10 << false
         << u"Item {\n    x: f(aaaaaaaa, bbbbbbbb,\n         cccccccc, dddddddd)\n}\n"_s;
+    // A line break must not change the program or move a comment: none
+    // inside a template literal (its text or its substitutions), none after
+    // "async", none before a comment that ends the line.
+    VTest::newRow("inside a template literal")
+        << VStringList{u"Item {\nx: `aaaaaaaa${b}cccccccc${d}eeeeeeee`\n}\n"_s} << 30 << 10 << false
+        << u"Item {\n    x: `aaaaaaaa${b}cccccccc${d}eeeeeeee`\n}\n"_s;
+    VTest::newRow("inside a template literal, written piece by piece")
+        << VStringList{u"Item {\n"_s, u"x: `aaaaaaaa${"_s, u"b"_s,  u"}cccccccc${"_s,
+                       u"d"_s,        u"}eeeeeeee`"_s,     u"\n"_s, u"}\n"_s}
+        << 30 << 10 << false << u"Item {\n    x: `aaaaaaaa${b}cccccccc${d}eeeeeeee`\n}\n"_s;
+    VTest::newRow("before an operator after a template literal")
+        << VStringList{u"Item {\nx: `aaaa${b}cccccccc` + dddddddd\n}\n"_s} << 30 << 10 << false
+        << u"Item {\n    x: `aaaa${b}cccccccc`\n       + dddddddd\n}\n"_s;
+    VTest::newRow("after async") << VStringList{u"Item {\n"_s, u"x: async *"_s,
+                                                u"gggggggggggggggggggggggg"_s, u"\n"_s, u"}\n"_s}
+                                 << 30 << 10 << false
+                                 << u"Item {\n    x: async *gggggggggggggggggggggggg\n}\n"_s;
+    VTest::newRow("before a comment that ends the line")
+        << VStringList{u"Item {\nx: aaaaaaaaaa, // a trailing note\n}\n"_s} << 30 << 10 << false
+        << u"Item {\n    x: aaaaaaaaaa, // a trailing note\n}\n"_s;
     VTest::newRow("one long name")
         << VStringList{u"Item {\nx: aVeryLongNameWithoutAnyDelimiterInIt\n}\n"_s} << 20 << 10
         << false << u"Item {\n    x: aVeryLongNameWithoutAnyDelimiterInIt\n}\n"_s;

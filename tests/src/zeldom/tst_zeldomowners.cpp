@@ -20,6 +20,9 @@
 #include "vyr/test/vtestmain.h"
 
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;
@@ -78,6 +81,7 @@ private:
     void addErrorStoresUnderPath();
     void repeatedMessagesDropped();
     void clearAndReAdd();
+    void errorsOfFreshItems();
     void noOwnerGoesToDefaultHandler();
     void errorHandlerKeepsItem();
     void redirectingOwners();
@@ -110,6 +114,7 @@ private:
     V_SLOT(addErrorStoresUnderPath)
     V_SLOT(repeatedMessagesDropped)
     V_SLOT(clearAndReAdd)
+    V_SLOT(errorsOfFreshItems)
     V_SLOT(noOwnerGoesToDefaultHandler)
     V_SLOT(errorHandlerKeepsItem)
     V_SLOT(redirectingOwners)
@@ -258,6 +263,48 @@ void TestZelDomOwners::clearAndReAdd()
     // ... and only once.
     obj.addError(message("first", "G1"));
     VCOMPARE(visitedErrors(obj, false).size(), vsizetype(2));
+}
+
+// An item that never had an error clears, copies and lists nothing; a copy
+// takes the errors of its source and then goes its own way; the first errors
+// of an item, reported by several threads at once, are all kept.
+void TestZelDomOwners::errorsOfFreshItems()
+{
+    const auto fresh = std::make_shared<MockOwner>();
+    fresh->clearErrors();
+    VVERIFY(fresh->localErrors().isEmpty());
+    const auto freshCopy = std::static_pointer_cast<MockOwner>(fresh->doCopy(DomItem()));
+    VVERIFY(freshCopy->localErrors().isEmpty());
+
+    const auto source = std::make_shared<MockOwner>();
+    VVERIFY(source->addErrorLocal(message("kept", "G1", Path::fromField(u"a"))));
+    const auto copy = std::static_pointer_cast<MockOwner>(source->doCopy(DomItem()));
+    const VList<ErrorMessage> taken = copy->localErrors().values();
+    VCOMPARE(taken.size(), vsizetype(1));
+    VCOMPARE(taken.first().message, u"kept"_s);
+    VCOMPARE(taken.first().path, Path::fromField(u"a"));
+    VVERIFY(copy->addErrorLocal(message("own", "G2")));
+    VCOMPARE(copy->localErrors().size(), vsizetype(2));
+    VCOMPARE(source->localErrors().size(), vsizetype(1));
+    copy->clearErrors(ErrorGroups{ErrorGroup("G2")});
+    VCOMPARE(copy->localErrors().size(), vsizetype(1));
+    VVERIFY(!source->addErrorLocal(message("kept", "G1", Path::fromField(u"a"))));
+
+    const auto shared = std::make_shared<MockOwner>();
+    constexpr int threads = 8;
+    constexpr int perThread = 50;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&shared, t]() {
+            for (int i = 0; i < perThread; ++i) {
+                const std::string text = std::to_string(t) + "/" + std::to_string(i);
+                shared->addErrorLocal(message(text.c_str(), "G1"));
+            }
+        });
+    }
+    for (std::thread &w : workers)
+        w.join();
+    VCOMPARE(shared->localErrors().size(), vsizetype(threads * perThread));
 }
 
 void TestZelDomOwners::noOwnerGoesToDefaultHandler()

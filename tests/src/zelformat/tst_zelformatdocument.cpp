@@ -137,6 +137,14 @@ void TestZelformatDocument::formatted_data()
     row("comments after the commas of method parameters", u"a.zel", {},
         u"Item {\n    function f(a, /* b */ b, /* c */ c) {}\n}\n",
         u"Item {\n    function f(a, /* b */ b, /* c */ c) {\n    }\n}\n");
+    // A comment after a parameter's default value stays after the value,
+    // before the comma; one between the name and the equals sign stays there.
+    row("comment after the default value of a method parameter", u"a.zel", {},
+        u"Item {\n    function f(a = 1 /*d*/, b) {}\n}\n",
+        u"Item {\n    function f(a = 1 /*d*/, b) {\n    }\n}\n");
+    row("comments around the equals sign of a default value", u"a.zel", {},
+        u"Item {\n    function f(a /*x*/ = /*y*/ g(1) /*z*/, b = 2 /*e*/) {}\n}\n",
+        u"Item {\n    function f(a /*x*/ = /*y*/ g(1) /*z*/, b = 2 /*e*/) {\n    }\n}\n");
 
     row("comment before a binding that joins its property", u"a.zel", {u"-n"_s},
         u"Item {\n    property int hello\n\n    // before the binding\n    hello: 1 // after\n}\n",
@@ -148,6 +156,14 @@ void TestZelformatDocument::formatted_data()
         u"Item {\n    states: [\n        State {} // last\n    ]\n}\n");
     row("comment before else after a branch without braces", u"a.js", {},
         u"if (a) x = 0 /* C */;\nelse y = 1;\n", u"if (a)\n    x = 0; /* C */\nelse\n    y = 1;\n");
+
+    // A column width never moves a comment that ends a line: the only place
+    // to break this line is before a comment.
+    row("line comment after a statement longer than the column width", u"a.zel", {u"-W"_s, u"30"_s},
+        u"Item {\n    function f() {\n        return (/*Ast Comment*/ 1) // after the statement\n"
+        u"    }\n}\n",
+        u"Item {\n    function f() {\n        return (/*Ast Comment*/ 1); // after the statement\n"
+        u"    }\n}\n");
 
     // Valid documents are written, not refused.
     row("generator method", u"a.zel", {}, u"Item {\n    function* g() { yield 1 }\n}\n",
@@ -223,24 +239,10 @@ void TestZelformatDocument::dataFoldersStable()
     const VString input = readSource(file.toStdString());
     if (!formatDocument(file, input, optionsFor({})).ok)
         VSKIP("the document does not parse (a fixture of broken input)");
-    // Known faults under a column width of 30: templates and comments that
-    // the line splitting makes unstable, a class whose split text the
-    // meaning check refuses. They are refused, never written.
-    static const char *const splitFaults[] = {
-        "domitem/astComments.zel",  "crashes/templateStrings.zel",
-        "domitem/methods.zel",      "domitem/templateLiterals.zel",
-        "reformatter/template.zel", "reformatter/templateReformatted.zel",
-        "reformat/classes.js",
-    };
-    bool knownSplitFault = false;
-    for (const char *f : splitFaults)
-        knownSplitFault = knownSplitFault || file.endsWith(VString::fromUtf8(f));
     for (const VStringList &args : optionSets()) {
         const LineWriterOptions options = optionsFor(args);
         const FormattedDocument first = formatDocument(file, input, options);
         const VString label = args.join(u" "_s) + u": "_s;
-        if (knownSplitFault && options.maxLineLength == 30)
-            VEXPECT_FAIL("", "refused under a column width of 30 (not mended yet)", Abort);
         VVERIFY2(first.ok, (label + first.error).toUtf8().constData());
         const FormattedDocument second = formatDocument(file, first.text, options);
         VVERIFY2(second.ok, (label + second.error).toUtf8().constData());

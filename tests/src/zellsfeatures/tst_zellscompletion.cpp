@@ -398,6 +398,8 @@ void TestZellsCompletion::exactAnswers_data()
     VTest::newRow("post expression after its operator") << script << u"b--|\n"_s << VStringList();
     VTest::newRow("declared name") << script << u"let |b"_s << VStringList();
     VTest::newRow("after an enumeration value") << main << u"Small.|x"_s << VStringList();
+    VTest::newRow("at the start of a property's name")
+        << heads << u"property  int |y"_s << VStringList();
     VTest::newRow("enumeration keys")
         << main << u"Mode.|Large"_s << VStringList{u"Small:EnumMember"_s, u"Large:EnumMember"_s};
     VTest::newRow("pragma names") << heads << u"pragma |ComponentBehavior"_s

@@ -107,9 +107,12 @@ std::optional<VString> briskQualifier(const DomItem &itemAtCursor)
 void addTypeSnippets(const DomItem &itemAtCursor, const VString &qualifier, Sink result)
 {
     const std::string inner = qualifier.isEmpty() ? std::string() : qualifier.toStdString() + '.';
-    // Once the qualifier and its dot are typed, the types go without it.
-    const bool qualifierTyped =
-        !qualifier.isEmpty() && VZelLSUtils::qualifiersFrom(itemAtCursor) == qualifier + u'.';
+    // Once the qualifier and its dot are typed, the types go without it. The
+    // cursor stands after the dot only on the name behind it: on the access
+    // as a whole it stands at the dot, with the qualifier still to complete.
+    const bool qualifierTyped = !qualifier.isEmpty() &&
+                                VZelLSUtils::isFieldMemberAccess(itemAtCursor) &&
+                                VZelLSUtils::qualifiersFrom(itemAtCursor) == qualifier + u'.';
     const std::string typePrefix = qualifierTyped ? std::string() : inner;
     for (const SnippetText &s : typeSnippets)
         *result = VZelLSCompletion::makeSnippet(substituted(s.label, typePrefix, inner),
