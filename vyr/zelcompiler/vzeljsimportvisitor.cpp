@@ -17,6 +17,28 @@ using namespace VZelJS::AST;
 
 namespace {
 
+// The names of the inline components a document declares, found before the
+// document is walked: a property may name one declared further down.
+class InlineComponentNames : public Visitor
+{
+public:
+    VSet<VString> names;
+
+    bool visit(UiInlineComponent *node) override
+    {
+        names.insert(VString(node->name));
+        return true;
+    }
+    // No component is declared inside these.
+    bool visit(UiImport *) override { return false; }
+    bool visit(UiPragma *) override { return false; }
+    bool visit(UiPublicMember *) override { return false; }
+    bool visit(UiSourceElement *) override { return false; }
+    bool visit(UiScriptBinding *) override { return false; }
+    bool visit(UiEnumDeclaration *) override { return false; }
+    void throwRecursionDepthError() override {}
+};
+
 VZelJS::SourceLocation spanOf(UiQualifiedId *id)
 {
     if (!id)
@@ -284,6 +306,10 @@ bool VZelJSImportVisitor::visit(UiProgram *node)
     if (m_target->internalName().isEmpty() && !m_target->filePath().isEmpty())
         m_target->setInternalName(VFileInfo(m_target->filePath()).baseName());
     enter(node, m_target);
+    InlineComponentNames inlineComponents;
+    node->accept(&inlineComponents);
+    m_laterInlineComponents = inlineComponents.names;
+    m_pendingPropertyTypes.clear();
 
     if (m_importer) {
         addTypes(m_importer->importBuiltins());
@@ -303,6 +329,20 @@ bool VZelJSImportVisitor::visit(UiProgram *node)
 
 void VZelJSImportVisitor::endVisit(UiProgram *)
 {
+    // Every inline component is known now.
+    for (const PendingPropertyType &pending : m_pendingPropertyTypes) {
+        VZelJSMetaProperty property = pending.owner->ownProperty(pending.name);
+        const auto type = resolveType(pending.typeName);
+        if (!property.isValid() || !type) {
+            logUnresolvedType(pending.typeName, pending.location);
+            continue;
+        }
+        property.setType(VZelJSScopeConstHandle(type));
+        property.setTypeName(type->internalName().isEmpty() ? pending.typeName
+                                                            : type->internalName());
+        pending.owner->insertPropertyIdentifier(property);
+    }
+    m_pendingPropertyTypes.clear();
     resolveAliases();
     assignRuntimeFunctionIndices();
     m_entered.clear();
@@ -804,7 +844,9 @@ bool VZelJSImportVisitor::visit(UiPublicMember *node)
             property.setTypeName(type->internalName().isEmpty() ? written : type->internalName());
         } else {
             property.setTypeName(written);
-            if (!isEnumerationName(owner, written))
+            if (m_laterInlineComponents.contains(written))
+                m_pendingPropertyTypes.append({owner, name, written, node->typeToken});
+            else if (!isEnumerationName(owner, written))
                 logUnresolvedType(written, node->typeToken);
         }
     }
