@@ -757,15 +757,6 @@ void zells_utils_tests::resolveExpressionType()
     VFETCH(VZelLSUtils::IdentifierType, expectedType);
     VFETCH(VString, expectedName);
 
-    // A known fault, named so that the skip says why.
-    const VString tag = VString::fromUtf8(VTest::currentDataTag());
-    if (tag == u"propertyAccess:inner.inner.inner"_s ||
-        tag == u"propertyAccess:inner.inner.inner.p2"_s ||
-        tag == u"propertyAccess:nestedHelloProperty"_s) {
-        VSKIP("A property type naming an inline component declared further down is not "
-              "resolved yet");
-    }
-
     const auto locations = itemsAt(filePath, line, character);
     VCOMPARE(locations.size(), 1);
 
