@@ -175,6 +175,12 @@ void VZelJSImportVisitor::addTypes(const VZelJS::ContextualTypes &types)
         m_types.insert(it.key(), it.value());
 }
 
+VZelJSScopeConstHandle VZelJSImportVisitor::typeHandle(const VString &name) const
+{
+    const auto it = m_types.constFind(name);
+    return it != m_types.cend() ? it.value().scope : VZelJSScopeConstHandle();
+}
+
 VZelJSScope::ConstPtr VZelJSImportVisitor::resolveType(const VString &name) const
 {
     const auto it = m_types.constFind(name);
@@ -337,7 +343,7 @@ void VZelJSImportVisitor::endVisit(UiProgram *)
             logUnresolvedType(pending.typeName, pending.location);
             continue;
         }
-        property.setType(VZelJSScopeConstHandle(type));
+        property.setType(typeHandle(pending.typeName));
         property.setTypeName(type->internalName().isEmpty() ? pending.typeName
                                                             : type->internalName());
         pending.owner->insertPropertyIdentifier(property);
@@ -792,7 +798,7 @@ bool VZelJSImportVisitor::visit(UiPublicMember *node)
              parameter = parameter->next) {
             VZelJSMetaParameter meta(VString(parameter->name), typeText(parameter->type));
             if (const auto type = resolveType(meta.typeName())) {
-                meta.setType(VZelJSScopeConstHandle(type));
+                meta.setType(typeHandle(meta.typeName()));
                 meta.setTypeName(type->internalName());
             }
             signal.addParameter(meta);
@@ -840,7 +846,7 @@ bool VZelJSImportVisitor::visit(UiPublicMember *node)
         }
     } else if (!written.isEmpty()) {
         if (const auto type = resolveType(written)) {
-            property.setType(VZelJSScopeConstHandle(type));
+            property.setType(typeHandle(written));
             property.setTypeName(type->internalName().isEmpty() ? written : type->internalName());
         } else {
             property.setTypeName(written);
@@ -900,13 +906,13 @@ bool VZelJSImportVisitor::visit(UiSourceElement *node)
             VString(element->bindingIdentifier),
             element->typeAnnotation ? typeText(element->typeAnnotation->type) : VString());
         if (const auto type = resolveType(parameter.typeName()))
-            parameter.setType(VZelJSScopeConstHandle(type));
+            parameter.setType(typeHandle(parameter.typeName()));
         method.addParameter(parameter);
     }
     if (function->typeAnnotation) {
         method.setReturnTypeName(typeText(function->typeAnnotation->type));
         if (const auto type = resolveType(method.returnTypeName()))
-            method.setReturnType(VZelJSScopeConstHandle(type));
+            method.setReturnType(typeHandle(method.returnTypeName()));
     }
     method.setSourceLocation(span(function->functionToken.isValid() ? function->functionToken
                                                                     : function->identifierToken,

@@ -115,6 +115,8 @@ public:
 
     // The type a name stands for (qualified names too), or null.
     VZelJSScope::ConstPtr resolveType(const VString &name) const;
+    // The handle of a known type: reading it fills a type read on first use.
+    VZelJSScopeConstHandle typeHandle(const VString &name) const;
 
     // Entry handlers.
     bool visit(VZelJS::AST::UiProgram *node) override;

@@ -538,8 +538,6 @@ void zells_utils_tests::findDefinitionFromLocation()
     const VString tag = VString::fromUtf8(VTest::currentDataTag());
     if (tag == u"lambdaRecursion"_s)
         VSKIP("The name of a named function expression is not declared in its own scope yet");
-    if (tag == u"propertyFromDifferentFile"_s || tag == u"functionFromDifferentFile"_s)
-        VSKIP("A member of a document built lazily on first use is not found on that use yet");
     if (tag == u"inlineComponentProperty"_s)
         VSKIP("A property of an inline component is not found from its own functions yet");
 
