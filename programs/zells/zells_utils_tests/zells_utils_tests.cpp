@@ -538,8 +538,6 @@ void zells_utils_tests::findDefinitionFromLocation()
     const VString tag = VString::fromUtf8(VTest::currentDataTag());
     if (tag == u"lambdaRecursion"_s)
         VSKIP("The name of a named function expression is not declared in its own scope yet");
-    if (tag == u"inlineComponentProperty"_s)
-        VSKIP("A property of an inline component is not found from its own functions yet");
 
     const DomItem file =
         createEnvironmentAndLoadFile(filePath, extraBuildDirs).first.field(u"currentItem"_s);
