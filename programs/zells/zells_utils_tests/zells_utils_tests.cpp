@@ -534,11 +534,6 @@ void zells_utils_tests::findDefinitionFromLocation()
     VFETCH(vuint64, expectedLength);
     VFETCH(VStringList, extraBuildDirs);
 
-    // Known faults of the analysis, each named so that the skip says why.
-    const VString tag = VString::fromUtf8(VTest::currentDataTag());
-    if (tag == u"lambdaRecursion"_s)
-        VSKIP("The name of a named function expression is not declared in its own scope yet");
-
     const DomItem file =
         createEnvironmentAndLoadFile(filePath, extraBuildDirs).first.field(u"currentItem"_s);
     const auto locations = VZelLSUtils::itemsFromTextLocation(file, line - 1, character - 1);
