@@ -17,6 +17,28 @@ using namespace VZelJS::AST;
 
 namespace {
 
+// The names of the inline components a document declares, found before the
+// document is walked: a property may name one declared further down.
+class InlineComponentNames : public Visitor
+{
+public:
+    VSet<VString> names;
+
+    bool visit(UiInlineComponent *node) override
+    {
+        names.insert(VString(node->name));
+        return true;
+    }
+    // No component is declared inside these.
+    bool visit(UiImport *) override { return false; }
+    bool visit(UiPragma *) override { return false; }
+    bool visit(UiPublicMember *) override { return false; }
+    bool visit(UiSourceElement *) override { return false; }
+    bool visit(UiScriptBinding *) override { return false; }
+    bool visit(UiEnumDeclaration *) override { return false; }
+    void throwRecursionDepthError() override {}
+};
+
 VZelJS::SourceLocation spanOf(UiQualifiedId *id)
 {
     if (!id)
@@ -153,6 +175,12 @@ void VZelJSImportVisitor::addTypes(const VZelJS::ContextualTypes &types)
         m_types.insert(it.key(), it.value());
 }
 
+VZelJSScopeConstHandle VZelJSImportVisitor::typeHandle(const VString &name) const
+{
+    const auto it = m_types.constFind(name);
+    return it != m_types.cend() ? it.value().scope : VZelJSScopeConstHandle();
+}
+
 VZelJSScope::ConstPtr VZelJSImportVisitor::resolveType(const VString &name) const
 {
     const auto it = m_types.constFind(name);
@@ -284,6 +312,10 @@ bool VZelJSImportVisitor::visit(UiProgram *node)
     if (m_target->internalName().isEmpty() && !m_target->filePath().isEmpty())
         m_target->setInternalName(VFileInfo(m_target->filePath()).baseName());
     enter(node, m_target);
+    InlineComponentNames inlineComponents;
+    node->accept(&inlineComponents);
+    m_laterInlineComponents = inlineComponents.names;
+    m_pendingPropertyTypes.clear();
 
     if (m_importer) {
         addTypes(m_importer->importBuiltins());
@@ -303,6 +335,20 @@ bool VZelJSImportVisitor::visit(UiProgram *node)
 
 void VZelJSImportVisitor::endVisit(UiProgram *)
 {
+    // Every inline component is known now.
+    for (const PendingPropertyType &pending : m_pendingPropertyTypes) {
+        VZelJSMetaProperty property = pending.owner->ownProperty(pending.name);
+        const auto type = resolveType(pending.typeName);
+        if (!property.isValid() || !type) {
+            logUnresolvedType(pending.typeName, pending.location);
+            continue;
+        }
+        property.setType(typeHandle(pending.typeName));
+        property.setTypeName(type->internalName().isEmpty() ? pending.typeName
+                                                            : type->internalName());
+        pending.owner->insertPropertyIdentifier(property);
+    }
+    m_pendingPropertyTypes.clear();
     resolveAliases();
     assignRuntimeFunctionIndices();
     m_entered.clear();
@@ -756,7 +802,7 @@ bool VZelJSImportVisitor::visit(UiPublicMember *node)
              parameter = parameter->next) {
             VZelJSMetaParameter meta(VString(parameter->name), typeText(parameter->type));
             if (const auto type = resolveType(meta.typeName())) {
-                meta.setType(VZelJSScopeConstHandle(type));
+                meta.setType(typeHandle(meta.typeName()));
                 meta.setTypeName(type->internalName());
             }
             signal.addParameter(meta);
@@ -804,13 +850,16 @@ bool VZelJSImportVisitor::visit(UiPublicMember *node)
         }
     } else if (!written.isEmpty()) {
         if (const auto type = resolveType(written)) {
-            property.setType(VZelJSScopeConstHandle(type));
+            property.setType(typeHandle(written));
             property.setTypeName(type->internalName().isEmpty() ? written : type->internalName());
         } else {
             property.setTypeName(written);
-            // Only the log needs to tell an enumeration from an unknown type.
-            if (m_logger && !isEnumerationName(owner, written))
+            if (m_laterInlineComponents.contains(written)) {
+                m_pendingPropertyTypes.append({owner, name, written, node->typeToken});
+            } else if (m_logger && !isEnumerationName(owner, written)) {
+                // Only the log needs to tell an enumeration from an unknown type.
                 logUnresolvedType(written, node->typeToken);
+            }
         }
     }
     if (owner->hasOwnProperty(name) && m_logger)
@@ -865,13 +914,13 @@ bool VZelJSImportVisitor::visit(UiSourceElement *node)
             VString(element->bindingIdentifier),
             element->typeAnnotation ? typeText(element->typeAnnotation->type) : VString());
         if (const auto type = resolveType(parameter.typeName()))
-            parameter.setType(VZelJSScopeConstHandle(type));
+            parameter.setType(typeHandle(parameter.typeName()));
         method.addParameter(parameter);
     }
     if (function->typeAnnotation) {
         method.setReturnTypeName(typeText(function->typeAnnotation->type));
         if (const auto type = resolveType(method.returnTypeName()))
-            method.setReturnType(VZelJSScopeConstHandle(type));
+            method.setReturnType(typeHandle(method.returnTypeName()));
     }
     method.setSourceLocation(span(function->functionToken.isValid() ? function->functionToken
                                                                     : function->identifierToken,

@@ -45,6 +45,7 @@
 // not found, aliases that cannot be resolved, conflicting declarations.
 
 #include "vyr/core/vhash.h"
+#include "vyr/core/vset.h"
 #include "vyr/core/vstringlist.h"
 #include "vyr/zel/vzeljsastvisitor.h"
 #include "vyr/zelcompiler/vzeljsimporter.h"
@@ -114,6 +115,8 @@ public:
 
     // The type a name stands for (qualified names too), or null.
     VZelJSScope::ConstPtr resolveType(const VString &name) const;
+    // The handle of a known type: reading it fills a type read on first use.
+    VZelJSScopeConstHandle typeHandle(const VString &name) const;
 
     // On: the walk records the document's structure alone, as the document
     // compiler reads it: object, grouped and attached scopes with their
@@ -195,6 +198,15 @@ private:
         VZelJS::SourceLocation location;
     };
 
+    // A property whose type is an inline component declared further down.
+    struct PendingPropertyType
+    {
+        VZelJSScope::Ptr owner;
+        VString name;
+        VString typeName;
+        VZelJS::SourceLocation location;
+    };
+
     void init(const VString &implicitImportDirectory);
     void enter(VZelJS::AST::Node *node, const VZelJSScope::Ptr &scope);
     void leave(VZelJS::AST::Node *node);
@@ -260,6 +272,8 @@ private:
     std::shared_ptr<VZelJS::IdTable> m_ids;
     VList<ArrayBinding> m_arrayBindings;
     VList<PendingAlias> m_aliases;
+    VSet<VString> m_laterInlineComponents;
+    VList<PendingPropertyType> m_pendingPropertyTypes;
     // Object definitions that are the roots of inline components.
     VList<VZelJS::AST::UiObjectDefinition *> m_inlineRoots;
     bool m_rootSeen = false;

@@ -211,6 +211,10 @@ bool VZelJSImportVisitor::visit(FunctionExpression *node)
                                       node->isArrowFunction ? u"arrow"_s : u"function"_s,
                                       statementSpan(node));
     scope->setInternalName(VString(node->name));
+    // A named function expression knows itself by its name, inside only.
+    if (!node->isArrowFunction && !node->name.isEmpty())
+        declareJSName(scope, VString(node->name), node->identifierToken, Kind::FunctionScoped,
+                      false);
     return true;
 }
 

@@ -60,7 +60,9 @@ public:
         VZelJS::SourceLocation location;
         std::optional<VString> typeName;
         bool isConst = false;
-        ConstPtr scope;
+        // The type its annotation names; weak, since that may be a scope
+        // that holds this one (a parameter typed by its own component).
+        ConstWeakPtr scope;
     };
 
     // A type with the way it was reached (an extension, or the type itself).

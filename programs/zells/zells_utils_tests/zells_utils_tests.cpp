@@ -534,15 +534,6 @@ void zells_utils_tests::findDefinitionFromLocation()
     VFETCH(vuint64, expectedLength);
     VFETCH(VStringList, extraBuildDirs);
 
-    // Known faults of the analysis, each named so that the skip says why.
-    const VString tag = VString::fromUtf8(VTest::currentDataTag());
-    if (tag == u"lambdaRecursion"_s)
-        VSKIP("The name of a named function expression is not declared in its own scope yet");
-    if (tag == u"propertyFromDifferentFile"_s || tag == u"functionFromDifferentFile"_s)
-        VSKIP("A member of a document built lazily on first use is not found on that use yet");
-    if (tag == u"inlineComponentProperty"_s)
-        VSKIP("A property of an inline component is not found from its own functions yet");
-
     const DomItem file =
         createEnvironmentAndLoadFile(filePath, extraBuildDirs).first.field(u"currentItem"_s);
     const auto locations = VZelLSUtils::itemsFromTextLocation(file, line - 1, character - 1);
@@ -757,15 +748,6 @@ void zells_utils_tests::resolveExpressionType()
     VFETCH(VZelLSUtils::IdentifierType, expectedType);
     VFETCH(VString, expectedName);
 
-    // A known fault, named so that the skip says why.
-    const VString tag = VString::fromUtf8(VTest::currentDataTag());
-    if (tag == u"propertyAccess:inner.inner.inner"_s ||
-        tag == u"propertyAccess:inner.inner.inner.p2"_s ||
-        tag == u"propertyAccess:nestedHelloProperty"_s) {
-        VSKIP("A property type naming an inline component declared further down is not "
-              "resolved yet");
-    }
-
     const auto locations = itemsAt(filePath, line, character);
     VCOMPARE(locations.size(), 1);
 
@@ -789,6 +771,207 @@ void zells_utils_tests::resolveExpressionType()
         const auto location = definition->semanticScope->sourceLocation();
         VCOMPARE((int)location.startLine, expectedLine);
     }
+}
+
+namespace {
+
+// The document a usage row loads and the usages expected for the item at the
+// row's position.
+struct UsageData
+{
+    VString fileName;
+    VZelLSUtils::Usages expectedUsages;
+};
+
+// An expected usage at a 1-based line:character+length, in the loaded
+// document or, when `file` is set, in that document of the same folder.
+struct UsageAt
+{
+    int line;
+    int character;
+    int length;
+    const char *file = nullptr;
+};
+
+struct UsageRow
+{
+    const char *name;
+    int line;
+    int character;
+};
+
+// One row per position, all expecting the same usages.
+void addUsageRows(std::initializer_list<UsageRow> rows, const UsageData &data)
+{
+    for (const UsageRow &row : rows)
+        VTest::addRow("%s", row.name) << row.line << row.character << data;
+}
+
+void debugUsages(const VZelLSUtils::Usages &usages)
+{
+    for (const VZelLSUtils::Location &l : usages.usagesInFile()) {
+        vDebug() << l.filename() << "(" << l.sourceLocation().startLine << ", "
+                 << l.sourceLocation().startColumn << "), " << l.sourceLocation().offset << "+"
+                 << l.sourceLocation().length;
+    }
+    vDebug() << "with usages in filenames:" << usages.usagesInFilename();
+}
+
+} // namespace
+
+void zells_utils_tests::findUsages_data()
+{
+    VTest::addColumn<int>("line");
+    VTest::addColumn<int>("character");
+    VTest::addColumn<UsageData>("data");
+
+    // Every expected range is computed from the text of its own document.
+    VHash<VString, VString> texts;
+    const auto usages = [&](const char *document, std::initializer_list<UsageAt> places) {
+        const VString fileName = testFile(document);
+        const VString folder = fileName.left(fileName.lastIndexOf(u'/') + 1);
+        VList<VZelLSUtils::Location> locations;
+        for (const UsageAt &at : places) {
+            const VString file = at.file ? folder + VString::fromUtf8(at.file) : fileName;
+            if (!texts.contains(file))
+                texts.insert(file, readFileContent(file));
+            locations.append(VZelLSUtils::Location::from(file, texts.value(file), at.line,
+                                                         at.character, at.length));
+        }
+        std::sort(locations.begin(), locations.end());
+        return UsageData{fileName, VZelLSUtils::Usages(locations, {})};
+    };
+
+    // clang-format off
+    addUsageRows({{"findSumFromDeclaration", 8, 13}, {"findSumFromUsage", 10, 20}},
+                 usages("findUsages/jsIdentifier/jsIdentifier.zel", {{8, 13, 3}, {10, 13, 3}, {10, 19, 3}}));
+    addUsageRows({{"findIFromDeclaration", 9, 17}, {"findIFromUsage", 9, 24}, {"findIFromUsage2", 10, 25}},
+                 usages("findUsages/jsIdentifier/jsIdentifier.zel", {{9, 17, 1}, {9, 24, 1}, {9, 32, 1}, {9, 36, 1}, {10, 25, 1}}));
+    addUsageRows({{"findPropertyFromDeclaration", 8, 18}, {"findPropertyFromUsage", 13, 13}, {"findPropertyFromUsage2", 13, 29}},
+                 usages("findUsages/property/property.zel", {{8, 18, 13}, {13, 13, 13}, {13, 29, 13}, {20, 9, 13}, {21, 9, 20}, {23, 5, 22}}));
+    addUsageRows({{"findPropertyFromDeclarationInSubItem", 38, 25}, {"findPropertyFromUsageInSubItem", 36, 20}},
+                 usages("findUsages/property/property.zel", {{36, 20, 13}, {38, 25, 13}}));
+    addUsageRows({{"findPropertyFromDeclarationInIC", 27, 22}, {"findPropertyFromUsageInIC", 29, 20}},
+                 usages("findUsages/property/property.zel", {{27, 22, 13}, {29, 20, 13}}));
+    addUsageRows({{"findPropertyFromOtherFile", 42, 13}},
+                 usages("findUsages/property/property.zel", {{4, 18, 13, "PropertyFromAnotherFile.zel"}, {42, 9, 13}, {44, 20, 13}, {46, 9, 22}}));
+    addUsageRows({{"findPropertyFromDeclaration2", 7, 18}},
+                 usages("findUsages/propertyInNested/propertyInNested.zel", {{7, 18, 2}, {33, 31, 2}, {34, 37, 2}, {35, 43, 2}, {36, 49, 2}, {42, 26, 2}}));
+    addUsageRows({{"findIdFromUsage", 36, 20}, {"findIdFromDefinition", 29, 17}},
+                 usages("findUsages/propertyInNested/propertyInNested.zel", {{29, 13, 8}, {32, 17, 8}, {33, 17, 8}, {34, 17, 8}, {35, 17, 8}, {36, 17, 8}}));
+    addUsageRows({{"findPropertyFromUsageInFieldMemberExpression", 36, 34}, {"findFieldMemberExpressionUsageFromPropertyDefinition", 14, 38}},
+                 usages("findUsages/propertyInNested/propertyInNested.zel", {{14, 35, 5}, {16, 9, 5}, {32, 32, 5}, {35, 32, 5}, {36, 32, 5}}));
+    addUsageRows({{"findPropertyFromUsageInFieldMemberExpressionFromOtherFile", 50, 33}},
+                 usages("findUsages/propertyInNested/propertyInNested.zel", {{4, 37, 5, "NestedComponentInFile.zel"}, {50, 32, 5}, {52, 32, 5}, {53, 32, 5}, {54, 32, 5}}));
+    addUsageRows({{"findFieldMemberExpressionUsageFromPropertyDefinitionFromOtherFile", 4, 38}},
+                 usages("findUsages/propertyInNested/NestedComponentInFile.zel", {{4, 37, 5}, {50, 32, 5, "propertyInNested.zel"}, {52, 32, 5, "propertyInNested.zel"}, {53, 32, 5, "propertyInNested.zel"}, {54, 32, 5, "propertyInNested.zel"}}));
+    addUsageRows({{"findProperty2FromUsageInFieldMemberExpression", 35, 39}},
+                 usages("findUsages/propertyInNested/propertyInNested.zel", {{20, 22, 2}, {35, 38, 2}}));
+    addUsageRows({{"findProperty2FromUsageInFieldMemberExpressionInOtherFile", 53, 44}},
+                 usages("findUsages/propertyInNested/propertyInNested.zel", {{5, 18, 2, "NestedComponentInFile3.zel"}, {53, 44, 2}}));
+    addUsageRows({{"findProperty2FromUsageInDefinitionInOtherFile", 5, 19}},
+                 usages("findUsages/propertyInNested/NestedComponentInFile3.zel", {{5, 18, 2}, {53, 44, 2, "propertyInNested.zel"}}));
+    addUsageRows({{"findIdFromUsageInChild", 12, 20}},
+                 usages("findUsages/idUsages/idUsages.zel", {{7, 9, 6}, {11, 17, 6}, {12, 20, 6}, {17, 9, 6}}));
+    addUsageRows({{"findFunctionUsage", 10, 30}, {"findFunctionUsage2", 12, 24}, {"findQualifiedFunctionUsage", 19, 31}, {"findFunctionUsageFromDefinition", 8, 17}},
+                 usages("findUsages/recursive/recursive.zel", {{8, 14, 9}, {10, 24, 9}, {10, 34, 9}, {10, 51, 9}, {10, 68, 9}, {12, 20, 9}, {15, 34, 9}, {19, 27, 9}}));
+    addUsageRows({{"findFunctionUsageFromOtherFile", 27, 64}},
+                 usages("findUsages/recursive/recursive.zel", {{4, 14, 9, "RecursiveInOtherFile.zel"}, {6, 24, 9, "RecursiveInOtherFile.zel"}, {6, 34, 9, "RecursiveInOtherFile.zel"}, {6, 51, 9, "RecursiveInOtherFile.zel"}, {6, 68, 9, "RecursiveInOtherFile.zel"}, {8, 20, 9, "RecursiveInOtherFile.zel"}, {27, 61, 9}}));
+    addUsageRows({{"findFunctionUsageFromSameFile", 6, 39}, {"findFunctionUsageFromDefinitionInOtherFile", 4, 14}},
+                 usages("findUsages/recursive/RecursiveInOtherFile.zel", {{4, 14, 9}, {6, 24, 9}, {6, 34, 9}, {6, 51, 9}, {6, 68, 9}, {8, 20, 9}, {27, 61, 9, "recursive.zel"}}));
+    addUsageRows({{"findZelSignalUsageFromDefinition", 8, 17}, {"findZelSignalUsageFromUsage", 13, 17}, {"findZelSignalUsageFromHandler", 39, 11}},
+                 usages("findUsages/signalsAndHandlers/signalsAndHandlers.zel", {{8, 12, 11}, {11, 9, 11}, {13, 13, 11}, {17, 17, 11}, {21, 9, 11}, {39, 5, 13}}));
+    addUsageRows({{"findCppSignalUsageFromUsage", 27, 23}, {"findCppSignalUsageFromQualifiedUsage", 28, 23}, {"findCppSignalUsageFromQualifiedUsage2", 34, 24}},
+                 usages("findUsages/signalsAndHandlers/signalsAndHandlers.zel", {{23, 13, 12}, {27, 17, 12}, {28, 20, 12}, {33, 13, 12}, {34, 20, 12}, {5, 5, 14, "widthChangedInAnotherFile.zel"}}));
+    addUsageRows({{"findBindingUsagesFromDefinition", 9, 21}, {"findBindingUsagesFromBinding", 10, 19}},
+                 usages("findUsages/binding/binding.zel", {{9, 18, 20}, {10, 5, 20}}));
+    addUsageRows({{"findJSMethodFromUsageInBinding", 8, 27}, {"findJSMethodFromDefinition", 7, 22}, {"findJSMethodFromDefinition2", 7, 9}},
+                 usages("findUsages/signalsAndHandlers/signalAndHandlers2.zel", {{7, 14, 14}, {8, 20, 14}, {14, 29, 14}, {15, 24, 14}, {23, 17, 14}, {24, 24, 14}, {25, 21, 14}, {33, 19, 14}, {42, 29, 14}}));
+    addUsageRows({{"findZelPropertyHandlerFromDefinition", 13, 18}, {"findZelPropertyHandlerFromHandler", 14, 5}, {"findZelPropertyHandlerFromSignalCall", 17, 9}},
+                 usages("findUsages/signalsAndHandlers/signalAndHandlers2.zel", {{13, 18, 13}, {14, 5, 22}, {17, 9, 20}}));
+    addUsageRows({{"findCppPropertyHandlerFromHandler", 15, 5}, {"findCppPropertyHandlerFromSignalCall", 18, 9}},
+                 usages("findUsages/signalsAndHandlers/signalAndHandlers2.zel", {{15, 5, 17}, {18, 9, 15}}));
+    addUsageRows({{"findZelPropertyHandler2FromDefinition", 20, 18}},
+                 usages("findUsages/signalsAndHandlers/signalAndHandlers2.zel", {{20, 18, 1}, {23, 5, 10}, {27, 9, 8}}));
+    addUsageRows({{"findZelPropertyHandler3FromDefinition", 21, 18}},
+                 usages("findUsages/signalsAndHandlers/signalAndHandlers2.zel", {{21, 18, 8}, {24, 5, 17}, {28, 9, 15}}));
+    addUsageRows({{"findZelPropertyHandler4FromDefinition", 22, 18}},
+                 usages("findUsages/signalsAndHandlers/signalAndHandlers2.zel", {{22, 18, 5}, {25, 5, 14}, {29, 9, 12}}));
+    addUsageRows({{"findSignalsInConnectionFromSignal", 33, 15}, {"findSignalsInConnectionFromHandler", 9, 9}, {"findSignalsInConnectionFromFunction", 16, 22}},
+                 usages("findUsages/connections/connections.zel", {{9, 9, 9}, {16, 22, 9}, {17, 23, 7}, {18, 23, 7}, {28, 9, 9}, {33, 15, 7}, {34, 15, 7}, {35, 15, 7}}));
+    addUsageRows({{"findMethodParameterA", 9, 16}, {"findMethodParameterAFromUsage", 8, 30}},
+                 usages("findUsages/parametersAndDeconstruction/parametersAndDeconstruction.zel", {{8, 30, 1}, {9, 16, 1}}));
+    addUsageRows({{"findMethodParameterXDeconstructed", 8, 50}, {"findMethodParameterXDeconstructedFromUsage", 9, 28}},
+                 usages("findUsages/parametersAndDeconstruction/parametersAndDeconstruction.zel", {{8, 50, 1}, {9, 28, 1}}));
+    addUsageRows({{"findMethodParameterYDeconstructed", 8, 53}, {"findMethodParameterYDeconstructedFromUsage", 9, 32}},
+                 usages("findUsages/parametersAndDeconstruction/parametersAndDeconstruction.zel", {{8, 53, 1}, {9, 32, 1}}));
+    addUsageRows({{"findMethodParameterZDeconstructed", 8, 59}, {"findMethodParameterZDeconstructedFromUsage", 9, 36}},
+                 usages("findUsages/parametersAndDeconstruction/parametersAndDeconstruction.zel", {{8, 59, 1}, {9, 36, 1}}));
+    addUsageRows({{"deconstructed", 14, 17}, {"deconstructedFromDefinition", 13, 14}},
+                 usages("findUsages/parametersAndDeconstruction/parametersAndDeconstruction.zel", {{13, 14, 1}, {14, 17, 1}}));
+    addUsageRows({{"groupPropertyUsages1", 14, 17}},
+                 usages("findUsages/groupPropertyUsage/groupPropertyUsage.zel", {{5, 34, 6, "fontFamilyUsage.zel"}, {14, 17, 6}, {23, 10, 6}, {23, 35, 6}, {33, 48, 6}}));
+    addUsageRows({{"groupPropertyUsages1FromOtherFile", 5, 37}},
+                 usages("findUsages/groupPropertyUsage/fontFamilyUsage.zel", {{5, 34, 6}, {14, 17, 6, "groupPropertyUsage.zel"}, {23, 10, 6, "groupPropertyUsage.zel"}, {23, 35, 6, "groupPropertyUsage.zel"}, {33, 48, 6, "groupPropertyUsage.zel"}}));
+    addUsageRows({{"groupPropertyUsages2", 23, 5}},
+                 usages("findUsages/groupPropertyUsage/groupPropertyUsage.zel", {{12, 13, 4}, {23, 5, 4}, {23, 30, 4}, {24, 5, 4}, {32, 41, 4}, {33, 43, 4}}));
+    addUsageRows({{"attachedPropertyUsages", 12, 25}},
+                 usages("findUsages/attachedPropertyUsage/attachedPropertyUsage.zel", {{9, 5, 4}, {12, 25, 4}}));
+    addUsageRows({{"inlineUsagesFromProperty", 9, 22}, {"inlineUsagesFromUsageOfBaseProperty", 14, 27}, {"inlineUsagesFromJsScope", 20, 20}},
+                 usages("findUsages/inlineComponents/inlineComponents.zel", {{9, 22, 3}, {10, 44, 3}, {14, 27, 3}, {20, 20, 3}}));
+    addUsageRows({{"propertyChanges1", 16, 21}},
+                 usages("findUsages/propertyChanges/propertyChanges.zel", {{8, 9, 9}, {16, 21, 9}, {19, 25, 9}, {25, 17, 9}}));
+    // A string names the property by its text: the quotes are no part of the
+    // usage (a rename replaces the text between them).
+    addUsageRows({{"propertyInBindingsFromDecl", 11, 23}, {"generalizedGroupPropertyBindings", 27, 19}},
+                 usages("findUsages/bindings/bindings.zel", {{11, 23, 13}, {13, 20, 13}, {14, 27, 13}, {20, 24, 13}, {21, 27, 13}, {27, 19, 13}, {27, 41, 13}, {34, 17, 13}}));
+    addUsageRows({{"enumValuesFromDeclaration", 9, 9}, {"enumValuesFromUsage", 22, 35}},
+                 usages("findUsages/enums/Enums.zel", {{9, 9, 6}, {22, 35, 6}, {23, 34, 6}}));
+    addUsageRows({{"enumNameFromDeclaration", 8, 10}, {"enumNameFromUsage", 22, 30}},
+                 usages("findUsages/enums/Enums.zel", {{8, 10, 4}, {22, 30, 4}}));
+    addUsageRows({{"enumNameFromDeclarationInOtherFile", 26, 50}},
+                 usages("findUsages/enums/Enums.zel", {{26, 46, 19}, {4, 68, 19, "EnumsFromAnotherFile.zel"}}));
+    addUsageRows({{"enumNameFromUsageFromOtherFile", 4, 81}},
+                 usages("findUsages/enums/EnumsFromAnotherFile.zel", {{26, 46, 19, "Enums.zel"}, {4, 68, 19}}));
+    addUsageRows({{"findICUsagesFromDefinition", 4, 16}, {"findICUsagesFromDefinition2", 4, 9}, {"findICUsagesFromUsage", 5, 19}, {"findICUsagesFromTypeUsage", 6, 19}},
+                 usages("findUsages/inlineComponents/inlineComponents2.zel", {{4, 15, 4}, {5, 5, 4}, {5, 12, 4}, {5, 19, 4}, {6, 19, 4}, {6, 26, 4}}));
+    addUsageRows({{"lambdaParameter", 7, 17}, {"lambdaParameter2", 6, 29}, {"lambdaParameterFromInnerArrow", 8, 46}},
+                 usages("findUsages/lambdas/lambdas.zel", {{6, 29, 1}, {7, 17, 1}, {8, 46, 1}, {9, 21, 1}, {10, 17, 1}}));
+    addUsageRows({{"arrowParameter", 8, 28}, {"arrowParameter2", 8, 38}},
+                 usages("findUsages/lambdas/lambdas.zel", {{8, 28, 1}, {8, 38, 1}}));
+    addUsageRows({{"findICUsagesFromTypeAnnotationInOtherFiles", 25, 39}, {"findICUsagesFromInstantiationInOtherFiles", 25, 84}},
+                 usages("findUsages/inlineComponents/inlineComponents.zel", {{4, 15, 3, "InlineComponentProvider.zel"}, {5, 36, 3, "InlineComponentProvider.zel"}, {7, 5, 3, "InlineComponentProvider.zel"}, {17, 13, 3, "InlineComponentProvider.zel"}, {25, 38, 3}, {25, 84, 3}}));
+    addUsageRows({{"findICUsagesFromDefinitionInOtherFiles", 4, 16}, {"findICUsagesFromInstantiationInOtherFiles2", 17, 14}},
+                 usages("findUsages/inlineComponents/InlineComponentProvider.zel", {{4, 15, 3}, {5, 36, 3}, {7, 5, 3}, {17, 13, 3}, {25, 38, 3, "inlineComponents.zel"}, {25, 84, 3, "inlineComponents.zel"}}));
+    // clang-format on
+}
+
+void zells_utils_tests::findUsages()
+{
+    VFETCH(int, line);
+    VFETCH(int, character);
+    VFETCH(UsageData, data);
+
+    const VList<VString> &usagesInFilename = data.expectedUsages.usagesInFilename();
+    const VList<VZelLSUtils::Location> &usagesInFile = data.expectedUsages.usagesInFile();
+    VVERIFY(std::is_sorted(usagesInFilename.begin(), usagesInFilename.end()));
+    VVERIFY(std::is_sorted(usagesInFile.begin(), usagesInFile.end()));
+
+    const auto locations = itemsAt(data.fileName, line, character);
+    if (locations.size() > 1) {
+        for (const auto &location : locations)
+            vDebug() << location.domItem.toString();
+    }
+    VCOMPARE(locations.size(), 1);
+
+    const VZelLSUtils::Usages usages = VZelLSUtils::findUsagesOf(locations.first().domItem);
+    if (!(usages == data.expectedUsages)) {
+        vDebug() << "Got:\n";
+        debugUsages(usages);
+        vDebug() << "But expected: \n";
+        debugUsages(data.expectedUsages);
+    }
+    VCOMPARE(usages, data.expectedUsages);
 }
 
 namespace {

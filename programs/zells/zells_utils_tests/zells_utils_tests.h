@@ -96,6 +96,8 @@ private:
     void findLocationOfItem();
     void findBaseObject();
     void findBaseObject_data();
+    void findUsages();
+    void findUsages_data();
     void renameUsages();
     void renameUsages_data();
     void resolveExpressionType();
@@ -128,6 +130,8 @@ private:
     V_SLOT(findLocationOfItem)
     V_SLOT(findBaseObject)
     V_SLOT(findBaseObject_data)
+    V_SLOT(findUsages)
+    V_SLOT(findUsages_data)
     V_SLOT(renameUsages)
     V_SLOT(renameUsages_data)
     V_SLOT(resolveExpressionType)

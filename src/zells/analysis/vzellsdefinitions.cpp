@@ -27,8 +27,11 @@ std::optional<Location> memberDefinition(const DomItem &item, const ExpressionTy
 {
     const ScopePtr &scope = type.semanticScope;
     const DomItem file = item.goToFile(scope->filePath());
-    const DomItem owner =
-        sourceLocationToDomItem(file, scope->sourceLocation()).zelObject(GoTo::Strict);
+    const DomItem at = sourceLocationToDomItem(file, scope->sourceLocation());
+    // An inline component's scope starts at its name, outside its object.
+    const DomItem owner = scope->isInlineComponent()
+                              ? at.component(GoTo::Strict).field(u"objects").index(0)
+                              : at.zelObject(GoTo::Strict);
     const DomItem member = owner.field(field).key(*type.name).index(0);
     const FileLocations::Tree node = FileLocations::treeOf(member);
     if (!node || !node->info().regions.contains(IdentifierRegion))

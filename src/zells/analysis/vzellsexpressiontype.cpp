@@ -6,6 +6,7 @@
 #include "zells/analysis/vzellsutils.h"
 
 #include "zeldom/vzeldomattributes.h"
+#include "zeldom/vzeldomcompare.h"
 #include "zeldom/vzeldomelements.h"
 #include "zeldom/vzeldomexternalitems.h"
 
@@ -174,6 +175,18 @@ DomItem containingFileOf(const DomItem &item)
     });
 }
 
+// Whether `item` is (a part of) a name written where a type goes: the type
+// of a property, a parameter or a return value. An object's name is left
+// out: "font { }" names a grouped property.
+bool isInTypeName(const DomItem &item)
+{
+    DomItem up = item.directParent();
+    while (isFieldMemberExpression(up))
+        up = up.directParent();
+    return up.internalKind() == DomType::ScriptType &&
+           up.directParent().internalKind() != DomType::ZelObject;
+}
+
 std::optional<ExpressionType> resolveEnumeration(const DomItem &item, bool key)
 {
     const VString name = item.field(u"name").value().toString();
@@ -308,7 +321,28 @@ std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOpti
             return ExpressionType{name, scope, JavaScriptIdentifier};
         const std::optional<VZelJSScope::JavaScriptIdentifier> own =
             scope ? scope->ownJSIdentifier(name) : std::nullopt;
-        return ExpressionType{name, own ? own->scope : nullptr, JavaScriptIdentifier};
+        return ExpressionType{name, own ? own->scope.lock() : nullptr, JavaScriptIdentifier};
+    }
+
+    // The name of a binding of an element acting on another object (a
+    // change of a state, a connection) is one of the target's names.
+    if (const DomItem binding = item.directParent();
+        binding.internalKind() == DomType::Binding &&
+        binding.field(u"bindingIdentifiers") == item &&
+        findScopeOfSpecialItems(scopeOf(binding.zelObject(GoTo::Strict)), binding)) {
+        if (auto target = resolveBinding(binding, options))
+            return target;
+    }
+
+    // A type name names a type, whatever property or id of the object
+    // around it has the same spelling ("property font font").
+    if (isInTypeName(item)) {
+        const std::shared_ptr<VZelJSTypeResolver> resolver = typeResolverOf(containingFileOf(item));
+        if (!resolver)
+            return std::nullopt;
+        if (resolver->seenModuleQualifiers().contains(name))
+            return ExpressionType{name, nullptr, ModuleQualifierIdentifier};
+        return resolveTypeName(resolver.get(), name, item, options);
     }
 
     const ScopePtr referrer = nearestScopeOf(item);
@@ -387,6 +421,13 @@ std::optional<ExpressionType> resolveMember(const ExpressionType &base, const Do
             return ExpressionType{name, root, EnumerationValueIdentifier};
         if (root && root->hasEnumeration(name))
             return ExpressionType{name, root, EnumerationIdentifier};
+        // An inline component declares its enumerations itself.
+        if (scope->isInlineComponent() && scope->hasEnumerationKey(name))
+            return ExpressionType{name, findDefiningScopeForEnumerationKey(scope, name),
+                                  EnumerationValueIdentifier};
+        if (scope->isInlineComponent() && scope->hasEnumeration(name))
+            return ExpressionType{name, findDefiningScopeForEnumeration(scope, name),
+                                  EnumerationIdentifier};
         for (const VZelJSScope::Ptr &child : scope->childScopes()) {
             if (child->inlineComponentName() == name)
                 return ExpressionType{name, child, ComponentIdentifier};

@@ -216,6 +216,11 @@ void Usages::sort()
     std::sort(m_usagesInFilename.begin(), m_usagesInFilename.end());
 }
 
+bool comparesEqual(const Usages &a, const Usages &b)
+{
+    return a.m_usagesInFile == b.m_usagesInFile && a.m_usagesInFilename == b.m_usagesInFilename;
+}
+
 RenameUsages::RenameUsages(const VList<Edit> &renameInFile,
                            const VList<FileRename> &renameInFilename)
     : m_renameInFile(renameInFile), m_renameInFilename(renameInFilename)

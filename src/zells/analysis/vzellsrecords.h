@@ -123,6 +123,10 @@ public:
     const VList<Location> &usagesInFile() const { return m_usagesInFile; }
     const VList<VString> &usagesInFilename() const { return m_usagesInFilename; }
 
+    // Both lists equal element by element, in order.
+    friend bool comparesEqual(const Usages &a, const Usages &b);
+    friend bool operator==(const Usages &a, const Usages &b) { return comparesEqual(a, b); }
+
 private:
     VList<Location> m_usagesInFile;
     VList<VString> m_usagesInFilename;

@@ -31,6 +31,17 @@ const ZellsTest::Workspace &documents()
                          u"    function make(b: Box): Box { return b }\n"
                          u"    function poke() { inner.sizeChanged() }\n"
                          u"}\n"_s},
+         {u"Part.zel"_s, u"import VyrBrisk\n"
+                         u"Item {\n"
+                         u"    component Piece: Item {\n"
+                         u"        property int depth\n"
+                         u"        function deeper() { return depth + 1 }\n"
+                         u"    }\n"
+                         u"    function steps(n) {\n"
+                         u"        let f = function down(k) { return k > 0 ? down(k - 1) : 0 }\n"
+                         u"        return f(n)\n"
+                         u"    }\n"
+                         u"}\n"_s},
          {u"Shadow.zel"_s, u"import VyrBrisk\n"
                            u"Item {\n"
                            u"    function outer() {\n"
@@ -172,6 +183,9 @@ void TestZellsNavigation::findDefinitionOf_data()
     row("property", u"Main.zel", u"width: count", 7, u"Main.zel:6");
     row("property of another document", u"Main.zel", u"box.size", 4, u"Box.zel:4");
     row("method of another document", u"Main.zel", u"grow(1)", 0, u"Box.zel:6");
+    row("property of an inline component", u"Part.zel", u"depth + 1", 0, u"Part.zel:4");
+    // Known inside the function expression by its own name.
+    row("name of a function expression", u"Part.zel", u"down(k - 1)", 0, u"Part.zel:8");
     row("object id", u"Main.zel", u"root.width }", 0, u"Main.zel:5");
     row("component", u"Main.zel", u"Box {", 0, u"Box.zel:3");
     row("inline component", u"Main.zel", u"Box.Inner", 4, u"Box.zel:8");

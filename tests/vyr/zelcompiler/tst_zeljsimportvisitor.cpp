@@ -295,6 +295,7 @@ public:
     void brokenAndDeepDocuments();
     void implicitImportDirectory_data();
     void implicitImportDirectory();
+    void memberTypesFromTheWholeFolder();
 
     V_META_BEGIN
     V_SLOT(scopeFacts_data)
@@ -314,6 +315,7 @@ public:
     V_SLOT(brokenAndDeepDocuments)
     V_SLOT(implicitImportDirectory_data)
     V_SLOT(implicitImportDirectory)
+    V_SLOT(memberTypesFromTheWholeFolder)
     V_META_END
 };
 
@@ -1037,6 +1039,48 @@ void TestVZelJSImportVisitor::implicitImportDirectory()
     folder.replace(u"SRC"_s, src).replace(u"BUILD"_s, build);
     VCOMPARE(VZelJSImportVisitor::implicitImportDirectory(file, mapped ? &mapper : nullptr),
              folder);
+}
+
+void TestVZelJSImportVisitor::memberTypesFromTheWholeFolder()
+{
+    // Inner.zel of the folder is read on first use only; an inline
+    // component may be declared after the property that names it.
+    VTemporaryDir dir;
+    VVERIFY(dir.isValid());
+    write(dir.path() + u"/Inner.zel"_s, "import VyrBrisk\nItem { property int depth }\n");
+    const auto importer = std::make_shared<VZelJSImporter>(
+        VStringList{VString::fromUtf8(VYR_IMPORTS_SOURCE_DIR)}, nullptr);
+    const auto built = buildDocument(importer.get(),
+                                     u"import VyrBrisk\n"
+                                     u"Item {\n"
+                                     u"    property Inner child\n"
+                                     u"    signal moved(Inner from)\n"
+                                     u"    function f(a: Inner): Inner { return a }\n"
+                                     u"    property Later later\n"
+                                     u"    component Later: Item { property int n }\n"
+                                     u"}\n"_s,
+                                     dir.path() + u"/Outer.zel"_s);
+    const VZelJSScope::Ptr root = built->root();
+    VVERIFY(root);
+    VCOMPARE(built->messages(), VStringList());
+
+    // Each type is filled when it is read through the member.
+    const auto hasDepth = [](const VZelJSScopeConstHandle &type) {
+        return type && type->hasOwnProperty(u"depth"_s);
+    };
+    VVERIFY(hasDepth(root->ownProperty(u"child"_s).type()));
+    const VList<VZelJSMetaMethod> signals = root->ownMethods(u"moved"_s);
+    VCOMPARE(signals.size(), 1);
+    VVERIFY(hasDepth(signals.first().parameters().value(0).type()));
+    const VList<VZelJSMetaMethod> functions = root->ownMethods(u"f"_s);
+    VCOMPARE(functions.size(), 1);
+    VVERIFY(hasDepth(functions.first().parameters().value(0).type()));
+    VVERIFY(hasDepth(functions.first().returnType()));
+
+    const VZelJSScopeConstHandle later = root->ownProperty(u"later"_s).type();
+    VVERIFY(later);
+    VCOMPARE(later->inlineComponentName(), u"Later"_s);
+    VVERIFY(later->hasOwnProperty(u"n"_s));
 }
 
 VTEST_MAIN(TestVZelJSImportVisitor)
