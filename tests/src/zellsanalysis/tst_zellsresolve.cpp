@@ -387,96 +387,96 @@ void TestZellsResolve::sameAnswersWithAMemo()
             }
         }
     }
+}
 
-    void TestZellsResolve::namesSeenFromTheWholeDocument_data()
+void TestZellsResolve::namesSeenFromTheWholeDocument_data()
+{
+    // Doc.zel, a text, with inline components declared after the property
+    // that names one, an inline component's enumeration in Holder.zel and a
+    // state that changes a property of another object.
+    VTest::addColumn<VString>("marker");
+    VTest::addColumn<int>("at");
+    VTest::addColumn<VString>("name");
+    VTest::addColumn<VString>("scope");
+    VTest::addColumn<int>("kind");
+    const auto row = [](const char *what, const char16_t *marker, int at, const char16_t *name,
+                        const char16_t *scope, int kind) {
+        VTest::newRow(what) << VString(marker) << at << VString(name) << VString(scope) << kind;
+    };
+    // The text has a property "font": the type of the same spelling is meant.
+    row("type of a property", u"font copy", 0, u"font", u"VFont", ComponentIdentifier);
+    row("property of the same spelling", u"top.font", 4, u"font", u"VBriskText",
+        PropertyIdentifier);
+    row("member of a type declared further down", u"next.depth", 5, u"depth", u"Doc.zel:9",
+        PropertyIdentifier);
+    row("enumeration value of another document's inline component", u"Inner.Large", 6, u"Large",
+        u"Holder.zel:4", EnumerationValueIdentifier);
+    row("enumeration of another document's inline component", u"Inner.Mode", 6, u"Mode",
+        u"Holder.zel:4", EnumerationIdentifier);
+    // The name of a binding of a state change is the target's property.
+    row("binding of a state change", u"flag: true", 0, u"flag", u"Doc.zel:13", PropertyIdentifier);
+}
+
+void TestZellsResolve::namesSeenFromTheWholeDocument()
+{
+    VFETCH(VString, marker);
+    VFETCH(int, at);
+    VFETCH(VString, name);
+    VFETCH(VString, scope);
+    VFETCH(int, kind);
+
+    static const ZellsTest::Workspace ws(
+        {{u"Holder.zel"_s, u"import VyrBrisk\n"
+                           u"\n"
+                           u"Item {\n"
+                           u"    component Inner: Item {\n"
+                           u"        enum Mode { Small, Large }\n"
+                           u"    }\n"
+                           u"}\n"_s},
+         {u"Doc.zel"_s, u"import VyrBrisk\n"
+                        u"\n"
+                        u"Text {\n"
+                        u"    id: top\n"
+                        u"    property font copy: top.font\n"
+                        u"    property First first\n"
+                        u"    property int deep: first.next.depth\n"
+                        u"    component First: Item { property Second next }\n"
+                        u"    component Second: Item { property int depth }\n"
+                        u"    property int mode: Holder.Inner.Large\n"
+                        u"    property int modes: Holder.Inner.Mode.Small\n"
+                        u"    states: State { PropertyChanges { target: other; flag: true } }\n"
+                        u"    Item { id: other; property bool flag }\n"
+                        u"}\n"_s}});
+    const DomItem item = ws.itemAt(u"Doc.zel"_s, marker, at);
+    VVERIFY2(item, "no item at the position");
+    const std::optional<ExpressionType> type =
+        VZelLSUtils::resolveExpressionType(item, ResolveOwnerType);
+    VVERIFY2(type, domTypeToString(item.internalKind()).toUtf8().constData());
+    VCOMPARE(type->name.value_or(u"<none>"_s), name);
+    VCOMPARE(ws.describe(type->semanticScope), scope);
+    VCOMPARE(int(type->type), kind);
+}
+
+void TestZellsResolve::componentTypedParameterReleased()
+{
+    // A function of an inline component whose parameter has that component
+    // as its type: the document's scopes go with the document.
+    std::weak_ptr<const VZelJSScope> component;
     {
-        // Doc.zel, a text, with inline components declared after the property
-        // that names one, an inline component's enumeration in Holder.zel and a
-        // state that changes a property of another object.
-        VTest::addColumn<VString>("marker");
-        VTest::addColumn<int>("at");
-        VTest::addColumn<VString>("name");
-        VTest::addColumn<VString>("scope");
-        VTest::addColumn<int>("kind");
-        const auto row = [](const char *what, const char16_t *marker, int at, const char16_t *name,
-                            const char16_t *scope, int kind) {
-            VTest::newRow(what) << VString(marker) << at << VString(name) << VString(scope) << kind;
-        };
-        // The text has a property "font": the type of the same spelling is meant.
-        row("type of a property", u"font copy", 0, u"font", u"VFont", ComponentIdentifier);
-        row("property of the same spelling", u"top.font", 4, u"font", u"VBriskText",
-            PropertyIdentifier);
-        row("member of a type declared further down", u"next.depth", 5, u"depth", u"Doc.zel:9",
-            PropertyIdentifier);
-        row("enumeration value of another document's inline component", u"Inner.Large", 6, u"Large",
-            u"Holder.zel:4", EnumerationValueIdentifier);
-        row("enumeration of another document's inline component", u"Inner.Mode", 6, u"Mode",
-            u"Holder.zel:4", EnumerationIdentifier);
-        // The name of a binding of a state change is the target's property.
-        row("binding of a state change", u"flag: true", 0, u"flag", u"Doc.zel:13",
-            PropertyIdentifier);
-    }
-
-    void TestZellsResolve::namesSeenFromTheWholeDocument()
-    {
-        VFETCH(VString, marker);
-        VFETCH(int, at);
-        VFETCH(VString, name);
-        VFETCH(VString, scope);
-        VFETCH(int, kind);
-
-        static const ZellsTest::Workspace ws(
-            {{u"Holder.zel"_s, u"import VyrBrisk\n"
-                               u"\n"
-                               u"Item {\n"
-                               u"    component Inner: Item {\n"
-                               u"        enum Mode { Small, Large }\n"
-                               u"    }\n"
-                               u"}\n"_s},
-             {u"Doc.zel"_s, u"import VyrBrisk\n"
-                            u"\n"
-                            u"Text {\n"
-                            u"    id: top\n"
-                            u"    property font copy: top.font\n"
-                            u"    property First first\n"
-                            u"    property int deep: first.next.depth\n"
-                            u"    component First: Item { property Second next }\n"
-                            u"    component Second: Item { property int depth }\n"
-                            u"    property int mode: Holder.Inner.Large\n"
-                            u"    property int modes: Holder.Inner.Mode.Small\n"
-                            u"    states: State { PropertyChanges { target: other; flag: true } }\n"
-                            u"    Item { id: other; property bool flag }\n"
+        const ZellsTest::Workspace ws(
+            {{u"Own.zel"_s, u"import VyrBrisk\n"
+                            u"Item {\n"
+                            u"    component Node: Item {\n"
+                            u"        function same(other: Node) { return other === this }\n"
+                            u"    }\n"
                             u"}\n"_s}});
-        const DomItem item = ws.itemAt(u"Doc.zel"_s, marker, at);
-        VVERIFY2(item, "no item at the position");
-        const std::optional<ExpressionType> type =
-            VZelLSUtils::resolveExpressionType(item, ResolveOwnerType);
-        VVERIFY2(type, domTypeToString(item.internalKind()).toUtf8().constData());
-        VCOMPARE(type->name.value_or(u"<none>"_s), name);
-        VCOMPARE(ws.describe(type->semanticScope), scope);
-        VCOMPARE(int(type->type), kind);
+        const std::optional<ExpressionType> type = VZelLSUtils::resolveExpressionType(
+            ws.itemAt(u"Own.zel"_s, u"other: Node"_s, 7), ResolveOwnerType);
+        VVERIFY(type);
+        VCOMPARE(ws.describe(type->semanticScope), u"Own.zel:3"_s);
+        component = type->semanticScope;
     }
+    VVERIFY(component.expired());
+}
 
-    void TestZellsResolve::componentTypedParameterReleased()
-    {
-        // A function of an inline component whose parameter has that component
-        // as its type: the document's scopes go with the document.
-        std::weak_ptr<const VZelJSScope> component;
-        {
-            const ZellsTest::Workspace ws(
-                {{u"Own.zel"_s, u"import VyrBrisk\n"
-                                u"Item {\n"
-                                u"    component Node: Item {\n"
-                                u"        function same(other: Node) { return other === this }\n"
-                                u"    }\n"
-                                u"}\n"_s}});
-            const std::optional<ExpressionType> type = VZelLSUtils::resolveExpressionType(
-                ws.itemAt(u"Own.zel"_s, u"other: Node"_s, 7), ResolveOwnerType);
-            VVERIFY(type);
-            VCOMPARE(ws.describe(type->semanticScope), u"Own.zel:3"_s);
-            component = type->semanticScope;
-        }
-        VVERIFY(component.expired());
-    }
-
-    VTEST_MAIN(TestZellsResolve)
+VTEST_MAIN(TestZellsResolve)
