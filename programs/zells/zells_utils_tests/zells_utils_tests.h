@@ -16,6 +16,7 @@
 #include "vyr/core/vlist.h"
 #include "vyr/core/vset.h"
 #include "vyr/core/vstringlist.h"
+#include "vyr/test/vtest.h"
 
 #include <memory>
 #include <utility>
@@ -103,6 +104,7 @@ private:
     void environmentCache();
     void fixtureHelpers();
     void completions_data();
+    V_TEST_HELPER void addScriptCompletionRows();
     void completions();
     void completionChecks_data();
     void completionChecks();
