@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -23,6 +24,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -202,6 +204,7 @@ vsizetype requestLoop(benchmark::State &state, int lines, const VByteArray &mess
 void BM_StartToAnnouncement(benchmark::State &state)
 {
     const std::string document = writeDocument("small.zel", 20);
+    std::vector<double> times;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         Runtime runtime(document, benchFirstPort);
@@ -211,9 +214,16 @@ void BM_StartToAnnouncement(benchmark::State &state)
             state.SkipWithError("no announcement");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        times.push_back(std::chrono::duration<double>(end - start).count());
+        state.SetIterationTime(times.back());
     }
     ::unlink(document.c_str());
+    // The target is a median: a few starts delayed by a busy machine move the
+    // mean, not the typical start.
+    if (!times.empty()) {
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        state.counters["median_ms"] = times[times.size() / 2] * 1000.0;
+    }
 }
 BENCHMARK(BM_StartToAnnouncement)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 

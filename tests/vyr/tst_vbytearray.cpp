@@ -36,6 +36,7 @@ public:
     void toInt_data();
     void toInt();
     void clearKeepsCapacity();
+    void largeBlocksKeepTheirBytes();
     void encodings_data();
     void encodings();
     void decodingAndSearches();
@@ -52,6 +53,7 @@ public:
     V_SLOT(toInt_data)
     V_SLOT(toInt)
     V_SLOT(clearKeepsCapacity)
+    V_SLOT(largeBlocksKeepTheirBytes)
     V_SLOT(encodings_data)
     V_SLOT(encodings)
     V_SLOT(decodingAndSearches)
@@ -255,6 +257,34 @@ void TestVByteArray::clearKeepsCapacity()
     b.clear();
     VCOMPARE(shared, VByteArray("next"));
     VVERIFY(b.isEmpty());
+}
+
+// Blocks of several megabytes are mapped and advised apart from small ones:
+// growing one piece by piece, copying, resizing down and detaching a shared
+// one keep every byte.
+void TestVByteArray::largeBlocksKeepTheirBytes()
+{
+    const auto byteAt = [](vsizetype i) { return char('a' + (i * 7 + i / 4099) % 26); };
+    const vsizetype total = vsizetype(24) << 20;
+    VByteArray piece(64 * 1024, '\0');
+    VByteArray grown;
+    for (vsizetype at = 0; at < total; at += piece.size()) {
+        for (vsizetype i = 0; i < piece.size(); ++i)
+            piece[i] = byteAt(at + i);
+        grown.append(piece);
+    }
+    VCOMPARE(grown.size(), total);
+    const VByteArray shared = grown;
+    grown[0] = '!'; // detaches from the copy
+    VCOMPARE(shared.at(0), byteAt(0));
+    grown.resize(total / 3);
+    grown.squeeze();
+    bool same = true;
+    for (vsizetype i = 1; i < grown.size() && same; ++i)
+        same = grown.at(i) == byteAt(i) && shared.at(i) == byteAt(i);
+    for (vsizetype i = grown.size(); i < total && same; ++i)
+        same = shared.at(i) == byteAt(i);
+    VVERIFY(same);
 }
 
 void TestVByteArray::encodings_data()

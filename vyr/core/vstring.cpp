@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 // ---------------------------------------------------------------------------
 // The shared block
 
@@ -39,11 +43,31 @@ static size_t blockBytes(vsizetype capacity, int unitSize)
     return sizeof(VTextBlockHeader) + size_t(capacity + 1) * size_t(unitSize);
 }
 
+// Large blocks live in their own mappings, and every first touch of a page
+// faults: on a busy or virtualised machine filling 64 MiB that way costs more
+// than copying it. Large pages take one fault per 2 MiB instead. The advice
+// covers whole small pages around the block, so the mapping stays one piece
+// and growing it can still move it without a copy.
+static void adviseLargeBlock([[maybe_unused]] void *mem, [[maybe_unused]] size_t bytes) noexcept
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t threshold = size_t(4) << 20;
+    constexpr uintptr_t page = 4096;
+    if (bytes < threshold)
+        return;
+    const auto begin = reinterpret_cast<uintptr_t>(mem) & ~(page - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(mem) + bytes + page - 1) & ~(page - 1);
+    ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 VTextBlockHeader *textBlockAllocate(vsizetype capacity, int unitSize)
 {
-    void *mem = std::malloc(blockBytes(capacity, unitSize));
+    const size_t bytes = blockBytes(capacity, unitSize);
+    void *mem = std::malloc(bytes);
     if (!mem)
         outOfMemory(capacity);
+    adviseLargeBlock(mem, bytes);
     VTextBlockHeader *d = new (mem) VTextBlockHeader{{1}, unitSize, 0, capacity};
     std::memset(d->units(), 0, size_t(unitSize));
     return d;
@@ -51,9 +75,11 @@ VTextBlockHeader *textBlockAllocate(vsizetype capacity, int unitSize)
 
 VTextBlockHeader *textBlockReallocate(VTextBlockHeader *d, vsizetype capacity, int unitSize)
 {
-    void *mem = std::realloc(d, blockBytes(capacity, unitSize));
+    const size_t bytes = blockBytes(capacity, unitSize);
+    void *mem = std::realloc(d, bytes);
     if (!mem)
         outOfMemory(capacity);
+    adviseLargeBlock(mem, bytes);
     d = static_cast<VTextBlockHeader *>(mem);
     d->capacity = capacity;
     return d;

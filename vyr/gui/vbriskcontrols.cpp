@@ -8,3 +8,14 @@ VBriskAbstractButton::~VBriskAbstractButton() = default;
 
 VBriskPopup::VBriskPopup(VObject *parent) : VObject(parent) {}
 VBriskPopup::~VBriskPopup() = default;
+
+VBriskMenu::VBriskMenu(VObject *parent) : VBriskPopup(parent) {}
+VBriskMenu::~VBriskMenu() = default;
+
+VBriskMenuItem::VBriskMenuItem(VBriskItem *parent)
+    : VBriskAbstractButton(parent), d(std::make_unique<VBriskMenuItemPrivate>())
+{}
+VBriskMenuItem::~VBriskMenuItem() = default;
+
+VBriskTapHandler::VBriskTapHandler(VObject *parent) : VObject(parent) {}
+VBriskTapHandler::~VBriskTapHandler() = default;

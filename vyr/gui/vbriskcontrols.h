@@ -10,9 +10,12 @@
 #include "vyr/core/vmetaenum.h"
 #include "vyr/core/vobject.h"
 #include "vyr/gui/vbriskitem.h"
+#include "vyr/gui/vbriskwindow.h"
+#include "vyr/gui/veventpoint.h"
+#include "vyr/gui/vguinamespace.h"
 #include "vyr/gui/vmodelindex.h"
 
-class VBriskWindow;
+#include <memory>
 
 namespace Vyr {
 // clang-format off
@@ -147,8 +150,91 @@ public:
         V_META_BEGIN V_SIGNAL(clicked) V_META_END
 };
 
-// The root object of a controls document: never made here.
-class VBriskApplicationWindow : public VObject
+// The root window of a controls document: a window with a menu bar, header
+// and footer in the controls library; here only the window.
+class VBriskApplicationWindow : public VBriskWindow
 {
-    V_OBJECT(VBriskApplicationWindow, VObject)
+    V_OBJECT(VBriskApplicationWindow, VBriskWindow)
+public:
+    explicit VBriskApplicationWindow(VWindow *parent = nullptr) : VBriskWindow(parent) {}
+};
+
+// A menu: a popup that opens at a position in its parent item and holds menu
+// items. Menus come from documents (a context menu opens one on a right
+// click); one made in code is closed, holds no items and keeps what it is
+// given.
+class VBriskMenu : public VBriskPopup
+{
+    V_OBJECT(VBriskMenu, VBriskPopup)
+public:
+    explicit VBriskMenu(VObject *parent = nullptr);
+    ~VBriskMenu() override;
+
+    bool isOpened() const { return false; }
+    bool isVisible() const { return false; }
+    void close() {}
+    // The position relative to the parent item.
+    VPointF position() const { return m_position; }
+    void setPosition(const VPointF &position) { m_position = position; }
+    VBriskItem *parentItem() const { return m_parentItem; }
+    void setParentItem(VBriskItem *item) { m_parentItem = item; }
+    // The item at `index`; null here.
+    VBriskItem *itemAt(int) const { return nullptr; }
+
+private:
+    VPointF m_position;
+    VBriskItem *m_parentItem = nullptr;
+};
+
+class VBriskMenuItemPrivate;
+
+// An entry of a menu: a button that is highlighted while the pointer is over
+// it and emits triggered when chosen.
+class VBriskMenuItem : public VBriskAbstractButton
+{
+    V_OBJECT(VBriskMenuItem, VBriskAbstractButton)
+public:
+    explicit VBriskMenuItem(VBriskItem *parent = nullptr);
+    ~VBriskMenuItem() override;
+
+    bool isHighlighted() const { return false; }
+    void triggered() V_SIGNAL_BODY(triggered)
+
+        VBriskMenuItemPrivate *d_func() const
+    {
+        return d.get();
+    }
+
+private:
+    std::unique_ptr<VBriskMenuItemPrivate> d;
+
+    V_META_BEGIN
+    V_SIGNAL(triggered)
+    V_META_END
+};
+
+class VBriskMenuItemPrivate
+{
+public:
+    static VBriskMenuItemPrivate *get(VBriskMenuItem *item)
+    {
+        return item ? item->d_func() : nullptr;
+    }
+    // The timer of the highlight animation; 0 while none runs.
+    int animateTimer = 0;
+};
+
+// An input handler that reports taps (press and release at one place) on its
+// item.
+class VBriskTapHandler : public VObject
+{
+    V_OBJECT(VBriskTapHandler, VObject)
+public:
+    explicit VBriskTapHandler(VObject *parent = nullptr);
+    ~VBriskTapHandler() override;
+
+    void tapped(const VEventPoint &point, Vyr::MouseButton button)
+        V_SIGNAL_BODY(tapped, point, button)
+
+            V_META_BEGIN V_SIGNAL(tapped) V_META_END
 };

@@ -1592,7 +1592,11 @@ void loadInto(VZelComponentPrivate *d, const VUrl &url, const VString *contents)
     d->compilationUnit.reset();
     d->errorString.clear();
     d->status = VZelComponent::Loading;
-    const VString path = localPathOf(url);
+    VString path = localPathOf(url);
+    // Data given without a URL stands in the working directory: its relative
+    // imports and document types resolve there.
+    if (path.isEmpty() && contents && url.isEmpty())
+        path = VDir::currentPath() + u"/inline-data.zel"_s;
     if (path.isEmpty() || !d->engine) {
         d->status = VZelComponent::Error;
         d->errorString =
@@ -1684,5 +1688,6 @@ VObject *VZelComponent::createWithInitialProperties(const VVariantMap &initialPr
             return nullptr;
         }
     }
+    vZelRecordCreatedObject(object, d->engine);
     return object;
 }

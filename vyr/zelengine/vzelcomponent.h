@@ -56,7 +56,8 @@ public:
 
     // Loads the document at `url` (a local file, or "vrc:" for a resource).
     void loadUrl(const VUrl &url);
-    // Loads `data` as the document found at `url` (imports relative to it).
+    // Loads `data` as the document found at `url` (imports relative to it);
+    // with an empty URL the document stands in the working directory.
     void setData(const VByteArray &data, const VUrl &url);
 
     Status status() const;

@@ -28,6 +28,9 @@ public:
     VHash<VString, std::shared_ptr<VZelEngineInternal::DocumentPlan>> documents;
 };
 
+// Records that `engine` created `object` (for vZelEngine).
+void vZelRecordCreatedObject(VObject *object, VZelEngine *engine);
+
 class VZelComponentPrivate
 {
 public:

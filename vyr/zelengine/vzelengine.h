@@ -47,3 +47,9 @@ public:
 private:
     std::unique_ptr<VZelEnginePrivate> d;
 };
+
+// The engine whose component created `object`, or created the nearest of its
+// parents that a component created; null for objects no component made and
+// once that engine is destroyed. Objects a document creates find the engine
+// to make further components on through it.
+VZelEngine *vZelEngine(const VObject *object);

@@ -5,7 +5,6 @@
 #include "brisktestutils/brisk/vbriskviewtestutils.h"
 
 #include "vyr/core/vstring.h"
-#include "vyr/core/vunavailablefacility.h"
 #include "vyr/core/vvariant.h"
 #include "vyr/gui/vbriskcontrols.h"
 #include "vyr/gui/vbriskwindow.h"
@@ -25,11 +24,7 @@ tableview_delegate_tests::~tableview_delegate_tests() = default;
 void tableview_delegate_tests::initTestCase()
 {
     VZelDataTest::initTestCase();
-    // Documents make TestModel by name once it is registered with the
-    // engine ("TestModel" 1.0 of the module "TestModel"); this build's engine
-    // has no type registration for documents.
-    vUnavailableFacility("type registration of TestModel",
-                         "not available in this build (no declarative engine for documents)");
+    TestModel::registerForDocuments();
     view.reset(VBriskViewTestUtils::createView());
 }
 

@@ -1,5 +1,8 @@
 #include "testmodel.h"
 
+#include "vyr/core/vstringliteral.h"
+#include "vyr/zelengine/vzeltyperegistry.h"
+
 #include "vyr/core/vstring.h"
 #include "vyr/core/vvariant.h"
 
@@ -61,4 +64,19 @@ void TestModel::appendColumn()
     beginInsertColumns(VModelIndex(), m_columns, m_columns);
     ++m_columns;
     endInsertColumns();
+}
+
+void TestModel::registerForDocuments()
+{
+    using namespace Vyr::StringLiterals;
+    VZelTypeRegistration type;
+    type.module = u"TestModel"_s;
+    type.elementName = u"TestModel"_s;
+    type.majorVersion = 1;
+    type.minorVersion = 0;
+    type.metaObject = staticMetaObject();
+    type.create = []() -> VObject * { return new TestModel; };
+    type.creatable = true;
+    VZelTypeRegistry::registerType(type);
+    VZelTypeRegistry::registerModuleVersion(u"TestModel"_s, 1, 0);
 }

@@ -31,6 +31,10 @@ public:
     void appendRow();
     void appendColumn();
 
+    // Makes the type known to documents as "TestModel" 1.0 of the module
+    // "TestModel" (again after the engine's registrations were cleared).
+    static void registerForDocuments();
+
 private:
     static vuint64 cellKey(int row, int column);
 

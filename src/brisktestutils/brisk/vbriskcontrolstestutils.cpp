@@ -14,6 +14,9 @@
 #include "vyr/gui/vtestgui.h"
 #include "vyr/test/vsignalspy.h"
 #include "vyr/test/vtest.h"
+#include "vyr/zelengine/vzelcomponent.h"
+#include "vyr/zelengine/vzelengine.h"
+#include "vyr/zelengine/vzeltyperegistry.h"
 
 #include <cstdlib>
 
@@ -105,6 +108,22 @@ void addTestRowForEachControl(const VStringList &engineImportPaths, const VStrin
                    });
 }
 
+void forEachControl(VZelEngine *engine, const VString &importPath, const VString &sourcePath,
+                    const VString &targetPath, const VStringList &skipList,
+                    ControlCallback callback)
+{
+    forEachControl(engine ? engine->importPathList() : VStringList(), importPath, sourcePath,
+                   targetPath, skipList, callback);
+}
+
+void addTestRowForEachControl(VZelEngine *engine, const VString &importPath,
+                              const VString &sourcePath, const VString &targetPath,
+                              const VStringList &skipList)
+{
+    addTestRowForEachControl(engine ? engine->importPathList() : VStringList(), importPath,
+                             sourcePath, targetPath, skipList);
+}
+
 bool verifyButtonClickable(VBriskAbstractButton *button)
 {
     const char *reason = nullptr;
@@ -171,6 +190,44 @@ VString SystemEnvironment::value(const VString &name) const
 bool SystemEnvironment::setValue(const VString &name, const VString &value)
 {
     return ::setenv(name.toLocal8Bit().constData(), value.toLocal8Bit().constData(), 1) == 0;
+}
+
+VZelComponent *ComponentCreator::createComponent(const VByteArray &data)
+{
+    VZelEngine *engine = vZelEngine(this);
+    if (!engine) {
+        vWarning().nospace() << this
+                             << ": no engine created this object, so it cannot create components";
+        return nullptr;
+    }
+    auto *component = new VZelComponent(engine);
+    component->setData(data, VUrl());
+    if (component->isError()) {
+        vWarning().nospace().noquote()
+            << this << ": Failed to create component from the following data:\n"
+            << VDebug::toString(data);
+    }
+    return component;
+}
+
+VBriskStyleHelper::VBriskStyleHelper() = default;
+VBriskStyleHelper::~VBriskStyleHelper() = default;
+
+bool VBriskStyleHelper::updateStyle(const VString &style)
+{
+    if (!m_currentStyle.isEmpty() && m_currentStyle == style)
+        return true;
+    m_engine.reset();
+    m_currentStyle = style;
+    zelClearTypeRegistrations();
+    m_engine = std::make_unique<VZelEngine>();
+    VBriskStyle::setStyle(style);
+
+    VZelComponent component(m_engine.get());
+    component.setData("import VyrBrisk\nimport VyrBrisk.Controls\n Control { }", VUrl());
+    if (!component.isReady())
+        vWarning() << "Failed to load component:" << component.errorString();
+    return component.isReady();
 }
 
 } // namespace VBriskControlsTestUtils

@@ -4,13 +4,12 @@
 // data rows for every control document of a style, button checks and
 // clicks, objects that documents call, and focus failure texts.
 //
-// The engine of this build creates no visual types, so the parts that need
-// it (the controls application helper, component creation from text and the
-// style switcher that reloads the engine) wait for it; forEachControl takes
-// the engine's import paths as a list.
+// The engine of this build creates no visual types: a document that needs
+// the scene graph or the controls (the style switcher's probe document among
+// them) raises the unavailable-facility skip.
 //
-//     VBriskControlsTestUtils::forEachControl(importPaths, imports, u"controls"_s,
-//                                             u"impl"_s, {u"Button"_s}, callback);
+//     VBriskControlsTestUtils::forEachControl(&engine, imports, u"controls"_s, u"impl"_s,
+//                                             {u"Button"_s}, callback);
 
 #include "vyr/core/vbytearray.h"
 #include "vyr/core/vfunctionref.h"
@@ -18,10 +17,14 @@
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringlist.h"
 
+#include <memory>
+
 class VBriskAbstractButton;
 class VBriskControl;
 class VBriskPopup;
 class VUrl;
+class VZelComponent;
+class VZelEngine;
 
 namespace VBriskControlsTestUtils {
 
@@ -37,6 +40,13 @@ void forEachControl(const VStringList &engineImportPaths, const VString &importP
 // The same, adding one data row per control (named by its relative path)
 // whose only value is the URL.
 void addTestRowForEachControl(const VStringList &engineImportPaths, const VString &importPath,
+                              const VString &sourcePath, const VString &targetPath,
+                              const VStringList &skipList);
+// The same over the import paths of `engine`.
+void forEachControl(VZelEngine *engine, const VString &importPath, const VString &sourcePath,
+                    const VString &targetPath, const VStringList &skipList,
+                    ControlCallback callback);
+void addTestRowForEachControl(VZelEngine *engine, const VString &importPath,
                               const VString &sourcePath, const VString &targetPath,
                               const VStringList &skipList);
 
@@ -82,6 +92,47 @@ public:
     V_INVOKABLE(value)
     V_INVOKABLE(setValue)
     V_META_END
+};
+
+// Makes components from document text on the engine that created the
+// creator (so a document makes it). A creator no document made has no engine
+// and makes nothing.
+class ComponentCreator : public VObject
+{
+    V_OBJECT_NAMED(ComponentCreator, VObject, "VBriskControlsTestUtils::ComponentCreator")
+public:
+    explicit ComponentCreator(VObject *parent = nullptr) : VObject(parent) {}
+    // A new component (owned by the caller) of `data` without a URL; one in
+    // the error state comes with a warning that quotes the data. Null, with a
+    // warning, when the creator has no engine.
+    VZelComponent *createComponent(const VByteArray &data);
+
+    V_META_BEGIN
+    V_INVOKABLE(createComponent)
+    V_META_END
+};
+
+// Switches the controls style: a new style gets a new engine (the type
+// registrations cleared first) and is checked by loading a control with it.
+class VBriskStyleHelper
+{
+public:
+    VBriskStyleHelper();
+    ~VBriskStyleHelper();
+    VBriskStyleHelper(const VBriskStyleHelper &) = delete;
+    VBriskStyleHelper &operator=(const VBriskStyleHelper &) = delete;
+
+    // True at once for the current style (when one is set). Otherwise
+    // replaces the engine, selects `style` and returns whether a Control
+    // loads under it (a warning with the error when not).
+    bool updateStyle(const VString &style);
+
+    VString currentStyle() const { return m_currentStyle; }
+    VZelEngine *engine() const { return m_engine.get(); }
+
+private:
+    VString m_currentStyle;
+    std::unique_ptr<VZelEngine> m_engine;
 };
 
 } // namespace VBriskControlsTestUtils

@@ -3,11 +3,7 @@
 #include "vyr/core/vstringlist.h"
 #include "vyr/gui/vbriskstyle.h"
 #include "vyr/test/vtest.h"
-
-#if __has_include("vyr/zelengine/vzeltyperegistry.h")
 #include "vyr/zelengine/vzeltyperegistry.h"
-#define BRISK_HAS_TYPE_REGISTRY 1
-#endif
 
 #include <string>
 
@@ -25,9 +21,7 @@ int runTests(VObject *testObject, int argc, char **argv)
 
     long long failures = 0;
     for (const VString &style : styles) {
-#ifdef BRISK_HAS_TYPE_REGISTRY
         zelClearTypeRegistrations();
-#endif
         VBriskStyle::setStyle(style);
         const std::string runName = name + "::" + style.toLocal8Bit().toStdString();
         VTest::setCurrentTestObjectName(runName.c_str());

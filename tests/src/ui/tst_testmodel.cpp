@@ -3,12 +3,16 @@
 
 #include "testmodel.h"
 
+#include <memory>
+
 #include "vyr/core/vobject.h"
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/core/vvariant.h"
 #include "vyr/test/vsignalspy.h"
 #include "vyr/test/vtestmain.h"
+#include "vyr/zelengine/vzelcomponent.h"
+#include "vyr/zelengine/vzelengine.h"
 
 using namespace Vyr::StringLiterals;
 
@@ -97,12 +101,32 @@ class tst_TestModel : public VObject
         VVERIFY(!model.data(model.index(1, 2), 0).isValid());
     }
 
+    // Documents make the model by name once it is registered, under that
+    // module and version only.
+    void madeByDocuments()
+    {
+        TestModel::registerForDocuments();
+        VZelEngine engine;
+        VZelComponent component(&engine);
+        component.setData("import TestModel 1.0\nTestModel {}\n", VUrl());
+        VVERIFY2(component.isReady(), component.errorString().toUtf8().constData());
+        std::unique_ptr<VObject> object(component.create());
+        auto *model = dynamic_cast<TestModel *>(object.get());
+        VVERIFY(model);
+        VCOMPARE(model->data(model->index(0, 0), 0), VVariant(u"0,0"_s));
+
+        VZelComponent otherVersion(&engine);
+        otherVersion.setData("import TestModel 2.0\nTestModel {}\n", VUrl());
+        VVERIFY(otherVersion.isError());
+    }
+
     V_META_BEGIN
     V_SLOT(seeded)
     V_SLOT(setCells_data)
     V_SLOT(setCells)
     V_SLOT(emptyValues)
     V_SLOT(appending)
+    V_SLOT(madeByDocuments)
     V_META_END
 };
 

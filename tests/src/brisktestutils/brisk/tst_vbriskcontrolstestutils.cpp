@@ -16,6 +16,7 @@
 #include "vyr/gui/vbriskstyle.h"
 #include "vyr/gui/vbriskwindow.h"
 #include "vyr/test/vtestmain.h"
+#include "vyr/zelengine/vzelengine.h"
 
 #include <cstdlib>
 #include <functional>
@@ -142,6 +143,26 @@ class tst_VBriskControlsTestUtils : public VObject
                            seen.push_back(relativePath.toUtf8().toStdString() + " " + where);
                        });
         VCOMPARE(seen, reported);
+    }
+
+    // The engine's import paths, in its order: the one added last is
+    // searched first.
+    void controlsOfEngine()
+    {
+        VZelEngine engine;
+        engine.setImportPathList({});
+        for (const VString &path : m_importPaths)
+            engine.addImportPath(path);
+        const VString root = m_dir->path();
+        VStringList seen;
+        forEachControl(&engine, m_controls, u"controls"_s, u"impl"_s, {u"checkBox"_s},
+                       [&](const VString &relativePath, const VUrl &url) {
+                           seen.append(relativePath + u' ' + url.toString());
+                       });
+        const VString second = VUrl::fromLocalFile(root + u"/second/impl/"_s).toString();
+        VCOMPARE(seen, (VStringList{u"controls/Button.zel "_s + second + u"Button.zel"_s,
+                                    u"controls/ButtonGroup.zel "_s + second + u"ButtonGroup.zel"_s,
+                                    u"controls/Zz.zel vrc:/res/impl/Zz.zel"_s}));
     }
 
     // Data rows named by relative path, holding the URL.
@@ -289,6 +310,7 @@ class tst_VBriskControlsTestUtils : public VObject
     V_SLOT(initTestCase)
     V_SLOT(controls_data)
     V_SLOT(controls)
+    V_SLOT(controlsOfEngine)
     V_SLOT(rows_data)
     V_SLOT(rows)
     V_SLOT(clickable_data)

@@ -133,12 +133,12 @@ class tst_VBriskViewTestUtils : public VObject
         VTest::addColumn<int>("exitCode");
         VTest::addColumn<Lines>("inOrder");
         VTest::addColumn<Lines>("absent");
-        VTest::newRow("chosen style")
-            << u"FX_STYLE=Reverie"_s << 1
-            << Lines{"=== Testing TestStyled::Reverie ===", "TRACE: style Reverie",
-                     "FAIL!  : TestStyled::Reverie::fails()",
-                     totals("TestStyled::Reverie", 2, 1, 0)}
-            << Lines{"VTEST-ALL-SKIPPED", "=== Testing TestStyled ==="};
+        VTest::newRow("chosen style") << u"FX_STYLE=Reverie"_s << 1
+                                      << Lines{"=== Testing TestStyled::Reverie ===",
+                                               "TRACE: style Reverie, registered types 0",
+                                               "FAIL!  : TestStyled::Reverie::fails()",
+                                               totals("TestStyled::Reverie", 2, 1, 0)}
+                                      << Lines{"VTEST-ALL-SKIPPED", "=== Testing TestStyled ==="};
         VTest::newRow("no style: every built-in style, of which there is none")
             << VString() << 0
             << Lines{"=== Testing TestStyled ===", "SKIP   : TestStyled " + skipped,
