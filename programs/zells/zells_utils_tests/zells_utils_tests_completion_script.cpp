@@ -78,6 +78,12 @@ void zells_utils_tests::addScriptCompletionRows()
     const ScriptExpected breakKeyword = scriptItem(u"break"_s, K::Keyword);
     const ScriptExpected continueKeyword = scriptItem(u"continue"_s, K::Keyword);
 
+    // Where a name is declared nothing is proposed; in an initializer or a
+    // default value the function's parameter and the object's method are.
+    const ScriptExpectedList initializerItems{x, data};
+    const VStringList notInInitializer{prop, let};
+    const VStringList notAtDeclaredName{prop, let, u"x"_s, u"data"_s};
+
     const VString yyy = testFile("Yyy.zel");
     const VString returnStatement = testFile("completions/returnStatement.zel");
     const VString missingRHS = testFile("completions/missingRHS.zel");
@@ -152,36 +158,35 @@ void zells_utils_tests::addScriptCompletionRows()
     VTest::newRow("beforeAnyDefault") << switchStatements << 32 << 1 << ScriptExpectedList{snippet(case_), snippet(default_)} << VStringList{prop, let, u"myProperty"_s, u"x"_s, u"f"_s};
     VTest::newRow("inDefaultAfterDefault") << switchStatements << 33 << 1 << ScriptExpectedList{x, f, snippet(case_), snippet(default_), snippet(let), myProperty} << VStringList{prop};
 
-    // Declarations and destructuring: a declared name expects nothing, an
-    // initializer or a default value expects expressions.
-    VTest::newRow("letStatement") << variableDeclaration << 7 << 13 << ScriptExpectedList() << VStringList{prop, let, u"x"_s, u"data"_s};
-    VTest::newRow("letStatement2") << variableDeclaration << 7 << 26 << ScriptExpectedList() << VStringList{prop, let, u"x"_s, u"data"_s};
-    VTest::newRow("letStatementBehindEqual") << variableDeclaration << 7 << 28 << ScriptExpectedList{x, data} << VStringList{prop, let};
-    VTest::newRow("letStatementBehindEqual2") << variableDeclaration << 7 << 33 << ScriptExpectedList{x, data} << VStringList{prop, let};
-    VTest::newRow("constStatement") << variableDeclaration << 8 << 19 << ScriptExpectedList() << VStringList{prop, let, u"x"_s, u"data"_s};
-    VTest::newRow("constStatementBehindEqual") << variableDeclaration << 8 << 32 << ScriptExpectedList{x, data} << VStringList{prop, let};
-    VTest::newRow("varStatement") << variableDeclaration << 9 << 17 << ScriptExpectedList() << VStringList{prop, let, u"x"_s, u"data"_s};
-    VTest::newRow("varStatementBehindEqual") << variableDeclaration << 9 << 28 << ScriptExpectedList{x, data} << VStringList{prop, let};
-    VTest::newRow("objectDeconstruction") << variableDeclaration << 13 << 20 << ScriptExpectedList() << VStringList{prop, let, u"x"_s, u"data"_s};
-    VTest::newRow("objectDeconstructionAloneBehindEqual") << variableDeclaration << 14 << 51 << ScriptExpectedList{x, data} << VStringList{prop, let};
-    VTest::newRow("objectDeconstructionAloneBehindEqual2") << variableDeclaration << 14 << 58 << ScriptExpectedList{x, data} << VStringList{prop, let};
-    VTest::newRow("objectDeconstruction2BehindEqual") << variableDeclaration << 15 << 83 << ScriptExpectedList{x, data} << VStringList{prop, let};
-    VTest::newRow("objectDeconstruction2BehindEqual2") << variableDeclaration << 15 << 90 << ScriptExpectedList{x, data} << VStringList{prop, let};
-    VTest::newRow("objectDeconstruction3BehindEqual") << variableDeclaration << 15 << 140 << ScriptExpectedList{x, data} << VStringList{prop, let};
-    VTest::newRow("objectDeconstructionBehindComma") << variableDeclaration << 15 << 143 << ScriptExpectedList() << VStringList{prop, let, u"x"_s, u"data"_s};
-    VTest::newRow("objectDeconstructionBetweenObjects") << variableDeclaration << 15 << 50 << ScriptExpectedList() << VStringList{prop, let, u"x"_s, u"data"_s};
-    VTest::newRow("objectDeconstructionBetweenDeconstructions") << variableDeclaration << 15 << 97 << ScriptExpectedList() << VStringList{prop, let, u"x"_s, u"data"_s};
-    VTest::newRow("arrayDeconstructionAlone") << variableDeclaration << 19 << 24 << ScriptExpectedList() << VStringList{prop, let, u"x"_s, u"data"_s};
-    VTest::newRow("arrayDeconstructionAloneBehindEqual") << variableDeclaration << 19 << 33 << ScriptExpectedList{x, data} << VStringList{prop, let};
-    VTest::newRow("arrayDeconstruction2") << variableDeclaration << 21 << 71 << ScriptExpectedList() << VStringList{prop, let, u"x"_s, u"data"_s};
-    VTest::newRow("arrayDeconstruction2BehindEqual") << variableDeclaration << 21 << 83 << ScriptExpectedList{x, data} << VStringList{prop, let};
-    VTest::newRow("arrayDeconstruction3") << variableDeclaration << 21 << 125 << ScriptExpectedList() << VStringList{prop, let, u"x"_s, u"data"_s};
-    VTest::newRow("arrayDeconstruction3BehindEqual") << variableDeclaration << 21 << 139 << ScriptExpectedList{x, data} << VStringList{prop, let};
-    VTest::newRow("arrayDeconstructionIn_Wildcard") << variableDeclaration << 25 << 64 << ScriptExpectedList() << VStringList{prop, let, u"x"_s, u"data"_s};
-    VTest::newRow("arrayDeconstructionBehind+") << variableDeclaration << 25 << 132 << ScriptExpectedList{x, data} << VStringList{prop, let};
-    VTest::newRow("objectDeconstructionForNeedle") << variableDeclaration << 29 << 111 << ScriptExpectedList{x, data} << VStringList{prop, let};
-    VTest::newRow("arrayInObjectDeconstructionInObjectInitializer") << variableDeclaration << 33 << 44 << ScriptExpectedList{x, data} << VStringList{prop, let};
-    VTest::newRow("arrayInObjectDeconstructionInObjectPropertyName") << variableDeclaration << 33 << 26 << ScriptExpectedList() << VStringList{prop, let, u"x"_s, u"data"_s};
+    // Declarations and destructuring.
+    VTest::newRow("letStatement") << variableDeclaration << 7 << 13 << ScriptExpectedList() << notAtDeclaredName;
+    VTest::newRow("letStatement2") << variableDeclaration << 7 << 26 << ScriptExpectedList() << notAtDeclaredName;
+    VTest::newRow("letStatementBehindEqual") << variableDeclaration << 7 << 28 << initializerItems << notInInitializer;
+    VTest::newRow("letStatementBehindEqual2") << variableDeclaration << 7 << 33 << initializerItems << notInInitializer;
+    VTest::newRow("constStatement") << variableDeclaration << 8 << 19 << ScriptExpectedList() << notAtDeclaredName;
+    VTest::newRow("constStatementBehindEqual") << variableDeclaration << 8 << 32 << initializerItems << notInInitializer;
+    VTest::newRow("varStatement") << variableDeclaration << 9 << 17 << ScriptExpectedList() << notAtDeclaredName;
+    VTest::newRow("varStatementBehindEqual") << variableDeclaration << 9 << 28 << initializerItems << notInInitializer;
+    VTest::newRow("objectDeconstruction") << variableDeclaration << 13 << 20 << ScriptExpectedList() << notAtDeclaredName;
+    VTest::newRow("objectDeconstructionAloneBehindEqual") << variableDeclaration << 14 << 51 << initializerItems << notInInitializer;
+    VTest::newRow("objectDeconstructionAloneBehindEqual2") << variableDeclaration << 14 << 58 << initializerItems << notInInitializer;
+    VTest::newRow("objectDeconstruction2BehindEqual") << variableDeclaration << 15 << 83 << initializerItems << notInInitializer;
+    VTest::newRow("objectDeconstruction2BehindEqual2") << variableDeclaration << 15 << 90 << initializerItems << notInInitializer;
+    VTest::newRow("objectDeconstruction3BehindEqual") << variableDeclaration << 15 << 140 << initializerItems << notInInitializer;
+    VTest::newRow("objectDeconstructionBehindComma") << variableDeclaration << 15 << 143 << ScriptExpectedList() << notAtDeclaredName;
+    VTest::newRow("objectDeconstructionBetweenObjects") << variableDeclaration << 15 << 50 << ScriptExpectedList() << notAtDeclaredName;
+    VTest::newRow("objectDeconstructionBetweenDeconstructions") << variableDeclaration << 15 << 97 << ScriptExpectedList() << notAtDeclaredName;
+    VTest::newRow("arrayDeconstructionAlone") << variableDeclaration << 19 << 24 << ScriptExpectedList() << notAtDeclaredName;
+    VTest::newRow("arrayDeconstructionAloneBehindEqual") << variableDeclaration << 19 << 33 << initializerItems << notInInitializer;
+    VTest::newRow("arrayDeconstruction2") << variableDeclaration << 21 << 71 << ScriptExpectedList() << notAtDeclaredName;
+    VTest::newRow("arrayDeconstruction2BehindEqual") << variableDeclaration << 21 << 83 << initializerItems << notInInitializer;
+    VTest::newRow("arrayDeconstruction3") << variableDeclaration << 21 << 125 << ScriptExpectedList() << notAtDeclaredName;
+    VTest::newRow("arrayDeconstruction3BehindEqual") << variableDeclaration << 21 << 139 << initializerItems << notInInitializer;
+    VTest::newRow("arrayDeconstructionIn_Wildcard") << variableDeclaration << 25 << 64 << ScriptExpectedList() << notAtDeclaredName;
+    VTest::newRow("arrayDeconstructionBehind+") << variableDeclaration << 25 << 132 << initializerItems << notInInitializer;
+    VTest::newRow("objectDeconstructionForNeedle") << variableDeclaration << 29 << 111 << initializerItems << notInInitializer;
+    VTest::newRow("arrayInObjectDeconstructionInObjectInitializer") << variableDeclaration << 33 << 44 << initializerItems << notInInitializer;
+    VTest::newRow("arrayInObjectDeconstructionInObjectPropertyName") << variableDeclaration << 33 << 26 << ScriptExpectedList() << notAtDeclaredName;
 
     // Throw and labelled statements, labels after break and continue.
     VTest::newRow("throwStatement") << throwStatement << 8 << 15 << ScriptExpectedList{x, f} << VStringList{prop, let};
