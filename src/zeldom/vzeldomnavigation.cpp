@@ -35,6 +35,44 @@ bool isListOrMap(DomType k)
     return k == DomType::Map || k == DomType::List;
 }
 
+// The item one component of `p` (its `i`-th) below `item`. Fields, keys
+// and indexes are taken as a resolution takes them, without its set-up;
+// any other component (a root, a reference's target) is resolved.
+DomItem stepDown(const DomItem &item, const Path &p, int i)
+{
+    const PathEls::PathComponent &c = p.component(i);
+    switch (c.kind()) {
+    case PathEls::Kind::Field:
+        if (item.internalKind() != DomType::Reference || c.asField()->fieldName != u"get")
+            return item.field(c.asField()->fieldName);
+        break;
+    case PathEls::Kind::Index:
+        return item.index(c.asIndex()->value);
+    case PathEls::Kind::Key:
+        return item.key(c.asKey()->keyText);
+    default:
+        break;
+    }
+    return item.path(p[i], &defaultErrorHandler);
+}
+
+// The items at the first `count` prefixes of `p` (the shortest first),
+// reached in one descent from the top, one component at a time: resolving
+// each prefix from the top again would cost the depth per prefix. Prefixes
+// that do not resolve give empty items, as a resolution of them would.
+VList<DomItem> itemsAlongPath(const DomItem &top, const Path &p, int count)
+{
+    VList<DomItem> items;
+    items.reserve(count);
+    DomItem current = top;
+    for (int i = 0; i < count; ++i) {
+        if (current)
+            current = stepDown(current, p, i);
+        items.append(current);
+    }
+    return items;
+}
+
 } // namespace
 
 bool emptyChildrenVisitor(Path, const DomItem &, bool)
@@ -95,10 +133,24 @@ bool DomItem::visitTree(const Path &basePath, ChildrenVisitor visitor, VisitOpti
 
 DomItem DomItem::goUp(int n) const
 {
+    // The parents of an element up to its owner lie on its path from the
+    // owner: reached from there, not from the top.
+    if (n >= 0 && !domTypeIsOwningItem(m_kind)) {
+        const Path fromOwner = pathFromOwner();
+        if (n <= fromOwner.length() && fromOwner.length() > 0) {
+            DomItem current = owner();
+            for (int i = 0; i < fromOwner.length() - n && current; ++i)
+                current = stepDown(current, fromOwner, i);
+            return current;
+        }
+    }
     const Path p = canonicalPath();
     if (n < 0 || n >= p.length())
         return DomItem();
-    return top().path(p.dropTail(n), &defaultErrorHandler);
+    DomItem current = top();
+    for (int i = 0; i < p.length() - n && current; ++i)
+        current = stepDown(current, p, i);
+    return current;
 }
 
 DomItem DomItem::filterUp(FunctionRef<bool(DomType, const DomItem &)> filter,
@@ -106,14 +158,25 @@ DomItem DomItem::filterUp(FunctionRef<bool(DomType, const DomItem &)> filter,
 {
     switch (options) {
     case FilterUpOptions::ReturnOuter:
-    case FilterUpOptions::ReturnOuterNoSelf:
-        for (DomItem current = *this; current; current = current.goUp(1)) {
-            if (!filter(current.internalKind(), current))
-                continue;
-            if (options == FilterUpOptions::ReturnOuter || current != *this)
+    case FilterUpOptions::ReturnOuterNoSelf: {
+        if (filter(internalKind(), *this) && options == FilterUpOptions::ReturnOuter)
+            return *this;
+        // The parents from the innermost out; when the parent does not
+        // resolve there is none above it either.
+        const Path p = canonicalPath();
+        if (p.length() < 2)
+            return DomItem();
+        const VList<DomItem> parents = itemsAlongPath(top(), p, p.length() - 1);
+        if (!parents.last())
+            return DomItem();
+        for (vsizetype i = parents.size() - 1; i >= 0; --i) {
+            const DomItem &current = parents.at(i);
+            if (filter(current.internalKind(), current) &&
+                (options == FilterUpOptions::ReturnOuter || current != *this))
                 return current;
         }
         return DomItem();
+    }
     case FilterUpOptions::ReturnInner: {
         DomItem current = top();
         const Path p = canonicalPath();
@@ -130,14 +193,13 @@ DomItem DomItem::filterUp(FunctionRef<bool(DomType, const DomItem &)> filter,
 
 bool DomItem::visitUp(FunctionRef<bool(const DomItem &)> visitor) const
 {
-    Path p = canonicalPath();
+    const Path p = canonicalPath();
     if (!p)
         return true;
-    const DomItem t = top();
-    while (p) {
-        if (!visitor(t.path(p, &defaultErrorHandler)))
+    const VList<DomItem> items = itemsAlongPath(top(), p, p.length());
+    for (vsizetype i = items.size() - 1; i >= 0; --i) {
+        if (!visitor(items.at(i)))
             return false;
-        p = p.dropTail();
     }
     return true;
 }

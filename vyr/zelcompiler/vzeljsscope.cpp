@@ -115,13 +115,26 @@ void VZelJSScope::reparent(const Ptr &parent, const Ptr &child)
         parent->m_children.append(child);
 }
 
+void VZelJSScope::setBaseType(const VZelJSScopeConstHandle &base)
+{
+    m_enclosingBase = false;
+    for (Ptr parent = parentScope(); parent && base.data(); parent = parent->parentScope()) {
+        if (parent == base.data()) {
+            m_enclosingBase = true;
+            break;
+        }
+    }
+    m_baseType = m_enclosingBase ? VZelJSScopeConstHandle() : base;
+    m_enclosingBaseType = m_enclosingBase ? VZelJSScopeWeakHandle(base) : VZelJSScopeWeakHandle();
+}
+
 void VZelJSScope::clearDocumentContents()
 {
     for (const Ptr &child : m_children)
         child->m_parent.reset();
     m_children.clear();
     m_baseTypeName.clear();
-    m_baseType = VZelJSScopeConstHandle();
+    setBaseType(VZelJSScopeConstHandle());
     m_defaultPropertyName.clear();
     m_properties.clear();
     m_locallyRequired.clear();

@@ -101,9 +101,15 @@ public:
     void setInternalName(const VString &name) { m_internalName = name; }
     VString baseTypeName() const { return m_baseTypeName; }
     void setBaseTypeName(const VString &name) { m_baseTypeName = name; }
-    ConstPtr baseType() const { return m_baseType.toStrongRef(); }
-    VZelJSScopeConstHandle baseTypeHandle() const { return m_baseType; }
-    void setBaseType(const VZelJSScopeConstHandle &base) { m_baseType = base; }
+    ConstPtr baseType() const { return baseTypeHandle().toStrongRef(); }
+    VZelJSScopeConstHandle baseTypeHandle() const
+    {
+        return m_enclosingBase ? m_enclosingBaseType.toStrongRef() : m_baseType;
+    }
+    // A base that encloses the scope (an object of its own document's type
+    // inside that document) owns the scope already: it is held without
+    // ownership, so the two do not keep each other alive.
+    void setBaseType(const VZelJSScopeConstHandle &base);
     // The module of the scope: its own module name, else that of the nearest
     // parent that has one.
     VString moduleName() const;
@@ -259,6 +265,8 @@ private:
     VString m_internalName;
     VString m_baseTypeName;
     VZelJSScopeConstHandle m_baseType;
+    VZelJSScopeWeakHandle m_enclosingBaseType;
+    bool m_enclosingBase = false;
     VString m_ownModuleName;
     VString m_filePath;
     VString m_valueTypeName;

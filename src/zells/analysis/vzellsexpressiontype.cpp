@@ -14,12 +14,98 @@
 #include "vyr/zel/vzelsignalnames.h"
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
 
+#include <unordered_map>
+
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;
 
 namespace VZelLSUtils {
 
+// What is known of one owner of script items; each part is looked up on
+// first use.
+struct OwnerFacts
+{
+    DomItem owner; // keeps the key's address taken
+    std::optional<DomItem> file;
+    std::optional<DomItem> method;
+    std::optional<DomItem> function;
+    std::optional<ScopePtr> scope;
+    // The owner and the items above it, the innermost first, as a walk up
+    // finds them: what the parts are read from.
+    std::optional<VList<DomItem>> line;
+};
+
+struct ResolveMemo::Data
+{
+    std::unordered_map<const void *, OwnerFacts> owners;
+};
+
 namespace {
+
+thread_local ResolveMemo::Data *activeMemo = nullptr;
+
+// The facts of `owner` while a memo is active, else null.
+OwnerFacts *memoFor(const DomItem &owner)
+{
+    const void *key = owner.base();
+    if (!activeMemo || !key)
+        return nullptr;
+    auto it = activeMemo->owners.find(key);
+    if (it == activeMemo->owners.end())
+        it = activeMemo->owners.emplace(key, OwnerFacts{owner, {}, {}, {}, {}, {}}).first;
+    return &it->second;
+}
+
+// `compute` gets the owner's facts (null without a memo) to read them from.
+template<class T, class F>
+T memoized(std::optional<T> OwnerFacts::*part, const DomItem &owner, F &&compute)
+{
+    OwnerFacts *facts = memoFor(owner);
+    if (!facts)
+        return compute(nullptr);
+    if (!(facts->*part))
+        facts->*part = compute(facts);
+    return *(facts->*part);
+}
+
+const VList<DomItem> &lineOf(OwnerFacts &facts)
+{
+    if (!facts.line) {
+        VList<DomItem> items;
+        facts.owner.visitUp([&items](const DomItem &item) {
+            items.append(item);
+            return true;
+        });
+        facts.line = std::move(items);
+    }
+    return *facts.line;
+}
+
+// What a search up from the owner for the nearest item of `kind` finds
+// (the owner itself first; nothing above a parent that does not resolve).
+DomItem firstOfKind(OwnerFacts &facts, DomType kind)
+{
+    if (facts.owner.internalKind() == kind)
+        return facts.owner;
+    const VList<DomItem> &line = lineOf(facts);
+    if (line.size() < 2 || !line.at(1))
+        return DomItem();
+    for (vsizetype i = 1; i < line.size(); ++i) {
+        if (line.at(i).internalKind() == kind)
+            return line.at(i);
+    }
+    return DomItem();
+}
+
+// The nearest semantic scope along the owner's line.
+ScopePtr firstScope(OwnerFacts &facts)
+{
+    for (const DomItem &item : lineOf(facts)) {
+        if (const ScopePtr scope = item.semanticScope().toStrongRef())
+            return scope;
+    }
+    return nullptr;
+}
 
 ScopePtr scopeOf(const DomItem &item)
 {
@@ -71,14 +157,21 @@ ScopePtr nearestScopeOf(const DomItem &item)
         if (ScopePtr scope = scopeOf(chain.at(i)))
             return scope;
     }
-    return (chain.isEmpty() ? item : chain.first()).nearestSemanticScope().toStrongRef();
+    if (chain.isEmpty())
+        return item.nearestSemanticScope().toStrongRef();
+    return memoized(&OwnerFacts::scope, chain.first(), [&](OwnerFacts *facts) {
+        return facts ? firstScope(*facts) : chain.first().nearestSemanticScope().toStrongRef();
+    });
 }
 
 DomItem containingFileOf(const DomItem &item)
 {
     const DomItem owner = item.owner();
-    return owner.internalKind() == DomType::ScriptExpression ? owner.containingFile()
-                                                             : item.containingFile();
+    if (owner.internalKind() != DomType::ScriptExpression)
+        return item.containingFile();
+    return memoized(&OwnerFacts::file, owner, [&](OwnerFacts *facts) {
+        return facts ? firstOfKind(*facts, DomType::ZelFile) : owner.containingFile();
+    });
 }
 
 std::optional<ExpressionType> resolveEnumeration(const DomItem &item, bool key)
@@ -318,6 +411,16 @@ std::optional<ExpressionType> resolveMember(const ExpressionType &base, const Do
 
 } // namespace
 
+ResolveMemo::ResolveMemo() : m_data(std::make_unique<Data>()), m_previous(activeMemo)
+{
+    activeMemo = m_data.get();
+}
+
+ResolveMemo::~ResolveMemo()
+{
+    activeMemo = m_previous;
+}
+
 std::optional<ExpressionType> resolveFieldMemberExpressionType(const DomItem &item,
                                                                ResolveOptions options)
 {
@@ -422,9 +525,17 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
             if (chain.at(i).internalKind() == DomType::ScriptFunctionExpression)
                 function = chain.at(i);
         }
-        method = filterUpKind(chain.first(), DomType::MethodInfo);
-        if (!function)
-            function = filterUpKind(chain.first(), DomType::ScriptFunctionExpression);
+        const DomItem &owner = chain.first();
+        method = memoized(&OwnerFacts::method, owner, [&](OwnerFacts *facts) {
+            return facts ? firstOfKind(*facts, DomType::MethodInfo)
+                         : filterUpKind(owner, DomType::MethodInfo);
+        });
+        if (!function) {
+            function = memoized(&OwnerFacts::function, owner, [&](OwnerFacts *facts) {
+                return facts ? firstOfKind(*facts, DomType::ScriptFunctionExpression)
+                             : filterUpKind(owner, DomType::ScriptFunctionExpression);
+            });
+        }
     } else {
         DomItem found;
         item.visitUp([&](const DomItem &visited) {

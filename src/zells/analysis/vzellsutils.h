@@ -28,6 +28,7 @@
 #include "vyr/zelcompiler/vzeljsscope.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -119,6 +120,25 @@ std::optional<ExpressionType> resolveTypeName(const VZelJSTypeResolver *typeReso
                                               ResolveOptions options);
 
 // --- Expression types.
+
+// While one lives, the expression types worked out on its thread reuse what
+// they found about the script expressions that own the items: their file,
+// enclosing method and function, and nearest scope. For one pass over a
+// document that nothing changes meanwhile, such as a highlighting walk.
+class ResolveMemo
+{
+public:
+    ResolveMemo();
+    ~ResolveMemo();
+    ResolveMemo(const ResolveMemo &) = delete;
+    ResolveMemo &operator=(const ResolveMemo &) = delete;
+
+    struct Data;
+
+private:
+    std::unique_ptr<Data> m_data;
+    Data *m_previous = nullptr;
+};
 
 std::optional<ExpressionType> resolveExpressionType(const DomItem &item, ResolveOptions options);
 std::optional<ExpressionType> resolveFieldMemberExpressionType(const DomItem &item,

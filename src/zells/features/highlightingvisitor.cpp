@@ -16,6 +16,8 @@
 #include "vyr/zelcompiler/vzeljsscope.h"
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
 
+#include <unordered_map>
+
 using namespace VZelJS;
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;
@@ -57,9 +59,56 @@ SourceLocation firstScriptLocation(const DomItem &item)
 
 } // namespace
 
+// The location node of an item found from the node of its owner: the climb
+// from an owner to the file's location tree is the same for all the items
+// it owns, and costs a resolution from the top per level.
+struct HighlightingVisitor::Lookups
+{
+    struct OwnerNode
+    {
+        DomItem owner; // keeps the key's address taken
+        FileLocations::Tree node;
+    };
+    std::unordered_map<const void *, OwnerNode> ownerNodes;
+
+    FileLocations::Tree treeOf(const DomItem &item)
+    {
+        if (item.field(u"fileLocationsTree"))
+            return FileLocations::treeOf(item);
+        const DomItem owner = item.owner();
+        const void *key = owner.base();
+        if (!owner || !key)
+            return FileLocations::treeOf(item);
+        auto it = ownerNodes.find(key);
+        if (it == ownerNodes.end())
+            it = ownerNodes.emplace(key, OwnerNode{owner, FileLocations::treeOf(owner)}).first;
+        return FileLocations::find(it->second.node, item.pathFromOwner());
+    }
+
+    // The file that holds an item owned by another item is the one that
+    // holds its owner.
+    DomItem containingFile(const DomItem &item)
+    {
+        const DomItem owner = item.owner();
+        const void *key = owner.base();
+        if (!owner || !key || key == item.base() || item.internalKind() == DomType::ZelFile)
+            return item.containingFile();
+        auto it = ownerFiles.find(key);
+        if (it == ownerFiles.end())
+            it = ownerFiles.emplace(key, std::pair{owner, owner.containingFile()}).first;
+        return it->second.second;
+    }
+
+    std::unordered_map<const void *, std::pair<DomItem, DomItem>> ownerFiles;
+    // The analysis of the walk's names reuses what it found of their owners.
+    VZelLSUtils::ResolveMemo resolveMemo;
+};
+
+HighlightingVisitor::~HighlightingVisitor() = default;
+
 HighlightingVisitor::HighlightingVisitor(const DomItem &item,
                                          const std::optional<HighlightsRange> &range)
-    : m_range(range)
+    : m_range(range), m_lookups(std::make_unique<Lookups>())
 {
     const FieldFilter filter = highlightingFilter();
     item.visitTree(
@@ -76,7 +125,7 @@ void HighlightingVisitor::addHighlight(const SourceLocation &loc, ZelHighlightKi
 bool HighlightingVisitor::visitor(Path, const DomItem &item, bool)
 {
     if (m_range) {
-        const FileLocations::Tree node = FileLocations::treeOf(item);
+        const FileLocations::Tree node = m_lookups->treeOf(item);
         if (!node)
             return true;
         const SourceLocation main = node->info().regions.value(MainRegion);
@@ -134,7 +183,7 @@ bool HighlightingVisitor::visitor(Path, const DomItem &item, bool)
 
 void HighlightingVisitor::highlightEnumItem(const DomItem &item)
 {
-    const FileLocations::Tree node = FileLocations::treeOf(item);
+    const FileLocations::Tree node = m_lookups->treeOf(item);
     addHighlight(regionOf(node, IdentifierRegion), EnumMemberToken);
     if (hasRegion(node, EnumValueRegion))
         addHighlight(regionOf(node, EnumValueRegion), NumberToken);
@@ -142,14 +191,14 @@ void HighlightingVisitor::highlightEnumItem(const DomItem &item)
 
 void HighlightingVisitor::highlightEnumDecl(const DomItem &item)
 {
-    const FileLocations::Tree node = FileLocations::treeOf(item);
+    const FileLocations::Tree node = m_lookups->treeOf(item);
     addHighlight(regionOf(node, EnumKeywordRegion), KeywordToken);
     addHighlight(regionOf(node, IdentifierRegion), EnumNameToken);
 }
 
 void HighlightingVisitor::highlightComponent(const DomItem &item)
 {
-    const FileLocations::Tree node = FileLocations::treeOf(item);
+    const FileLocations::Tree node = m_lookups->treeOf(item);
     if (!hasRegion(node, ComponentKeywordRegion))
         return;
     addHighlight(regionOf(node, ComponentKeywordRegion), KeywordToken);
@@ -161,7 +210,7 @@ void HighlightingVisitor::highlightImport(const DomItem &item)
     const Import *import = item.as<Import>();
     if (!import)
         return;
-    const FileLocations::Tree node = FileLocations::treeOf(item);
+    const FileLocations::Tree node = m_lookups->treeOf(item);
     addHighlight(regionOf(node, ImportTokenRegion), KeywordToken);
     addHighlight(regionOf(node, ImportUriRegion),
                  import->uri.isModule() ? ImportUriToken : StringToken);
@@ -175,12 +224,12 @@ void HighlightingVisitor::highlightImport(const DomItem &item)
 
 void HighlightingVisitor::highlightPragma(const DomItem &item)
 {
-    const FileLocations::Tree node = FileLocations::treeOf(item);
+    const FileLocations::Tree node = m_lookups->treeOf(item);
     addHighlight(regionOf(node, PragmaKeywordRegion), KeywordToken);
     addHighlight(regionOf(node, IdentifierRegion), PragmaNameToken);
     const DomItem values = item.field(u"values");
     for (vint64 i = 0; i < values.indexes(); ++i)
-        addHighlight(regionOf(FileLocations::treeOf(values.index(i)), PragmaValuesRegion),
+        addHighlight(regionOf(m_lookups->treeOf(values.index(i)), PragmaValuesRegion),
                      PragmaValueToken);
 }
 
@@ -189,7 +238,7 @@ void HighlightingVisitor::highlightZelObject(const DomItem &item)
     const ZelObject *object = item.as<ZelObject>();
     if (!object)
         return;
-    const FileLocations::Tree node = FileLocations::treeOf(item);
+    const FileLocations::Tree node = m_lookups->treeOf(item);
     if (!object->idStr().isEmpty()) {
         addHighlight(regionOf(node, IdTokenRegion), PropertyToken);
         addHighlight(regionOf(node, IdNameRegion), LocalIdToken);
@@ -203,7 +252,7 @@ void HighlightingVisitor::highlightPropertyDefinition(const DomItem &item)
     const PropertyDefinition *property = item.as<PropertyDefinition>();
     if (!property)
         return;
-    const FileLocations::Tree node = FileLocations::treeOf(item);
+    const FileLocations::Tree node = m_lookups->treeOf(item);
     ZelHighlightModifiers modifiers = ZelHighlightModifier::Declared;
     if (property->isDefaultMember) {
         addHighlight(regionOf(node, DefaultKeywordRegion), KeywordToken);
@@ -233,7 +282,7 @@ void HighlightingVisitor::highlightBinding(const DomItem &item)
     const Binding *binding = item.as<Binding>();
     if (!binding)
         return;
-    const FileLocations::Tree node = FileLocations::treeOf(item);
+    const FileLocations::Tree node = m_lookups->treeOf(item);
     if (!node) {
         vCDebug(semanticTokens) << "Can't find the locations for"
                                 << domTypeToString(item.internalKind());
@@ -251,7 +300,7 @@ void HighlightingVisitor::highlightMethod(const DomItem &item)
     const MethodInfo *method = item.as<MethodInfo>();
     if (!method)
         return;
-    const FileLocations::Tree node = FileLocations::treeOf(item);
+    const FileLocations::Tree node = m_lookups->treeOf(item);
     if (method->methodType == MethodInfo::Method) {
         addHighlight(regionOf(node, FunctionKeywordRegion), KeywordToken);
         addHighlight(regionOf(node, IdentifierRegion), MethodToken);
@@ -262,7 +311,7 @@ void HighlightingVisitor::highlightMethod(const DomItem &item)
     }
     const DomItem parameters = item.field(u"parameters");
     for (vint64 i = 0; i < parameters.indexes(); ++i) {
-        const FileLocations::Tree p = FileLocations::treeOf(parameters.index(i));
+        const FileLocations::Tree p = m_lookups->treeOf(parameters.index(i));
         addHighlight(regionOf(p, IdentifierRegion), ParameterToken);
         addHighlight(regionOf(p, TypeIdentifierRegion), TypeToken);
     }
@@ -299,7 +348,7 @@ void HighlightingVisitor::highlightScriptLiteral(const DomItem &item)
     const SourceLocation main = literal->mainRegion();
     const ScriptElements::Literal::VariantT &value = literal->literalValue();
     if (std::holds_alternative<VString>(value)) {
-        const DomItem file = item.containingFile();
+        const DomItem file = m_lookups->containingFile(item);
         const ZelFile *zelFile = file.as<ZelFile>();
         if (!zelFile)
             return;
@@ -448,7 +497,7 @@ void HighlightingVisitor::highlightFieldMemberAccess(const DomItem &item, Source
 
 void HighlightingVisitor::highlightScriptExpressions(const DomItem &item)
 {
-    const FileLocations::Tree node = FileLocations::treeOf(item);
+    const FileLocations::Tree node = m_lookups->treeOf(item);
     if (!node)
         return;
     const auto keywords = [&](std::initializer_list<FileLocationRegion> regions) {

@@ -12,6 +12,7 @@
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldompath.h"
 
+#include <memory>
 #include <optional>
 
 namespace ZelHighlighting {
@@ -21,6 +22,7 @@ class HighlightingVisitor
 public:
     HighlightingVisitor(const VZelJS::Dom::DomItem &item,
                         const std::optional<HighlightsRange> &range);
+    ~HighlightingVisitor();
 
     const HighlightsContainer &highlights() const { return m_highlights; }
 
@@ -46,8 +48,13 @@ private:
     void highlightCallExpression(const VZelJS::Dom::DomItem &item);
     void highlightScriptExpressions(const VZelJS::Dom::DomItem &item);
 
+    struct Lookups;
+
     HighlightsContainer m_highlights;
     std::optional<HighlightsRange> m_range;
+    // What one walk looks up again and again (the location nodes of the
+    // owners), kept for the walk.
+    std::unique_ptr<Lookups> m_lookups;
 };
 
 // The kind of a JavaScript name that no scope declares, if any.

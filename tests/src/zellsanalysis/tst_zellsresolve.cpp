@@ -39,6 +39,7 @@ private:
     void nothingWithoutScopesOrParse();
     void cyclicBasesEnd();
     void longMemberChain();
+    void sameAnswersWithAMemo();
 
     V_META_BEGIN
     V_SLOT(resolveExpressionType_data)
@@ -49,6 +50,7 @@ private:
     V_SLOT(nothingWithoutScopesOrParse)
     V_SLOT(cyclicBasesEnd)
     V_SLOT(longMemberChain)
+    V_SLOT(sameAnswersWithAMemo)
     V_META_END
 };
 
@@ -345,6 +347,40 @@ void TestZellsResolve::longMemberChain()
     VCOMPARE(type->name.value_or(VString()), u"root"_s);
     VCOMPARE(int(type->type), int(ObjectIdIdentifier));
     VCOMPARE(fieldMemberExpressionBits(last, last).size(), vsizetype(parts - 1));
+}
+
+void TestZellsResolve::sameAnswersWithAMemo()
+{
+    // Every name of Main.zel (bindings, handlers with parameters, methods
+    // with nested blocks, members) resolves the same while a memo keeps what
+    // the names before it found about their owners, on a first and a second
+    // pass through the memo.
+    const ZellsTest::Workspace &ws = boxAndMain();
+    VList<DomItem> names;
+    ws.document(u"Main.zel"_s).visitTree(Path(), [&names](const Path &, const DomItem &item, bool) {
+        if (item.internalKind() == DomType::ScriptIdentifierExpression)
+            names.append(item);
+        return true;
+    });
+    VVERIFY(names.size() > 20);
+    for (const VZelLSUtils::ResolveOptions option : {ResolveOwnerType, ResolveActualType}) {
+        VList<std::optional<ExpressionType>> plain;
+        for (const DomItem &name : names)
+            plain.append(VZelLSUtils::resolveExpressionType(name, option));
+        const ResolveMemo memo;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (vsizetype i = 0; i < names.size(); ++i) {
+                const std::optional<ExpressionType> kept =
+                    VZelLSUtils::resolveExpressionType(names.at(i), option);
+                VCOMPARE(bool(kept), bool(plain.at(i)));
+                if (!kept)
+                    continue;
+                VCOMPARE(kept->name.value_or(u"<none>"_s), plain.at(i)->name.value_or(u"<none>"_s));
+                VVERIFY(kept->semanticScope == plain.at(i)->semanticScope);
+                VCOMPARE(int(kept->type), int(plain.at(i)->type));
+            }
+        }
+    }
 }
 
 VTEST_MAIN(TestZellsResolve)

@@ -847,6 +847,24 @@ void TestVZelJSImportVisitor::cyclesAndMissingFolders()
     VVERIFY2(texts.contains(u"The base type Self of Self leads back to it"_s),
              texts.join(u" | "_s).toUtf8().constData());
     VVERIFY(texts.contains(u"The base type A of B leads back to it"_s));
+
+    // An object of the document's own type inside it (and inside one of its
+    // objects) has the document as base, and the document still goes away
+    // with its last owner: the base does not keep it alive.
+    std::weak_ptr<VZelJSScope> ownRoot;
+    {
+        const auto own = buildDocument(importer.get(), u"Item { Own { }\n Item { Own { } } }\n"_s,
+                                       root + u"/app/Own.zel"_s);
+        const auto document = own->root();
+        VVERIFY(document);
+        ownRoot = document;
+        const auto &children = document->childScopes();
+        VCOMPARE(children.size(), 2);
+        VVERIFY(children.at(0)->baseType() == document);
+        VCOMPARE(children.at(1)->childScopes().size(), 1);
+        VVERIFY(children.at(1)->childScopes().at(0)->baseType() == document);
+    }
+    VVERIFY(ownRoot.expired());
 }
 
 void TestVZelJSImportVisitor::brokenAndDeepDocuments()
