@@ -891,12 +891,16 @@ bool DomEnvironment::commitToBase(const DomItem &self,
     }
     if (valid)
         writeInto(*valid, true);
-    // The documents' scopes are filled from where they were committed to.
-    const std::weak_ptr<DomEnvironment> target = valid ? valid : m_base;
+    // The documents' scopes are filled from where they were committed to; a
+    // document with errors never reaches the valid environment and is filled
+    // from the base.
     const VList<VString> paths = loadPaths();
     for (auto it = zelFiles.begin(); it != zelFiles.end(); ++it) {
-        if (it.value() && it.value()->current())
-            retargetTypeReader(it.value()->current()->semanticScopeHandle(), target, paths);
+        if (!it.value() || !it.value()->current())
+            continue;
+        const std::shared_ptr<ZelFile> document = it.value()->current();
+        const std::weak_ptr<DomEnvironment> target = valid && document->isValid() ? valid : m_base;
+        retargetTypeReader(document->semanticScopeHandle(), target, paths);
     }
     return true;
 }

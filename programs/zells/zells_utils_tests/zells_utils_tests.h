@@ -108,6 +108,7 @@ private:
     void environmentCache();
     void fixtureHelpers();
     void completions_data();
+    V_TEST_HELPER void addScriptCompletionRows();
     void completions();
     void completionChecks_data();
     void completionChecks();

@@ -608,48 +608,11 @@ void zells_utils_tests::completions_data()
         << yyy << 99 << 21 << ExpectedList{{u"int"_s, K::Class, {}}}
         << VStringList{u"property"_s, u"readonly"_s, u"required"_s};
 
-    // JavaScript statements and expressions.
-    const VString propSnippet = u"property type name: value;"_s;
-    const VString letSnippet = u"let variable = value;"_s;
-    const VString forSnippet = u"for (initializer; condition; increment) { statements... }"_s;
-    const VStringList propAndLet{propSnippet, letSnippet};
-    VTest::newRow("returnStatement2")
-        << testFile("completions/returnStatement.zel") << 8 << 15 << ExpectedList{{u"x"_s, K::Variable, VString()}} << propAndLet;
-    VTest::newRow("tryStatements")
-        << testFile("completions/tryStatements.zel") << 5 << 14 << ExpectedList{{letSnippet, K::Snippet, VString()}, {forSnippet, K::Snippet, VString()}} << VStringList();
-    VTest::newRow("tryStatementsCatchParameter")
-        << testFile("completions/tryStatements.zel") << 5 << 23 << ExpectedList() << VStringList{letSnippet, forSnippet};
-    VTest::newRow("tryStatementsCatchBlock")
-        << testFile("completions/tryStatements.zel") << 5 << 27 << ExpectedList{{letSnippet, K::Snippet, VString()}, {forSnippet, K::Snippet, VString()}} << VStringList();
-    VTest::newRow("tryStatementsFinallyBlock")
-        << testFile("completions/tryStatements.zel") << 5 << 39 << ExpectedList{{letSnippet, K::Snippet, VString()}, {forSnippet, K::Snippet, VString()}} << VStringList();
-    VTest::newRow("throwStatement")
-        << testFile("completions/throwStatement.zel") << 8 << 15 << ExpectedList{{u"x"_s, K::Variable, VString()}, {u"f"_s, K::Method, VString()}} << propAndLet;
-    VTest::newRow("throwStatement2")
-        << testFile("completions/throwStatement.zel") << 9 << 20 << ExpectedList{{u"x"_s, K::Variable, VString()}, {u"f"_s, K::Method, VString()}} << propAndLet;
-    const ExpectedList labelledItems{{u"x"_s, K::Variable, VString()},
-                                     {u"f"_s, K::Method, VString()},
-                                     {letSnippet, K::Snippet, VString()},
-                                     {forSnippet, K::Snippet, VString()}};
-    VTest::newRow("labelledStatement")
-        << testFile("completions/labelledStatement.zel") << 5 << 16 << labelledItems << VStringList{propSnippet};
-    VTest::newRow("nestedLabel")
-        << testFile("completions/labelledStatement.zel") << 7 << 22 << labelledItems << VStringList{propSnippet};
-    VTest::newRow("nestedLabel2")
-        << testFile("completions/labelledStatement.zel") << 8 << 26 << labelledItems << VStringList{propSnippet};
-    VTest::newRow("multiLabel")
-        << testFile("completions/labelledStatement.zel") << 15 << 21 << labelledItems << VStringList{propSnippet};
-    VTest::newRow("multiLabel2")
-        << testFile("completions/labelledStatement.zel") << 16 << 21 << labelledItems << VStringList{propSnippet};
-    VTest::newRow("continueNested")
-        << testFile("completions/continueAndBreakStatement.zel") << 12 << 26 << ExpectedList{{u"nestedLabel1"_s, K::Value, VString()}, {u"nestedLabel2"_s, K::Value, VString()}} << VStringList{propSnippet, u"x"_s, u"f"_s, u"multiLabel1"_s};
-    VTest::newRow("breakNested")
-        << testFile("completions/continueAndBreakStatement.zel") << 13 << 23 << ExpectedList{{u"nestedLabel1"_s, K::Value, VString()}, {u"nestedLabel2"_s, K::Value, VString()}} << VStringList{propSnippet, u"x"_s, u"f"_s, u"multiLabel1"_s};
-    VTest::newRow("continueMulti")
-        << testFile("completions/continueAndBreakStatement.zel") << 20 << 22 << ExpectedList{{u"multiLabel1"_s, K::Value, VString()}, {u"multiLabel2"_s, K::Value, VString()}} << VStringList{propSnippet, u"x"_s, u"f"_s, u"nestedLabel1"_s};
-    VTest::newRow("breakMulti")
-        << testFile("completions/continueAndBreakStatement.zel") << 21 << 19 << ExpectedList{{u"multiLabel1"_s, K::Value, VString()}, {u"multiLabel2"_s, K::Value, VString()}} << VStringList{propSnippet, u"x"_s, u"f"_s, u"nestedLabel1"_s};
     // clang-format on
 
+    // Statements of JavaScript code.
+    addScriptCompletionRows();
+
+    // JavaScript expressions and members.
     addExpressionCompletionRows();
 }

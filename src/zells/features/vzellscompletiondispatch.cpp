@@ -284,7 +284,10 @@ void VZelLSCompletion::insideCallExpression(const DomItem &item, const Position 
 void VZelLSCompletion::insideReturnStatement(const DomItem &item, const Position &position,
                                              BackInsertIterator result) const
 {
-    if (afterLocation(dispatchRegion(item, Region::ReturnKeywordRegion), position))
+    // The concise body of an arrow function is a return statement without
+    // the keyword: all of it is the returned expression.
+    const SourceLocation keyword = dispatchRegion(item, Region::ReturnKeywordRegion);
+    if (!isValidLocation(keyword) || afterLocation(keyword, position))
         suggestJSExpressionCompletion(position.itemAtCursor, result);
 }
 

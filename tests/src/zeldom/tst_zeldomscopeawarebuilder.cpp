@@ -153,6 +153,7 @@ private:
     void typeReaderUnknownFile();
     void sharedAnalysis();
     void commitRetargetsReader();
+    void commitKeepsReaderOfDocumentWithErrors();
 
     V_META_BEGIN
     V_SLOT(scopesAsImportVisitorBuildsThem)
@@ -166,6 +167,7 @@ private:
     V_SLOT(typeReaderUnknownFile)
     V_SLOT(sharedAnalysis)
     V_SLOT(commitRetargetsReader)
+    V_SLOT(commitKeepsReaderOfDocumentWithErrors)
     V_META_END
 };
 
@@ -456,6 +458,40 @@ void TestZelDomScopeAwareBuilder::commitRetargetsReader()
     VCOMPARE(b->internalName(), u"B"_s);
     VVERIFY(!dropped->isPopulated());
     VVERIFY(b->baseTypeName().isEmpty());
+}
+
+void TestZelDomScopeAwareBuilder::commitKeepsReaderOfDocumentWithErrors()
+{
+    // A document whose syntax error the parser repaired is committed to the
+    // base only, not to the valid environment; it is still filled, from the
+    // base, when its scope is first needed.
+    const auto options =
+        DomEnvironment::Option::SingleThreaded | DomEnvironment::Option::NoDependencies;
+    auto base = std::make_shared<DomEnvironment>(VList<VString>(), options,
+                                                 DomCreationOption::WithSemantics);
+    auto valid = std::make_shared<DomEnvironment>(VList<VString>(), options,
+                                                  DomCreationOption::WithSemantics);
+    auto child = std::make_shared<DomEnvironment>(base, VList<VString>(), options,
+                                                  DomCreationOption::WithSemantics);
+    auto repaired = std::make_shared<ZelFile>(
+        u"/nonexistent-scope-builder-test/Repaired.zel"_s, u"Item {\n    width: 1 +\n}\n"_s,
+        VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC), 0, ZelFile::WithParserRecovery);
+    auto clean = std::make_shared<ZelFile>(u"/nonexistent-scope-builder-test/Clean.zel"_s,
+                                           u"Item { Text {} }"_s);
+    VVERIFY(!repaired->isValid());
+    child->addZelFile(repaired, AddOption::Overwrite);
+    child->addZelFile(clean, AddOption::Overwrite);
+    VVERIFY(child->commitToBase(DomItem(child), valid));
+    child.reset();
+
+    const VZelJSScopeHandle scope = repaired->semanticScopeHandle();
+    VVERIFY(scope.get());
+    VVERIFY(repaired->isPopulated());
+    VCOMPARE(scope->baseTypeName(), u"Item"_s);
+    const VZelJSScopeHandle cleanScope = clean->semanticScopeHandle();
+    VVERIFY(cleanScope.get());
+    VVERIFY(clean->isPopulated());
+    VCOMPARE(cleanScope->childScopes().size(), vsizetype(1));
 }
 
 VTEST_MAIN(TestZelDomScopeAwareBuilder)

@@ -52,6 +52,7 @@ const VString scriptDocument = u"import VyrBrisk\n"
                                u"        let c = (a) + f(a) + `${a}t`\n"
                                u"        lbl2: { break lbl2 }\n"
                                u"        let d = a == b\n"
+                               u"        let g = (p) => p\n"
                                u"        throw new Error(a)\n"
                                u"        return a ? b : -count\n"
                                u"    }\n"
@@ -292,6 +293,9 @@ void TestZellsCompletion::answers_data()
         << script << u"f(|a) +"_s << expressions << VStringList{forSnippet};
     VTest::newRow("template literal")
         << script << u"${|a}"_s << expressions << VStringList{forSnippet};
+    VTest::newRow("concise arrow body")
+        << script << u"=> |p"_s << (VStringList(expressions) << u"p:Variable"_s)
+        << VStringList{forSnippet};
     VTest::newRow("labelled statement")
         << script << u"lbl2:| {"_s << statements << VStringList{u"lbl2"_s};
 
