@@ -37,17 +37,18 @@ bool isUniverseFileKind(DomType kind)
     }
 }
 
-// The message of every error stored on the item, one per line.
-VString collectedErrors(const DomItem &item)
+// The message of every error stored on the file, one per line. Only what is
+// stored is read: reading the errors through the item would fill a document
+// under semantic analysis, and filling one that was just parsed loads its
+// folder before this parse is recorded, which parses the document again.
+VString collectedErrors(const ExternalOwningItem &file, const DomItem &fileItem)
 {
     VString res;
-    item.iterateErrors(
-        [&res](const DomItem &, const ErrorMessage &m) {
-            res += m.toString();
-            res += u'\n';
-            return true;
-        },
-        false, Path());
+    file.iterateErrors(fileItem, [&res](const DomItem &, const ErrorMessage &m) {
+        res += m.toString();
+        res += u'\n';
+        return true;
+    });
     return res;
 }
 
@@ -245,7 +246,7 @@ void warnIfInvalid(const ExternalOwningItem &file, const DomItem &fileItem, cons
     if (file.isValid() || !domLog().isWarningEnabled())
         return;
     vCWarning(domLog).noquote().nospace()
-        << "Parsed invalid file " << path << collectedErrors(fileItem);
+        << "Parsed invalid file " << path << collectedErrors(file, fileItem);
 }
 } // namespace
 

@@ -490,6 +490,9 @@ void zells_utils_tests::completions_data()
     VTest::newRow("importAfterDot2")
         << imports << 1 << 25 << ExpectedList{{u"Basic"_s, K::Module, {}}}
         << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"width"_s, u"Rectangle"_s, u"as"_s};
+    VTest::newRow("importAfterDotMissing")
+        << imports << 2 << 25 << ExpectedList{{u"Basic"_s, K::Module, {}}}
+        << VStringList{u"VyrBrisk"_s, u"vector4d"_s, u"width"_s, u"Rectangle"_s, u"as"_s};
     VTest::newRow("importModuleStart")
         << yyy << 1 << 8 << ExpectedList{{u"VyrBrisk"_s, K::Module, {}}}
         << VStringList{u"vector4d"_s, u"width"_s, u"Rectangle"_s, u"import"_s};

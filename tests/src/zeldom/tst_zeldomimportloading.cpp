@@ -85,6 +85,7 @@ private:
     void noDependenciesLoadsNothing();
     void missingModuleIsReported();
     void lazyLoadingWaitsForFirstUse();
+    void repairedDocumentLoadsOnce();
 
     V_META_BEGIN
     V_SLOT(importsLoadTheirTargets_data)
@@ -94,6 +95,7 @@ private:
     V_SLOT(noDependenciesLoadsNothing)
     V_SLOT(missingModuleIsReported)
     V_SLOT(lazyLoadingWaitsForFirstUse)
+    V_SLOT(repairedDocumentLoadsOnce)
     V_META_END
 };
 
@@ -290,6 +292,37 @@ void TestZelDomImportLoading::lazyLoadingWaitsForFirstUse()
     VVERIFY(child->zelFileWithPath(box));
     VVERIFY(base->zelFileWithPath(box, EnvLookup::ThisOnly));
     VVERIFY(allRecordsDone(child));
+}
+
+void TestZelDomImportLoading::repairedDocumentLoadsOnce()
+{
+    // A document with a syntax error the parser repaired loads like a valid
+    // one: stored unfilled and once, so the record the caller gets is the one
+    // the environment keeps and fills on first use. (Its warning used to fill
+    // it while it was parsed, which loaded its folder and parsed it again.)
+    ModuleTree tree;
+    VVERIFY(tree.isValid());
+    writeModules(tree);
+    const VString main =
+        tree.write(u"app/Repaired.zel"_s, u"import Shapes\nBox {\n    width: 1 +\n}\n"_s);
+    const VString box = tree.path(u"mods/Shapes/Box.zel"_s);
+    const std::shared_ptr<DomEnvironment> env =
+        newEnv(tree, Option::SingleThreaded, DomCreationOption::WithSemantics);
+    int endCalls = 0;
+    const DomItem doc = loadAll(env, main, &endCalls);
+    VCOMPARE(endCalls, 1);
+    const std::shared_ptr<ZelFile> file = doc.field(u"currentItem").ownerAs<ZelFile>();
+    VVERIFY(file);
+    VVERIFY(!file->isValid());
+    VVERIFY(!file->isPopulated());
+    VVERIFY(!env->zelFileWithPath(box));
+    VVERIFY(env->zelFileWithPath(main));
+    VCOMPARE(env->zelFileWithPath(main)->current(), file);
+
+    VVERIFY(doc.field(u"currentItem").field(u"components").key(VString()));
+    VVERIFY(file->isPopulated());
+    VVERIFY(env->zelFileWithPath(box));
+    VCOMPARE(env->zelFileWithPath(main)->current(), file);
 }
 
 VTEST_MAIN(TestZelDomImportLoading)
