@@ -1,7 +1,10 @@
 // The zells program as an editor starts it: a whole cycle (start,
-// "initialize" answered, "shutdown", "exit", the process ended), and a
+// "initialize" answered, "shutdown", "exit", the process ended), a
 // completion and a whole-document formatting round trip in a generated
-// 10,000-line document.
+// 10,000-line document, and a one-character change of that document (one
+// incremental edit, a new version) to the "textDocument/publishDiagnostics"
+// of that version, through the update task's parse and the lint. The zells
+// program of the same build is started, or the one named by "ZELLS".
 
 #include "benchdocuments.h"
 
@@ -19,6 +22,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -54,11 +58,11 @@ std::string jsonString(const std::string &text)
 }
 
 // One zells process with its standard input and output on pipes; standard
-// error goes nowhere.
+// error goes nowhere. `quiet` switches its debug logging off.
 class Server
 {
 public:
-    Server()
+    explicit Server(bool quiet = false)
     {
         int in[2];
         int out[2];
@@ -71,9 +75,17 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string program = programsDir() + "/zells";
+        const char *named = std::getenv("ZELLS");
+        const std::string program = named ? named : programsDir() + "/zells";
         char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0)
+        std::vector<char *> environment;
+        for (char **entry = environ; *entry; ++entry)
+            environment.push_back(*entry);
+        std::string rules = "VYR_LOGGING_RULES=*.debug=false";
+        if (quiet)
+            environment.push_back(rules.data());
+        environment.push_back(nullptr);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environment.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
@@ -111,29 +123,22 @@ public:
         return true;
     }
 
-    // Reads frames until the answer to request `id`; false when the output
-    // ends or nothing comes for 30 s.
+    // Reads frames until the answer to request `id`.
     bool awaitAnswer(int id)
     {
-        const std::string key = "\"id\":" + std::to_string(id) + ",";
-        const std::string keyAtEnd = "\"id\":" + std::to_string(id) + "}";
-        for (;;) {
-            std::string body;
-            while (takeFrame(&body)) {
-                if (body.find("\"method\":") == std::string::npos &&
-                    (body.find(key) != std::string::npos ||
-                     body.find(keyAtEnd) != std::string::npos))
-                    return true;
-            }
-            pollfd fd{m_out, POLLIN, 0};
-            if (::poll(&fd, 1, 30000) <= 0)
-                return false;
-            char chunk[65536];
-            const ssize_t n = ::read(m_out, chunk, sizeof chunk);
-            if (n <= 0)
-                return false;
-            m_buffer.append(chunk, size_t(n));
-        }
+        return awaitFrame([id](const std::string &body) {
+            return body.find("\"method\":") == std::string::npos && hasMember(body, "id", id);
+        });
+    }
+
+    // Reads frames until the diagnostics of document version `version`.
+    bool awaitDiagnostics(int version)
+    {
+        return awaitFrame([version](const std::string &body) {
+            return body.find("\"method\":\"textDocument/publishDiagnostics\"") !=
+                       std::string::npos &&
+                   hasMember(body, "version", version);
+        });
     }
 
     bool waitEnded()
@@ -144,6 +149,34 @@ public:
     }
 
 private:
+    static bool hasMember(const std::string &body, const std::string &name, int value)
+    {
+        const std::string key = "\"" + name + "\":" + std::to_string(value);
+        return body.find(key + ",") != std::string::npos ||
+               body.find(key + "}") != std::string::npos;
+    }
+
+    // Reads frames until one satisfies `wanted`; false when the output ends
+    // or nothing comes for 60 s.
+    template<class Wanted> bool awaitFrame(Wanted wanted)
+    {
+        for (;;) {
+            std::string body;
+            while (takeFrame(&body)) {
+                if (wanted(body))
+                    return true;
+            }
+            pollfd fd{m_out, POLLIN, 0};
+            if (::poll(&fd, 1, 60000) <= 0)
+                return false;
+            char chunk[65536];
+            const ssize_t n = ::read(m_out, chunk, sizeof chunk);
+            if (n <= 0)
+                return false;
+            m_buffer.append(chunk, size_t(n));
+        }
+    }
+
     bool takeFrame(std::string *body)
     {
         const size_t headerEnd = m_buffer.find("\r\n\r\n");
@@ -187,21 +220,40 @@ void BM_ZellsCycle(benchmark::State &state)
 }
 BENCHMARK(BM_ZellsCycle)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Starts and initializes `server` and opens `text` as version 1 of `uri`.
+bool openDocument(Server &server, const std::string &uri, const std::string &text)
+{
+    return server.started() && server.send(initializeRequest) && server.awaitAnswer(1) &&
+           server.send(initializedNotification) &&
+           server.send(
+               R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" +
+               uri + R"(","languageId":"zel","version":1,"text":)" + jsonString(text) + "}}}");
+}
+
+void shutDown(Server &server)
+{
+    server.send(shutdownRequest);
+    server.awaitAnswer(2);
+    server.send(exitNotification);
+    server.waitEnded();
+}
+
+std::string documentUri()
+{
+    return "file:///tmp/bench_zellscycle_" + std::to_string(::getpid()) + ".zel";
+}
+
 // One request after another on the generated document, open in a server:
 // `request` sends request `id` and says whether it was sent.
 template<class Request> void roundTrips(benchmark::State &state, Request request)
 {
     Server server;
-    const std::string uri = "file:///tmp/bench_zellscycle_" + std::to_string(::getpid()) + ".zel";
+    const std::string uri = documentUri();
     // With a module this build has, so that the document's types resolve.
     std::string text = BenchDocuments::generateDocument(10000).toStdString();
     const std::string generatedImport = "import Vyr.Controls 2.15";
     text.replace(text.find(generatedImport), generatedImport.size(), "import VyrBrisk");
-    if (!server.started() || !server.send(initializeRequest) || !server.awaitAnswer(1) ||
-        !server.send(initializedNotification) ||
-        !server.send(
-            R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" +
-            uri + R"(","languageId":"zel","version":1,"text":)" + jsonString(text) + "}}}")) {
+    if (!openDocument(server, uri, text)) {
         state.SkipWithError("zells did not start");
         return;
     }
@@ -221,10 +273,7 @@ template<class Request> void roundTrips(benchmark::State &state, Request request
             return;
         }
     }
-    server.send(shutdownRequest);
-    server.awaitAnswer(2);
-    server.send(exitNotification);
-    server.waitEnded();
+    shutDown(server);
 }
 
 // Completion right after "parent." in the middle of the document.
@@ -251,6 +300,41 @@ void BM_ZellsFormatting(benchmark::State &state)
     });
 }
 BENCHMARK(BM_ZellsFormatting)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A one-character change to the diagnostics of its version, with the server
+// as started and with its debug logging (the text of every change) off. The
+// first open and its diagnostics are left out of the timing.
+void BM_ZellsOneCharacterChange(benchmark::State &state, bool quiet)
+{
+    Server server(quiet);
+    const std::string uri = documentUri();
+    if (!openDocument(server, uri, BenchDocuments::generateDocument(10000).toStdString()) ||
+        !server.awaitDiagnostics(1)) {
+        state.SkipWithError("no diagnostics for the opened document");
+        return;
+    }
+    // Line 7 is "        id: rect0": its last character goes 0 -> 1 -> 0 ...
+    int version = 1;
+    for (auto _ : state) {
+        ++version;
+        const std::string change =
+            R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
+            uri + R"(","version":)" + std::to_string(version) +
+            R"(},"contentChanges":[{"range":{"start":{"line":7,"character":15},"end":{"line":7,"character":16}},"text":")" +
+            (version % 2 ? "0" : "1") + R"("}]}})";
+        if (!server.send(change) || !server.awaitDiagnostics(version)) {
+            state.SkipWithError("no diagnostics for a change");
+            return;
+        }
+    }
+    shutDown(server);
+}
+BENCHMARK_CAPTURE(BM_ZellsOneCharacterChange, asStarted, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ZellsOneCharacterChange, debugLogOff, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
