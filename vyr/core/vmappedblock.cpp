@@ -19,13 +19,22 @@ void *vMapAlignedBlock(std::size_t size) noexcept
     if (const std::uintptr_t tail = start + 2 * size - (aligned + size); tail > 0)
         ::munmap(reinterpret_cast<void *>(aligned + size), tail);
     void *block = reinterpret_cast<void *>(aligned);
-#ifdef MADV_HUGEPAGE
-    ::madvise(block, size, MADV_HUGEPAGE);
-#endif
+    vAdviseHugePages(block, size);
     return block;
 }
 
 void vUnmapAlignedBlock(void *block, std::size_t size) noexcept
 {
     ::munmap(block, size);
+}
+
+void vAdviseHugePages([[maybe_unused]] void *begin, [[maybe_unused]] std::size_t size) noexcept
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t page = 4096;
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(begin) & ~(page - 1);
+    const std::uintptr_t end =
+        (reinterpret_cast<std::uintptr_t>(begin) + size + page - 1) & ~(page - 1);
+    ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+#endif
 }

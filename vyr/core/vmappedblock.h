@@ -17,3 +17,8 @@
 void *vMapAlignedBlock(std::size_t size) noexcept;
 // Gives back a block from vMapAlignedBlock with its size.
 void vUnmapAlignedBlock(void *block, std::size_t size) noexcept;
+// Advises huge pages for the whole small pages that hold [begin, begin + size):
+// advice on a mapping's full extent keeps it one piece, so a block that
+// lives in a mapping of its own (a large heap block) can still be moved
+// without a copy when it grows.
+void vAdviseHugePages(void *begin, std::size_t size) noexcept;

@@ -1,5 +1,6 @@
 #include "vyr/core/vstring.h"
 
+#include "vyr/core/vmappedblock.h"
 #include "vyr/core/vtextalgorithms_p.h"
 
 #include <algorithm>
@@ -10,10 +11,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 // ---------------------------------------------------------------------------
 // The shared block
@@ -45,20 +42,12 @@ static size_t blockBytes(vsizetype capacity, int unitSize)
 
 // Large blocks live in their own mappings, and every first touch of a page
 // faults: on a busy or virtualised machine filling 64 MiB that way costs more
-// than copying it. Large pages take one fault per 2 MiB instead. The advice
-// covers whole small pages around the block, so the mapping stays one piece
-// and growing it can still move it without a copy.
-static void adviseLargeBlock([[maybe_unused]] void *mem, [[maybe_unused]] size_t bytes) noexcept
+// than copying it. Large pages take one fault per 2 MiB instead.
+static void adviseLargeBlock(void *mem, size_t bytes) noexcept
 {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr size_t threshold = size_t(4) << 20;
-    constexpr uintptr_t page = 4096;
-    if (bytes < threshold)
-        return;
-    const auto begin = reinterpret_cast<uintptr_t>(mem) & ~(page - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(mem) + bytes + page - 1) & ~(page - 1);
-    ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#endif
+    if (bytes >= threshold)
+        vAdviseHugePages(mem, bytes);
 }
 
 VTextBlockHeader *textBlockAllocate(vsizetype capacity, int unitSize)
