@@ -14,6 +14,13 @@ Document::~Document() = default;
 
 int Document::registerString(const VString &text)
 {
+    if (m_stringIndicesStale) {
+        m_stringIndices.clear();
+        m_stringIndices.reserve(m_strings.size());
+        for (vsizetype i = 0; i < m_strings.size(); ++i)
+            m_stringIndices.insert(m_strings.at(i), int(i));
+        m_stringIndicesStale = false;
+    }
     const auto found = m_stringIndices.constFind(text);
     if (found != m_stringIndices.cend())
         return found.value();
@@ -35,6 +42,7 @@ void Document::clear()
     javaScriptCompilationUnit = VKiln::CompiledData::CompilationUnit();
     m_strings.clear();
     m_stringIndices.clear();
+    m_stringIndicesStale = false;
     registerString(VString());
     m_engine.reset();
 }
@@ -42,6 +50,13 @@ void Document::clear()
 void Document::setEngine(std::unique_ptr<VZelJS::Engine> engine)
 {
     m_engine = std::move(engine);
+}
+
+void DocumentWriter::setStrings(Document &document, VList<VString> strings)
+{
+    document.m_strings = std::move(strings);
+    document.m_stringIndices.clear();
+    document.m_stringIndicesStale = true;
 }
 
 } // namespace ZelIR

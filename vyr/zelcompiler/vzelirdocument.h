@@ -39,6 +39,8 @@ class UiProgram;
 
 namespace ZelIR {
 
+class DocumentWriter;
+
 struct Location
 {
     vuint32 line = 0;
@@ -129,9 +131,22 @@ public:
     void setEngine(std::unique_ptr<VZelJS::Engine> engine);
 
 private:
+    friend class DocumentWriter;
+
     std::unique_ptr<VZelJS::Engine> m_engine;
     VList<VString> m_strings;
+    // The index of each text; made from m_strings on the first
+    // registerString() after the compiler set the table whole.
     VHash<VString, int> m_stringIndices;
+    bool m_stringIndicesStale = false;
+};
+
+// The compiler's access: it interns the texts itself and hands over the
+// table whole.
+class DocumentWriter
+{
+public:
+    static void setStrings(Document &document, VList<VString> strings);
 };
 
 } // namespace ZelIR

@@ -1,16 +1,20 @@
 #include "vyr/zelcompiler/vzeljscompiler.h"
 
 #include "vyr/core/vfile.h"
+#include "vyr/core/vfileinfo.h"
+#include "vyr/core/vhashfunctions.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsastvisitor.h"
 #include "vyr/zel/vzeljsengine.h"
 #include "vyr/zel/vzeljslexer.h"
 #include "vyr/zel/vzeljsparser.h"
-#include "vyr/zelcompiler/vzeljsimportvisitor.h"
-#include "vyr/zelcompiler/vzeljsscope.h"
+#include "vyr/zel/vzelsignalnames.h"
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <vector>
 
 using namespace Vyr::StringLiterals;
@@ -32,64 +36,6 @@ CodegenWarningInterface *defaultCodegenWarningInterface()
 namespace {
 
 using VKiln::CompiledData::LEUInt32;
-
-// The structure walk: the import visitor without importer or logger builds
-// the scopes (and so the function numbering) the compiled form follows. A
-// subtree cut at the walk's depth limit would leave objects out, so it makes
-// the compile fail.
-class StructureVisitor : public VZelJSImportVisitor
-{
-public:
-    using VZelJSImportVisitor::VZelJSImportVisitor;
-    void throwRecursionDepthError() override
-    {
-        tooDeep = true;
-        VZelJSImportVisitor::throwRecursionDepthError();
-    }
-    bool tooDeep = false;
-};
-
-bool isObjectScope(const VZelJSScope *scope)
-{
-    switch (scope->scopeType()) {
-    case VZelJSScope::ZELScope:
-    case VZelJSScope::GroupedPropertyScope:
-    case VZelJSScope::AttachedPropertyScope:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// "Keys", "VB.Keys": a type name, so its block holds attached properties.
-// The language tells them from grouped properties ("font") by the case of
-// the first letter; no type needs to be known.
-bool isAttachedName(const VString &name)
-{
-    return !name.isEmpty() && name.at(0).isUpper();
-}
-
-VString blockName(const VZelJSScope *block)
-{
-    const auto parent = block->parentScope();
-    if (!parent)
-        return VString();
-    // A const list: reading it shares the scope's list instead of copying it.
-    const VList<VZelJSMetaPropertyBinding> bindings = parent->ownPropertyBindingsInSourceOrder();
-    for (const auto &binding : bindings) {
-        const auto handle = binding.bindingType() == VZelSA::BindingType::GroupProperty
-                                ? binding.groupType()
-                                : binding.attachedType();
-        if (handle.data().get() == block)
-            return binding.propertyName();
-    }
-    return VString();
-}
-
-ZelIR::Location locationOf(const VZelJS::SourceLocation &location)
-{
-    return {location.startLine, location.startColumn};
-}
 
 // One function of the unit, before layout.
 struct UnitFunction
@@ -177,203 +123,769 @@ private:
     std::vector<vuint32> m_words;
 };
 
-ZelIR::Binding::Type compiledType(VZelSA::BindingType type)
+// The interned texts of a compile, in the order they are first met: index 0
+// is the empty text. Lookups hash the text itself, so names are read from
+// the syntax tree without a copy; a copy is made once per distinct text.
+class CompileStrings
 {
-    switch (type) {
-    case VZelSA::BindingType::BoolLiteral:
-        return ZelIR::Binding::Type_Boolean;
-    case VZelSA::BindingType::NumberLiteral:
-        return ZelIR::Binding::Type_Number;
-    case VZelSA::BindingType::StringLiteral:
-        return ZelIR::Binding::Type_String;
-    case VZelSA::BindingType::Null:
-        return ZelIR::Binding::Type_Null;
-    case VZelSA::BindingType::Script:
-        return ZelIR::Binding::Type_Script;
-    case VZelSA::BindingType::Object:
-        return ZelIR::Binding::Type_Object;
-    case VZelSA::BindingType::Interceptor:
-        return ZelIR::Binding::Type_Interceptor;
-    case VZelSA::BindingType::ValueSource:
-        return ZelIR::Binding::Type_ValueSource;
-    case VZelSA::BindingType::AttachedProperty:
-        return ZelIR::Binding::Type_AttachedProperty;
-    case VZelSA::BindingType::GroupProperty:
-        return ZelIR::Binding::Type_GroupProperty;
-    default:
-        return ZelIR::Binding::Type_Invalid;
+public:
+    CompileStrings()
+    {
+        m_slots.assign(1024, -1);
+        add(VStringView());
     }
+
+    int intern(VStringView text)
+    {
+        const size_t hash = hashOf(text);
+        size_t slot = hash & (m_slots.size() - 1);
+        while (m_slots[slot] >= 0) {
+            const int index = m_slots[slot];
+            if (m_hashes[size_t(index)] == hash && VStringView(m_texts.at(index)) == text)
+                return index;
+            slot = (slot + 1) & (m_slots.size() - 1);
+        }
+        return add(text, hash, slot);
+    }
+
+    VList<VString> take() { return std::move(m_texts); }
+
+private:
+    static size_t hashOf(VStringView text)
+    {
+        return vHashBits(text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    }
+
+    int add(VStringView text)
+    {
+        return add(text, hashOf(text), hashOf(text) & (m_slots.size() - 1));
+    }
+
+    int add(VStringView text, size_t hash, size_t slot)
+    {
+        const int index = int(m_texts.size());
+        m_texts.append(VString(text));
+        m_hashes.push_back(hash);
+        m_slots[slot] = index;
+        // At most half full: probes stay short.
+        if (m_texts.size() * 2 > vsizetype(m_slots.size()))
+            grow();
+        return index;
+    }
+
+    void grow()
+    {
+        m_slots.assign(m_slots.size() * 2, -1);
+        for (size_t index = 0; index < m_hashes.size(); ++index) {
+            size_t slot = m_hashes[index] & (m_slots.size() - 1);
+            while (m_slots[slot] >= 0)
+                slot = (slot + 1) & (m_slots.size() - 1);
+            m_slots[slot] = int(index);
+        }
+    }
+
+    VList<VString> m_texts;
+    std::vector<size_t> m_hashes;
+    std::vector<int> m_slots;
+};
+
+ZelIR::Location startOf(const VZelJS::SourceLocation &location)
+{
+    return {location.startLine, location.startColumn};
 }
 
-// Fills the document's objects from the scope tree and returns the unit's
-// functions in absolute order.
-std::vector<UnitFunction> lower(ZelIR::Document &document, const VZelJSScope::Ptr &root,
-                                const VZelJS::IdTable *ids)
+ZelIR::Location startOf(VZelJS::AST::UiQualifiedId *id)
 {
-    // The object scopes in pre-order (explicit stack: the tree may be deep).
-    std::vector<const VZelJSScope *> order;
-    size_t functionCount = 0;
-    std::vector<const VZelJSScope *> stack{root.get()};
-    while (!stack.empty()) {
-        const VZelJSScope *scope = stack.back();
-        stack.pop_back();
-        if (isObjectScope(scope)) {
-            order.push_back(scope);
-            functionCount += size_t(scope->ownRuntimeFunctionIndices().size());
-        }
-        const auto &children = scope->childScopes();
-        for (vsizetype i = children.size(); i-- > 0;)
-            stack.push_back(children.at(i).get());
-    }
-    // Object indices by scope, looked up by binary search.
-    std::vector<std::pair<const VZelJSScope *, int>> indexOf;
-    indexOf.reserve(order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        indexOf.emplace_back(order[i], int(i));
-    std::sort(indexOf.begin(), indexOf.end());
-    const auto objectIndex = [&indexOf](const VZelJSScope *scope) {
-        const auto found = std::lower_bound(
-            indexOf.begin(), indexOf.end(), scope,
-            [](const auto &entry, const VZelJSScope *key) { return entry.first < key; });
-        return found != indexOf.end() && found->first == scope ? found->second : -1;
-    };
-    // The objects the bindings of the object being lowered name.
-    std::vector<bool> bound(order.size(), false);
+    return id ? startOf(id->identifierToken) : ZelIR::Location();
+}
+
+bool startsUpper(VStringView name)
+{
+    return !name.isEmpty() && name.at(0).isUpper();
+}
+
+// An object, a grouped or attached block, or an inline component.
+struct WalkScope
+{
+    int firstChild = -1;
+    int lastChild = -1;
+    int nextSibling = -1;
+    int firstMember = -1;
+    int lastMember = -1;
+    int functionCount = 0;
+    int bindingCount = 0;
+    int methodCount = 0;
+    // The document type (the root or an inline component) this one is
+    // based on.
+    int base = -1;
+    bool isObject = true; // else a block
+    bool hasId = false;
+    // An object's written type; a block's name.
+    VStringView typeName;
+    VStringView inlineName;
+    VStringView defaultProperty;
+    VStringView id;
+    ZelIR::Location location;
+};
+
+// A binding or a method, in the order met.
+struct WalkMember
+{
+    int next = -1;
+    bool isMethod = false;
+    bool boolean = false;
+    bool handler = false;
+    ZelIR::Binding::Type type = ZelIR::Binding::Type_Invalid;
+    // Script and method: the relative function index. Object kinds: the
+    // scope bound.
+    int value = 0;
+    double number = 0;
+    VStringView name;
+    VStringView text;
+    ZelIR::Location location;
+};
+
+// The tables of a structure walk and of the lowering after it. Each thread
+// keeps one set from compile to compile, as the syntax tree's pool keeps its
+// blocks: a compile then fills memory already mapped instead of faulting in
+// fresh pages for tables it drops at its end.
+struct WalkTables
+{
+    std::vector<WalkScope> scopes;
+    std::vector<WalkMember> members;
+    std::vector<std::pair<VZelJS::AST::Node *, int>> entered;
+    std::vector<int> order;
+    std::vector<int> indexOf;
+    std::vector<int> stack;
+    std::vector<char> bound;
     std::vector<int> boundNow;
-
     std::vector<UnitFunction> functions;
-    functions.reserve(functionCount);
-    std::vector<const VZelJSMetaMethod *> methods;
-    document.objects.reserve(vsizetype(order.size()));
-    for (size_t index = 0; index < order.size(); ++index) {
-        const VZelJSScope *scope = order[index];
-        const int self = int(index);
-        ZelIR::Object object;
-        object.location = locationOf(scope->sourceLocation());
-        if (scope->scopeType() == VZelJSScope::ZELScope) {
-            object.kind = ZelIR::Object::ZelObject;
-            object.typeNameIndex = document.registerString(scope->baseTypeName());
-            if (scope->isInlineComponent())
-                object.inlineComponentNameIndex =
-                    document.registerString(scope->inlineComponentName());
+
+    void clear()
+    {
+        scopes.clear();
+        members.clear();
+        entered.clear();
+        order.clear();
+        indexOf.clear();
+        stack.clear();
+        bound.clear();
+        boundNow.clear();
+        functions.clear();
+    }
+
+    size_t bytes() const
+    {
+        return scopes.capacity() * sizeof(WalkScope) + members.capacity() * sizeof(WalkMember) +
+               functions.capacity() * sizeof(UnitFunction) +
+               (order.capacity() + indexOf.capacity() + stack.capacity()) * sizeof(int);
+    }
+};
+
+// The calling thread's tables for one compile, or tables of its own when the
+// thread's are taken. Tables past a limit are given back at the end, so one
+// huge document does not pin its memory.
+class WalkTablesLease
+{
+public:
+    WalkTablesLease()
+    {
+        if (busy()) {
+            m_own = std::make_unique<WalkTables>();
+            m_tables = m_own.get();
         } else {
-            // A block is named by the binding that made it ("font", "Keys").
-            const VString name = blockName(scope);
-            object.kind = isAttachedName(name) ? ZelIR::Object::AttachedProperty
-                                               : ZelIR::Object::GroupedProperty;
-            object.typeNameIndex = document.registerString(name);
+            busy() = true;
+            m_tables = &threadTables();
+            m_tables->clear();
         }
-        object.runtimeFunctionIndices = scope->ownRuntimeFunctionIndices();
+    }
+    ~WalkTablesLease()
+    {
+        if (m_own)
+            return;
+        constexpr size_t KeptBytes = size_t(32) << 20;
+        if (m_tables->bytes() > KeptBytes)
+            *m_tables = WalkTables();
+        busy() = false;
+    }
+    WalkTablesLease(const WalkTablesLease &) = delete;
+    WalkTablesLease &operator=(const WalkTablesLease &) = delete;
 
-        // Names and kinds of the relative functions, for the unit: they take
-        // the next `count` places of the absolute order.
-        const vsizetype count = object.runtimeFunctionIndices.size();
+    WalkTables &tables() { return *m_tables; }
+
+private:
+    static WalkTables &threadTables()
+    {
+        thread_local WalkTables tables;
+        return tables;
+    }
+    static bool &busy()
+    {
+        thread_local bool taken = false;
+        return taken;
+    }
+
+    WalkTables *m_tables = nullptr;
+    std::unique_ptr<WalkTables> m_own;
+};
+
+// The structure walk: the document's objects, grouped and attached blocks
+// and inline components, with their bindings, methods and ids, numbered as
+// the import visitor numbers the scopes it builds for them when it reads the
+// document without imports. Only what the compiled form needs is kept, in
+// flat tables: no scope is made. Texts are views into the syntax tree, which
+// outlives the walk.
+//
+// What the import visitor knows without imports and what the numbering
+// depends on: the document's own type (named after its file) and its inline
+// components, as the bases of objects written with their names. Their
+// default properties (declared before the object) take the object's
+// children.
+class StructureWalk : public VZelJS::AST::Visitor
+{
+public:
+    StructureWalk(WalkTables &tables, const VString &filePath)
+        : m_scopes(tables.scopes), m_members(tables.members), m_entered(tables.entered)
+    {
+        m_scopes.reserve(256);
+        m_members.reserve(1024);
+        m_scopes.emplace_back();
+        // The document's own type is named by its file, when that name is a
+        // type name (an upper-case first letter).
+        if (!filePath.isEmpty())
+            m_documentName = VFileInfo(filePath).baseName();
+        if (startsUpper(m_documentName))
+            m_types.push_back({m_documentName, 0});
+    }
+
+    std::vector<WalkScope> &scopes() { return m_scopes; }
+    const std::vector<WalkMember> &members() const { return m_members; }
+    bool tooDeep() const { return m_tooDeep; }
+
+    void throwRecursionDepthError() override { m_tooDeep = true; }
+
+    bool visit(VZelJS::AST::UiProgram *node) override
+    {
+        enter(node, 0);
+        return true;
+    }
+
+    bool visit(VZelJS::AST::UiInlineComponent *node) override
+    {
+        const int scope = newScope(true);
+        m_scopes[size_t(scope)].inlineName = node->name;
+        m_scopes[size_t(scope)].location = startOf(node->identifierToken);
+        if (node->component)
+            m_inlineRoots.push_back(node->component);
+        // Known by its name and, qualified, by the document's name.
+        addType(VString(node->name), scope);
+        if (!m_documentName.isEmpty())
+            addType(m_documentName + u'.' + VString(node->name), scope);
+        enter(node, scope);
+        return true;
+    }
+    void endVisit(VZelJS::AST::UiInlineComponent *node) override { leave(node); }
+
+    bool visit(VZelJS::AST::UiObjectDefinition *node) override
+    {
+        VZelJS::AST::UiQualifiedId *typeName = node->qualifiedTypeNameId;
+        const ZelIR::Location location = startOf(typeName);
+
+        // The root object fills the document's scope, an inline component's
+        // object the component's.
+        const bool inlineRoot =
+            std::find(m_inlineRoots.begin(), m_inlineRoots.end(), node) != m_inlineRoots.end();
+        if (inlineRoot || (!m_rootSeen && m_current == 0)) {
+            if (!inlineRoot) {
+                m_rootSeen = true;
+                m_scopes[size_t(m_current)].location = location;
+            }
+            if (typeName)
+                setBaseType(m_current, typeName);
+            return true;
+        }
+
+        // "font { ... }": the block of the grouped property "font".
+        if (typeName && !typeName->next && !typeName->name.isEmpty() &&
+            typeName->name.at(0).isLower()) {
+            enter(node, blockFor(m_current, typeName->name, location));
+            return true;
+        }
+
+        const int owner = m_current;
+        const int scope = newObjectScope(typeName);
+        if (!m_arrays.empty() && m_arrays.back().owner == owner) {
+            addObjectBinding(owner, m_arrays.back().name, scope, ZelIR::Binding::Type_Object,
+                             location);
+        } else if (m_scopes[size_t(owner)].isObject) {
+            // A child object is a value of its parent's default property.
+            const VStringView defaultProperty = defaultPropertyOf(owner);
+            if (!defaultProperty.isEmpty())
+                addObjectBinding(owner, defaultProperty, scope, ZelIR::Binding::Type_Object,
+                                 location);
+        }
+        enter(node, scope);
+        return true;
+    }
+    void endVisit(VZelJS::AST::UiObjectDefinition *node) override { leave(node); }
+
+    bool visit(VZelJS::AST::UiObjectBinding *node) override
+    {
+        VStringView name;
+        const int owner = bindingOwner(node->qualifiedId, &name);
+        const int scope = newObjectScope(node->qualifiedTypeNameId);
+        // "Behavior on x": no document type is a value source.
+        addObjectBinding(owner, name, scope,
+                         node->hasOnToken ? ZelIR::Binding::Type_Interceptor
+                                          : ZelIR::Binding::Type_Object,
+                         startOf(node->qualifiedId));
+        enter(node, scope);
+        return true;
+    }
+    void endVisit(VZelJS::AST::UiObjectBinding *node) override { leave(node); }
+
+    bool visit(VZelJS::AST::UiArrayBinding *node) override
+    {
+        VStringView name;
+        const int owner = bindingOwner(node->qualifiedId, &name);
+        m_arrays.push_back({node, owner, name});
+        return true;
+    }
+    void endVisit(VZelJS::AST::UiArrayBinding *node) override
+    {
+        if (!m_arrays.empty() && m_arrays.back().node == node)
+            m_arrays.pop_back();
+    }
+
+    bool visit(VZelJS::AST::UiScriptBinding *node) override
+    {
+        using namespace VZelJS::AST;
+        VStringView name;
+        const int owner = bindingOwner(node->qualifiedId, &name);
+        if (name == u"id" && m_scopes[size_t(owner)].isObject && !node->qualifiedId->next) {
+            auto *statement = cast<ExpressionStatement>(node->statement);
+            auto *identifier =
+                statement ? cast<IdentifierExpression>(statement->expression) : nullptr;
+            if (identifier) {
+                m_scopes[size_t(owner)].hasId = true;
+                m_scopes[size_t(owner)].id = identifier->name;
+                return true;
+            }
+        }
+        addScriptBinding(owner, name, node->statement, startOf(node->qualifiedId));
+        return true;
+    }
+
+    bool visit(VZelJS::AST::UiPublicMember *node) override
+    {
+        if (node->type == VZelJS::AST::UiPublicMember::Signal)
+            return true;
+        WalkScope &owner = m_scopes[size_t(m_current)];
+        if (node->isDefaultMember())
+            owner.defaultProperty = node->name;
+        const bool alias =
+            node->memberType && !node->memberType->next && node->memberType->name == u"alias";
+        if (node->statement && !alias)
+            addScriptBinding(m_current, node->name, node->statement,
+                             startOf(node->identifierToken));
+        return true;
+    }
+
+    bool visit(VZelJS::AST::UiSourceElement *node) override
+    {
+        auto *function = VZelJS::AST::cast<VZelJS::AST::FunctionDeclaration>(node->sourceElement);
+        if (!function)
+            return true;
+        WalkMember method;
+        method.isMethod = true;
+        method.name = function->name;
+        method.location = startOf(function->functionToken.isValid() ? function->functionToken
+                                                                    : function->identifierToken);
+        method.value = m_scopes[size_t(m_current)].functionCount++;
+        ++m_scopes[size_t(m_current)].methodCount;
+        addMember(m_current, method);
+        return true;
+    }
+
+    using VZelJS::AST::Visitor::endVisit;
+    using VZelJS::AST::Visitor::visit;
+
+private:
+    struct ArrayBinding
+    {
+        VZelJS::AST::UiArrayBinding *node;
+        int owner;
+        VStringView name;
+    };
+
+    void enter(VZelJS::AST::Node *node, int scope)
+    {
+        m_entered.push_back({node, scope});
+        m_current = scope;
+    }
+
+    void leave(VZelJS::AST::Node *node)
+    {
+        if (m_entered.empty() || m_entered.back().first != node)
+            return;
+        m_entered.pop_back();
+        m_current = m_entered.empty() ? 0 : m_entered.back().second;
+    }
+
+    int newScope(bool isObject) { return newScope(isObject, m_current); }
+
+    int newScope(bool isObject, int parent)
+    {
+        const int index = int(m_scopes.size());
+        m_scopes.emplace_back();
+        m_scopes.back().isObject = isObject;
+        WalkScope &up = m_scopes[size_t(parent)];
+        if (up.lastChild < 0)
+            up.firstChild = index;
+        else
+            m_scopes[size_t(up.lastChild)].nextSibling = index;
+        up.lastChild = index;
+        return index;
+    }
+
+    int newObjectScope(VZelJS::AST::UiQualifiedId *typeName)
+    {
+        const int scope = newScope(true);
+        m_scopes[size_t(scope)].location = startOf(typeName);
+        if (typeName)
+            setBaseType(scope, typeName);
+        return scope;
+    }
+
+    void addType(const VString &name, int scope)
+    {
+        for (auto &type : m_types) {
+            if (type.first == name) {
+                type.second = scope;
+                return;
+            }
+        }
+        m_types.push_back({name, scope});
+    }
+
+    // The written type name; a base when it names a document type, unless
+    // the bases would lead back to the scope.
+    void setBaseType(int scope, VZelJS::AST::UiQualifiedId *typeName)
+    {
+        VStringView name = typeName->name;
+        if (typeName->next) {
+            m_ownedTexts.push_back(typeName->toString());
+            name = m_ownedTexts.back();
+        }
+        m_scopes[size_t(scope)].typeName = name;
+        int base = -1;
+        for (const auto &type : m_types) {
+            if (VStringView(type.first) == name) {
+                base = type.second;
+                break;
+            }
+        }
+        if (base < 0)
+            return;
+        for (int step = base, depth = 0; step >= 0 && depth < 100000;
+             step = m_scopes[size_t(step)].base, ++depth) {
+            if (step == scope)
+                return;
+        }
+        m_scopes[size_t(scope)].base = base;
+    }
+
+    // The default property of an object: its own, else its bases'.
+    VStringView defaultPropertyOf(int scope) const
+    {
+        // Bases never lead back (setBaseType), the count only bounds the walk.
+        for (size_t depth = 0; scope >= 0 && depth <= m_scopes.size(); ++depth) {
+            const WalkScope &type = m_scopes[size_t(scope)];
+            if (!type.defaultProperty.isEmpty())
+                return type.defaultProperty;
+            scope = type.base;
+        }
+        return VStringView();
+    }
+
+    void addMember(int scope, const WalkMember &member)
+    {
+        const int index = int(m_members.size());
+        m_members.push_back(member);
+        WalkScope &owner = m_scopes[size_t(scope)];
+        if (owner.lastMember < 0)
+            owner.firstMember = index;
+        else
+            m_members[size_t(owner.lastMember)].next = index;
+        owner.lastMember = index;
+    }
+
+    void addBinding(int scope, const WalkMember &binding)
+    {
+        ++m_scopes[size_t(scope)].bindingCount;
+        addMember(scope, binding);
+    }
+
+    void addObjectBinding(int owner, VStringView name, int object, ZelIR::Binding::Type type,
+                          ZelIR::Location location)
+    {
+        WalkMember binding;
+        binding.name = name;
+        binding.type = type;
+        binding.value = object;
+        binding.location = location;
+        addBinding(owner, binding);
+    }
+
+    // The block of `name` in `owner`: one per owner and name, made where the
+    // name is first met.
+    int blockFor(int owner, VStringView name, ZelIR::Location location)
+    {
+        for (int m = m_scopes[size_t(owner)].firstMember; m >= 0; m = m_members[size_t(m)].next) {
+            const WalkMember &member = m_members[size_t(m)];
+            if ((member.type == ZelIR::Binding::Type_GroupProperty ||
+                 member.type == ZelIR::Binding::Type_AttachedProperty) &&
+                !member.isMethod && member.name == name)
+                return member.value;
+        }
+        const int block = newScope(false, owner);
+        m_scopes[size_t(block)].typeName = name;
+        m_scopes[size_t(block)].location = location;
+        // "Keys": a type name, so attached properties; "font": grouped.
+        addObjectBinding(owner, name, block,
+                         startsUpper(name) ? ZelIR::Binding::Type_AttachedProperty
+                                           : ZelIR::Binding::Type_GroupProperty,
+                         location);
+        return block;
+    }
+
+    // The scope a dotted binding name lands in ("anchors.left": the block
+    // "anchors"); the last part is returned in `name`.
+    int bindingOwner(VZelJS::AST::UiQualifiedId *id, VStringView *name)
+    {
+        int owner = m_current;
+        if (!id) {
+            *name = VStringView();
+            return owner;
+        }
+        VZelJS::AST::UiQualifiedId *part = id;
+        for (; part->next; part = part->next)
+            owner = blockFor(owner, part->name, startOf(part->identifierToken));
+        *name = part->name;
+        return owner;
+    }
+
+    void addScriptBinding(int owner, VStringView name, VZelJS::AST::Statement *statement,
+                          ZelIR::Location location)
+    {
+        using namespace VZelJS::AST;
+        WalkMember binding;
+        binding.name = name;
+        binding.location = location;
+        if (auto *expressionStatement = cast<ExpressionStatement>(statement)) {
+            ExpressionNode *expression = expressionStatement->expression;
+            if (auto *minus = cast<UnaryMinusExpression>(expression)) {
+                if (auto *number = cast<NumericLiteral>(minus->expression)) {
+                    binding.type = ZelIR::Binding::Type_Number;
+                    binding.number = -number->value;
+                    addBinding(owner, binding);
+                    return;
+                }
+            }
+            switch (expression ? expression->kind : Node::Kind_Undefined) {
+            case Node::Kind_TrueLiteral:
+            case Node::Kind_FalseLiteral:
+                binding.type = ZelIR::Binding::Type_Boolean;
+                binding.boolean = expression->kind == Node::Kind_TrueLiteral;
+                addBinding(owner, binding);
+                return;
+            case Node::Kind_NumericLiteral:
+                binding.type = ZelIR::Binding::Type_Number;
+                binding.number = static_cast<NumericLiteral *>(expression)->value;
+                addBinding(owner, binding);
+                return;
+            case Node::Kind_StringLiteral:
+                binding.type = ZelIR::Binding::Type_String;
+                binding.text = static_cast<StringLiteral *>(expression)->value;
+                addBinding(owner, binding);
+                return;
+            case Node::Kind_NullExpression:
+                binding.type = ZelIR::Binding::Type_Null;
+                addBinding(owner, binding);
+                return;
+            default:
+                break;
+            }
+        }
+        binding.type = ZelIR::Binding::Type_Script;
+        binding.handler = VZelSignalNames::isHandlerName(name);
+        binding.value = m_scopes[size_t(owner)].functionCount++;
+        addBinding(owner, binding);
+    }
+
+    std::vector<WalkScope> &m_scopes;
+    std::vector<WalkMember> &m_members;
+    std::vector<std::pair<VZelJS::AST::Node *, int>> &m_entered;
+    std::vector<ArrayBinding> m_arrays;
+    std::vector<VZelJS::AST::UiObjectDefinition *> m_inlineRoots;
+    // The document types by name: the document's own and its inline
+    // components (a later one of the same name replaces the earlier).
+    std::vector<std::pair<VString, int>> m_types;
+    // Dotted type names, which the syntax tree holds in parts.
+    std::deque<VString> m_ownedTexts;
+    VString m_documentName;
+    int m_current = 0;
+    bool m_rootSeen = false;
+    bool m_tooDeep = false;
+};
+
+// Fills the document's objects from the walk (the scopes in pre-order) and
+// the unit's functions in absolute order (tables.functions).
+void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &strings)
+{
+    const std::vector<WalkScope> &scopes = tables.scopes;
+    const std::vector<WalkMember> &members = tables.members;
+
+    // Pre-order: a scope, its children, then its next sibling.
+    std::vector<int> &order = tables.order;
+    order.reserve(scopes.size());
+    std::vector<int> &indexOf = tables.indexOf;
+    indexOf.assign(scopes.size(), -1);
+    size_t functionCount = 0;
+    std::vector<int> &stack = tables.stack;
+    stack.push_back(0);
+    while (!stack.empty()) {
+        const int scope = stack.back();
+        stack.pop_back();
+        indexOf[size_t(scope)] = int(order.size());
+        order.push_back(scope);
+        functionCount += size_t(scopes[size_t(scope)].functionCount);
+        if (scopes[size_t(scope)].nextSibling >= 0)
+            stack.push_back(scopes[size_t(scope)].nextSibling);
+        if (scopes[size_t(scope)].firstChild >= 0)
+            stack.push_back(scopes[size_t(scope)].firstChild);
+    }
+
+    // The objects the bindings of the object being lowered name.
+    std::vector<char> &bound = tables.bound;
+    bound.assign(scopes.size(), 0);
+    std::vector<int> &boundNow = tables.boundNow;
+
+    std::vector<UnitFunction> &functions = tables.functions;
+    functions.reserve(functionCount);
+    std::vector<ZelIR::Object> objects(order.size());
+    int nextAbsolute = 0;
+    for (size_t index = 0; index < order.size(); ++index) {
+        const WalkScope &scope = scopes[size_t(order[index])];
+        const int self = int(index);
+        ZelIR::Object &object = objects[index];
+        object.location = scope.location;
+        object.typeNameIndex = strings.intern(scope.typeName);
+        if (scope.isObject) {
+            object.kind = ZelIR::Object::ZelObject;
+            if (!scope.inlineName.isEmpty())
+                object.inlineComponentNameIndex = strings.intern(scope.inlineName);
+        } else {
+            object.kind = startsUpper(scope.typeName) ? ZelIR::Object::AttachedProperty
+                                                      : ZelIR::Object::GroupedProperty;
+        }
+
+        // The object's functions take the next places of the absolute order.
+        const int count = scope.functionCount;
         const size_t first = functions.size();
-        functions.resize(first + size_t(count), UnitFunction{0, {}, self, -1, 0});
-        const auto setRelative = [&](int relative, const UnitFunction &function) {
-            if (relative >= 0 && relative < count)
-                functions[first + size_t(relative)] = function;
-        };
-
-        methods.clear();
-        const auto &ownMethods = scope->ownMethods();
-        for (auto it = ownMethods.cbegin(); it != ownMethods.cend(); ++it) {
-            if (it.value().methodType() != VZelJSMetaMethodType::Signal &&
-                it.value().jsFunctionIndex() >= 0)
-                methods.push_back(&it.value());
-        }
-        std::sort(methods.begin(), methods.end(), [](const auto *a, const auto *b) {
-            return a->jsFunctionIndex() < b->jsFunctionIndex();
-        });
-        for (const VZelJSMetaMethod *method : methods) {
-            ZelIR::Function function;
-            function.nameIndex = document.registerString(method->methodName());
-            function.index = method->jsFunctionIndex();
-            function.location = locationOf(method->sourceLocation());
-            object.functions.append(function);
-            setRelative(function.index, {function.nameIndex, function.location, self,
-                                         function.index, VKiln::CompiledData::Function::Method});
+        if (count > 0) {
+            std::vector<int> absolute(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i)
+                absolute[size_t(i)] = nextAbsolute++;
+            object.runtimeFunctionIndices = VList<int>(std::move(absolute));
+            functions.resize(first + size_t(count), UnitFunction{0, {}, self, -1, 0});
         }
 
-        const VList<VZelJSMetaPropertyBinding> metaBindings =
-            scope->ownPropertyBindingsInSourceOrder();
-        object.bindings.reserve(metaBindings.size());
-        for (const VZelJSMetaPropertyBinding &meta : metaBindings) {
+        if (scope.methodCount > 0) {
+            std::vector<ZelIR::Function> methods;
+            methods.reserve(size_t(scope.methodCount));
+            for (int m = scope.firstMember; m >= 0; m = members[size_t(m)].next) {
+                const WalkMember &member = members[size_t(m)];
+                if (!member.isMethod)
+                    continue;
+                ZelIR::Function function;
+                function.nameIndex = strings.intern(member.name);
+                function.index = member.value;
+                function.location = member.location;
+                methods.push_back(function);
+                functions[first + size_t(member.value)] = {function.nameIndex, function.location,
+                                                           self, function.index,
+                                                           VKiln::CompiledData::Function::Method};
+            }
+            object.functions = VList<ZelIR::Function>(std::move(methods));
+        }
+
+        std::vector<ZelIR::Binding> bindings;
+        bindings.reserve(size_t(scope.bindingCount));
+        for (int m = scope.firstMember; m >= 0; m = members[size_t(m)].next) {
+            const WalkMember &member = members[size_t(m)];
+            if (member.isMethod)
+                continue;
             ZelIR::Binding binding;
-            binding.propertyNameIndex = document.registerString(meta.propertyName());
-            binding.type = compiledType(meta.bindingType());
-            if (binding.type == ZelIR::Binding::Type_GroupProperty &&
-                isAttachedName(meta.propertyName()))
-                binding.type = ZelIR::Binding::Type_AttachedProperty;
-            binding.location = locationOf(meta.sourceLocation());
-            switch (binding.type) {
+            binding.propertyNameIndex = strings.intern(member.name);
+            binding.type = member.type;
+            binding.location = member.location;
+            switch (member.type) {
             case ZelIR::Binding::Type_Boolean:
-                binding.boolean = meta.boolValue();
+                binding.boolean = member.boolean;
                 break;
             case ZelIR::Binding::Type_Number:
-                binding.number = meta.numberValue();
+                binding.number = member.number;
                 break;
             case ZelIR::Binding::Type_String:
-                binding.value = document.registerString(meta.stringValue());
+                binding.value = strings.intern(member.text);
                 break;
             case ZelIR::Binding::Type_Script:
-                binding.value = meta.scriptIndex();
-                setRelative(binding.value,
-                            {binding.propertyNameIndex, binding.location, self, binding.value,
-                             meta.scriptKind() == VZelSA::ScriptBindingKind::SignalHandler
-                                 ? VKiln::CompiledData::Function::SignalHandler
-                                 : VKiln::CompiledData::Function::Binding});
+                binding.value = member.value;
+                functions[first + size_t(member.value)] = {
+                    binding.propertyNameIndex, binding.location, self, binding.value,
+                    member.handler ? VKiln::CompiledData::Function::SignalHandler
+                                   : VKiln::CompiledData::Function::Binding};
                 break;
             case ZelIR::Binding::Type_GroupProperty:
             case ZelIR::Binding::Type_AttachedProperty:
             case ZelIR::Binding::Type_Object:
             case ZelIR::Binding::Type_Interceptor:
-            case ZelIR::Binding::Type_ValueSource: {
-                // The visitor's kind, which may differ from the compiled one.
-                const auto handle = meta.bindingType() == VZelSA::BindingType::GroupProperty
-                                        ? meta.groupType()
-                                    : meta.bindingType() == VZelSA::BindingType::AttachedProperty
-                                        ? meta.attachedType()
-                                        : meta.objectType();
-                binding.value = objectIndex(handle.data().get());
-                if (binding.value >= 0) {
-                    bound[size_t(binding.value)] = true;
-                    boundNow.push_back(binding.value);
-                }
+            case ZelIR::Binding::Type_ValueSource:
+                binding.value = indexOf[size_t(member.value)];
+                bound[size_t(member.value)] = 1;
+                boundNow.push_back(member.value);
                 break;
-            }
             default:
                 break;
             }
-            object.bindings.append(binding);
+            bindings.push_back(binding);
         }
         // A child object that no binding names is a value of the default
         // property, whose name only the types know: it is bound to "".
-        if (object.kind == ZelIR::Object::ZelObject) {
-            for (const auto &child : scope->childScopes()) {
-                if (child->scopeType() != VZelJSScope::ZELScope || child->isInlineComponent())
-                    continue;
-                const int childIndex = objectIndex(child.get());
-                if (childIndex >= 0 && bound[size_t(childIndex)])
+        if (scope.isObject) {
+            for (int child = scope.firstChild; child >= 0;
+                 child = scopes[size_t(child)].nextSibling) {
+                const WalkScope &childScope = scopes[size_t(child)];
+                if (!childScope.isObject || !childScope.inlineName.isEmpty() ||
+                    bound[size_t(child)])
                     continue;
                 ZelIR::Binding binding;
                 binding.type = ZelIR::Binding::Type_Object;
-                binding.value = childIndex;
-                binding.location = locationOf(child->sourceLocation());
-                object.bindings.append(binding);
+                binding.value = indexOf[size_t(child)];
+                binding.location = childScope.location;
+                bindings.push_back(binding);
             }
         }
+        if (!bindings.empty())
+            object.bindings = VList<ZelIR::Binding>(std::move(bindings));
         for (const int target : boundNow)
-            bound[size_t(target)] = false;
+            bound[size_t(target)] = 0;
         boundNow.clear();
-        if (ids) {
-            const auto id = ids->idOfScope.constFind(scope);
-            if (id != ids->idOfScope.cend())
-                object.idIndex = document.registerString(id.value());
-        }
-        document.objects.append(std::move(object));
+        if (scope.hasId)
+            object.idIndex = strings.intern(scope.id);
     }
-    return functions;
+    document.objects = VList<ZelIR::Object>(std::move(objects));
 }
 
 bool fail(VZelJSCompileError *error, const VString &message)
@@ -424,23 +936,23 @@ bool vCompileZelFile(ZelIR::Document &document, const VString &inputFileName,
         return fail(error, lines.join(u'\n'));
     }
 
-    const int fileIndex = document.registerString(inputFileName);
-    const int urlIndex = document.registerString(document.finalUrl);
+    CompileStrings strings;
+    const int fileIndex = strings.intern(inputFileName);
+    const int urlIndex = strings.intern(document.finalUrl);
 
-    auto root = VZelJSScope::create();
-    root->setFilePath(inputFileName);
-    StructureVisitor visitor(root, nullptr, nullptr);
-    visitor.setStructureOnly(true);
-    parser.ast()->accept(&visitor);
-    if (visitor.tooDeep)
+    WalkTablesLease lease;
+    StructureWalk walk(lease.tables(), inputFileName);
+    parser.ast()->accept(&walk);
+    // A subtree cut at the walk's depth limit would leave objects out.
+    if (walk.tooDeep())
         return fail(error, inputFileName + u": Maximum statement or expression depth exceeded"_s);
 
-    const std::vector<UnitFunction> functions =
-        lower(document, visitor.result(), visitor.idTable().get());
+    lower(document, lease.tables(), strings);
+    ZelIR::DocumentWriter::setStrings(document, strings.take());
     document.program = parser.ast();
     document.setEngine(std::move(engine));
-    document.javaScriptCompilationUnit = VKiln::CompiledData::CompilationUnit(
-        UnitWriter().write(document, functions, fileIndex, urlIndex, storeSourceLocation));
+    document.javaScriptCompilationUnit = VKiln::CompiledData::CompilationUnit(UnitWriter().write(
+        document, lease.tables().functions, fileIndex, urlIndex, storeSourceLocation));
 
     if (saveFunction) {
         VString saveError;

@@ -3,6 +3,7 @@
 // compilation unit laid out from it, agreement with the import visitor's
 // function indices, and refused input.
 
+#include "vyr/core/vdiriterator.h"
 #include "vyr/core/vfile.h"
 #include "vyr/core/vobject.h"
 #include "vyr/core/vstringliteral.h"
@@ -11,6 +12,7 @@
 #include "vyr/test/vtestmain.h"
 #include "vyr/zelcompiler/vzeljscompiler.h"
 #include "zelcompilerdocument.h"
+#include "zelcompilerscopeform.h"
 #include "zelcompilertestfiles.h"
 
 #include <algorithm>
@@ -134,6 +136,10 @@ public:
     void intermediateForm_data();
     void intermediateForm();
     void indicesAgreeWithImportVisitor();
+    void agreesWithScopes_data();
+    void agreesWithScopes();
+    void agreesWithScopesOnSourceTree();
+    void stringTableTakesNewTexts();
     void unitReadsBack();
     void refusedInput_data();
     void refusedInput();
@@ -143,6 +149,10 @@ public:
     V_SLOT(intermediateForm_data)
     V_SLOT(intermediateForm)
     V_SLOT(indicesAgreeWithImportVisitor)
+    V_SLOT(agreesWithScopes_data)
+    V_SLOT(agreesWithScopes)
+    V_SLOT(agreesWithScopesOnSourceTree)
+    V_SLOT(stringTableTakesNewTexts)
     V_SLOT(unitReadsBack)
     V_SLOT(refusedInput_data)
     V_SLOT(refusedInput)
@@ -342,6 +352,164 @@ void TestVZelJSCompiler::indicesAgreeWithImportVisitor()
             VCOMPARE(vuint32(function->relativeIndex), vuint32(relative));
         }
     }
+}
+
+void TestVZelJSCompiler::agreesWithScopes_data()
+{
+    VTest::addColumn<VString>("path");
+    VTest::addColumn<VString>("code");
+
+    // The document's own type, named by its file, gives its default
+    // property to the objects written with its name.
+    VTest::newRow("own type and default property") << u"/d/Panel.zel"_s
+                                                   << u"Item {\n"
+                                                      "    Item { id: before }\n"
+                                                      "    default property Item content\n"
+                                                      "    Panel { Item { id: inner } Text {} }\n"
+                                                      "    Item {}\n"
+                                                      "    default property Item other\n"
+                                                      "    Rectangle {}\n"
+                                                      "}\n"_s;
+    VTest::newRow("root of its own type")
+        << u"/d/Panel.zel"_s << u"Panel { Panel { Item {} } }\n"_s;
+    VTest::newRow("lower-case file: no own type")
+        << u"/d/panel.zel"_s << u"Item { default property Item c\n panel { Item {} } }\n"_s;
+    VTest::newRow("no file name") << VString() << u"Item { x: 1; Item {} }\n"_s;
+    VTest::newRow("inline components, bases and cycles")
+        << u"/d/Doc.zel"_s
+        << u"Item {\n"
+           "    Inner { Item {} }\n"
+           "    component Inner: Item { default property Item slot; Item { function f() {} } }\n"
+           "    Inner { Item {} }\n"
+           "    Doc.Inner { Item {} }\n"
+           "    component Outer: Inner { Item {} }\n"
+           "    Outer { Item {} }\n"
+           "    component A: B { default property Item a }\n"
+           "    component B: A {}\n"
+           "    B { Item {} }\n"
+           "    component Inner: Rectangle {}\n"
+           "    Inner { Item {} }\n"
+           "    component Self: Self { Item {} }\n"
+           "}\n"_s;
+    VTest::newRow("blocks met again after children")
+        << u"/d/Blocks.zel"_s
+        << u"Item {\n"
+           "    font.family: \"x\"\n"
+           "    Item { font.bold: true }\n"
+           "    font { Item {} pixelSize: 3; function g() {} }\n"
+           "    anchors.fill: Item { x: 1 }\n"
+           "    a.b.c: -2\n"
+           "    a { b.d: null; b { e: f() } }\n"
+           "    Keys.onPressed: {}\n"
+           "    Keys { enabled: true }\n"
+           "    font: other\n"
+           "    font.weight: 4\n"
+           "}\n"_s;
+    VTest::newRow("arrays, object bindings and interceptors")
+        << u"/d/Lists.zel"_s
+        << u"Item {\n"
+           "    default property list<Item> kids\n"
+           "    data: [ Item { children: [ Rectangle {}, Text { Item {} } ] }, font { x: 1 } ]\n"
+           "    a.b: [ Item {} ]\n"
+           "    property Item p: Item { Item {} }\n"
+           "    property list<Item> l: [ Item {} ]\n"
+           "    Behavior on x { NumberAnimation {} }\n"
+           "    NumberAnimation on y { Item {} }\n"
+           "    t: Item {}\n"
+           "}\n"_s;
+    VTest::newRow("ids, literals, aliases and functions") << u"/d/Values.zel"_s
+                                                          << u"Item {\n"
+                                                             "    id: first\n"
+                                                             "    id: second\n"
+                                                             "    font { id: notAnId }\n"
+                                                             "    Item { id: \"text\" }\n"
+                                                             "    Item { id: a.b }\n"
+                                                             "    property alias al: first.x\n"
+                                                             "    property int n: -4.5\n"
+                                                             "    property string s: \"\"\n"
+                                                             "    property var v: null\n"
+                                                             "    property bool t: false\n"
+                                                             "    readonly property int r: n * 2\n"
+                                                             "    signal moved(int dx)\n"
+                                                             "    onMoved: (dx) => x += dx\n"
+                                                             "    function f(a) { return a }\n"
+                                                             "    function f(a, b) { return b }\n"
+                                                             "    x: undefined\n"
+                                                             "    y: function() { return 1 }\n"
+                                                             "    z: { return 2 }\n"
+                                                             "    enum E { A, B = 3 }\n"
+                                                             "    required property int q\n"
+                                                             "    required q\n"
+                                                             "    s2: 'first'; s3: 'first'\n"
+                                                             "}\n"_s;
+}
+
+// The compiler numbers objects, functions and texts as the scopes of the
+// import visitor (without imports) define them.
+void TestVZelJSCompiler::agreesWithScopes()
+{
+    VFETCH(VString, path);
+    VFETCH(VString, code);
+
+    ZelIR::Document compiled(path, path, false);
+    VZelJSCompileError error;
+    VVERIFY2(vCompileZelFile(compiled, path, noop, nullptr, &error, false,
+                             VZelJS::defaultCodegenWarningInterface(), &code),
+             error.message.toLocal8Bit().constData());
+    ZelIR::Document expected(path, path, false);
+    VVERIFY(ScopeForm::build(expected, code, path));
+    VCOMPARE(ScopeForm::dump(compiled), ScopeForm::dump(expected));
+    VCOMPARE(compiled.strings(), expected.strings());
+}
+
+// The same over every document of the source tree: programs, tests and
+// modules.
+void TestVZelJSCompiler::agreesWithScopesOnSourceTree()
+{
+    const VString root = VString::fromUtf8(VYR_SOURCE_TREE_DIR);
+    int compared = 0;
+    for (const char *folder : {"programs", "tests", "vyr", "src", "bench"}) {
+        VDirIterator it(root + u'/' + VString::fromUtf8(folder), {u"*.zel"_s}, VDir::Files,
+                        VDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const VString path = it.next();
+            VFile file(path);
+            VVERIFY2(file.open(VIODevice::ReadOnly), path.toLocal8Bit().constData());
+            const VString code = VString::fromUtf8(file.readAll());
+            ZelIR::Document compiled(path, path, false);
+            VZelJSCompileError error;
+            const bool ok = vCompileZelFile(compiled, path, noop, nullptr, &error, false,
+                                            VZelJS::defaultCodegenWarningInterface(), &code);
+            ZelIR::Document expected(path, path, false);
+            VVERIFY2(ScopeForm::build(expected, code, path) == ok, path.toLocal8Bit().constData());
+            if (!ok)
+                continue;
+            VCOMPARE(ScopeForm::dump(compiled), ScopeForm::dump(expected));
+            VCOMPARE(compiled.strings(), expected.strings());
+            ++compared;
+        }
+    }
+    // The tree holds documents; none read means the walk looked elsewhere.
+    VVERIFY(compared > 0);
+}
+
+// The compiler hands its texts over whole; the table still finds them and
+// appends new ones after them.
+void TestVZelJSCompiler::stringTableTakesNewTexts()
+{
+    const VString code = u"Item { id: top; x: \"top\"; Item { objectName: \"Item\" } }\n"_s;
+    ZelIR::Document document(u"T.zel"_s, u"T.zel"_s, false);
+    VZelJSCompileError error;
+    VVERIFY(vCompileZelFile(document, u"T.zel"_s, noop, nullptr, &error, false,
+                            VZelJS::defaultCodegenWarningInterface(), &code));
+    // "", the file (also the url), then as met: Item, x, top, objectName.
+    VCOMPARE(document.strings(),
+             (VList<VString>{VString(), u"T.zel"_s, u"Item"_s, u"x"_s, u"top"_s, u"objectName"_s}));
+    VCOMPARE(document.registerString(u"top"_s), 4);
+    VCOMPARE(document.registerString(VString()), 0);
+    VCOMPARE(document.registerString(u"new"_s), 6);
+    VCOMPARE(document.registerString(u"new"_s), 6);
+    VCOMPARE(document.stringAt(6), u"new"_s);
 }
 
 // A unit saved to disk reads back as the same block; a damaged block is
