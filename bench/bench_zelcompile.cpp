@@ -3,8 +3,18 @@
 // BM_ParseDocument and BM_CompileDocument take the same generated
 // 10,004-line document: the parse alone, and vCompileZelFile (parse,
 // structure walk, compiled form and unit). The compile's counter
-// "x parse" is its time over the parse's, measured in the same run (target:
-// at most 2).
+// "x parse" is its time over the parse's, measured in the same run and the
+// same memory mode (target: at most 2).
+//
+// Like with like: the parse keeps its syntax tree's pool blocks from one
+// parse to the next, and the compile keeps its walk tables the same way (per
+// thread), so after the first iteration neither faults in fresh pages for
+// its working memory. What differs is the memory each iteration frees at its
+// end (the compiled form; the parse has none): with the allocator's default
+// (Cold) it hands freed heap back to the system and the next iteration
+// faults it in again; Warm keeps freed memory in the process, as a
+// long-running process that compiles again and again would see it. Both
+// rows are shown; each compile row compares with the parse row of its mode.
 //
 // BM_CompileScaling compiles documents of 250 to 4,000 blocks.
 //
@@ -21,6 +31,8 @@
 #include "zelbenchdocument.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <fstream>
@@ -39,10 +51,24 @@ double documentLines()
     return double(document().count(u'\n'));
 }
 
-double parseSeconds = 0;
+enum class Memory { Cold, Warm };
 
-void BM_ParseDocument(benchmark::State &state)
+// Warm: freed memory stays in the process (see the file comment).
+struct MemoryMode
 {
+    explicit MemoryMode(Memory memory)
+    {
+        mallopt(M_TRIM_THRESHOLD, memory == Memory::Warm ? 1 << 30 : 128 * 1024);
+    }
+    ~MemoryMode() { mallopt(M_TRIM_THRESHOLD, 128 * 1024); }
+};
+
+// The parse's mean time per mode, for the compile's "x parse".
+double parseSeconds[2] = {0, 0};
+
+void parseDocument(benchmark::State &state, Memory memory)
+{
+    const MemoryMode memoryMode(memory);
     const VString &code = document();
     double seconds = 0;
     for (auto _ : state) {
@@ -56,11 +82,22 @@ void BM_ParseDocument(benchmark::State &state)
         benchmark::DoNotOptimize(parser.ast());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    parseSeconds = seconds / double(state.iterations());
+    parseSeconds[int(memory)] = seconds / double(state.iterations());
     state.counters["lines/s"] = benchmark::Counter(double(state.iterations()) * documentLines(),
                                                    benchmark::Counter::kIsRate);
 }
+
+void BM_ParseDocument(benchmark::State &state)
+{
+    parseDocument(state, Memory::Cold);
+}
 BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond);
+
+void BM_ParseDocumentWarm(benchmark::State &state)
+{
+    parseDocument(state, Memory::Warm);
+}
+BENCHMARK(BM_ParseDocumentWarm)->Unit(benchmark::kMillisecond);
 
 const VString &documentPath()
 {
@@ -80,8 +117,9 @@ void compileInto(benchmark::State &state, const VString &code, ZelIR::Document &
     benchmark::DoNotOptimize(compiled.javaScriptCompilationUnit.unitData());
 }
 
-void BM_CompileDocument(benchmark::State &state)
+void compileDocument(benchmark::State &state, Memory memory)
 {
+    const MemoryMode memoryMode(memory);
     const VString &code = document();
     double seconds = 0;
     for (auto _ : state) {
@@ -92,10 +130,22 @@ void BM_CompileDocument(benchmark::State &state)
     }
     state.counters["lines/s"] = benchmark::Counter(double(state.iterations()) * documentLines(),
                                                    benchmark::Counter::kIsRate);
-    if (parseSeconds > 0)
-        state.counters["x parse"] = seconds / double(state.iterations()) / parseSeconds;
+    if (parseSeconds[int(memory)] > 0)
+        state.counters["x parse"] =
+            seconds / double(state.iterations()) / parseSeconds[int(memory)];
+}
+
+void BM_CompileDocument(benchmark::State &state)
+{
+    compileDocument(state, Memory::Cold);
 }
 BENCHMARK(BM_CompileDocument)->Unit(benchmark::kMillisecond);
+
+void BM_CompileDocumentWarm(benchmark::State &state)
+{
+    compileDocument(state, Memory::Warm);
+}
+BENCHMARK(BM_CompileDocumentWarm)->Unit(benchmark::kMillisecond);
 
 // The compile of documents of 250 to 4,000 blocks: a linear compile keeps
 // "blocks/s" about constant across the rows.

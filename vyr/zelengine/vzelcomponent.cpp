@@ -106,6 +106,21 @@ struct ObjectPlan
         }
         return -1;
     }
+    // Room for the declarations and values of `members`.
+    void reserveFor(VZelJS::AST::UiObjectMemberList *members)
+    {
+        vsizetype declared = 0;
+        vsizetype count = 0;
+        for (; members; members = members->next, ++count) {
+            if (auto *member = VZelJS::AST::cast<VZelJS::AST::UiPublicMember>(members->member);
+                member && member->type == VZelJS::AST::UiPublicMember::Property)
+                ++declared;
+        }
+        declarations.reserve(declared);
+        if (declared > SearchedDeclarations)
+            declarationIndex.reserve(declared);
+        values.reserve(count);
+    }
     void addDeclaration(Declaration declaration)
     {
         declarations.append(std::move(declaration));
@@ -1367,6 +1382,7 @@ private:
         auto object = std::make_shared<ObjectPlan>();
         object->typeName = typeNameText(type);
         object->where = where;
+        object->reserveFor(initializer ? initializer->members : nullptr);
         if (!resolveType(object->typeName, where, object.get(), depth))
             return nullptr;
         for (UiObjectMemberList *it = initializer ? initializer->members : nullptr; it;
@@ -1482,6 +1498,8 @@ private:
         if (extensionOut)
             *extensionOut = extension;
         auto *zelObject = dynamic_cast<VZelObject *>(object);
+        if (zelObject)
+            zelObject->reserveProperties(plan.declarations.size());
         for (const Declaration &declaration : plan.declarations) {
             if (zelObject)
                 zelObject->declareProperty(declaration.name, declaration.typeName,

@@ -167,9 +167,32 @@ VString VZelObject::declaredPropertyType(const VString &name) const
     return index >= 0 ? m_properties.at(index).typeName : VString();
 }
 
+void VZelObject::reserveProperties(vsizetype count)
+{
+    const vsizetype total = m_properties.size() + count;
+    m_properties.reserve(total);
+    if (total > SearchedProperties)
+        m_indexOf.reserve(total);
+}
+
 void VZelObject::declareProperty(const VString &name, const VString &typeName,
                                  const VVariant &value)
 {
+    if (m_properties.size() > SearchedProperties) {
+        // One look-up: a name not declared before gets its slot here.
+        const vsizetype before = m_indexOf.size();
+        vsizetype &slot = m_indexOf[name];
+        if (m_indexOf.size() == before) {
+            // A derived document's declaration shadows its base's.
+            Property &property = m_properties[slot];
+            property.typeName = typeName;
+            property.value = value;
+            return;
+        }
+        slot = m_properties.size();
+        m_properties.append({name, typeName, value});
+        return;
+    }
     const vsizetype index = indexOf(name);
     if (index >= 0) {
         // A derived document's declaration shadows its base's.
@@ -182,7 +205,5 @@ void VZelObject::declareProperty(const VString &name, const VString &typeName,
     if (m_properties.size() == SearchedProperties + 1) {
         for (vsizetype i = 0; i < m_properties.size(); ++i)
             m_indexOf.insert(m_properties.at(i).name, i);
-    } else if (m_properties.size() > SearchedProperties + 1) {
-        m_indexOf.insert(name, m_properties.size() - 1);
     }
 }

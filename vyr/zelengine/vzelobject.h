@@ -34,7 +34,9 @@ public:
     // The declared type name ("int", "font", "VyrObject").
     VString declaredPropertyType(const VString &name) const;
 
-    // Used by the engine while it builds the object.
+    // Used by the engine while it builds the object: room for `count` more
+    // declarations, then each declaration.
+    void reserveProperties(vsizetype count);
     void declareProperty(const VString &name, const VString &typeName, const VVariant &value);
 
 private:

@@ -110,6 +110,7 @@ class TestZelEngine : public VObject
 public:
     void values_data();
     void values();
+    void declarationsKeepOnePlace();
     void refused_data();
     void refused();
     void requiredProperties();
@@ -122,6 +123,7 @@ public:
     V_META_BEGIN
     V_SLOT(values_data)
     V_SLOT(values)
+    V_SLOT(declarationsKeepOnePlace)
     V_SLOT(refused_data)
     V_SLOT(refused)
     V_SLOT(requiredProperties)
@@ -235,6 +237,37 @@ void TestZelEngine::values()
     std::unique_ptr<VObject> object(component.create());
     VVERIFY2(object, component.errorString().toUtf8().constData());
     VCOMPARE(valueAt(object.get(), path), expected);
+}
+
+// An object's declarations, searched through while they are few and found
+// by index once they are many: a name declared again keeps its place and
+// takes the new type and value, a new name comes last.
+void TestZelEngine::declarationsKeepOnePlace()
+{
+    for (const int count : {3, 12}) {
+        VZelObject object;
+        object.reserveProperties(count);
+        VStringList names;
+        for (int i = 0; i < count; ++i) {
+            names << u"p"_s + VString::number(i);
+            object.declareProperty(names.constLast(), u"int"_s, VVariant(i));
+        }
+        object.declareProperty(u"p2"_s, u"string"_s, VVariant(u"s"_s));
+        object.declareProperty(u"p0"_s, u"real"_s, VVariant(0.5));
+        object.declareProperty(u"last"_s, u"int"_s, VVariant(-1));
+        names << u"last"_s;
+        VCOMPARE(object.declaredPropertyNames(), names);
+        VCOMPARE(object.declaredPropertyType(u"p2"_s), u"string"_s);
+        VCOMPARE(object.property("p2"), VVariant(u"s"_s));
+        VCOMPARE(object.declaredPropertyType(u"p0"_s), u"real"_s);
+        VCOMPARE(object.property("p0"), VVariant(0.5));
+        VCOMPARE(object.property("p1"), VVariant(1));
+        VCOMPARE(object.property("last"), VVariant(-1));
+        // Writes convert to the type declared last.
+        VVERIFY(object.setProperty(u"p0"_s, VVariant(2)));
+        VCOMPARE(object.property("p0"), VVariant(2.0));
+        VVERIFY(!object.setProperty(u"missing"_s, VVariant(1)));
+    }
 }
 
 void TestZelEngine::refused_data()
