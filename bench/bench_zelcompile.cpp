@@ -10,11 +10,13 @@
 // parse to the next, and the compile keeps its walk tables the same way (per
 // thread), so after the first iteration neither faults in fresh pages for
 // its working memory. What differs is the memory each iteration frees at its
-// end (the compiled form; the parse has none): with the allocator's default
-// (Cold) it hands freed heap back to the system and the next iteration
-// faults it in again; Warm keeps freed memory in the process, as a
-// long-running process that compiles again and again would see it. Both
-// rows are shown; each compile row compares with the parse row of its mode.
+// end (the compiled form and its unit; the parse has none). Cold rows run
+// with the allocator's defaults, which hand freed memory at the top of the
+// heap back to the system, so the next iteration faults it in again. Warm
+// rows (the *Warm rows, run last: the settings they make stay for the rest
+// of the process) keep freed memory in the process and serve large blocks
+// from the heap, as a long-running process that compiles again and again
+// sees it. Each compile row compares with the parse row of its mode.
 //
 // BM_CompileScaling compiles documents of 250 to 4,000 blocks.
 //
@@ -53,14 +55,18 @@ double documentLines()
 
 enum class Memory { Cold, Warm };
 
-// Warm: freed memory stays in the process (see the file comment).
+// Warm: freed memory stays in the process and large blocks come from the
+// heap (see the file comment). Cold leaves the allocator as it is: setting
+// either threshold also ends the allocator's own adjustment of them.
 struct MemoryMode
 {
     explicit MemoryMode(Memory memory)
     {
-        mallopt(M_TRIM_THRESHOLD, memory == Memory::Warm ? 1 << 30 : 128 * 1024);
+        if (memory == Memory::Warm) {
+            mallopt(M_TRIM_THRESHOLD, 1 << 30);
+            mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        }
     }
-    ~MemoryMode() { mallopt(M_TRIM_THRESHOLD, 128 * 1024); }
 };
 
 // The parse's mean time per mode, for the compile's "x parse".
@@ -92,12 +98,6 @@ void BM_ParseDocument(benchmark::State &state)
     parseDocument(state, Memory::Cold);
 }
 BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond);
-
-void BM_ParseDocumentWarm(benchmark::State &state)
-{
-    parseDocument(state, Memory::Warm);
-}
-BENCHMARK(BM_ParseDocumentWarm)->Unit(benchmark::kMillisecond);
 
 const VString &documentPath()
 {
@@ -141,12 +141,6 @@ void BM_CompileDocument(benchmark::State &state)
 }
 BENCHMARK(BM_CompileDocument)->Unit(benchmark::kMillisecond);
 
-void BM_CompileDocumentWarm(benchmark::State &state)
-{
-    compileDocument(state, Memory::Warm);
-}
-BENCHMARK(BM_CompileDocumentWarm)->Unit(benchmark::kMillisecond);
-
 // The compile of documents of 250 to 4,000 blocks: a linear compile keeps
 // "blocks/s" about constant across the rows.
 void BM_CompileScaling(benchmark::State &state)
@@ -184,6 +178,18 @@ void BM_ImportScannerRootPath(benchmark::State &state)
         benchmark::Counter(double(state.iterations()) * 1000, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ImportScannerRootPath)->Unit(benchmark::kMillisecond);
+
+void BM_ParseDocumentWarm(benchmark::State &state)
+{
+    parseDocument(state, Memory::Warm);
+}
+BENCHMARK(BM_ParseDocumentWarm)->Unit(benchmark::kMillisecond);
+
+void BM_CompileDocumentWarm(benchmark::State &state)
+{
+    compileDocument(state, Memory::Warm);
+}
+BENCHMARK(BM_CompileDocumentWarm)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
