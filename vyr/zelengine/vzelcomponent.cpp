@@ -1167,13 +1167,13 @@ private:
 
     bool planDeclaration(ObjectPlan *object, UiPublicMember *member, int depth)
     {
-        const VString name = member->name.toString();
+        const VString name = nameText(member->name);
         const Where where = whereOf(member->identifierToken);
         if (member->type == UiPublicMember::Signal) {
             object->declaredSignals.append(name);
             return true;
         }
-        const VString typeName = typeNameText(member->memberType);
+        const VString typeName = typeText(member->memberType);
         if (!member->typeModifier.isEmpty()) {
             fail(where, u"List properties are not supported by this engine"_s);
             return false;
@@ -1295,7 +1295,7 @@ private:
             const Where where = whereOf(binding->qualifiedId->identifierToken);
             UiQualifiedId *first = binding->qualifiedId;
             if (!first->next) {
-                const VString name = first->name.toString();
+                const VString name = nameText(first->name);
                 if (name == u"id"_s)
                     return true; // ids name objects for scripts, which do not run here
                 return planScript(object, name, binding->statement, where, &object->values);
@@ -1304,8 +1304,8 @@ private:
                 fail(where, u"Nested grouped bindings are not supported by this engine"_s);
                 return false;
             }
-            const VString head = first->name.toString();
-            const VString name = first->next->name.toString();
+            const VString head = nameText(first->name);
+            const VString name = nameText(first->next->name);
             if (head.at(0).isUpper())
                 return planAttached(object, head, name, binding->statement, where);
             return planScript(object, name, binding->statement, where, &object->groups, head);
@@ -1318,13 +1318,13 @@ private:
                      u"Grouped object bindings are not supported by this engine"_s);
                 return false;
             }
-            return planObjectBinding(object, binding->qualifiedId->name.toString(), binding, depth);
+            return planObjectBinding(object, nameText(binding->qualifiedId->name), binding, depth);
         }
         if (auto *definition = cast<UiObjectDefinition>(member)) {
             UiQualifiedId *type = definition->qualifiedTypeNameId;
             if (type && !type->next && !type->name.isEmpty() && !type->name.at(0).isUpper()) {
                 // "font { pixelSize: 22 }": a block of grouped bindings.
-                const VString group = type->name.toString();
+                const VString group = nameText(type->name);
                 for (UiObjectMemberList *it =
                          definition->initializer ? definition->initializer->members : nullptr;
                      it; it = it->next) {
@@ -1335,7 +1335,7 @@ private:
                                  group));
                         return false;
                     }
-                    if (!planScript(object, inner->qualifiedId->name.toString(), inner->statement,
+                    if (!planScript(object, nameText(inner->qualifiedId->name), inner->statement,
                                     whereOf(inner->qualifiedId->identifierToken), &object->groups,
                                     group))
                         return false;
@@ -1380,7 +1380,7 @@ private:
             return fail(where, u"Objects are nested deeper than %1 levels"_s.arg(
                                    VString::number(MaximumObjectDepth)));
         auto object = std::make_shared<ObjectPlan>();
-        object->typeName = typeNameText(type);
+        object->typeName = typeText(type);
         object->where = where;
         object->reserveFor(initializer ? initializer->members : nullptr);
         if (!resolveType(object->typeName, where, object.get(), depth))
@@ -1405,6 +1405,33 @@ private:
         }
         return object;
     }
+
+    // The text of a name. A document writes the same few names (types,
+    // property names) again and again: the texts met last are kept and
+    // shared instead of copied each time.
+    VString nameText(VStringView name)
+    {
+        for (const VString &known : m_recentNames) {
+            if (VStringView(known) == name)
+                return known;
+        }
+        VString text(name);
+        m_recentNames[m_nextRecentName] = text;
+        m_nextRecentName = (m_nextRecentName + 1) % RecentNames;
+        return text;
+    }
+
+    // A written type name ("Item", "VB.Rectangle").
+    VString typeText(UiQualifiedId *id)
+    {
+        if (id && !id->next)
+            return nameText(id->name);
+        return typeNameText(id);
+    }
+
+    static constexpr int RecentNames = 16;
+    VString m_recentNames[RecentNames];
+    int m_nextRecentName = 0;
 
     VZelEnginePrivate *m_engine;
     VList<VString> *m_loading;

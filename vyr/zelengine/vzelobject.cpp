@@ -10,26 +10,40 @@ using namespace Vyr::StringLiterals;
 
 namespace {
 
-bool numberOf(const VVariant &value, double *number)
+// The ids of the types a conversion tells apart, read once: comparing two
+// types by id is what their equality does.
+struct ConvertedTypes
 {
-    if (value.metaType() == VMetaType::fromType<double>() ||
-        value.metaType() == VMetaType::fromType<int>() ||
-        value.metaType() == VMetaType::fromType<float>() ||
-        value.metaType() == VMetaType::fromType<long long>()) {
-        *number = value.toDouble();
-        return true;
-    }
-    return false;
+    int doubleId = VMetaType::fromType<double>().id();
+    int intId = VMetaType::fromType<int>().id();
+    int floatId = VMetaType::fromType<float>().id();
+    int longLongId = VMetaType::fromType<long long>().id();
+    int boolId = VMetaType::fromType<bool>().id();
+    int stringId = VMetaType::fromType<VString>().id();
+    int urlId = VMetaType::fromType<VUrl>().id();
+    int fontId = VMetaType::fromType<VFont>().id();
+    int objectId = VMetaType::fromType<VObject *>().id();
+    int nullId = VMetaType::fromType<std::nullptr_t>().id();
+};
+
+const ConvertedTypes &convertedTypes()
+{
+    static const ConvertedTypes types;
+    return types;
 }
 
 } // namespace
 
 bool vZelConvertToPropertyType(const VString &typeName, const VVariant &value, VVariant *result)
 {
-    double number = 0;
-    const bool isNumber = numberOf(value, &number);
-    const bool isBool = value.metaType() == VMetaType::fromType<bool>();
-    const bool isString = value.metaType() == VMetaType::fromType<VString>();
+    const ConvertedTypes &types = convertedTypes();
+    // An invalid type has the id of no registered type.
+    const int type = value.metaType().isValid() ? value.metaType().id() : -1;
+    const bool isNumber = type == types.doubleId || type == types.intId || type == types.floatId ||
+                          type == types.longLongId;
+    const double number = isNumber ? value.toDouble() : 0;
+    const bool isBool = type == types.boolId;
+    const bool isString = type == types.stringId;
     if (typeName == u"var"_s || typeName == u"variant"_s) {
         *result = value;
         return true;
@@ -65,7 +79,7 @@ bool vZelConvertToPropertyType(const VString &typeName, const VVariant &value, V
         return true;
     }
     if (typeName == u"url"_s) {
-        if (value.metaType() == VMetaType::fromType<VUrl>())
+        if (type == types.urlId)
             *result = value;
         else if (isString)
             *result = VVariant::fromValue(VUrl(value.toString()));
@@ -74,17 +88,15 @@ bool vZelConvertToPropertyType(const VString &typeName, const VVariant &value, V
         return true;
     }
     if (typeName == u"font"_s) {
-        if (value.metaType() != VMetaType::fromType<VFont>())
+        if (type != types.fontId)
             return false;
         *result = value;
         return true;
     }
     // An object type: an object or null.
-    if (value.metaType() == VMetaType::fromType<VObject *>() ||
-        value.metaType() == VMetaType::fromType<std::nullptr_t>()) {
-        *result = value.metaType() == VMetaType::fromType<VObject *>()
-                      ? value
-                      : VVariant::fromValue(static_cast<VObject *>(nullptr));
+    if (type == types.objectId || type == types.nullId) {
+        *result =
+            type == types.objectId ? value : VVariant::fromValue(static_cast<VObject *>(nullptr));
         return true;
     }
     return false;
