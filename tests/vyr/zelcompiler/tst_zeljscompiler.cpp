@@ -462,11 +462,30 @@ void TestVZelJSCompiler::agreesWithScopes()
     VCOMPARE(compiled.strings(), expected.strings());
 }
 
-// The same over every document of the source tree: programs, tests and
-// modules.
+// The same over every document of the source tree (programs, tests and
+// modules) and over variants of each: a line dropped, repeated, swapped with
+// another, or taken from a document read before. The variants are drawn
+// with fixed seeds, so every run reads the same ones.
 void TestVZelJSCompiler::agreesWithScopesOnSourceTree()
 {
     const VString root = VString::fromUtf8(VYR_SOURCE_TREE_DIR);
+    VStringList linesRead;
+    unsigned seed = 12345u;
+    const auto draw = [&seed](vsizetype count) {
+        seed = seed * 1103515245u + 12345u;
+        return vsizetype((seed >> 8) % unsigned(std::max<vsizetype>(count, 1)));
+    };
+    const auto agree = [](const VString &path, const VString &code) {
+        ZelIR::Document compiled(path, path, false);
+        VZelJSCompileError error;
+        const bool ok = vCompileZelFile(compiled, path, noop, nullptr, &error, false,
+                                        VZelJS::defaultCodegenWarningInterface(), &code);
+        ZelIR::Document expected(path, path, false);
+        if (ScopeForm::build(expected, code, path) != ok)
+            return false;
+        return !ok || (ScopeForm::dump(compiled) == ScopeForm::dump(expected) &&
+                       compiled.strings() == expected.strings());
+    };
     int compared = 0;
     for (const char *folder : {"programs", "tests", "vyr", "src", "bench"}) {
         VDirIterator it(root + u'/' + VString::fromUtf8(folder), {u"*.zel"_s}, VDir::Files,
@@ -487,6 +506,32 @@ void TestVZelJSCompiler::agreesWithScopesOnSourceTree()
             VCOMPARE(ScopeForm::dump(compiled), ScopeForm::dump(expected));
             VCOMPARE(compiled.strings(), expected.strings());
             ++compared;
+
+            const VStringList lines = code.split(u'\n');
+            for (int round = 0; round < 20 && lines.size() > 2; ++round) {
+                VStringList variant = lines;
+                const vsizetype a = draw(variant.size());
+                const vsizetype b = draw(variant.size());
+                switch (draw(4)) {
+                case 0:
+                    variant.removeAt(a);
+                    break;
+                case 1:
+                    variant.insert(a, variant.at(b));
+                    break;
+                case 2:
+                    variant.swapItemsAt(a, b);
+                    break;
+                default:
+                    if (!linesRead.isEmpty())
+                        variant.insert(a, linesRead.at(draw(linesRead.size())));
+                    break;
+                }
+                const VString text = variant.join(u'\n');
+                VVERIFY2(agree(path, text), (path + u":\n"_s + text).toLocal8Bit().constData());
+            }
+            if (linesRead.size() < 20000)
+                linesRead << lines;
         }
     }
     // The tree holds documents; none read means the walk looked elsewhere.
