@@ -123,6 +123,33 @@ const VZelJSSaveFunction noop = [](const VKiln::CompiledData::SaveableUnitPointe
                                    const VHash<int, VZelJSAotCompiledFunction> &,
                                    VString *) { return true; };
 
+// Compiles `code` as the file `path` into `document`.
+bool compileCode(ZelIR::Document &document, const VString &path, const VString &code,
+                 VZelJSCompileError *error)
+{
+    return vCompileZelFile(document, path, noop, nullptr, error, false,
+                           VZelJS::defaultCodegenWarningInterface(), &code);
+}
+
+// How the compiler's form of `code` compares with the scopes' form.
+enum class Agreement { BothRefuse, Same, Differ };
+
+Agreement compareWithScopes(const VString &path, const VString &code)
+{
+    ZelIR::Document compiled(path, path, false);
+    VZelJSCompileError error;
+    const bool ok = compileCode(compiled, path, code, &error);
+    ZelIR::Document expected(path, path, false);
+    if (ScopeForm::build(expected, code, path) != ok)
+        return Agreement::Differ;
+    if (!ok)
+        return Agreement::BothRefuse;
+    return ScopeForm::dump(compiled) == ScopeForm::dump(expected) &&
+                   compiled.strings() == expected.strings()
+               ? Agreement::Same
+               : Agreement::Differ;
+}
+
 // (name, line, column, index): what a function is known by on both sides.
 using FunctionKey = std::tuple<VString, vuint32, vuint32, int>;
 
@@ -453,9 +480,7 @@ void TestVZelJSCompiler::agreesWithScopes()
 
     ZelIR::Document compiled(path, path, false);
     VZelJSCompileError error;
-    VVERIFY2(vCompileZelFile(compiled, path, noop, nullptr, &error, false,
-                             VZelJS::defaultCodegenWarningInterface(), &code),
-             error.message.toLocal8Bit().constData());
+    VVERIFY2(compileCode(compiled, path, code, &error), error.message.toLocal8Bit().constData());
     ZelIR::Document expected(path, path, false);
     VVERIFY(ScopeForm::build(expected, code, path));
     VCOMPARE(ScopeForm::dump(compiled), ScopeForm::dump(expected));
@@ -475,17 +500,6 @@ void TestVZelJSCompiler::agreesWithScopesOnSourceTree()
         seed = seed * 1103515245u + 12345u;
         return vsizetype((seed >> 8) % unsigned(std::max<vsizetype>(count, 1)));
     };
-    const auto agree = [](const VString &path, const VString &code) {
-        ZelIR::Document compiled(path, path, false);
-        VZelJSCompileError error;
-        const bool ok = vCompileZelFile(compiled, path, noop, nullptr, &error, false,
-                                        VZelJS::defaultCodegenWarningInterface(), &code);
-        ZelIR::Document expected(path, path, false);
-        if (ScopeForm::build(expected, code, path) != ok)
-            return false;
-        return !ok || (ScopeForm::dump(compiled) == ScopeForm::dump(expected) &&
-                       compiled.strings() == expected.strings());
-    };
     int compared = 0;
     for (const char *folder : {"programs", "tests", "vyr", "src", "bench"}) {
         VDirIterator it(root + u'/' + VString::fromUtf8(folder), {u"*.zel"_s}, VDir::Files,
@@ -495,16 +509,10 @@ void TestVZelJSCompiler::agreesWithScopesOnSourceTree()
             VFile file(path);
             VVERIFY2(file.open(VIODevice::ReadOnly), path.toLocal8Bit().constData());
             const VString code = VString::fromUtf8(file.readAll());
-            ZelIR::Document compiled(path, path, false);
-            VZelJSCompileError error;
-            const bool ok = vCompileZelFile(compiled, path, noop, nullptr, &error, false,
-                                            VZelJS::defaultCodegenWarningInterface(), &code);
-            ZelIR::Document expected(path, path, false);
-            VVERIFY2(ScopeForm::build(expected, code, path) == ok, path.toLocal8Bit().constData());
-            if (!ok)
+            const Agreement agreement = compareWithScopes(path, code);
+            VVERIFY2(agreement != Agreement::Differ, path.toLocal8Bit().constData());
+            if (agreement == Agreement::BothRefuse)
                 continue;
-            VCOMPARE(ScopeForm::dump(compiled), ScopeForm::dump(expected));
-            VCOMPARE(compiled.strings(), expected.strings());
             ++compared;
 
             const VStringList lines = code.split(u'\n');
@@ -528,7 +536,8 @@ void TestVZelJSCompiler::agreesWithScopesOnSourceTree()
                     break;
                 }
                 const VString text = variant.join(u'\n');
-                VVERIFY2(agree(path, text), (path + u":\n"_s + text).toLocal8Bit().constData());
+                VVERIFY2(compareWithScopes(path, text) != Agreement::Differ,
+                         (path + u":\n"_s + text).toLocal8Bit().constData());
             }
             if (linesRead.size() < 20000)
                 linesRead << lines;
@@ -545,8 +554,7 @@ void TestVZelJSCompiler::stringTableTakesNewTexts()
     const VString code = u"Item { id: top; x: \"top\"; Item { objectName: \"Item\" } }\n"_s;
     ZelIR::Document document(u"T.zel"_s, u"T.zel"_s, false);
     VZelJSCompileError error;
-    VVERIFY(vCompileZelFile(document, u"T.zel"_s, noop, nullptr, &error, false,
-                            VZelJS::defaultCodegenWarningInterface(), &code));
+    VVERIFY(compileCode(document, u"T.zel"_s, code, &error));
     // "", the file (also the url), then as met: Item, x, top, objectName.
     VCOMPARE(document.strings(),
              (VList<VString>{VString(), u"T.zel"_s, u"Item"_s, u"x"_s, u"top"_s, u"objectName"_s}));
