@@ -123,56 +123,55 @@ private:
     std::vector<vuint32> m_words;
 };
 
-// The interned texts of a compile, in the order they are first met: index 0
-// is the empty text. Lookups hash the text itself, so names are read from
-// the syntax tree without a copy; a copy is made once per distinct text.
-class CompileStrings
+// The texts of a compile by number: equal texts get one number, the empty
+// text 0. The walk numbers each text where it meets it, hashing the text
+// itself (a view into the syntax tree or into a text the walk or the caller
+// keeps), so names are neither copied nor read a second time; comparing two
+// names is comparing two numbers.
+class TextNumbers
 {
 public:
-    CompileStrings()
+    void reset()
     {
-        m_slots.assign(1024, -1);
-        add(VStringView());
+        m_texts.clear();
+        m_hashes.clear();
+        // A huge document's table is not swept by every later compile.
+        if (m_slots.size() < 1024 || m_slots.size() > (size_t(1) << 16))
+            m_slots.assign(1024, -1);
+        else
+            std::fill(m_slots.begin(), m_slots.end(), -1);
+        number(VStringView());
     }
 
-    int intern(VStringView text)
+    int number(VStringView text)
     {
-        const size_t hash = hashOf(text);
+        const size_t hash = vHashBits(text.utf16(), size_t(text.size()) * sizeof(char16_t));
         size_t slot = hash & (m_slots.size() - 1);
         while (m_slots[slot] >= 0) {
             const int index = m_slots[slot];
-            if (m_hashes[size_t(index)] == hash && VStringView(m_texts.at(index)) == text)
+            if (m_hashes[size_t(index)] == hash && m_texts[size_t(index)] == text)
                 return index;
             slot = (slot + 1) & (m_slots.size() - 1);
         }
-        return add(text, hash, slot);
-    }
-
-    VList<VString> take() { return std::move(m_texts); }
-
-private:
-    static size_t hashOf(VStringView text)
-    {
-        return vHashBits(text.utf16(), size_t(text.size()) * sizeof(char16_t));
-    }
-
-    int add(VStringView text)
-    {
-        return add(text, hashOf(text), hashOf(text) & (m_slots.size() - 1));
-    }
-
-    int add(VStringView text, size_t hash, size_t slot)
-    {
         const int index = int(m_texts.size());
-        m_texts.append(VString(text));
+        m_texts.push_back(text);
         m_hashes.push_back(hash);
         m_slots[slot] = index;
         // At most half full: probes stay short.
-        if (m_texts.size() * 2 > vsizetype(m_slots.size()))
+        if (m_texts.size() * 2 > m_slots.size())
             grow();
         return index;
     }
 
+    VStringView text(int number) const { return m_texts[size_t(number)]; }
+    size_t count() const { return m_texts.size(); }
+    size_t bytes() const
+    {
+        return m_texts.capacity() * sizeof(VStringView) + m_hashes.capacity() * sizeof(size_t) +
+               m_slots.capacity() * sizeof(int);
+    }
+
+private:
     void grow()
     {
         m_slots.assign(m_slots.size() * 2, -1);
@@ -184,9 +183,41 @@ private:
         }
     }
 
-    VList<VString> m_texts;
+    std::vector<VStringView> m_texts;
     std::vector<size_t> m_hashes;
     std::vector<int> m_slots;
+};
+
+// The compiled form's string table: the numbered texts in the order the
+// lowering first asks for them; index 0 is the empty text. A copy is made
+// once per text the form uses.
+class CompileStrings
+{
+public:
+    CompileStrings(const TextNumbers &numbers, std::vector<int> &indexOf)
+        : m_numbers(numbers), m_indexOf(indexOf)
+    {
+        m_indexOf.assign(numbers.count(), -1);
+        m_texts.reserve(vsizetype(numbers.count()));
+        index(0);
+    }
+
+    int index(int number)
+    {
+        int &index = m_indexOf[size_t(number)];
+        if (index < 0) {
+            index = int(m_texts.size());
+            m_texts.append(VString(m_numbers.text(number)));
+        }
+        return index;
+    }
+
+    VList<VString> take() { return std::move(m_texts); }
+
+private:
+    const TextNumbers &m_numbers;
+    std::vector<int> &m_indexOf;
+    VList<VString> m_texts;
 };
 
 ZelIR::Location startOf(const VZelJS::SourceLocation &location)
@@ -218,13 +249,15 @@ struct WalkScope
     // The document type (the root or an inline component) this one is
     // based on.
     int base = -1;
-    bool isObject = true; // else a block
+    bool isObject = true;  // else a block
+    bool attached = false; // a block named by a type ("Keys")
     bool hasId = false;
-    // An object's written type; a block's name.
-    VStringView typeName;
-    VStringView inlineName;
+    // Text numbers: an object's written type, a block's name; the inline
+    // component's name (0: none); the id.
+    int typeText = 0;
+    int inlineText = 0;
+    int idText = 0;
     VStringView defaultProperty;
-    VStringView id;
     ZelIR::Location location;
 };
 
@@ -240,8 +273,9 @@ struct WalkMember
     // scope bound.
     int value = 0;
     double number = 0;
-    VStringView name;
-    VStringView text;
+    // Text numbers of the name and of a string's value.
+    int nameText = 0;
+    int valueText = 0;
     ZelIR::Location location;
 };
 
@@ -251,6 +285,8 @@ struct WalkMember
 // fresh pages for tables it drops at its end.
 struct WalkTables
 {
+    TextNumbers texts;
+    std::vector<int> stringIndexOf;
     std::vector<WalkScope> scopes;
     std::vector<WalkMember> members;
     std::vector<std::pair<VZelJS::AST::Node *, int>> entered;
@@ -263,6 +299,8 @@ struct WalkTables
 
     void clear()
     {
+        texts.reset();
+        stringIndexOf.clear();
         scopes.clear();
         members.clear();
         entered.clear();
@@ -277,8 +315,10 @@ struct WalkTables
     size_t bytes() const
     {
         return scopes.capacity() * sizeof(WalkScope) + members.capacity() * sizeof(WalkMember) +
-               functions.capacity() * sizeof(UnitFunction) +
-               (order.capacity() + indexOf.capacity() + stack.capacity()) * sizeof(int);
+               functions.capacity() * sizeof(UnitFunction) + texts.bytes() +
+               (order.capacity() + indexOf.capacity() + stack.capacity() +
+                stringIndexOf.capacity()) *
+                   sizeof(int);
     }
 };
 
@@ -296,8 +336,8 @@ public:
         } else {
             busy() = true;
             m_tables = &threadTables();
-            m_tables->clear();
         }
+        m_tables->clear();
     }
     ~WalkTablesLease()
     {
@@ -345,7 +385,8 @@ class StructureWalk : public VZelJS::AST::Visitor
 {
 public:
     StructureWalk(WalkTables &tables, const VString &filePath)
-        : m_scopes(tables.scopes), m_members(tables.members), m_entered(tables.entered)
+        : m_texts(tables.texts), m_scopes(tables.scopes), m_members(tables.members),
+          m_entered(tables.entered)
     {
         m_scopes.reserve(256);
         m_members.reserve(1024);
@@ -373,7 +414,7 @@ public:
     bool visit(VZelJS::AST::UiInlineComponent *node) override
     {
         const int scope = newScope(true);
-        m_scopes[size_t(scope)].inlineName = node->name;
+        m_scopes[size_t(scope)].inlineText = m_texts.number(node->name);
         m_scopes[size_t(scope)].location = startOf(node->identifierToken);
         if (node->component)
             m_inlineRoots.push_back(node->component);
@@ -415,14 +456,14 @@ public:
         const int owner = m_current;
         const int scope = newObjectScope(typeName);
         if (!m_arrays.empty() && m_arrays.back().owner == owner) {
-            addObjectBinding(owner, m_arrays.back().name, scope, ZelIR::Binding::Type_Object,
-                             location);
+            addObjectBinding(owner, m_texts.number(m_arrays.back().name), scope,
+                             ZelIR::Binding::Type_Object, location);
         } else if (m_scopes[size_t(owner)].isObject) {
             // A child object is a value of its parent's default property.
             const VStringView defaultProperty = defaultPropertyOf(owner);
             if (!defaultProperty.isEmpty())
-                addObjectBinding(owner, defaultProperty, scope, ZelIR::Binding::Type_Object,
-                                 location);
+                addObjectBinding(owner, m_texts.number(defaultProperty), scope,
+                                 ZelIR::Binding::Type_Object, location);
         }
         enter(node, scope);
         return true;
@@ -435,7 +476,7 @@ public:
         const int owner = bindingOwner(node->qualifiedId, &name);
         const int scope = newObjectScope(node->qualifiedTypeNameId);
         // "Behavior on x": no document type is a value source.
-        addObjectBinding(owner, name, scope,
+        addObjectBinding(owner, m_texts.number(name), scope,
                          node->hasOnToken ? ZelIR::Binding::Type_Interceptor
                                           : ZelIR::Binding::Type_Object,
                          startOf(node->qualifiedId));
@@ -468,12 +509,12 @@ public:
                 statement ? cast<IdentifierExpression>(statement->expression) : nullptr;
             if (identifier) {
                 m_scopes[size_t(owner)].hasId = true;
-                m_scopes[size_t(owner)].id = identifier->name;
-                return true;
+                m_scopes[size_t(owner)].idText = m_texts.number(identifier->name);
+                return scriptNeedsWalk(node->colonToken, node->statement);
             }
         }
         addScriptBinding(owner, name, node->statement, startOf(node->qualifiedId));
-        return true;
+        return scriptNeedsWalk(node->colonToken, node->statement);
     }
 
     bool visit(VZelJS::AST::UiPublicMember *node) override
@@ -488,7 +529,12 @@ public:
         if (node->statement && !alias)
             addScriptBinding(m_current, node->name, node->statement,
                              startOf(node->identifierToken));
-        return true;
+        if (node->statement && scriptNeedsWalk(node->colonToken, node->statement))
+            return true;
+        // The value object or array, as the node's own walk would reach it.
+        if (node->binding)
+            node->binding->accept(this);
+        return false;
     }
 
     bool visit(VZelJS::AST::UiSourceElement *node) override
@@ -498,13 +544,13 @@ public:
             return true;
         WalkMember method;
         method.isMethod = true;
-        method.name = function->name;
+        method.nameText = m_texts.number(function->name);
         method.location = startOf(function->functionToken.isValid() ? function->functionToken
                                                                     : function->identifierToken);
         method.value = m_scopes[size_t(m_current)].functionCount++;
         ++m_scopes[size_t(m_current)].methodCount;
         addMember(m_current, method);
-        return true;
+        return scriptNeedsWalk(function->firstSourceLocation(), function);
     }
 
     using VZelJS::AST::Visitor::endVisit;
@@ -517,6 +563,31 @@ private:
         int owner;
         VStringView name;
     };
+
+    // Whether the walk has to go through a script (a binding's value after
+    // `before`, a method). Nothing in a script belongs to the structure, but
+    // a script deep enough to reach the walk's depth limit fails the compile
+    // as the whole walk would. A syntax tree is at most eight levels deep per
+    // code unit of its text (most levels take a token of their own; the few
+    // kinds that wrap a child of the same text, as a statement its
+    // expression, never nest long), so a script whose text is short against
+    // the depth still left is passed over; a longer one, or one whose text
+    // cannot be measured, is walked.
+    bool scriptNeedsWalk(const VZelJS::SourceLocation &before, VZelJS::AST::Node *script) const
+    {
+        if (!script)
+            return false;
+        if (!before.isValid())
+            return true;
+        const VZelJS::SourceLocation last = script->lastSourceLocation();
+        if (!last.isValid() || last.end() < before.begin())
+            return true;
+        constexpr vuint64 LevelsPerUnit = 8;
+        constexpr vuint64 Margin = 16;
+        const vuint64 levels = vuint64(recursionDepth()) + Margin +
+                               LevelsPerUnit * vuint64(last.end() - before.begin());
+        return levels >= vuint64(VZelJS::AST::BaseVisitor::RecursionDepthLimit);
+    }
 
     void enter(VZelJS::AST::Node *node, int scope)
     {
@@ -577,7 +648,7 @@ private:
             m_ownedTexts.push_back(typeName->toString());
             name = m_ownedTexts.back();
         }
-        m_scopes[size_t(scope)].typeName = name;
+        m_scopes[size_t(scope)].typeText = m_texts.number(name);
         int base = -1;
         for (const auto &type : m_types) {
             if (VStringView(type.first) == name) {
@@ -626,11 +697,11 @@ private:
         addMember(scope, binding);
     }
 
-    void addObjectBinding(int owner, VStringView name, int object, ZelIR::Binding::Type type,
+    void addObjectBinding(int owner, int nameText, int object, ZelIR::Binding::Type type,
                           ZelIR::Location location)
     {
         WalkMember binding;
-        binding.name = name;
+        binding.nameText = nameText;
         binding.type = type;
         binding.value = object;
         binding.location = location;
@@ -641,20 +712,23 @@ private:
     // name is first met.
     int blockFor(int owner, VStringView name, ZelIR::Location location)
     {
+        const int nameText = m_texts.number(name);
         for (int m = m_scopes[size_t(owner)].firstMember; m >= 0; m = m_members[size_t(m)].next) {
             const WalkMember &member = m_members[size_t(m)];
             if ((member.type == ZelIR::Binding::Type_GroupProperty ||
                  member.type == ZelIR::Binding::Type_AttachedProperty) &&
-                !member.isMethod && member.name == name)
+                !member.isMethod && member.nameText == nameText)
                 return member.value;
         }
         const int block = newScope(false, owner);
-        m_scopes[size_t(block)].typeName = name;
-        m_scopes[size_t(block)].location = location;
         // "Keys": a type name, so attached properties; "font": grouped.
-        addObjectBinding(owner, name, block,
-                         startsUpper(name) ? ZelIR::Binding::Type_AttachedProperty
-                                           : ZelIR::Binding::Type_GroupProperty,
+        const bool attached = startsUpper(name);
+        m_scopes[size_t(block)].typeText = nameText;
+        m_scopes[size_t(block)].attached = attached;
+        m_scopes[size_t(block)].location = location;
+        addObjectBinding(owner, nameText, block,
+                         attached ? ZelIR::Binding::Type_AttachedProperty
+                                  : ZelIR::Binding::Type_GroupProperty,
                          location);
         return block;
     }
@@ -680,7 +754,7 @@ private:
     {
         using namespace VZelJS::AST;
         WalkMember binding;
-        binding.name = name;
+        binding.nameText = m_texts.number(name);
         binding.location = location;
         if (auto *expressionStatement = cast<ExpressionStatement>(statement)) {
             ExpressionNode *expression = expressionStatement->expression;
@@ -706,7 +780,7 @@ private:
                 return;
             case Node::Kind_StringLiteral:
                 binding.type = ZelIR::Binding::Type_String;
-                binding.text = static_cast<StringLiteral *>(expression)->value;
+                binding.valueText = m_texts.number(static_cast<StringLiteral *>(expression)->value);
                 addBinding(owner, binding);
                 return;
             case Node::Kind_NullExpression:
@@ -723,6 +797,7 @@ private:
         addBinding(owner, binding);
     }
 
+    TextNumbers &m_texts;
     std::vector<WalkScope> &m_scopes;
     std::vector<WalkMember> &m_members;
     std::vector<std::pair<VZelJS::AST::Node *, int>> &m_entered;
@@ -780,14 +855,14 @@ void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &string
         const int self = int(index);
         ZelIR::Object &object = objects[index];
         object.location = scope.location;
-        object.typeNameIndex = strings.intern(scope.typeName);
+        object.typeNameIndex = strings.index(scope.typeText);
         if (scope.isObject) {
             object.kind = ZelIR::Object::ZelObject;
-            if (!scope.inlineName.isEmpty())
-                object.inlineComponentNameIndex = strings.intern(scope.inlineName);
+            if (scope.inlineText != 0)
+                object.inlineComponentNameIndex = strings.index(scope.inlineText);
         } else {
-            object.kind = startsUpper(scope.typeName) ? ZelIR::Object::AttachedProperty
-                                                      : ZelIR::Object::GroupedProperty;
+            object.kind =
+                scope.attached ? ZelIR::Object::AttachedProperty : ZelIR::Object::GroupedProperty;
         }
 
         // The object's functions take the next places of the absolute order.
@@ -809,7 +884,7 @@ void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &string
                 if (!member.isMethod)
                     continue;
                 ZelIR::Function function;
-                function.nameIndex = strings.intern(member.name);
+                function.nameIndex = strings.index(member.nameText);
                 function.index = member.value;
                 function.location = member.location;
                 methods.push_back(function);
@@ -827,7 +902,7 @@ void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &string
             if (member.isMethod)
                 continue;
             ZelIR::Binding binding;
-            binding.propertyNameIndex = strings.intern(member.name);
+            binding.propertyNameIndex = strings.index(member.nameText);
             binding.type = member.type;
             binding.location = member.location;
             switch (member.type) {
@@ -838,7 +913,7 @@ void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &string
                 binding.number = member.number;
                 break;
             case ZelIR::Binding::Type_String:
-                binding.value = strings.intern(member.text);
+                binding.value = strings.index(member.valueText);
                 break;
             case ZelIR::Binding::Type_Script:
                 binding.value = member.value;
@@ -867,8 +942,7 @@ void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &string
             for (int child = scope.firstChild; child >= 0;
                  child = scopes[size_t(child)].nextSibling) {
                 const WalkScope &childScope = scopes[size_t(child)];
-                if (!childScope.isObject || !childScope.inlineName.isEmpty() ||
-                    bound[size_t(child)])
+                if (!childScope.isObject || childScope.inlineText != 0 || bound[size_t(child)])
                     continue;
                 ZelIR::Binding binding;
                 binding.type = ZelIR::Binding::Type_Object;
@@ -883,7 +957,7 @@ void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &string
             bound[size_t(target)] = 0;
         boundNow.clear();
         if (scope.hasId)
-            object.idIndex = strings.intern(scope.id);
+            object.idIndex = strings.index(scope.idText);
     }
     document.objects = VList<ZelIR::Object>(std::move(objects));
 }
@@ -936,23 +1010,25 @@ bool vCompileZelFile(ZelIR::Document &document, const VString &inputFileName,
         return fail(error, lines.join(u'\n'));
     }
 
-    CompileStrings strings;
-    const int fileIndex = strings.intern(inputFileName);
-    const int urlIndex = strings.intern(document.finalUrl);
-
     WalkTablesLease lease;
-    StructureWalk walk(lease.tables(), inputFileName);
+    WalkTables &tables = lease.tables();
+    const int fileText = tables.texts.number(inputFileName);
+    const int urlText = tables.texts.number(document.finalUrl);
+    StructureWalk walk(tables, inputFileName);
     parser.ast()->accept(&walk);
     // A subtree cut at the walk's depth limit would leave objects out.
     if (walk.tooDeep())
         return fail(error, inputFileName + u": Maximum statement or expression depth exceeded"_s);
 
-    lower(document, lease.tables(), strings);
+    CompileStrings strings(tables.texts, tables.stringIndexOf);
+    const int fileIndex = strings.index(fileText);
+    const int urlIndex = strings.index(urlText);
+    lower(document, tables, strings);
     ZelIR::DocumentWriter::setStrings(document, strings.take());
     document.program = parser.ast();
     document.setEngine(std::move(engine));
-    document.javaScriptCompilationUnit = VKiln::CompiledData::CompilationUnit(UnitWriter().write(
-        document, lease.tables().functions, fileIndex, urlIndex, storeSourceLocation));
+    document.javaScriptCompilationUnit = VKiln::CompiledData::CompilationUnit(
+        UnitWriter().write(document, tables.functions, fileIndex, urlIndex, storeSourceLocation));
 
     if (saveFunction) {
         VString saveError;

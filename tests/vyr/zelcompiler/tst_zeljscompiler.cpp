@@ -166,6 +166,8 @@ public:
     void agreesWithScopes_data();
     void agreesWithScopes();
     void agreesWithScopesOnSourceTree();
+    void scriptsAtTheDepthLimit_data();
+    void scriptsAtTheDepthLimit();
     void stringTableTakesNewTexts();
     void unitReadsBack();
     void refusedInput_data();
@@ -179,6 +181,8 @@ public:
     V_SLOT(agreesWithScopes_data)
     V_SLOT(agreesWithScopes)
     V_SLOT(agreesWithScopesOnSourceTree)
+    V_SLOT(scriptsAtTheDepthLimit_data)
+    V_SLOT(scriptsAtTheDepthLimit)
     V_SLOT(stringTableTakesNewTexts)
     V_SLOT(unitReadsBack)
     V_SLOT(refusedInput_data)
@@ -549,6 +553,68 @@ void TestVZelJSCompiler::agreesWithScopesOnSourceTree()
 
 // The compiler hands its texts over whole; the table still finds them and
 // appends new ones after them.
+void TestVZelJSCompiler::scriptsAtTheDepthLimit_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<bool>("compiles");
+
+    const auto sum = [](int additions) {
+        VString text = u"1"_s;
+        for (int i = 0; i < additions; ++i)
+            text += u" + 1"_s;
+        return text;
+    };
+    const auto nested = [](int levels, const VString &inner) {
+        VString text;
+        for (int i = 0; i < levels; ++i)
+            text += u"Item {\n"_s;
+        text += inner;
+        for (int i = 0; i < levels; ++i)
+            text += u"}\n"_s;
+        return text;
+    };
+
+    // A walk refuses to enter a node at depth 4096. In "Item { x: <sum> }"
+    // the program is at depth 1, the member list 2, the object 3, its
+    // initializer 4, its member list 5, the binding 6, its statement 7, the
+    // n additions of the sum 8 to 7 + n and the sum's first literal 8 + n:
+    // 4,087 additions are walked, 4,088 are not.
+    VTest::newRow("binding just inside") << u"Item {\n x: "_s + sum(4087) + u"\n}\n"_s << true;
+    VTest::newRow("binding at the limit") << u"Item {\n x: "_s + sum(4088) + u"\n}\n"_s << false;
+    VTest::newRow("long binding inside")
+        << u"Item {\n x: "_s + sum(2000) + u"\n y: 'after'\n Item { id: child }\n}\n"_s << true;
+    VTest::newRow("property past the limit")
+        << u"Item {\n property int p: "_s + sum(5000) + u"\n}\n"_s << false;
+    VTest::newRow("property and its object") << u"Item {\n property int p: "_s + sum(2000) +
+                                                    u"\n property Item q: Item { z: 1 + 1 }\n}\n"_s
+                                             << true;
+    VTest::newRow("method past the limit")
+        << u"Item {\n function f() { return "_s + sum(5000) + u" }\n}\n"_s << false;
+    VTest::newRow("long method inside")
+        << u"Item {\n function f() { return "_s + sum(2000) + u" }\n Item { w: 2 }\n}\n"_s << true;
+    // 600 nested objects take three levels each (object, initializer,
+    // member list): 1,800 levels before the script begins.
+    VTest::newRow("short binding deep down") << nested(600, u" x: "_s + sum(100) + u"\n"_s) << true;
+    VTest::newRow("binding deep down past the limit")
+        << nested(600, u" x: "_s + sum(3000) + u"\n"_s) << false;
+}
+
+// A script deep enough to stop the walk at its depth limit fails the compile
+// as it fails the scopes' walk; one just inside it gives the scopes' form.
+void TestVZelJSCompiler::scriptsAtTheDepthLimit()
+{
+    VFETCH(VString, code);
+    VFETCH(bool, compiles);
+
+    const VString path = u"/d/Deep.zel"_s;
+    VCOMPARE(compareWithScopes(path, code), compiles ? Agreement::Same : Agreement::BothRefuse);
+    ZelIR::Document compiled(path, path, false);
+    VZelJSCompileError error;
+    VCOMPARE(compileCode(compiled, path, code, &error), compiles);
+    if (!compiles)
+        VCOMPARE(error.message, path + u": Maximum statement or expression depth exceeded"_s);
+}
+
 void TestVZelJSCompiler::stringTableTakesNewTexts()
 {
     const VString code = u"Item { id: top; x: \"top\"; Item { objectName: \"Item\" } }\n"_s;
