@@ -12,6 +12,7 @@
 #include "vyr/zel/vzelsignalnames.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -430,6 +431,7 @@ public:
     bool visit(VZelJS::AST::UiObjectDefinition *node) override
     {
         VZelJS::AST::UiQualifiedId *typeName = node->qualifiedTypeNameId;
+        prefetchSubtree(typeName, node);
         const ZelIR::Location location = startOf(typeName);
 
         // The root object fills the document's scope, an inline component's
@@ -472,6 +474,8 @@ public:
 
     bool visit(VZelJS::AST::UiObjectBinding *node) override
     {
+        // "name: Type {" names the property first, "Type on name {" the type.
+        prefetchSubtree(node->hasOnToken ? node->qualifiedTypeNameId : node->qualifiedId, node);
         VStringView name;
         const int owner = bindingOwner(node->qualifiedId, &name);
         const int scope = newObjectScope(node->qualifiedTypeNameId);
@@ -587,6 +591,31 @@ private:
         const vuint64 levels = vuint64(recursionDepth()) + Margin +
                                LevelsPerUnit * vuint64(last.end() - before.begin());
         return levels >= vuint64(VZelJS::AST::BaseVisitor::RecursionDepthLimit);
+    }
+
+    // The parser takes nodes from a bump pool, an object's type name (or
+    // its binding's name) first and the object's own node last, so the
+    // object's subtree lies between the two. Asking for that memory before
+    // the object's members are read lets the reads overlap instead of
+    // waiting for one node after the other: a tree larger than the caches
+    // is read back mostly from memory. Only a hint: nothing is read through
+    // it, and a span that is not the expected one (or a large one, whose
+    // objects ask for their own) is left alone.
+    void prefetchSubtree(const void *first, const void *node)
+    {
+        constexpr uintptr_t LineBytes = 64;
+        constexpr uintptr_t MaxSpan = 32 * 1024;
+        const uintptr_t begin = reinterpret_cast<uintptr_t>(first);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(node);
+        if (!begin || begin >= end || end - begin > MaxSpan)
+            return;
+        // An object inside the span asked for last is in it already.
+        if (begin >= m_prefetchedBegin && end <= m_prefetchedEnd)
+            return;
+        for (uintptr_t line = begin & ~(LineBytes - 1); line < end; line += LineBytes)
+            __builtin_prefetch(reinterpret_cast<const void *>(line));
+        m_prefetchedBegin = begin;
+        m_prefetchedEnd = end;
     }
 
     void enter(VZelJS::AST::Node *node, int scope)
@@ -809,6 +838,8 @@ private:
     // Dotted type names, which the syntax tree holds in parts.
     std::deque<VString> m_ownedTexts;
     VString m_documentName;
+    uintptr_t m_prefetchedBegin = 0;
+    uintptr_t m_prefetchedEnd = 0;
     int m_current = 0;
     bool m_rootSeen = false;
     bool m_tooDeep = false;
