@@ -177,7 +177,9 @@ void BM_ImportScannerRootPath(benchmark::State &state)
     state.counters["documents/s"] =
         benchmark::Counter(double(state.iterations()) * 1000, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ImportScannerRootPath)->Unit(benchmark::kMillisecond);
+// The work is the child's: its rate is per wall-clock second, not per
+// second of this process's own CPU time (which only waits).
+BENCHMARK(BM_ImportScannerRootPath)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ParseDocumentWarm(benchmark::State &state)
 {
