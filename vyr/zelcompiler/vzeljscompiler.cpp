@@ -12,6 +12,7 @@
 #include "vyr/zel/vzelsignalnames.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -94,10 +95,16 @@ public:
             set(stringTable + i, record * 4);
             set(record, length);
             auto *bytes = reinterpret_cast<unsigned char *>(m_words.data() + record + 1);
-            for (vuint32 c = 0; c < length; ++c) {
-                const char16_t unit = text.at(c).unicode();
-                bytes[2 * c] = static_cast<unsigned char>(unit & 0xff);
-                bytes[2 * c + 1] = static_cast<unsigned char>(unit >> 8);
+            // Code units little-endian: on such a host, as they are in memory.
+            if constexpr (std::endian::native == std::endian::little) {
+                if (length > 0)
+                    std::memcpy(bytes, text.utf16(), size_t(length) * 2);
+            } else {
+                for (vuint32 c = 0; c < length; ++c) {
+                    const char16_t unit = text.at(c).unicode();
+                    bytes[2 * c] = static_cast<unsigned char>(unit & 0xff);
+                    bytes[2 * c + 1] = static_cast<unsigned char>(unit >> 8);
+                }
             }
         }
         set(0, Unit::Magic);
