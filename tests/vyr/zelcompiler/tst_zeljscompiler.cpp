@@ -581,6 +581,11 @@ void TestVZelJSCompiler::scriptsAtTheDepthLimit_data()
     // 4,087 additions are walked, 4,088 are not.
     VTest::newRow("binding just inside") << u"Item {\n x: "_s + sum(4087) + u"\n}\n"_s << true;
     VTest::newRow("binding at the limit") << u"Item {\n x: "_s + sum(4088) + u"\n}\n"_s << false;
+    // One code unit per level: "!" n times before a name, the name at 8 + n.
+    VTest::newRow("negations just inside")
+        << u"Item {\n x: "_s + VString(4087, VChar(u'!')) + u"a\n}\n"_s << true;
+    VTest::newRow("negations at the limit")
+        << u"Item {\n x: "_s + VString(4088, VChar(u'!')) + u"a\n}\n"_s << false;
     VTest::newRow("long binding inside")
         << u"Item {\n x: "_s + sum(2000) + u"\n y: 'after'\n Item { id: child }\n}\n"_s << true;
     VTest::newRow("property past the limit")
