@@ -551,8 +551,6 @@ void TestVZelJSCompiler::agreesWithScopesOnSourceTree()
     VVERIFY(compared > 0);
 }
 
-// The compiler hands its texts over whole; the table still finds them and
-// appends new ones after them.
 void TestVZelJSCompiler::scriptsAtTheDepthLimit_data()
 {
     VTest::addColumn<VString>("code");
@@ -620,6 +618,8 @@ void TestVZelJSCompiler::scriptsAtTheDepthLimit()
         VCOMPARE(error.message, path + u": Maximum statement or expression depth exceeded"_s);
 }
 
+// The compiler hands its texts over whole; the table still finds them and
+// appends new ones after them.
 void TestVZelJSCompiler::stringTableTakesNewTexts()
 {
     const VString code = u"Item { id: top; x: \"top\"; Item { objectName: \"Item\" } }\n"_s;
