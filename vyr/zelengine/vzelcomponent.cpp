@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace Vyr::StringLiterals;
 using namespace VZelJS::AST;
@@ -29,7 +30,7 @@ struct Constant
     bool boolean = false;
     double number = 0;
     VString text;
-    VList<std::pair<VString, Constant>> members; // of an object literal
+    std::vector<std::pair<VString, Constant>> members; // of an object literal
 };
 
 struct Where
@@ -48,6 +49,8 @@ struct Target
     Kind kind = None;
     VString typeName; // declared type, or the setter's parameter type
     VString setter;
+    // Of a declared property: its place in the created object.
+    vsizetype slot = -1;
 };
 
 struct Assignment
@@ -56,6 +59,9 @@ struct Assignment
     VString subProperty; // of a grouped value-type binding
     Target target;
     VVariant value; // converted to the target's type
+    // What `value` was converted to (or, for an object, the kind of the
+    // declared type, under which an object converts to itself).
+    VZelPropertyKind kind = VZelPropertyKind::Var;
     std::shared_ptr<ObjectPlan> object;
     Where where;
 };
@@ -70,9 +76,38 @@ struct Declaration
 {
     VString name;
     VString typeName;
+    VZelPropertyKind kind = VZelPropertyKind::Var;
     VVariant initial; // the type's default value
     bool required = false;
     bool isDefault = false;
+    // The place of the property in the created object: base documents'
+    // properties come first, a name declared again keeps its place.
+    vsizetype slot = -1;
+};
+
+// Objects and documents with more names than this find them by hash; most
+// have a few, which a search through them finds sooner.
+constexpr vsizetype SearchedNames = 8;
+
+// The names of a document's properties by their place in its objects; made
+// when another document is first based on it.
+struct Layout
+{
+    std::vector<VString> names;
+    VHash<VString, vsizetype> slots; // kept for many names
+
+    vsizetype find(const VString &name) const
+    {
+        if (vsizetype(names.size()) > SearchedNames) {
+            const auto found = slots.constFind(name);
+            return found != slots.cend() ? found.value() : -1;
+        }
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name)
+                return vsizetype(i);
+        }
+        return -1;
+    }
 };
 
 struct ObjectPlan
@@ -86,13 +121,17 @@ struct ObjectPlan
     VZelTypeRegistration nativeType;
     bool hasExtension = false;
     VZelTypeRegistration extensionType;
+    // Made as a VZelObject (the bottom of its base documents is VyrObject).
+    bool zelObject = false;
+    // The properties the created object holds, its base documents' included.
+    vsizetype propertyCount = 0;
 
     VList<Declaration> declarations;
     // name -> position in declarations, kept once there are more than a
     // search through them reads quickly (most objects declare a few).
     VHash<VString, vsizetype> declarationIndex;
 
-    static constexpr vsizetype SearchedDeclarations = 8;
+    static constexpr vsizetype SearchedDeclarations = SearchedNames;
     vsizetype findDeclaration(const VString &name) const
     {
         if (declarations.size() > SearchedDeclarations) {
@@ -121,8 +160,18 @@ struct ObjectPlan
             declarationIndex.reserve(declared);
         values.reserve(count);
     }
-    void addDeclaration(Declaration declaration)
+    // Adds `declaration` in its place: that of an earlier declaration of
+    // the name here or in the base documents (laid out in `base`), else the
+    // next.
+    void addDeclaration(Declaration declaration, const Layout *base)
     {
+        const vsizetype earlier = findDeclaration(declaration.name);
+        if (earlier >= 0) {
+            declaration.slot = declarations.at(earlier).slot;
+        } else {
+            const vsizetype inBase = base ? base->find(declaration.name) : -1;
+            declaration.slot = inBase >= 0 ? inBase : propertyCount++;
+        }
         declarations.append(std::move(declaration));
         if (declarations.size() == SearchedDeclarations + 1) {
             for (vsizetype i = 0; i < declarations.size(); ++i)
@@ -154,6 +203,30 @@ struct DocumentPlan
     std::shared_ptr<ZelIR::Document> document;
     VList<Import> imports;
     std::shared_ptr<ObjectPlan> root;
+    std::unique_ptr<Layout> layout;
+
+    const Layout &rootLayout()
+    {
+        if (layout)
+            return *layout;
+        layout = std::make_unique<Layout>();
+        const ObjectPlan *object = root.get();
+        layout->names.resize(size_t(object ? object->propertyCount : 0));
+        if (object && object->baseDocument) {
+            const Layout &base = object->baseDocument->rootLayout();
+            std::copy(base.names.begin(), base.names.end(), layout->names.begin());
+        }
+        if (object) {
+            for (const Declaration &declaration : object->declarations)
+                layout->names[size_t(declaration.slot)] = declaration.name;
+        }
+        if (vsizetype(layout->names.size()) > SearchedNames) {
+            layout->slots.reserve(vsizetype(layout->names.size()));
+            for (size_t i = 0; i < layout->names.size(); ++i)
+                layout->slots.insert(layout->names[i], vsizetype(i));
+        }
+        return *layout;
+    }
 };
 
 } // namespace VZelEngineInternal
@@ -215,7 +288,7 @@ VString constantText(const Constant &value)
     return VString();
 }
 
-double constantNumber(const Constant &value)
+double constantNumberOf(const Constant &value)
 {
     switch (value.kind) {
     case Constant::Undefined:
@@ -237,6 +310,11 @@ double constantNumber(const Constant &value)
     }
     }
     return 0;
+}
+
+inline double constantNumber(const Constant &value)
+{
+    return value.kind == Constant::Number ? value.number : constantNumberOf(value);
 }
 
 bool constantTruth(const Constant &value)
@@ -266,28 +344,30 @@ vint32 toInt32(double number)
     return static_cast<vint32>(static_cast<vuint32>(positive));
 }
 
-Constant numberConstant(double number)
+// Results are written in place: evaluation makes many, most of them numbers.
+void setNumber(Constant *c, double number)
 {
-    Constant c;
-    c.kind = Constant::Number;
-    c.number = number;
-    return c;
+    c->kind = Constant::Number;
+    c->number = number;
+    if (!c->text.isNull())
+        c->text = VString();
+    c->members.clear();
 }
 
-Constant boolConstant(bool value)
+void setBool(Constant *c, bool value)
 {
-    Constant c;
-    c.kind = Constant::Bool;
-    c.boolean = value;
-    return c;
+    c->kind = Constant::Bool;
+    c->boolean = value;
+    if (!c->text.isNull())
+        c->text = VString();
+    c->members.clear();
 }
 
-Constant stringConstant(const VString &text)
+void setString(Constant *c, VString text)
 {
-    Constant c;
-    c.kind = Constant::String;
-    c.text = text;
-    return c;
+    c->kind = Constant::String;
+    c->text = std::move(text);
+    c->members.clear();
 }
 
 bool strictlyEqual(const Constant &a, const Constant &b)
@@ -353,16 +433,16 @@ private:
         }
         switch (node->kind) {
         case Node::Kind_NumericLiteral:
-            *result = numberConstant(static_cast<NumericLiteral *>(node)->value);
+            setNumber(result, static_cast<NumericLiteral *>(node)->value);
             return true;
         case Node::Kind_StringLiteral:
-            *result = stringConstant(static_cast<StringLiteral *>(node)->value.toString());
+            setString(result, static_cast<StringLiteral *>(node)->value.toString());
             return true;
         case Node::Kind_TrueLiteral:
-            *result = boolConstant(true);
+            setBool(result, true);
             return true;
         case Node::Kind_FalseLiteral:
-            *result = boolConstant(false);
+            setBool(result, false);
             return true;
         case Node::Kind_NullExpression:
             result->kind = Constant::Null;
@@ -443,16 +523,16 @@ private:
             return false;
         switch (node->kind) {
         case Node::Kind_UnaryMinusExpression:
-            *result = numberConstant(-constantNumber(value));
+            setNumber(result, -constantNumber(value));
             break;
         case Node::Kind_UnaryPlusExpression:
-            *result = numberConstant(constantNumber(value));
+            setNumber(result, constantNumber(value));
             break;
         case Node::Kind_NotExpression:
-            *result = boolConstant(!constantTruth(value));
+            setBool(result, !constantTruth(value));
             break;
         case Node::Kind_TildeExpression:
-            *result = numberConstant(~toInt32(constantNumber(value)));
+            setNumber(result, ~toInt32(constantNumber(value)));
             break;
         default:
             *result = Constant();
@@ -483,73 +563,75 @@ private:
         Constant right;
         if (!eval(node->right, &right, depth + 1))
             return false;
+        if (node->op == BinaryOp::Add &&
+            (left.kind == Constant::String || right.kind == Constant::String ||
+             left.kind == Constant::Object || right.kind == Constant::Object)) {
+            setString(result, constantText(left) + constantText(right));
+            return true;
+        }
         const double a = constantNumber(left);
         const double b = constantNumber(right);
         const bool strings = left.kind == Constant::String && right.kind == Constant::String;
         switch (node->op) {
         case BinaryOp::Add:
-            if (left.kind == Constant::String || right.kind == Constant::String ||
-                left.kind == Constant::Object || right.kind == Constant::Object)
-                *result = stringConstant(constantText(left) + constantText(right));
-            else
-                *result = numberConstant(a + b);
+            setNumber(result, a + b);
             return true;
         case BinaryOp::Sub:
-            *result = numberConstant(a - b);
+            setNumber(result, a - b);
             return true;
         case BinaryOp::Mul:
-            *result = numberConstant(a * b);
+            setNumber(result, a * b);
             return true;
         case BinaryOp::Div:
-            *result = numberConstant(a / b);
+            setNumber(result, a / b);
             return true;
         case BinaryOp::Mod:
-            *result = numberConstant(std::fmod(a, b));
+            setNumber(result, std::fmod(a, b));
             return true;
         case BinaryOp::Exp:
-            *result = numberConstant(std::pow(a, b));
+            setNumber(result, std::pow(a, b));
             return true;
         case BinaryOp::BitAnd:
-            *result = numberConstant(toInt32(a) & toInt32(b));
+            setNumber(result, toInt32(a) & toInt32(b));
             return true;
         case BinaryOp::BitOr:
-            *result = numberConstant(toInt32(a) | toInt32(b));
+            setNumber(result, toInt32(a) | toInt32(b));
             return true;
         case BinaryOp::BitXor:
-            *result = numberConstant(toInt32(a) ^ toInt32(b));
+            setNumber(result, toInt32(a) ^ toInt32(b));
             return true;
         case BinaryOp::LShift:
-            *result = numberConstant(vint32(vuint32(toInt32(a)) << (vuint32(toInt32(b)) & 31)));
+            setNumber(result, vint32(vuint32(toInt32(a)) << (vuint32(toInt32(b)) & 31)));
             return true;
         case BinaryOp::RShift:
-            *result = numberConstant(toInt32(a) >> (vuint32(toInt32(b)) & 31));
+            setNumber(result, toInt32(a) >> (vuint32(toInt32(b)) & 31));
             return true;
         case BinaryOp::URShift:
-            *result = numberConstant(vuint32(toInt32(a)) >> (vuint32(toInt32(b)) & 31));
+            setNumber(result, vuint32(toInt32(a)) >> (vuint32(toInt32(b)) & 31));
             return true;
         case BinaryOp::Lt:
-            *result = boolConstant(strings ? left.text < right.text : a < b);
+            setBool(result, strings ? left.text < right.text : a < b);
             return true;
         case BinaryOp::Le:
-            *result = boolConstant(strings ? left.text <= right.text : a <= b);
+            setBool(result, strings ? left.text <= right.text : a <= b);
             return true;
         case BinaryOp::Gt:
-            *result = boolConstant(strings ? right.text < left.text : a > b);
+            setBool(result, strings ? right.text < left.text : a > b);
             return true;
         case BinaryOp::Ge:
-            *result = boolConstant(strings ? right.text <= left.text : a >= b);
+            setBool(result, strings ? right.text <= left.text : a >= b);
             return true;
         case BinaryOp::StrictEqual:
-            *result = boolConstant(strictlyEqual(left, right));
+            setBool(result, strictlyEqual(left, right));
             return true;
         case BinaryOp::StrictNotEqual:
-            *result = boolConstant(!strictlyEqual(left, right));
+            setBool(result, !strictlyEqual(left, right));
             return true;
         case BinaryOp::Equal:
-            *result = boolConstant(looselyEqual(left, right));
+            setBool(result, looselyEqual(left, right));
             return true;
         case BinaryOp::NotEqual:
-            *result = boolConstant(!looselyEqual(left, right));
+            setBool(result, !looselyEqual(left, right));
             return true;
         default:
             return refuse(u"an assignment or an operator of this kind"_s);
@@ -567,7 +649,7 @@ private:
             Constant value;
             if (!eval(property->initializer, &value, depth + 1))
                 return false;
-            object.members.append({property->name->asString(), value});
+            object.members.emplace_back(property->name->asString(), std::move(value));
         }
         *result = object;
         return true;
@@ -625,34 +707,38 @@ bool setValueTypeMember(const VString &typeName, VVariant *value, const VString 
     return false;
 }
 
+// Every type other than an object type.
 bool isSupportedPropertyType(const VString &typeName)
 {
-    static const VString types[] = {u"bool"_s, u"int"_s, u"real"_s,    u"double"_s, u"string"_s,
-                                    u"url"_s,  u"var"_s, u"variant"_s, u"font"_s};
-    for (const VString &type : types) {
-        if (typeName == type)
-            return true;
+    return vZelPropertyKind(typeName) != VZelPropertyKind::Object;
+}
+
+VVariant defaultValue(VZelPropertyKind kind)
+{
+    switch (kind) {
+    case VZelPropertyKind::Bool:
+        return VVariant(false);
+    case VZelPropertyKind::Int:
+        return VVariant(0);
+    case VZelPropertyKind::Real:
+        return VVariant(0.0);
+    case VZelPropertyKind::String:
+        return VVariant(VString());
+    case VZelPropertyKind::Url:
+        return VVariant::fromValue(VUrl());
+    case VZelPropertyKind::Font:
+        return VVariant::fromValue(VFont());
+    case VZelPropertyKind::Var:
+        return VVariant();
+    case VZelPropertyKind::Object:
+        break;
     }
-    return false;
+    return VVariant::fromValue(static_cast<VObject *>(nullptr));
 }
 
 VVariant defaultValue(const VString &typeName)
 {
-    if (typeName == u"bool"_s)
-        return VVariant(false);
-    if (typeName == u"int"_s)
-        return VVariant(0);
-    if (typeName == u"real"_s || typeName == u"double"_s)
-        return VVariant(0.0);
-    if (typeName == u"string"_s)
-        return VVariant(VString());
-    if (typeName == u"url"_s)
-        return VVariant::fromValue(VUrl());
-    if (typeName == u"font"_s)
-        return VVariant::fromValue(VFont());
-    if (typeName == u"var"_s || typeName == u"variant"_s)
-        return VVariant();
-    return VVariant::fromValue(static_cast<VObject *>(nullptr));
+    return defaultValue(vZelPropertyKind(typeName));
 }
 
 // "READ x WRITE setX NOTIFY xChanged": the word after `key`.
@@ -815,14 +901,18 @@ private:
         return true;
     }
 
+    // Into a new plan, whose registrations are still empty: only those set
+    // are copied.
     static void copyType(const ObjectPlan &from, ObjectPlan *to)
     {
         to->baseDocument = from.baseDocument;
         to->plain = from.plain;
         to->native = from.native;
-        to->nativeType = from.nativeType;
+        if (from.native)
+            to->nativeType = from.nativeType;
         to->hasExtension = from.hasExtension;
-        to->extensionType = from.extensionType;
+        if (from.hasExtension)
+            to->extensionType = from.extensionType;
     }
 
     bool resolveTypeOnce(const VString &written, const Where &where, ObjectPlan *object, int depth)
@@ -954,8 +1044,12 @@ private:
              level = level->baseDocument ? level->baseDocument->root.get() : nullptr) {
             const vsizetype declared = level->findDeclaration(name);
             if (declared >= 0) {
+                // A base document's places are the same in the objects of
+                // the documents based on it.
+                const Declaration &declaration = level->declarations.at(declared);
                 target.kind = Target::Declared;
-                target.typeName = level->declarations.at(declared).typeName;
+                target.typeName = declaration.typeName;
+                target.slot = declaration.slot;
                 return target;
             }
             if (level->native) {
@@ -1015,7 +1109,7 @@ private:
 
     // Checks a value for `target` and converts it.
     bool convert(const Target &target, const VString &property, const Constant &value,
-                 const Where &where, VVariant *result)
+                 const Where &where, VVariant *result, VZelPropertyKind *kind)
     {
         VString typeName = target.typeName;
         if (target.kind == Target::Native || target.kind == Target::Extension) {
@@ -1036,8 +1130,9 @@ private:
                 return false;
             }
         }
+        *kind = vZelPropertyKind(typeName);
         if (value.kind == Constant::Object && isValueType(typeName)) {
-            VVariant converted = defaultValue(typeName);
+            VVariant converted = defaultValue(*kind);
             for (const auto &member : value.members) {
                 VString error;
                 if (!setValueTypeMember(typeName, &converted, member.first,
@@ -1049,7 +1144,7 @@ private:
             *result = converted;
             return true;
         }
-        if (!vZelConvertToPropertyType(typeName, constantToVariant(value), result)) {
+        if (!vZelConvertToPropertyKind(*kind, constantToVariant(value), result)) {
             fail(where, u"Invalid property assignment: %1 expected"_s.arg(typeName));
             return false;
         }
@@ -1128,7 +1223,7 @@ private:
             return false;
         }
         if (!checkWritable(target, name, object, where) ||
-            !convert(target, name, value, where, &assignment.value))
+            !convert(target, name, value, where, &assignment.value, &assignment.kind))
             return false;
         assignment.property = name;
         assignment.target = target;
@@ -1174,6 +1269,7 @@ private:
             return true;
         }
         const VString typeName = typeText(member->memberType);
+        const VZelPropertyKind kind = vZelPropertyKind(typeName);
         if (!member->typeModifier.isEmpty()) {
             fail(where, u"List properties are not supported by this engine"_s);
             return false;
@@ -1187,7 +1283,7 @@ private:
             fail(where, u"Property aliases are not supported by this engine"_s);
             return false;
         }
-        if (!isSupportedPropertyType(typeName)) {
+        if (kind == VZelPropertyKind::Object) {
             // An object type must name a type.
             ObjectPlan probe;
             if (!resolveType(typeName, where, &probe, depth))
@@ -1196,10 +1292,13 @@ private:
         Declaration declaration;
         declaration.name = name;
         declaration.typeName = typeName;
-        declaration.initial = defaultValue(typeName);
+        declaration.kind = kind;
+        declaration.initial = defaultValue(kind);
         declaration.required = member->isRequired();
         declaration.isDefault = member->isDefaultMember();
-        object->addDeclaration(std::move(declaration));
+        object->addDeclaration(std::move(declaration), object->baseDocument
+                                                           ? &object->baseDocument->rootLayout()
+                                                           : nullptr);
         if (member->statement)
             return planScript(object, name, member->statement, where, &object->values);
         if (auto *binding = cast<UiObjectBinding>(member->binding))
@@ -1222,8 +1321,8 @@ private:
             return false;
         }
         const Target target = lookup(object, name);
-        const bool objectType = target.typeName == u"var"_s || target.typeName == u"variant"_s ||
-                                !isSupportedPropertyType(target.typeName);
+        const VZelPropertyKind kind = vZelPropertyKind(target.typeName);
+        const bool objectType = kind == VZelPropertyKind::Var || kind == VZelPropertyKind::Object;
         if (target.kind != Target::Declared || !objectType) {
             fail(where, target.kind == Target::None
                             ? u"Cannot assign to non-existent property \"%1\""_s.arg(name)
@@ -1233,6 +1332,7 @@ private:
         Assignment assignment;
         assignment.property = name;
         assignment.target = target;
+        assignment.kind = kind;
         assignment.where = where;
         assignment.object = planObject(node->qualifiedTypeNameId, node->initializer, depth + 1);
         if (!assignment.object)
@@ -1385,6 +1485,13 @@ private:
         object->reserveFor(initializer ? initializer->members : nullptr);
         if (!resolveType(object->typeName, where, object.get(), depth))
             return nullptr;
+        if (object->baseDocument) {
+            const ObjectPlan *base = object->baseDocument->root.get();
+            object->zelObject = base->zelObject;
+            object->propertyCount = base->propertyCount;
+        } else {
+            object->zelObject = object->plain;
+        }
         for (UiObjectMemberList *it = initializer ? initializer->members : nullptr; it;
              it = it->next) {
             if (!planMember(object.get(), it->member, depth))
@@ -1407,18 +1514,22 @@ private:
     }
 
     // The text of a name. A document writes the same few names (types,
-    // property names) again and again: the texts met last are kept and
+    // property names) again and again: the texts met are kept, one per
+    // place of a small table picked by the name's length and letters, and
     // shared instead of copied each time.
     VString nameText(VStringView name)
     {
-        for (const VString &known : m_recentNames) {
-            if (VStringView(known) == name)
-                return known;
-        }
-        VString text(name);
-        m_recentNames[m_nextRecentName] = text;
-        m_nextRecentName = (m_nextRecentName + 1) % RecentNames;
-        return text;
+        const vsizetype size = name.size();
+        const char16_t *units = name.utf16();
+        const size_t place =
+            size == 0 ? 0
+                      : (size_t(size) * 31 + units[0] * 7 + units[size - 1] * 3 + units[size / 2]) %
+                            RecentNames;
+        VString &known = m_recentNames[place];
+        if (VStringView(known) == name)
+            return known;
+        known = VString(name);
+        return known;
     }
 
     // A written type name ("Item", "VB.Rectangle").
@@ -1429,9 +1540,8 @@ private:
         return typeNameText(id);
     }
 
-    static constexpr int RecentNames = 16;
+    static constexpr size_t RecentNames = 61;
     VString m_recentNames[RecentNames];
-    int m_nextRecentName = 0;
 
     VZelEnginePrivate *m_engine;
     VList<VString> *m_loading;
@@ -1501,12 +1611,16 @@ public:
     }
 
 private:
-    VObject *makeBase(const ObjectPlan &plan, VObject **extension)
+    // `properties`: how many the finished object holds, room made at once.
+    VObject *makeBase(const ObjectPlan &plan, VObject **extension, vsizetype properties)
     {
         if (plan.baseDocument)
-            return make(*plan.baseDocument->root, nullptr, extension);
-        if (plan.plain)
-            return new VZelObject;
+            return make(*plan.baseDocument->root, nullptr, extension, properties);
+        if (plan.plain) {
+            auto *object = new VZelObject;
+            object->reserveProperties(properties);
+            return object;
+        }
         VObject *object = plan.nativeType.create();
         if (object && plan.hasExtension && plan.extensionType.create) {
             *extension = plan.extensionType.create();
@@ -1516,21 +1630,24 @@ private:
         return object;
     }
 
-    VObject *make(const ObjectPlan &plan, VObject *parent, VObject **extensionOut = nullptr)
+    VObject *make(const ObjectPlan &plan, VObject *parent, VObject **extensionOut = nullptr,
+                  vsizetype properties = -1)
     {
         VObject *extension = nullptr;
-        VObject *object = makeBase(plan, &extension);
+        VObject *object =
+            makeBase(plan, &extension, properties >= 0 ? properties : plan.propertyCount);
         if (!object)
             return nullptr;
         if (extensionOut)
             *extensionOut = extension;
-        auto *zelObject = dynamic_cast<VZelObject *>(object);
-        if (zelObject)
-            zelObject->reserveProperties(plan.declarations.size());
+        // Objects made from VyrObject are VZelObjects; a native type's may be one.
+        auto *zelObject =
+            plan.zelObject ? static_cast<VZelObject *>(object) : dynamic_cast<VZelObject *>(object);
         for (const Declaration &declaration : plan.declarations) {
             if (zelObject)
-                zelObject->declareProperty(declaration.name, declaration.typeName,
-                                           declaration.initial);
+                zelObject->declarePropertyAt(declaration.slot, declaration.name,
+                                             declaration.typeName, declaration.kind,
+                                             declaration.initial);
         }
         if (!plan.declarations.isEmpty() && !zelObject) {
             *m_error =
@@ -1549,7 +1666,7 @@ private:
                 }
                 value = VVariant::fromValue(child);
             }
-            if (!assign(object, extension, assignment, value)) {
+            if (!assign(object, zelObject, extension, assignment, value)) {
                 delete object;
                 return nullptr;
             }
@@ -1606,14 +1723,15 @@ private:
         return object;
     }
 
-    bool assign(VObject *object, VObject *extension, const Assignment &assignment,
-                const VVariant &value)
+    bool assign(VObject *object, VZelObject *zelObject, VObject *extension,
+                const Assignment &assignment, const VVariant &value)
     {
         bool ok = false;
         switch (assignment.target.kind) {
         case Target::Declared:
-            if (auto *zelObject = dynamic_cast<VZelObject *>(object))
-                ok = zelObject->setProperty(assignment.property, value);
+            if (zelObject)
+                ok = zelObject->setPropertyAt(assignment.target.slot, assignment.property,
+                                              assignment.kind, value);
             break;
         case Target::Native:
             ok = callSetter(object, assignment.target.setter, value);
