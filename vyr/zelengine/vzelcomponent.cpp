@@ -13,8 +13,10 @@
 #include "vyr/zelengine/vzelobject.h"
 #include "vyr/zelengine/vzeltyperegistry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace Vyr::StringLiterals;
@@ -64,6 +66,8 @@ struct Assignment
     VZelPropertyKind kind = VZelPropertyKind::Var;
     std::shared_ptr<ObjectPlan> object;
     Where where;
+    // The value is the initial value of the object's declaration.
+    bool folded = false;
 };
 
 struct AttachedBlock
@@ -77,7 +81,9 @@ struct Declaration
     VString name;
     VString typeName;
     VZelPropertyKind kind = VZelPropertyKind::Var;
-    VVariant initial; // the type's default value
+    // The type's default value, or the constant the object's only binding
+    // of the property gives it.
+    VVariant initial;
     bool required = false;
     bool isDefault = false;
     // The place of the property in the created object: base documents'
@@ -1497,6 +1503,7 @@ private:
             if (!planMember(object.get(), it->member, depth))
                 return nullptr;
         }
+        foldConstants(object.get());
         if (!object->children.isEmpty()) {
             object->defaultProperty = defaultPropertyOf(object.get());
             const Target target = lookup(object.get(), object->defaultProperty);
@@ -1511,6 +1518,60 @@ private:
                                 object->defaultProperty));
         }
         return object;
+    }
+
+    // A constant bound once to a property the object itself declares is
+    // the declaration's initial value: the object is made holding it rather
+    // than the type's default, which the binding would replace before
+    // anything reads it. A property bound more than once, or by a value
+    // converted for another type than the one declared last, keeps its
+    // bindings in order.
+    static void foldConstants(ObjectPlan *object)
+    {
+        if (!object->zelObject || object->declarations.isEmpty() || object->values.isEmpty())
+            return;
+        const auto slots = size_t(object->propertyCount);
+        constexpr size_t Kept = 16;
+        int countsKept[Kept] = {};
+        vsizetype declaredKept[Kept];
+        std::vector<int> countsMade;
+        std::vector<vsizetype> declaredMade;
+        int *counts = countsKept;
+        vsizetype *declared = declaredKept;
+        if (slots > Kept) {
+            countsMade.assign(slots, 0);
+            declaredMade.assign(slots, -1);
+            counts = countsMade.data();
+            declared = declaredMade.data();
+        } else {
+            std::fill(declaredKept, declaredKept + Kept, vsizetype(-1));
+        }
+        for (vsizetype i = 0; i < object->declarations.size(); ++i)
+            declared[object->declarations.at(i).slot] = i;
+        for (const Assignment &assignment : std::as_const(object->values)) {
+            if (assignment.target.kind == Target::Declared)
+                ++counts[assignment.target.slot];
+        }
+        // Each list is written through one pointer: every non-const access
+        // to a shared list checks whether it must be copied.
+        Declaration *declarations = nullptr;
+        Assignment *values = nullptr;
+        for (vsizetype i = 0; i < object->values.size(); ++i) {
+            const Assignment &assignment = object->values.at(i);
+            if (assignment.target.kind != Target::Declared || assignment.object ||
+                counts[assignment.target.slot] != 1)
+                continue;
+            const vsizetype index = declared[assignment.target.slot];
+            if (index < 0 || object->declarations.at(index).kind != assignment.kind)
+                continue;
+            if (!declarations) {
+                declarations = object->declarations.data();
+                values = object->values.data();
+            }
+            // The builder skips a folded binding: its value moves.
+            declarations[index].initial = std::move(values[i].value);
+            values[i].folded = true;
+        }
     }
 
     // The text of a name. A document writes the same few names (types,
@@ -1657,16 +1718,21 @@ private:
             return nullptr;
         }
         for (const Assignment &assignment : plan.values) {
-            VVariant value = assignment.value;
+            if (assignment.folded)
+                continue;
+            bool assigned = false;
             if (assignment.object) {
                 VObject *child = make(*assignment.object, object);
                 if (!child) {
                     delete object;
                     return nullptr;
                 }
-                value = VVariant::fromValue(child);
+                assigned =
+                    assign(object, zelObject, extension, assignment, VVariant::fromValue(child));
+            } else {
+                assigned = assign(object, zelObject, extension, assignment, assignment.value);
             }
-            if (!assign(object, zelObject, extension, assignment, value)) {
+            if (!assigned) {
                 delete object;
                 return nullptr;
             }

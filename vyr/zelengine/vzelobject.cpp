@@ -5,6 +5,7 @@
 #include "vyr/gui/vfont.h"
 
 #include <cmath>
+#include <memory>
 
 using namespace Vyr::StringLiterals;
 
@@ -171,6 +172,20 @@ constexpr vsizetype SearchedProperties = 8;
 
 } // namespace
 
+namespace {
+
+// A copy of `value` in place of `*target`: what assignment does, without
+// the temporary and the exchange that VVariant's copy assignment makes.
+void replaceValue(VVariant *target, const VVariant &value)
+{
+    if (target == &value)
+        return;
+    std::destroy_at(target);
+    std::construct_at(target, value);
+}
+
+} // namespace
+
 vsizetype VZelObject::indexOf(const VString &name) const
 {
     const auto size = vsizetype(m_properties.size());
@@ -242,7 +257,7 @@ bool VZelObject::setPropertyAt(vsizetype slot, const VString &name, VZelProperty
     Property &property = m_properties[size_t(slot)];
     if (property.kind == kind) {
         // Converted to this kind already: a second conversion gives it back.
-        property.value = value;
+        replaceValue(&property.value, value);
         return true;
     }
     VVariant converted;
@@ -281,7 +296,7 @@ void VZelObject::append(const VString &name, const VString &typeName, VZelProper
                         const VVariant &value)
 {
     const auto slot = vsizetype(m_properties.size());
-    m_properties.push_back({name, typeName, value, kind});
+    m_properties.emplace_back(name, typeName, value, kind);
     if (m_indexed)
         m_indexOf.insert(name, slot);
 }
@@ -316,7 +331,7 @@ void VZelObject::declarePropertyAt(vsizetype slot, const VString &name, const VS
         Property &property = m_properties[size_t(slot)];
         property.typeName = typeName;
         property.kind = kind;
-        property.value = value;
+        replaceValue(&property.value, value);
         return;
     }
     declareProperty(name, typeName, value);

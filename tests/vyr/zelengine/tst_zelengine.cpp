@@ -195,6 +195,13 @@ void TestZelEngine::values_data()
     VTest::newRow("grouped after whole")
         << main(u"property font f\nf.pixelSize: 22\nf: ({ pixelSize: 10 })"_s) << u"f"_s
         << font(22);
+    // A constant bound once is where the object starts; bound again, the
+    // last binding wins, and grouped bindings still apply after it.
+    VTest::newRow("bound twice") << main(u"property int x: 1\nx: 2"_s) << u"x"_s << VVariant(2);
+    VTest::newRow("grouped after a declared value")
+        << main(u"property font f: ({ pixelSize: 10 })\nf.pixelSize: 22"_s) << u"f"_s << font(22);
+    VTest::newRow("required with its value")
+        << main(u"required property int x: 3"_s) << u"x"_s << VVariant(3);
     VTest::newRow("object property")
         << main(u"property VyrObject child: VyrObject { property int y: 4 }"_s) << u"child.y"_s
         << VVariant(4);
@@ -238,6 +245,13 @@ void TestZelEngine::values_data()
         {u"Main.zel"_s, u"import VyrZel\nBase { x: 5; property string x }\n"_s}};
     VTest::newRow("bound before a shadowing declaration")
         << boundBeforeShadowed << u"x"_s << VVariant(u"5"_s);
+    // Bound for the base's real, then with its own int: the object holds
+    // the value bound last.
+    const Files boundAroundShadowed{
+        {u"Base.zel"_s, u"import VyrZel\nVyrObject { property real x }\n"_s},
+        {u"Main.zel"_s, u"import VyrZel\nBase { x: 5; property int x: 6 }\n"_s}};
+    VTest::newRow("bound before and with a shadowing declaration")
+        << boundAroundShadowed << u"x"_s << VVariant(6);
     VTest::newRow("folder import") << Files{{u"Main.zel"_s, u"import \"sub\" as S\nS.Leaf {}\n"_s}}
                                    << u"leaf"_s << VVariant(u"sub"_s);
     VTest::newRow("native type") << Files{{u"Main.zel"_s,
