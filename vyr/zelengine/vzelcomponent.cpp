@@ -171,7 +171,23 @@ struct ObjectPlan
     // next.
     void addDeclaration(Declaration declaration, const Layout *base)
     {
-        const vsizetype earlier = findDeclaration(declaration.name);
+        const vsizetype position = declarations.size();
+        vsizetype earlier = -1;
+        if (position >= SearchedDeclarations) {
+            // The index holds every declaration once there are more than a
+            // search reads: one look-up finds an earlier one and records this.
+            if (position == SearchedDeclarations) {
+                for (vsizetype i = 0; i < position; ++i)
+                    declarationIndex.insert(declarations.at(i).name, i);
+            }
+            const vsizetype before = declarationIndex.size();
+            vsizetype &entry = declarationIndex[declaration.name];
+            if (declarationIndex.size() == before)
+                earlier = entry;
+            entry = position;
+        } else {
+            earlier = findDeclaration(declaration.name);
+        }
         if (earlier >= 0) {
             declaration.slot = declarations.at(earlier).slot;
         } else {
@@ -179,12 +195,6 @@ struct ObjectPlan
             declaration.slot = inBase >= 0 ? inBase : propertyCount++;
         }
         declarations.append(std::move(declaration));
-        if (declarations.size() == SearchedDeclarations + 1) {
-            for (vsizetype i = 0; i < declarations.size(); ++i)
-                declarationIndex.insert(declarations.at(i).name, i);
-        } else if (declarations.size() > SearchedDeclarations + 1) {
-            declarationIndex.insert(declarations.constLast().name, declarations.size() - 1);
-        }
     }
     VList<Assignment> values;
     VList<Assignment> groups;
@@ -275,6 +285,11 @@ VString numberText(double number)
     return VVariant(number).toString();
 }
 
+// Appends the text of `value` to `text`: a whole number of up to fifteen
+// digits is written straight into it, the commonest part of a
+// concatenation, without a text of its own.
+void appendConstantText(VString *text, const Constant &value);
+
 VString constantText(const Constant &value)
 {
     switch (value.kind) {
@@ -292,6 +307,32 @@ VString constantText(const Constant &value)
         return u"[object Object]"_s;
     }
     return VString();
+}
+
+void appendConstantText(VString *text, const Constant &value)
+{
+    if (value.kind == Constant::String) {
+        text->append(value.text);
+        return;
+    }
+    if (value.kind == Constant::Number && value.number == std::trunc(value.number) &&
+        std::fabs(value.number) < 1e15) {
+        char16_t digits[20];
+        char16_t *end = digits + 20;
+        char16_t *start = end;
+        const long long whole = static_cast<long long>(value.number);
+        unsigned long long rest = whole < 0 ? 0ULL - static_cast<unsigned long long>(whole)
+                                            : static_cast<unsigned long long>(whole);
+        do {
+            *--start = char16_t(u'0' + rest % 10);
+            rest /= 10;
+        } while (rest);
+        if (whole < 0)
+            *--start = u'-';
+        text->append(VStringView(start, vsizetype(end - start)));
+        return;
+    }
+    text->append(constantText(value));
 }
 
 double constantNumberOf(const Constant &value)
@@ -572,7 +613,9 @@ private:
         if (node->op == BinaryOp::Add &&
             (left.kind == Constant::String || right.kind == Constant::String ||
              left.kind == Constant::Object || right.kind == Constant::Object)) {
-            setString(result, constantText(left) + constantText(right));
+            VString text = left.kind == Constant::String ? left.text : constantText(left);
+            appendConstantText(&text, right);
+            setString(result, std::move(text));
             return true;
         }
         const double a = constantNumber(left);
@@ -1148,6 +1191,20 @@ private:
                 }
             }
             *result = converted;
+            return true;
+        }
+        // Numbers for numbers and strings for strings, as the conversion
+        // below would give them, without a value made in between.
+        if (value.kind == Constant::Number &&
+            (*kind == VZelPropertyKind::Real ||
+             (*kind == VZelPropertyKind::Int && std::isfinite(value.number) &&
+              std::fabs(value.number) < 2147483648.0))) {
+            *result = *kind == VZelPropertyKind::Real ? VVariant(value.number)
+                                                      : VVariant(int(std::trunc(value.number)));
+            return true;
+        }
+        if (value.kind == Constant::String && *kind == VZelPropertyKind::String) {
+            *result = VVariant(value.text);
             return true;
         }
         if (!vZelConvertToPropertyKind(*kind, constantToVariant(value), result)) {

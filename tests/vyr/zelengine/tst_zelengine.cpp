@@ -177,6 +177,14 @@ void TestZelEngine::values_data()
     VTest::newRow("bool as number") << main(u"property int x: true + 1"_s) << u"x"_s << VVariant(2);
     VTest::newRow("number then string")
         << main(u"property string s: 1 + 2 + \"3\""_s) << u"s"_s << VVariant(u"33"_s);
+    // Numbers in text as JavaScript writes them.
+    VTest::newRow("whole numbers in text")
+        << main(
+               u"property string s: \"\" + 0 + \",\" + -7 + \",\" + 123456789012345 + \",\" + -0"_s)
+        << u"s"_s << VVariant(u"0,-7,123456789012345,0"_s);
+    VTest::newRow("other numbers in text")
+        << main(u"property string s: 2.5 + \",\" + 1e21 + \",\" + 1 / 0 + \",\" + (0 / 0) + \"\""_s)
+        << u"s"_s << VVariant(u"2.5,1e+21,Infinity,NaN"_s);
     VTest::newRow("object in concatenation")
         << main(u"property string s: ({}) + 1"_s) << u"s"_s << VVariant(u"[object Object]1"_s);
     VTest::newRow("string comparison")
