@@ -613,7 +613,11 @@ private:
         if (node->op == BinaryOp::Add &&
             (left.kind == Constant::String || right.kind == Constant::String ||
              left.kind == Constant::Object || right.kind == Constant::Object)) {
-            VString text = left.kind == Constant::String ? left.text : constantText(left);
+            // Made once with room for a number after the left text.
+            const VString leftText = left.kind == Constant::String ? left.text : constantText(left);
+            VString text;
+            text.reserve(leftText.size() + 24);
+            text.append(leftText);
             appendConstantText(&text, right);
             setString(result, std::move(text));
             return true;
@@ -937,16 +941,25 @@ private:
     // many objects: each name is resolved once.
     bool resolveType(const VString &written, const Where &where, ObjectPlan *object, int depth)
     {
-        const auto known = m_resolvedTypes.constFind(written);
-        if (known != m_resolvedTypes.cend()) {
-            copyType(known.value(), object);
+        // Objects of one type often follow each other: the last name found
+        // is tried before the table.
+        if (m_lastResolved && m_lastResolvedName.size() == written.size() &&
+            m_lastResolvedName == written) {
+            copyType(*m_lastResolved, object);
             return true;
         }
-        ObjectPlan resolved;
-        if (!resolveTypeOnce(written, where, &resolved, depth))
-            return false;
-        copyType(resolved, object);
-        m_resolvedTypes.insert(written, std::move(resolved));
+        auto known = m_resolvedTypes.constFind(written);
+        if (known == m_resolvedTypes.cend()) {
+            ObjectPlan resolved;
+            if (!resolveTypeOnce(written, where, &resolved, depth))
+                return false;
+            m_resolvedTypes.insert(written, std::move(resolved));
+            known = m_resolvedTypes.constFind(written);
+        }
+        // The table is never copied and keeps its entries in place.
+        m_lastResolvedName = written;
+        m_lastResolved = &known.value();
+        copyType(*m_lastResolved, object);
         return true;
     }
 
@@ -1641,11 +1654,18 @@ private:
         const char16_t *units = name.utf16();
         const size_t place =
             size == 0 ? 0
-                      : (size_t(size) * 31 + units[0] * 7 + units[size - 1] * 3 + units[size / 2]) %
-                            RecentNames;
+                      : (size_t(size) * 31 + units[0] * 7 + units[size - 1] * 3 + units[size / 2]) &
+                            (RecentNames - 1);
         VString &known = m_recentNames[place];
-        if (VStringView(known) == name)
-            return known;
+        if (known.size() == size) {
+            // Names are short: compared unit by unit.
+            const char16_t *held = known.utf16();
+            vsizetype i = 0;
+            while (i < size && held[i] == units[i])
+                ++i;
+            if (i == size)
+                return known;
+        }
         known = VString(name);
         return known;
     }
@@ -1658,7 +1678,7 @@ private:
         return typeNameText(id);
     }
 
-    static constexpr size_t RecentNames = 61;
+    static constexpr size_t RecentNames = 64;
     VString m_recentNames[RecentNames];
 
     VZelEnginePrivate *m_engine;
@@ -1670,6 +1690,8 @@ private:
     VHash<VString, bool> m_fileExists;
     // Successful resolutions by written name (only the type fields are set).
     VHash<VString, ObjectPlan> m_resolvedTypes;
+    VString m_lastResolvedName;
+    const ObjectPlan *m_lastResolved = nullptr;
 };
 
 // ---------------------------------------------------------------------------

@@ -260,6 +260,16 @@ void TestZelEngine::values_data()
         {u"Main.zel"_s, u"import VyrZel\nBase { x: 5; property int x: 6 }\n"_s}};
     VTest::newRow("bound before and with a shadowing declaration")
         << boundAroundShadowed << u"x"_s << VVariant(6);
+    // Types named in turn: each object is of the type it names.
+    const Files alternating{
+        {u"A.zel"_s, u"import VyrZel\nVyrObject { property string x: \"a\" }\n"_s},
+        {u"B.zel"_s, u"import VyrZel\nVyrObject { property string x: \"b\" }\n"_s},
+        {u"Main.zel"_s,
+         u"import VyrZel\nVyrObject {\nproperty var p: A {}\n"
+         u"property var q: B {}\nproperty var r: A {}\nproperty var s: B {}\n}\n"_s}};
+    VTest::newRow("types in turn, second") << alternating << u"q.x"_s << VVariant(u"b"_s);
+    VTest::newRow("types in turn, third") << alternating << u"r.x"_s << VVariant(u"a"_s);
+    VTest::newRow("types in turn, fourth") << alternating << u"s.x"_s << VVariant(u"b"_s);
     VTest::newRow("folder import") << Files{{u"Main.zel"_s, u"import \"sub\" as S\nS.Leaf {}\n"_s}}
                                    << u"leaf"_s << VVariant(u"sub"_s);
     VTest::newRow("native type") << Files{{u"Main.zel"_s,
