@@ -458,7 +458,15 @@ class ConstantEvaluator
 public:
     explicit ConstantEvaluator(const VString &propertyName) : m_property(propertyName) {}
 
-    bool evaluate(ExpressionNode *node, Constant *result) { return eval(node, result, 0); }
+    bool evaluate(ExpressionNode *node, Constant *result)
+    {
+        double number = 0;
+        if (arithmetic(node, &number, 0)) {
+            setNumber(result, number);
+            return true;
+        }
+        return eval(node, result, 0);
+    }
     VString error() const { return m_error; }
 
 private:
@@ -468,6 +476,53 @@ private:
             u"The binding of \"%1\" uses %2; this engine evaluates constant expressions only"_s.arg(
                 m_property, construct);
         return false;
+    }
+
+    // Arithmetic on number literals alone, the commonest binding, without
+    // the values of the general evaluation; false for anything else, which
+    // the general evaluation then takes from the start (it also reports a
+    // tree nested too deeply).
+    static bool arithmetic(ExpressionNode *node, double *result, int depth)
+    {
+        if (!node || depth > MaximumExpressionDepth)
+            return false;
+        switch (node->kind) {
+        case Node::Kind_NumericLiteral:
+            *result = static_cast<NumericLiteral *>(node)->value;
+            return true;
+        case Node::Kind_NestedExpression:
+            return arithmetic(static_cast<NestedExpression *>(node)->expression, result, depth + 1);
+        case Node::Kind_UnaryMinusExpression: {
+            double value = 0;
+            if (!arithmetic(static_cast<UnaryMinusExpression *>(node)->expression, &value,
+                            depth + 1))
+                return false;
+            *result = -value;
+            return true;
+        }
+        case Node::Kind_BinaryExpression: {
+            using VZelJS::AST::BinaryOp;
+            auto *binary = static_cast<BinaryExpression *>(node);
+            const BinaryOp op = binary->op;
+            if (op != BinaryOp::Add && op != BinaryOp::Sub && op != BinaryOp::Mul &&
+                op != BinaryOp::Div && op != BinaryOp::Mod && op != BinaryOp::Exp)
+                return false;
+            double a = 0;
+            double b = 0;
+            if (!arithmetic(binary->left, &a, depth + 1) ||
+                !arithmetic(binary->right, &b, depth + 1))
+                return false;
+            *result = op == BinaryOp::Add   ? a + b
+                      : op == BinaryOp::Sub ? a - b
+                      : op == BinaryOp::Mul ? a * b
+                      : op == BinaryOp::Div ? a / b
+                      : op == BinaryOp::Mod ? std::fmod(a, b)
+                                            : std::pow(a, b);
+            return true;
+        }
+        default:
+            return false;
+        }
     }
 
     bool eval(ExpressionNode *node, Constant *result, int depth)

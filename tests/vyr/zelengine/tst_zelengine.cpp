@@ -500,6 +500,16 @@ void TestZelEngine::refused_data()
     nested += u"VyrObject {}"_s;
     for (int i = 0; i < 300; ++i)
         nested += u" }"_s;
+    // Arithmetic within the parser's limits, beyond the evaluation's (each
+    // parenthesis is two levels, itself and its sum): refused with its
+    // depth, whatever the rest of the expression.
+    VString sum = u"1"_s;
+    for (int i = 0; i < 300; ++i)
+        sum = u"("_s + sum + u" + 1)"_s;
+    VTest::newRow("deep arithmetic")
+        << main(u"property int x: "_s + sum) << u"The binding of \"x\" is nested too deeply"_s;
+    VTest::newRow("deep arithmetic with a name") << main(u"property int x: "_s + sum + u" + y"_s)
+                                                 << u"The binding of \"x\" is nested too deeply"_s;
     VTest::newRow("nested objects")
         << Files{{u"Main.zel"_s, nested}} << u"Objects are nested deeper than 256 levels"_s;
     VTest::newRow("deep tree") << Files{{u"Main.zel"_s, deep}}
