@@ -44,6 +44,20 @@ struct Where
 struct ObjectPlan;
 struct DocumentPlan;
 
+// A list a plan appends to while it is made and only reads afterwards: a
+// vector, without the check for a shared copy that every change of a VList
+// makes. Plans are never copied.
+template<class T> class PlanList : public std::vector<T>
+{
+public:
+    vsizetype size() const { return vsizetype(std::vector<T>::size()); }
+    bool isEmpty() const { return this->empty(); }
+    const T &at(vsizetype i) const { return (*this)[size_t(i)]; }
+    void append(T value) { this->push_back(std::move(value)); }
+    void append(const PlanList &other) { this->insert(this->end(), other.begin(), other.end()); }
+    void reserve(vsizetype count) { std::vector<T>::reserve(size_t(count)); }
+};
+
 // Where a binding's value goes.
 struct Target
 {
@@ -73,7 +87,7 @@ struct Assignment
 struct AttachedBlock
 {
     VZelTypeRegistration type;
-    VList<Assignment> assignments;
+    PlanList<Assignment> assignments;
 };
 
 struct Declaration
@@ -132,7 +146,7 @@ struct ObjectPlan
     // The properties the created object holds, its base documents' included.
     vsizetype propertyCount = 0;
 
-    VList<Declaration> declarations;
+    PlanList<Declaration> declarations;
     // name -> position in declarations, kept once there are more than a
     // search through them reads quickly (most objects declare a few).
     VHash<VString, vsizetype> declarationIndex;
@@ -196,8 +210,8 @@ struct ObjectPlan
         }
         declarations.append(std::move(declaration));
     }
-    VList<Assignment> values;
-    VList<Assignment> groups;
+    PlanList<Assignment> values;
+    PlanList<Assignment> groups;
     VList<AttachedBlock> attached;
     VList<std::shared_ptr<ObjectPlan>> children;
     VString defaultProperty; // where the children go
@@ -1305,7 +1319,8 @@ private:
 
     // A script binding (or a declaration's initial value) of `name`.
     bool planScript(ObjectPlan *object, const VString &name, Statement *statement,
-                    const Where &where, VList<Assignment> *into, const VString &group = VString())
+                    const Where &where, PlanList<Assignment> *into,
+                    const VString &group = VString())
     {
         if (isSignalHandlerName(name) && group.isEmpty())
             return planHandler(object, name, statement, where);
@@ -1513,7 +1528,7 @@ private:
         attachedObject.nativeType.metaObject = block->type.attachedType;
         attachedObject.nativeType.elementName = typeName;
         Assignment assignment;
-        VList<Assignment> values;
+        PlanList<Assignment> values;
         if (!planScript(&attachedObject, name, statement, where, &values))
             return false;
         block->assignments.append(values);
@@ -1694,8 +1709,8 @@ private:
                 values = object->values.data();
             }
             // The builder skips a folded binding: its value moves.
-            declarations[index].initial = std::move(values[i].value);
-            values[i].folded = true;
+            declarations[index].initial = std::move(values[size_t(i)].value);
+            values[size_t(i)].folded = true;
         }
     }
 
