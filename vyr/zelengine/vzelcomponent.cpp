@@ -465,12 +465,49 @@ bool looselyEqual(const Constant &a, const Constant &b)
     return constantNumber(a) == constantNumber(b);
 }
 
+// A document writes the same few names (types, property names) and short
+// literals again and again: the texts met are kept, one per place of a
+// small table picked by the text's length and letters, and shared instead
+// of copied each time.
+class SharedTexts
+{
+public:
+    VString text(VStringView name)
+    {
+        const vsizetype size = name.size();
+        const char16_t *units = name.utf16();
+        const size_t place =
+            size == 0 ? 0
+                      : (size_t(size) * 31 + units[0] * 7 + units[size - 1] * 3 + units[size / 2]) &
+                            (Places - 1);
+        VString &known = m_texts[place];
+        if (known.size() == size) {
+            // The texts are short: compared unit by unit.
+            const char16_t *held = known.utf16();
+            vsizetype i = 0;
+            while (i < size && held[i] == units[i])
+                ++i;
+            if (i == size)
+                return known;
+        }
+        known = VString(name);
+        return known;
+    }
+
+private:
+    static constexpr size_t Places = 64;
+    VString m_texts[Places];
+};
+
 // Evaluates the constant expressions of bindings. Anything that would need
 // the JavaScript engine (names, calls, functions) is refused by name.
 class ConstantEvaluator
 {
 public:
-    explicit ConstantEvaluator(const VString &propertyName) : m_property(propertyName) {}
+    // String literals of a few letters share their texts through `texts`.
+    ConstantEvaluator(const VString &propertyName, SharedTexts *texts)
+        : m_property(propertyName), m_texts(texts)
+    {}
 
     bool evaluate(ExpressionNode *node, Constant *result)
     {
@@ -551,9 +588,13 @@ private:
         case Node::Kind_NumericLiteral:
             setNumber(result, static_cast<NumericLiteral *>(node)->value);
             return true;
-        case Node::Kind_StringLiteral:
-            setString(result, static_cast<StringLiteral *>(node)->value.toString());
+        case Node::Kind_StringLiteral: {
+            const VStringView text = static_cast<StringLiteral *>(node)->value;
+            constexpr vsizetype SharedLength = 32;
+            setString(result, text.isEmpty() || text.size() > SharedLength ? text.toString()
+                                                                           : m_texts->text(text));
             return true;
+        }
         case Node::Kind_TrueLiteral:
             setBool(result, true);
             return true;
@@ -778,6 +819,7 @@ private:
     }
 
     VString m_property;
+    SharedTexts *m_texts;
     VString m_error;
 };
 
@@ -1331,7 +1373,7 @@ private:
                      name));
             return false;
         }
-        ConstantEvaluator evaluator(group.isEmpty() ? name : group + u'.' + name);
+        ConstantEvaluator evaluator(group.isEmpty() ? name : group + u'.' + name, &m_texts);
         Constant value;
         if (!evaluator.evaluate(expressionStatement->expression, &value)) {
             fail(where, evaluator.error());
@@ -1714,31 +1756,8 @@ private:
         }
     }
 
-    // The text of a name. A document writes the same few names (types,
-    // property names) again and again: the texts met are kept, one per
-    // place of a small table picked by the name's length and letters, and
-    // shared instead of copied each time.
-    VString nameText(VStringView name)
-    {
-        const vsizetype size = name.size();
-        const char16_t *units = name.utf16();
-        const size_t place =
-            size == 0 ? 0
-                      : (size_t(size) * 31 + units[0] * 7 + units[size - 1] * 3 + units[size / 2]) &
-                            (RecentNames - 1);
-        VString &known = m_recentNames[place];
-        if (known.size() == size) {
-            // Names are short: compared unit by unit.
-            const char16_t *held = known.utf16();
-            vsizetype i = 0;
-            while (i < size && held[i] == units[i])
-                ++i;
-            if (i == size)
-                return known;
-        }
-        known = VString(name);
-        return known;
-    }
+    // The text of a name, shared with its earlier uses.
+    VString nameText(VStringView name) { return m_texts.text(name); }
 
     // A written type name ("Item", "VB.Rectangle").
     VString typeText(UiQualifiedId *id)
@@ -1748,8 +1767,7 @@ private:
         return typeNameText(id);
     }
 
-    static constexpr size_t RecentNames = 64;
-    VString m_recentNames[RecentNames];
+    SharedTexts m_texts;
 
     VZelEnginePrivate *m_engine;
     VList<VString> *m_loading;

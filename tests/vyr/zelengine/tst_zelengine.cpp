@@ -185,6 +185,17 @@ void TestZelEngine::values_data()
     VTest::newRow("other numbers in text")
         << main(u"property string s: 2.5 + \",\" + 1e21 + \",\" + 1 / 0 + \",\" + (0 / 0) + \"\""_s)
         << u"s"_s << VVariant(u"2.5,1e+21,Infinity,NaN"_s);
+    // Literals in turn, two of them kept in one place of the engine's table
+    // of shared texts ("abc" and "acx"), the empty one and a long one.
+    VTest::newRow("literals in turn")
+        << main(u"property string s: \"abc\" + \"acx\" + \"abc\" + \"\" + \"acx\""_s) << u"s"_s
+        << VVariant(u"abcacxabcacx"_s);
+    VTest::newRow("long literal")
+        << main(
+               u"property string s: \"x\" + \"0123456789012345678901234567890123456789\" + \"x\""_s)
+        << u"s"_s << VVariant(u"x0123456789012345678901234567890123456789x"_s);
+    VTest::newRow("empty literal")
+        << main(u"property string s: \"\""_s) << u"s"_s << VVariant(VString());
     VTest::newRow("object in concatenation")
         << main(u"property string s: ({}) + 1"_s) << u"s"_s << VVariant(u"[object Object]1"_s);
     VTest::newRow("string comparison")
