@@ -53,7 +53,8 @@ public:
     vsizetype size() const { return vsizetype(std::vector<T>::size()); }
     bool isEmpty() const { return this->empty(); }
     const T &at(vsizetype i) const { return (*this)[size_t(i)]; }
-    void append(T value) { this->push_back(std::move(value)); }
+    void append(T &&value) { this->push_back(std::move(value)); }
+    void append(const T &value) { this->push_back(value); }
     void append(const PlanList &other) { this->insert(this->end(), other.begin(), other.end()); }
     void reserve(vsizetype count) { std::vector<T>::reserve(size_t(count)); }
 };
@@ -183,7 +184,7 @@ struct ObjectPlan
     // Adds `declaration` in its place: that of an earlier declaration of
     // the name here or in the base documents (laid out in `base`), else the
     // next.
-    void addDeclaration(Declaration declaration, const Layout *base)
+    void addDeclaration(Declaration &&declaration, const Layout *base)
     {
         const vsizetype position = declarations.size();
         vsizetype earlier = -1;
@@ -1379,9 +1380,9 @@ private:
             fail(where, evaluator.error());
             return false;
         }
-        Assignment assignment;
-        assignment.where = where;
         if (!group.isEmpty()) {
+            Assignment assignment;
+            assignment.where = where;
             const Target target = lookup(object, group);
             if (target.kind != Target::Declared || !isValueType(target.typeName)) {
                 fail(where,
@@ -1405,17 +1406,20 @@ private:
             object->groups.append(std::move(assignment));
             return true;
         }
-        const Target target = lookup(object, name);
+        Target target = lookup(object, name);
         if (target.kind == Target::None) {
             fail(where, u"Cannot assign to non-existent property \"%1\""_s.arg(name));
             return false;
         }
-        if (!checkWritable(target, name, object, where) ||
-            !convert(target, name, value, where, &assignment.value, &assignment.kind))
+        if (!checkWritable(target, name, object, where))
+            return false;
+        // Made in its place; a failure from here on ends the whole plan.
+        Assignment &assignment = into->emplace_back();
+        assignment.where = where;
+        if (!convert(target, name, value, where, &assignment.value, &assignment.kind))
             return false;
         assignment.property = name;
-        assignment.target = target;
-        into->append(std::move(assignment));
+        assignment.target = std::move(target);
         return true;
     }
 
