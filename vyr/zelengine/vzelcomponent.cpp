@@ -300,11 +300,6 @@ VString numberText(double number)
     return VVariant(number).toString();
 }
 
-// Appends the text of `value` to `text`: a whole number of up to fifteen
-// digits is written straight into it, the commonest part of a
-// concatenation, without a text of its own.
-void appendConstantText(VString *text, const Constant &value);
-
 VString constantText(const Constant &value)
 {
     switch (value.kind) {
@@ -324,6 +319,9 @@ VString constantText(const Constant &value)
     return VString();
 }
 
+// Appends the text of `value` to `text`: a whole number of up to fifteen
+// digits is written straight into it, the commonest part of a
+// concatenation, without a text of its own.
 void appendConstantText(VString *text, const Constant &value)
 {
     if (value.kind == Constant::String) {
@@ -473,10 +471,10 @@ bool looselyEqual(const Constant &a, const Constant &b)
 class SharedTexts
 {
 public:
-    VString text(VStringView name)
+    VString text(VStringView written)
     {
-        const vsizetype size = name.size();
-        const char16_t *units = name.utf16();
+        const vsizetype size = written.size();
+        const char16_t *units = written.utf16();
         const size_t place =
             size == 0 ? 0
                       : (size_t(size) * 31 + units[0] * 7 + units[size - 1] * 3 + units[size / 2]) &
@@ -491,7 +489,7 @@ public:
             if (i == size)
                 return known;
         }
-        known = VString(name);
+        known = VString(written);
         return known;
     }
 
@@ -1738,25 +1736,16 @@ private:
             if (assignment.target.kind == Target::Declared)
                 ++counts[assignment.target.slot];
         }
-        // Each list is written through one pointer: every non-const access
-        // to a shared list checks whether it must be copied.
-        Declaration *declarations = nullptr;
-        Assignment *values = nullptr;
-        for (vsizetype i = 0; i < object->values.size(); ++i) {
-            const Assignment &assignment = object->values.at(i);
+        for (Assignment &assignment : object->values) {
             if (assignment.target.kind != Target::Declared || assignment.object ||
                 counts[assignment.target.slot] != 1)
                 continue;
             const vsizetype index = declared[assignment.target.slot];
             if (index < 0 || object->declarations.at(index).kind != assignment.kind)
                 continue;
-            if (!declarations) {
-                declarations = object->declarations.data();
-                values = object->values.data();
-            }
             // The builder skips a folded binding: its value moves.
-            declarations[index].initial = std::move(values[size_t(i)].value);
-            values[size_t(i)].folded = true;
+            object->declarations[size_t(index)].initial = std::move(assignment.value);
+            assignment.folded = true;
         }
     }
 

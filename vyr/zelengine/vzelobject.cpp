@@ -33,10 +33,6 @@ const ConvertedTypes &convertedTypes()
     return types;
 }
 
-} // namespace
-
-namespace {
-
 // Whether `units` (of the word's length) spell `word`, compared unit by unit:
 // the words are a few letters long.
 template<size_t N> bool spells(const char16_t *units, const char (&word)[N])

@@ -87,4 +87,5 @@ private:
 // double, string, url, var, font, or an object type for object pointers);
 // false when it does not convert.
 bool vZelConvertToPropertyType(const VString &typeName, const VVariant &value, VVariant *result);
+// The same for a type of `kind` (vZelPropertyKind of its name).
 bool vZelConvertToPropertyKind(VZelPropertyKind kind, const VVariant &value, VVariant *result);
