@@ -13,8 +13,11 @@
 #include "vyr/zelengine/vzelobject.h"
 #include "vyr/zelengine/vzeltyperegistry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace Vyr::StringLiterals;
 using namespace VZelJS::AST;
@@ -29,7 +32,7 @@ struct Constant
     bool boolean = false;
     double number = 0;
     VString text;
-    VList<std::pair<VString, Constant>> members; // of an object literal
+    std::vector<std::pair<VString, Constant>> members; // of an object literal
 };
 
 struct Where
@@ -41,6 +44,21 @@ struct Where
 struct ObjectPlan;
 struct DocumentPlan;
 
+// A list a plan appends to while it is made and only reads afterwards: a
+// vector, without the check for a shared copy that every change of a VList
+// makes. Plans are never copied.
+template<class T> class PlanList : public std::vector<T>
+{
+public:
+    vsizetype size() const { return vsizetype(std::vector<T>::size()); }
+    bool isEmpty() const { return this->empty(); }
+    const T &at(vsizetype i) const { return (*this)[size_t(i)]; }
+    void append(T &&value) { this->push_back(std::move(value)); }
+    void append(const T &value) { this->push_back(value); }
+    void append(const PlanList &other) { this->insert(this->end(), other.begin(), other.end()); }
+    void reserve(vsizetype count) { std::vector<T>::reserve(size_t(count)); }
+};
+
 // Where a binding's value goes.
 struct Target
 {
@@ -48,6 +66,8 @@ struct Target
     Kind kind = None;
     VString typeName; // declared type, or the setter's parameter type
     VString setter;
+    // Of a declared property: its place in the created object.
+    vsizetype slot = -1;
 };
 
 struct Assignment
@@ -56,23 +76,59 @@ struct Assignment
     VString subProperty; // of a grouped value-type binding
     Target target;
     VVariant value; // converted to the target's type
+    // What `value` was converted to (or, for an object, the kind of the
+    // declared type, under which an object converts to itself).
+    VZelPropertyKind kind = VZelPropertyKind::Var;
     std::shared_ptr<ObjectPlan> object;
     Where where;
+    // The value is the initial value of the object's declaration.
+    bool folded = false;
 };
 
 struct AttachedBlock
 {
     VZelTypeRegistration type;
-    VList<Assignment> assignments;
+    PlanList<Assignment> assignments;
 };
 
 struct Declaration
 {
     VString name;
     VString typeName;
-    VVariant initial; // the type's default value
+    VZelPropertyKind kind = VZelPropertyKind::Var;
+    // The type's default value, or the constant the object's only binding
+    // of the property gives it.
+    VVariant initial;
     bool required = false;
     bool isDefault = false;
+    // The place of the property in the created object: base documents'
+    // properties come first, a name declared again keeps its place.
+    vsizetype slot = -1;
+};
+
+// Objects and documents with more names than this find them by hash; most
+// have a few, which a search through them finds sooner.
+constexpr vsizetype SearchedNames = 8;
+
+// The names of a document's properties by their place in its objects; made
+// when another document is first based on it.
+struct Layout
+{
+    std::vector<VString> names;
+    VHash<VString, vsizetype> slots; // kept for many names
+
+    vsizetype find(const VString &name) const
+    {
+        if (vsizetype(names.size()) > SearchedNames) {
+            const auto found = slots.constFind(name);
+            return found != slots.cend() ? found.value() : -1;
+        }
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name)
+                return vsizetype(i);
+        }
+        return -1;
+    }
 };
 
 struct ObjectPlan
@@ -86,13 +142,17 @@ struct ObjectPlan
     VZelTypeRegistration nativeType;
     bool hasExtension = false;
     VZelTypeRegistration extensionType;
+    // Made as a VZelObject (the bottom of its base documents is VyrObject).
+    bool zelObject = false;
+    // The properties the created object holds, its base documents' included.
+    vsizetype propertyCount = 0;
 
-    VList<Declaration> declarations;
+    PlanList<Declaration> declarations;
     // name -> position in declarations, kept once there are more than a
     // search through them reads quickly (most objects declare a few).
     VHash<VString, vsizetype> declarationIndex;
 
-    static constexpr vsizetype SearchedDeclarations = 8;
+    static constexpr vsizetype SearchedDeclarations = SearchedNames;
     vsizetype findDeclaration(const VString &name) const
     {
         if (declarations.size() > SearchedDeclarations) {
@@ -121,18 +181,38 @@ struct ObjectPlan
             declarationIndex.reserve(declared);
         values.reserve(count);
     }
-    void addDeclaration(Declaration declaration)
+    // Adds `declaration` in its place: that of an earlier declaration of
+    // the name here or in the base documents (laid out in `base`), else the
+    // next.
+    void addDeclaration(Declaration &&declaration, const Layout *base)
     {
-        declarations.append(std::move(declaration));
-        if (declarations.size() == SearchedDeclarations + 1) {
-            for (vsizetype i = 0; i < declarations.size(); ++i)
-                declarationIndex.insert(declarations.at(i).name, i);
-        } else if (declarations.size() > SearchedDeclarations + 1) {
-            declarationIndex.insert(declarations.constLast().name, declarations.size() - 1);
+        const vsizetype position = declarations.size();
+        vsizetype earlier = -1;
+        if (position >= SearchedDeclarations) {
+            // The index holds every declaration once there are more than a
+            // search reads: one look-up finds an earlier one and records this.
+            if (position == SearchedDeclarations) {
+                for (vsizetype i = 0; i < position; ++i)
+                    declarationIndex.insert(declarations.at(i).name, i);
+            }
+            const vsizetype before = declarationIndex.size();
+            vsizetype &entry = declarationIndex[declaration.name];
+            if (declarationIndex.size() == before)
+                earlier = entry;
+            entry = position;
+        } else {
+            earlier = findDeclaration(declaration.name);
         }
+        if (earlier >= 0) {
+            declaration.slot = declarations.at(earlier).slot;
+        } else {
+            const vsizetype inBase = base ? base->find(declaration.name) : -1;
+            declaration.slot = inBase >= 0 ? inBase : propertyCount++;
+        }
+        declarations.append(std::move(declaration));
     }
-    VList<Assignment> values;
-    VList<Assignment> groups;
+    PlanList<Assignment> values;
+    PlanList<Assignment> groups;
     VList<AttachedBlock> attached;
     VList<std::shared_ptr<ObjectPlan>> children;
     VString defaultProperty; // where the children go
@@ -154,6 +234,30 @@ struct DocumentPlan
     std::shared_ptr<ZelIR::Document> document;
     VList<Import> imports;
     std::shared_ptr<ObjectPlan> root;
+    std::unique_ptr<Layout> layout;
+
+    const Layout &rootLayout()
+    {
+        if (layout)
+            return *layout;
+        layout = std::make_unique<Layout>();
+        const ObjectPlan *object = root.get();
+        layout->names.resize(size_t(object ? object->propertyCount : 0));
+        if (object && object->baseDocument) {
+            const Layout &base = object->baseDocument->rootLayout();
+            std::copy(base.names.begin(), base.names.end(), layout->names.begin());
+        }
+        if (object) {
+            for (const Declaration &declaration : object->declarations)
+                layout->names[size_t(declaration.slot)] = declaration.name;
+        }
+        if (vsizetype(layout->names.size()) > SearchedNames) {
+            layout->slots.reserve(vsizetype(layout->names.size()));
+            for (size_t i = 0; i < layout->names.size(); ++i)
+                layout->slots.insert(layout->names[i], vsizetype(i));
+        }
+        return *layout;
+    }
 };
 
 } // namespace VZelEngineInternal
@@ -215,7 +319,36 @@ VString constantText(const Constant &value)
     return VString();
 }
 
-double constantNumber(const Constant &value)
+// Appends the text of `value` to `text`: a whole number of up to fifteen
+// digits is written straight into it, the commonest part of a
+// concatenation, without a text of its own.
+void appendConstantText(VString *text, const Constant &value)
+{
+    if (value.kind == Constant::String) {
+        text->append(value.text);
+        return;
+    }
+    if (value.kind == Constant::Number && value.number == std::trunc(value.number) &&
+        std::fabs(value.number) < 1e15) {
+        char16_t digits[20];
+        char16_t *end = digits + 20;
+        char16_t *start = end;
+        const long long whole = static_cast<long long>(value.number);
+        unsigned long long rest = whole < 0 ? 0ULL - static_cast<unsigned long long>(whole)
+                                            : static_cast<unsigned long long>(whole);
+        do {
+            *--start = char16_t(u'0' + rest % 10);
+            rest /= 10;
+        } while (rest);
+        if (whole < 0)
+            *--start = u'-';
+        text->append(VStringView(start, vsizetype(end - start)));
+        return;
+    }
+    text->append(constantText(value));
+}
+
+double constantNumberOf(const Constant &value)
 {
     switch (value.kind) {
     case Constant::Undefined:
@@ -237,6 +370,11 @@ double constantNumber(const Constant &value)
     }
     }
     return 0;
+}
+
+inline double constantNumber(const Constant &value)
+{
+    return value.kind == Constant::Number ? value.number : constantNumberOf(value);
 }
 
 bool constantTruth(const Constant &value)
@@ -266,28 +404,30 @@ vint32 toInt32(double number)
     return static_cast<vint32>(static_cast<vuint32>(positive));
 }
 
-Constant numberConstant(double number)
+// Results are written in place: evaluation makes many, most of them numbers.
+void setNumber(Constant *c, double number)
 {
-    Constant c;
-    c.kind = Constant::Number;
-    c.number = number;
-    return c;
+    c->kind = Constant::Number;
+    c->number = number;
+    if (!c->text.isNull())
+        c->text = VString();
+    c->members.clear();
 }
 
-Constant boolConstant(bool value)
+void setBool(Constant *c, bool value)
 {
-    Constant c;
-    c.kind = Constant::Bool;
-    c.boolean = value;
-    return c;
+    c->kind = Constant::Bool;
+    c->boolean = value;
+    if (!c->text.isNull())
+        c->text = VString();
+    c->members.clear();
 }
 
-Constant stringConstant(const VString &text)
+void setString(Constant *c, VString text)
 {
-    Constant c;
-    c.kind = Constant::String;
-    c.text = text;
-    return c;
+    c->kind = Constant::String;
+    c->text = std::move(text);
+    c->members.clear();
 }
 
 bool strictlyEqual(const Constant &a, const Constant &b)
@@ -324,14 +464,59 @@ bool looselyEqual(const Constant &a, const Constant &b)
     return constantNumber(a) == constantNumber(b);
 }
 
+// A document writes the same few names (types, property names) and short
+// literals again and again: the texts met are kept, one per place of a
+// small table picked by the text's length and letters, and shared instead
+// of copied each time.
+class SharedTexts
+{
+public:
+    VString text(VStringView written)
+    {
+        const vsizetype size = written.size();
+        const char16_t *units = written.utf16();
+        const size_t place =
+            size == 0 ? 0
+                      : (size_t(size) * 31 + units[0] * 7 + units[size - 1] * 3 + units[size / 2]) &
+                            (Places - 1);
+        VString &known = m_texts[place];
+        if (known.size() == size) {
+            // The texts are short: compared unit by unit.
+            const char16_t *held = known.utf16();
+            vsizetype i = 0;
+            while (i < size && held[i] == units[i])
+                ++i;
+            if (i == size)
+                return known;
+        }
+        known = VString(written);
+        return known;
+    }
+
+private:
+    static constexpr size_t Places = 64;
+    VString m_texts[Places];
+};
+
 // Evaluates the constant expressions of bindings. Anything that would need
 // the JavaScript engine (names, calls, functions) is refused by name.
 class ConstantEvaluator
 {
 public:
-    explicit ConstantEvaluator(const VString &propertyName) : m_property(propertyName) {}
+    // String literals of a few letters share their texts through `texts`.
+    ConstantEvaluator(const VString &propertyName, SharedTexts *texts)
+        : m_property(propertyName), m_texts(texts)
+    {}
 
-    bool evaluate(ExpressionNode *node, Constant *result) { return eval(node, result, 0); }
+    bool evaluate(ExpressionNode *node, Constant *result)
+    {
+        double number = 0;
+        if (arithmetic(node, &number, 0)) {
+            setNumber(result, number);
+            return true;
+        }
+        return eval(node, result, 0);
+    }
     VString error() const { return m_error; }
 
 private:
@@ -341,6 +526,53 @@ private:
             u"The binding of \"%1\" uses %2; this engine evaluates constant expressions only"_s.arg(
                 m_property, construct);
         return false;
+    }
+
+    // Arithmetic on number literals alone, the commonest binding, without
+    // the values of the general evaluation; false for anything else, which
+    // the general evaluation then takes from the start (it also reports a
+    // tree nested too deeply).
+    static bool arithmetic(ExpressionNode *node, double *result, int depth)
+    {
+        if (!node || depth > MaximumExpressionDepth)
+            return false;
+        switch (node->kind) {
+        case Node::Kind_NumericLiteral:
+            *result = static_cast<NumericLiteral *>(node)->value;
+            return true;
+        case Node::Kind_NestedExpression:
+            return arithmetic(static_cast<NestedExpression *>(node)->expression, result, depth + 1);
+        case Node::Kind_UnaryMinusExpression: {
+            double value = 0;
+            if (!arithmetic(static_cast<UnaryMinusExpression *>(node)->expression, &value,
+                            depth + 1))
+                return false;
+            *result = -value;
+            return true;
+        }
+        case Node::Kind_BinaryExpression: {
+            using VZelJS::AST::BinaryOp;
+            auto *binary = static_cast<BinaryExpression *>(node);
+            const BinaryOp op = binary->op;
+            if (op != BinaryOp::Add && op != BinaryOp::Sub && op != BinaryOp::Mul &&
+                op != BinaryOp::Div && op != BinaryOp::Mod && op != BinaryOp::Exp)
+                return false;
+            double a = 0;
+            double b = 0;
+            if (!arithmetic(binary->left, &a, depth + 1) ||
+                !arithmetic(binary->right, &b, depth + 1))
+                return false;
+            *result = op == BinaryOp::Add   ? a + b
+                      : op == BinaryOp::Sub ? a - b
+                      : op == BinaryOp::Mul ? a * b
+                      : op == BinaryOp::Div ? a / b
+                      : op == BinaryOp::Mod ? std::fmod(a, b)
+                                            : std::pow(a, b);
+            return true;
+        }
+        default:
+            return false;
+        }
     }
 
     bool eval(ExpressionNode *node, Constant *result, int depth)
@@ -353,16 +585,20 @@ private:
         }
         switch (node->kind) {
         case Node::Kind_NumericLiteral:
-            *result = numberConstant(static_cast<NumericLiteral *>(node)->value);
+            setNumber(result, static_cast<NumericLiteral *>(node)->value);
             return true;
-        case Node::Kind_StringLiteral:
-            *result = stringConstant(static_cast<StringLiteral *>(node)->value.toString());
+        case Node::Kind_StringLiteral: {
+            const VStringView text = static_cast<StringLiteral *>(node)->value;
+            constexpr vsizetype SharedLength = 32;
+            setString(result, text.isEmpty() || text.size() > SharedLength ? text.toString()
+                                                                           : m_texts->text(text));
             return true;
+        }
         case Node::Kind_TrueLiteral:
-            *result = boolConstant(true);
+            setBool(result, true);
             return true;
         case Node::Kind_FalseLiteral:
-            *result = boolConstant(false);
+            setBool(result, false);
             return true;
         case Node::Kind_NullExpression:
             result->kind = Constant::Null;
@@ -443,16 +679,16 @@ private:
             return false;
         switch (node->kind) {
         case Node::Kind_UnaryMinusExpression:
-            *result = numberConstant(-constantNumber(value));
+            setNumber(result, -constantNumber(value));
             break;
         case Node::Kind_UnaryPlusExpression:
-            *result = numberConstant(constantNumber(value));
+            setNumber(result, constantNumber(value));
             break;
         case Node::Kind_NotExpression:
-            *result = boolConstant(!constantTruth(value));
+            setBool(result, !constantTruth(value));
             break;
         case Node::Kind_TildeExpression:
-            *result = numberConstant(~toInt32(constantNumber(value)));
+            setNumber(result, ~toInt32(constantNumber(value)));
             break;
         default:
             *result = Constant();
@@ -483,73 +719,81 @@ private:
         Constant right;
         if (!eval(node->right, &right, depth + 1))
             return false;
+        if (node->op == BinaryOp::Add &&
+            (left.kind == Constant::String || right.kind == Constant::String ||
+             left.kind == Constant::Object || right.kind == Constant::Object)) {
+            // Made once with room for a number after the left text.
+            const VString leftText = left.kind == Constant::String ? left.text : constantText(left);
+            VString text;
+            text.reserve(leftText.size() + 24);
+            text.append(leftText);
+            appendConstantText(&text, right);
+            setString(result, std::move(text));
+            return true;
+        }
         const double a = constantNumber(left);
         const double b = constantNumber(right);
         const bool strings = left.kind == Constant::String && right.kind == Constant::String;
         switch (node->op) {
         case BinaryOp::Add:
-            if (left.kind == Constant::String || right.kind == Constant::String ||
-                left.kind == Constant::Object || right.kind == Constant::Object)
-                *result = stringConstant(constantText(left) + constantText(right));
-            else
-                *result = numberConstant(a + b);
+            setNumber(result, a + b);
             return true;
         case BinaryOp::Sub:
-            *result = numberConstant(a - b);
+            setNumber(result, a - b);
             return true;
         case BinaryOp::Mul:
-            *result = numberConstant(a * b);
+            setNumber(result, a * b);
             return true;
         case BinaryOp::Div:
-            *result = numberConstant(a / b);
+            setNumber(result, a / b);
             return true;
         case BinaryOp::Mod:
-            *result = numberConstant(std::fmod(a, b));
+            setNumber(result, std::fmod(a, b));
             return true;
         case BinaryOp::Exp:
-            *result = numberConstant(std::pow(a, b));
+            setNumber(result, std::pow(a, b));
             return true;
         case BinaryOp::BitAnd:
-            *result = numberConstant(toInt32(a) & toInt32(b));
+            setNumber(result, toInt32(a) & toInt32(b));
             return true;
         case BinaryOp::BitOr:
-            *result = numberConstant(toInt32(a) | toInt32(b));
+            setNumber(result, toInt32(a) | toInt32(b));
             return true;
         case BinaryOp::BitXor:
-            *result = numberConstant(toInt32(a) ^ toInt32(b));
+            setNumber(result, toInt32(a) ^ toInt32(b));
             return true;
         case BinaryOp::LShift:
-            *result = numberConstant(vint32(vuint32(toInt32(a)) << (vuint32(toInt32(b)) & 31)));
+            setNumber(result, vint32(vuint32(toInt32(a)) << (vuint32(toInt32(b)) & 31)));
             return true;
         case BinaryOp::RShift:
-            *result = numberConstant(toInt32(a) >> (vuint32(toInt32(b)) & 31));
+            setNumber(result, toInt32(a) >> (vuint32(toInt32(b)) & 31));
             return true;
         case BinaryOp::URShift:
-            *result = numberConstant(vuint32(toInt32(a)) >> (vuint32(toInt32(b)) & 31));
+            setNumber(result, vuint32(toInt32(a)) >> (vuint32(toInt32(b)) & 31));
             return true;
         case BinaryOp::Lt:
-            *result = boolConstant(strings ? left.text < right.text : a < b);
+            setBool(result, strings ? left.text < right.text : a < b);
             return true;
         case BinaryOp::Le:
-            *result = boolConstant(strings ? left.text <= right.text : a <= b);
+            setBool(result, strings ? left.text <= right.text : a <= b);
             return true;
         case BinaryOp::Gt:
-            *result = boolConstant(strings ? right.text < left.text : a > b);
+            setBool(result, strings ? right.text < left.text : a > b);
             return true;
         case BinaryOp::Ge:
-            *result = boolConstant(strings ? right.text <= left.text : a >= b);
+            setBool(result, strings ? right.text <= left.text : a >= b);
             return true;
         case BinaryOp::StrictEqual:
-            *result = boolConstant(strictlyEqual(left, right));
+            setBool(result, strictlyEqual(left, right));
             return true;
         case BinaryOp::StrictNotEqual:
-            *result = boolConstant(!strictlyEqual(left, right));
+            setBool(result, !strictlyEqual(left, right));
             return true;
         case BinaryOp::Equal:
-            *result = boolConstant(looselyEqual(left, right));
+            setBool(result, looselyEqual(left, right));
             return true;
         case BinaryOp::NotEqual:
-            *result = boolConstant(!looselyEqual(left, right));
+            setBool(result, !looselyEqual(left, right));
             return true;
         default:
             return refuse(u"an assignment or an operator of this kind"_s);
@@ -567,13 +811,14 @@ private:
             Constant value;
             if (!eval(property->initializer, &value, depth + 1))
                 return false;
-            object.members.append({property->name->asString(), value});
+            object.members.emplace_back(property->name->asString(), std::move(value));
         }
         *result = object;
         return true;
     }
 
     VString m_property;
+    SharedTexts *m_texts;
     VString m_error;
 };
 
@@ -625,34 +870,38 @@ bool setValueTypeMember(const VString &typeName, VVariant *value, const VString 
     return false;
 }
 
+// Every type other than an object type.
 bool isSupportedPropertyType(const VString &typeName)
 {
-    static const VString types[] = {u"bool"_s, u"int"_s, u"real"_s,    u"double"_s, u"string"_s,
-                                    u"url"_s,  u"var"_s, u"variant"_s, u"font"_s};
-    for (const VString &type : types) {
-        if (typeName == type)
-            return true;
+    return vZelPropertyKind(typeName) != VZelPropertyKind::Object;
+}
+
+VVariant defaultValue(VZelPropertyKind kind)
+{
+    switch (kind) {
+    case VZelPropertyKind::Bool:
+        return VVariant(false);
+    case VZelPropertyKind::Int:
+        return VVariant(0);
+    case VZelPropertyKind::Real:
+        return VVariant(0.0);
+    case VZelPropertyKind::String:
+        return VVariant(VString());
+    case VZelPropertyKind::Url:
+        return VVariant::fromValue(VUrl());
+    case VZelPropertyKind::Font:
+        return VVariant::fromValue(VFont());
+    case VZelPropertyKind::Var:
+        return VVariant();
+    case VZelPropertyKind::Object:
+        break;
     }
-    return false;
+    return VVariant::fromValue(static_cast<VObject *>(nullptr));
 }
 
 VVariant defaultValue(const VString &typeName)
 {
-    if (typeName == u"bool"_s)
-        return VVariant(false);
-    if (typeName == u"int"_s)
-        return VVariant(0);
-    if (typeName == u"real"_s || typeName == u"double"_s)
-        return VVariant(0.0);
-    if (typeName == u"string"_s)
-        return VVariant(VString());
-    if (typeName == u"url"_s)
-        return VVariant::fromValue(VUrl());
-    if (typeName == u"font"_s)
-        return VVariant::fromValue(VFont());
-    if (typeName == u"var"_s || typeName == u"variant"_s)
-        return VVariant();
-    return VVariant::fromValue(static_cast<VObject *>(nullptr));
+    return defaultValue(vZelPropertyKind(typeName));
 }
 
 // "READ x WRITE setX NOTIFY xChanged": the word after `key`.
@@ -802,27 +1051,40 @@ private:
     // many objects: each name is resolved once.
     bool resolveType(const VString &written, const Where &where, ObjectPlan *object, int depth)
     {
-        const auto known = m_resolvedTypes.constFind(written);
-        if (known != m_resolvedTypes.cend()) {
-            copyType(known.value(), object);
+        // Objects of one type often follow each other: the last name found
+        // is tried before the table.
+        if (m_lastResolved && m_lastResolvedName.size() == written.size() &&
+            m_lastResolvedName == written) {
+            copyType(*m_lastResolved, object);
             return true;
         }
-        ObjectPlan resolved;
-        if (!resolveTypeOnce(written, where, &resolved, depth))
-            return false;
-        copyType(resolved, object);
-        m_resolvedTypes.insert(written, std::move(resolved));
+        auto known = m_resolvedTypes.constFind(written);
+        if (known == m_resolvedTypes.cend()) {
+            ObjectPlan resolved;
+            if (!resolveTypeOnce(written, where, &resolved, depth))
+                return false;
+            m_resolvedTypes.insert(written, std::move(resolved));
+            known = m_resolvedTypes.constFind(written);
+        }
+        // The table is never copied and keeps its entries in place.
+        m_lastResolvedName = written;
+        m_lastResolved = &known.value();
+        copyType(*m_lastResolved, object);
         return true;
     }
 
+    // Into a new plan, whose registrations are still empty: only those set
+    // are copied.
     static void copyType(const ObjectPlan &from, ObjectPlan *to)
     {
         to->baseDocument = from.baseDocument;
         to->plain = from.plain;
         to->native = from.native;
-        to->nativeType = from.nativeType;
+        if (from.native)
+            to->nativeType = from.nativeType;
         to->hasExtension = from.hasExtension;
-        to->extensionType = from.extensionType;
+        if (from.hasExtension)
+            to->extensionType = from.extensionType;
     }
 
     bool resolveTypeOnce(const VString &written, const Where &where, ObjectPlan *object, int depth)
@@ -954,8 +1216,12 @@ private:
              level = level->baseDocument ? level->baseDocument->root.get() : nullptr) {
             const vsizetype declared = level->findDeclaration(name);
             if (declared >= 0) {
+                // A base document's places are the same in the objects of
+                // the documents based on it.
+                const Declaration &declaration = level->declarations.at(declared);
                 target.kind = Target::Declared;
-                target.typeName = level->declarations.at(declared).typeName;
+                target.typeName = declaration.typeName;
+                target.slot = declaration.slot;
                 return target;
             }
             if (level->native) {
@@ -1015,7 +1281,7 @@ private:
 
     // Checks a value for `target` and converts it.
     bool convert(const Target &target, const VString &property, const Constant &value,
-                 const Where &where, VVariant *result)
+                 const Where &where, VVariant *result, VZelPropertyKind *kind)
     {
         VString typeName = target.typeName;
         if (target.kind == Target::Native || target.kind == Target::Extension) {
@@ -1036,8 +1302,9 @@ private:
                 return false;
             }
         }
+        *kind = vZelPropertyKind(typeName);
         if (value.kind == Constant::Object && isValueType(typeName)) {
-            VVariant converted = defaultValue(typeName);
+            VVariant converted = defaultValue(*kind);
             for (const auto &member : value.members) {
                 VString error;
                 if (!setValueTypeMember(typeName, &converted, member.first,
@@ -1049,7 +1316,21 @@ private:
             *result = converted;
             return true;
         }
-        if (!vZelConvertToPropertyType(typeName, constantToVariant(value), result)) {
+        // Numbers for numbers and strings for strings, as the conversion
+        // below would give them, without a value made in between.
+        if (value.kind == Constant::Number &&
+            (*kind == VZelPropertyKind::Real ||
+             (*kind == VZelPropertyKind::Int && std::isfinite(value.number) &&
+              std::fabs(value.number) < 2147483648.0))) {
+            *result = *kind == VZelPropertyKind::Real ? VVariant(value.number)
+                                                      : VVariant(int(std::trunc(value.number)));
+            return true;
+        }
+        if (value.kind == Constant::String && *kind == VZelPropertyKind::String) {
+            *result = VVariant(value.text);
+            return true;
+        }
+        if (!vZelConvertToPropertyKind(*kind, constantToVariant(value), result)) {
             fail(where, u"Invalid property assignment: %1 expected"_s.arg(typeName));
             return false;
         }
@@ -1079,7 +1360,8 @@ private:
 
     // A script binding (or a declaration's initial value) of `name`.
     bool planScript(ObjectPlan *object, const VString &name, Statement *statement,
-                    const Where &where, VList<Assignment> *into, const VString &group = VString())
+                    const Where &where, PlanList<Assignment> *into,
+                    const VString &group = VString())
     {
         if (isSignalHandlerName(name) && group.isEmpty())
             return planHandler(object, name, statement, where);
@@ -1090,15 +1372,15 @@ private:
                      name));
             return false;
         }
-        ConstantEvaluator evaluator(group.isEmpty() ? name : group + u'.' + name);
+        ConstantEvaluator evaluator(group.isEmpty() ? name : group + u'.' + name, &m_texts);
         Constant value;
         if (!evaluator.evaluate(expressionStatement->expression, &value)) {
             fail(where, evaluator.error());
             return false;
         }
-        Assignment assignment;
-        assignment.where = where;
         if (!group.isEmpty()) {
+            Assignment assignment;
+            assignment.where = where;
             const Target target = lookup(object, group);
             if (target.kind != Target::Declared || !isValueType(target.typeName)) {
                 fail(where,
@@ -1122,17 +1404,20 @@ private:
             object->groups.append(std::move(assignment));
             return true;
         }
-        const Target target = lookup(object, name);
+        Target target = lookup(object, name);
         if (target.kind == Target::None) {
             fail(where, u"Cannot assign to non-existent property \"%1\""_s.arg(name));
             return false;
         }
-        if (!checkWritable(target, name, object, where) ||
-            !convert(target, name, value, where, &assignment.value))
+        if (!checkWritable(target, name, object, where))
+            return false;
+        // Made in its place; a failure from here on ends the whole plan.
+        Assignment &assignment = into->emplace_back();
+        assignment.where = where;
+        if (!convert(target, name, value, where, &assignment.value, &assignment.kind))
             return false;
         assignment.property = name;
-        assignment.target = target;
-        into->append(std::move(assignment));
+        assignment.target = std::move(target);
         return true;
     }
 
@@ -1174,6 +1459,7 @@ private:
             return true;
         }
         const VString typeName = typeText(member->memberType);
+        const VZelPropertyKind kind = vZelPropertyKind(typeName);
         if (!member->typeModifier.isEmpty()) {
             fail(where, u"List properties are not supported by this engine"_s);
             return false;
@@ -1187,7 +1473,7 @@ private:
             fail(where, u"Property aliases are not supported by this engine"_s);
             return false;
         }
-        if (!isSupportedPropertyType(typeName)) {
+        if (kind == VZelPropertyKind::Object) {
             // An object type must name a type.
             ObjectPlan probe;
             if (!resolveType(typeName, where, &probe, depth))
@@ -1196,10 +1482,13 @@ private:
         Declaration declaration;
         declaration.name = name;
         declaration.typeName = typeName;
-        declaration.initial = defaultValue(typeName);
+        declaration.kind = kind;
+        declaration.initial = defaultValue(kind);
         declaration.required = member->isRequired();
         declaration.isDefault = member->isDefaultMember();
-        object->addDeclaration(std::move(declaration));
+        object->addDeclaration(std::move(declaration), object->baseDocument
+                                                           ? &object->baseDocument->rootLayout()
+                                                           : nullptr);
         if (member->statement)
             return planScript(object, name, member->statement, where, &object->values);
         if (auto *binding = cast<UiObjectBinding>(member->binding))
@@ -1222,8 +1511,8 @@ private:
             return false;
         }
         const Target target = lookup(object, name);
-        const bool objectType = target.typeName == u"var"_s || target.typeName == u"variant"_s ||
-                                !isSupportedPropertyType(target.typeName);
+        const VZelPropertyKind kind = vZelPropertyKind(target.typeName);
+        const bool objectType = kind == VZelPropertyKind::Var || kind == VZelPropertyKind::Object;
         if (target.kind != Target::Declared || !objectType) {
             fail(where, target.kind == Target::None
                             ? u"Cannot assign to non-existent property \"%1\""_s.arg(name)
@@ -1233,6 +1522,7 @@ private:
         Assignment assignment;
         assignment.property = name;
         assignment.target = target;
+        assignment.kind = kind;
         assignment.where = where;
         assignment.object = planObject(node->qualifiedTypeNameId, node->initializer, depth + 1);
         if (!assignment.object)
@@ -1282,7 +1572,7 @@ private:
         attachedObject.nativeType.metaObject = block->type.attachedType;
         attachedObject.nativeType.elementName = typeName;
         Assignment assignment;
-        VList<Assignment> values;
+        PlanList<Assignment> values;
         if (!planScript(&attachedObject, name, statement, where, &values))
             return false;
         block->assignments.append(values);
@@ -1385,11 +1675,19 @@ private:
         object->reserveFor(initializer ? initializer->members : nullptr);
         if (!resolveType(object->typeName, where, object.get(), depth))
             return nullptr;
+        if (object->baseDocument) {
+            const ObjectPlan *base = object->baseDocument->root.get();
+            object->zelObject = base->zelObject;
+            object->propertyCount = base->propertyCount;
+        } else {
+            object->zelObject = object->plain;
+        }
         for (UiObjectMemberList *it = initializer ? initializer->members : nullptr; it;
              it = it->next) {
             if (!planMember(object.get(), it->member, depth))
                 return nullptr;
         }
+        foldConstants(object.get());
         if (!object->children.isEmpty()) {
             object->defaultProperty = defaultPropertyOf(object.get());
             const Target target = lookup(object.get(), object->defaultProperty);
@@ -1406,20 +1704,53 @@ private:
         return object;
     }
 
-    // The text of a name. A document writes the same few names (types,
-    // property names) again and again: the texts met last are kept and
-    // shared instead of copied each time.
-    VString nameText(VStringView name)
+    // A constant bound once to a property the object itself declares is
+    // the declaration's initial value: the object is made holding it rather
+    // than the type's default, which the binding would replace before
+    // anything reads it. A property bound more than once, or by a value
+    // converted for another type than the one declared last, keeps its
+    // bindings in order.
+    static void foldConstants(ObjectPlan *object)
     {
-        for (const VString &known : m_recentNames) {
-            if (VStringView(known) == name)
-                return known;
+        if (!object->zelObject || object->declarations.isEmpty() || object->values.isEmpty())
+            return;
+        const auto slots = size_t(object->propertyCount);
+        constexpr size_t Kept = 16;
+        int countsKept[Kept] = {};
+        vsizetype declaredKept[Kept];
+        std::vector<int> countsMade;
+        std::vector<vsizetype> declaredMade;
+        int *counts = countsKept;
+        vsizetype *declared = declaredKept;
+        if (slots > Kept) {
+            countsMade.assign(slots, 0);
+            declaredMade.assign(slots, -1);
+            counts = countsMade.data();
+            declared = declaredMade.data();
+        } else {
+            std::fill(declaredKept, declaredKept + Kept, vsizetype(-1));
         }
-        VString text(name);
-        m_recentNames[m_nextRecentName] = text;
-        m_nextRecentName = (m_nextRecentName + 1) % RecentNames;
-        return text;
+        for (vsizetype i = 0; i < object->declarations.size(); ++i)
+            declared[object->declarations.at(i).slot] = i;
+        for (const Assignment &assignment : std::as_const(object->values)) {
+            if (assignment.target.kind == Target::Declared)
+                ++counts[assignment.target.slot];
+        }
+        for (Assignment &assignment : object->values) {
+            if (assignment.target.kind != Target::Declared || assignment.object ||
+                counts[assignment.target.slot] != 1)
+                continue;
+            const vsizetype index = declared[assignment.target.slot];
+            if (index < 0 || object->declarations.at(index).kind != assignment.kind)
+                continue;
+            // The builder skips a folded binding: its value moves.
+            object->declarations[size_t(index)].initial = std::move(assignment.value);
+            assignment.folded = true;
+        }
     }
+
+    // The text of a name, shared with its earlier uses.
+    VString nameText(VStringView name) { return m_texts.text(name); }
 
     // A written type name ("Item", "VB.Rectangle").
     VString typeText(UiQualifiedId *id)
@@ -1429,9 +1760,7 @@ private:
         return typeNameText(id);
     }
 
-    static constexpr int RecentNames = 16;
-    VString m_recentNames[RecentNames];
-    int m_nextRecentName = 0;
+    SharedTexts m_texts;
 
     VZelEnginePrivate *m_engine;
     VList<VString> *m_loading;
@@ -1442,6 +1771,8 @@ private:
     VHash<VString, bool> m_fileExists;
     // Successful resolutions by written name (only the type fields are set).
     VHash<VString, ObjectPlan> m_resolvedTypes;
+    VString m_lastResolvedName;
+    const ObjectPlan *m_lastResolved = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -1501,12 +1832,16 @@ public:
     }
 
 private:
-    VObject *makeBase(const ObjectPlan &plan, VObject **extension)
+    // `properties`: how many the finished object holds, room made at once.
+    VObject *makeBase(const ObjectPlan &plan, VObject **extension, vsizetype properties)
     {
         if (plan.baseDocument)
-            return make(*plan.baseDocument->root, nullptr, extension);
-        if (plan.plain)
-            return new VZelObject;
+            return make(*plan.baseDocument->root, nullptr, extension, properties);
+        if (plan.plain) {
+            auto *object = new VZelObject;
+            object->reserveProperties(properties);
+            return object;
+        }
         VObject *object = plan.nativeType.create();
         if (object && plan.hasExtension && plan.extensionType.create) {
             *extension = plan.extensionType.create();
@@ -1516,21 +1851,24 @@ private:
         return object;
     }
 
-    VObject *make(const ObjectPlan &plan, VObject *parent, VObject **extensionOut = nullptr)
+    VObject *make(const ObjectPlan &plan, VObject *parent, VObject **extensionOut = nullptr,
+                  vsizetype properties = -1)
     {
         VObject *extension = nullptr;
-        VObject *object = makeBase(plan, &extension);
+        VObject *object =
+            makeBase(plan, &extension, properties >= 0 ? properties : plan.propertyCount);
         if (!object)
             return nullptr;
         if (extensionOut)
             *extensionOut = extension;
-        auto *zelObject = dynamic_cast<VZelObject *>(object);
-        if (zelObject)
-            zelObject->reserveProperties(plan.declarations.size());
+        // Objects made from VyrObject are VZelObjects; a native type's may be one.
+        auto *zelObject =
+            plan.zelObject ? static_cast<VZelObject *>(object) : dynamic_cast<VZelObject *>(object);
         for (const Declaration &declaration : plan.declarations) {
             if (zelObject)
-                zelObject->declareProperty(declaration.name, declaration.typeName,
-                                           declaration.initial);
+                zelObject->declarePropertyAt(declaration.slot, declaration.name,
+                                             declaration.typeName, declaration.kind,
+                                             declaration.initial);
         }
         if (!plan.declarations.isEmpty() && !zelObject) {
             *m_error =
@@ -1540,16 +1878,21 @@ private:
             return nullptr;
         }
         for (const Assignment &assignment : plan.values) {
-            VVariant value = assignment.value;
+            if (assignment.folded)
+                continue;
+            bool assigned = false;
             if (assignment.object) {
                 VObject *child = make(*assignment.object, object);
                 if (!child) {
                     delete object;
                     return nullptr;
                 }
-                value = VVariant::fromValue(child);
+                assigned =
+                    assign(object, zelObject, extension, assignment, VVariant::fromValue(child));
+            } else {
+                assigned = assign(object, zelObject, extension, assignment, assignment.value);
             }
-            if (!assign(object, extension, assignment, value)) {
+            if (!assigned) {
                 delete object;
                 return nullptr;
             }
@@ -1606,14 +1949,15 @@ private:
         return object;
     }
 
-    bool assign(VObject *object, VObject *extension, const Assignment &assignment,
-                const VVariant &value)
+    bool assign(VObject *object, VZelObject *zelObject, VObject *extension,
+                const Assignment &assignment, const VVariant &value)
     {
         bool ok = false;
         switch (assignment.target.kind) {
         case Target::Declared:
-            if (auto *zelObject = dynamic_cast<VZelObject *>(object))
-                ok = zelObject->setProperty(assignment.property, value);
+            if (zelObject)
+                ok = zelObject->setPropertyAt(assignment.target.slot, assignment.property,
+                                              assignment.kind, value);
             break;
         case Target::Native:
             ok = callSetter(object, assignment.target.setter, value);

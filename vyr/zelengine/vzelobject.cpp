@@ -5,6 +5,7 @@
 #include "vyr/gui/vfont.h"
 
 #include <cmath>
+#include <memory>
 
 using namespace Vyr::StringLiterals;
 
@@ -32,44 +33,98 @@ const ConvertedTypes &convertedTypes()
     return types;
 }
 
+// Whether `units` (of the word's length) spell `word`, compared unit by unit:
+// the words are a few letters long.
+template<size_t N> bool spells(const char16_t *units, const char (&word)[N])
+{
+    for (size_t i = 0; i + 1 < N; ++i) {
+        if (units[i] != char16_t(word[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
+VZelPropertyKind vZelPropertyKind(const VString &typeName)
+{
+    // Told apart by length first: a name is compared with at most three
+    // words of its length, an object type's name mostly with none.
+    const char16_t *units = typeName.utf16();
+    switch (typeName.size()) {
+    case 3:
+        if (spells(units, "var"))
+            return VZelPropertyKind::Var;
+        if (spells(units, "int"))
+            return VZelPropertyKind::Int;
+        if (spells(units, "url"))
+            return VZelPropertyKind::Url;
+        break;
+    case 4:
+        if (spells(units, "real"))
+            return VZelPropertyKind::Real;
+        if (spells(units, "bool"))
+            return VZelPropertyKind::Bool;
+        if (spells(units, "font"))
+            return VZelPropertyKind::Font;
+        break;
+    case 6:
+        if (spells(units, "double"))
+            return VZelPropertyKind::Real;
+        if (spells(units, "string"))
+            return VZelPropertyKind::String;
+        break;
+    case 7:
+        if (spells(units, "variant"))
+            return VZelPropertyKind::Var;
+        break;
+    default:
+        break;
+    }
+    return VZelPropertyKind::Object;
+}
+
 bool vZelConvertToPropertyType(const VString &typeName, const VVariant &value, VVariant *result)
+{
+    return vZelConvertToPropertyKind(vZelPropertyKind(typeName), value, result);
+}
+
+bool vZelConvertToPropertyKind(VZelPropertyKind kind, const VVariant &value, VVariant *result)
 {
     const ConvertedTypes &types = convertedTypes();
     // An invalid type has the id of no registered type.
     const int type = value.metaType().isValid() ? value.metaType().id() : -1;
     const bool isNumber = type == types.doubleId || type == types.intId || type == types.floatId ||
                           type == types.longLongId;
-    const double number = isNumber ? value.toDouble() : 0;
     const bool isBool = type == types.boolId;
     const bool isString = type == types.stringId;
-    if (typeName == u"var"_s || typeName == u"variant"_s) {
+    switch (kind) {
+    case VZelPropertyKind::Var:
         *result = value;
         return true;
-    }
-    if (typeName == u"int"_s) {
+    case VZelPropertyKind::Int: {
+        const double number = isNumber ? value.toDouble() : 0;
         if (!isNumber || !std::isfinite(number) || std::fabs(number) >= 2147483648.0)
             return false;
         *result = VVariant(int(std::trunc(number)));
         return true;
     }
-    if (typeName == u"real"_s || typeName == u"double"_s) {
+    case VZelPropertyKind::Real:
         if (!isNumber)
             return false;
-        *result = VVariant(number);
+        *result = VVariant(value.toDouble());
         return true;
-    }
-    if (typeName == u"bool"_s) {
-        if (isBool)
+    case VZelPropertyKind::Bool:
+        if (isBool) {
             *result = value;
-        else if (isNumber)
+        } else if (isNumber) {
+            const double number = value.toDouble();
             *result = VVariant(number != 0 && !std::isnan(number));
-        else
+        } else {
             return false;
+        }
         return true;
-    }
-    if (typeName == u"string"_s) {
+    case VZelPropertyKind::String:
         if (isString)
             *result = value;
         else if (isNumber || isBool)
@@ -77,8 +132,7 @@ bool vZelConvertToPropertyType(const VString &typeName, const VVariant &value, V
         else
             return false;
         return true;
-    }
-    if (typeName == u"url"_s) {
+    case VZelPropertyKind::Url:
         if (type == types.urlId)
             *result = value;
         else if (isString)
@@ -86,18 +140,19 @@ bool vZelConvertToPropertyType(const VString &typeName, const VVariant &value, V
         else
             return false;
         return true;
-    }
-    if (typeName == u"font"_s) {
+    case VZelPropertyKind::Font:
         if (type != types.fontId)
             return false;
         *result = value;
         return true;
-    }
-    // An object type: an object or null.
-    if (type == types.objectId || type == types.nullId) {
-        *result =
-            type == types.objectId ? value : VVariant::fromValue(static_cast<VObject *>(nullptr));
-        return true;
+    case VZelPropertyKind::Object:
+        // An object or null.
+        if (type == types.objectId || type == types.nullId) {
+            *result = type == types.objectId ? value
+                                             : VVariant::fromValue(static_cast<VObject *>(nullptr));
+            return true;
+        }
+        return false;
     }
     return false;
 }
@@ -113,17 +168,47 @@ constexpr vsizetype SearchedProperties = 8;
 
 } // namespace
 
+namespace {
+
+// A copy of `value` in place of `*target`: what assignment does, without
+// the temporary and the exchange that VVariant's copy assignment makes.
+void replaceValue(VVariant *target, const VVariant &value)
+{
+    if (target == &value)
+        return;
+    std::destroy_at(target);
+    std::construct_at(target, value);
+}
+
+} // namespace
+
 vsizetype VZelObject::indexOf(const VString &name) const
 {
-    if (m_properties.size() > SearchedProperties) {
+    const auto size = vsizetype(m_properties.size());
+    if (size > SearchedProperties) {
+        if (!m_indexed) {
+            m_indexOf.reserve(size);
+            for (vsizetype i = 0; i < size; ++i)
+                m_indexOf.insert(m_properties[size_t(i)].name, i);
+            m_indexed = true;
+        }
         const auto found = m_indexOf.constFind(name);
         return found != m_indexOf.cend() ? found.value() : -1;
     }
-    for (vsizetype i = 0; i < m_properties.size(); ++i) {
-        if (m_properties.at(i).name == name)
+    for (vsizetype i = 0; i < size; ++i) {
+        if (m_properties[size_t(i)].name == name)
             return i;
     }
     return -1;
+}
+
+bool VZelObject::holds(vsizetype slot, const VString &name) const
+{
+    if (slot < 0 || slot >= vsizetype(m_properties.size()))
+        return false;
+    const VString &held = m_properties[size_t(slot)].name;
+    // The engine shares one text per name: the same text is the same name.
+    return (held.constData() == name.constData() && held.size() == name.size()) || held == name;
 }
 
 VVariant VZelObject::property(const char *name) const
@@ -131,7 +216,7 @@ VVariant VZelObject::property(const char *name) const
     const VString key = VString::fromUtf8(name);
     const vsizetype index = indexOf(key);
     if (index >= 0)
-        return m_properties.at(index).value;
+        return m_properties[size_t(index)].value;
     if (key == u"objectName"_s)
         return VVariant(objectName());
     return VVariant();
@@ -146,11 +231,11 @@ bool VZelObject::setProperty(const VString &name, const VVariant &value)
 {
     const vsizetype index = indexOf(name);
     if (index >= 0) {
-        Property &property = m_properties[index];
+        Property &property = m_properties[size_t(index)];
         VVariant converted;
-        if (!vZelConvertToPropertyType(property.typeName, value, &converted))
+        if (!vZelConvertToPropertyKind(property.kind, value, &converted))
             return false;
-        property.value = converted;
+        property.value = std::move(converted);
         return true;
     }
     if (name == u"objectName"_s && value.metaType() == VMetaType::fromType<VString>()) {
@@ -158,6 +243,24 @@ bool VZelObject::setProperty(const VString &name, const VVariant &value)
         return true;
     }
     return false;
+}
+
+bool VZelObject::setPropertyAt(vsizetype slot, const VString &name, VZelPropertyKind kind,
+                               const VVariant &value)
+{
+    if (!holds(slot, name))
+        return setProperty(name, value);
+    Property &property = m_properties[size_t(slot)];
+    if (property.kind == kind) {
+        // Converted to this kind already: a second conversion gives it back.
+        replaceValue(&property.value, value);
+        return true;
+    }
+    VVariant converted;
+    if (!vZelConvertToPropertyKind(property.kind, value, &converted))
+        return false;
+    property.value = std::move(converted);
+    return true;
 }
 
 bool VZelObject::hasDeclaredProperty(const VString &name) const
@@ -168,6 +271,7 @@ bool VZelObject::hasDeclaredProperty(const VString &name) const
 VStringList VZelObject::declaredPropertyNames() const
 {
     VStringList names;
+    names.reserve(vsizetype(m_properties.size()));
     for (const Property &property : m_properties)
         names.append(property.name);
     return names;
@@ -176,46 +280,55 @@ VStringList VZelObject::declaredPropertyNames() const
 VString VZelObject::declaredPropertyType(const VString &name) const
 {
     const vsizetype index = indexOf(name);
-    return index >= 0 ? m_properties.at(index).typeName : VString();
+    return index >= 0 ? m_properties[size_t(index)].typeName : VString();
 }
 
 void VZelObject::reserveProperties(vsizetype count)
 {
-    const vsizetype total = m_properties.size() + count;
-    m_properties.reserve(total);
-    if (total > SearchedProperties)
-        m_indexOf.reserve(total);
+    m_properties.reserve(m_properties.size() + size_t(count));
+}
+
+void VZelObject::append(const VString &name, const VString &typeName, VZelPropertyKind kind,
+                        const VVariant &value)
+{
+    const auto slot = vsizetype(m_properties.size());
+    m_properties.emplace_back(name, typeName, value, kind);
+    if (m_indexed)
+        m_indexOf.insert(name, slot);
 }
 
 void VZelObject::declareProperty(const VString &name, const VString &typeName,
                                  const VVariant &value)
 {
-    if (m_properties.size() > SearchedProperties) {
-        // One look-up: a name not declared before gets its slot here.
-        const vsizetype before = m_indexOf.size();
-        vsizetype &slot = m_indexOf[name];
-        if (m_indexOf.size() == before) {
-            // A derived document's declaration shadows its base's.
-            Property &property = m_properties[slot];
-            property.typeName = typeName;
-            property.value = value;
-            return;
-        }
-        slot = m_properties.size();
-        m_properties.append({name, typeName, value});
-        return;
-    }
     const vsizetype index = indexOf(name);
+    const VZelPropertyKind kind = vZelPropertyKind(typeName);
     if (index >= 0) {
         // A derived document's declaration shadows its base's.
-        Property &property = m_properties[index];
+        Property &property = m_properties[size_t(index)];
         property.typeName = typeName;
+        property.kind = kind;
         property.value = value;
         return;
     }
-    m_properties.append({name, typeName, value});
-    if (m_properties.size() == SearchedProperties + 1) {
-        for (vsizetype i = 0; i < m_properties.size(); ++i)
-            m_indexOf.insert(m_properties.at(i).name, i);
+    append(name, typeName, kind, value);
+}
+
+void VZelObject::declarePropertyAt(vsizetype slot, const VString &name, const VString &typeName,
+                                   VZelPropertyKind kind, const VVariant &value)
+{
+    if (slot == vsizetype(m_properties.size())) {
+        // A new name is nowhere before its slot: an index made meanwhile
+        // would know it otherwise.
+        if (!m_indexed || !m_indexOf.contains(name)) {
+            append(name, typeName, kind, value);
+            return;
+        }
+    } else if (holds(slot, name)) {
+        Property &property = m_properties[size_t(slot)];
+        property.typeName = typeName;
+        property.kind = kind;
+        replaceValue(&property.value, value);
+        return;
     }
+    declareProperty(name, typeName, value);
 }

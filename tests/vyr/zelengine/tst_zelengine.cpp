@@ -111,6 +111,10 @@ public:
     void values_data();
     void values();
     void declarationsKeepOnePlace();
+    void declarationsInTheirPlaces();
+    void placesTakenFromDocuments();
+    void propertyKinds_data();
+    void propertyKinds();
     void refused_data();
     void refused();
     void requiredProperties();
@@ -124,6 +128,10 @@ public:
     V_SLOT(values_data)
     V_SLOT(values)
     V_SLOT(declarationsKeepOnePlace)
+    V_SLOT(declarationsInTheirPlaces)
+    V_SLOT(placesTakenFromDocuments)
+    V_SLOT(propertyKinds_data)
+    V_SLOT(propertyKinds)
     V_SLOT(refused_data)
     V_SLOT(refused)
     V_SLOT(requiredProperties)
@@ -159,6 +167,39 @@ void TestZelEngine::values_data()
                                  << VVariant(7);
     VTest::newRow("bit operators")
         << main(u"property int x: (5 | 2) << 1 ^ ~0"_s) << u"x"_s << VVariant(-15);
+    // Operands of another kind than the operator's: strings read as numbers
+    // (blanks around them ignored, the empty string is 0), a string or an
+    // object on either side of + makes a concatenation.
+    VTest::newRow("numeric string")
+        << main(u"property int x: \" 12 \" - 2"_s) << u"x"_s << VVariant(10);
+    VTest::newRow("empty string as number")
+        << main(u"property int x: \"\" * 3 + 1"_s) << u"x"_s << VVariant(1);
+    VTest::newRow("bool as number") << main(u"property int x: true + 1"_s) << u"x"_s << VVariant(2);
+    VTest::newRow("number then string")
+        << main(u"property string s: 1 + 2 + \"3\""_s) << u"s"_s << VVariant(u"33"_s);
+    // Numbers in text as JavaScript writes them.
+    VTest::newRow("whole numbers in text")
+        << main(
+               u"property string s: \"\" + 0 + \",\" + -7 + \",\" + 123456789012345 + \",\" + -0"_s)
+        << u"s"_s << VVariant(u"0,-7,123456789012345,0"_s);
+    VTest::newRow("other numbers in text")
+        << main(u"property string s: 2.5 + \",\" + 1e21 + \",\" + 1 / 0 + \",\" + (0 / 0) + \"\""_s)
+        << u"s"_s << VVariant(u"2.5,1e+21,Infinity,NaN"_s);
+    // Literals in turn, two of them kept in one place of the engine's table
+    // of shared texts ("abc" and "acx"), the empty one and a long one.
+    VTest::newRow("literals in turn")
+        << main(u"property string s: \"abc\" + \"acx\" + \"abc\" + \"\" + \"acx\""_s) << u"s"_s
+        << VVariant(u"abcacxabcacx"_s);
+    VTest::newRow("long literal")
+        << main(
+               u"property string s: \"x\" + \"0123456789012345678901234567890123456789\" + \"x\""_s)
+        << u"s"_s << VVariant(u"x0123456789012345678901234567890123456789x"_s);
+    VTest::newRow("empty literal")
+        << main(u"property string s: \"\""_s) << u"s"_s << VVariant(VString());
+    VTest::newRow("object in concatenation")
+        << main(u"property string s: ({}) + 1"_s) << u"s"_s << VVariant(u"[object Object]1"_s);
+    VTest::newRow("string comparison")
+        << main(u"property bool b: \"b\" > \"a\" && \"10\" < \"9\""_s) << u"b"_s << VVariant(true);
     VTest::newRow("undefined") << main(u"property var v: undefined"_s) << u"v"_s << VVariant();
     VTest::newRow("declared default")
         << main(u"property string s"_s) << u"s"_s << VVariant(VString());
@@ -173,6 +214,13 @@ void TestZelEngine::values_data()
     VTest::newRow("grouped after whole")
         << main(u"property font f\nf.pixelSize: 22\nf: ({ pixelSize: 10 })"_s) << u"f"_s
         << font(22);
+    // A constant bound once is where the object starts; bound again, the
+    // last binding wins, and grouped bindings still apply after it.
+    VTest::newRow("bound twice") << main(u"property int x: 1\nx: 2"_s) << u"x"_s << VVariant(2);
+    VTest::newRow("grouped after a declared value")
+        << main(u"property font f: ({ pixelSize: 10 })\nf.pixelSize: 22"_s) << u"f"_s << font(22);
+    VTest::newRow("required with its value")
+        << main(u"required property int x: 3"_s) << u"x"_s << VVariant(3);
     VTest::newRow("object property")
         << main(u"property VyrObject child: VyrObject { property int y: 4 }"_s) << u"child.y"_s
         << VVariant(4);
@@ -209,6 +257,30 @@ void TestZelEngine::values_data()
     VTest::newRow("many properties, base kept") << manyOverBase << u"p4"_s << VVariant(4);
     VTest::newRow("many properties, derived kept") << manyOverBase << u"q5"_s << VVariant(5);
     VTest::newRow("many properties, base shadowed") << manyOverBase << u"p2"_s << VVariant(u"s"_s);
+    // The binding is planned against the base's int, the object ends with
+    // the string declared after it: the value converts to the string.
+    const Files boundBeforeShadowed{
+        {u"Base.zel"_s, u"import VyrZel\nVyrObject { property int x: 1 }\n"_s},
+        {u"Main.zel"_s, u"import VyrZel\nBase { x: 5; property string x }\n"_s}};
+    VTest::newRow("bound before a shadowing declaration")
+        << boundBeforeShadowed << u"x"_s << VVariant(u"5"_s);
+    // Bound for the base's real, then with its own int: the object holds
+    // the value bound last.
+    const Files boundAroundShadowed{
+        {u"Base.zel"_s, u"import VyrZel\nVyrObject { property real x }\n"_s},
+        {u"Main.zel"_s, u"import VyrZel\nBase { x: 5; property int x: 6 }\n"_s}};
+    VTest::newRow("bound before and with a shadowing declaration")
+        << boundAroundShadowed << u"x"_s << VVariant(6);
+    // Types named in turn: each object is of the type it names.
+    const Files alternating{
+        {u"A.zel"_s, u"import VyrZel\nVyrObject { property string x: \"a\" }\n"_s},
+        {u"B.zel"_s, u"import VyrZel\nVyrObject { property string x: \"b\" }\n"_s},
+        {u"Main.zel"_s,
+         u"import VyrZel\nVyrObject {\nproperty var p: A {}\n"
+         u"property var q: B {}\nproperty var r: A {}\nproperty var s: B {}\n}\n"_s}};
+    VTest::newRow("types in turn, second") << alternating << u"q.x"_s << VVariant(u"b"_s);
+    VTest::newRow("types in turn, third") << alternating << u"r.x"_s << VVariant(u"a"_s);
+    VTest::newRow("types in turn, fourth") << alternating << u"s.x"_s << VVariant(u"b"_s);
     VTest::newRow("folder import") << Files{{u"Main.zel"_s, u"import \"sub\" as S\nS.Leaf {}\n"_s}}
                                    << u"leaf"_s << VVariant(u"sub"_s);
     VTest::newRow("native type") << Files{{u"Main.zel"_s,
@@ -270,6 +342,116 @@ void TestZelEngine::declarationsKeepOnePlace()
     }
 }
 
+// The places the engine gives declarations when it builds an object are
+// hints: a slot that holds another name is looked up by name, a value of
+// another kind than the slot's is converted.
+void TestZelEngine::declarationsInTheirPlaces()
+{
+    for (const int count : {3, 12}) {
+        VZelObject object;
+        for (int i = 0; i < count; ++i)
+            object.declarePropertyAt(i, u"p"_s + VString::number(i), u"int"_s,
+                                     VZelPropertyKind::Int, VVariant(i));
+        // Looked up by name once: with many properties the index is made now.
+        VCOMPARE(object.property("p2"), VVariant(2));
+        // A new name after the index was made is found through it.
+        object.declarePropertyAt(count, u"next"_s, u"real"_s, VZelPropertyKind::Real,
+                                 VVariant(1.5));
+        VCOMPARE(object.property("next"), VVariant(1.5));
+        // A slot holding another name: declared by name, p1 keeps its place.
+        object.declarePropertyAt(0, u"p1"_s, u"string"_s, VZelPropertyKind::String,
+                                 VVariant(u"one"_s));
+        VCOMPARE(object.declaredPropertyNames().size(), vsizetype(count + 1));
+        VCOMPARE(object.declaredPropertyNames().at(1), u"p1"_s);
+        VCOMPARE(object.declaredPropertyType(u"p1"_s), u"string"_s);
+        VCOMPARE(object.property("p0"), VVariant(0));
+        // Writes: the right slot with the slot's kind, another kind (converted),
+        // another slot (by name), a name not declared.
+        VVERIFY(object.setPropertyAt(2, u"p2"_s, VZelPropertyKind::Int, VVariant(20)));
+        VCOMPARE(object.property("p2"), VVariant(20));
+        VVERIFY(object.setPropertyAt(2, u"p2"_s, VZelPropertyKind::Real, VVariant(7.9)));
+        VCOMPARE(object.property("p2"), VVariant(7));
+        VVERIFY(object.setPropertyAt(0, u"p1"_s, VZelPropertyKind::Int, VVariant(3)));
+        VCOMPARE(object.property("p1"), VVariant(u"3"_s));
+        VCOMPARE(object.property("p0"), VVariant(0));
+        VVERIFY(!object.setPropertyAt(0, u"p2"_s, VZelPropertyKind::String, VVariant(u"x"_s)));
+        VVERIFY(!object.setPropertyAt(0, u"missing"_s, VZelPropertyKind::Int, VVariant(1)));
+        VCOMPARE(object.property("p0"), VVariant(0));
+    }
+}
+
+// Base documents' properties come first in declaration order, a name
+// declared again keeps its first place, and every level's values land on
+// its own names, with a base of many properties as with one of a few.
+void TestZelEngine::placesTakenFromDocuments()
+{
+    VString many;
+    for (int i = 0; i < 10; ++i)
+        many += u"property int m"_s + VString::number(i) + u": "_s + VString::number(i) + u'\n';
+    VTemporaryDir dir;
+    VVERIFY(writeFiles(
+        dir, {{u"Bottom.zel"_s, u"import VyrZel\nVyrObject {\nproperty int a: 1\n"_s + many +
+                                    u"property int b: 2\n}\n"_s},
+              {u"Middle.zel"_s, u"import VyrZel\nBottom {\nproperty int c: 3\n"
+                                u"property string a: \"middle\"\nm9: 90\n}\n"_s},
+              {u"Main.zel"_s, u"import VyrZel\nMiddle {\nproperty int d: 4\nproperty int b: 20\n"
+                              u"c: 30\nproperty int d: 40\nm0: 100\n}\n"_s}}));
+    VZelEngine engine;
+    VZelComponent component(&engine, VUrl::fromLocalFile(dir.path() + u"/Main.zel"_s));
+    VVERIFY2(component.isReady(), component.errorString().toUtf8().constData());
+    std::unique_ptr<VObject> created(component.create());
+    auto *object = dynamic_cast<VZelObject *>(created.get());
+    VVERIFY2(object, component.errorString().toUtf8().constData());
+    VStringList names{u"a"_s};
+    for (int i = 0; i < 10; ++i)
+        names << u"m"_s + VString::number(i);
+    names << u"b"_s << u"c"_s << u"d"_s;
+    VCOMPARE(object->declaredPropertyNames(), names);
+    VCOMPARE(object->property("a"), VVariant(u"middle"_s));
+    VCOMPARE(object->declaredPropertyType(u"a"_s), u"string"_s);
+    VCOMPARE(object->property("b"), VVariant(20));
+    VCOMPARE(object->property("c"), VVariant(30));
+    VCOMPARE(object->property("d"), VVariant(40));
+    VCOMPARE(object->property("m0"), VVariant(100));
+    VCOMPARE(object->property("m5"), VVariant(5));
+    VCOMPARE(object->property("m9"), VVariant(90));
+}
+
+void TestZelEngine::propertyKinds_data()
+{
+    VTest::addColumn<VString>("typeName");
+    VTest::addColumn<int>("kind");
+
+    const auto row = [](const char16_t *name, VZelPropertyKind kind) {
+        VTest::newRow(name[0] ? VString(name).toUtf8().constData() : "empty")
+            << VString(name) << int(kind);
+    };
+    row(u"var", VZelPropertyKind::Var);
+    row(u"variant", VZelPropertyKind::Var);
+    row(u"int", VZelPropertyKind::Int);
+    row(u"real", VZelPropertyKind::Real);
+    row(u"double", VZelPropertyKind::Real);
+    row(u"bool", VZelPropertyKind::Bool);
+    row(u"string", VZelPropertyKind::String);
+    row(u"url", VZelPropertyKind::Url);
+    row(u"font", VZelPropertyKind::Font);
+    // Names of other types, and near misses of the ones above.
+    row(u"VyrObject", VZelPropertyKind::Object);
+    row(u"Int", VZelPropertyKind::Object);
+    row(u"ints", VZelPropertyKind::Object);
+    row(u"strin", VZelPropertyKind::Object);
+    row(u"variants", VZelPropertyKind::Object);
+    row(u"", VZelPropertyKind::Object);
+}
+
+void TestZelEngine::propertyKinds()
+{
+    VFETCH(VString, typeName);
+    VFETCH(int, kind);
+
+    VCOMPARE(int(vZelPropertyKind(typeName)), kind);
+}
+
 void TestZelEngine::refused_data()
 {
     VTest::addColumn<Files>("files");
@@ -329,6 +511,16 @@ void TestZelEngine::refused_data()
     nested += u"VyrObject {}"_s;
     for (int i = 0; i < 300; ++i)
         nested += u" }"_s;
+    // Arithmetic within the parser's limits, beyond the evaluation's (each
+    // parenthesis is two levels, itself and its sum): refused with its
+    // depth, whatever the rest of the expression.
+    VString sum = u"1"_s;
+    for (int i = 0; i < 300; ++i)
+        sum = u"("_s + sum + u" + 1)"_s;
+    VTest::newRow("deep arithmetic")
+        << main(u"property int x: "_s + sum) << u"The binding of \"x\" is nested too deeply"_s;
+    VTest::newRow("deep arithmetic with a name") << main(u"property int x: "_s + sum + u" + y"_s)
+                                                 << u"The binding of \"x\" is nested too deeply"_s;
     VTest::newRow("nested objects")
         << Files{{u"Main.zel"_s, nested}} << u"Objects are nested deeper than 256 levels"_s;
     VTest::newRow("deep tree") << Files{{u"Main.zel"_s, deep}}
