@@ -1,5 +1,8 @@
 // A scripted stand-in for a program under debug. Each argument is one step:
 //   out:TEXT    writes TEXT ("\n" in it is a line feed) and flushes
+//   announce:TEXT
+//               writes TEXT as out: does, then waits until killed (one
+//               argument for a program that announces itself and stays)
 //   hex:BYTES   writes raw bytes given in hexadecimal and flushes
 //   sleep:MS    waits
 //   env:NAME    writes the number of environment entries named NAME
@@ -141,7 +144,8 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const std::string step = argv[i];
         const auto value = step.substr(step.find(':') + 1);
-        if (step.rfind("out:", 0) == 0) {
+        const bool announce = step.rfind("announce:", 0) == 0;
+        if (announce || step.rfind("out:", 0) == 0) {
             std::string text;
             for (size_t k = 0; k < value.size(); ++k) {
                 if (value[k] == '\\' && k + 1 < value.size() && value[k + 1] == 'n') {
@@ -153,6 +157,8 @@ int main(int argc, char **argv)
             }
             std::fwrite(text.data(), 1, text.size(), stdout);
             std::fflush(stdout);
+            if (announce)
+                hang();
         } else if (step.rfind("hex:", 0) == 0) {
             for (size_t k = 0; k + 1 < value.size(); k += 2) {
                 const int byte = int(std::strtol(value.substr(k, 2).c_str(), nullptr, 16));

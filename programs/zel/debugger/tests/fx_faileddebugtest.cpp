@@ -18,7 +18,7 @@ private:
     {
         const ConnectResult result =
             connectTo(VCoreApplication::applicationDirPath() + VString("/fx_debuggee"), VString(),
-                      VString("out:ZEL Debugger: Waiting for connection on port 1\\n"), false);
+                      VString("announce:ZEL Debugger: Waiting for connection on port 1\\n"), false);
         VCOMPARE(int(result), int(ConnectSuccess));
     }
 
