@@ -57,12 +57,17 @@ std::string jsonString(const std::string &text)
     return out + "\"";
 }
 
+// How a zells process logs: as started, every debug line off, or the
+// protocol categories' debug lines on (the server's then write each change's
+// whole text).
+enum class Logging { AsStarted, DebugOff, ProtocolDebugOn };
+
 // One zells process with its standard input and output on pipes; standard
-// error goes nowhere. `quiet` switches its debug logging off.
+// error goes nowhere.
 class Server
 {
 public:
-    explicit Server(bool quiet = false)
+    explicit Server(Logging logging = Logging::AsStarted)
     {
         int in[2];
         int out[2];
@@ -79,10 +84,19 @@ public:
         const std::string program = named ? named : programsDir() + "/zells";
         char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
         std::vector<char *> environment;
-        for (char **entry = environ; *entry; ++entry)
-            environment.push_back(*entry);
-        std::string rules = "VYR_LOGGING_RULES=*.debug=false";
-        if (quiet)
+        // The row's rules replace the ones this process was given.
+        for (char **entry = environ; *entry; ++entry) {
+            if (logging == Logging::AsStarted ||
+                std::string(*entry).rfind("VYR_LOGGING_RULES=", 0) != 0)
+                environment.push_back(*entry);
+        }
+        std::string rules = "VYR_LOGGING_RULES=";
+        if (logging == Logging::DebugOff)
+            rules += "*.debug=false";
+        else if (logging == Logging::ProtocolDebugOn)
+            rules += "vyr.languageserver.server.debug=true;vyr.languageserver.protocol.debug=true;"
+                     "vyr.jsonrpc.debug=true";
+        if (logging != Logging::AsStarted)
             environment.push_back(rules.data());
         environment.push_back(nullptr);
         if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environment.data()) != 0)
@@ -302,11 +316,12 @@ void BM_ZellsFormatting(benchmark::State &state)
 BENCHMARK(BM_ZellsFormatting)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A one-character change to the diagnostics of its version, with the server
-// as started and with its debug logging (the text of every change) off. The
-// first open and its diagnostics are left out of the timing.
-void BM_ZellsOneCharacterChange(benchmark::State &state, bool quiet)
+// as started, with its debug logging off and with the protocol categories'
+// debug logging on. The first open and its diagnostics are left out of the
+// timing.
+void BM_ZellsOneCharacterChange(benchmark::State &state, Logging logging)
 {
-    Server server(quiet);
+    Server server(logging);
     const std::string uri = documentUri();
     if (!openDocument(server, uri, BenchDocuments::generateDocument(10000).toStdString()) ||
         !server.awaitDiagnostics(1)) {
@@ -329,10 +344,13 @@ void BM_ZellsOneCharacterChange(benchmark::State &state, bool quiet)
     }
     shutDown(server);
 }
-BENCHMARK_CAPTURE(BM_ZellsOneCharacterChange, asStarted, false)
+BENCHMARK_CAPTURE(BM_ZellsOneCharacterChange, asStarted, Logging::AsStarted)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_ZellsOneCharacterChange, debugLogOff, true)
+BENCHMARK_CAPTURE(BM_ZellsOneCharacterChange, debugLogOff, Logging::DebugOff)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ZellsOneCharacterChange, protocolDebugLogOn, Logging::ProtocolDebugOn)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

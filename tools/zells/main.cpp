@@ -1,6 +1,7 @@
 // zells: the Zel language server. It reads protocol frames from standard
 // input and writes protocol frames, and nothing else, to standard output;
-// every log line goes to standard error.
+// every log line goes to standard error. Debug lines are written only when
+// the logging rules of VYR_LOGGING_RULES switch them on.
 //
 // Options:
 //   -b, --build-dir <folder>  a build folder of every document (repeatable);
@@ -108,6 +109,8 @@ const char usage[] =
 
 int main(int argc, char **argv)
 {
+    // No debug lines unless the logging rules of the environment ask for them.
+    ZelLsp::VZelLanguageServer::useProgramLogging(vEnvironmentVariable("VYR_LOGGING_RULES"));
     VCoreApplication app(argc, argv);
     VCoreApplication::setApplicationName(u"zells"_s);
     VCoreApplication::setApplicationVersion(u"1.0.0"_s);

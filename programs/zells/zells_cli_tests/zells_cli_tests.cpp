@@ -11,6 +11,9 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestwait.h"
 
+#include <algorithm>
+#include <optional>
+
 using namespace Vyr::Literals;
 using namespace VLspSpecification;
 
@@ -266,4 +269,109 @@ void zells_cli_tests::warnings()
     VTRY_VERIFY_WITH_TIMEOUT(diagnosticOk, 3000);
     VCOMPARE(countExpectedDiagnostics, filled(expectedDiagnostics.size(), 1));
     VCOMPARE(countUnexpectedDiagnostics, filled(unexpectedDiagnostics.size(), 0));
+}
+
+void zells_cli_tests::debugLines_data()
+{
+    VTest::addColumn<VString>("rules");
+    VTest::addColumn<ExpectedMessages>("expectedMessages");
+    VTest::addColumn<UnexpectedMessages>("unexpectedMessages");
+
+    // A warning of the server's category, and debug lines of the server
+    // (its run status, the text after a change), the code model and the lint.
+    const VString setup = u"Did Setup"_s;
+    const VString runStatus = u"runStatus"_s;
+    const VString text = u"text is"_s;
+    const VString update = u"openNeedUpdate"_s;
+    const VString lint = u"has doc, do real lint"_s;
+
+    // A null text leaves the variable unset.
+    VTest::newRow("no rules") << VString() << ExpectedMessages{setup}
+                              << UnexpectedMessages{runStatus, text, update, lint};
+    VTest::newRow("empty rules") << u""_s << ExpectedMessages{setup}
+                                 << UnexpectedMessages{runStatus, text, update, lint};
+    VTest::newRow("server debug on")
+        << u"vyr.languageserver.server.debug=true"_s << ExpectedMessages{setup, runStatus, text}
+        << UnexpectedMessages{update, lint};
+    VTest::newRow("every debug on")
+        << u"*.debug=true"_s << ExpectedMessages{setup, runStatus, text, update, lint}
+        << UnexpectedMessages();
+    VTest::newRow("server warnings off")
+        << u"vyr.languageserver.server.warning=false"_s << ExpectedMessages()
+        << UnexpectedMessages{setup, runStatus, text, update, lint};
+}
+
+// A document opened and changed once, its diagnostics received, the server
+// ended: each expected text is on some line of standard error, no line holds
+// an unexpected one.
+void zells_cli_tests::debugLines()
+{
+    VFETCH(VString, rules);
+    VFETCH(ExpectedMessages, expectedMessages);
+    VFETCH(UnexpectedMessages, unexpectedMessages);
+
+    VProcessEnvironment processEnvironment = VProcessEnvironment::systemEnvironment();
+    processEnvironment.insert(u"HOME"_s, m_home->path());
+    processEnvironment.insert(u"XDG_CONFIG_HOME"_s, m_home->path() + u"/config"_s);
+    processEnvironment.insert(u"XDG_CONFIG_DIRS"_s, m_home->path() + u"/etc"_s);
+    processEnvironment.remove(u"VYR_LOGGING_RULES"_s);
+    if (!rules.isNull())
+        processEnvironment.insert(u"VYR_LOGGING_RULES"_s, rules);
+    m_server.setProcessEnvironment(processEnvironment);
+    m_server.setArguments(VStringList());
+
+    VByteArray errors;
+    const VMetaObject::Connection errorReader =
+        connect(&m_server, &VProcess::readyReadStandardError, this,
+                [&] { errors += m_server.readAllStandardError(); });
+    struct RowEnd
+    {
+        VProcess *server;
+        VMetaObject::Connection errorReader;
+        ~RowEnd()
+        {
+            VObject::disconnect(server, &VProcess::readyReadStandardOutput, nullptr, nullptr);
+            VObject::disconnect(errorReader);
+        }
+    } rowEnd{&m_server, errorReader};
+
+    const std::unique_ptr<ServerGuard> guard = startServerRAII();
+    if (::VTest::currentTestFailed())
+        return;
+    std::optional<int> publishedVersion;
+    m_protocol->registerPublishDiagnosticsNotificationHandler(
+        [&](const VByteArray &, const PublishDiagnosticsParams &params) {
+            publishedVersion = params.version;
+        });
+
+    const VString filePath = testFile("sourceFolder/ImportVyrBrisk.zel");
+    VFile file(filePath);
+    VVERIFY(file.open(VIODevice::ReadOnly));
+    TextDocumentItem item;
+    item.uri = VUrl::fromLocalFile(filePath).toEncoded();
+    item.version = 1;
+    item.text = file.readAll();
+    m_protocol->notifyDidOpenTextDocument(DidOpenTextDocumentParams{item});
+    DidChangeTextDocumentParams change;
+    change.textDocument.uri = item.uri;
+    change.textDocument.version = 2;
+    TextDocumentContentChangeEvent whole;
+    whole.text = item.text + "// changed\n";
+    change.contentChanges << whole;
+    m_protocol->notifyDidChangeTextDocument(change);
+    VTRY_COMPARE_WITH_TIMEOUT(publishedVersion, std::optional<int>(2), 10000);
+
+    stopServerImpl();
+    errors += m_server.readAllStandardError();
+    VList<int> countExpected = filled(expectedMessages.size(), 0);
+    VList<int> countUnexpected = filled(unexpectedMessages.size(), 0);
+    for (const VByteArray &line : errors.split('\n')) {
+        const VString text = VString::fromUtf8(line);
+        countIn(text, expectedMessages, countExpected);
+        countIn(text, unexpectedMessages, countUnexpected);
+    }
+    for (int &count : countExpected)
+        count = std::min(count, 1);
+    VCOMPARE(countExpected, filled(expectedMessages.size(), 1));
+    VCOMPARE(countUnexpected, filled(unexpectedMessages.size(), 0));
 }

@@ -2,7 +2,8 @@
 
 // zells_cli_tests: one zells child per row, started with the row's
 // arguments and environment; its messages on standard error (whole lines)
-// and the messages of the diagnostics it publishes are checked.
+// and the messages of the diagnostics it publishes are checked; a second
+// table checks which logging levels reach standard error under which rules.
 
 #include "brisktestutils/vzeldatatest.h"
 
@@ -47,6 +48,8 @@ public:
     void cleanup();
     void warnings_data();
     void warnings();
+    void debugLines_data();
+    void debugLines();
 
 private:
     // Stops the server when the row ends, however it ends.
@@ -78,5 +81,7 @@ private:
     V_SLOT(cleanup)
     V_SLOT(warnings_data)
     V_SLOT(warnings)
+    V_SLOT(debugLines_data)
+    V_SLOT(debugLines)
     V_META_END
 };

@@ -265,6 +265,11 @@ void VZelCodeModel::openUpdateEnd()
 
 void VZelCodeModel::newDocForOpenFile(const VByteArray &url, int version, const VString &docText)
 {
+    // The snapshot this parse replaces. Freeing a large document's trees
+    // takes a good part of a parse's time: it happens when this function
+    // returns, after the new snapshot was signalled (and linted), with no
+    // lock held.
+    OpenDocumentSnapshot replaced;
     bool emitSignal = true;
     {
         VMutexLocker parse(&m_parseMutex);
@@ -323,7 +328,7 @@ void VZelCodeModel::newDocForOpenFile(const VByteArray &url, int version, const 
         }
         if (p) {
             newCurrent.commitToBase(m_validEnv.ownerAs<DomEnvironment>());
-            emitSignal = storeSnapshot(url, version, p);
+            emitSignal = storeSnapshot(url, version, p, &replaced);
         }
         if (emitSignal && codeModelLog().isDebugEnabled()) {
             vCDebug(codeModelLog) << "finished update doc of " << url << "to version" << version;
@@ -334,7 +339,8 @@ void VZelCodeModel::newDocForOpenFile(const VByteArray &url, int version, const 
         updatedSnapshot(url);
 }
 
-bool VZelCodeModel::storeSnapshot(const VByteArray &url, int version, const Path &p)
+bool VZelCodeModel::storeSnapshot(const VByteArray &url, int version, const Path &p,
+                                  OpenDocumentSnapshot *replaced)
 {
     const auto handler = [](const VZelJS::Dom::ErrorMessage &m) {
         VZelJS::Dom::defaultErrorHandler(m);
@@ -356,6 +362,7 @@ bool VZelCodeModel::storeSnapshot(const VByteArray &url, int version, const Path
         }
     }
     OpenDocumentSnapshot &snapshot = it.value().snapshot;
+    *replaced = snapshot;
     if (!snapshot.docVersion || *snapshot.docVersion < version) {
         snapshot.docVersion = version;
         snapshot.doc = item;

@@ -236,7 +236,10 @@ public:
     void openUpdateStart();
     void openUpdateEnd();
     // Stores the parse as the snapshot; false when nothing may be signalled.
-    bool storeSnapshot(const VByteArray &url, int version, const VZelJS::Dom::Path &path);
+    // `replaced` receives the snapshot as it was, so that the caller frees
+    // the trees it alone still holds when it chooses.
+    bool storeSnapshot(const VByteArray &url, int version, const VZelJS::Dom::Path &path,
+                       OpenDocumentSnapshot *replaced);
 
     mutable VMutex m_mutex;
     // One parse at a time, whichever thread calls.

@@ -6,6 +6,7 @@
 
 #include "vyr/core/vjsonobject.h"
 #include "vyr/core/vlogging.h"
+#include "vyr/core/vloggingcategory.h"
 #include "vyr/core/vstringlist.h"
 #include "vyr/core/vstringliteral.h"
 
@@ -112,6 +113,13 @@ void VZelLanguageServer::errorExit()
 {
     vCWarning(lspServerLog) << "Error exit";
     endInput();
+}
+
+void VZelLanguageServer::useProgramLogging(const VString &environmentRules)
+{
+    // The environment's rules are applied before the program's ones; given
+    // again after the default they win over it as they would on their own.
+    VLoggingCategory::setFilterRules(u"*.debug=false\n"_s + environmentRules);
 }
 
 void VZelLanguageServer::setInputEndHandler(const std::function<void()> &handler)

@@ -65,6 +65,13 @@ public:
     void errorExit();
     int returnValue() const { return m_returnValue; }
 
+    // The logging of a program that runs the server: debug lines of every
+    // category are off unless `environmentRules` (the text of the
+    // VYR_LOGGING_RULES variable, in its rule syntax) switch them on; those
+    // rules keep the last word on every level. Replaces the program's rules
+    // set by an earlier call.
+    static void useProgramLogging(const VString &environmentRules);
+
     // What ends the input of the program that feeds the server.
     void setInputEndHandler(const std::function<void()> &handler);
     bool inputEnded() const { return m_inputEnded; }

@@ -23,6 +23,7 @@
 #include "vyr/zelcompiler/vzeljsutils.h"
 
 #include <algorithm>
+#include <latch>
 
 using namespace Vyr::Literals;
 using namespace VLspSpecification;
@@ -66,6 +67,7 @@ ZelLintSuggestions::ZelLintSuggestions(VLanguageServer *server, VZelCodeModel *c
     : VLanguageServerModule(nullptr), m_server(server), m_codeModel(codeModel),
       m_clock([] { return std::chrono::steady_clock::now(); })
 {
+    m_linterPool.setMaxThreadCount(1);
     connect(m_codeModel, &VZelCodeModel::updatedSnapshot, this, &ZelLintSuggestions::diagnose,
             Vyr::DirectConnection);
 }
@@ -185,18 +187,36 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
     const VString text = item.field(u"code").value().toString();
     const VStringList resourceFiles = VZelJSUtils::resourceFilesFromBuildFolders(imports);
 
-    VList<VZelJS::LoggerCategory> categories = VZelJSLogger::defaultCategories();
-    VZelJSLinter linter(imports, VStringList(), false);
-    for (const VZelJSLinter::Plugin &plugin : linter.plugins())
-        categories += plugin.categories();
+    // The linter reads the text on its own, so it runs on the module's
+    // worker while this thread walks the DOM's errors (which fills the
+    // document's DOM on first read). Both lists keep their order: the DOM's
+    // errors, then the linter's messages.
+    VList<Diagnostic> linterDiagnostics;
+    bool linterLogged = false;
+    std::latch linted(1);
+    m_linterPool.start([&] {
+        VList<VZelJS::LoggerCategory> categories = VZelJSLogger::defaultCategories();
+        VZelJSLinter linter(imports, VStringList(), false);
+        for (const VZelJSLinter::Plugin &plugin : linter.plugins())
+            categories += plugin.categories();
 
-    VZelToolingSettings settings(u"zellint"_s);
-    if (settings.search(fileName)) {
-        VZelJS::LoggingUtils::updateLogLevels(
-            categories, [&settings](const VString &key) { return settings.value(key); }, nullptr);
-    }
-    linter.lintFile(fileName, &text, true, nullptr, imports, VStringList(), resourceFiles,
-                    categories);
+        VZelToolingSettings settings(u"zellint"_s);
+        if (settings.search(fileName)) {
+            VZelJS::LoggingUtils::updateLogLevels(
+                categories, [&settings](const VString &key) { return settings.value(key); },
+                nullptr);
+        }
+        linter.lintFile(fileName, &text, true, nullptr, imports, VStringList(), resourceFiles,
+                        categories);
+        if (const VZelJSLogger *logger = linter.logger()) {
+            linterLogged = true;
+            const VList<VZelJS::LoggerMessage> &messages = logger->messages();
+            linterDiagnostics.reserve(messages.size());
+            for (const VZelJS::LoggerMessage &message : messages)
+                linterDiagnostics << fromLinterMessage(message, text, version);
+        }
+        linted.count_down();
+    });
 
     VList<Diagnostic> diagnostics;
     item.iterateErrors(
@@ -205,11 +225,10 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
             return true;
         },
         true);
-    if (const VZelJSLogger *logger = linter.logger()) {
-        const vsizetype before = diagnostics.size();
-        for (const VZelJS::LoggerMessage &message : logger->messages())
-            diagnostics << fromLinterMessage(message, text, version);
-        if (diagnostics.size() > before && imports.size() == 1)
+    linted.wait();
+    if (linterLogged) {
+        diagnostics += linterDiagnostics;
+        if (!linterDiagnostics.isEmpty() && imports.size() == 1)
             diagnostics << buildFolderWarning();
     }
     params.diagnostics = diagnostics;

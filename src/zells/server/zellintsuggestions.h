@@ -15,7 +15,8 @@
 // already linted is linted again only when forced.
 //
 // Threads: diagnose() runs on the code model's update task (direct
-// connection), retries on the module's thread. The mutex guards the
+// connection), retries on the module's thread; a lint runs the linter on the
+// module's own worker while the calling thread reads the DOM's errors. The mutex guards the
 // last-lint table; it is taken before the code-model mutex, never after it.
 // Lints of one URL may overlap; a lint whose version is older than the one
 // last published for its URL is dropped, so the client never goes back to
@@ -33,6 +34,7 @@
 #include "vyr/core/vhash.h"
 #include "vyr/core/vloggingcategory.h"
 #include "vyr/core/vmutex.h"
+#include "vyr/core/vthreadpool.h"
 #include "vyr/zelcompiler/vzeljslogger.h"
 
 #include <atomic>
@@ -120,6 +122,9 @@ private:
     VZelCodeModel *m_codeModel = nullptr;
     Clock m_clock;
     std::atomic<bool> m_stopped{false};
+    // Runs the linter beside the DOM's error walk; every lint waits for its
+    // own task, so no task outlives the lint that started it.
+    VThreadPool m_linterPool;
 
     V_META_BEGIN
     V_SLOT(diagnose)

@@ -1,12 +1,15 @@
 // The composition root: its name and the modules it registers, the return
 // value on the orderly and the faulty end, the input ended once, the
 // "experimental" capability merged into what other modules announced, the
-// workspace folders handed to the code model and "$/addBuildDirs".
+// workspace folders handed to the code model, "$/addBuildDirs" and the
+// logging a program that runs the server starts with.
 
 #include "zellsservertestsupport.h"
 
 #include "lsp/vlanguageserverprotocol.h"
 
+#include "vyr/core/vloggingcategory.h"
+#include "vyr/core/vscopeguard.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
@@ -46,6 +49,8 @@ public:
     void workspaceFolders();
     void addBuildDirs_data();
     void addBuildDirs();
+    void programLogging_data();
+    void programLogging();
 
     V_META_BEGIN
     V_SLOT(modules)
@@ -56,6 +61,8 @@ public:
     V_SLOT(workspaceFolders)
     V_SLOT(addBuildDirs_data)
     V_SLOT(addBuildDirs)
+    V_SLOT(programLogging_data)
+    V_SLOT(programLogging)
     V_META_END
 };
 
@@ -200,6 +207,45 @@ void TestZellsRoot::addBuildDirs()
     LspServerTest::MessageLog log;
     VCOMPARE(rig.feed(notification("$/addBuildDirs", params)), VByteArrayList());
     VCOMPARE(rig.root.codeModel()->buildPathsForRootUrl("file:///r/"), buildDirs);
+}
+
+void TestZellsRoot::programLogging_data()
+{
+    VTest::addColumn<VString>("rules");
+    VTest::addColumn<bool>("serverDebug");
+    VTest::addColumn<bool>("serverWarning");
+    VTest::addColumn<bool>("lintDebug");
+    VTest::addColumn<bool>("defaultDebug");
+
+    VTest::newRow("no rules") << VString() << false << true << false << false;
+    VTest::newRow("one category's debug on")
+        << u"vyr.languageserver.server.debug=true"_s << true << true << false << false;
+    VTest::newRow("every debug on") << u"*.debug=true"_s << true << true << true << true;
+    VTest::newRow("every debug on, one off again")
+        << u"*.debug=true;vyr.languageserver.server.debug=false"_s << false << true << true << true;
+    VTest::newRow("a category's every level on")
+        << u"vyr.languageserver.*=true"_s << true << true << true << false;
+    VTest::newRow("a warning off, debug stays off")
+        << u"vyr.languageserver.server.warning=false"_s << false << false << false << false;
+    VTest::newRow("a rule that does not parse")
+        << u"vyr.languageserver.server.debug=maybe"_s << false << true << false << false;
+}
+
+// Debug lines are off unless the environment's rules switch them on; the
+// other levels keep the categories' own defaults, and the rules still rule.
+void TestZellsRoot::programLogging()
+{
+    VFETCH(VString, rules);
+    VFETCH(bool, serverDebug);
+    VFETCH(bool, serverWarning);
+    VFETCH(bool, lintDebug);
+    VFETCH(bool, defaultDebug);
+    const auto restore = vScopeGuard([] { VLoggingCategory::setFilterRules(VString()); });
+    ZelLsp::VZelLanguageServer::useProgramLogging(rules);
+    VCOMPARE(VyrPrivateLogging::lspServerLog().isDebugEnabled(), serverDebug);
+    VCOMPARE(VyrPrivateLogging::lspServerLog().isWarningEnabled(), serverWarning);
+    VCOMPARE(ZelLsp::lintLog().isDebugEnabled(), lintDebug);
+    VCOMPARE(VLoggingCategory::defaultCategory()->isDebugEnabled(), defaultDebug);
 }
 
 VTEST_MAIN(TestZellsRoot)

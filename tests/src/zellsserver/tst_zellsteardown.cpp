@@ -48,15 +48,24 @@ void TestZellsTeardown::destroyWhileBusy()
     for (int round = 0; round < 100; ++round) {
         auto rig = std::make_unique<ServerRig>();
         rig->initialize();
-        rig->feed(didOpen("file:///teardown/Doc.zel", 1, good));
+        // What the open wrote before feed() returned is handed back by it and
+        // no longer in the wire: a lint quick enough publishes there.
+        const VByteArrayList opened = rig->feed(didOpen("file:///teardown/Doc.zel", 1, good));
         // Every other round lets the first lint publish, so that the end
         // comes while the next parse or lint runs.
         if (round % 2 == 0) {
+            const auto published = [&] {
+                for (const VByteArray &body : opened) {
+                    if (body.contains("publishDiagnostics"))
+                        return true;
+                }
+                return rig->written.contains("publishDiagnostics");
+            };
             VElapsedTimer timer;
             timer.start();
-            while (!rig->written.contains("publishDiagnostics") && timer.elapsed() < 10000)
+            while (!published() && timer.elapsed() < 10000)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            VVERIFY(rig->written.contains("publishDiagnostics"));
+            VVERIFY(published());
         }
         // Alternately a failing parse (a retry is then scheduled) and a
         // valid one; the wait before the end moves through parse and lint.
