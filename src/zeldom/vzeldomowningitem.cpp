@@ -26,30 +26,30 @@ struct OwningItem::Extra
     std::mutex mutex;
     VMultiMap<Path, ErrorMessage> errors;
     VMap<ErrorMessage, vuint32> errorsCounts;
+    VDateTime frozenAt = epochUtc();
 };
 
 OwningItem::OwningItem(int derivedFrom)
     : m_derivedFrom(derivedFrom), m_revision(nextRevision()),
-      m_createdAt(packTime(VDateTime::currentDateTimeUtc())), m_lastDataUpdateAt(m_createdAt),
-      m_frozenAt(packTime(epochUtc()))
+      m_createdAt(packTime(VDateTime::currentDateTimeUtc())), m_lastDataUpdateAt(m_createdAt)
 {}
 
 OwningItem::OwningItem(int derivedFrom, const VDateTime &lastDataUpdateAt)
     : m_derivedFrom(derivedFrom), m_revision(nextRevision()),
       m_createdAt(packTime(VDateTime::currentDateTimeUtc())),
-      m_lastDataUpdateAt(packTime(lastDataUpdateAt)), m_frozenAt(packTime(epochUtc()))
+      m_lastDataUpdateAt(packTime(lastDataUpdateAt))
 {}
 
 OwningItem::OwningItem(int derivedFrom, const VDateTime &createdAt,
                        const VDateTime &lastDataUpdateAt)
     : m_derivedFrom(derivedFrom), m_revision(nextRevision()), m_createdAt(packTime(createdAt)),
-      m_lastDataUpdateAt(packTime(lastDataUpdateAt)), m_frozenAt(packTime(epochUtc()))
+      m_lastDataUpdateAt(packTime(lastDataUpdateAt))
 {}
 
 OwningItem::OwningItem(const OwningItem &o)
     : DomBase(o), m_derivedFrom(o.revision()), m_revision(nextRevision()),
       m_createdAt(packTime(VDateTime::currentDateTimeUtc())),
-      m_lastDataUpdateAt(packTime(o.lastDataUpdateAt())), m_frozenAt(packTime(epochUtc()))
+      m_lastDataUpdateAt(packTime(o.lastDataUpdateAt()))
 {
     // The copy takes the messages, not their repeat counts.
     const VMultiMap<Path, ErrorMessage> snapshot = o.localErrors();
@@ -142,7 +142,7 @@ void OwningItem::refreshedDataAt(VDateTime tNew)
 
 bool OwningItem::frozen() const
 {
-    return unpackTime(m_frozenAt) > unpackTime(m_createdAt);
+    return frozenAt() > unpackTime(m_createdAt);
 }
 
 bool OwningItem::freeze()
@@ -153,8 +153,14 @@ bool OwningItem::freeze()
     const VDateTime created = unpackTime(m_createdAt);
     if (frozenAt <= created)
         frozenAt = created.addSecs(1);
-    m_frozenAt = packTime(frozenAt);
+    extra().frozenAt = frozenAt;
     return true;
+}
+
+VDateTime OwningItem::frozenAt() const
+{
+    const Extra *x = m_extra.load(std::memory_order_acquire);
+    return x ? x->frozenAt : epochUtc();
 }
 
 void OwningItem::addError(const DomItem &, ErrorMessage &&msg)

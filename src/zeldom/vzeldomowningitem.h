@@ -11,9 +11,10 @@
 // snapshot under the lock and release it before calling visitors.
 //
 // Some owners are made by the hundred thousand (the nodes of a file-location
-// tree) and most never lock, never record an error: the lock and the error
-// tables are made on first use, and the times are kept as milliseconds, so
-// an owner that needs none of them costs 48 bytes.
+// tree) and most never lock, never record an error, are never frozen: the
+// lock, the error tables and the freezing time are made on first use, and the
+// times are kept as milliseconds, so an owner that needs none of them costs
+// 40 bytes.
 
 #include "zeldom/vzeldombase.h"
 #include "zeldom/vzeldomerrormessage.h"
@@ -56,7 +57,8 @@ public:
 
     int derivedFrom() const { return m_derivedFrom; }
     VDateTime createdAt() const { return unpackTime(m_createdAt); }
-    VDateTime frozenAt() const { return unpackTime(m_frozenAt); }
+    // The epoch until the owner is frozen.
+    VDateTime frozenAt() const;
 
     // Stores the message under its path unless the same message is stored
     // already; returns whether it was stored.
@@ -85,7 +87,8 @@ protected:
     OwningItem &operator=(const OwningItem &) = delete;
 
 private:
-    // The lock and the error tables (with their repeat counts).
+    // The lock, the error tables (with their repeat counts) and the time of
+    // freezing.
     struct Extra;
     // Made on first use, by whichever thread comes first.
     Extra &extra() const;
@@ -107,7 +110,6 @@ private:
     int m_revision;
     vint64 m_createdAt;
     vint64 m_lastDataUpdateAt;
-    vint64 m_frozenAt;
 };
 
 } // namespace Dom

@@ -479,12 +479,12 @@ void TestZelDomFileLocations::nodeTimes()
 }
 
 // A document of 100,000 lines has more than half a million nodes: a node
-// stays within 240 bytes (its owning-item part within 48), which a node that
+// stays within 232 bytes (its owning-item part within 40), which a node that
 // carried its own lock, time records and error tables did not (384).
 void TestZelDomFileLocations::nodeFootprint()
 {
-    VVERIFY(sizeof(OwningItem) <= 48);
-    VVERIFY(sizeof(Node) <= 240);
+    VVERIFY(sizeof(OwningItem) <= 40);
+    VVERIFY(sizeof(Node) <= 232);
     // Errors can still be recorded on a node, and a node locks.
     const Tree root = createTree(Path());
     VVERIFY(root->localErrors().isEmpty());
