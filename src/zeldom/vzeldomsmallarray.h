@@ -99,8 +99,7 @@ private:
     void grow()
     {
         const std::size_t newCapacity = capacity() * 2;
-        T *block =
-            static_cast<T *>(::operator new(newCapacity * sizeof(T), std::align_val_t(alignof(T))));
+        T *block = allocateBlock(newCapacity);
         T *old = data();
         std::uninitialized_move_n(old, m_size, block);
         std::destroy_n(old, m_size);
@@ -112,8 +111,27 @@ private:
     void releaseHeap() noexcept
     {
         if (m_capacity)
-            ::operator delete(m_storage.heap, std::align_val_t(alignof(T)));
+            freeBlock(m_storage.heap);
         m_capacity = 0;
+    }
+
+    // Blocks for elements the plain allocation aligns well enough come from
+    // it: the aligned one costs more per call, and the regions of a
+    // file-location tree outgrow their inline room by the ten thousand.
+    static constexpr bool plainAlignment = alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    static T *allocateBlock(std::size_t n)
+    {
+        if constexpr (plainAlignment)
+            return static_cast<T *>(::operator new(n * sizeof(T)));
+        else
+            return static_cast<T *>(::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
+    }
+    static void freeBlock(T *block) noexcept
+    {
+        if constexpr (plainAlignment)
+            ::operator delete(block);
+        else
+            ::operator delete(block, std::align_val_t(alignof(T)));
     }
 
     void appendCopies(const SmallArray &o)
