@@ -5,11 +5,11 @@
 // timed on its own. A last benchmark only parses (the document file without
 // building), to show where the time goes. Rates are source bytes per second.
 //
-// Loads at a project's scale: one object with N members (the time should
-// grow with N, not faster); the 10,000-line document loaded cold, as the
-// first thing a fresh process does (a child process of this program), with
-// the memory the built document holds (heap in use, and resident growth); and a 100,000-line
-// document built with semantic analysis in a fresh process, with its peak memory.
+// Loads at a project's scale, each as the first thing a fresh process does (a
+// child process of this program): one object with N members (the time should
+// grow with N, not faster); the 10,000-line document, with the memory the
+// built document holds (heap in use, and resident growth); and a
+// 100,000-line document built with semantic analysis, with its peak memory.
 
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <memory>
@@ -171,21 +172,6 @@ VString oneObject(int members)
     return code;
 }
 
-void BM_LoadOneObject(benchmark::State &state)
-{
-    const VString code = oneObject(int(state.range(0)));
-    for (auto _ : state) {
-        std::shared_ptr<DomEnvironment> env = loadedEnvironment(code);
-        if (!env)
-            state.SkipWithError("the document did not load");
-        state.PauseTiming();
-        env.reset();
-        state.ResumeTiming();
-    }
-    state.counters["members"] = double(state.range(0));
-}
-BENCHMARK(BM_LoadOneObject)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
-
 // What a child run reports: the time of its load, the heap bytes the loaded
 // document holds, the growth of the resident memory over the load (which
 // also counts memory mapped outside the heap, as the location nodes' large
@@ -225,13 +211,21 @@ double peakResident()
 
 constexpr const char *childFlag = "--bench-domload-child=";
 
+// The prefix of a child's `what` that asks for one object with the number of
+// members that follows.
+constexpr const char *oneObjectChild = "object";
+
 // In a child: loads as `what` says ("cold": the 10,000-line document;
-// "semantic": a 100,000-line document with semantic analysis), prints the
-// figures and keeps nothing.
+// "semantic": a 100,000-line document with semantic analysis; "objectN": one
+// object with N members), prints the figures and keeps nothing.
 int runChild(const std::string &what)
 {
+    const bool oneObjectRow = what.rfind(oneObjectChild, 0) == 0;
     // The text is made before anything is timed or counted.
-    const VString code = what == "cold" ? document() : generatedDocument(10000);
+    const VString code = what == "cold" ? document()
+                         : oneObjectRow
+                             ? oneObject(std::atoi(what.c_str() + std::strlen(oneObjectChild)))
+                             : generatedDocument(10000);
     VList<VString> paths;
 #ifdef VYR_IMPORTS_SOURCE_DIR
     paths.append(VString::fromUtf8(VYR_IMPORTS_SOURCE_DIR));
@@ -242,7 +236,7 @@ int runChild(const std::string &what)
     std::shared_ptr<DomEnvironment> env;
     std::shared_ptr<ZelFile> file;
     const auto start = std::chrono::steady_clock::now();
-    if (what == "cold") {
+    if (what == "cold" || oneObjectRow) {
         env = loadedEnvironment(code);
     } else if (what == "semantic") {
         env = std::make_shared<DomEnvironment>(
@@ -303,6 +297,24 @@ void timeInChildren(benchmark::State &state, const std::string &what)
     state.counters["heldMB"] = grown / (1024 * 1024);
     state.counters["peakMB"] = peak / (1024 * 1024);
 }
+
+// One object with that many members, loaded as the first thing a fresh
+// process does. Each load runs in a process of its own, so both rows start
+// from the same state: loads in one process ran the first load cold and the
+// next ones on memory the earlier loads had faulted in and freed, and a row
+// of one iteration (the large one) compared a cold load with the small row's
+// warm ones.
+void BM_LoadOneObject(benchmark::State &state)
+{
+    timeInChildren(state, oneObjectChild + std::to_string(state.range(0)));
+    state.counters["members"] = double(state.range(0));
+}
+BENCHMARK(BM_LoadOneObject)
+    ->Arg(10000)
+    ->Arg(80000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // The 10,000-line document loaded as the first thing a fresh process does.
 void BM_LoadDocumentCold(benchmark::State &state)

@@ -141,11 +141,11 @@ struct ChildEntryAccess
 };
 
 // The token regions of one element and their locations, ordered by region.
-// An element has only a handful (up to four sit in the map itself), so they
-// are kept in one sorted array; reading works like a VMap (find, value,
-// iteration with key() and value()).
+// An element has only a handful, most only its main region (up to two sit in
+// the map itself), so they are kept in one sorted array; reading works like a
+// VMap (find, value, iteration with key() and value()).
 class RegionMap
-    : public SortedEntries<std::pair<FileLocationRegion, SourceLocation>, 4, RegionEntryAccess>
+    : public SortedEntries<std::pair<FileLocationRegion, SourceLocation>, 2, RegionEntryAccess>
 {
 public:
     using key_type = FileLocationRegion;

@@ -21,32 +21,67 @@ int OwningItem::nextRevision()
     return revisionCounter.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
+struct OwningItem::Extra
+{
+    std::mutex mutex;
+    VMultiMap<Path, ErrorMessage> errors;
+    VMap<ErrorMessage, vuint32> errorsCounts;
+    VDateTime frozenAt = epochUtc();
+};
+
 OwningItem::OwningItem(int derivedFrom)
     : m_derivedFrom(derivedFrom), m_revision(nextRevision()),
-      m_createdAt(VDateTime::currentDateTimeUtc()), m_lastDataUpdateAt(m_createdAt),
-      m_frozenAt(epochUtc())
+      m_createdAt(packTime(VDateTime::currentDateTimeUtc())), m_lastDataUpdateAt(m_createdAt)
 {}
 
 OwningItem::OwningItem(int derivedFrom, const VDateTime &lastDataUpdateAt)
     : m_derivedFrom(derivedFrom), m_revision(nextRevision()),
-      m_createdAt(VDateTime::currentDateTimeUtc()), m_lastDataUpdateAt(lastDataUpdateAt),
-      m_frozenAt(epochUtc())
+      m_createdAt(packTime(VDateTime::currentDateTimeUtc())),
+      m_lastDataUpdateAt(packTime(lastDataUpdateAt))
 {}
 
 OwningItem::OwningItem(int derivedFrom, const VDateTime &createdAt,
                        const VDateTime &lastDataUpdateAt)
-    : m_derivedFrom(derivedFrom), m_revision(nextRevision()), m_createdAt(createdAt),
-      m_lastDataUpdateAt(lastDataUpdateAt), m_frozenAt(epochUtc())
+    : m_derivedFrom(derivedFrom), m_revision(nextRevision()), m_createdAt(packTime(createdAt)),
+      m_lastDataUpdateAt(packTime(lastDataUpdateAt))
 {}
 
 OwningItem::OwningItem(const OwningItem &o)
     : DomBase(o), m_derivedFrom(o.revision()), m_revision(nextRevision()),
-      m_createdAt(VDateTime::currentDateTimeUtc()), m_lastDataUpdateAt(o.lastDataUpdateAt()),
-      m_frozenAt(epochUtc())
+      m_createdAt(packTime(VDateTime::currentDateTimeUtc())),
+      m_lastDataUpdateAt(packTime(o.lastDataUpdateAt()))
 {
+    // The copy takes the messages, not their repeat counts.
     const VMultiMap<Path, ErrorMessage> snapshot = o.localErrors();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_errors = snapshot;
+    if (snapshot.isEmpty())
+        return;
+    Extra &e = extra();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    e.errors = snapshot;
+}
+
+OwningItem::~OwningItem()
+{
+    delete m_extra.load(std::memory_order_acquire);
+}
+
+OwningItem::Extra &OwningItem::extra() const
+{
+    Extra *e = m_extra.load(std::memory_order_acquire);
+    if (e)
+        return *e;
+    auto *made = new Extra;
+    if (m_extra.compare_exchange_strong(e, made, std::memory_order_acq_rel,
+                                        std::memory_order_acquire))
+        return *made;
+    // Another thread made it first: e is its.
+    delete made;
+    return *e;
+}
+
+std::mutex &OwningItem::mutex() const
+{
+    return extra().mutex;
 }
 
 Path OwningItem::pathFromOwner(const DomItem &) const
@@ -96,28 +131,36 @@ int OwningItem::revision() const
 
 VDateTime OwningItem::lastDataUpdateAt() const
 {
-    return m_lastDataUpdateAt;
+    return unpackTime(m_lastDataUpdateAt);
 }
 
 void OwningItem::refreshedDataAt(VDateTime tNew)
 {
-    if (m_lastDataUpdateAt < tNew)
-        m_lastDataUpdateAt = tNew;
+    if (unpackTime(m_lastDataUpdateAt) < tNew)
+        m_lastDataUpdateAt = packTime(tNew);
 }
 
 bool OwningItem::frozen() const
 {
-    return m_frozenAt > m_createdAt;
+    return frozenAt() > unpackTime(m_createdAt);
 }
 
 bool OwningItem::freeze()
 {
     if (frozen())
         return false;
-    m_frozenAt = VDateTime::currentDateTimeUtc();
-    if (m_frozenAt <= m_createdAt)
-        m_frozenAt = m_createdAt.addSecs(1);
+    VDateTime frozenAt = VDateTime::currentDateTimeUtc();
+    const VDateTime created = unpackTime(m_createdAt);
+    if (frozenAt <= created)
+        frozenAt = created.addSecs(1);
+    extra().frozenAt = frozenAt;
     return true;
+}
+
+VDateTime OwningItem::frozenAt() const
+{
+    const Extra *x = m_extra.load(std::memory_order_acquire);
+    return x ? x->frozenAt : epochUtc();
 }
 
 void OwningItem::addError(const DomItem &, ErrorMessage &&msg)
@@ -127,23 +170,27 @@ void OwningItem::addError(const DomItem &, ErrorMessage &&msg)
 
 bool OwningItem::addErrorLocal(ErrorMessage &&msg)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    vuint32 &count = m_errorsCounts[msg];
+    Extra &x = extra();
+    std::lock_guard<std::mutex> lock(x.mutex);
+    vuint32 &count = x.errorsCounts[msg];
     if (++count != 1)
         return false;
     const Path p = msg.path;
-    m_errors.insert(p, std::move(msg));
+    x.errors.insert(p, std::move(msg));
     return true;
 }
 
 void OwningItem::clearErrors(const ErrorGroups &groups)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Extra *x = m_extra.load(std::memory_order_acquire);
+    if (!x)
+        return; // nothing was ever stored
+    std::lock_guard<std::mutex> lock(x->mutex);
     // A removed message forgets its count, so reporting it again stores it again.
-    m_errors.removeIf([this, &groups](const std::pair<const Path, ErrorMessage> &e) {
+    x->errors.removeIf([x, &groups](const std::pair<const Path, ErrorMessage> &e) {
         if (ErrorGroups::cmp(e.second.errorGroups, groups) != 0)
             return false;
-        m_errorsCounts.remove(e.second);
+        x->errorsCounts.remove(e.second);
         return true;
     });
 }
@@ -166,8 +213,11 @@ bool OwningItem::iterateErrors(
 
 VMultiMap<Path, ErrorMessage> OwningItem::localErrors() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_errors;
+    Extra *x = m_extra.load(std::memory_order_acquire);
+    if (!x)
+        return VMultiMap<Path, ErrorMessage>();
+    std::lock_guard<std::mutex> lock(x->mutex);
+    return x->errors;
 }
 
 bool OwningItem::iterateSubOwners(const DomItem &self,

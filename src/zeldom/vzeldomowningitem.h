@@ -9,6 +9,12 @@
 // freezing) and a list of error messages keyed by path. The error list and the
 // repeat counts are guarded by the owner's lock; readers take a copy-on-write
 // snapshot under the lock and release it before calling visitors.
+//
+// Some owners are made by the hundred thousand (the nodes of a file-location
+// tree) and most never lock, never record an error, are never frozen: the
+// lock, the error tables and the freezing time are made on first use, and the
+// times are kept as milliseconds, so an owner that needs none of them costs
+// 40 bytes.
 
 #include "zeldom/vzeldombase.h"
 #include "zeldom/vzeldomerrormessage.h"
@@ -17,7 +23,9 @@
 #include "vyr/core/vmap.h"
 #include "vyr/core/vmultimap.h"
 
+#include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -27,7 +35,7 @@ namespace Dom {
 class OwningItem : public DomBase
 {
 public:
-    virtual ~OwningItem() = default;
+    virtual ~OwningItem();
 
     // The next value of the process-wide revision counter.
     static int nextRevision();
@@ -48,8 +56,9 @@ public:
                                   FunctionRef<bool(const DomItem &owner)> visitor) const;
 
     int derivedFrom() const { return m_derivedFrom; }
-    VDateTime createdAt() const { return m_createdAt; }
-    VDateTime frozenAt() const { return m_frozenAt; }
+    VDateTime createdAt() const { return unpackTime(m_createdAt); }
+    // The epoch until the owner is frozen.
+    VDateTime frozenAt() const;
 
     // Stores the message under its path unless the same message is stored
     // already; returns whether it was stored.
@@ -62,7 +71,8 @@ public:
                        const Path &inPath = Path()) const;
     VMultiMap<Path, ErrorMessage> localErrors() const;
 
-    std::mutex &mutex() const { return m_mutex; }
+    // The owner's lock, made on first use; it lives as long as the owner.
+    std::mutex &mutex() const;
 
 protected:
     explicit OwningItem(int derivedFrom = 0);
@@ -77,14 +87,29 @@ protected:
     OwningItem &operator=(const OwningItem &) = delete;
 
 private:
-    mutable std::mutex m_mutex;
+    // The lock, the error tables (with their repeat counts) and the time of
+    // freezing.
+    struct Extra;
+    // Made on first use, by whichever thread comes first.
+    Extra &extra() const;
+
+    // A time as milliseconds since the epoch; the invalid time as the
+    // smallest value (no valid time of interest is that far in the past).
+    static vint64 packTime(const VDateTime &t)
+    {
+        return t.isValid() ? t.toMSecsSinceEpoch() : invalidTime;
+    }
+    static VDateTime unpackTime(vint64 t)
+    {
+        return t == invalidTime ? VDateTime() : VDateTime::fromMSecsSinceEpoch(t, Vyr::UTC);
+    }
+    static constexpr vint64 invalidTime = std::numeric_limits<vint64>::min();
+
+    mutable std::atomic<Extra *> m_extra{nullptr};
     int m_derivedFrom;
     int m_revision;
-    VDateTime m_createdAt;
-    VDateTime m_lastDataUpdateAt;
-    VDateTime m_frozenAt;
-    VMultiMap<Path, ErrorMessage> m_errors;
-    VMap<ErrorMessage, vuint32> m_errorsCounts;
+    vint64 m_createdAt;
+    vint64 m_lastDataUpdateAt;
 };
 
 } // namespace Dom

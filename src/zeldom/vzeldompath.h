@@ -43,7 +43,8 @@ size_t vHash(const Path &path, size_t seed = 0) noexcept;
 namespace PathEls {
 
 // The components of one node. Most nodes come from a one-component append:
-// a single component is held inline, more go to a vector.
+// a single component is held inline, more go to a vector of their own (held
+// by pointer, so that the many one-component nodes do not carry its room).
 class ComponentList
 {
 public:
@@ -59,7 +60,7 @@ public:
     vsizetype size() const noexcept { return m_count; }
     const PathComponent *constData() const noexcept
     {
-        return m_more.empty() ? &m_one : m_more.data();
+        return m_more && !m_more->empty() ? m_more->data() : &m_one;
     }
     const PathComponent &at(vsizetype i) const { return constData()[i]; }
     const PathComponent *begin() const noexcept { return constData(); }
@@ -68,16 +69,17 @@ public:
     void reserve(vsizetype n)
     {
         if (n > 1)
-            m_more.reserve(size_t(n));
+            more().reserve(size_t(n));
     }
     void append(PathComponent c)
     {
         if (m_count == 0) {
             m_one = std::move(c);
         } else {
+            std::vector<PathComponent> &all = more();
             if (m_count == 1)
-                m_more.push_back(std::move(m_one));
-            m_more.push_back(std::move(c));
+                all.push_back(std::move(m_one));
+            all.push_back(std::move(c));
         }
         ++m_count;
     }
@@ -93,8 +95,15 @@ public:
     }
 
 private:
+    std::vector<PathComponent> &more()
+    {
+        if (!m_more)
+            m_more = std::make_unique<std::vector<PathComponent>>();
+        return *m_more;
+    }
+
     PathComponent m_one;
-    std::vector<PathComponent> m_more;
+    std::unique_ptr<std::vector<PathComponent>> m_more;
     vsizetype m_count = 0;
 };
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
@@ -50,8 +51,8 @@ public:
 
     std::size_t size() const noexcept { return m_size; }
     bool empty() const noexcept { return m_size == 0; }
-    T *data() noexcept { return m_heap ? m_heap : inlineData(); }
-    const T *data() const noexcept { return m_heap ? m_heap : inlineData(); }
+    T *data() noexcept { return m_capacity ? m_storage.heap : inlineData(); }
+    const T *data() const noexcept { return m_capacity ? m_storage.heap : inlineData(); }
     T *begin() noexcept { return data(); }
     T *end() noexcept { return data() + m_size; }
     const T *begin() const noexcept { return data(); }
@@ -88,32 +89,49 @@ public:
     }
 
 private:
-    std::size_t capacity() const noexcept { return m_heap ? m_capacity : N; }
-    T *inlineData() noexcept { return std::launder(reinterpret_cast<T *>(m_inline)); }
+    std::size_t capacity() const noexcept { return m_capacity ? m_capacity : N; }
+    T *inlineData() noexcept { return std::launder(reinterpret_cast<T *>(m_storage.inlineRoom)); }
     const T *inlineData() const noexcept
     {
-        return std::launder(reinterpret_cast<const T *>(m_inline));
+        return std::launder(reinterpret_cast<const T *>(m_storage.inlineRoom));
     }
 
     void grow()
     {
         const std::size_t newCapacity = capacity() * 2;
-        T *block =
-            static_cast<T *>(::operator new(newCapacity * sizeof(T), std::align_val_t(alignof(T))));
+        T *block = allocateBlock(newCapacity);
         T *old = data();
         std::uninitialized_move_n(old, m_size, block);
         std::destroy_n(old, m_size);
         releaseHeap();
-        m_heap = block;
-        m_capacity = newCapacity;
+        m_storage.heap = block;
+        m_capacity = std::uint32_t(newCapacity);
     }
 
     void releaseHeap() noexcept
     {
-        if (m_heap)
-            ::operator delete(m_heap, std::align_val_t(alignof(T)));
-        m_heap = nullptr;
+        if (m_capacity)
+            freeBlock(m_storage.heap);
         m_capacity = 0;
+    }
+
+    // Blocks for elements the plain allocation aligns well enough come from
+    // it: the aligned one costs more per call, and the regions of a
+    // file-location tree outgrow their inline room by the ten thousand.
+    static constexpr bool plainAlignment = alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    static T *allocateBlock(std::size_t n)
+    {
+        if constexpr (plainAlignment)
+            return static_cast<T *>(::operator new(n * sizeof(T)));
+        else
+            return static_cast<T *>(::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
+    }
+    static void freeBlock(T *block) noexcept
+    {
+        if constexpr (plainAlignment)
+            ::operator delete(block);
+        else
+            ::operator delete(block, std::align_val_t(alignof(T)));
     }
 
     void appendCopies(const SmallArray &o)
@@ -126,11 +144,10 @@ private:
     // is empty and has no block of its own.
     void takeFrom(SmallArray &o) noexcept
     {
-        if (o.m_heap) {
-            m_heap = o.m_heap;
+        if (o.m_capacity) {
+            m_storage.heap = o.m_storage.heap;
             m_capacity = o.m_capacity;
             m_size = o.m_size;
-            o.m_heap = nullptr;
             o.m_capacity = 0;
             o.m_size = 0;
             return;
@@ -140,10 +157,16 @@ private:
         o.clear();
     }
 
-    T *m_heap = nullptr;
-    std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
-    alignas(T) unsigned char m_inline[N * sizeof(T)];
+    // The block's address shares its room with the inline elements: an array
+    // holds one or the other, told by m_capacity (0 while inline). The file-
+    // location tree keeps hundreds of thousands of these, so the bytes count.
+    union Storage {
+        T *heap;
+        alignas(T) unsigned char inlineRoom[N * sizeof(T)];
+    };
+    std::uint32_t m_size = 0;
+    std::uint32_t m_capacity = 0;
+    Storage m_storage;
 };
 
 } // namespace Dom

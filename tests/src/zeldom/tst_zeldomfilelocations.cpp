@@ -23,6 +23,7 @@
 #include "zeldommocktree.h"
 
 #include <map>
+#include <mutex>
 
 using namespace VZelJS::Dom;
 using namespace VZelJS::Dom::FileLocations;
@@ -78,6 +79,7 @@ private:
     void widenStopsAtDeadParent();
     void nodesOutliveTheirRoot();
     void nodeTimes();
+    void nodeFootprint();
     void visit();
     void canonicalPath();
     void combine_data();
@@ -102,6 +104,7 @@ private:
     V_SLOT(widenStopsAtDeadParent)
     V_SLOT(nodesOutliveTheirRoot)
     V_SLOT(nodeTimes)
+    V_SLOT(nodeFootprint)
     V_SLOT(visit)
     V_SLOT(canonicalPath)
     V_SLOT(combine_data)
@@ -263,6 +266,9 @@ void TestZelDomFileLocations::regionOrder_data()
 
     VTest::newRow("one") << VList<int>({int(MainRegion)}) << VList<int>({int(MainRegion)})
                          << VList<int>({1});
+    VTest::newRow("two, both in the map itself")
+        << VList<int>({int(MainRegion), int(ColonTokenRegion)})
+        << VList<int>({int(ColonTokenRegion), int(MainRegion)}) << VList<int>({2, 1});
     VTest::newRow("out of order")
         << VList<int>({int(RightBraceRegion), int(AsTokenRegion), int(IdentifierRegion)})
         << VList<int>({int(AsTokenRegion), int(IdentifierRegion), int(RightBraceRegion)})
@@ -470,6 +476,22 @@ void TestZelDomFileLocations::nodeTimes()
     VVERIFY(leaf->freeze());
     VVERIFY(leaf->frozen());
     VVERIFY(!root->frozen());
+}
+
+// A document of 100,000 lines has more than half a million nodes: a node
+// stays within 232 bytes (its owning-item part within 40), which a node that
+// carried its own lock, time records and error tables did not (384).
+void TestZelDomFileLocations::nodeFootprint()
+{
+    VVERIFY(sizeof(OwningItem) <= 40);
+    VVERIFY(sizeof(Node) <= 232);
+    // Errors can still be recorded on a node, and a node locks.
+    const Tree root = createTree(Path());
+    VVERIFY(root->localErrors().isEmpty());
+    VVERIFY(root->addErrorLocal(
+        ErrorMessage(u"on a node"_s, ErrorGroups{ErrorGroup("G")}, ErrorLevel::Warning, Path())));
+    VCOMPARE(root->localErrors().size(), vsizetype(1));
+    std::lock_guard<std::mutex> lock(root->mutex());
 }
 
 void TestZelDomFileLocations::visit()

@@ -19,7 +19,10 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +80,9 @@ private:
     void times_data();
     void times();
     void recordTimesFollowTheirFile();
+    void timesKeptToTheMillisecond_data();
+    void timesKeptToTheMillisecond();
+    void lockMadeOnce();
     void addErrorStoresUnderPath_data();
     void addErrorStoresUnderPath();
     void repeatedMessagesDropped();
@@ -110,6 +116,9 @@ private:
     V_SLOT(times_data)
     V_SLOT(times)
     V_SLOT(recordTimesFollowTheirFile)
+    V_SLOT(timesKeptToTheMillisecond_data)
+    V_SLOT(timesKeptToTheMillisecond)
+    V_SLOT(lockMadeOnce)
     V_SLOT(addErrorStoresUnderPath_data)
     V_SLOT(addErrorStoresUnderPath)
     V_SLOT(repeatedMessagesDropped)
@@ -201,6 +210,77 @@ void TestZelDomOwners::recordTimesFollowTheirFile()
     VCOMPARE(record.lastDataUpdateAt(), later);
     VCOMPARE(record.field(u"currentRevision").value(), VCborValue(scope->revision()));
     VCOMPARE(record.field(u"lastRevision").value(), VCborValue(0));
+}
+
+void TestZelDomOwners::timesKeptToTheMillisecond_data()
+{
+    // A time offered as the owner's last data update, in milliseconds since
+    // the epoch (an invalid time when not `valid`), and whether it replaces
+    // the owner's creation time: only a later valid time does.
+    VTest::addColumn<bool>("valid");
+    VTest::addColumn<vint64>("msecs");
+    VTest::addColumn<bool>("moves");
+    const vint64 now = VDateTime::currentMSecsSinceEpoch();
+    VTest::newRow("one millisecond later") << true << now + 1000 * 3600 + 1 << true;
+    VTest::newRow("an odd millisecond far ahead") << true << vint64(253402300799999) << true;
+    VTest::newRow("before the epoch") << true << vint64(-86400001) << false;
+    VTest::newRow("the epoch") << true << vint64(0) << false;
+    VTest::newRow("invalid") << false << vint64(0) << false;
+}
+
+// An owner gives back its times exactly as they were set, to the
+// millisecond, and orders them as times do (an invalid time before all).
+void TestZelDomOwners::timesKeptToTheMillisecond()
+{
+    VFETCH(bool, valid);
+    VFETCH(vint64, msecs);
+    VFETCH(bool, moves);
+    const auto owner = std::make_shared<MockOwner>();
+    const VDateTime created = owner->createdAt();
+    VVERIFY(created.isValid());
+    VCOMPARE(owner->lastDataUpdateAt(), created);
+    const VDateTime when = valid ? VDateTime::fromMSecsSinceEpoch(msecs, Vyr::UTC) : VDateTime();
+    owner->refreshedDataAt(when);
+    VCOMPARE(owner->lastDataUpdateAt(), moves ? when : created);
+    VCOMPARE(owner->lastDataUpdateAt().toMSecsSinceEpoch(),
+             moves ? msecs : created.toMSecsSinceEpoch());
+    VCOMPARE(owner->createdAt(), created);
+    // A copy starts from its source's last update.
+    const auto copy = std::static_pointer_cast<MockOwner>(owner->doCopy(DomItem()));
+    VCOMPARE(copy->lastDataUpdateAt(), owner->lastDataUpdateAt());
+    VCOMPARE(copy->frozenAt(), VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC));
+}
+
+// The lock of an owner nobody locked yet, asked for by several threads at
+// once, is one lock: each thread gets the same one, and it excludes.
+void TestZelDomOwners::lockMadeOnce()
+{
+    const auto owner = std::make_shared<MockOwner>();
+    constexpr int threads = 8;
+    std::vector<std::mutex *> seen(threads, nullptr);
+    std::atomic<int> ready{0};
+    int inside = 0;
+    int mostInside = 0;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t]() {
+            ready.fetch_add(1);
+            while (ready.load() < threads) {
+            }
+            std::mutex &m = owner->mutex();
+            seen[size_t(t)] = &m;
+            for (int i = 0; i < 200; ++i) {
+                std::lock_guard<std::mutex> lock(m);
+                mostInside = std::max(mostInside, ++inside);
+                --inside;
+            }
+        });
+    }
+    for (std::thread &w : workers)
+        w.join();
+    for (std::mutex *m : seen)
+        VCOMPARE(m, &owner->mutex());
+    VCOMPARE(mostInside, 1);
 }
 
 void TestZelDomOwners::addErrorStoresUnderPath_data()

@@ -36,10 +36,12 @@ class TestZelDomSmallArray : public VObject
 private:
     void insertion_data();
     void insertion();
+    void footprint();
 
     V_META_BEGIN
     V_SLOT(insertion_data)
     V_SLOT(insertion)
+    V_SLOT(footprint)
     V_META_END
 };
 
@@ -91,6 +93,12 @@ void TestZelDomSmallArray::insertion()
         VVERIFY(a.empty());
         for (const std::shared_ptr<int> &p : held)
             VCOMPARE(p.use_count(), 3L);
+        // The array moved from takes elements again, inline and past that.
+        for (int v = 200; v < 205; ++v)
+            a.insert(0, std::make_shared<int>(v));
+        VCOMPARE(valuesOf(a), VList<int>({204, 203, 202, 201, 200}));
+        a = Array();
+        VVERIFY(a.empty());
 
         // Assignments replace what the target held, inline or not.
         Array target;
@@ -116,6 +124,14 @@ void TestZelDomSmallArray::insertion()
     // Every array let go of its elements.
     for (const std::shared_ptr<int> &p : held)
         VCOMPARE(p.use_count(), 1L);
+}
+
+// The inline elements share their room with the heap block's address: an
+// array costs its inline room and eight bytes of counts, no more.
+void TestZelDomSmallArray::footprint()
+{
+    VCOMPARE(sizeof(Array), 2 * sizeof(std::shared_ptr<int>) + 8);
+    VCOMPARE(sizeof(SmallArray<char, 1>), sizeof(char *) + 8);
 }
 
 VTEST_MAIN(TestZelDomSmallArray)
