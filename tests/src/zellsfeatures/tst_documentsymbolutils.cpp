@@ -53,11 +53,14 @@ Parsed parse(const VString &code)
     return p;
 }
 
-// The outline the server answers for the document.
-VList<DocumentSymbol> outlineOf(const DomItem &file)
+// The outline the server answers for the document, from the walk with the
+// building function or from the outline's one walk.
+VList<DocumentSymbol> outlineOf(const DomItem &file, bool oneWalk = false)
 {
-    VList<DocumentSymbol> symbols = DocumentSymbolUtils::assembleSymbolsForZelFile(
-        file, DocumentSymbolUtils::buildSymbolOrReturnChildren);
+    VList<DocumentSymbol> symbols =
+        oneWalk ? DocumentSymbolUtils::outlineSymbolsForZelFile(file)
+                : DocumentSymbolUtils::assembleSymbolsForZelFile(
+                      file, DocumentSymbolUtils::buildSymbolOrReturnChildren);
     DocumentSymbolUtils::reorganizeForOutlineView(symbols);
     return symbols;
 }
@@ -87,6 +90,19 @@ VString describe(const Range &r)
 {
     return VString::number(r.start.line) + u':' + VString::number(r.start.character) + u'-' +
            VString::number(r.end.line) + u':' + VString::number(r.end.character);
+}
+
+// Everything of every symbol: name, kind, detail, range and selection.
+void dumpAll(const VList<DocumentSymbol> &symbols, int indent, VStringList &lines)
+{
+    for (const DocumentSymbol &s : symbols) {
+        lines << VString(indent * 2, u' ') + VString::fromUtf8(s.name) + u' ' +
+                     VString::fromUtf8(vEnumKey(s.kind)) + u' ' +
+                     (s.detail ? u'"' + VString::fromUtf8(*s.detail) + u'"' : u"-"_s) + u' ' +
+                     describe(s.range) + u' ' + describe(s.selectionRange);
+        if (s.children)
+            dumpAll(*s.children, indent + 1, lines);
+    }
 }
 
 DocumentSymbol symbol(const char *name, SymbolKind kind, Range range,
@@ -132,6 +148,8 @@ private:
     void reorganizeEdges_data();
     void reorganizeEdges();
     void largeDocuments();
+    void oneWalkGivesTheSameSymbols_data();
+    void oneWalkGivesTheSameSymbols();
 
     V_META_BEGIN
     V_SLOT(outline_data)
@@ -145,6 +163,8 @@ private:
     V_SLOT(reorganizeEdges_data)
     V_SLOT(reorganizeEdges)
     V_SLOT(largeDocuments)
+    V_SLOT(oneWalkGivesTheSameSymbols_data)
+    V_SLOT(oneWalkGivesTheSameSymbols)
     V_META_END
 };
 
@@ -211,6 +231,7 @@ void TestDocumentSymbolUtils::outline()
     const Parsed p = parse(code);
     VVERIFY(p.file.internalKind() == DomType::ZelFile);
     VCOMPARE(dump(outlineOf(p.file)), expected);
+    VCOMPARE(dump(outlineOf(p.file, true)), expected);
 }
 
 // Positions are 0-based; a range ends just after its last character. An
@@ -244,17 +265,19 @@ void TestDocumentSymbolUtils::ranges()
     VFETCH(VString, range);
     VFETCH(VString, selection);
     const Parsed p = parse(code);
-    const VList<DocumentSymbol> symbols = outlineOf(p.file);
-    const VList<DocumentSymbol> *level = &symbols;
-    const DocumentSymbol *found = nullptr;
-    for (int index : path) {
-        VVERIFY(level && index < level->size());
-        found = &level->at(index);
-        level = found->children ? &*found->children : nullptr;
+    for (const bool oneWalk : {false, true}) {
+        const VList<DocumentSymbol> symbols = outlineOf(p.file, oneWalk);
+        const VList<DocumentSymbol> *level = &symbols;
+        const DocumentSymbol *found = nullptr;
+        for (int index : path) {
+            VVERIFY(level && index < level->size());
+            found = &level->at(index);
+            level = found->children ? &*found->children : nullptr;
+        }
+        VVERIFY(found);
+        VCOMPARE(describe(found->range), range);
+        VCOMPARE(describe(found->selectionRange), selection);
     }
-    VVERIFY(found);
-    VCOMPARE(describe(found->range), range);
-    VCOMPARE(describe(found->selectionRange), selection);
 }
 
 // The limit of 25 characters counts the code with its ";".
@@ -388,6 +411,51 @@ void TestDocumentSymbolUtils::largeDocuments()
         level = level->first().children ? &*level->first().children : nullptr;
     }
     VCOMPARE(levels, depth);
+}
+
+// The outline's one walk and the walk with the building function give the
+// same symbols, in the same order, with the same ranges, before the outline
+// view reorganises them.
+void TestDocumentSymbolUtils::oneWalkGivesTheSameSymbols_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::newRow("everything") << outlineDocument;
+    VTest::newRow("line ends of every kind")
+        << u"Item {\r\n    id: a\r    x: 1\n\r\n    Text { id: t; text: \"a\\r\\n\" }\r}"_s;
+    VTest::newRow("inline components with ids and enumerations")
+        << u"Item {\n"
+           "    id: outer\n"
+           "    component A: Rectangle {\n"
+           "        id: first\n"
+           "        enum E { X = 3 }\n"
+           "        Text { id: inner }\n"
+           "    }\n"
+           "    component B: Item { Rectangle {} }\n"
+           "    A { id: used }\n"
+           "}\n"_s;
+    VTest::newRow("objects as values and in lists")
+        << u"Item {\n"
+           "    property Item child: Item { id: c; width: 3 }\n"
+           "    data: [ Text {}, Rectangle { id: r; property int n: 4 } ]\n"
+           "    signal s(a: int, b: string)\n"
+           "    function f(x) { return x }\n"
+           "}\n"_s;
+    VTest::newRow("no text after the last line") << u"Item { Item { Item {} } }"_s;
+}
+
+void TestDocumentSymbolUtils::oneWalkGivesTheSameSymbols()
+{
+    VFETCH(VString, code);
+    const Parsed p = parse(code);
+    VVERIFY(p.file.internalKind() == DomType::ZelFile);
+    VStringList walked;
+    dumpAll(DocumentSymbolUtils::assembleSymbolsForZelFile(
+                p.file, DocumentSymbolUtils::buildSymbolOrReturnChildren),
+            0, walked);
+    VStringList oneWalk;
+    dumpAll(DocumentSymbolUtils::outlineSymbolsForZelFile(p.file), 0, oneWalk);
+    VVERIFY(walked.size() > 2);
+    VCOMPARE(oneWalk.join(u'\n'), walked.join(u'\n'));
 }
 
 VTEST_MAIN(TestDocumentSymbolUtils)
