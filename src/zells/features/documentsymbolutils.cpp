@@ -177,9 +177,13 @@ struct OutlineFacts
     std::vector<Component> components;
 };
 
-// The location node of the item, as FileLocations::treeOf finds it.
-FileLocations::Tree locationNodeOf(const DomItem &item, const OutlineFacts *facts)
+// The location node of the item, as FileLocations::treeOf finds it; `known`
+// when the walk found it.
+FileLocations::Tree locationNodeOf(const DomItem &item, const OutlineFacts *facts,
+                                   const FileLocations::Tree &known)
 {
+    if (known)
+        return known;
     if (facts && facts->holds(item)) {
         if (item.internalKind() == DomType::ZelFile)
             return facts->root;
@@ -189,17 +193,19 @@ FileLocations::Tree locationNodeOf(const DomItem &item, const OutlineFacts *fact
 }
 
 // A property declared with a value: the DOM also holds it as a binding.
-bool hasValue(const DomItem &propertyDefinition, const OutlineFacts *facts)
+bool hasValue(const DomItem &propertyDefinition, const OutlineFacts *facts,
+              const FileLocations::Tree &known)
 {
-    const FileLocations::Tree node = locationNodeOf(propertyDefinition, facts);
+    const FileLocations::Tree node = locationNodeOf(propertyDefinition, facts, known);
     if (!node)
         return false;
     return !isAllZero(node->info().regions.value(ColonTokenRegion));
 }
 
-std::pair<Range, Range> rangesOf(const DomItem &item, const OutlineFacts *facts)
+std::pair<Range, Range> rangesOf(const DomItem &item, const OutlineFacts *facts,
+                                 const FileLocations::Tree &known)
 {
-    const FileLocations::Tree node = locationNodeOf(item, facts);
+    const FileLocations::Tree node = locationNodeOf(item, facts, known);
     VZelJS::SourceLocation full;
     VZelJS::SourceLocation selection;
     if (node) {
@@ -271,29 +277,30 @@ std::optional<VByteArray> detailOf(const DomItem &item, OutlineFacts::Component 
 }
 
 DocumentSymbol makeSymbol(const DomItem &item, const OutlineFacts *facts,
-                          OutlineFacts::Component *component)
+                          OutlineFacts::Component *component, const FileLocations::Tree &known)
 {
     DocumentSymbol symbol;
     symbol.name = symbolNameOf(item);
     symbol.kind = symbolKindOf(item);
     symbol.detail = detailOf(item, component);
-    const auto [range, selectionRange] = rangesOf(item, facts);
+    const auto [range, selectionRange] = rangesOf(item, facts, known);
     symbol.range = range;
     symbol.selectionRange = selectionRange;
     return symbol;
 }
 
-// buildSymbolOrReturnChildren with what the walk knows (either may be null:
+// buildSymbolOrReturnChildren with what the walk knows (any may be null:
 // then it is found from the item).
 VList<DocumentSymbol> buildSymbol(const DomItem &item, VList<DocumentSymbol> &&children,
-                                  const OutlineFacts *facts, OutlineFacts::Component *component)
+                                  const OutlineFacts *facts, OutlineFacts::Component *component,
+                                  const FileLocations::Tree &known)
 {
     if (symbolKindOf(item) == SymbolKind::Null)
         return std::move(children);
-    if (item.internalKind() == DomType::PropertyDefinition && hasValue(item, facts))
+    if (item.internalKind() == DomType::PropertyDefinition && hasValue(item, facts, known))
         return std::move(children);
 
-    DocumentSymbol symbol = makeSymbol(item, facts, component);
+    DocumentSymbol symbol = makeSymbol(item, facts, component, known);
     if (!children.isEmpty())
         symbol.children = std::move(children);
 
@@ -304,7 +311,7 @@ VList<DocumentSymbol> buildSymbol(const DomItem &item, VList<DocumentSymbol> &&c
         if (id.internalKind() == DomType::Id) {
             if (!symbol.children)
                 symbol.children = VList<DocumentSymbol>();
-            symbol.children->append(makeSymbol(id, facts, nullptr));
+            symbol.children->append(makeSymbol(id, facts, nullptr, FileLocations::Tree()));
         }
     }
     return VList<DocumentSymbol>{std::move(symbol)};
@@ -503,13 +510,13 @@ std::optional<VByteArray> tryGetDetailOf(const DomItem &item)
 
 std::pair<Range, Range> symbolRangesOf(const DomItem &item)
 {
-    return rangesOf(item, nullptr);
+    return rangesOf(item, nullptr, FileLocations::Tree());
 }
 
 VList<DocumentSymbol> buildSymbolOrReturnChildren(const DomItem &item,
                                                   VList<DocumentSymbol> &&children)
 {
-    return buildSymbol(item, std::move(children), nullptr, nullptr);
+    return buildSymbol(item, std::move(children), nullptr, nullptr, FileLocations::Tree());
 }
 
 VList<DocumentSymbol> assembleSymbolsForZelFile(const DomItem &file, AssemblingFunction assemble)
@@ -518,37 +525,108 @@ VList<DocumentSymbol> assembleSymbolsForZelFile(const DomItem &file, AssemblingF
     return visitor.assembleSymbols();
 }
 
-VList<DocumentSymbol> outlineSymbolsForZelFile(const DomItem &file)
+namespace {
+
+// The walk of DocumentSymbolVisitor (DomItem::visitTree with VisitSelf,
+// VisitAdopted and Recurse, through the outline's field filter) with
+// buildSymbolOrReturnChildren, and what the walk knows handed to it. An
+// item reached as a canonical child has the components of the walk around
+// it, and when the file owns it and its parent its location node is a
+// child of its parent's (its path from the file is one step longer); an
+// adopted item finds its own.
+//
+// A binding whose value is a script expression is not entered: below a
+// script expression the filter leaves out every field, so the expression
+// only ever passes up an empty list.
+class OutlineWalk
 {
-    // The walk of DocumentSymbolVisitor with buildSymbolOrReturnChildren. An
-    // item reached as a canonical child has the components of the walk
-    // around it; one visited where it was adopted finds its own.
-    OutlineFacts facts(file);
-    VList<VList<DocumentSymbol>> stack;
-    const auto visitor = [](const Path &, const DomItem &, bool) { return true; };
-    const auto opening = [&](const Path &, const DomItem &item, bool canonical) {
-        stack.append(VList<DocumentSymbol>());
+public:
+    explicit OutlineWalk(const DomItem &file) : m_facts(file) {}
+
+    VList<DocumentSymbol> run(const DomItem &file)
+    {
+        if (file.internalKind() == DomType::Empty)
+            return VList<DocumentSymbol>();
+        visit(file);
+        VList<DocumentSymbol> children = m_stack.takeLast();
+        return buildSymbol(file, std::move(children), &m_facts, nullptr, m_facts.root);
+    }
+
+private:
+    // DomItem::visitTree on a non-empty item, the item visited itself.
+    void visit(const DomItem &item)
+    {
+        open(item, true);
+        const FieldFilter &filter = DocumentSymbolVisitor::fieldsFilter();
+        const DomType kind = item.internalKind();
+        item.iterateDirectSubpaths([&](const PathEls::PathComponent &c, DomItemMaker itemF) {
+            if (!filter(kind, c, DomType::Empty) || holdsScriptValue(item, kind, c))
+                return true;
+            const DomItem sub = itemF();
+            if (item.isCanonicalChild(sub)) {
+                if (sub.internalKind() != DomType::Empty)
+                    visit(sub);
+                return true;
+            }
+            open(sub, false);
+            close(sub, false);
+            return true;
+        });
+        close(item, true);
+    }
+
+    static bool holdsScriptValue(const DomItem &item, DomType kind, const PathEls::PathComponent &c)
+    {
+        if (kind != DomType::Binding)
+            return false;
+        const PathEls::Field *field = c.asField();
+        if (!field || field->fieldName != VStringView(u"value"))
+            return false;
+        const Binding *binding = item.as<Binding>();
+        return binding && binding->valueKind() == BindingValueKind::ScriptExpression;
+    }
+
+    void open(const DomItem &item, bool canonical)
+    {
+        m_stack.append(VList<DocumentSymbol>());
+        FileLocations::Tree node;
+        if (canonical && m_facts.holds(item)) {
+            if (item.internalKind() == DomType::ZelFile)
+                node = m_facts.root;
+            else if (!m_nodes.empty() && m_nodes.back())
+                node = FileLocations::find(m_nodes.back(), item.pathFromOwner().last());
+        }
+        m_nodes.push_back(std::move(node));
         if (canonical && isComponentKind(item.internalKind()))
-            facts.components.push_back(OutlineFacts::Component{item});
-        return true;
-    };
-    const auto closing = [&](const Path &, const DomItem &item, bool canonical) {
-        if (stack.size() > 1) {
+            m_facts.components.push_back(OutlineFacts::Component{item});
+    }
+
+    void close(const DomItem &item, bool canonical)
+    {
+        const FileLocations::Tree node = std::move(m_nodes.back());
+        m_nodes.pop_back();
+        if (m_stack.size() > 1) {
             OutlineFacts::Component *component =
-                canonical && !facts.components.empty() ? &facts.components.front() : nullptr;
-            VList<DocumentSymbol> children = stack.takeLast();
-            stack.last().append(buildSymbol(item, std::move(children), &facts, component));
+                canonical && !m_facts.components.empty() ? &m_facts.components.front() : nullptr;
+            VList<DocumentSymbol> children = m_stack.takeLast();
+            m_stack.last().append(
+                buildSymbol(item, std::move(children), &m_facts, component, node));
         }
         if (canonical && isComponentKind(item.internalKind()))
-            facts.components.pop_back();
-        return true;
-    };
-    file.visitTree(Path(), visitor, VisitOptions(VisitOption::Default) | VisitOption::NoPath,
-                   opening, closing, DocumentSymbolVisitor::fieldsFilter());
-    if (stack.isEmpty())
-        return VList<DocumentSymbol>();
-    VList<DocumentSymbol> children = stack.takeLast();
-    return buildSymbol(file, std::move(children), &facts, nullptr);
+            m_facts.components.pop_back();
+    }
+
+    OutlineFacts m_facts;
+    VList<VList<DocumentSymbol>> m_stack;
+    std::vector<FileLocations::Tree> m_nodes;
+};
+
+} // namespace
+
+VList<DocumentSymbol> outlineSymbolsForZelFile(const DomItem &file)
+{
+    OutlineWalk walk(file);
+    return walk.run(file);
 }
 
 void readoptChildrenIf(VFunctionRef<bool(const DocumentSymbol &)> shouldBeReadopted,

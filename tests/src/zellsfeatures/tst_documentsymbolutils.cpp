@@ -38,13 +38,13 @@ struct Parsed
     DomItem file;
 };
 
-Parsed parse(const VString &code)
+Parsed parse(const VString &code, DomCreationOption creation = DomCreationOption::Plain)
 {
     Parsed p;
     p.env = DomEnvironment::create(VStringList(),
                                    DomEnvironment::Options(DomEnvironment::Option::SingleThreaded) |
                                        DomEnvironment::Option::NoDependencies,
-                                   DomCreationOption::Plain);
+                                   creation);
     p.env->loadFile(FileToLoad::fromMemory(p.env, u"/nonexistent-outline-test/Outline.zel"_s, code),
                     [&p](const Path &, const DomItem &, const DomItem &loaded) {
                         p.file = loaded.fileObject(GoTo::Strict);
@@ -150,6 +150,8 @@ private:
     void largeDocuments();
     void oneWalkGivesTheSameSymbols_data();
     void oneWalkGivesTheSameSymbols();
+    void scriptValuesHoldNoSymbols_data();
+    void scriptValuesHoldNoSymbols();
 
     V_META_BEGIN
     V_SLOT(outline_data)
@@ -165,6 +167,8 @@ private:
     V_SLOT(largeDocuments)
     V_SLOT(oneWalkGivesTheSameSymbols_data)
     V_SLOT(oneWalkGivesTheSameSymbols)
+    V_SLOT(scriptValuesHoldNoSymbols_data)
+    V_SLOT(scriptValuesHoldNoSymbols)
     V_META_END
 };
 
@@ -456,6 +460,54 @@ void TestDocumentSymbolUtils::oneWalkGivesTheSameSymbols()
     dumpAll(DocumentSymbolUtils::outlineSymbolsForZelFile(p.file), 0, oneWalk);
     VVERIFY(walked.size() > 2);
     VCOMPARE(oneWalk.join(u'\n'), walked.join(u'\n'));
+}
+
+// The outline's walk does not enter a binding's script value: every field of
+// a script expression is one the outline's filter leaves out, whatever the
+// script holds, with or without the semantic parts of the DOM.
+void TestDocumentSymbolUtils::scriptValuesHoldNoSymbols_data()
+{
+    VTest::addColumn<VString>("value");
+    VTest::addColumn<bool>("semantics");
+    const VString values[] = {
+        u"a + b * 2"_s,
+        u"{ var o = { p: 1 }; function f(x) { return [x, o]; } return f(3) }"_s,
+        u"(x, y) => x ? `t${y}` : null"_s,
+        u"Math.max(function() { return 1 }(), 2)"_s,
+    };
+    for (const VString &value : values) {
+        VTest::newRow(value.toUtf8().constData()) << value << false;
+        VTest::newRow((value + u" with semantics"_s).toUtf8().constData()) << value << true;
+    }
+}
+
+void TestDocumentSymbolUtils::scriptValuesHoldNoSymbols()
+{
+    VFETCH(VString, value);
+    VFETCH(bool, semantics);
+    const Parsed p = parse(u"Item {\n    x: "_s + value + u"\n}\n"_s,
+                           semantics ? DomCreationOption::WithSemantics : DomCreationOption::Plain);
+    const DomItem expression = p.file.field(u"components")
+                                   .key(VString())
+                                   .index(0)
+                                   .field(u"objects")
+                                   .index(0)
+                                   .field(u"bindings")
+                                   .key(u"x"_s)
+                                   .index(0)
+                                   .field(u"value");
+    VCOMPARE(expression.internalKind(), DomType::ScriptExpression);
+    const FieldFilter &filter = DocumentSymbolUtils::DocumentSymbolVisitor::fieldsFilter();
+    VStringList entered;
+    int fields = 0;
+    expression.iterateDirectSubpaths([&](const PathEls::PathComponent &c, DomItemMaker) {
+        ++fields;
+        if (filter(DomType::ScriptExpression, c, DomType::Empty))
+            entered << c.name();
+        return true;
+    });
+    VVERIFY(fields > 0);
+    VCOMPARE(entered.join(u", "_s), VString());
 }
 
 VTEST_MAIN(TestDocumentSymbolUtils)
