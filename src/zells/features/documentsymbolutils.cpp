@@ -113,6 +113,45 @@ Range toRange(VStringView code, const std::vector<vsizetype> *lineEnds,
     return range;
 }
 
+// What DomItem::name() reads from the item's "name" field, taken from the
+// element itself for the kinds that hold their name (the field shows it).
+VString nameOf(const DomItem &item)
+{
+    switch (item.internalKind()) {
+    case DomType::Binding:
+        if (const Binding *binding = item.as<Binding>())
+            return binding->name();
+        break;
+    case DomType::PropertyDefinition:
+        if (const PropertyDefinition *property = item.as<PropertyDefinition>())
+            return property->name;
+        break;
+    case DomType::MethodInfo:
+        if (const MethodInfo *method = item.as<MethodInfo>())
+            return method->name;
+        break;
+    case DomType::EnumItem:
+        if (const EnumItem *value = item.as<EnumItem>())
+            return value->name();
+        break;
+    case DomType::EnumDecl:
+        if (const EnumDecl *enumeration = item.as<EnumDecl>())
+            return enumeration->name();
+        break;
+    case DomType::ZelObject:
+        if (const ZelObject *object = item.as<ZelObject>())
+            return object->name();
+        break;
+    case DomType::ZelComponent:
+        if (const ZelComponent *component = item.as<ZelComponent>())
+            return component->name();
+        break;
+    default:
+        break;
+    }
+    return item.name();
+}
+
 bool isComponentKind(DomType k)
 {
     return k == DomType::ZeltypesComponent || k == DomType::ZelComponent ||
@@ -497,7 +536,7 @@ VByteArray symbolNameOf(const DomItem &item)
 {
     if (item.internalKind() == DomType::Id)
         return VByteArray("id");
-    const VString name = item.name();
+    const VString name = nameOf(item);
     if (!name.isEmpty())
         return name.toUtf8();
     return domTypeToString(item.internalKind()).toUtf8();
