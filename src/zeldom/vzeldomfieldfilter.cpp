@@ -8,11 +8,30 @@
 #include "vyr/core/vstringlist.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace VZelJS {
 namespace Dom {
+
+namespace {
+
+// The hash of a field name in the tables: FNV-1a over its UTF-16 units
+// (field names are short, and the general hash costs more than the rest of
+// a decision).
+size_t nameHash(VStringView name)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    const char16_t *units = name.utf16();
+    for (vsizetype i = 0; i < name.size(); ++i) {
+        h ^= std::uint64_t(units[i]);
+        h *= 1099511628211ull;
+    }
+    return size_t(h ^ (h >> 32));
+}
+
+} // namespace
 
 // The tables the decisions read: per element kind whether a rule names it
 // and whether one removes its whole type; per field name that a rule names,
@@ -60,7 +79,7 @@ struct FieldFilter::Tables
     {
         if (slots.empty())
             return nullptr;
-        const size_t h = vHash(name, 0);
+        const size_t h = nameHash(name);
         const size_t mask = slots.size() - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
             const int at = slots[i];
@@ -80,7 +99,7 @@ struct FieldFilter::Tables
         }
         FieldRules &f = fields.emplace_back();
         f.name = name;
-        f.hash = vHash(VStringView(name), 0);
+        f.hash = nameHash(name);
         f.byKind.assign(kindCount, 0);
         return f;
     }

@@ -625,39 +625,71 @@ private:
         return binding && binding->valueKind() == BindingValueKind::ScriptExpression;
     }
 
+    // Where an item of the walk stands in the location tree: found when a
+    // symbol asks for it, from its parent's node, so that containers without
+    // symbols below them look nothing up.
+    struct Place
+    {
+        // The file, or an element it owns reached as a canonical child.
+        bool held = false;
+        bool found = false;
+        Path pathFromOwner;
+        FileLocations::Tree node;
+    };
+
     void open(const DomItem &item, bool canonical)
     {
         m_stack.append(VList<DocumentSymbol>());
-        FileLocations::Tree node;
+        Place &place = m_places.emplace_back();
         if (canonical && m_facts.holds(item)) {
-            if (item.internalKind() == DomType::ZelFile)
-                node = m_facts.root;
-            else if (!m_nodes.empty() && m_nodes.back())
-                node = FileLocations::find(m_nodes.back(), item.pathFromOwner().last());
+            place.held = true;
+            if (item.internalKind() == DomType::ZelFile) {
+                place.node = m_facts.root;
+                place.found = true;
+            } else {
+                place.pathFromOwner = item.pathFromOwner();
+            }
         }
-        m_nodes.push_back(std::move(node));
         if (canonical && isComponentKind(item.internalKind()))
             m_facts.components.push_back(OutlineFacts::Component{item});
     }
 
+    // The location node of the item at `depth` of the walk; null when the
+    // walk does not know it.
+    const FileLocations::Tree &nodeAt(size_t depth)
+    {
+        Place &place = m_places[depth];
+        if (!place.found) {
+            place.found = true;
+            if (place.held && depth > 0 && m_places[depth - 1].held) {
+                const FileLocations::Tree &parent = nodeAt(depth - 1);
+                if (parent)
+                    place.node = FileLocations::find(parent, place.pathFromOwner.last());
+            }
+        }
+        return place.node;
+    }
+
     void close(const DomItem &item, bool canonical)
     {
-        const FileLocations::Tree node = std::move(m_nodes.back());
-        m_nodes.pop_back();
         if (m_stack.size() > 1) {
             OutlineFacts::Component *component =
                 canonical && !m_facts.components.empty() ? &m_facts.components.front() : nullptr;
+            const FileLocations::Tree node = symbolKindOf(item) == SymbolKind::Null
+                                                 ? FileLocations::Tree()
+                                                 : nodeAt(m_places.size() - 1);
             VList<DocumentSymbol> children = m_stack.takeLast();
             m_stack.last().append(
                 buildSymbol(item, std::move(children), &m_facts, component, node));
         }
+        m_places.pop_back();
         if (canonical && isComponentKind(item.internalKind()))
             m_facts.components.pop_back();
     }
 
     OutlineFacts m_facts;
     VList<VList<DocumentSymbol>> m_stack;
-    std::vector<FileLocations::Tree> m_nodes;
+    std::vector<Place> m_places;
 };
 
 } // namespace
