@@ -576,7 +576,8 @@ namespace {
 //
 // A binding whose value is a script expression is not entered: below a
 // script expression the filter leaves out every field, so the expression
-// only ever passes up an empty list.
+// only ever passes up an empty list. Nor are the elements whose fields the
+// filter all leaves out (entersNoField).
 class OutlineWalk
 {
 public:
@@ -596,8 +597,12 @@ private:
     void visit(const DomItem &item)
     {
         open(item, true);
-        const FieldFilter &filter = DocumentSymbolVisitor::fieldsFilter();
         const DomType kind = item.internalKind();
+        if (entersNoField(item, kind)) {
+            close(item, true);
+            return;
+        }
+        const FieldFilter &filter = DocumentSymbolVisitor::fieldsFilter();
         item.iterateDirectSubpaths([&](const PathEls::PathComponent &c, DomItemMaker itemF) {
             if (!filter(kind, c, DomType::Empty) || holdsScriptValue(item, kind, c))
                 return true;
@@ -612,6 +617,25 @@ private:
             return true;
         });
         close(item, true);
+    }
+
+    // Methods, properties and enumeration values have no field the filter
+    // lets through, nor has a binding but its value: for one whose value is
+    // a script expression the walk would enter nothing.
+    static bool entersNoField(const DomItem &item, DomType kind)
+    {
+        switch (kind) {
+        case DomType::MethodInfo:
+        case DomType::PropertyDefinition:
+        case DomType::EnumItem:
+            return true;
+        case DomType::Binding: {
+            const Binding *binding = item.as<Binding>();
+            return binding && binding->valueKind() == BindingValueKind::ScriptExpression;
+        }
+        default:
+            return false;
+        }
     }
 
     static bool holdsScriptValue(const DomItem &item, DomType kind, const PathEls::PathComponent &c)

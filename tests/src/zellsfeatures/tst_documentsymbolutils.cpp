@@ -152,6 +152,8 @@ private:
     void oneWalkGivesTheSameSymbols();
     void scriptValuesHoldNoSymbols_data();
     void scriptValuesHoldNoSymbols();
+    void elementsWithoutVisitedFields_data();
+    void elementsWithoutVisitedFields();
 
     V_META_BEGIN
     V_SLOT(outline_data)
@@ -169,6 +171,8 @@ private:
     V_SLOT(oneWalkGivesTheSameSymbols)
     V_SLOT(scriptValuesHoldNoSymbols_data)
     V_SLOT(scriptValuesHoldNoSymbols)
+    V_SLOT(elementsWithoutVisitedFields_data)
+    V_SLOT(elementsWithoutVisitedFields)
     V_META_END
 };
 
@@ -507,6 +511,79 @@ void TestDocumentSymbolUtils::scriptValuesHoldNoSymbols()
         return true;
     });
     VVERIFY(fields > 0);
+    VCOMPARE(entered.join(u", "_s), VString());
+}
+
+// The outline's walk does not enter methods, properties, enumeration values
+// and bindings with a script value: the outline's filter leaves out every
+// field of theirs (a binding's value, a script expression, aside), whatever
+// they are declared with.
+void TestDocumentSymbolUtils::elementsWithoutVisitedFields_data()
+{
+    VTest::addColumn<bool>("semantics");
+    VTest::newRow("plain") << false;
+    VTest::newRow("with semantics") << true;
+}
+
+void TestDocumentSymbolUtils::elementsWithoutVisitedFields()
+{
+    VFETCH(bool, semantics);
+    const VString code = u"import \"parts\" as P\n"
+                         "Item {\n"
+                         "    id: root\n"
+                         "    // before a\n"
+                         "    property int a: 1 // after a\n"
+                         "    required property string b\n"
+                         "    readonly property var c: ({ k: [1, 2] })\n"
+                         "    default property list<Item> kids\n"
+                         "    property alias al: root.a\n"
+                         "    property P.Thing thing\n"
+                         "    signal s(int x, string y)\n"
+                         "    signal t\n"
+                         "    signal u(v: real)\n"
+                         "    function f(p: int, q = 2): string { return \"\" + p + q }\n"
+                         "    function g() { var h = function () { return 1 }; return h() }\n"
+                         "    enum E { A, B = 3, // the last\n"
+                         "        C }\n"
+                         "    onAChanged: { a = 2 }\n"
+                         "    width: a * 2 /* after */\n"
+                         "    anchors.left: parent.left\n"
+                         "    states: [ State { name: \"s\" } ]\n"
+                         "    property Item child: Item { x: 1 }\n"
+                         "}\n"_s;
+    const Parsed p =
+        parse(code, semantics ? DomCreationOption::WithSemantics : DomCreationOption::Plain);
+    VVERIFY(p.file.internalKind() == DomType::ZelFile);
+    const FieldFilter &filter = DocumentSymbolUtils::DocumentSymbolVisitor::fieldsFilter();
+    VStringList entered;
+    VMap<DomType, int> checked;
+    // Each element once, where it belongs (not where another lists it).
+    p.file.visitTree(Path(), [&](const Path &, const DomItem &item, bool canonical) {
+        const DomType kind = item.internalKind();
+        if (!canonical)
+            return true;
+        const Binding *binding = item.as<Binding>();
+        const bool scriptBinding =
+            binding && binding->valueKind() == BindingValueKind::ScriptExpression;
+        if (kind != DomType::MethodInfo && kind != DomType::PropertyDefinition &&
+            kind != DomType::EnumItem && !scriptBinding)
+            return true;
+        ++checked[kind];
+        item.iterateDirectSubpaths([&](const PathEls::PathComponent &c, DomItemMaker) {
+            const bool value =
+                scriptBinding && c == PathEls::PathComponent(PathEls::Field(u"value"));
+            if (!value && filter(kind, c, DomType::Empty))
+                entered << domTypeToString(kind) + u"."_s + c.name();
+            return true;
+        });
+        return true;
+    });
+    // Every kind was seen: 7 properties, 5 methods, 3 values, the 5 script
+    // bindings (the root's id is no binding).
+    VCOMPARE(checked.value(DomType::PropertyDefinition), 7);
+    VCOMPARE(checked.value(DomType::MethodInfo), 5);
+    VCOMPARE(checked.value(DomType::EnumItem), 3);
+    VVERIFY(checked.value(DomType::Binding) >= 5);
     VCOMPARE(entered.join(u", "_s), VString());
 }
 
