@@ -7,17 +7,119 @@
 #include "vyr/core/vregularexpression.h"
 #include "vyr/core/vstringlist.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace VZelJS {
 namespace Dom {
 
 namespace {
 
-size_t fieldHash(VStringView name)
+// The hash of a field name in the tables: FNV-1a over its UTF-16 units
+// (field names are short, and the general hash costs more than the rest of
+// a decision).
+size_t nameHash(VStringView name)
 {
-    return vHash(name, 0);
+    std::uint64_t h = 14695981039346656037ull;
+    const char16_t *units = name.utf16();
+    for (vsizetype i = 0; i < name.size(); ++i) {
+        h ^= std::uint64_t(units[i]);
+        h *= 1099511628211ull;
+    }
+    return size_t(h ^ (h >> 32));
 }
+
+} // namespace
+
+// The tables the decisions read: per element kind whether a rule names it
+// and whether one removes its whole type; per field name that a rule names,
+// what the rules say of it for every type and for each kind. Field names are
+// found through an open-addressed hash table of indexes into `fields`.
+struct FieldFilter::Tables
+{
+    struct KindRules
+    {
+        bool named = false;
+        bool removesAll = false;
+    };
+    enum KindFlag : unsigned char { Removed = 1, Added = 2 };
+    struct FieldRules
+    {
+        VString name;
+        size_t hash = 0;
+        // Named by a rule for every type (the name is not empty).
+        bool forEveryType = false;
+        // "-field": removed for every type.
+        bool removedForEveryType = false;
+        // Per kind: Removed for "-Type:field", Added for "+Type:field".
+        std::vector<unsigned char> byKind;
+
+        bool has(DomType k, KindFlag flag) const
+        {
+            const auto i = size_t(k);
+            return i < byKind.size() && (byKind[i] & flag) != 0;
+        }
+    };
+
+    std::vector<KindRules> kinds;
+    std::vector<FieldRules> fields;
+    std::vector<int> slots; // -1 for a free slot; the size is a power of two
+    // The answer where no rule applies: false only under "-" alone.
+    bool visitsByDefault = true;
+
+    KindRules kind(DomType k) const
+    {
+        const auto i = size_t(k);
+        return i < kinds.size() ? kinds[i] : KindRules();
+    }
+
+    const FieldRules *find(VStringView name) const
+    {
+        if (slots.empty())
+            return nullptr;
+        const size_t h = nameHash(name);
+        const size_t mask = slots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const int at = slots[i];
+            if (at < 0)
+                return nullptr;
+            const FieldRules &f = fields[size_t(at)];
+            if (f.hash == h && VStringView(f.name) == name)
+                return &f;
+        }
+    }
+
+    FieldRules &entry(const VString &name, size_t kindCount)
+    {
+        for (FieldRules &f : fields) {
+            if (f.name == name)
+                return f;
+        }
+        FieldRules &f = fields.emplace_back();
+        f.name = name;
+        f.hash = nameHash(name);
+        f.byKind.assign(kindCount, 0);
+        return f;
+    }
+
+    void buildSlots()
+    {
+        size_t size = 8;
+        while (size < 2 * fields.size())
+            size *= 2;
+        slots.assign(size, -1);
+        for (size_t at = 0; at < fields.size(); ++at) {
+            size_t i = fields[at].hash & (size - 1);
+            while (slots[i] >= 0)
+                i = (i + 1) & (size - 1);
+            slots[i] = int(at);
+        }
+    }
+};
+
+namespace {
 
 // Inserts each (type, field) pair in the order given, so the newest entry of
 // a type comes first.
@@ -30,18 +132,17 @@ rules(std::initializer_list<std::pair<const char16_t *, const char16_t *>> pairs
     return map;
 }
 
-// What the rules that name the item's type with the field, the type alone
-// or the field alone decide: false when the field is removed, the addition
-// rules' word when a broader removal applies; nothing when none applies.
-std::optional<bool> typeOrFieldRule(const VMultiMap<VString, VString> &toAdd,
-                                    const VMultiMap<VString, VString> &toRemove,
-                                    const VString &typeName, const VString &fieldName)
+// One more than the largest value of an element kind.
+size_t kindCount()
 {
-    if (toRemove.contains(typeName, fieldName))
-        return false;
-    if (toRemove.contains(typeName, VString()) || toRemove.contains(VString(), fieldName))
-        return toAdd.contains(typeName, fieldName);
-    return std::nullopt;
+    static const size_t count = [] {
+        size_t n = 0;
+        const VMap<DomType, VString> names = domTypeToStringMap();
+        for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+            n = std::max(n, size_t(it.key()) + 1);
+        return n;
+    }();
+    return count;
 }
 
 } // namespace
@@ -56,39 +157,44 @@ FieldFilter::FieldFilter(const VMultiMap<VString, VString> &fieldsToAdd,
 bool FieldFilter::operator()(DomType itemKind, const PathEls::PathComponent &c,
                              DomType subItemKind) const
 {
+    static const Tables none;
+    const Tables &t = m_tables ? *m_tables : none;
+    const Tables::KindRules item = t.kind(itemKind);
     const PathEls::Field *field = c.asField();
-    if (!field) {
-        return !(m_filtredTypes.contains(itemKind) &&
-                 m_fieldsToRemove.contains(domTypeToString(itemKind), VString()));
-    }
-    const VStringView name = field->fieldName;
-    if (!m_filtredTypes.contains(itemKind) && !m_filtredTypes.contains(subItemKind) &&
-        !m_filtredFields.contains(fieldHash(name)))
-        return m_filtredDefault;
-    const VString typeName = domTypeToString(itemKind);
-    const VString fieldName = name.toString();
-    if (const std::optional<bool> decided =
-            typeOrFieldRule(m_fieldsToAdd, m_fieldsToRemove, typeName, fieldName))
-        return *decided;
-    if (m_fieldsToRemove.contains(domTypeToString(subItemKind), VString()))
-        return m_fieldsToAdd.contains(typeName, fieldName);
+    if (!field)
+        return !(item.named && item.removesAll);
+    const Tables::KindRules sub = t.kind(subItemKind);
+    const Tables::FieldRules *rules = t.find(field->fieldName);
+    if (!item.named && !sub.named && !(rules && rules->forEveryType))
+        return t.visitsByDefault;
+    if (!rules)
+        return !(item.removesAll || sub.removesAll);
+    if (rules->has(itemKind, Tables::Removed))
+        return false;
+    if (item.removesAll || rules->removedForEveryType || sub.removesAll)
+        return rules->has(itemKind, Tables::Added);
     return true;
 }
 
 bool FieldFilter::dropsAnySubItem(DomType itemKind, const PathEls::PathComponent &c) const
 {
     // The branches of the decision above that do not look at the sub-item.
+    static const Tables none;
+    const Tables &t = m_tables ? *m_tables : none;
+    const Tables::KindRules item = t.kind(itemKind);
     const PathEls::Field *field = c.asField();
-    if (!field) {
-        return m_filtredTypes.contains(itemKind) &&
-               m_fieldsToRemove.contains(domTypeToString(itemKind), VString());
-    }
-    const VStringView name = field->fieldName;
-    if (!m_filtredTypes.contains(itemKind) && !m_filtredFields.contains(fieldHash(name)))
+    if (!field)
+        return item.named && item.removesAll;
+    const Tables::FieldRules *rules = t.find(field->fieldName);
+    if (!item.named && !(rules && rules->forEveryType))
         return false;
-    const std::optional<bool> decided = typeOrFieldRule(m_fieldsToAdd, m_fieldsToRemove,
-                                                        domTypeToString(itemKind), name.toString());
-    return decided && !*decided;
+    if (!rules)
+        return item.removesAll;
+    if (rules->has(itemKind, Tables::Removed))
+        return true;
+    if (item.removesAll || rules->removedForEveryType)
+        return !rules->has(itemKind, Tables::Added);
+    return false;
 }
 
 bool FieldFilter::operator()(DomType itemKind, const Path &p, DomType subItemKind) const
@@ -139,32 +245,63 @@ bool FieldFilter::addFilter(VStringView fFields)
 
 void FieldFilter::setFiltred()
 {
+    // Filters without rules (made for many single walks) share one table.
+    if (m_fieldsToAdd.isEmpty() && m_fieldsToRemove.isEmpty()) {
+        static const std::shared_ptr<const Tables> none = std::make_shared<const Tables>();
+        m_tables = none;
+        return;
+    }
     VSet<VString> types;
-    VSet<VString> fields;
     for (const VMultiMap<VString, VString> *map : {&m_fieldsToAdd, &m_fieldsToRemove}) {
-        for (auto it = map->constBegin(); it != map->constEnd(); ++it) {
+        for (auto it = map->constBegin(); it != map->constEnd(); ++it)
             types.insert(it.key());
-            if (it.key().isEmpty())
-                fields.insert(it.value());
-        }
     }
-    m_filtredDefault = !m_fieldsToRemove.contains(VString(), VString());
-    m_filtredFields.clear();
-    for (const VString &f : fields) {
-        if (!f.isEmpty())
-            m_filtredFields.insert(fieldHash(f));
-    }
-    m_filtredTypes.clear();
-    for (const VString &t : types) {
-        if (t.isEmpty())
+    const size_t kinds = kindCount();
+    auto t = std::make_shared<Tables>();
+    t->kinds.assign(kinds, Tables::KindRules());
+    for (const VString &type : types) {
+        if (type.isEmpty())
             continue;
         bool ok = false;
-        const DomType k = domTypeFromString(t, &ok);
+        const DomType k = domTypeFromString(type, &ok);
         if (ok)
-            m_filtredTypes.insert(k);
+            t->kinds[size_t(k)].named = true;
         else
-            vCWarning(domLog).nospace() << "Filter on unknown type " << t << " will be ignored";
+            vCWarning(domLog).nospace() << "Filter on unknown type " << type << " will be ignored";
     }
+    // A rule under a type that names no kind can never apply.
+    const auto kindOf = [kinds](const VString &type) -> std::optional<size_t> {
+        bool ok = false;
+        const DomType k = domTypeFromString(type, &ok);
+        if (!ok || size_t(k) >= kinds)
+            return std::nullopt;
+        return size_t(k);
+    };
+    for (auto it = m_fieldsToRemove.constBegin(); it != m_fieldsToRemove.constEnd(); ++it) {
+        if (it.key().isEmpty()) {
+            Tables::FieldRules &f = t->entry(it.value(), kinds);
+            f.removedForEveryType = true;
+            f.forEveryType = f.forEveryType || !it.value().isEmpty();
+            if (it.value().isEmpty())
+                t->visitsByDefault = false;
+        } else if (const std::optional<size_t> k = kindOf(it.key())) {
+            if (it.value().isEmpty())
+                t->kinds[*k].removesAll = true;
+            t->entry(it.value(), kinds).byKind[*k] |= Tables::Removed;
+        }
+    }
+    for (auto it = m_fieldsToAdd.constBegin(); it != m_fieldsToAdd.constEnd(); ++it) {
+        if (it.key().isEmpty()) {
+            // An addition is looked up under the item's type, which is never
+            // the empty name: for every type it only names the field.
+            Tables::FieldRules &f = t->entry(it.value(), kinds);
+            f.forEveryType = f.forEveryType || !it.value().isEmpty();
+        } else if (const std::optional<size_t> k = kindOf(it.key())) {
+            t->entry(it.value(), kinds).byKind[*k] |= Tables::Added;
+        }
+    }
+    t->buildSlots();
+    m_tables = std::move(t);
 }
 
 VString FieldFilter::describeFieldsFilter() const

@@ -10,10 +10,22 @@
 //
 //   FieldFilter f = FieldFilter::noFilter();
 //   f.addFilter(u"-code,+ScriptExpression:code");
-//   f.setFiltred();   // recompute the sets that make the common answer cheap
+//   f.setFiltred();   // recompute the tables the decisions read
 //
 // The decision takes the kinds of the item and of the sub-item (Empty when
 // the caller has not built the sub-item) and the path component between them.
+// A field is decided in this order: when no rule names either kind and no
+// rule for every type names the field, it is visited unless "-" alone (every
+// field of every type) is a rule; else a removal of "Type:field" for the
+// item's type leaves it out; a removal of the item's whole type ("Type:"), of
+// the field for every type, or of the sub-item's whole type leaves it out
+// unless "+Type:field" adds it back for the item's type; else it is visited.
+// A step that is no field (an index, a key) is left out only when a rule
+// removes the item's whole type.
+//
+// Decisions read tables derived from the rules by setFiltred() (one look-up of
+// the field's name and a few flags per step); until it is called again,
+// rules added later do not take effect.
 
 #include "zeldom/vzeldomconstants.h"
 #include "zeldom/vzeldomfwd.h"
@@ -23,6 +35,8 @@
 #include "vyr/core/vmultimap.h"
 #include "vyr/core/vset.h"
 #include "vyr/core/vstring.h"
+
+#include <memory>
 
 namespace VZelJS {
 namespace Dom {
@@ -69,11 +83,12 @@ public:
     static FieldFilter compareNoCommentsFilter();
 
 private:
+    struct Tables;
+
     VMultiMap<VString, VString> m_fieldsToAdd;
     VMultiMap<VString, VString> m_fieldsToRemove;
-    VSet<DomType> m_filtredTypes;
-    VSet<size_t> m_filtredFields;
-    bool m_filtredDefault = true;
+    // Built by setFiltred(), shared by copies (never changed once built).
+    std::shared_ptr<const Tables> m_tables;
 };
 
 } // namespace Dom

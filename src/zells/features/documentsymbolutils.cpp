@@ -11,6 +11,7 @@
 #include "vyr/core/vmultimap.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace DocumentSymbolUtils {
 
@@ -35,26 +36,53 @@ VString documentCodeOf(const DomItem &item)
     return VString();
 }
 
+// The offsets of the characters that end a line in `code`: line feeds, and
+// carriage returns that no line feed follows.
+std::vector<vsizetype> lineEndsOf(VStringView code)
+{
+    std::vector<vsizetype> ends;
+    const vsizetype size = code.size();
+    for (vsizetype i = 0; i < size; ++i) {
+        const VChar c = code[i];
+        if (c == u'\n' || (c == u'\r' && (i + 1 == size || code[i + 1] != u'\n')))
+            ends.push_back(i);
+    }
+    return ends;
+}
+
 // The 0-based line and column of the offset `target` in `code`: a line feed
 // ends a line, so does a carriage return that no line feed follows; a
 // carriage return before a line feed is a character of its line. At or past
-// the end of the text the column is that of the last character. The scan
-// starts at `from`, whose 1-based line and column are known.
-VLspSpecification::Position positionOf(VStringView code, vsizetype from, vint64 line, vint64 column,
-                                       vsizetype target)
+// the end of the text the column is that of the last character. The count
+// starts at `from`, whose 1-based line and column are known. With the line
+// ends of the code (lineEndsOf) the characters in between are not read.
+VLspSpecification::Position positionOf(VStringView code, const std::vector<vsizetype> *lineEnds,
+                                       vsizetype from, vint64 line, vint64 column, vsizetype target)
 {
     const vsizetype size = code.size();
     if (size == 0)
         return VLspSpecification::Position{0, -1};
-    vsizetype i = from;
-    while (i != target && i < size) {
-        const VChar c = code[i];
-        ++i;
-        if (c == u'\n' || (c == u'\r' && (i == size || code[i] != u'\n'))) {
-            ++line;
-            column = 1;
+    if (lineEnds && from <= size && target >= from) {
+        const vsizetype stop = std::min(target, size);
+        const auto first = std::lower_bound(lineEnds->begin(), lineEnds->end(), from);
+        const auto last = std::lower_bound(first, lineEnds->end(), stop);
+        if (first == last) {
+            column += stop - from;
         } else {
-            ++column;
+            line += last - first;
+            column = 1 + (stop - (*(last - 1) + 1));
+        }
+    } else {
+        vsizetype i = from;
+        while (i != target && i < size) {
+            const VChar c = code[i];
+            ++i;
+            if (c == u'\n' || (c == u'\r' && (i == size || code[i] != u'\n'))) {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
         }
     }
     if (target >= size)
@@ -68,7 +96,8 @@ bool isAllZero(const VZelJS::SourceLocation &loc)
 }
 
 // An element without a location gets the empty range at the document's start.
-Range toRange(VStringView code, const VZelJS::SourceLocation &loc)
+Range toRange(VStringView code, const std::vector<vsizetype> *lineEnds,
+              const VZelJS::SourceLocation &loc)
 {
     Range range;
     if (isAllZero(loc))
@@ -78,31 +107,253 @@ Range toRange(VStringView code, const VZelJS::SourceLocation &loc)
     // The end is counted on from the start when the start is a place in the
     // text, else from the beginning of the text.
     if (loc.startLine > 0 && loc.startColumn > 0 && vsizetype(loc.offset) <= code.size())
-        range.end = positionOf(code, loc.offset, loc.startLine, loc.startColumn, end);
+        range.end = positionOf(code, lineEnds, loc.offset, loc.startLine, loc.startColumn, end);
     else
-        range.end = positionOf(code, 0, 1, 1, end);
+        range.end = positionOf(code, lineEnds, 0, 1, 1, end);
     return range;
 }
 
-// A property declared with a value: the DOM also holds it as a binding.
-bool hasValue(const DomItem &propertyDefinition)
+// What DomItem::name() reads from the item's "name" field, taken from the
+// element itself for the kinds that hold their name (the field shows it).
+VString nameOf(const DomItem &item)
 {
-    const FileLocations::Tree node = FileLocations::treeOf(propertyDefinition);
+    switch (item.internalKind()) {
+    case DomType::Binding:
+        if (const Binding *binding = item.as<Binding>())
+            return binding->name();
+        break;
+    case DomType::PropertyDefinition:
+        if (const PropertyDefinition *property = item.as<PropertyDefinition>())
+            return property->name;
+        break;
+    case DomType::MethodInfo:
+        if (const MethodInfo *method = item.as<MethodInfo>())
+            return method->name;
+        break;
+    case DomType::EnumItem:
+        if (const EnumItem *value = item.as<EnumItem>())
+            return value->name();
+        break;
+    case DomType::EnumDecl:
+        if (const EnumDecl *enumeration = item.as<EnumDecl>())
+            return enumeration->name();
+        break;
+    case DomType::ZelObject:
+        if (const ZelObject *object = item.as<ZelObject>())
+            return object->name();
+        break;
+    case DomType::ZelComponent:
+        if (const ZelComponent *component = item.as<ZelComponent>())
+            return component->name();
+        break;
+    default:
+        break;
+    }
+    return item.name();
+}
+
+bool isComponentKind(DomType k)
+{
+    return k == DomType::ZeltypesComponent || k == DomType::ZelComponent ||
+           k == DomType::GlobalComponent;
+}
+
+// What the symbols of one walked file share, found once for the walk: the
+// text and its line ends, the location tree, and the components around the
+// item being built, outermost first (the one an object's component look-up
+// finds), each with the first object and the ids map once asked for.
+struct OutlineFacts
+{
+    struct Component
+    {
+        DomItem item;
+        bool firstObjectKnown = false;
+        DomItem firstObject;
+        bool idsKnown = false;
+        DomItem ids;
+
+        const DomItem &first()
+        {
+            if (!firstObjectKnown) {
+                firstObject = item.field(u"objects").index(0);
+                firstObjectKnown = true;
+            }
+            return firstObject;
+        }
+        DomItem idItem(const VString &id)
+        {
+            if (!idsKnown) {
+                ids = item.field(u"ids");
+                idsKnown = true;
+            }
+            return ids.key(id).index(0);
+        }
+    };
+
+    explicit OutlineFacts(const DomItem &fileItem)
+        : file(fileItem.ownerAs<ZelFile>()), root(FileLocations::treeOf(fileItem))
+    {
+        if (file) {
+            code = file->code();
+            lineEnds = lineEndsOf(code);
+        }
+    }
+
+    // Whether the item is the file or an element it owns: its text is the
+    // file's and its location node lies on its path from the file.
+    bool holds(const DomItem &item) const
+    {
+        const DomType k = item.internalKind();
+        if (!file || (k != DomType::ZelFile && domTypeIsOwningItem(k)))
+            return false;
+        return item.ownerAs<ZelFile>() == file;
+    }
+
+    std::shared_ptr<ZelFile> file;
+    VString code;
+    std::vector<vsizetype> lineEnds;
+    FileLocations::Tree root;
+    std::vector<Component> components;
+};
+
+// The location node of the item, as FileLocations::treeOf finds it; `known`
+// when the walk found it.
+FileLocations::Tree locationNodeOf(const DomItem &item, const OutlineFacts *facts,
+                                   const FileLocations::Tree &known)
+{
+    if (known)
+        return known;
+    if (facts && facts->holds(item)) {
+        if (item.internalKind() == DomType::ZelFile)
+            return facts->root;
+        return FileLocations::find(facts->root, item.pathFromOwner());
+    }
+    return FileLocations::treeOf(item);
+}
+
+// A property declared with a value: the DOM also holds it as a binding.
+bool hasValue(const DomItem &propertyDefinition, const OutlineFacts *facts,
+              const FileLocations::Tree &known)
+{
+    const FileLocations::Tree node = locationNodeOf(propertyDefinition, facts, known);
     if (!node)
         return false;
     return !isAllZero(node->info().regions.value(ColonTokenRegion));
 }
 
-DocumentSymbol makeSymbol(const DomItem &item)
+std::pair<Range, Range> rangesOf(const DomItem &item, const OutlineFacts *facts,
+                                 const FileLocations::Tree &known)
+{
+    const FileLocations::Tree node = locationNodeOf(item, facts, known);
+    VZelJS::SourceLocation full;
+    VZelJS::SourceLocation selection;
+    if (node) {
+        full = node->info().fullRegion;
+        const VZelJS::SourceLocation identifier = node->info().regions.value(IdentifierRegion);
+        selection = isAllZero(identifier) ? full : identifier;
+    }
+    if (facts && facts->holds(item)) {
+        return {toRange(facts->code, &facts->lineEnds, full),
+                toRange(facts->code, &facts->lineEnds, selection)};
+    }
+    const VString code = documentCodeOf(item);
+    return {toRange(code, nullptr, full), toRange(code, nullptr, selection)};
+}
+
+// The first object of the item's component; `component` when known.
+DomItem firstObjectOfComponent(const DomItem &item, OutlineFacts::Component *component)
+{
+    if (component)
+        return component->first();
+    return item.component(GoTo::Strict).field(u"objects").index(0);
+}
+
+std::optional<VByteArray> detailOf(const DomItem &item, OutlineFacts::Component *component)
+{
+    switch (item.internalKind()) {
+    case DomType::EnumItem:
+        if (const EnumItem *e = item.as<EnumItem>())
+            return VByteArray::number(e->value(), 'g', 6);
+        return std::nullopt;
+    case DomType::Id: {
+        const VString name = item.name();
+        if (name.isEmpty())
+            return std::nullopt;
+        return name.toUtf8();
+    }
+    case DomType::ZelObject: {
+        const ZelObject *object = item.as<ZelObject>();
+        if (!object)
+            return std::nullopt;
+        if (!object->idStr().isEmpty())
+            return object->idStr().toUtf8();
+        const DomItem firstObject = firstObjectOfComponent(item, component);
+        if (firstObject && firstObject == item)
+            return VByteArray("root");
+        return std::nullopt;
+    }
+    case DomType::Binding: {
+        const Binding *binding = item.as<Binding>();
+        if (!binding || binding->valueKind() != BindingValueKind::ScriptExpression)
+            return std::nullopt;
+        const std::shared_ptr<ScriptExpression> expression = binding->scriptExpressionValue();
+        if (!expression)
+            return std::nullopt;
+        const VStringView code = expression->code();
+        if (code.size() > maxBindingDetailLength)
+            return (code.first(cutBindingDetailLength).toString() + u"..."_s).toUtf8();
+        if (code.endsWith(u';'))
+            return code.chopped(1).toString().toUtf8();
+        return code.toString().toUtf8();
+    }
+    case DomType::MethodInfo:
+        if (const MethodInfo *method = item.as<MethodInfo>())
+            return method->signature(item).toUtf8();
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+DocumentSymbol makeSymbol(const DomItem &item, const OutlineFacts *facts,
+                          OutlineFacts::Component *component, const FileLocations::Tree &known)
 {
     DocumentSymbol symbol;
     symbol.name = symbolNameOf(item);
     symbol.kind = symbolKindOf(item);
-    symbol.detail = tryGetDetailOf(item);
-    const auto [range, selectionRange] = symbolRangesOf(item);
+    symbol.detail = detailOf(item, component);
+    const auto [range, selectionRange] = rangesOf(item, facts, known);
     symbol.range = range;
     symbol.selectionRange = selectionRange;
     return symbol;
+}
+
+// buildSymbolOrReturnChildren with what the walk knows (any may be null:
+// then it is found from the item).
+VList<DocumentSymbol> buildSymbol(const DomItem &item, VList<DocumentSymbol> &&children,
+                                  const OutlineFacts *facts, OutlineFacts::Component *component,
+                                  const FileLocations::Tree &known)
+{
+    if (symbolKindOf(item) == SymbolKind::Null)
+        return std::move(children);
+    if (item.internalKind() == DomType::PropertyDefinition && hasValue(item, facts, known))
+        return std::move(children);
+
+    DocumentSymbol symbol = makeSymbol(item, facts, component, known);
+    if (!children.isEmpty())
+        symbol.children = std::move(children);
+
+    if (const ZelObject *object = item.as<ZelObject>(); object && !object->idStr().isEmpty()) {
+        const DomItem id =
+            component ? component->idItem(object->idStr())
+                      : item.component(GoTo::Strict).field(u"ids").key(object->idStr()).index(0);
+        if (id.internalKind() == DomType::Id) {
+            if (!symbol.children)
+                symbol.children = VList<DocumentSymbol>();
+            symbol.children->append(makeSymbol(id, facts, nullptr, FileLocations::Tree()));
+        }
+    }
+    return VList<DocumentSymbol>{std::move(symbol)};
 }
 
 // Whether range `outer` contains range `inner`, both ends included.
@@ -285,7 +536,7 @@ VByteArray symbolNameOf(const DomItem &item)
 {
     if (item.internalKind() == DomType::Id)
         return VByteArray("id");
-    const VString name = item.name();
+    const VString name = nameOf(item);
     if (!name.isEmpty())
         return name.toUtf8();
     return domTypeToString(item.internalKind()).toUtf8();
@@ -293,92 +544,184 @@ VByteArray symbolNameOf(const DomItem &item)
 
 std::optional<VByteArray> tryGetDetailOf(const DomItem &item)
 {
-    switch (item.internalKind()) {
-    case DomType::EnumItem:
-        if (const EnumItem *e = item.as<EnumItem>())
-            return VByteArray::number(e->value(), 'g', 6);
-        return std::nullopt;
-    case DomType::Id: {
-        const VString name = item.name();
-        if (name.isEmpty())
-            return std::nullopt;
-        return name.toUtf8();
-    }
-    case DomType::ZelObject: {
-        const ZelObject *object = item.as<ZelObject>();
-        if (!object)
-            return std::nullopt;
-        if (!object->idStr().isEmpty())
-            return object->idStr().toUtf8();
-        const DomItem firstObject = item.component(GoTo::Strict).field(u"objects").index(0);
-        if (firstObject && firstObject == item)
-            return VByteArray("root");
-        return std::nullopt;
-    }
-    case DomType::Binding: {
-        const Binding *binding = item.as<Binding>();
-        if (!binding || binding->valueKind() != BindingValueKind::ScriptExpression)
-            return std::nullopt;
-        const std::shared_ptr<ScriptExpression> expression = binding->scriptExpressionValue();
-        if (!expression)
-            return std::nullopt;
-        const VStringView code = expression->code();
-        if (code.size() > maxBindingDetailLength)
-            return (code.first(cutBindingDetailLength).toString() + u"..."_s).toUtf8();
-        if (code.endsWith(u';'))
-            return code.chopped(1).toString().toUtf8();
-        return code.toString().toUtf8();
-    }
-    case DomType::MethodInfo:
-        if (const MethodInfo *method = item.as<MethodInfo>())
-            return method->signature(item).toUtf8();
-        return std::nullopt;
-    default:
-        return std::nullopt;
-    }
+    return detailOf(item, nullptr);
 }
 
 std::pair<Range, Range> symbolRangesOf(const DomItem &item)
 {
-    const FileLocations::Tree node = FileLocations::treeOf(item);
-    VZelJS::SourceLocation full;
-    VZelJS::SourceLocation selection;
-    if (node) {
-        full = node->info().fullRegion;
-        const VZelJS::SourceLocation identifier = node->info().regions.value(IdentifierRegion);
-        selection = isAllZero(identifier) ? full : identifier;
-    }
-    const VString code = documentCodeOf(item);
-    return {toRange(code, full), toRange(code, selection)};
+    return rangesOf(item, nullptr, FileLocations::Tree());
 }
 
 VList<DocumentSymbol> buildSymbolOrReturnChildren(const DomItem &item,
                                                   VList<DocumentSymbol> &&children)
 {
-    if (symbolKindOf(item) == SymbolKind::Null)
-        return std::move(children);
-    if (item.internalKind() == DomType::PropertyDefinition && hasValue(item))
-        return std::move(children);
-
-    DocumentSymbol symbol = makeSymbol(item);
-    if (!children.isEmpty())
-        symbol.children = std::move(children);
-
-    if (const ZelObject *object = item.as<ZelObject>(); object && !object->idStr().isEmpty()) {
-        const DomItem id = item.component(GoTo::Strict).field(u"ids").key(object->idStr()).index(0);
-        if (id.internalKind() == DomType::Id) {
-            if (!symbol.children)
-                symbol.children = VList<DocumentSymbol>();
-            symbol.children->append(makeSymbol(id));
-        }
-    }
-    return VList<DocumentSymbol>{std::move(symbol)};
+    return buildSymbol(item, std::move(children), nullptr, nullptr, FileLocations::Tree());
 }
 
 VList<DocumentSymbol> assembleSymbolsForZelFile(const DomItem &file, AssemblingFunction assemble)
 {
     DocumentSymbolVisitor visitor(file, assemble);
     return visitor.assembleSymbols();
+}
+
+namespace {
+
+// The walk of DocumentSymbolVisitor (DomItem::visitTree with VisitSelf,
+// VisitAdopted and Recurse, through the outline's field filter) with
+// buildSymbolOrReturnChildren, and what the walk knows handed to it. An
+// item reached as a canonical child has the components of the walk around
+// it, and when the file owns it and its parent its location node is a
+// child of its parent's (its path from the file is one step longer); an
+// adopted item finds its own.
+//
+// A binding whose value is a script expression is not entered: below a
+// script expression the filter leaves out every field, so the expression
+// only ever passes up an empty list. Nor are the elements whose fields the
+// filter all leaves out (entersNoField).
+class OutlineWalk
+{
+public:
+    explicit OutlineWalk(const DomItem &file) : m_facts(file) {}
+
+    VList<DocumentSymbol> run(const DomItem &file)
+    {
+        if (file.internalKind() == DomType::Empty)
+            return VList<DocumentSymbol>();
+        visit(file);
+        VList<DocumentSymbol> children = m_stack.takeLast();
+        return buildSymbol(file, std::move(children), &m_facts, nullptr, m_facts.root);
+    }
+
+private:
+    // DomItem::visitTree on a non-empty item, the item visited itself.
+    void visit(const DomItem &item)
+    {
+        open(item, true);
+        const DomType kind = item.internalKind();
+        if (entersNoField(item, kind)) {
+            close(item, true);
+            return;
+        }
+        const FieldFilter &filter = DocumentSymbolVisitor::fieldsFilter();
+        item.iterateDirectSubpaths([&](const PathEls::PathComponent &c, DomItemMaker itemF) {
+            if (!filter(kind, c, DomType::Empty) || holdsScriptValue(item, kind, c))
+                return true;
+            const DomItem sub = itemF();
+            if (item.isCanonicalChild(sub)) {
+                if (sub.internalKind() != DomType::Empty)
+                    visit(sub);
+                return true;
+            }
+            open(sub, false);
+            close(sub, false);
+            return true;
+        });
+        close(item, true);
+    }
+
+    // Methods, properties and enumeration values have no field the filter
+    // lets through, nor has a binding but its value: for one whose value is
+    // a script expression the walk would enter nothing.
+    static bool entersNoField(const DomItem &item, DomType kind)
+    {
+        switch (kind) {
+        case DomType::MethodInfo:
+        case DomType::PropertyDefinition:
+        case DomType::EnumItem:
+            return true;
+        case DomType::Binding: {
+            const Binding *binding = item.as<Binding>();
+            return binding && binding->valueKind() == BindingValueKind::ScriptExpression;
+        }
+        default:
+            return false;
+        }
+    }
+
+    static bool holdsScriptValue(const DomItem &item, DomType kind, const PathEls::PathComponent &c)
+    {
+        if (kind != DomType::Binding)
+            return false;
+        const PathEls::Field *field = c.asField();
+        if (!field || field->fieldName != VStringView(u"value"))
+            return false;
+        const Binding *binding = item.as<Binding>();
+        return binding && binding->valueKind() == BindingValueKind::ScriptExpression;
+    }
+
+    // Where an item of the walk stands in the location tree: found when a
+    // symbol asks for it, from its parent's node, so that containers without
+    // symbols below them look nothing up.
+    struct Place
+    {
+        // The file, or an element it owns reached as a canonical child.
+        bool held = false;
+        bool found = false;
+        Path pathFromOwner;
+        FileLocations::Tree node;
+    };
+
+    void open(const DomItem &item, bool canonical)
+    {
+        m_stack.append(VList<DocumentSymbol>());
+        Place &place = m_places.emplace_back();
+        if (canonical && m_facts.holds(item)) {
+            place.held = true;
+            if (item.internalKind() == DomType::ZelFile) {
+                place.node = m_facts.root;
+                place.found = true;
+            } else {
+                place.pathFromOwner = item.pathFromOwner();
+            }
+        }
+        if (canonical && isComponentKind(item.internalKind()))
+            m_facts.components.push_back(OutlineFacts::Component{item});
+    }
+
+    // The location node of the item at `depth` of the walk; null when the
+    // walk does not know it.
+    const FileLocations::Tree &nodeAt(size_t depth)
+    {
+        Place &place = m_places[depth];
+        if (!place.found) {
+            place.found = true;
+            if (place.held && depth > 0 && m_places[depth - 1].held) {
+                const FileLocations::Tree &parent = nodeAt(depth - 1);
+                if (parent)
+                    place.node = FileLocations::find(parent, place.pathFromOwner.last());
+            }
+        }
+        return place.node;
+    }
+
+    void close(const DomItem &item, bool canonical)
+    {
+        if (m_stack.size() > 1) {
+            OutlineFacts::Component *component =
+                canonical && !m_facts.components.empty() ? &m_facts.components.front() : nullptr;
+            const FileLocations::Tree node = symbolKindOf(item) == SymbolKind::Null
+                                                 ? FileLocations::Tree()
+                                                 : nodeAt(m_places.size() - 1);
+            VList<DocumentSymbol> children = m_stack.takeLast();
+            m_stack.last().append(
+                buildSymbol(item, std::move(children), &m_facts, component, node));
+        }
+        m_places.pop_back();
+        if (canonical && isComponentKind(item.internalKind()))
+            m_facts.components.pop_back();
+    }
+
+    OutlineFacts m_facts;
+    VList<VList<DocumentSymbol>> m_stack;
+    std::vector<Place> m_places;
+};
+
+} // namespace
+
+VList<DocumentSymbol> outlineSymbolsForZelFile(const DomItem &file)
+{
+    OutlineWalk walk(file);
+    return walk.run(file);
 }
 
 void readoptChildrenIf(VFunctionRef<bool(const DocumentSymbol &)> shouldBeReadopted,

@@ -9,8 +9,7 @@
 // enumerations and inline components under the objects that contain them in
 // the text and drops the file and main-component levels.
 //
-//   VList<DocumentSymbol> symbols = DocumentSymbolUtils::assembleSymbolsForZelFile(
-//       file, DocumentSymbolUtils::buildSymbolOrReturnChildren);
+//   VList<DocumentSymbol> symbols = DocumentSymbolUtils::outlineSymbolsForZelFile(file);
 //   DocumentSymbolUtils::reorganizeForOutlineView(symbols);
 
 #include "lsp/vlspnavigation.h"
@@ -82,6 +81,11 @@ VList<DocumentSymbol> buildSymbolOrReturnChildren(const DomItem &item,
 // Walks the file with the outline's field filter and gives the symbols that
 // `assemble` returns for the file item.
 VList<DocumentSymbol> assembleSymbolsForZelFile(const DomItem &file, AssemblingFunction assemble);
+// The same symbols as assembleSymbolsForZelFile with buildSymbolOrReturnChildren,
+// from one walk that finds once what the symbols of the file share (its text
+// and line ends, its location tree, each component's first object and ids)
+// instead of once per symbol.
+VList<DocumentSymbol> outlineSymbolsForZelFile(const DomItem &file);
 
 // Moves the children of `symbol` that satisfy the predicate into the
 // innermost descendant whose range contains theirs (appended last); the

@@ -47,8 +47,7 @@ VList<DocumentSymbol> VZelDocumentSymbolSupport::symbolsOf(const VZelJS::Dom::Do
 {
     VList<DocumentSymbol> symbols;
     if (file.internalKind() == VZelJS::Dom::DomType::ZelFile) {
-        symbols = DocumentSymbolUtils::assembleSymbolsForZelFile(
-            file, DocumentSymbolUtils::buildSymbolOrReturnChildren);
+        symbols = DocumentSymbolUtils::outlineSymbolsForZelFile(file);
         DocumentSymbolUtils::reorganizeForOutlineView(symbols);
     }
     return symbols;

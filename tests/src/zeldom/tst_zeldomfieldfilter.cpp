@@ -35,6 +35,59 @@ DomItem nodeItem(const VZelJS::Dom::FileLocations::Tree &t)
     return DomItem(ItemTop(), t, Path::fromRoot(PathRoot::Env).withField(u"t"), t.get());
 }
 
+// The decision for a step, read from the rules as the filter's contract states
+// it: first the case that no rule concerns, then the removal of the pair, then
+// the broader removals that an addition of the pair overrides.
+bool decidedByRules(const FieldFilter &f, DomType item, const PathComponent &c, DomType sub)
+{
+    const auto removed = [&f](const VString &type, const VString &field) {
+        return f.fieldsToRemove().contains(type, field);
+    };
+    const auto added = [&f](const VString &type, const VString &field) {
+        return f.fieldsToAdd().contains(type, field);
+    };
+    const auto named = [&f](DomType kind) {
+        const VString type = domTypeToString(kind);
+        return f.fieldsToRemove().contains(type) || f.fieldsToAdd().contains(type);
+    };
+    const VString type = domTypeToString(item);
+    const Field *field = c.asField();
+    if (!field)
+        return !removed(type, VString());
+    const VString name = field->fieldName.toString();
+    const bool forEveryType =
+        !name.isEmpty() && (removed(VString(), name) || added(VString(), name));
+    if (!named(item) && !named(sub) && !forEveryType)
+        return !removed(VString(), VString());
+    if (removed(type, name))
+        return false;
+    if (removed(type, VString()) || removed(VString(), name) ||
+        removed(domTypeToString(sub), VString()))
+        return added(type, name);
+    return true;
+}
+
+// Whether the rules leave the step out without looking at the sub-item.
+bool droppedByRules(const FieldFilter &f, DomType item, const PathComponent &c)
+{
+    const VString type = domTypeToString(item);
+    const Field *field = c.asField();
+    if (!field)
+        return f.fieldsToRemove().contains(type, VString());
+    const VString name = field->fieldName.toString();
+    const bool forEveryType = !name.isEmpty() && (f.fieldsToRemove().contains(VString(), name) ||
+                                                  f.fieldsToAdd().contains(VString(), name));
+    const bool itemNamed = f.fieldsToRemove().contains(type) || f.fieldsToAdd().contains(type);
+    if (!itemNamed && !forEveryType)
+        return false;
+    if (f.fieldsToRemove().contains(type, name))
+        return true;
+    if (f.fieldsToRemove().contains(type, VString()) ||
+        f.fieldsToRemove().contains(VString(), name))
+        return !f.fieldsToAdd().contains(type, name);
+    return false;
+}
+
 } // namespace
 
 class TestZelDomFieldFilter : public VObject
@@ -52,6 +105,8 @@ private:
     void itemDecisions_data();
     void itemDecisions();
     void filteredDump();
+    void everyStepFollowsTheRules_data();
+    void everyStepFollowsTheRules();
 
     V_META_BEGIN
     V_SLOT(decisions_data)
@@ -64,6 +119,8 @@ private:
     V_SLOT(itemDecisions_data)
     V_SLOT(itemDecisions)
     V_SLOT(filteredDump)
+    V_SLOT(everyStepFollowsTheRules_data)
+    V_SLOT(everyStepFollowsTheRules)
     V_META_END
 };
 
@@ -306,6 +363,66 @@ void TestZelDomFieldFilter::filteredDump()
     VVERIFY(dumpWith(FieldFilter::noFilter()).contains(u"\"parent\":"_s));
     VVERIFY(!dumpWith(FieldFilter::defaultFilter()).contains(u"\"parent\":"_s));
     VVERIFY(dumpWith(FieldFilter::defaultFilter()).contains(u"\"path\":\".a\""_s));
+}
+
+void TestZelDomFieldFilter::everyStepFollowsTheRules_data()
+{
+    VTest::addColumn<FieldFilter>("filter");
+
+    VTest::newRow("none") << FieldFilter::noFilter();
+    VTest::newRow("default") << FieldFilter::defaultFilter();
+    VTest::newRow("noLocation") << FieldFilter::noLocationFilter();
+    VTest::newRow("compare") << FieldFilter::compareFilter();
+    VTest::newRow("compareNoComments") << FieldFilter::compareNoCommentsFilter();
+    VTest::newRow("whole types") << filterFromRules(
+        u"ZelObject:,-Binding:,+Binding:value,+ZelObject:bindings"_s);
+    VTest::newRow("everything but some")
+        << filterFromRules(u"-,+ZelObject:name,-Id:,-ZelObject:code,+:code"_s);
+    VTest::newRow("field for every type added back for one")
+        << filterFromRules(u"-name,-value,+Binding:name,+Id:value,-Id:name,-List:"_s);
+    VTest::newRow("empty names") << filterFromRules(u"-:,-Map:,+Map:"_s);
+}
+
+void TestZelDomFieldFilter::everyStepFollowsTheRules()
+{
+    VFETCH(FieldFilter, filter);
+    // Every kind, every name the rules mention and two they do not, fields
+    // and indexes; as sub-items the empty kind and the kinds of the rules.
+    VList<PathComponent> components{Field(u"x"), Field(u""), Index(0), Key(u"k"_s)};
+    VList<DomType> subKinds{DomType::Empty, DomType::Binding};
+    bool ok = false;
+    for (const VMultiMap<VString, VString> *map :
+         {&filter.fieldsToAdd(), &filter.fieldsToRemove()}) {
+        for (auto it = map->constBegin(); it != map->constEnd(); ++it) {
+            components.append(Field(it.value()));
+            const DomType kind = domTypeFromString(it.key(), &ok);
+            if (ok)
+                subKinds.append(kind);
+        }
+    }
+    const VMap<DomType, VString> kinds = domTypeToStringMap();
+    VString firstDifference;
+    int steps = 0;
+    for (auto kind = kinds.constBegin(); kind != kinds.constEnd(); ++kind) {
+        for (const PathComponent &c : components) {
+            const bool dropped = droppedByRules(filter, kind.key(), c);
+            if (filter.dropsAnySubItem(kind.key(), c) != dropped && firstDifference.isEmpty())
+                firstDifference = u"dropsAnySubItem "_s + kind.value() + u" "_s + c.name();
+            for (const DomType sub : subKinds) {
+                ++steps;
+                const bool visited = decidedByRules(filter, kind.key(), c, sub);
+                if (filter(kind.key(), c, sub) != visited && firstDifference.isEmpty()) {
+                    firstDifference =
+                        kind.value() + u" "_s + c.name() + u" "_s + domTypeToString(sub);
+                }
+                // A step dropped whatever the sub-item is never visited.
+                if (dropped && visited && firstDifference.isEmpty())
+                    firstDifference = u"dropped but visited "_s + kind.value() + c.name();
+            }
+        }
+    }
+    VCOMPARE(firstDifference, VString());
+    VVERIFY(steps > 0);
 }
 
 VTEST_MAIN(TestZelDomFieldFilter)

@@ -38,13 +38,13 @@ struct Parsed
     DomItem file;
 };
 
-Parsed parse(const VString &code)
+Parsed parse(const VString &code, DomCreationOption creation = DomCreationOption::Plain)
 {
     Parsed p;
     p.env = DomEnvironment::create(VStringList(),
                                    DomEnvironment::Options(DomEnvironment::Option::SingleThreaded) |
                                        DomEnvironment::Option::NoDependencies,
-                                   DomCreationOption::Plain);
+                                   creation);
     p.env->loadFile(FileToLoad::fromMemory(p.env, u"/nonexistent-outline-test/Outline.zel"_s, code),
                     [&p](const Path &, const DomItem &, const DomItem &loaded) {
                         p.file = loaded.fileObject(GoTo::Strict);
@@ -53,11 +53,14 @@ Parsed parse(const VString &code)
     return p;
 }
 
-// The outline the server answers for the document.
-VList<DocumentSymbol> outlineOf(const DomItem &file)
+// The outline the server answers for the document, from the walk with the
+// building function or from the outline's one walk.
+VList<DocumentSymbol> outlineOf(const DomItem &file, bool oneWalk = false)
 {
-    VList<DocumentSymbol> symbols = DocumentSymbolUtils::assembleSymbolsForZelFile(
-        file, DocumentSymbolUtils::buildSymbolOrReturnChildren);
+    VList<DocumentSymbol> symbols =
+        oneWalk ? DocumentSymbolUtils::outlineSymbolsForZelFile(file)
+                : DocumentSymbolUtils::assembleSymbolsForZelFile(
+                      file, DocumentSymbolUtils::buildSymbolOrReturnChildren);
     DocumentSymbolUtils::reorganizeForOutlineView(symbols);
     return symbols;
 }
@@ -87,6 +90,19 @@ VString describe(const Range &r)
 {
     return VString::number(r.start.line) + u':' + VString::number(r.start.character) + u'-' +
            VString::number(r.end.line) + u':' + VString::number(r.end.character);
+}
+
+// Everything of every symbol: name, kind, detail, range and selection.
+void dumpAll(const VList<DocumentSymbol> &symbols, int indent, VStringList &lines)
+{
+    for (const DocumentSymbol &s : symbols) {
+        lines << VString(indent * 2, u' ') + VString::fromUtf8(s.name) + u' ' +
+                     VString::fromUtf8(vEnumKey(s.kind)) + u' ' +
+                     (s.detail ? u'"' + VString::fromUtf8(*s.detail) + u'"' : u"-"_s) + u' ' +
+                     describe(s.range) + u' ' + describe(s.selectionRange);
+        if (s.children)
+            dumpAll(*s.children, indent + 1, lines);
+    }
 }
 
 DocumentSymbol symbol(const char *name, SymbolKind kind, Range range,
@@ -132,6 +148,12 @@ private:
     void reorganizeEdges_data();
     void reorganizeEdges();
     void largeDocuments();
+    void oneWalkGivesTheSameSymbols_data();
+    void oneWalkGivesTheSameSymbols();
+    void scriptValuesHoldNoSymbols_data();
+    void scriptValuesHoldNoSymbols();
+    void elementsWithoutVisitedFields_data();
+    void elementsWithoutVisitedFields();
 
     V_META_BEGIN
     V_SLOT(outline_data)
@@ -145,6 +167,12 @@ private:
     V_SLOT(reorganizeEdges_data)
     V_SLOT(reorganizeEdges)
     V_SLOT(largeDocuments)
+    V_SLOT(oneWalkGivesTheSameSymbols_data)
+    V_SLOT(oneWalkGivesTheSameSymbols)
+    V_SLOT(scriptValuesHoldNoSymbols_data)
+    V_SLOT(scriptValuesHoldNoSymbols)
+    V_SLOT(elementsWithoutVisitedFields_data)
+    V_SLOT(elementsWithoutVisitedFields)
     V_META_END
 };
 
@@ -211,6 +239,7 @@ void TestDocumentSymbolUtils::outline()
     const Parsed p = parse(code);
     VVERIFY(p.file.internalKind() == DomType::ZelFile);
     VCOMPARE(dump(outlineOf(p.file)), expected);
+    VCOMPARE(dump(outlineOf(p.file, true)), expected);
 }
 
 // Positions are 0-based; a range ends just after its last character. An
@@ -244,17 +273,19 @@ void TestDocumentSymbolUtils::ranges()
     VFETCH(VString, range);
     VFETCH(VString, selection);
     const Parsed p = parse(code);
-    const VList<DocumentSymbol> symbols = outlineOf(p.file);
-    const VList<DocumentSymbol> *level = &symbols;
-    const DocumentSymbol *found = nullptr;
-    for (int index : path) {
-        VVERIFY(level && index < level->size());
-        found = &level->at(index);
-        level = found->children ? &*found->children : nullptr;
+    for (const bool oneWalk : {false, true}) {
+        const VList<DocumentSymbol> symbols = outlineOf(p.file, oneWalk);
+        const VList<DocumentSymbol> *level = &symbols;
+        const DocumentSymbol *found = nullptr;
+        for (int index : path) {
+            VVERIFY(level && index < level->size());
+            found = &level->at(index);
+            level = found->children ? &*found->children : nullptr;
+        }
+        VVERIFY(found);
+        VCOMPARE(describe(found->range), range);
+        VCOMPARE(describe(found->selectionRange), selection);
     }
-    VVERIFY(found);
-    VCOMPARE(describe(found->range), range);
-    VCOMPARE(describe(found->selectionRange), selection);
 }
 
 // The limit of 25 characters counts the code with its ";".
@@ -388,6 +419,172 @@ void TestDocumentSymbolUtils::largeDocuments()
         level = level->first().children ? &*level->first().children : nullptr;
     }
     VCOMPARE(levels, depth);
+}
+
+// The outline's one walk and the walk with the building function give the
+// same symbols, in the same order, with the same ranges, before the outline
+// view reorganises them.
+void TestDocumentSymbolUtils::oneWalkGivesTheSameSymbols_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::newRow("everything") << outlineDocument;
+    VTest::newRow("line ends of every kind")
+        << u"Item {\r\n    id: a\r    x: 1\n\r\n    Text { id: t; text: \"a\\r\\n\" }\r}"_s;
+    VTest::newRow("inline components with ids and enumerations")
+        << u"Item {\n"
+           "    id: outer\n"
+           "    component A: Rectangle {\n"
+           "        id: first\n"
+           "        enum E { X = 3 }\n"
+           "        Text { id: inner }\n"
+           "    }\n"
+           "    component B: Item { Rectangle {} }\n"
+           "    A { id: used }\n"
+           "}\n"_s;
+    VTest::newRow("objects as values and in lists")
+        << u"Item {\n"
+           "    property Item child: Item { id: c; width: 3 }\n"
+           "    data: [ Text {}, Rectangle { id: r; property int n: 4 } ]\n"
+           "    signal s(a: int, b: string)\n"
+           "    function f(x) { return x }\n"
+           "}\n"_s;
+    VTest::newRow("no text after the last line") << u"Item { Item { Item {} } }"_s;
+}
+
+void TestDocumentSymbolUtils::oneWalkGivesTheSameSymbols()
+{
+    VFETCH(VString, code);
+    const Parsed p = parse(code);
+    VVERIFY(p.file.internalKind() == DomType::ZelFile);
+    VStringList walked;
+    dumpAll(DocumentSymbolUtils::assembleSymbolsForZelFile(
+                p.file, DocumentSymbolUtils::buildSymbolOrReturnChildren),
+            0, walked);
+    VStringList oneWalk;
+    dumpAll(DocumentSymbolUtils::outlineSymbolsForZelFile(p.file), 0, oneWalk);
+    VVERIFY(walked.size() > 2);
+    VCOMPARE(oneWalk.join(u'\n'), walked.join(u'\n'));
+}
+
+// The outline's walk does not enter a binding's script value: every field of
+// a script expression is one the outline's filter leaves out, whatever the
+// script holds, with or without the semantic parts of the DOM.
+void TestDocumentSymbolUtils::scriptValuesHoldNoSymbols_data()
+{
+    VTest::addColumn<VString>("value");
+    VTest::addColumn<bool>("semantics");
+    const VString values[] = {
+        u"a + b * 2"_s,
+        u"{ var o = { p: 1 }; function f(x) { return [x, o]; } return f(3) }"_s,
+        u"(x, y) => x ? `t${y}` : null"_s,
+        u"Math.max(function() { return 1 }(), 2)"_s,
+    };
+    for (const VString &value : values) {
+        VTest::newRow(value.toUtf8().constData()) << value << false;
+        VTest::newRow((value + u" with semantics"_s).toUtf8().constData()) << value << true;
+    }
+}
+
+void TestDocumentSymbolUtils::scriptValuesHoldNoSymbols()
+{
+    VFETCH(VString, value);
+    VFETCH(bool, semantics);
+    const Parsed p = parse(u"Item {\n    x: "_s + value + u"\n}\n"_s,
+                           semantics ? DomCreationOption::WithSemantics : DomCreationOption::Plain);
+    const DomItem expression = p.file.field(u"components")
+                                   .key(VString())
+                                   .index(0)
+                                   .field(u"objects")
+                                   .index(0)
+                                   .field(u"bindings")
+                                   .key(u"x"_s)
+                                   .index(0)
+                                   .field(u"value");
+    VCOMPARE(expression.internalKind(), DomType::ScriptExpression);
+    const FieldFilter &filter = DocumentSymbolUtils::DocumentSymbolVisitor::fieldsFilter();
+    VStringList entered;
+    int fields = 0;
+    expression.iterateDirectSubpaths([&](const PathEls::PathComponent &c, DomItemMaker) {
+        ++fields;
+        if (filter(DomType::ScriptExpression, c, DomType::Empty))
+            entered << c.name();
+        return true;
+    });
+    VVERIFY(fields > 0);
+    VCOMPARE(entered.join(u", "_s), VString());
+}
+
+// The outline's walk does not enter methods, properties, enumeration values
+// and bindings with a script value: the outline's filter leaves out every
+// field of theirs (a binding's value, a script expression, aside), whatever
+// they are declared with.
+void TestDocumentSymbolUtils::elementsWithoutVisitedFields_data()
+{
+    VTest::addColumn<bool>("semantics");
+    VTest::newRow("plain") << false;
+    VTest::newRow("with semantics") << true;
+}
+
+void TestDocumentSymbolUtils::elementsWithoutVisitedFields()
+{
+    VFETCH(bool, semantics);
+    const VString code = u"import \"parts\" as P\n"
+                         "Item {\n"
+                         "    id: root\n"
+                         "    // before a\n"
+                         "    property int a: 1 // after a\n"
+                         "    required property string b\n"
+                         "    readonly property var c: ({ k: [1, 2] })\n"
+                         "    default property list<Item> kids\n"
+                         "    property alias al: root.a\n"
+                         "    property P.Thing thing\n"
+                         "    signal s(int x, string y)\n"
+                         "    signal t\n"
+                         "    signal u(v: real)\n"
+                         "    function f(p: int, q = 2): string { return \"\" + p + q }\n"
+                         "    function g() { var h = function () { return 1 }; return h() }\n"
+                         "    enum E { A, B = 3, // the last\n"
+                         "        C }\n"
+                         "    onAChanged: { a = 2 }\n"
+                         "    width: a * 2 /* after */\n"
+                         "    anchors.left: parent.left\n"
+                         "    states: [ State { name: \"s\" } ]\n"
+                         "    property Item child: Item { x: 1 }\n"
+                         "}\n"_s;
+    const Parsed p =
+        parse(code, semantics ? DomCreationOption::WithSemantics : DomCreationOption::Plain);
+    VVERIFY(p.file.internalKind() == DomType::ZelFile);
+    const FieldFilter &filter = DocumentSymbolUtils::DocumentSymbolVisitor::fieldsFilter();
+    VStringList entered;
+    VMap<DomType, int> checked;
+    // Each element once, where it belongs (not where another lists it).
+    p.file.visitTree(Path(), [&](const Path &, const DomItem &item, bool canonical) {
+        const DomType kind = item.internalKind();
+        if (!canonical)
+            return true;
+        const Binding *binding = item.as<Binding>();
+        const bool scriptBinding =
+            binding && binding->valueKind() == BindingValueKind::ScriptExpression;
+        if (kind != DomType::MethodInfo && kind != DomType::PropertyDefinition &&
+            kind != DomType::EnumItem && !scriptBinding)
+            return true;
+        ++checked[kind];
+        item.iterateDirectSubpaths([&](const PathEls::PathComponent &c, DomItemMaker) {
+            const bool value =
+                scriptBinding && c == PathEls::PathComponent(PathEls::Field(u"value"));
+            if (!value && filter(kind, c, DomType::Empty))
+                entered << domTypeToString(kind) + u"."_s + c.name();
+            return true;
+        });
+        return true;
+    });
+    // Every kind was seen: 7 properties, 5 methods, 3 values, the 5 script
+    // bindings (the root's id is no binding).
+    VCOMPARE(checked.value(DomType::PropertyDefinition), 7);
+    VCOMPARE(checked.value(DomType::MethodInfo), 5);
+    VCOMPARE(checked.value(DomType::EnumItem), 3);
+    VVERIFY(checked.value(DomType::Binding) >= 5);
+    VCOMPARE(entered.join(u", "_s), VString());
 }
 
 VTEST_MAIN(TestDocumentSymbolUtils)
