@@ -17,6 +17,7 @@
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
 
 #include <unordered_map>
+#include <vector>
 
 using namespace VZelJS;
 using namespace VZelJS::Dom;
@@ -71,7 +72,33 @@ struct HighlightingVisitor::Lookups
     };
     std::unordered_map<const void *, OwnerNode> ownerNodes;
 
+    // The item being highlighted and its location node.
+    const DomItem *current = nullptr;
+    FileLocations::Tree currentNode;
+    // The location nodes of the items the walk is in, the outermost first,
+    // and the node of the item visited last (pushed when the walk enters it).
+    std::vector<FileLocations::Tree> enclosing;
+    FileLocations::Tree lastVisited;
+
+    // The node of an item the walk reached from its parent at `path`: the
+    // parent's child along the path's last component, as the location tree
+    // is laid out like the paths of the items.
+    FileLocations::Tree nodeInWalk(const Path &path, const DomItem &item, bool canonical)
+    {
+        if (enclosing.empty() || !canonical || !path)
+            return ownerTreeOf(item);
+        const FileLocations::Tree &parent = enclosing.back();
+        return parent ? FileLocations::find(parent, path.last()) : FileLocations::Tree();
+    }
+
     FileLocations::Tree treeOf(const DomItem &item)
+    {
+        if (&item == current)
+            return currentNode;
+        return ownerTreeOf(item);
+    }
+
+    FileLocations::Tree ownerTreeOf(const DomItem &item)
     {
         if (item.field(u"fileLocationsTree"))
             return FileLocations::treeOf(item);
@@ -107,13 +134,32 @@ struct HighlightingVisitor::Lookups
 HighlightingVisitor::~HighlightingVisitor() = default;
 
 HighlightingVisitor::HighlightingVisitor(const DomItem &item,
-                                         const std::optional<HighlightsRange> &range)
-    : m_range(range), m_lookups(std::make_unique<Lookups>())
+                                         const std::optional<HighlightsRange> &range, Walk walk)
+    : m_range(range), m_walk(walk), m_lookups(std::make_unique<Lookups>())
 {
     const FieldFilter filter = highlightingFilter();
+    if (walk == Walk::Lookups) {
+        item.visitTree(
+            Path(), [this](const Path &p, const DomItem &it, bool b) { return visitor(p, it, b); },
+            VisitOption::Default, emptyChildrenVisitor, emptyChildrenVisitor, filter);
+        return;
+    }
+    // The walk enters an item right after visiting it and leaves it after
+    // its children: the location nodes follow it on a stack.
+    Lookups &lookups = *m_lookups;
     item.visitTree(
         Path(), [this](const Path &p, const DomItem &it, bool b) { return visitor(p, it, b); },
-        VisitOption::Default, emptyChildrenVisitor, emptyChildrenVisitor, filter);
+        VisitOption::Default,
+        [&lookups](const Path &, const DomItem &, bool) {
+            lookups.enclosing.push_back(std::move(lookups.lastVisited));
+            lookups.lastVisited.reset();
+            return true;
+        },
+        [&lookups](const Path &, const DomItem &, bool) {
+            lookups.enclosing.pop_back();
+            return true;
+        },
+        filter);
 }
 
 void HighlightingVisitor::addHighlight(const SourceLocation &loc, ZelHighlightKind kind,
@@ -122,16 +168,47 @@ void HighlightingVisitor::addHighlight(const SourceLocation &loc, ZelHighlightKi
     Utils::addHighlight(m_highlights, loc, kind, modifiers);
 }
 
-bool HighlightingVisitor::visitor(Path, const DomItem &item, bool)
+bool HighlightingVisitor::visitor(Path path, const DomItem &item, bool canonical)
 {
+    if (m_walk == Walk::Lookups) {
+        visitItem(item, m_lookups->ownerTreeOf(item));
+        return true;
+    }
+    FileLocations::Tree node = m_lookups->nodeInWalk(path, item, canonical);
+    visitItem(item, node);
+    m_lookups->lastVisited = std::move(node);
+    return true;
+}
+
+void HighlightingVisitor::visitItem(const DomItem &item, const FileLocations::Tree &node)
+{
+    // What asks for the item's node gets this one; a nested item (a
+    // template's substitution) brings its own and gives it back.
+    struct Current
+    {
+        Current(Lookups &l, const DomItem &item, const FileLocations::Tree &node)
+            : lookups(l), item(l.current), node(l.currentNode)
+        {
+            l.current = &item;
+            l.currentNode = node;
+        }
+        ~Current()
+        {
+            lookups.current = item;
+            lookups.currentNode = std::move(node);
+        }
+        Lookups &lookups;
+        const DomItem *item;
+        FileLocations::Tree node;
+    } const current(*m_lookups, item, node);
+
     if (m_range) {
-        const FileLocations::Tree node = m_lookups->treeOf(item);
         if (!node)
-            return true;
+            return;
         const SourceLocation main = node->info().regions.value(MainRegion);
         if (int(main.offset) > m_range->endOffset ||
             int(main.offset + main.length) < m_range->startOffset)
-            return true;
+            return;
     }
     switch (item.internalKind()) {
     case DomType::EnumItem:
@@ -178,7 +255,6 @@ bool HighlightingVisitor::visitor(Path, const DomItem &item, bool)
             highlightScriptExpressions(item);
         break;
     }
-    return true;
 }
 
 void HighlightingVisitor::highlightEnumItem(const DomItem &item)
@@ -549,7 +625,8 @@ void HighlightingVisitor::highlightScriptExpressions(const DomItem &item)
         return;
     case DomType::ScriptTemplateExpressionPart:
         operators({DollarLeftBraceTokenRegion});
-        visitor(Path(), item.field(u"expression"), false);
+        if (const DomItem expression = item.field(u"expression"))
+            visitItem(expression, m_lookups->ownerTreeOf(expression));
         operators({RightBraceRegion});
         return;
     case DomType::ScriptTemplateLiteral:
