@@ -13,6 +13,9 @@
 #include "zeldom/vzeldommutableitem.h"
 #include "zeldom/vzeldomtop.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace VZelJS {
 namespace Dom {
 
@@ -64,8 +67,12 @@ VList<DomItem> itemsAlongPath(const DomItem &top, const Path &p, int count)
 {
     VList<DomItem> items;
     items.reserve(count);
-    DomItem current = top;
-    for (int i = 0; i < count; ++i) {
+    const AncestorTrail *trail = AncestorTrail::active();
+    const int known = trail ? trail->matching(top, p, count) : 0;
+    for (int i = 0; i < known; ++i)
+        items.append(trail->itemAt(i));
+    DomItem current = known > 0 ? items.last() : top;
+    for (int i = known; i < count; ++i) {
         if (current)
             current = stepDown(current, p, i);
         items.append(current);
@@ -73,11 +80,119 @@ VList<DomItem> itemsAlongPath(const DomItem &top, const Path &p, int count)
     return items;
 }
 
+thread_local const AncestorTrail *activeTrail = nullptr;
+
 } // namespace
 
 bool emptyChildrenVisitor(Path, const DomItem &, bool)
 {
     return true;
+}
+
+// Entry i holds the item at the prefix of length i + 1 of the walk's
+// current path, and that prefix's last component; an entry that is not
+// known to sit at its prefix (an adopted item, or below one) matches
+// nothing.
+struct AncestorTrail::Data
+{
+    struct Entry
+    {
+        Path path; // keeps `last` alive
+        const PathEls::PathComponent *last = nullptr;
+        DomItem item;
+        bool known = false;
+    };
+    DomItem top;
+    Path startPath;
+    std::vector<Entry> entries;
+};
+
+AncestorTrail::AncestorTrail(const DomItem &start)
+    : m_data(std::make_unique<Data>()), m_previous(activeTrail)
+{
+    Data &d = *m_data;
+    d.top = start.top();
+    d.startPath = start.canonicalPath();
+    const int above = d.startPath.length() - 1;
+    if (above > 0) {
+        // Resolved before this trail is active: the slow way, once.
+        const VList<DomItem> items = itemsAlongPath(d.top, d.startPath, above);
+        d.entries.reserve(std::size_t(above));
+        for (int i = 0; i < above; ++i) {
+            Data::Entry e;
+            e.path = d.startPath.mid(0, i + 1);
+            e.last = &e.path.component(i);
+            e.item = items.at(i);
+            e.known = bool(e.item);
+            d.entries.push_back(std::move(e));
+        }
+    }
+    activeTrail = this;
+}
+
+AncestorTrail::~AncestorTrail()
+{
+    activeTrail = m_previous;
+}
+
+void AncestorTrail::enter(const Path &path, const DomItem &item, bool canonical)
+{
+    Data &d = *m_data;
+    Data::Entry e;
+    const int depth = int(d.entries.size());
+    // A canonical child below a known parent, reached along the component
+    // its own path ends with, sits at the parent's path and that component.
+    bool known =
+        canonical && item && path.length() == depth + 1 && (depth == 0 || d.entries.back().known);
+    if (known && depth == d.startPath.length() - 1)
+        known = path == d.startPath;
+    if (known) {
+        const Path own =
+            domTypeIsOwningItem(item.internalKind()) ? item.canonicalPath() : item.pathFromOwner();
+        known = own && own.component(-1) == path.component(-1);
+    }
+    if (known) {
+        e.path = path;
+        e.last = &e.path.component(-1);
+        e.item = item;
+        e.known = true;
+    }
+    d.entries.push_back(std::move(e));
+}
+
+void AncestorTrail::leave()
+{
+    if (!m_data->entries.empty())
+        m_data->entries.pop_back();
+}
+
+const AncestorTrail *AncestorTrail::active()
+{
+    return activeTrail;
+}
+
+int AncestorTrail::matching(const DomItem &top, const Path &p, int count) const
+{
+    const Data &d = *m_data;
+    if (!top || top.base() != d.top.base())
+        return 0;
+    const int limit = std::min<int>(count, int(d.entries.size()));
+    int matched = 0;
+    p.visitComponents([&](const PathEls::PathComponent &c) {
+        if (matched >= limit)
+            return false;
+        const Data::Entry &e = d.entries[std::size_t(matched)];
+        if (!e.known || !(*e.last == c))
+            return false;
+        ++matched;
+        return true;
+    });
+    return matched;
+}
+
+const DomItem &AncestorTrail::itemAt(int i) const
+{
+    return m_data->entries[std::size_t(i)].item;
 }
 
 bool DomItem::visitTree(const Path &basePath, ChildrenVisitor visitor, VisitOptions options,
@@ -133,6 +248,12 @@ bool DomItem::visitTree(const Path &basePath, ChildrenVisitor visitor, VisitOpti
 
 DomItem DomItem::goUp(int n) const
 {
+    if (const AncestorTrail *trail = AncestorTrail::active(); trail && n > 0) {
+        const Path p = canonicalPath();
+        const int wanted = p.length() - n;
+        if (wanted > 0 && trail->matching(top(), p, wanted) == wanted)
+            return trail->itemAt(wanted - 1);
+    }
     // The parents of an element up to its owner lie on its path from the
     // owner: reached from there, not from the top.
     if (n >= 0 && !domTypeIsOwningItem(m_kind)) {
@@ -180,7 +301,16 @@ DomItem DomItem::filterUp(FunctionRef<bool(DomType, const DomItem &)> filter,
     case FilterUpOptions::ReturnInner: {
         DomItem current = top();
         const Path p = canonicalPath();
-        for (int i = 0; i < p.length() && current; ++i) {
+        const AncestorTrail *trail = AncestorTrail::active();
+        const int known = trail ? trail->matching(current, p, p.length()) : 0;
+        for (int i = 0; i < known; ++i) {
+            const DomItem &item = trail->itemAt(i);
+            if (filter(item.internalKind(), item))
+                return item;
+        }
+        if (known > 0)
+            current = trail->itemAt(known - 1);
+        for (int i = known; i < p.length() && current; ++i) {
             current = current.path(p[i], &defaultErrorHandler);
             if (current && filter(current.internalKind(), current))
                 return current;

@@ -85,7 +85,7 @@ struct HighlightingVisitor::Lookups
     // is laid out like the paths of the items.
     FileLocations::Tree nodeInWalk(const Path &path, const DomItem &item, bool canonical)
     {
-        if (enclosing.empty() || !canonical || !path)
+        if (enclosing.empty() || !canonical)
             return ownerTreeOf(item);
         const FileLocations::Tree &parent = enclosing.back();
         return parent ? FileLocations::find(parent, path.last()) : FileLocations::Tree();
@@ -145,18 +145,24 @@ HighlightingVisitor::HighlightingVisitor(const DomItem &item,
         return;
     }
     // The walk enters an item right after visiting it and leaves it after
-    // its children: the location nodes follow it on a stack.
+    // its children: the location nodes follow it on a stack, and the items
+    // themselves on a trail that the analysis climbs instead of resolving
+    // each item's parents from the top.
     Lookups &lookups = *m_lookups;
+    AncestorTrail trail(item);
     item.visitTree(
-        Path(), [this](const Path &p, const DomItem &it, bool b) { return visitor(p, it, b); },
+        item.canonicalPath(),
+        [this](const Path &p, const DomItem &it, bool b) { return visitor(p, it, b); },
         VisitOption::Default,
-        [&lookups](const Path &, const DomItem &, bool) {
+        [&lookups, &trail](const Path &p, const DomItem &it, bool canonical) {
             lookups.enclosing.push_back(std::move(lookups.lastVisited));
             lookups.lastVisited.reset();
+            trail.enter(p, it, canonical);
             return true;
         },
-        [&lookups](const Path &, const DomItem &, bool) {
+        [&lookups, &trail](const Path &, const DomItem &, bool) {
             lookups.enclosing.pop_back();
+            trail.leave();
             return true;
         },
         filter);
