@@ -92,19 +92,74 @@ bool emptyChildrenVisitor(Path, const DomItem &, bool)
 // Entry i holds the item at the prefix of length i + 1 of the walk's
 // current path, and that prefix's last component; an entry that is not
 // known to sit at its prefix (an adopted item, or below one) matches
-// nothing.
+// nothing, and neither does anything below it. The walk's items and paths
+// are the tree visit's own, alive while the walk is in them; those above
+// the start are kept here.
 struct AncestorTrail::Data
 {
     struct Entry
     {
-        Path path; // keeps `last` alive
+        const Path *path = nullptr;
         const PathEls::PathComponent *last = nullptr;
-        DomItem item;
+        const DomItem *item = nullptr;
+        const OwningItem *owning = nullptr; // the item itself, when it is an owning item
         bool known = false;
     };
     DomItem top;
     Path startPath;
+    std::vector<DomItem> aboveItems;
+    std::vector<Path> abovePaths;
     std::vector<Entry> entries;
+
+    int depthOfOwning(const OwningItem *owning) const
+    {
+        for (int i = int(entries.size()) - 1; i >= 0 && owning; --i) {
+            const Entry &e = entries[std::size_t(i)];
+            if (e.known && e.owning == owning)
+                return i;
+        }
+        return -1;
+    }
+
+    // The entry of the item's parent when the trail holds every item above
+    // it, else -1. An element lies below its owner along its path from the
+    // owner; an owning item is found on the trail itself.
+    int parentDepth(const DomItem &item, Path *lastStep) const
+    {
+        if (!item || (top.base() != item.top().base()))
+            return -1;
+        if (domTypeIsOwningItem(item.internalKind())) {
+            const int depth = depthOfOwning(item.owningItemPtr().get());
+            if (depth < 1)
+                return -1;
+            *lastStep = *entries[std::size_t(depth)].path;
+            return depth - 1;
+        }
+        const int ownerDepth = depthOfOwning(item.owningItemPtr().get());
+        if (ownerDepth < 0)
+            return -1;
+        const Path fromOwner = item.pathFromOwner();
+        const int length = fromOwner.length();
+        if (length == 0 || ownerDepth + length - 1 >= int(entries.size()))
+            return -1;
+        int i = 0;
+        bool held = true;
+        fromOwner.visitComponents([&](const PathEls::PathComponent &c) {
+            if (i == length - 1)
+                return false;
+            const Entry &e = entries[std::size_t(ownerDepth + 1 + i)];
+            if (!e.known || !(*e.last == c)) {
+                held = false;
+                return false;
+            }
+            ++i;
+            return true;
+        });
+        if (!held)
+            return -1;
+        *lastStep = fromOwner;
+        return ownerDepth + length - 1;
+    }
 };
 
 AncestorTrail::AncestorTrail(const DomItem &start)
@@ -117,14 +172,22 @@ AncestorTrail::AncestorTrail(const DomItem &start)
     if (above > 0) {
         // Resolved before this trail is active: the slow way, once.
         const VList<DomItem> items = itemsAlongPath(d.top, d.startPath, above);
-        d.entries.reserve(std::size_t(above));
+        d.aboveItems.reserve(std::size_t(above));
+        d.abovePaths.reserve(std::size_t(above));
+        d.entries.reserve(std::size_t(above) + 32);
+        bool known = true;
         for (int i = 0; i < above; ++i) {
+            d.aboveItems.push_back(items.at(i));
+            d.abovePaths.push_back(d.startPath.mid(0, i + 1));
             Data::Entry e;
-            e.path = d.startPath.mid(0, i + 1);
-            e.last = &e.path.component(i);
-            e.item = items.at(i);
-            e.known = bool(e.item);
-            d.entries.push_back(std::move(e));
+            e.path = &d.abovePaths.back();
+            e.last = &e.path->component(i);
+            e.item = &d.aboveItems.back();
+            known = known && bool(*e.item);
+            e.known = known;
+            if (known && domTypeIsOwningItem(e.item->internalKind()))
+                e.owning = e.item->owningItemPtr().get();
+            d.entries.push_back(e);
         }
     }
     activeTrail = this;
@@ -146,18 +209,20 @@ void AncestorTrail::enter(const Path &path, const DomItem &item, bool canonical)
         canonical && item && path.length() == depth + 1 && (depth == 0 || d.entries.back().known);
     if (known && depth == d.startPath.length() - 1)
         known = path == d.startPath;
+    const bool owning = domTypeIsOwningItem(item.internalKind());
     if (known) {
-        const Path own =
-            domTypeIsOwningItem(item.internalKind()) ? item.canonicalPath() : item.pathFromOwner();
+        const Path own = owning ? item.canonicalPath() : item.pathFromOwner();
         known = own && own.component(-1) == path.component(-1);
     }
     if (known) {
-        e.path = path;
-        e.last = &e.path.component(-1);
-        e.item = item;
+        e.path = &path;
+        e.last = &path.component(-1);
+        e.item = &item;
         e.known = true;
+        if (owning)
+            e.owning = item.owningItemPtr().get();
     }
-    d.entries.push_back(std::move(e));
+    d.entries.push_back(e);
 }
 
 void AncestorTrail::leave()
@@ -192,7 +257,12 @@ int AncestorTrail::matching(const DomItem &top, const Path &p, int count) const
 
 const DomItem &AncestorTrail::itemAt(int i) const
 {
-    return m_data->entries[std::size_t(i)].item;
+    return *m_data->entries[std::size_t(i)].item;
+}
+
+int AncestorTrail::parentDepth(const DomItem &item, Path *lastStep) const
+{
+    return m_data->parentDepth(item, lastStep);
 }
 
 bool DomItem::visitTree(const Path &basePath, ChildrenVisitor visitor, VisitOptions options,
@@ -249,10 +319,10 @@ bool DomItem::visitTree(const Path &basePath, ChildrenVisitor visitor, VisitOpti
 DomItem DomItem::goUp(int n) const
 {
     if (const AncestorTrail *trail = AncestorTrail::active(); trail && n > 0) {
-        const Path p = canonicalPath();
-        const int wanted = p.length() - n;
-        if (wanted > 0 && trail->matching(top(), p, wanted) == wanted)
-            return trail->itemAt(wanted - 1);
+        Path lastStep;
+        const int parent = trail->parentDepth(*this, &lastStep);
+        if (parent >= 0 && parent - (n - 1) >= 0)
+            return trail->itemAt(parent - (n - 1));
     }
     // The parents of an element up to its owner lie on its path from the
     // owner: reached from there, not from the top.
@@ -282,6 +352,19 @@ DomItem DomItem::filterUp(FunctionRef<bool(DomType, const DomItem &)> filter,
     case FilterUpOptions::ReturnOuterNoSelf: {
         if (filter(internalKind(), *this) && options == FilterUpOptions::ReturnOuter)
             return *this;
+        if (const AncestorTrail *trail = AncestorTrail::active()) {
+            Path lastStep;
+            const int parent = trail->parentDepth(*this, &lastStep);
+            if (parent >= 0) {
+                for (int i = parent; i >= 0; --i) {
+                    const DomItem &current = trail->itemAt(i);
+                    if (filter(current.internalKind(), current) &&
+                        (options == FilterUpOptions::ReturnOuter || current != *this))
+                        return current;
+                }
+                return DomItem();
+            }
+        }
         // The parents from the innermost out; when the parent does not
         // resolve there is none above it either.
         const Path p = canonicalPath();
@@ -323,6 +406,21 @@ DomItem DomItem::filterUp(FunctionRef<bool(DomType, const DomItem &)> filter,
 
 bool DomItem::visitUp(FunctionRef<bool(const DomItem &)> visitor) const
 {
+    if (const AncestorTrail *trail = AncestorTrail::active()) {
+        Path lastStep;
+        const int parent = trail->parentDepth(*this, &lastStep);
+        if (parent >= 0) {
+            // The item itself as the descent from the top reaches it.
+            const DomItem self = stepDown(trail->itemAt(parent), lastStep, lastStep.length() - 1);
+            if (!visitor(self))
+                return false;
+            for (int i = parent; i >= 0; --i) {
+                if (!visitor(trail->itemAt(i)))
+                    return false;
+            }
+            return true;
+        }
+    }
     const Path p = canonicalPath();
     if (!p)
         return true;

@@ -106,6 +106,8 @@ public:
     AncestorTrail &operator=(const AncestorTrail &) = delete;
 
     // The walk enters `item`, reached at `path` as a canonical child or not.
+    // Both are the walk's own and must stay alive until it leaves the item,
+    // as the tree visit's are.
     void enter(const Path &path, const DomItem &item, bool canonical);
     void leave();
 
@@ -116,6 +118,10 @@ public:
     int matching(const DomItem &top, const Path &p, int count) const;
     // The item at the prefix of length i + 1 (i below matching()).
     const DomItem &itemAt(int i) const;
+    // The index of the item's parent when the trail holds all the items
+    // above `item`, else -1; *lastStep then gets a path whose last component
+    // leads from the parent to the item.
+    int parentDepth(const DomItem &item, Path *lastStep) const;
 
     struct Data;
 

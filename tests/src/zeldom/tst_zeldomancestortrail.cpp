@@ -1,5 +1,6 @@
 // The trail of a tree walk lent to upward navigation: at every item of a
-// walk over a parsed document, the items going up finds (parents at several
+// walk over a parsed document, and at its first sub-item, the items going
+// up finds (parents at several
 // heights, the nearest and the outermost item of a kind, the whole line up
 // to the top, the enclosing object, component and file) are the ones found
 // without a trail, for documents of objects, scripts, components and lists.
@@ -54,10 +55,21 @@ VString described(const DomItem &item)
     return domTypeToString(item.internalKind()) + u' ' + item.canonicalPath().toString();
 }
 
-// Everything going up from `item` finds, one line per question.
-VStringList climb(const DomItem &item)
+// Everything going up from `item` finds, one line per question; with
+// `belowToo`, also from the item's first sub-item, which a walk has not
+// entered yet.
+VStringList climb(const DomItem &item, bool belowToo = true)
 {
     VStringList out;
+    if (belowToo) {
+        DomItem first;
+        item.iterateDirectSubpaths([&first](const PathEls::PathComponent &, auto make) {
+            first = make();
+            return false;
+        });
+        for (const VString &line : climb(first, false))
+            out.append(u"below, "_s + line);
+    }
     for (int n = 1; n <= 4; ++n)
         out.append(u"up "_s + VString::number(n) + u": "_s + described(item.goUp(n)));
     const auto isObject = [](DomType k, const DomItem &) { return k == DomType::ZelObject; };
