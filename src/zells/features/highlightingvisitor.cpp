@@ -39,12 +39,34 @@ bool hasRegion(const FileLocations::Tree &node, FileLocationRegion region)
     return node && node->info().regions.contains(region);
 }
 
-FieldFilter highlightingFilter()
+// Fields that hold a plain value (a flag, a text, a number or a location)
+// in every kind of item: no token comes from a value, and no value holds
+// items. ("name" and "typeName" are not among them: a property of an object
+// literal and a type's name hold script items.) Rules for every type keep
+// the filter's answer for the other fields cheap.
+constexpr const char16_t *valueFields[] = {
+    // clang-format off
+    u"astRelocatableDump", u"localOffset", u"expressionType", u"code", u"preCode", u"postCode",
+    u"isSignalHandler", u"bindingType", u"newlinesBefore", u"rawComment", u"referredObjectPath",
+    u"operation", u"isReadonly", u"isList", u"isPointer", u"access", u"isConstructor",
+    u"methodType", u"bindable", u"isAlias", u"isDefaultMember", u"isFinal", u"isRequired",
+    u"notify", u"read", u"write", u"implicit", u"importId", u"uri", u"idStr", u"isComposite",
+    u"isCreatable", u"isSingleton", u"attachedTypeName", u"isLatest", u"isValid", u"majorVersion",
+    u"minorVersion", u"stringValue",
+    // clang-format on
+};
+
+// With `leaveValuesOut`, the walk does not build the items of plain values.
+FieldFilter highlightingFilter(bool leaveValuesOut)
 {
     VMultiMap<VString, VString> remove;
     for (const char16_t *f :
          {u"propertyInfos", u"fileLocationsTree", u"importScope", u"defaultPropertyName", u"get"})
         remove.insert(VString(), VString(f));
+    if (leaveValuesOut) {
+        for (const char16_t *f : valueFields)
+            remove.insert(VString(), VString(f));
+    }
     FieldFilter filter({}, remove);
     filter.setFiltred();
     return filter;
@@ -137,7 +159,7 @@ HighlightingVisitor::HighlightingVisitor(const DomItem &item,
                                          const std::optional<HighlightsRange> &range, Walk walk)
     : m_range(range), m_walk(walk), m_lookups(std::make_unique<Lookups>())
 {
-    const FieldFilter filter = highlightingFilter();
+    const FieldFilter filter = highlightingFilter(walk == Walk::Shortcuts);
     if (walk == Walk::Lookups) {
         item.visitTree(
             Path(), [this](const Path &p, const DomItem &it, bool b) { return visitor(p, it, b); },

@@ -21,9 +21,10 @@ class HighlightingVisitor
 {
 public:
     // How the walk finds what it needs of an item's surroundings. Shortcuts
-    // carries the location nodes of the items it is in down the walk;
-    // Lookups finds each item's location node from its owner's. Both give
-    // the same tokens: Lookups is kept to check that.
+    // carries the location nodes and the items it is in down the walk and
+    // passes plain values by; Lookups visits every item and finds each
+    // item's location node from its owner's. Both give the same tokens:
+    // Lookups is kept to check that.
     enum class Walk { Shortcuts, Lookups };
 
     HighlightingVisitor(const VZelJS::Dom::DomItem &item,
