@@ -102,6 +102,29 @@ struct HighlightingVisitor::Lookups
     std::vector<FileLocations::Tree> enclosing;
     FileLocations::Tree lastVisited;
 
+    // Whether a node or one below it has a main region that touches the
+    // range, the test the visit applies to each item.
+    std::unordered_map<const FileLocations::Node *, bool> reaches;
+    bool reachesRange(const FileLocations::Tree &node, const HighlightsRange &range)
+    {
+        const auto known = reaches.find(node.get());
+        if (known != reaches.end())
+            return known->second;
+        bool result = touches(node->info().regions.value(MainRegion), range);
+        for (const FileLocations::Tree &child : node->subItems()) {
+            if (result)
+                break;
+            result = child && reachesRange(child, range);
+        }
+        reaches.emplace(node.get(), result);
+        return result;
+    }
+    static bool touches(const SourceLocation &main, const HighlightsRange &range)
+    {
+        return !(int(main.offset) > range.endOffset ||
+                 int(main.offset + main.length) < range.startOffset);
+    }
+
     // The node of an item the walk reached from its parent at `path`: the
     // parent's child along the path's last component, as the location tree
     // is laid out like the paths of the items.
@@ -176,7 +199,15 @@ HighlightingVisitor::HighlightingVisitor(const DomItem &item,
         item.canonicalPath(),
         [this](const Path &p, const DomItem &it, bool b) { return visitor(p, it, b); },
         VisitOption::Default,
-        [&lookups, &trail](const Path &p, const DomItem &it, bool canonical) {
+        [this, &lookups, &trail](const Path &p, const DomItem &it, bool canonical) {
+            // In a range, an item whose location node and all the nodes
+            // below it lie outside has nothing below it to highlight: the
+            // walk does not enter it (and so does not leave it either).
+            if (m_range && canonical && lookups.lastVisited &&
+                !lookups.reachesRange(lookups.lastVisited, *m_range)) {
+                lookups.lastVisited.reset();
+                return false;
+            }
             lookups.enclosing.push_back(std::move(lookups.lastVisited));
             lookups.lastVisited.reset();
             trail.enter(p, it, canonical);
@@ -231,11 +262,7 @@ void HighlightingVisitor::visitItem(const DomItem &item, const FileLocations::Tr
     } const current(*m_lookups, item, node);
 
     if (m_range) {
-        if (!node)
-            return;
-        const SourceLocation main = node->info().regions.value(MainRegion);
-        if (int(main.offset) > m_range->endOffset ||
-            int(main.offset + main.length) < m_range->startOffset)
+        if (!node || !Lookups::touches(node->info().regions.value(MainRegion), *m_range))
             return;
     }
     switch (item.internalKind()) {

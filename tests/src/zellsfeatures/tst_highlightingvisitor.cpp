@@ -115,6 +115,7 @@ const ZellsTest::Workspace &largerWorkspace()
     static const ZellsTest::Workspace ws([] {
         VList<ZellsTest::FileText> files = suiteDocuments();
         files.append({u"Generated.zel"_s, generatedDocument(40)});
+        files.append({u"Short.zel"_s, generatedDocument(6)});
         files.append({u"sub/Dummy.zel"_s, u"Item {}\n"_s});
         return files;
     }());
@@ -160,6 +161,8 @@ private:
     void rangeRule();
     void shortcutsGiveTheSameTokens_data();
     void shortcutsGiveTheSameTokens();
+    void rangesEnterOnlyWhatTheyTouch_data();
+    void rangesEnterOnlyWhatTheyTouch();
 
     V_META_BEGIN
     V_SLOT(tokens_data)
@@ -167,6 +170,8 @@ private:
     V_SLOT(rangeRule)
     V_SLOT(shortcutsGiveTheSameTokens_data)
     V_SLOT(shortcutsGiveTheSameTokens)
+    V_SLOT(rangesEnterOnlyWhatTheyTouch_data)
+    V_SLOT(rangesEnterOnlyWhatTheyTouch)
     V_META_END
 };
 
@@ -359,6 +364,47 @@ void TestHighlightingVisitor::shortcutsGiveTheSameTokens()
         HighlightingVisitor(doc, range, HighlightingVisitor::Walk::Shortcuts).highlights();
     VVERIFY(firstLine >= 0 || !plain.isEmpty());
     VCOMPARE(tokensText(fast), tokensText(plain));
+}
+
+void TestHighlightingVisitor::rangesEnterOnlyWhatTheyTouch_data()
+{
+    VTest::addColumn<VString>("file");
+    VTest::addColumn<int>("step"); // code units between the starts of two ranges
+    for (const ZellsTest::FileText &f : suiteDocuments())
+        VTest::newRow(f.name.toUtf8().constData()) << f.name << 17;
+    VTest::newRow("generated") << u"Short.zel"_s << 41;
+}
+
+// A walk over a range does not enter the items whose location nodes, and
+// all the nodes below, lie outside the range; it still gives what the walk
+// that visits every item and keeps the items touching the range gives: for
+// ranges from every few code units (starting inside lines, comments,
+// strings and names), of a few units, a line and a long stretch.
+void TestHighlightingVisitor::rangesEnterOnlyWhatTheyTouch()
+{
+    VFETCH(VString, file);
+    VFETCH(int, step);
+    const ZellsTest::Workspace &ws = largerWorkspace();
+    const VZelJS::Dom::DomItem doc = ws.document(file);
+    const int size = int(ws.code(file).size());
+    VVERIFY(size > 0);
+    int compared = 0;
+    int nonEmpty = 0;
+    for (const int width : {0, 40, 1200}) {
+        for (int start = 0; start < size + step; start += step) {
+            const HighlightsRange range{start, start + width};
+            const HighlightsContainer plain =
+                HighlightingVisitor(doc, range, HighlightingVisitor::Walk::Lookups).highlights();
+            const HighlightsContainer fast =
+                HighlightingVisitor(doc, range, HighlightingVisitor::Walk::Shortcuts).highlights();
+            const VString where =
+                file + u" from "_s + VString::number(start) + u" for "_s + VString::number(width);
+            VCOMPARE(where + u'\n' + tokensText(fast), where + u'\n' + tokensText(plain));
+            ++compared;
+            nonEmpty += plain.isEmpty() ? 0 : 1;
+        }
+    }
+    VVERIFY(nonEmpty > compared / 2);
 }
 
 VTEST_MAIN(TestHighlightingVisitor)
