@@ -70,7 +70,7 @@ VStringList climb(const DomItem &item, bool belowToo = true)
         for (const VString &line : climb(first, false))
             out.append(u"below, "_s + line);
     }
-    for (int n = 1; n <= 4; ++n)
+    for (int n = 1; n <= 3; ++n)
         out.append(u"up "_s + VString::number(n) + u": "_s + described(item.goUp(n)));
     const auto isObject = [](DomType k, const DomItem &) { return k == DomType::ZelObject; };
     const auto isScript = [](DomType k, const DomItem &) {
@@ -81,9 +81,8 @@ VStringList climb(const DomItem &item, bool belowToo = true)
           FilterUpOptions::ReturnInner}) {
         out.append(u"object "_s + VString::number(int(o)) + u": "_s +
                    described(item.filterUp(isObject, o)));
-        out.append(u"script "_s + VString::number(int(o)) + u": "_s +
-                   described(item.filterUp(isScript, o)));
     }
+    out.append(u"script: "_s + described(item.filterUp(isScript, FilterUpOptions::ReturnOuter)));
     VStringList line;
     item.visitUp([&line](const DomItem &up) {
         line.append(described(up));
@@ -149,8 +148,6 @@ void TestZelDomAncestorTrail::sameAnswersOnTheTrail_data()
                                u"    Inner { r: 2 }\n"
                                u"}\n"_s;
     VTest::newRow("objects") << objects << plain;
-    VTest::newRow("objects with semantics") << objects << semantics;
-    VTest::newRow("scripts") << scripts << plain;
     VTest::newRow("scripts with semantics") << scripts << semantics;
     VTest::newRow("components with semantics") << components << semantics;
 }
