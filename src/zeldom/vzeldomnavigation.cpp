@@ -13,6 +13,9 @@
 #include "zeldom/vzeldommutableitem.h"
 #include "zeldom/vzeldomtop.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace VZelJS {
 namespace Dom {
 
@@ -64,8 +67,12 @@ VList<DomItem> itemsAlongPath(const DomItem &top, const Path &p, int count)
 {
     VList<DomItem> items;
     items.reserve(count);
-    DomItem current = top;
-    for (int i = 0; i < count; ++i) {
+    const AncestorTrail *trail = AncestorTrail::active();
+    const int known = trail ? trail->matching(top, p, count) : 0;
+    for (int i = 0; i < known; ++i)
+        items.append(trail->itemAt(i));
+    DomItem current = known > 0 ? items.last() : top;
+    for (int i = known; i < count; ++i) {
         if (current)
             current = stepDown(current, p, i);
         items.append(current);
@@ -73,11 +80,189 @@ VList<DomItem> itemsAlongPath(const DomItem &top, const Path &p, int count)
     return items;
 }
 
+thread_local const AncestorTrail *activeTrail = nullptr;
+
 } // namespace
 
 bool emptyChildrenVisitor(Path, const DomItem &, bool)
 {
     return true;
+}
+
+// Entry i holds the item at the prefix of length i + 1 of the walk's
+// current path, and that prefix's last component; an entry that is not
+// known to sit at its prefix (an adopted item, or below one) matches
+// nothing, and neither does anything below it. The walk's items and paths
+// are the tree visit's own, alive while the walk is in them; those above
+// the start are kept here.
+struct AncestorTrail::Data
+{
+    struct Entry
+    {
+        const Path *path = nullptr;
+        const PathEls::PathComponent *last = nullptr;
+        const DomItem *item = nullptr;
+        const OwningItem *owning = nullptr; // the item itself, when it is an owning item
+        bool known = false;
+    };
+    DomItem top;
+    Path startPath;
+    std::vector<DomItem> aboveItems;
+    std::vector<Path> abovePaths;
+    std::vector<Entry> entries;
+
+    int depthOfOwning(const OwningItem *owning) const
+    {
+        for (int i = int(entries.size()) - 1; i >= 0 && owning; --i) {
+            const Entry &e = entries[std::size_t(i)];
+            if (e.known && e.owning == owning)
+                return i;
+        }
+        return -1;
+    }
+
+    // The entry of the item's parent when the trail holds every item above
+    // it, else -1. An element lies below its owner along its path from the
+    // owner; an owning item is found on the trail itself.
+    int parentDepth(const DomItem &item, Path *lastStep) const
+    {
+        if (!item || (top.base() != item.top().base()))
+            return -1;
+        if (domTypeIsOwningItem(item.internalKind())) {
+            const int depth = depthOfOwning(item.owningItemPtr().get());
+            if (depth < 1)
+                return -1;
+            *lastStep = *entries[std::size_t(depth)].path;
+            return depth - 1;
+        }
+        const int ownerDepth = depthOfOwning(item.owningItemPtr().get());
+        if (ownerDepth < 0)
+            return -1;
+        const Path fromOwner = item.pathFromOwner();
+        const int length = fromOwner.length();
+        if (length == 0 || ownerDepth + length - 1 >= int(entries.size()))
+            return -1;
+        int i = 0;
+        bool held = true;
+        fromOwner.visitComponents([&](const PathEls::PathComponent &c) {
+            if (i == length - 1)
+                return false;
+            const Entry &e = entries[std::size_t(ownerDepth + 1 + i)];
+            if (!e.known || !(*e.last == c)) {
+                held = false;
+                return false;
+            }
+            ++i;
+            return true;
+        });
+        if (!held)
+            return -1;
+        *lastStep = fromOwner;
+        return ownerDepth + length - 1;
+    }
+};
+
+AncestorTrail::AncestorTrail(const DomItem &start)
+    : m_data(std::make_unique<Data>()), m_previous(activeTrail)
+{
+    Data &d = *m_data;
+    d.top = start.top();
+    d.startPath = start.canonicalPath();
+    const int above = d.startPath.length() - 1;
+    if (above > 0) {
+        // Resolved before this trail is active: the slow way, once.
+        const VList<DomItem> items = itemsAlongPath(d.top, d.startPath, above);
+        d.aboveItems.reserve(std::size_t(above));
+        d.abovePaths.reserve(std::size_t(above));
+        d.entries.reserve(std::size_t(above) + 32);
+        bool known = true;
+        for (int i = 0; i < above; ++i) {
+            d.aboveItems.push_back(items.at(i));
+            d.abovePaths.push_back(d.startPath.mid(0, i + 1));
+            Data::Entry e;
+            e.path = &d.abovePaths.back();
+            e.last = &e.path->component(i);
+            e.item = &d.aboveItems.back();
+            known = known && bool(*e.item);
+            e.known = known;
+            if (known && domTypeIsOwningItem(e.item->internalKind()))
+                e.owning = e.item->owningItemPtr().get();
+            d.entries.push_back(e);
+        }
+    }
+    activeTrail = this;
+}
+
+AncestorTrail::~AncestorTrail()
+{
+    activeTrail = m_previous;
+}
+
+void AncestorTrail::enter(const Path &path, const DomItem &item, bool canonical)
+{
+    Data &d = *m_data;
+    Data::Entry e;
+    const int depth = int(d.entries.size());
+    // A canonical child below a known parent, reached along the component
+    // its own path ends with, sits at the parent's path and that component.
+    bool known =
+        canonical && item && path.length() == depth + 1 && (depth == 0 || d.entries.back().known);
+    if (known && depth == d.startPath.length() - 1)
+        known = path == d.startPath;
+    const bool owning = domTypeIsOwningItem(item.internalKind());
+    if (known) {
+        const Path own = owning ? item.canonicalPath() : item.pathFromOwner();
+        known = own && own.component(-1) == path.component(-1);
+    }
+    if (known) {
+        e.path = &path;
+        e.last = &path.component(-1);
+        e.item = &item;
+        e.known = true;
+        if (owning)
+            e.owning = item.owningItemPtr().get();
+    }
+    d.entries.push_back(e);
+}
+
+void AncestorTrail::leave()
+{
+    if (!m_data->entries.empty())
+        m_data->entries.pop_back();
+}
+
+const AncestorTrail *AncestorTrail::active()
+{
+    return activeTrail;
+}
+
+int AncestorTrail::matching(const DomItem &top, const Path &p, int count) const
+{
+    const Data &d = *m_data;
+    if (!top || top.base() != d.top.base())
+        return 0;
+    const int limit = std::min<int>(count, int(d.entries.size()));
+    int matched = 0;
+    p.visitComponents([&](const PathEls::PathComponent &c) {
+        if (matched >= limit)
+            return false;
+        const Data::Entry &e = d.entries[std::size_t(matched)];
+        if (!e.known || !(*e.last == c))
+            return false;
+        ++matched;
+        return true;
+    });
+    return matched;
+}
+
+const DomItem &AncestorTrail::itemAt(int i) const
+{
+    return *m_data->entries[std::size_t(i)].item;
+}
+
+int AncestorTrail::parentDepth(const DomItem &item, Path *lastStep) const
+{
+    return m_data->parentDepth(item, lastStep);
 }
 
 bool DomItem::visitTree(const Path &basePath, ChildrenVisitor visitor, VisitOptions options,
@@ -133,6 +318,12 @@ bool DomItem::visitTree(const Path &basePath, ChildrenVisitor visitor, VisitOpti
 
 DomItem DomItem::goUp(int n) const
 {
+    if (const AncestorTrail *trail = AncestorTrail::active(); trail && n > 0) {
+        Path lastStep;
+        const int parent = trail->parentDepth(*this, &lastStep);
+        if (parent >= 0 && parent - (n - 1) >= 0)
+            return trail->itemAt(parent - (n - 1));
+    }
     // The parents of an element up to its owner lie on its path from the
     // owner: reached from there, not from the top.
     if (n >= 0 && !domTypeIsOwningItem(m_kind)) {
@@ -161,6 +352,19 @@ DomItem DomItem::filterUp(FunctionRef<bool(DomType, const DomItem &)> filter,
     case FilterUpOptions::ReturnOuterNoSelf: {
         if (filter(internalKind(), *this) && options == FilterUpOptions::ReturnOuter)
             return *this;
+        if (const AncestorTrail *trail = AncestorTrail::active()) {
+            Path lastStep;
+            const int parent = trail->parentDepth(*this, &lastStep);
+            if (parent >= 0) {
+                for (int i = parent; i >= 0; --i) {
+                    const DomItem &current = trail->itemAt(i);
+                    if (filter(current.internalKind(), current) &&
+                        (options == FilterUpOptions::ReturnOuter || current != *this))
+                        return current;
+                }
+                return DomItem();
+            }
+        }
         // The parents from the innermost out; when the parent does not
         // resolve there is none above it either.
         const Path p = canonicalPath();
@@ -180,7 +384,16 @@ DomItem DomItem::filterUp(FunctionRef<bool(DomType, const DomItem &)> filter,
     case FilterUpOptions::ReturnInner: {
         DomItem current = top();
         const Path p = canonicalPath();
-        for (int i = 0; i < p.length() && current; ++i) {
+        const AncestorTrail *trail = AncestorTrail::active();
+        const int known = trail ? trail->matching(current, p, p.length()) : 0;
+        for (int i = 0; i < known; ++i) {
+            const DomItem &item = trail->itemAt(i);
+            if (filter(item.internalKind(), item))
+                return item;
+        }
+        if (known > 0)
+            current = trail->itemAt(known - 1);
+        for (int i = known; i < p.length() && current; ++i) {
             current = current.path(p[i], &defaultErrorHandler);
             if (current && filter(current.internalKind(), current))
                 return current;
@@ -193,6 +406,21 @@ DomItem DomItem::filterUp(FunctionRef<bool(DomType, const DomItem &)> filter,
 
 bool DomItem::visitUp(FunctionRef<bool(const DomItem &)> visitor) const
 {
+    if (const AncestorTrail *trail = AncestorTrail::active()) {
+        Path lastStep;
+        const int parent = trail->parentDepth(*this, &lastStep);
+        if (parent >= 0) {
+            // The item itself as the descent from the top reaches it.
+            const DomItem self = stepDown(trail->itemAt(parent), lastStep, lastStep.length() - 1);
+            if (!visitor(self))
+                return false;
+            for (int i = parent; i >= 0; --i) {
+                if (!visitor(trail->itemAt(i)))
+                    return false;
+            }
+            return true;
+        }
+    }
     const Path p = canonicalPath();
     if (!p)
         return true;

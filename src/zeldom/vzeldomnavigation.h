@@ -13,6 +13,8 @@
 #include "vyr/core/vmetaenum.h"
 #include "vyr/core/vset.h"
 
+#include <memory>
+
 namespace VZelJS {
 namespace Dom {
 
@@ -76,6 +78,57 @@ using VisitedIds = VSet<vuint64>;
 
 // The tree-visit callback that accepts everything.
 bool emptyChildrenVisitor(Path, const DomItem &, bool);
+
+// AncestorTrail: the items a tree walk is in, lent to the upward navigation
+// of the items below them. Elements keep no link to their parent, so going
+// up (goUp, filterUp, visitUp and what stands on them) resolves the item's
+// canonical path again from the top; while a trail is active on a thread,
+// the leading part of that path the trail holds is read from the trail.
+// The answers are the same; only the resolution is saved.
+//
+// Scoped, one thread: made on the walking thread for one walk over a DOM
+// that does not change meanwhile, it is active until it is destroyed (a
+// trail made while another is active hides it until then). The walk starts
+// at the item given to the constructor, with that item's canonical path as
+// its base path, and enters and leaves each item as the tree visit's
+// opening and closing visitors do:
+//
+//   AncestorTrail trail(file);
+//   file.visitTree(file.canonicalPath(), visitor, VisitOption::Default,
+//       [&](const Path &p, const DomItem &i, bool c) { trail.enter(p, i, c); return true; },
+//       [&](const Path &, const DomItem &, bool) { trail.leave(); return true; });
+class AncestorTrail
+{
+public:
+    explicit AncestorTrail(const DomItem &start);
+    ~AncestorTrail();
+    AncestorTrail(const AncestorTrail &) = delete;
+    AncestorTrail &operator=(const AncestorTrail &) = delete;
+
+    // The walk enters `item`, reached at `path` as a canonical child or not.
+    // Both are the walk's own and must stay alive until it leaves the item,
+    // as the tree visit's are.
+    void enter(const Path &path, const DomItem &item, bool canonical);
+    void leave();
+
+    // The trail active on this thread, if any.
+    static const AncestorTrail *active();
+    // How many leading prefixes of `p` (at most `count`) the trail holds
+    // items for, with `top` as the top they are resolved from.
+    int matching(const DomItem &top, const Path &p, int count) const;
+    // The item at the prefix of length i + 1 (i below matching()).
+    const DomItem &itemAt(int i) const;
+    // The index of the item's parent when the trail holds all the items
+    // above `item`, else -1; *lastStep then gets a path whose last component
+    // leads from the parent to the item.
+    int parentDepth(const DomItem &item, Path *lastStep) const;
+
+    struct Data;
+
+private:
+    std::unique_ptr<Data> m_data;
+    const AncestorTrail *m_previous = nullptr;
+};
 
 } // namespace Dom
 } // namespace VZelJS

@@ -143,6 +143,24 @@ VList<DomItem> chainInScriptExpression(const DomItem &item)
     if (owner.internalKind() != DomType::ScriptExpression)
         return {};
     const Path path = item.pathFromOwner();
+    // A walk that lends its trail holds the items above: up from the item
+    // they come for the asking.
+    if (AncestorTrail::active()) {
+        VList<DomItem> up;
+        up.reserve(path.length() + 1);
+        item.visitUp([&up, &path](const DomItem &i) {
+            up.append(i);
+            return up.size() <= path.length();
+        });
+        if (up.size() == path.length() + 1 && up.last() &&
+            up.last().internalKind() == DomType::ScriptExpression) {
+            VList<DomItem> chain;
+            chain.reserve(up.size());
+            for (vsizetype i = up.size() - 1; i >= 0; --i)
+                chain.append(up.at(i));
+            return chain.last() ? chain : VList<DomItem>();
+        }
+    }
     VList<DomItem> chain{owner};
     for (int i = 0; i < path.length() && chain.last(); ++i)
         chain.append(chain.last().path(path[i]));

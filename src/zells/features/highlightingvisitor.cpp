@@ -17,6 +17,7 @@
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
 
 #include <unordered_map>
+#include <vector>
 
 using namespace VZelJS;
 using namespace VZelJS::Dom;
@@ -38,12 +39,34 @@ bool hasRegion(const FileLocations::Tree &node, FileLocationRegion region)
     return node && node->info().regions.contains(region);
 }
 
-FieldFilter highlightingFilter()
+// Fields that hold a plain value (a flag, a text, a number or a location)
+// in every kind of item: no token comes from a value, and no value holds
+// items. ("name" and "typeName" are not among them: a property of an object
+// literal and a type's name hold script items.) Rules for every type keep
+// the filter's answer for the other fields cheap.
+constexpr const char16_t *valueFields[] = {
+    // clang-format off
+    u"astRelocatableDump", u"localOffset", u"expressionType", u"code", u"preCode", u"postCode",
+    u"isSignalHandler", u"bindingType", u"newlinesBefore", u"rawComment", u"referredObjectPath",
+    u"operation", u"isReadonly", u"isList", u"isPointer", u"access", u"isConstructor",
+    u"methodType", u"bindable", u"isAlias", u"isDefaultMember", u"isFinal", u"isRequired",
+    u"notify", u"read", u"write", u"implicit", u"importId", u"uri", u"idStr", u"isComposite",
+    u"isCreatable", u"isSingleton", u"attachedTypeName", u"isLatest", u"isValid", u"majorVersion",
+    u"minorVersion", u"stringValue",
+    // clang-format on
+};
+
+// With `leaveValuesOut`, the walk does not build the items of plain values.
+FieldFilter highlightingFilter(bool leaveValuesOut)
 {
     VMultiMap<VString, VString> remove;
     for (const char16_t *f :
          {u"propertyInfos", u"fileLocationsTree", u"importScope", u"defaultPropertyName", u"get"})
         remove.insert(VString(), VString(f));
+    if (leaveValuesOut) {
+        for (const char16_t *f : valueFields)
+            remove.insert(VString(), VString(f));
+    }
     FieldFilter filter({}, remove);
     filter.setFiltred();
     return filter;
@@ -71,7 +94,56 @@ struct HighlightingVisitor::Lookups
     };
     std::unordered_map<const void *, OwnerNode> ownerNodes;
 
+    // The item being highlighted and its location node.
+    const DomItem *current = nullptr;
+    FileLocations::Tree currentNode;
+    // The location nodes of the items the walk is in, the outermost first,
+    // and the node of the item visited last (pushed when the walk enters it).
+    std::vector<FileLocations::Tree> enclosing;
+    FileLocations::Tree lastVisited;
+
+    // Whether a node or one below it has a main region that touches the
+    // range, the test the visit applies to each item.
+    std::unordered_map<const FileLocations::Node *, bool> reaches;
+    bool reachesRange(const FileLocations::Tree &node, const HighlightsRange &range)
+    {
+        const auto known = reaches.find(node.get());
+        if (known != reaches.end())
+            return known->second;
+        bool result = touches(node->info().regions.value(MainRegion), range);
+        for (const FileLocations::Tree &child : node->subItems()) {
+            if (result)
+                break;
+            result = child && reachesRange(child, range);
+        }
+        reaches.emplace(node.get(), result);
+        return result;
+    }
+    static bool touches(const SourceLocation &main, const HighlightsRange &range)
+    {
+        return !(int(main.offset) > range.endOffset ||
+                 int(main.offset + main.length) < range.startOffset);
+    }
+
+    // The node of an item the walk reached from its parent at `path`: the
+    // parent's child along the path's last component, as the location tree
+    // is laid out like the paths of the items.
+    FileLocations::Tree nodeInWalk(const Path &path, const DomItem &item, bool canonical)
+    {
+        if (enclosing.empty() || !canonical)
+            return ownerTreeOf(item);
+        const FileLocations::Tree &parent = enclosing.back();
+        return parent ? FileLocations::find(parent, path.last()) : FileLocations::Tree();
+    }
+
     FileLocations::Tree treeOf(const DomItem &item)
+    {
+        if (&item == current)
+            return currentNode;
+        return ownerTreeOf(item);
+    }
+
+    FileLocations::Tree ownerTreeOf(const DomItem &item)
     {
         if (item.field(u"fileLocationsTree"))
             return FileLocations::treeOf(item);
@@ -107,13 +179,46 @@ struct HighlightingVisitor::Lookups
 HighlightingVisitor::~HighlightingVisitor() = default;
 
 HighlightingVisitor::HighlightingVisitor(const DomItem &item,
-                                         const std::optional<HighlightsRange> &range)
-    : m_range(range), m_lookups(std::make_unique<Lookups>())
+                                         const std::optional<HighlightsRange> &range, Walk walk)
+    : m_range(range), m_walk(walk), m_lookups(std::make_unique<Lookups>())
 {
-    const FieldFilter filter = highlightingFilter();
+    const FieldFilter filter = highlightingFilter(walk == Walk::Shortcuts);
+    if (walk == Walk::Lookups) {
+        item.visitTree(
+            Path(), [this](const Path &p, const DomItem &it, bool b) { return visitor(p, it, b); },
+            VisitOption::Default, emptyChildrenVisitor, emptyChildrenVisitor, filter);
+        return;
+    }
+    // The walk enters an item right after visiting it and leaves it after
+    // its children: the location nodes follow it on a stack, and the items
+    // themselves on a trail that the analysis climbs instead of resolving
+    // each item's parents from the top.
+    Lookups &lookups = *m_lookups;
+    AncestorTrail trail(item);
     item.visitTree(
-        Path(), [this](const Path &p, const DomItem &it, bool b) { return visitor(p, it, b); },
-        VisitOption::Default, emptyChildrenVisitor, emptyChildrenVisitor, filter);
+        item.canonicalPath(),
+        [this](const Path &p, const DomItem &it, bool b) { return visitor(p, it, b); },
+        VisitOption::Default,
+        [this, &lookups, &trail](const Path &p, const DomItem &it, bool canonical) {
+            // In a range, an item whose location node and all the nodes
+            // below it lie outside has nothing below it to highlight: the
+            // walk does not enter it (and so does not leave it either).
+            if (m_range && canonical && lookups.lastVisited &&
+                !lookups.reachesRange(lookups.lastVisited, *m_range)) {
+                lookups.lastVisited.reset();
+                return false;
+            }
+            lookups.enclosing.push_back(std::move(lookups.lastVisited));
+            lookups.lastVisited.reset();
+            trail.enter(p, it, canonical);
+            return true;
+        },
+        [&lookups, &trail](const Path &, const DomItem &, bool) {
+            lookups.enclosing.pop_back();
+            trail.leave();
+            return true;
+        },
+        filter);
 }
 
 void HighlightingVisitor::addHighlight(const SourceLocation &loc, ZelHighlightKind kind,
@@ -122,16 +227,43 @@ void HighlightingVisitor::addHighlight(const SourceLocation &loc, ZelHighlightKi
     Utils::addHighlight(m_highlights, loc, kind, modifiers);
 }
 
-bool HighlightingVisitor::visitor(Path, const DomItem &item, bool)
+bool HighlightingVisitor::visitor(Path path, const DomItem &item, bool canonical)
 {
+    if (m_walk == Walk::Lookups) {
+        visitItem(item, m_lookups->ownerTreeOf(item));
+        return true;
+    }
+    FileLocations::Tree node = m_lookups->nodeInWalk(path, item, canonical);
+    visitItem(item, node);
+    m_lookups->lastVisited = std::move(node);
+    return true;
+}
+
+void HighlightingVisitor::visitItem(const DomItem &item, const FileLocations::Tree &node)
+{
+    // What asks for the item's node gets this one; a nested item (a
+    // template's substitution) brings its own and gives it back.
+    struct Current
+    {
+        Current(Lookups &l, const DomItem &item, const FileLocations::Tree &node)
+            : lookups(l), item(l.current), node(l.currentNode)
+        {
+            l.current = &item;
+            l.currentNode = node;
+        }
+        ~Current()
+        {
+            lookups.current = item;
+            lookups.currentNode = std::move(node);
+        }
+        Lookups &lookups;
+        const DomItem *item;
+        FileLocations::Tree node;
+    } const current(*m_lookups, item, node);
+
     if (m_range) {
-        const FileLocations::Tree node = m_lookups->treeOf(item);
-        if (!node)
-            return true;
-        const SourceLocation main = node->info().regions.value(MainRegion);
-        if (int(main.offset) > m_range->endOffset ||
-            int(main.offset + main.length) < m_range->startOffset)
-            return true;
+        if (!node || !Lookups::touches(node->info().regions.value(MainRegion), *m_range))
+            return;
     }
     switch (item.internalKind()) {
     case DomType::EnumItem:
@@ -178,7 +310,6 @@ bool HighlightingVisitor::visitor(Path, const DomItem &item, bool)
             highlightScriptExpressions(item);
         break;
     }
-    return true;
 }
 
 void HighlightingVisitor::highlightEnumItem(const DomItem &item)
@@ -549,7 +680,8 @@ void HighlightingVisitor::highlightScriptExpressions(const DomItem &item)
         return;
     case DomType::ScriptTemplateExpressionPart:
         operators({DollarLeftBraceTokenRegion});
-        visitor(Path(), item.field(u"expression"), false);
+        if (const DomItem expression = item.field(u"expression"))
+            visitItem(expression, m_lookups->ownerTreeOf(expression));
         operators({RightBraceRegion});
         return;
     case DomType::ScriptTemplateLiteral:

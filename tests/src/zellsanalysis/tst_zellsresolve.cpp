@@ -9,6 +9,7 @@
 
 #include "vyr/core/vobject.h"
 #include "vyr/core/vstring.h"
+#include "vyr/core/vstringlist.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
@@ -40,6 +41,7 @@ private:
     void cyclicBasesEnd();
     void longMemberChain();
     void sameAnswersWithAMemo();
+    void sameAnswersOnAWalksTrail();
     void namesSeenFromTheWholeDocument_data();
     void namesSeenFromTheWholeDocument();
     void componentTypedParameterReleased();
@@ -54,6 +56,7 @@ private:
     V_SLOT(cyclicBasesEnd)
     V_SLOT(longMemberChain)
     V_SLOT(sameAnswersWithAMemo)
+    V_SLOT(sameAnswersOnAWalksTrail)
     V_SLOT(namesSeenFromTheWholeDocument_data)
     V_SLOT(namesSeenFromTheWholeDocument)
     V_SLOT(componentTypedParameterReleased)
@@ -387,6 +390,55 @@ void TestZellsResolve::sameAnswersWithAMemo()
             }
         }
     }
+}
+
+// Every item of Main.zel resolves the same, in both options, when the
+// walk that reaches it lends its trail (and a memo is active, as in the
+// highlighter) as when each is resolved on its own afterwards.
+void TestZellsResolve::sameAnswersOnAWalksTrail()
+{
+    const ZellsTest::Workspace &ws = boxAndMain();
+    const DomItem doc = ws.document(u"Main.zel"_s);
+    VVERIFY(bool(doc));
+    const auto answer = [](const DomItem &item, VZelLSUtils::ResolveOptions option) {
+        const std::optional<ExpressionType> r = VZelLSUtils::resolveExpressionType(item, option);
+        if (!r)
+            return u"-"_s;
+        return r->name.value_or(u"<none>"_s) + u' ' + VString::number(int(r->type)) + u' ' +
+               VString::number(vuint64(r->semanticScope.get()), 16);
+    };
+    VList<DomItem> items;
+    VStringList onTrail;
+    {
+        const ResolveMemo memo;
+        AncestorTrail trail(doc);
+        doc.visitTree(
+            doc.canonicalPath(),
+            [&](const Path &, const DomItem &item, bool) {
+                items.append(item);
+                onTrail.append(answer(item, ResolveOwnerType) + u" | "_s +
+                               answer(item, ResolveActualType));
+                return true;
+            },
+            VisitOption::Default,
+            [&trail](const Path &p, const DomItem &item, bool canonical) {
+                trail.enter(p, item, canonical);
+                return true;
+            },
+            [&trail](const Path &, const DomItem &, bool) {
+                trail.leave();
+                return true;
+            });
+    }
+    VVERIFY(items.size() > 200);
+    int resolved = 0;
+    for (vsizetype i = 0; i < items.size(); ++i) {
+        const VString alone = answer(items.at(i), ResolveOwnerType) + u" | "_s +
+                              answer(items.at(i), ResolveActualType);
+        VCOMPARE(onTrail.at(i), alone);
+        resolved += alone.startsWith(u'-') ? 0 : 1;
+    }
+    VVERIFY(resolved > 30);
 }
 
 void TestZellsResolve::namesSeenFromTheWholeDocument_data()

@@ -2,12 +2,15 @@
 // row per token names the text it starts at (found by a plain search of the
 // document) and the kind, length and modifiers the classification rules give
 // it. The range rule is checked
-// on the same document.
+// on the same document. The walk's shortcuts are checked against the plain
+// walk over every highlighting document of the suite and a generated one.
 
 #include "../zellsanalysis/zellsanalysisfixture.h"
 
 #include "zells/features/highlightingvisitor.h"
 
+#include "vyr/core/vdir.h"
+#include "vyr/core/vfile.h"
 #include "vyr/core/vobject.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
@@ -63,12 +66,74 @@ const VString statementsDocument = u"import VyrBrisk\n"
                                    u"    }\n"
                                    u"}\n"_s;
 
+// Rows of many kinds of content, as an editor sees in a long document.
+VString generatedDocument(int rows)
+{
+    VString out = u"import VyrBrisk\nimport \"sub\" as P\n\n// The root.\nItem {\n"_s;
+    for (int i = 0; i < rows; ++i) {
+        const VString n = VString::number(i);
+        out +=
+            u"    // Row "_s + n + u"\n    Rectangle {\n        id: rect"_s + n +
+            u"\n        property int count"_s + n + u": "_s + n +
+            u" * 2 // doubled\n        property list<Item> kids"_s + n +
+            u"\n        signal moved"_s + n +
+            u"(x: int, y: int)\n        width: parent.width / 2 + "_s + n +
+            u"\n        color: count"_s + n +
+            u" > 10 ? \"red\" : \"blue\"\n        anchors.left: parent.left\n        enum Mode"_s +
+            n + u" { Off, On = 2, Auto }\n        function reset"_s + n +
+            u"(a, b) {\n            count"_s + n + u" = a + b;\n            return count"_s + n +
+            u";\n        }\n        Text { text: `row ${count"_s + n +
+            u"}`; font.bold: true }\n        states: [ State { name: \"a\" } ]\n    }\n"_s;
+    }
+    return out + u"}\n"_s;
+}
+
+// The highlighting documents of the suite's program, under their own names.
+VList<ZellsTest::FileText> suiteDocuments()
+{
+    VList<ZellsTest::FileText> files;
+    const VString folder = VString::fromUtf8(VYR_TEST_SOURCE_DIR) +
+                           u"/../../../programs/zells/highlighting_tests/data/highlights"_s;
+    for (const VString &name : VDir(folder).entryList({u"*.zel"_s}, VDir::Files, VDir::Name)) {
+        VFile f(folder + u'/' + name);
+        if (f.open(VIODevice::ReadOnly))
+            files.append({u"suite/"_s + name, VString::fromUtf8(f.readAll())});
+    }
+    return files;
+}
+
 const ZellsTest::Workspace &workspace()
 {
     static const ZellsTest::Workspace ws({{u"Visited.zel"_s, visitedDocument},
                                           {u"Statements.zel"_s, statementsDocument},
                                           {u"sub/Dummy.zel"_s, u"Item {}\n"_s}});
     return ws;
+}
+
+const ZellsTest::Workspace &largerWorkspace()
+{
+    static const ZellsTest::Workspace ws([] {
+        VList<ZellsTest::FileText> files = suiteDocuments();
+        files.append({u"Generated.zel"_s, generatedDocument(40)});
+        files.append({u"Short.zel"_s, generatedDocument(6)});
+        files.append({u"sub/Dummy.zel"_s, u"Item {}\n"_s});
+        return files;
+    }());
+    return ws;
+}
+
+VString tokensText(const HighlightsContainer &tokens)
+{
+    VString out;
+    for (const HighlightToken &t : tokens)
+        out += VString(u"%1+%2@%3:%4 k%5 m%6\n"_s)
+                   .arg(t.loc.offset)
+                   .arg(t.loc.length)
+                   .arg(t.loc.startLine)
+                   .arg(t.loc.startColumn)
+                   .arg(int(t.kind))
+                   .arg(t.modifiers.toInt());
+    return out;
 }
 
 // The offset of the `occurrence`-th (0-based) match of marker, plus at.
@@ -94,11 +159,19 @@ private:
     void tokens_data();
     void tokens();
     void rangeRule();
+    void shortcutsGiveTheSameTokens_data();
+    void shortcutsGiveTheSameTokens();
+    void rangesEnterOnlyWhatTheyTouch_data();
+    void rangesEnterOnlyWhatTheyTouch();
 
     V_META_BEGIN
     V_SLOT(tokens_data)
     V_SLOT(tokens)
     V_SLOT(rangeRule)
+    V_SLOT(shortcutsGiveTheSameTokens_data)
+    V_SLOT(shortcutsGiveTheSameTokens)
+    V_SLOT(rangesEnterOnlyWhatTheyTouch_data)
+    V_SLOT(rangesEnterOnlyWhatTheyTouch)
     V_META_END
 };
 
@@ -248,6 +321,90 @@ void TestHighlightingVisitor::rangeRule()
     VVERIFY(!tokens.contains(offsetOf(u"count\n"_s, 0, 0)));
     VVERIFY(!tokens.contains(offsetOf(u"pragma"_s, 0, 0)));
     VVERIFY(!tokens.contains(offsetOf(u"// note"_s, 0, 0)));
+}
+
+void TestHighlightingVisitor::shortcutsGiveTheSameTokens_data()
+{
+    VTest::addColumn<VString>("file");
+    VTest::addColumn<int>("firstLine"); // -1: the whole document
+    VTest::addColumn<int>("lines");
+    for (const ZellsTest::FileText &f : suiteDocuments()) {
+        const VByteArray name = f.name.toUtf8();
+        VTest::newRow(name.constData()) << f.name << -1 << 0;
+        VTest::newRow((name + " lines 3-8").constData()) << f.name << 3 << 5;
+    }
+    VTest::newRow("generated") << u"Generated.zel"_s << -1 << 0;
+    // A range opening inside a row's comment, one inside a function, one
+    // over the document's end.
+    VTest::newRow("generated, from a comment") << u"Generated.zel"_s << 22 << 30;
+    VTest::newRow("generated, inside a function") << u"Generated.zel"_s << 49 << 2;
+    VTest::newRow("generated, past the end") << u"Generated.zel"_s << 670 << 200;
+}
+
+// The walk that carries what it learnt down to the items below gives what
+// the plain walk gives, token for token.
+void TestHighlightingVisitor::shortcutsGiveTheSameTokens()
+{
+    VFETCH(VString, file);
+    VFETCH(int, firstLine);
+    VFETCH(int, lines);
+    const ZellsTest::Workspace &ws = largerWorkspace();
+    VVERIFY(ws.isValid());
+    const VZelJS::Dom::DomItem doc = ws.document(file);
+    VVERIFY(bool(doc));
+    std::optional<HighlightsRange> range;
+    if (firstLine >= 0) {
+        const VString code = ws.code(file);
+        range = HighlightsRange{int(VZelLSUtils::textOffsetFrom(code, firstLine, 0)),
+                                int(VZelLSUtils::textOffsetFrom(code, firstLine + lines, 0))};
+    }
+    const HighlightsContainer plain =
+        HighlightingVisitor(doc, range, HighlightingVisitor::Walk::Lookups).highlights();
+    const HighlightsContainer fast =
+        HighlightingVisitor(doc, range, HighlightingVisitor::Walk::Shortcuts).highlights();
+    VVERIFY(firstLine >= 0 || !plain.isEmpty());
+    VCOMPARE(tokensText(fast), tokensText(plain));
+}
+
+void TestHighlightingVisitor::rangesEnterOnlyWhatTheyTouch_data()
+{
+    VTest::addColumn<VString>("file");
+    VTest::addColumn<int>("step"); // code units between the starts of two ranges
+    for (const ZellsTest::FileText &f : suiteDocuments())
+        VTest::newRow(f.name.toUtf8().constData()) << f.name << 17;
+    VTest::newRow("generated") << u"Short.zel"_s << 41;
+}
+
+// A walk over a range does not enter the items whose location nodes, and
+// all the nodes below, lie outside the range; it still gives what the walk
+// that visits every item and keeps the items touching the range gives: for
+// ranges from every few code units (starting inside lines, comments,
+// strings and names), of a few units, a line and a long stretch.
+void TestHighlightingVisitor::rangesEnterOnlyWhatTheyTouch()
+{
+    VFETCH(VString, file);
+    VFETCH(int, step);
+    const ZellsTest::Workspace &ws = largerWorkspace();
+    const VZelJS::Dom::DomItem doc = ws.document(file);
+    const int size = int(ws.code(file).size());
+    VVERIFY(size > 0);
+    int compared = 0;
+    int nonEmpty = 0;
+    for (const int width : {0, 40, 1200}) {
+        for (int start = 0; start < size + step; start += step) {
+            const HighlightsRange range{start, start + width};
+            const HighlightsContainer plain =
+                HighlightingVisitor(doc, range, HighlightingVisitor::Walk::Lookups).highlights();
+            const HighlightsContainer fast =
+                HighlightingVisitor(doc, range, HighlightingVisitor::Walk::Shortcuts).highlights();
+            const VString where =
+                file + u" from "_s + VString::number(start) + u" for "_s + VString::number(width);
+            VCOMPARE(where + u'\n' + tokensText(fast), where + u'\n' + tokensText(plain));
+            ++compared;
+            nonEmpty += plain.isEmpty() ? 0 : 1;
+        }
+    }
+    VVERIFY(nonEmpty > compared / 2);
 }
 
 VTEST_MAIN(TestHighlightingVisitor)
