@@ -15,13 +15,20 @@
 //    each object's functions in relative order
 //    (runtimeFunctionIndices[relative] is the absolute index).
 //
+// The functions, bindings and absolute indices of all objects are kept in
+// three flat tables of the document, object after object; an object holds
+// the run of each table that is its own (Document::functionsOf() and the
+// like read it). A document is then a handful of blocks however many
+// objects it has.
+//
 // The document owns the syntax tree `program` points into; the caller owns
 // the document. One thread fills it; afterwards it is read-only.
 //
 //     ZelIR::Document document(path, path, false);
 //     VZelJSCompileError error;
 //     if (vCompileZelFile(document, path, noop, nullptr, &error))
-//         use(document.objects, document.javaScriptCompilationUnit.unitData());
+//         for (const ZelIR::Object &object : document.objects)
+//             use(document.bindingsOf(object));
 
 #include "vyr/core/vhash.h"
 #include "vyr/core/vlist.h"
@@ -29,6 +36,7 @@
 #include "vyr/zelcompiler/vkilncompileddata.h"
 
 #include <memory>
+#include <span>
 
 namespace VZelJS {
 class Engine;
@@ -84,6 +92,14 @@ struct Binding
     Location location;
 };
 
+// A run of one of the document's flat tables: `count` entries from `first`.
+struct Range
+{
+    int first = 0;
+    int count = 0;
+    friend bool operator==(const Range &, const Range &) = default;
+};
+
 struct Object
 {
     enum Kind { ZelObject = 0, GroupedProperty = 1, AttachedProperty = 2 };
@@ -95,9 +111,9 @@ struct Object
     int idIndex = 0;                  // 0: no id
     int inlineComponentNameIndex = 0; // the root object of an inline component
     Location location;
-    VList<Function> functions;
-    VList<Binding> bindings; // in source order
-    VList<int> runtimeFunctionIndices;
+    Range functions;              // in Document::functions
+    Range bindings;               // in Document::bindings, in source order
+    Range runtimeFunctionIndices; // in Document::runtimeFunctionIndices
 };
 
 class Document
@@ -117,7 +133,23 @@ public:
     VZelJS::AST::UiProgram *program = nullptr;
 
     VList<Object> objects;
+    // The objects' functions, bindings and absolute function indices, the
+    // entries of one object after those of the object before it.
+    VList<Function> functions;
+    VList<Binding> bindings;
+    VList<int> runtimeFunctionIndices;
     VKiln::CompiledData::CompilationUnit javaScriptCompilationUnit;
+
+    // The entries of `object` (one of `objects`) in the flat tables.
+    std::span<const Function> functionsOf(const Object &object) const;
+    std::span<const Binding> bindingsOf(const Object &object) const;
+    std::span<const int> runtimeFunctionIndicesOf(const Object &object) const;
+
+    // Appends `object` with its entries, which are appended to the flat
+    // tables (its ranges are set here); returns its index.
+    int appendObject(Object object, std::span<const Function> objectFunctions,
+                     std::span<const Binding> objectBindings,
+                     std::span<const int> objectRuntimeFunctionIndices);
 
     // The string table: index 0 is the empty text.
     int registerString(const VString &text);

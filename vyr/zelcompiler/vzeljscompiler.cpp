@@ -886,7 +886,24 @@ void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &string
 
     std::vector<UnitFunction> &functions = tables.functions;
     functions.reserve(functionCount);
+    // The document's tables, filled whole and handed over at the end: each
+    // is one block, however many objects there are.
     std::vector<ZelIR::Object> objects(order.size());
+    std::vector<ZelIR::Function> methods;
+    std::vector<ZelIR::Binding> bindings;
+    std::vector<int> runtimeFunctionIndices(functionCount);
+    {
+        size_t methodCount = 0;
+        size_t bindingCount = 0;
+        for (const WalkScope &scope : scopes) {
+            methodCount += size_t(scope.methodCount);
+            bindingCount += size_t(scope.bindingCount);
+        }
+        methods.reserve(methodCount);
+        // Children bound to the default property come on top of the
+        // counted bindings: each scope at most once, by its parent.
+        bindings.reserve(bindingCount + scopes.size());
+    }
     int nextAbsolute = 0;
     for (size_t index = 0; index < order.size(); ++index) {
         const WalkScope &scope = scopes[size_t(order[index])];
@@ -907,16 +924,16 @@ void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &string
         const int count = scope.functionCount;
         const size_t first = functions.size();
         if (count > 0) {
-            std::vector<int> absolute(static_cast<size_t>(count));
-            for (int i = 0; i < count; ++i)
-                absolute[size_t(i)] = nextAbsolute++;
-            object.runtimeFunctionIndices = VList<int>(std::move(absolute));
+            object.runtimeFunctionIndices = {nextAbsolute, count};
+            for (int i = 0; i < count; ++i) {
+                runtimeFunctionIndices[size_t(nextAbsolute)] = nextAbsolute;
+                ++nextAbsolute;
+            }
             functions.resize(first + size_t(count), UnitFunction{0, {}, self, -1, 0});
         }
 
         if (scope.methodCount > 0) {
-            std::vector<ZelIR::Function> methods;
-            methods.reserve(size_t(scope.methodCount));
+            object.functions = {int(methods.size()), scope.methodCount};
             for (int m = scope.firstMember; m >= 0; m = members[size_t(m)].next) {
                 const WalkMember &member = members[size_t(m)];
                 if (!member.isMethod)
@@ -930,11 +947,9 @@ void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &string
                                                            self, function.index,
                                                            VKiln::CompiledData::Function::Method};
             }
-            object.functions = VList<ZelIR::Function>(std::move(methods));
         }
 
-        std::vector<ZelIR::Binding> bindings;
-        bindings.reserve(size_t(scope.bindingCount));
+        const size_t firstBinding = bindings.size();
         for (int m = scope.firstMember; m >= 0; m = members[size_t(m)].next) {
             const WalkMember &member = members[size_t(m)];
             if (member.isMethod)
@@ -989,8 +1004,8 @@ void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &string
                 bindings.push_back(binding);
             }
         }
-        if (!bindings.empty())
-            object.bindings = VList<ZelIR::Binding>(std::move(bindings));
+        if (bindings.size() > firstBinding)
+            object.bindings = {int(firstBinding), int(bindings.size() - firstBinding)};
         for (const int target : boundNow)
             bound[size_t(target)] = 0;
         boundNow.clear();
@@ -998,6 +1013,9 @@ void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &string
             object.idIndex = strings.index(scope.idText);
     }
     document.objects = VList<ZelIR::Object>(std::move(objects));
+    document.functions = VList<ZelIR::Function>(std::move(methods));
+    document.bindings = VList<ZelIR::Binding>(std::move(bindings));
+    document.runtimeFunctionIndices = VList<int>(std::move(runtimeFunctionIndices));
 }
 
 bool fail(VZelJSCompileError *error, const VString &message)
