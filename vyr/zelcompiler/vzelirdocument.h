@@ -18,8 +18,9 @@
 // The functions, bindings and absolute indices of all objects are kept in
 // three flat tables of the document, object after object; an object holds
 // the run of each table that is its own (Document::functionsOf() and the
-// like read it). A document is then a handful of blocks however many
-// objects it has.
+// like read it). The string table's texts lie one after the other in one
+// block of code units. A document is then a handful of blocks however many
+// objects and texts it has.
 //
 // The document owns the syntax tree `program` points into; the caller owns
 // the document. One thread fills it; afterwards it is read-only.
@@ -33,10 +34,12 @@
 #include "vyr/core/vhash.h"
 #include "vyr/core/vlist.h"
 #include "vyr/core/vstring.h"
+#include "vyr/core/vstringview.h"
 #include "vyr/zelcompiler/vkilncompileddata.h"
 
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace VZelJS {
 class Engine;
@@ -151,10 +154,14 @@ public:
                      std::span<const Binding> objectBindings,
                      std::span<const int> objectRuntimeFunctionIndices);
 
-    // The string table: index 0 is the empty text.
+    // The string table: index 0 is the empty text. stringView() reads a
+    // text in place (valid until the table changes); strings() copies the
+    // table out.
     int registerString(const VString &text);
     VString stringAt(int index) const;
-    const VList<VString> &strings() const { return m_strings; }
+    VStringView stringView(int index) const;
+    int stringCount() const { return int(m_stringEnds.size()); }
+    VList<VString> strings() const;
 
     // Forgets everything a compile filled (vCompileZelFile starts with it).
     void clear();
@@ -166,19 +173,23 @@ private:
     friend class DocumentWriter;
 
     std::unique_ptr<VZelJS::Engine> m_engine;
-    VList<VString> m_strings;
-    // The index of each text; made from m_strings on the first
+    // The texts' code units one after the other; text i ends where
+    // m_stringEnds[i] says and starts where text i - 1 ends.
+    std::vector<char16_t> m_stringUnits;
+    std::vector<vsizetype> m_stringEnds;
+    // The index of each text; made from the table on the first
     // registerString() after the compiler set the table whole.
     VHash<VString, int> m_stringIndices;
     bool m_stringIndicesStale = false;
 };
 
 // The compiler's access: it interns the texts itself and hands over the
-// table whole.
+// table whole, as the units and ends Document keeps.
 class DocumentWriter
 {
 public:
-    static void setStrings(Document &document, VList<VString> strings);
+    static void setStrings(Document &document, std::vector<char16_t> units,
+                           std::vector<vsizetype> ends);
 };
 
 } // namespace ZelIR

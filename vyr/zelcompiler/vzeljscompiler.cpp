@@ -62,15 +62,14 @@ public:
         const vuint32 headerWords = sizeof(Unit) / 4;
         const vuint32 functionWords = sizeof(Function) / 4;
         const vuint32 functionCount = vuint32(functions.size());
-        const VList<VString> &strings = document.strings();
-        const vuint32 stringCount = vuint32(strings.size());
+        const vuint32 stringCount = vuint32(document.stringCount());
 
-        const auto stringWords = [](const VString &text) {
+        const auto stringWords = [](VStringView text) {
             return 1 + (vuint32(text.size()) * 2 + 3) / 4;
         };
         vuint32 total = headerWords + functionCount + functionCount * functionWords + stringCount;
-        for (const VString &text : strings)
-            total += stringWords(text);
+        for (vuint32 i = 0; i < stringCount; ++i)
+            total += stringWords(document.stringView(int(i)));
         m_words.reserve(total);
 
         m_words.assign(headerWords, 0);
@@ -89,7 +88,7 @@ public:
             set(record + 5, f.kind);
         }
         for (vuint32 i = 0; i < stringCount; ++i) {
-            const VString &text = strings.at(i);
+            const VStringView text = document.stringView(int(i));
             const vuint32 length = vuint32(text.size());
             const vuint32 record = append(stringWords(text));
             set(stringTable + i, record * 4);
@@ -197,8 +196,8 @@ private:
 };
 
 // The compiled form's string table: the numbered texts in the order the
-// lowering first asks for them; index 0 is the empty text. A copy is made
-// once per text the form uses.
+// lowering first asks for them; index 0 is the empty text. The texts the
+// form uses are copied one after the other into one block of code units.
 class CompileStrings
 {
 public:
@@ -206,7 +205,11 @@ public:
         : m_numbers(numbers), m_indexOf(indexOf)
     {
         m_indexOf.assign(numbers.count(), -1);
-        m_texts.reserve(vsizetype(numbers.count()));
+        m_ends.reserve(numbers.count());
+        size_t units = 0;
+        for (size_t number = 0; number < numbers.count(); ++number)
+            units += size_t(numbers.text(int(number)).size());
+        m_units.reserve(units);
         index(0);
     }
 
@@ -214,18 +217,24 @@ public:
     {
         int &index = m_indexOf[size_t(number)];
         if (index < 0) {
-            index = int(m_texts.size());
-            m_texts.append(VString(m_numbers.text(number)));
+            index = int(m_ends.size());
+            const VStringView text = m_numbers.text(number);
+            m_units.insert(m_units.end(), text.utf16(), text.utf16() + text.size());
+            m_ends.push_back(vsizetype(m_units.size()));
         }
         return index;
     }
 
-    VList<VString> take() { return std::move(m_texts); }
+    void moveTo(ZelIR::Document &document)
+    {
+        ZelIR::DocumentWriter::setStrings(document, std::move(m_units), std::move(m_ends));
+    }
 
 private:
     const TextNumbers &m_numbers;
     std::vector<int> &m_indexOf;
-    VList<VString> m_texts;
+    std::vector<char16_t> m_units;
+    std::vector<vsizetype> m_ends;
 };
 
 ZelIR::Location startOf(const VZelJS::SourceLocation &location)
@@ -1080,7 +1089,7 @@ bool vCompileZelFile(ZelIR::Document &document, const VString &inputFileName,
     const int fileIndex = strings.index(fileText);
     const int urlIndex = strings.index(urlText);
     lower(document, tables, strings);
-    ZelIR::DocumentWriter::setStrings(document, strings.take());
+    strings.moveTo(document);
     document.program = parser.ast();
     document.setEngine(std::move(engine));
     document.javaScriptCompilationUnit = VKiln::CompiledData::CompilationUnit(

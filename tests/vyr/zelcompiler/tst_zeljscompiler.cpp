@@ -172,6 +172,7 @@ public:
     void scriptsAtTheDepthLimit_data();
     void scriptsAtTheDepthLimit();
     void stringTableTakesNewTexts();
+    void stringTableReadsInPlace();
     void unitReadsBack();
     void refusedInput_data();
     void refusedInput();
@@ -189,6 +190,7 @@ public:
     V_SLOT(scriptsAtTheDepthLimit_data)
     V_SLOT(scriptsAtTheDepthLimit)
     V_SLOT(stringTableTakesNewTexts)
+    V_SLOT(stringTableReadsInPlace)
     V_SLOT(unitReadsBack)
     V_SLOT(refusedInput_data)
     V_SLOT(refusedInput)
@@ -745,6 +747,32 @@ void TestVZelJSCompiler::stringTableTakesNewTexts()
     VCOMPARE(document.registerString(u"new"_s), 6);
     VCOMPARE(document.registerString(u"new"_s), 6);
     VCOMPARE(document.stringAt(6), u"new"_s);
+}
+
+// The table keeps its texts one after the other: each reads back whole in
+// place, texts beyond the Latin range and pairs of surrogates included, and
+// an index outside the table reads as nothing.
+void TestVZelJSCompiler::stringTableReadsInPlace()
+{
+    const VString code = u"Item { objectName: \"\u00e9\u4e2d\"; x: \"\U0001F600\"; y: \"\" }\n"_s;
+    ZelIR::Document document(u"S.zel"_s, u"S.zel"_s, false);
+    VZelJSCompileError error;
+    VVERIFY(compileCode(document, u"S.zel"_s, code, &error));
+    // "", the file (also the url), then as met; the empty value is text 0.
+    const VList<VString> expected{VString(),         u"S.zel"_s, u"Item"_s,       u"objectName"_s,
+                                  u"\u00e9\u4e2d"_s, u"x"_s,     u"\U0001F600"_s, u"y"_s};
+    VCOMPARE(document.stringCount(), int(expected.size()));
+    for (int i = 0; i < document.stringCount(); ++i) {
+        VCOMPARE(VString(document.stringView(i)), expected.at(i));
+        VCOMPARE(document.stringAt(i), expected.at(i));
+    }
+    VCOMPARE(document.stringView(6).size(), vsizetype(2));
+    VCOMPARE(document.registerString(u"\u65b0"_s), 8);
+    VCOMPARE(document.stringView(8), VStringView(u"\u65b0"));
+    VCOMPARE(document.stringView(7), VStringView(u"y"));
+    VVERIFY(document.stringView(-1).isEmpty());
+    VVERIFY(document.stringView(9).isEmpty());
+    VVERIFY(document.stringAt(9).isNull());
 }
 
 // A unit saved to disk reads back as the same block; a damaged block is
