@@ -2,7 +2,6 @@
 
 #include "vyr/core/vfile.h"
 #include "vyr/core/vfileinfo.h"
-#include "vyr/core/vhashfunctions.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/zel/vzeljsast.h"
 #include "vyr/zel/vzeljsastvisitor.h"
@@ -152,7 +151,7 @@ public:
 
     int number(VStringView text)
     {
-        const size_t hash = vHashBits(text.utf16(), size_t(text.size()) * sizeof(char16_t));
+        const size_t hash = nameHash(text);
         size_t slot = hash & (m_slots.size() - 1);
         while (m_slots[slot] >= 0) {
             const int index = m_slots[slot];
@@ -179,6 +178,40 @@ public:
     }
 
 private:
+    // The texts are names and short literals, mostly under eight code
+    // units: a multiply per four units, inline, spreads them well enough
+    // for a table that compares the texts themselves anyway.
+    static size_t nameHash(VStringView text)
+    {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(text.utf16());
+        size_t left = size_t(text.size()) * sizeof(char16_t);
+        vuint64 hash = vuint64(left) * 0x9e3779b97f4a7c15ULL;
+        for (; left >= 8; left -= 8, bytes += 8) {
+            vuint64 word;
+            std::memcpy(&word, bytes, 8);
+            hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
+            hash ^= hash >> 32;
+        }
+        if (left > 0) {
+            vuint64 word = 0;
+            if (left >= 4) {
+                vuint32 half;
+                std::memcpy(&half, bytes, 4);
+                word = half;
+                bytes += 4;
+                left -= 4;
+            }
+            if (left > 0) {
+                vuint16 unit;
+                std::memcpy(&unit, bytes, 2);
+                word |= vuint64(unit) << 32;
+            }
+            hash = (hash ^ word) * 0xc4ceb9fe1a85ec53ULL;
+        }
+        hash ^= hash >> 29;
+        return size_t(hash);
+    }
+
     void grow()
     {
         m_slots.assign(m_slots.size() * 2, -1);
