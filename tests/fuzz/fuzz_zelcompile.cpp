@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -33,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     for (vsizetype i = 0; i < document.objects.size(); ++i) {
         const ZelIR::Object &object = document.objects.at(i);
-        for (vsizetype relative = 0; relative < object.runtimeFunctionIndices.size(); ++relative) {
-            const auto *function =
-                unit->functionAt(vuint32(object.runtimeFunctionIndices.at(relative)));
+        const std::span<const int> indices = document.runtimeFunctionIndicesOf(object);
+        for (size_t relative = 0; relative < indices.size(); ++relative) {
+            const auto *function = unit->functionAt(vuint32(indices[relative]));
             if (!function || function->objectIndex != vuint32(i) ||
                 function->relativeIndex != vuint32(relative))
                 std::abort();

@@ -15,20 +15,31 @@
 //    each object's functions in relative order
 //    (runtimeFunctionIndices[relative] is the absolute index).
 //
+// The functions, bindings and absolute indices of all objects are kept in
+// three flat tables of the document, object after object; an object holds
+// the run of each table that is its own (Document::functionsOf() and the
+// like read it). The string table's texts lie one after the other in one
+// block of code units. A document is then a handful of blocks however many
+// objects and texts it has.
+//
 // The document owns the syntax tree `program` points into; the caller owns
 // the document. One thread fills it; afterwards it is read-only.
 //
 //     ZelIR::Document document(path, path, false);
 //     VZelJSCompileError error;
 //     if (vCompileZelFile(document, path, noop, nullptr, &error))
-//         use(document.objects, document.javaScriptCompilationUnit.unitData());
+//         for (const ZelIR::Object &object : document.objects)
+//             use(document.bindingsOf(object));
 
 #include "vyr/core/vhash.h"
 #include "vyr/core/vlist.h"
 #include "vyr/core/vstring.h"
+#include "vyr/core/vstringview.h"
 #include "vyr/zelcompiler/vkilncompileddata.h"
 
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace VZelJS {
 class Engine;
@@ -84,6 +95,14 @@ struct Binding
     Location location;
 };
 
+// A run of one of the document's flat tables: `count` entries from `first`.
+struct Range
+{
+    int first = 0;
+    int count = 0;
+    friend bool operator==(const Range &, const Range &) = default;
+};
+
 struct Object
 {
     enum Kind { ZelObject = 0, GroupedProperty = 1, AttachedProperty = 2 };
@@ -95,9 +114,9 @@ struct Object
     int idIndex = 0;                  // 0: no id
     int inlineComponentNameIndex = 0; // the root object of an inline component
     Location location;
-    VList<Function> functions;
-    VList<Binding> bindings; // in source order
-    VList<int> runtimeFunctionIndices;
+    Range functions;              // in Document::functions
+    Range bindings;               // in Document::bindings, in source order
+    Range runtimeFunctionIndices; // in Document::runtimeFunctionIndices
 };
 
 class Document
@@ -117,12 +136,32 @@ public:
     VZelJS::AST::UiProgram *program = nullptr;
 
     VList<Object> objects;
+    // The objects' functions, bindings and absolute function indices, the
+    // entries of one object after those of the object before it.
+    VList<Function> functions;
+    VList<Binding> bindings;
+    VList<int> runtimeFunctionIndices;
     VKiln::CompiledData::CompilationUnit javaScriptCompilationUnit;
 
-    // The string table: index 0 is the empty text.
+    // The entries of `object` (one of `objects`) in the flat tables.
+    std::span<const Function> functionsOf(const Object &object) const;
+    std::span<const Binding> bindingsOf(const Object &object) const;
+    std::span<const int> runtimeFunctionIndicesOf(const Object &object) const;
+
+    // Appends `object` with its entries, which are appended to the flat
+    // tables (its ranges are set here); returns its index.
+    int appendObject(Object object, std::span<const Function> objectFunctions,
+                     std::span<const Binding> objectBindings,
+                     std::span<const int> objectRuntimeFunctionIndices);
+
+    // The string table: index 0 is the empty text. stringView() reads a
+    // text in place (valid until the table changes); strings() copies the
+    // table out.
     int registerString(const VString &text);
     VString stringAt(int index) const;
-    const VList<VString> &strings() const { return m_strings; }
+    VStringView stringView(int index) const;
+    int stringCount() const { return int(m_stringEnds.size()); }
+    VList<VString> strings() const;
 
     // Forgets everything a compile filled (vCompileZelFile starts with it).
     void clear();
@@ -134,19 +173,23 @@ private:
     friend class DocumentWriter;
 
     std::unique_ptr<VZelJS::Engine> m_engine;
-    VList<VString> m_strings;
-    // The index of each text; made from m_strings on the first
+    // The texts' code units one after the other; text i ends where
+    // m_stringEnds[i] says and starts where text i - 1 ends.
+    std::vector<char16_t> m_stringUnits;
+    std::vector<vsizetype> m_stringEnds;
+    // The index of each text; made from the table on the first
     // registerString() after the compiler set the table whole.
     VHash<VString, int> m_stringIndices;
     bool m_stringIndicesStale = false;
 };
 
 // The compiler's access: it interns the texts itself and hands over the
-// table whole.
+// table whole, as the units and ends Document keeps.
 class DocumentWriter
 {
 public:
-    static void setStrings(Document &document, VList<VString> strings);
+    static void setStrings(Document &document, std::vector<char16_t> units,
+                           std::vector<vsizetype> ends);
 };
 
 } // namespace ZelIR

@@ -2,7 +2,6 @@
 
 #include "vyr/core/vfile.h"
 #include "vyr/core/vfileinfo.h"
-#include "vyr/core/vhashfunctions.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/zel/vzeljsast.h"
 #include "vyr/zel/vzeljsastvisitor.h"
@@ -62,15 +61,14 @@ public:
         const vuint32 headerWords = sizeof(Unit) / 4;
         const vuint32 functionWords = sizeof(Function) / 4;
         const vuint32 functionCount = vuint32(functions.size());
-        const VList<VString> &strings = document.strings();
-        const vuint32 stringCount = vuint32(strings.size());
+        const vuint32 stringCount = vuint32(document.stringCount());
 
-        const auto stringWords = [](const VString &text) {
+        const auto stringWords = [](VStringView text) {
             return 1 + (vuint32(text.size()) * 2 + 3) / 4;
         };
         vuint32 total = headerWords + functionCount + functionCount * functionWords + stringCount;
-        for (const VString &text : strings)
-            total += stringWords(text);
+        for (vuint32 i = 0; i < stringCount; ++i)
+            total += stringWords(document.stringView(int(i)));
         m_words.reserve(total);
 
         m_words.assign(headerWords, 0);
@@ -89,7 +87,7 @@ public:
             set(record + 5, f.kind);
         }
         for (vuint32 i = 0; i < stringCount; ++i) {
-            const VString &text = strings.at(i);
+            const VStringView text = document.stringView(int(i));
             const vuint32 length = vuint32(text.size());
             const vuint32 record = append(stringWords(text));
             set(stringTable + i, record * 4);
@@ -153,7 +151,7 @@ public:
 
     int number(VStringView text)
     {
-        const size_t hash = vHashBits(text.utf16(), size_t(text.size()) * sizeof(char16_t));
+        const size_t hash = nameHash(text);
         size_t slot = hash & (m_slots.size() - 1);
         while (m_slots[slot] >= 0) {
             const int index = m_slots[slot];
@@ -180,6 +178,40 @@ public:
     }
 
 private:
+    // The texts are names and short literals, mostly under eight code
+    // units: a multiply per four units, inline, spreads them well enough
+    // for a table that compares the texts themselves anyway.
+    static size_t nameHash(VStringView text)
+    {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(text.utf16());
+        size_t left = size_t(text.size()) * sizeof(char16_t);
+        vuint64 hash = vuint64(left) * 0x9e3779b97f4a7c15ULL;
+        for (; left >= 8; left -= 8, bytes += 8) {
+            vuint64 word;
+            std::memcpy(&word, bytes, 8);
+            hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
+            hash ^= hash >> 32;
+        }
+        if (left > 0) {
+            vuint64 word = 0;
+            if (left >= 4) {
+                vuint32 half;
+                std::memcpy(&half, bytes, 4);
+                word = half;
+                bytes += 4;
+                left -= 4;
+            }
+            if (left > 0) {
+                vuint16 unit;
+                std::memcpy(&unit, bytes, 2);
+                word |= vuint64(unit) << 32;
+            }
+            hash = (hash ^ word) * 0xc4ceb9fe1a85ec53ULL;
+        }
+        hash ^= hash >> 29;
+        return size_t(hash);
+    }
+
     void grow()
     {
         m_slots.assign(m_slots.size() * 2, -1);
@@ -197,8 +229,8 @@ private:
 };
 
 // The compiled form's string table: the numbered texts in the order the
-// lowering first asks for them; index 0 is the empty text. A copy is made
-// once per text the form uses.
+// lowering first asks for them; index 0 is the empty text. The texts the
+// form uses are copied one after the other into one block of code units.
 class CompileStrings
 {
 public:
@@ -206,7 +238,11 @@ public:
         : m_numbers(numbers), m_indexOf(indexOf)
     {
         m_indexOf.assign(numbers.count(), -1);
-        m_texts.reserve(vsizetype(numbers.count()));
+        m_ends.reserve(numbers.count());
+        size_t units = 0;
+        for (size_t number = 0; number < numbers.count(); ++number)
+            units += size_t(numbers.text(int(number)).size());
+        m_units.reserve(units);
         index(0);
     }
 
@@ -214,18 +250,24 @@ public:
     {
         int &index = m_indexOf[size_t(number)];
         if (index < 0) {
-            index = int(m_texts.size());
-            m_texts.append(VString(m_numbers.text(number)));
+            index = int(m_ends.size());
+            const VStringView text = m_numbers.text(number);
+            m_units.insert(m_units.end(), text.utf16(), text.utf16() + text.size());
+            m_ends.push_back(vsizetype(m_units.size()));
         }
         return index;
     }
 
-    VList<VString> take() { return std::move(m_texts); }
+    void moveTo(ZelIR::Document &document)
+    {
+        ZelIR::DocumentWriter::setStrings(document, std::move(m_units), std::move(m_ends));
+    }
 
 private:
     const TextNumbers &m_numbers;
     std::vector<int> &m_indexOf;
-    VList<VString> m_texts;
+    std::vector<char16_t> m_units;
+    std::vector<vsizetype> m_ends;
 };
 
 ZelIR::Location startOf(const VZelJS::SourceLocation &location)
@@ -886,7 +928,24 @@ void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &string
 
     std::vector<UnitFunction> &functions = tables.functions;
     functions.reserve(functionCount);
+    // The document's tables, filled whole and handed over at the end: each
+    // is one block, however many objects there are.
     std::vector<ZelIR::Object> objects(order.size());
+    std::vector<ZelIR::Function> methods;
+    std::vector<ZelIR::Binding> bindings;
+    std::vector<int> runtimeFunctionIndices(functionCount);
+    {
+        size_t methodCount = 0;
+        size_t bindingCount = 0;
+        for (const WalkScope &scope : scopes) {
+            methodCount += size_t(scope.methodCount);
+            bindingCount += size_t(scope.bindingCount);
+        }
+        methods.reserve(methodCount);
+        // Children bound to the default property come on top of the
+        // counted bindings: each scope at most once, by its parent.
+        bindings.reserve(bindingCount + scopes.size());
+    }
     int nextAbsolute = 0;
     for (size_t index = 0; index < order.size(); ++index) {
         const WalkScope &scope = scopes[size_t(order[index])];
@@ -907,16 +966,16 @@ void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &string
         const int count = scope.functionCount;
         const size_t first = functions.size();
         if (count > 0) {
-            std::vector<int> absolute(static_cast<size_t>(count));
-            for (int i = 0; i < count; ++i)
-                absolute[size_t(i)] = nextAbsolute++;
-            object.runtimeFunctionIndices = VList<int>(std::move(absolute));
+            object.runtimeFunctionIndices = {nextAbsolute, count};
+            for (int i = 0; i < count; ++i) {
+                runtimeFunctionIndices[size_t(nextAbsolute)] = nextAbsolute;
+                ++nextAbsolute;
+            }
             functions.resize(first + size_t(count), UnitFunction{0, {}, self, -1, 0});
         }
 
         if (scope.methodCount > 0) {
-            std::vector<ZelIR::Function> methods;
-            methods.reserve(size_t(scope.methodCount));
+            object.functions = {int(methods.size()), scope.methodCount};
             for (int m = scope.firstMember; m >= 0; m = members[size_t(m)].next) {
                 const WalkMember &member = members[size_t(m)];
                 if (!member.isMethod)
@@ -930,11 +989,9 @@ void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &string
                                                            self, function.index,
                                                            VKiln::CompiledData::Function::Method};
             }
-            object.functions = VList<ZelIR::Function>(std::move(methods));
         }
 
-        std::vector<ZelIR::Binding> bindings;
-        bindings.reserve(size_t(scope.bindingCount));
+        const size_t firstBinding = bindings.size();
         for (int m = scope.firstMember; m >= 0; m = members[size_t(m)].next) {
             const WalkMember &member = members[size_t(m)];
             if (member.isMethod)
@@ -989,8 +1046,8 @@ void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &string
                 bindings.push_back(binding);
             }
         }
-        if (!bindings.empty())
-            object.bindings = VList<ZelIR::Binding>(std::move(bindings));
+        if (bindings.size() > firstBinding)
+            object.bindings = {int(firstBinding), int(bindings.size() - firstBinding)};
         for (const int target : boundNow)
             bound[size_t(target)] = 0;
         boundNow.clear();
@@ -998,6 +1055,9 @@ void lower(ZelIR::Document &document, WalkTables &tables, CompileStrings &string
             object.idIndex = strings.index(scope.idText);
     }
     document.objects = VList<ZelIR::Object>(std::move(objects));
+    document.functions = VList<ZelIR::Function>(std::move(methods));
+    document.bindings = VList<ZelIR::Binding>(std::move(bindings));
+    document.runtimeFunctionIndices = VList<int>(std::move(runtimeFunctionIndices));
 }
 
 bool fail(VZelJSCompileError *error, const VString &message)
@@ -1062,7 +1122,7 @@ bool vCompileZelFile(ZelIR::Document &document, const VString &inputFileName,
     const int fileIndex = strings.index(fileText);
     const int urlIndex = strings.index(urlText);
     lower(document, tables, strings);
-    ZelIR::DocumentWriter::setStrings(document, strings.take());
+    strings.moveTo(document);
     document.program = parser.ast();
     document.setEngine(std::move(engine));
     document.javaScriptCompilationUnit = VKiln::CompiledData::CompilationUnit(

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <span>
 
 using namespace Vyr::StringLiterals;
 
@@ -815,19 +816,21 @@ void scope_tests::scriptIndices()
     }
 
     for (const ZelIR::Object &object : document.objects) {
-        for (const ZelIR::Function &function : object.functions) {
+        const std::span<const int> runtimeFunctionIndices =
+            document.runtimeFunctionIndicesOf(object);
+        for (const ZelIR::Function &function : document.functionsOf(object)) {
             const VString name = document.stringAt(function.nameIndex);
             orderedZelIrExpressionsRelative.append({name, object.location, function.index});
             orderedZelIrExpressionsAbsolute.append(
-                {name, object.location, object.runtimeFunctionIndices.at(function.index)});
+                {name, object.location, runtimeFunctionIndices[size_t(function.index)]});
         }
-        for (const ZelIR::Binding &binding : object.bindings) {
+        for (const ZelIR::Binding &binding : document.bindingsOf(object)) {
             if (binding.type != ZelIR::Binding::Type_Script)
                 continue;
             const VString name = document.stringAt(binding.propertyNameIndex);
             orderedZelIrExpressionsRelative.append({name, object.location, binding.value});
             orderedZelIrExpressionsAbsolute.append(
-                {name, object.location, object.runtimeFunctionIndices.at(binding.value)});
+                {name, object.location, runtimeFunctionIndices[size_t(binding.value)]});
         }
     }
 

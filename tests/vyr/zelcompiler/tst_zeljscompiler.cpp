@@ -16,6 +16,7 @@
 #include "zelcompilertestfiles.h"
 
 #include <algorithm>
+#include <span>
 #include <tuple>
 
 using namespace Vyr::StringLiterals;
@@ -85,15 +86,15 @@ VStringList objectLines(const ZelIR::Document &document)
         line += u" @"_s + VString::number(object.location.line) + u':' +
                 VString::number(object.location.column);
         VStringList parts;
-        for (const ZelIR::Function &function : object.functions)
+        for (const ZelIR::Function &function : document.functionsOf(object))
             parts << document.stringAt(function.nameIndex) + u'#' + VString::number(function.index);
         line += u" fn("_s + parts.join(u',') + u')';
         parts.clear();
-        for (const ZelIR::Binding &binding : object.bindings)
+        for (const ZelIR::Binding &binding : document.bindingsOf(object))
             parts << bindingText(document, binding);
         line += u" b("_s + parts.join(u',') + u')';
         parts.clear();
-        for (int index : object.runtimeFunctionIndices)
+        for (int index : document.runtimeFunctionIndicesOf(object))
             parts << VString::number(index);
         line += u" rt("_s + parts.join(u',') + u')';
         lines << line;
@@ -162,6 +163,8 @@ class TestVZelJSCompiler : public VObject
 public:
     void intermediateForm_data();
     void intermediateForm();
+    void flatTables_data();
+    void flatTables();
     void indicesAgreeWithImportVisitor();
     void agreesWithScopes_data();
     void agreesWithScopes();
@@ -169,6 +172,7 @@ public:
     void scriptsAtTheDepthLimit_data();
     void scriptsAtTheDepthLimit();
     void stringTableTakesNewTexts();
+    void stringTableReadsInPlace();
     void unitReadsBack();
     void refusedInput_data();
     void refusedInput();
@@ -177,6 +181,8 @@ public:
     V_META_BEGIN
     V_SLOT(intermediateForm_data)
     V_SLOT(intermediateForm)
+    V_SLOT(flatTables_data)
+    V_SLOT(flatTables)
     V_SLOT(indicesAgreeWithImportVisitor)
     V_SLOT(agreesWithScopes_data)
     V_SLOT(agreesWithScopes)
@@ -184,6 +190,7 @@ public:
     V_SLOT(scriptsAtTheDepthLimit_data)
     V_SLOT(scriptsAtTheDepthLimit)
     V_SLOT(stringTableTakesNewTexts)
+    V_SLOT(stringTableReadsInPlace)
     V_SLOT(unitReadsBack)
     V_SLOT(refusedInput_data)
     V_SLOT(refusedInput)
@@ -282,6 +289,110 @@ void TestVZelJSCompiler::intermediateForm()
                                               document.javaScriptCompilationUnit.size(), nullptr));
 }
 
+// Where each object's entries lie in the document's flat tables: one line
+// per object, "fn <first>+<count> b <first>+<count> rt <first>+<count>",
+// "-" for an object without entries of a table.
+VStringList objectRanges(const ZelIR::Document &document)
+{
+    const auto range = [](const ZelIR::Range &range) {
+        return range.count == 0
+                   ? u"-"_s
+                   : VString::number(range.first) + u'+' + VString::number(range.count);
+    };
+    VStringList lines;
+    for (const ZelIR::Object &object : document.objects)
+        lines << u"fn "_s + range(object.functions) + u" b "_s + range(object.bindings) +
+                     u" rt "_s + range(object.runtimeFunctionIndices);
+    return lines;
+}
+
+void TestVZelJSCompiler::flatTables_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VStringList>("ranges");
+    // The sizes of the function, binding and absolute index tables.
+    VTest::addColumn<VList<int>>("sizes");
+
+    VTest::newRow("methods and bindings of two objects")
+        << u"VyrObject {\n"
+           "    property int a: 1\n"
+           "    property int b: a + 1\n"
+           "    function f() { return a }\n"
+           "    VyrObject { objectName: \"x\"; function g() {} }\n"
+           "}\n"_s
+        << VStringList{u"fn 0+1 b 0+3 rt 0+2"_s, u"fn 1+1 b 3+1 rt 2+1"_s} << VList<int>{2, 4, 3};
+    VTest::newRow("blocks follow their owner")
+        << u"Item {\n"
+           "    font.pixelSize: 12\n"
+           "    font { bold: true; family: \"A\" + \"B\" }\n"
+           "    Keys.onPressed: console.log(event)\n"
+           "    anchors.left: parent.left\n"
+           "    onWidthChanged: f()\n"
+           "}\n"_s
+        << VStringList{u"fn - b 0+4 rt 0+1"_s, u"fn - b 4+3 rt 1+1"_s, u"fn - b 7+1 rt 2+1"_s,
+                       u"fn - b 8+1 rt 3+1"_s}
+        << VList<int>{0, 9, 4};
+    VTest::newRow("objects without entries between")
+        << u"Item {\n"
+           "    component Inner: Item { function h() {} }\n"
+           "    states: [ State { name: \"a\" }, State { when: x > 1 } ]\n"
+           "    Behavior on x { NumberAnimation {} }\n"
+           "}\n"_s
+        << VStringList{u"fn - b 0+3 rt -"_s,   u"fn 0+1 b - rt 0+1"_s, u"fn - b 3+1 rt -"_s,
+                       u"fn - b 4+1 rt 1+1"_s, u"fn - b 5+1 rt -"_s,   u"fn - b - rt -"_s}
+        << VList<int>{1, 6, 2};
+    VTest::newRow("one object, nothing in the tables")
+        << u"Item {}\n"_s << VStringList{u"fn - b - rt -"_s} << VList<int>{0, 0, 0};
+}
+
+// The compile lays the objects' entries out object after object, and a
+// compile into a document that held another one keeps nothing of it.
+void TestVZelJSCompiler::flatTables()
+{
+    VFETCH(VString, code);
+    VFETCH(VStringList, ranges);
+    VFETCH(VList<int>, sizes);
+
+    const VString path = u"/nowhere/Doc.zel"_s;
+    ZelIR::Document document(path, path, false);
+    VZelJSCompileError error;
+    const VString before = u"Item {\n"
+                           "    function a() {}\n"
+                           "    function b() {}\n"
+                           "    x: 1; y: 2; z: a()\n"
+                           "    Item { w: 3 }\n"
+                           "}\n"_s;
+    VVERIFY(vCompileZelFile(document, path, noop, nullptr, &error, false,
+                            VZelJS::defaultCodegenWarningInterface(), &before));
+    VCOMPARE(document.bindings.size(), 5);
+    VVERIFY2(vCompileZelFile(document, path, noop, nullptr, &error, false,
+                             VZelJS::defaultCodegenWarningInterface(), &code),
+             error.message.toLocal8Bit().constData());
+    VCOMPARE(objectRanges(document), ranges);
+    VCOMPARE((VList<int>{int(document.functions.size()), int(document.bindings.size()),
+                         int(document.runtimeFunctionIndices.size())}),
+             sizes);
+    // The spans read the same entries as the ranges name.
+    for (const ZelIR::Object &object : document.objects) {
+        VCOMPARE(vsizetype(document.functionsOf(object).size()), vsizetype(object.functions.count));
+        VCOMPARE(vsizetype(document.bindingsOf(object).size()), vsizetype(object.bindings.count));
+        const std::span<const int> indices = document.runtimeFunctionIndicesOf(object);
+        VCOMPARE(vsizetype(indices.size()), vsizetype(object.runtimeFunctionIndices.count));
+        if (!indices.empty())
+            VVERIFY(indices.data() == document.runtimeFunctionIndices.constData() +
+                                          object.runtimeFunctionIndices.first);
+    }
+
+    // A refused document leaves the tables empty.
+    const VString broken = u"Item {"_s;
+    VVERIFY(!vCompileZelFile(document, path, noop, nullptr, &error, false,
+                             VZelJS::defaultCodegenWarningInterface(), &broken));
+    VVERIFY(document.objects.isEmpty());
+    VVERIFY(document.functions.isEmpty());
+    VVERIFY(document.bindings.isEmpty());
+    VVERIFY(document.runtimeFunctionIndices.isEmpty());
+}
+
 // The numbering of the compiled form equals the one the import visitor
 // records in the scopes, when the visitor sees the types (attached types,
 // default properties) that the compile does not read.
@@ -345,16 +456,18 @@ void TestVZelJSCompiler::indicesAgreeWithImportVisitor()
         }
     }
     for (const ZelIR::Object &object : document.objects) {
+        const std::span<const int> indices = document.runtimeFunctionIndicesOf(object);
         const auto add = [&](int nameIndex, int relative) {
             irRelative.append({document.stringAt(nameIndex), object.location.line,
                                object.location.column, relative});
-            irAbsolute.append({document.stringAt(nameIndex), object.location.line,
-                               object.location.column,
-                               object.runtimeFunctionIndices.value(relative, -1)});
+            irAbsolute.append(
+                {document.stringAt(nameIndex), object.location.line, object.location.column,
+                 relative >= 0 && size_t(relative) < indices.size() ? indices[size_t(relative)]
+                                                                    : -1});
         };
-        for (const ZelIR::Function &function : object.functions)
+        for (const ZelIR::Function &function : document.functionsOf(object))
             add(function.nameIndex, function.index);
-        for (const ZelIR::Binding &binding : object.bindings) {
+        for (const ZelIR::Binding &binding : document.bindingsOf(object)) {
             if (binding.type == ZelIR::Binding::Type_Script)
                 add(binding.propertyNameIndex, binding.value);
         }
@@ -375,9 +488,9 @@ void TestVZelJSCompiler::indicesAgreeWithImportVisitor()
     VCOMPARE(vuint32(unit->functionTableSize), 14u);
     for (vsizetype i = 0; i < document.objects.size(); ++i) {
         const ZelIR::Object &object = document.objects.at(i);
-        for (vsizetype relative = 0; relative < object.runtimeFunctionIndices.size(); ++relative) {
-            const auto *function =
-                unit->functionAt(vuint32(object.runtimeFunctionIndices.at(relative)));
+        const std::span<const int> indices = document.runtimeFunctionIndicesOf(object);
+        for (size_t relative = 0; relative < indices.size(); ++relative) {
+            const auto *function = unit->functionAt(vuint32(indices[relative]));
             VVERIFY(function);
             VCOMPARE(vuint32(function->objectIndex), vuint32(i));
             VCOMPARE(vuint32(function->relativeIndex), vuint32(relative));
@@ -634,6 +747,32 @@ void TestVZelJSCompiler::stringTableTakesNewTexts()
     VCOMPARE(document.registerString(u"new"_s), 6);
     VCOMPARE(document.registerString(u"new"_s), 6);
     VCOMPARE(document.stringAt(6), u"new"_s);
+}
+
+// The table keeps its texts one after the other: each reads back whole in
+// place, texts beyond the Latin range and pairs of surrogates included, and
+// an index outside the table reads as nothing.
+void TestVZelJSCompiler::stringTableReadsInPlace()
+{
+    const VString code = u"Item { objectName: \"\u00e9\u4e2d\"; x: \"\U0001F600\"; y: \"\" }\n"_s;
+    ZelIR::Document document(u"S.zel"_s, u"S.zel"_s, false);
+    VZelJSCompileError error;
+    VVERIFY(compileCode(document, u"S.zel"_s, code, &error));
+    // "", the file (also the url), then as met; the empty value is text 0.
+    const VList<VString> expected{VString(),         u"S.zel"_s, u"Item"_s,       u"objectName"_s,
+                                  u"\u00e9\u4e2d"_s, u"x"_s,     u"\U0001F600"_s, u"y"_s};
+    VCOMPARE(document.stringCount(), int(expected.size()));
+    for (int i = 0; i < document.stringCount(); ++i) {
+        VCOMPARE(VString(document.stringView(i)), expected.at(i));
+        VCOMPARE(document.stringAt(i), expected.at(i));
+    }
+    VCOMPARE(document.stringView(6).size(), vsizetype(2));
+    VCOMPARE(document.registerString(u"\u65b0"_s), 8);
+    VCOMPARE(document.stringView(8), VStringView(u"\u65b0"));
+    VCOMPARE(document.stringView(7), VStringView(u"y"));
+    VVERIFY(document.stringView(-1).isEmpty());
+    VVERIFY(document.stringView(9).isEmpty());
+    VVERIFY(document.stringAt(9).isNull());
 }
 
 // A unit saved to disk reads back as the same block; a damaged block is

@@ -16,6 +16,7 @@
 #include "vyr/zelcompiler/vzeljsimportvisitor.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -145,7 +146,9 @@ inline bool build(ZelIR::Document &document, const VString &code, const VString 
                                                : ZelIR::Object::GroupedProperty;
             object.typeNameIndex = document.registerString(name);
         }
-        object.runtimeFunctionIndices = scope->ownRuntimeFunctionIndices();
+        const VList<int> &runtimeFunctionIndices = scope->ownRuntimeFunctionIndices();
+        std::vector<ZelIR::Function> functions;
+        std::vector<ZelIR::Binding> bindings;
 
         std::vector<const VZelJSMetaMethod *> methods;
         for (auto it = scope->ownMethods().cbegin(); it != scope->ownMethods().cend(); ++it) {
@@ -161,7 +164,7 @@ inline bool build(ZelIR::Document &document, const VString &code, const VString 
             function.nameIndex = document.registerString(method->methodName());
             function.index = method->jsFunctionIndex();
             function.location = locationOf(method->sourceLocation());
-            object.functions.append(function);
+            functions.push_back(function);
         }
 
         std::vector<int> bound;
@@ -199,7 +202,7 @@ inline bool build(ZelIR::Document &document, const VString &code, const VString 
             }
             if (binding.type >= ZelIR::Binding::Type_Object)
                 bound.push_back(binding.value);
-            object.bindings.append(binding);
+            bindings.push_back(binding);
         }
         // Children no binding of the object names: values of the default
         // property, bound to "".
@@ -214,13 +217,15 @@ inline bool build(ZelIR::Document &document, const VString &code, const VString 
                 binding.type = ZelIR::Binding::Type_Object;
                 binding.value = index;
                 binding.location = locationOf(child->sourceLocation());
-                object.bindings.append(binding);
+                bindings.push_back(binding);
             }
         }
         const auto id = ids->idOfScope.constFind(scope);
         if (id != ids->idOfScope.cend())
             object.idIndex = document.registerString(id.value());
-        document.objects.append(object);
+        document.appendObject(object, functions, bindings,
+                              std::span<const int>(runtimeFunctionIndices.constData(),
+                                                   size_t(runtimeFunctionIndices.size())));
     }
     return true;
 }
@@ -238,17 +243,17 @@ inline VStringList dump(const ZelIR::Document &document)
                        VString::number(object.typeNameIndex) + u' ' +
                        VString::number(object.inlineComponentNameIndex) + u' ' +
                        VString::number(object.idIndex) + at(object.location) + u" fn";
-        for (const ZelIR::Function &function : object.functions)
+        for (const ZelIR::Function &function : document.functionsOf(object))
             line += u' ' + VString::number(function.nameIndex) + u'#' +
                     VString::number(function.index) + at(function.location);
         line += u" b";
-        for (const ZelIR::Binding &binding : object.bindings)
+        for (const ZelIR::Binding &binding : document.bindingsOf(object))
             line += u' ' + VString::number(binding.propertyNameIndex) + u'/' +
                     VString::number(int(binding.type)) + u'=' + VString::number(binding.value) +
                     u'/' + VString::number(binding.number) + u'/' +
                     VString::number(int(binding.boolean)) + at(binding.location);
         line += u" rt";
-        for (int index : object.runtimeFunctionIndices)
+        for (int index : document.runtimeFunctionIndicesOf(object))
             line += u' ' + VString::number(index);
         lines << line;
     }
