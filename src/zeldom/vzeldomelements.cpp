@@ -172,7 +172,9 @@ bool ZelObject::iterateSubOwners(const DomItem &self,
             const DomItem v = b.field(u"value");
             if (v.internalKind() != DomType::ScriptExpression)
                 continue;
-            if (!visitor(v) || !v.iterateSubOwners(visitor))
+            // The visitor walks on below the expression itself if it wants
+            // to: walking here too would visit the owners below it twice.
+            if (!visitor(v))
                 return false;
         }
     }
