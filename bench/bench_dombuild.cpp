@@ -121,8 +121,10 @@ void BM_ErrorWalk(benchmark::State &state)
     env->addZelFile(file, AddOption::Overwrite);
     env->populateFromZelFile(MutableDomItem(DomItem(env).copy(file)));
     const DomItem fileItem = DomItem(env).copy(file);
+    int errors = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(countErrors(fileItem));
+        benchmark::DoNotOptimize(errors = countErrors(fileItem));
+    state.counters["errors"] = errors;
 }
 
 void BM_ParseAndBuild(benchmark::State &state)
