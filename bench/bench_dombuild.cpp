@@ -4,7 +4,8 @@
 // dependencies; and filled with semantic analysis (scopes, comments and the
 // type resolver) in a child of an environment whose importer has already
 // read the builtins, as a language server's does after its first document.
-// Releasing the built document is left out of the timing.
+// Releasing the built document is left out of the timing. The walk over a
+// built document's errors is timed on its own.
 
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
@@ -94,6 +95,38 @@ void BM_ParseBuildWithSemantics(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * code.size() * 2);
 }
 
+// Kept out of line so that an instruction count can be limited to the walk.
+[[gnu::noinline]] int countErrors(const DomItem &fileItem)
+{
+    int errors = 0;
+    fileItem.iterateErrors(
+        [&errors](const DomItem &, const ErrorMessage &) {
+            ++errors;
+            return true;
+        },
+        true);
+    return errors;
+}
+
+// The walk over a built document's errors and those of its sub-owners, as the
+// language server makes it for the diagnostics of each change.
+void BM_ErrorWalk(benchmark::State &state)
+{
+    const VString &code = document();
+    auto env = std::make_shared<DomEnvironment>(VList<VString>(),
+                                                DomEnvironment::Option::SingleThreaded |
+                                                    DomEnvironment::Option::NoDependencies,
+                                                DomCreationOption::Plain);
+    auto file = std::make_shared<ZelFile>(u"/bench/Main.zel"_s, code);
+    env->addZelFile(file, AddOption::Overwrite);
+    env->populateFromZelFile(MutableDomItem(DomItem(env).copy(file)));
+    const DomItem fileItem = DomItem(env).copy(file);
+    int errors = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(errors = countErrors(fileItem));
+    state.counters["errors"] = errors;
+}
+
 void BM_ParseAndBuild(benchmark::State &state)
 {
     build(state, DomCreationOption::PlainNoComments);
@@ -110,5 +143,6 @@ BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseBuildAndComments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseBuildWithSemantics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ErrorWalk)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -169,10 +169,18 @@ bool ZelObject::iterateSubOwners(const DomItem &self,
     const DomItem bindings = self.field(u"bindings");
     for (const VString &k : bindings.sortedKeys()) {
         for (const DomItem &b : bindings.key(k).values()) {
-            const DomItem v = b.field(u"value");
+            // Only expressions are owners: other values are not made at all,
+            // and the value is asked of the binding, not searched among its
+            // fields.
+            const Binding *binding = b.as<Binding>();
+            if (!binding || binding->valueKind() != BindingValueKind::ScriptExpression)
+                continue;
+            const DomItem v = binding->valueItem(b);
             if (v.internalKind() != DomType::ScriptExpression)
                 continue;
-            if (!visitor(v) || !v.iterateSubOwners(visitor))
+            // The visitor walks on below the expression itself if it wants
+            // to: walking here too would visit the owners below it twice.
+            if (!visitor(v))
                 return false;
         }
     }

@@ -251,6 +251,12 @@ bool ScriptExpression::iterateDirectSubpaths(const DomItem &self, DirectVisitor 
     return true;
 }
 
+bool ScriptExpression::iterateSubOwners(const DomItem &,
+                                        FunctionRef<bool(const DomItem &owner)>) const
+{
+    return true;
+}
+
 std::shared_ptr<OwningItem> ScriptExpression::doCopy(const DomItem &) const
 {
     return std::make_shared<ScriptExpression>(*this);

@@ -69,6 +69,11 @@ public:
     DomType kind() const override { return kindValue; }
     Path canonicalPath(const DomItem &self) const override;
     bool iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const override;
+    // None: everything below an expression (its errors, code, location, dump
+    // and script elements) belongs to the expression itself. Saying so
+    // directly spares making each of those sub-items (the dump among them).
+    bool iterateSubOwners(const DomItem &self,
+                          FunctionRef<bool(const DomItem &owner)> visitor) const override;
     std::shared_ptr<OwningItem> doCopy(const DomItem &self) const override;
     // The tree reformatted with its comments (the code as written when it has
     // no tree).

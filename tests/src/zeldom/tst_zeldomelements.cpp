@@ -196,6 +196,8 @@ private:
     void zelFileErrorsWithoutEnvironment();
     void zelFileCopies();
     void subOwners();
+    void nestedOwnerErrorsOnce_data();
+    void nestedOwnerErrorsOnce();
     void integerWrapper();
     void annotationsWrittenOnce();
 
@@ -253,6 +255,8 @@ private:
     V_SLOT(zelFileErrorsWithoutEnvironment)
     V_SLOT(zelFileCopies)
     V_SLOT(subOwners)
+    V_SLOT(nestedOwnerErrorsOnce_data)
+    V_SLOT(nestedOwnerErrorsOnce)
     V_SLOT(integerWrapper)
     V_SLOT(annotationsWrittenOnce)
     V_META_END
@@ -1646,6 +1650,69 @@ void TestZelDomElements::subOwners()
         return o.internalKind() != DomType::ScriptExpression;
     }));
     VCOMPARE(calls, 1);
+}
+
+// An expression that holds another owner below itself, as a binding value:
+// the error walk must reach the inner owner exactly once.
+class ExpressionWithInnerOwner : public ScriptExpression
+{
+public:
+    ExpressionWithInnerOwner(const VString &code, std::shared_ptr<ScriptExpression> inner)
+        : ScriptExpression(code, ET::BindingExpression), m_inner(std::move(inner))
+    {}
+    bool iterateSubOwners(const DomItem &self,
+                          FunctionRef<bool(const DomItem &owner)> visitor) const override
+    {
+        return visitor(self.subOwnerItem(PathEls::Field(u"inner"), m_inner));
+    }
+
+private:
+    std::shared_ptr<ScriptExpression> m_inner;
+};
+
+void TestZelDomElements::nestedOwnerErrorsOnce_data()
+{
+    VTest::addColumn<VStringList>("outerMessages");
+    VTest::addColumn<VStringList>("innerMessages");
+    VTest::addColumn<VStringList>("expected");
+    VTest::newRow("inner only") << VStringList() << VStringList({u"in"_s})
+                                << VStringList({u"in"_s});
+    VTest::newRow("outer only") << VStringList({u"out"_s}) << VStringList()
+                                << VStringList({u"out"_s});
+    // An owner's own messages come before those of the owners below it.
+    VTest::newRow("both, outer first")
+        << VStringList({u"out"_s}) << VStringList({u"in"_s}) << VStringList({u"out"_s, u"in"_s});
+}
+
+void TestZelDomElements::nestedOwnerErrorsOnce()
+{
+    VFETCH(VStringList, outerMessages);
+    VFETCH(VStringList, innerMessages);
+    VFETCH(VStringList, expected);
+    auto inner = std::make_shared<ScriptExpression>(u"2"_s, ET::BindingExpression);
+    for (const VString &m : innerMessages)
+        inner->addErrorLocal(ZelFile::myParsingErrors().error(m));
+    auto outer = std::make_shared<ExpressionWithInnerOwner>(u"1"_s, inner);
+    for (const VString &m : outerMessages)
+        outer->addErrorLocal(ZelFile::myParsingErrors().error(m));
+    ZelObject root = object(u"Item"_s);
+    root.addBinding(Binding(u"a"_s, std::shared_ptr<ScriptExpression>(outer)),
+                    AddOption::KeepExisting);
+    const Doc d = makeDoc(root);
+    VStringList seen;
+    VVERIFY(d.fileItem.iterateErrors(
+        [&seen](const DomItem &source, const ErrorMessage &m) {
+            // Only the expressions' messages are this test's concern.
+            if (source.internalKind() == DomType::ScriptExpression)
+                seen.append(m.message);
+            return true;
+        },
+        true));
+    VCOMPARE(seen, expected);
+    // Clearing walks the same owners: nothing is left below the document.
+    d.fileItem.clearErrors(ZelFile::myParsingErrors(), true);
+    VVERIFY(inner->localErrors().isEmpty());
+    VVERIFY(outer->localErrors().isEmpty());
 }
 
 void TestZelDomElements::integerWrapper()
