@@ -33,7 +33,8 @@ void OutWriter::itemStart(const DomItem &item)
 {
     // Objects and bindings, most of what is written, show their own comments
     // as the field "comments": read them directly rather than through a
-    // field look-up that builds an item for them.
+    // field look-up that builds an item for them. A script expression has no
+    // such field.
     const RegionComments *direct = nullptr;
     if (const ZelObject *o = item.as<ZelObject>())
         direct = &o->comments();
@@ -41,6 +42,8 @@ void OutWriter::itemStart(const DomItem &item)
         direct = &b->comments();
     if (direct) {
         regionCommentStack.append(direct->regionComments());
+    } else if (item.internalKind() == DomType::ScriptExpression) {
+        regionCommentStack.append(VMap<FileLocationRegion, CommentedElement>());
     } else {
         const DomItem comments = item.field(u"comments");
         if (const RegionComments *rc = comments.as<RegionComments>())
