@@ -306,19 +306,24 @@ ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component) cons
     if (component && objNode && objNode->parent())
         compNode = objNode->parent()->parent();
     const SourceLocation unknown(unknownOffset, 0, 0, 0);
-    auto locationIn = [&unknown](const FileLocations::Tree &base, const Path &rel) {
-        const FileLocations::Tree n = base ? FileLocations::find(base, rel) : nullptr;
+    // The location tree is walked one step at a time: the node of a field is
+    // found once per map, the node of a key once per key, and each entry's
+    // node below it, so no path is built per attribute.
+    auto step = [](const FileLocations::Tree &base, const Path &rel) {
+        return base ? FileLocations::find(base, rel) : FileLocations::Tree();
+    };
+    auto regionOf = [&unknown](const FileLocations::Tree &n) {
         return n ? n->info().fullRegion : unknown;
     };
     VList<std::pair<SourceLocation, DomItem>> res;
     auto addMap = [&](const DomItem &map, const FileLocations::Tree &base, VStringView field) {
+        const FileLocations::Tree fieldNode = step(base, Path::fromField(field));
         for (const VString &k : map.sortedKeys()) {
             const VList<DomItem> entries = map.key(k).values();
-            for (vsizetype i = 0; i < entries.size(); ++i) {
+            const FileLocations::Tree keyNode = step(fieldNode, Path::fromKey(k));
+            for (vsizetype i = 0; i < entries.size(); ++i)
                 res.append(
-                    std::make_pair(locationIn(base, Path::fromField(field).withKey(k).withIndex(i)),
-                                   entries.at(i)));
-            }
+                    std::make_pair(regionOf(step(keyNode, Path::fromIndex(i))), entries.at(i)));
         }
     };
     if (component)
@@ -327,9 +332,10 @@ ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component) cons
     addMap(self.field(u"bindings"), objNode, u"bindings");
     addMap(self.field(u"methods"), objNode, u"methods");
     const VList<DomItem> children = self.field(u"children").values();
+    const FileLocations::Tree childrenNode = step(objNode, Path::fromField(u"children"));
     for (vsizetype i = 0; i < children.size(); ++i)
-        res.append(std::make_pair(locationIn(objNode, Path::fromField(u"children").withIndex(i)),
-                                  children.at(i)));
+        res.append(
+            std::make_pair(regionOf(step(childrenNode, Path::fromIndex(i))), children.at(i)));
     if (component) {
         for (const DomItem &sub : component.field(u"subComponents").values()) {
             const FileLocations::Tree n = FileLocations::treeOf(sub);

@@ -1,5 +1,7 @@
 #include "zeldom/vzeldomoutwriter.h"
 
+#include "zeldom/vzeldomattributes.h"
+#include "zeldom/vzeldomelements.h"
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomlinewriter.h"
 
@@ -29,11 +31,26 @@ OutWriter::~OutWriter()
 
 void OutWriter::itemStart(const DomItem &item)
 {
-    const DomItem comments = item.field(u"comments");
-    if (const RegionComments *rc = comments.as<RegionComments>())
-        regionCommentStack.append(rc->regionComments());
-    else
+    // Objects and bindings, most of what is written, show their own comments
+    // as the field "comments": read them directly rather than through a
+    // field look-up that builds an item for them. A script expression has no
+    // such field.
+    const RegionComments *direct = nullptr;
+    if (const ZelObject *o = item.as<ZelObject>())
+        direct = &o->comments();
+    else if (const Binding *b = item.as<Binding>())
+        direct = &b->comments();
+    if (direct) {
+        regionCommentStack.append(direct->regionComments());
+    } else if (item.internalKind() == DomType::ScriptExpression) {
         regionCommentStack.append(VMap<FileLocationRegion, CommentedElement>());
+    } else {
+        const DomItem comments = item.field(u"comments");
+        if (const RegionComments *rc = comments.as<RegionComments>())
+            regionCommentStack.append(rc->regionComments());
+        else
+            regionCommentStack.append(VMap<FileLocationRegion, CommentedElement>());
+    }
     regionStart(MainRegion);
 }
 
