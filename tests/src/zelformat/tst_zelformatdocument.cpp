@@ -71,6 +71,8 @@ private:
     void formatted_data();
     void formatted();
     void longExpression();
+    void refused_data();
+    void refused();
     void dataFoldersStable_data();
     void dataFoldersStable();
     void syntaxErrorsLocated_data();
@@ -80,6 +82,8 @@ private:
     V_SLOT(formatted_data)
     V_SLOT(formatted)
     V_SLOT(longExpression)
+    V_SLOT(refused_data)
+    V_SLOT(refused)
     V_SLOT(dataFoldersStable_data)
     V_SLOT(dataFoldersStable)
     V_SLOT(syntaxErrorsLocated_data)
@@ -207,6 +211,36 @@ void TestZelformatDocument::longExpression()
                                 u"than 4095 levels deep; the document is left as it is."_s);
         }
     }
+}
+
+void TestZelformatDocument::refused_data()
+{
+    VTest::addColumn<VStringList>("args");
+    VTest::addColumn<VString>("input");
+    const auto row = [](const char *name, VStringList args, const char16_t *input) {
+        VTest::newRow(name) << args << VString(input);
+    };
+    // An object keeps only the last of two ids: written out, the first one
+    // (and a comment beside it) would be gone.
+    row("object with two ids", {}, u"Item {\n    id: root\n    id: other\n}\n");
+    row("object with the same id twice and a comment", {},
+        u"Item {\n    id: root\n    id: root // c\n}\n");
+    row("object with two ids, imports sorted", {u"-S"_s}, u"Item {\n    id: a\n    id: b\n}\n");
+    row("nested object with two ids", {u"-n"_s},
+        u"Item {\n    Item {\n        id: a // c\n        id: b\n    }\n}\n");
+}
+
+// A document the formatter cannot write back whole is refused and nothing
+// is written.
+void TestZelformatDocument::refused()
+{
+    VFETCH(VStringList, args);
+    VFETCH(VString, input);
+    const FormattedDocument doc = formatDocument(u"a.zel"_s, input, optionsFor(args));
+    VVERIFY2(!doc.ok, doc.text.toUtf8().constData());
+    VCOMPARE(doc.text, VString());
+    VCOMPARE(doc.error, u"Formatting \"a.zel\" did not give a stable document of the same "
+                        u"content; the document is left as it is."_s);
 }
 
 void TestZelformatDocument::dataFoldersStable_data()
