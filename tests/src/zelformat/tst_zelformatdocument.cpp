@@ -169,6 +169,15 @@ void TestZelformatDocument::formatted_data()
         u"Item {\n    function f() {\n        return (/*Ast Comment*/ 1); // after the statement\n"
         u"    }\n}\n");
 
+    // Nor is a line split after nothing but a comment: read again, the rest
+    // would start a statement of its own, not continue one.
+    row("block comment before a statement longer than the column width", u"a.js",
+        {u"-W"_s, u"30"_s}, u"/* a comment of thirty columns */ -c\n",
+        u"/* a comment of thirty columns */ -c;\n");
+    row("indented block comment before a statement longer than the column width", u"a.js",
+        {u"-W"_s, u"30"_s, u"-n"_s}, u"function f() {\n    /* a comment wider than that */ -c\n}\n",
+        u"function f() {\n    /* a comment wider than that */ -c;\n}\n");
+
     // Valid documents are written, not refused.
     row("generator method", u"a.zel", {}, u"Item {\n    function* g() { yield 1 }\n}\n",
         u"Item {\n    function* g() {\n        yield 1;\n    }\n}\n");
