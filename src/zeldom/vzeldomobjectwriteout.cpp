@@ -83,6 +83,31 @@ void writeMergedBinding(const DomItem &binding, OutWriter &ow)
     binding.writeOutPost(ow);
 }
 
+// The component that holds the object, as component(GoTo::Strict) finds it
+// by walking up. The path of an object of a document from its file starts
+// with its component ("components", the component's name, its index) and
+// names no other component after that: that item is read directly.
+DomItem componentOf(const DomItem &self, const Path &pathFromOwner)
+{
+    const int n = pathFromOwner.length();
+    const auto isComponents = [&pathFromOwner](int i) {
+        const PathEls::Field *f = pathFromOwner.component(i).asField();
+        return f && f->fieldName == VStringView(u"components");
+    };
+    if (n >= 3 && isComponents(0)) {
+        bool inner = false;
+        for (int i = 3; i < n && !inner; ++i)
+            inner = isComponents(i);
+        const DomItem file = self.owner();
+        if (!inner && file.internalKind() == DomType::ZelFile) {
+            const DomItem c = file.path(pathFromOwner.mid(0, 3));
+            if (c.internalKind() == DomType::ZelComponent)
+                return c;
+        }
+    }
+    return self.component(GoTo::Strict);
+}
+
 } // namespace
 
 void ZelObject::writeOut(const DomItem &self, OutWriter &ow) const
@@ -122,7 +147,7 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
     if (m_idStr.isEmpty())
         return;
     LineWriter &lw = ow.lineWriter;
-    const DomItem id = self.component(GoTo::Strict).field(u"ids").key(m_idStr).index(0);
+    const DomItem id = componentOf(self, m_pathFromOwner).field(u"ids").key(m_idStr).index(0);
     if (id) {
         id.writeOutPre(ow);
         // The object records the "id" token, the id its colon.

@@ -8,7 +8,8 @@
 // no finding: it checks itself that its result parses to the same program.
 // A finding is a result that differs on a second pass, that the second pass
 // refuses, or that holds a comment's text a different number of times than
-// the input does.
+// the input does (white space at the ends of a comment's lines aside: the
+// formatter removes it).
 
 #include "zelformatdocument.h"
 
@@ -35,6 +36,29 @@ namespace {
                  input.toStdString().c_str(), first.toStdString().c_str(),
                  second.toStdString().c_str());
     std::abort();
+}
+
+// The text without white space at the ends of its lines: the formatter
+// removes it from comment lines as from code.
+VString withoutTrailingSpace(const VString &text)
+{
+    VString res;
+    res.reserve(text.size());
+    vsizetype pending = 0; // white space not yet known to end a line
+    for (vsizetype i = 0; i < text.size(); ++i) {
+        const VChar c = text.at(i);
+        if (c == u' ' || c == u'\t') {
+            ++pending;
+            continue;
+        }
+        if (c != u'\n') {
+            for (vsizetype j = i - pending; j < i; ++j)
+                res.append(text.at(j));
+        }
+        pending = 0;
+        res.append(c);
+    }
+    return res;
 }
 
 // The comments of the text with their markers, as the parser lists them.
@@ -110,8 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     VString normalized = input;
     normalized.replace(u"\r\n"_s, u"\n"_s);
     normalized.replace(u'\r', u'\n');
-    for (const VString &comment : commentsOf(normalized, kind)) {
-        if (normalized.count(comment) != first.text.count(comment))
+    const VString input1 = withoutTrailingSpace(normalized);
+    const VString output1 = withoutTrailingSpace(first.text);
+    for (const VString &c : commentsOf(normalized, kind)) {
+        const VString comment = withoutTrailingSpace(c);
+        if (input1.count(comment) != output1.count(comment))
             finding(("a comment is written a different number of times: " + comment.toStdString())
                         .c_str(),
                     input, first.text, second.text);
