@@ -181,7 +181,7 @@ bool nestsTooDeeply(AST::Node *root)
 }
 
 FormattedDocument formatScript(const VString &path, const VString &code, bool module,
-                               const LineWriterOptions &options)
+                               const LineWriterOptions &scriptOptions)
 {
     FormattedDocument res;
     ParsedScript parsed = parseScript(code, module);
@@ -197,6 +197,10 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         res.error = u"Syntax error in "_s + quoted(path) + u"\n"_s + path + u":"_s + parsed.error;
         return res;
     }
+    // A script (not a module) may hold comments of the old HTML-like form:
+    // the line writer reads its lines with them.
+    LineWriterOptions options = scriptOptions;
+    options.formatOptions.htmlComments = !module;
     if (nestsTooDeeply(parsed.root)) {
         res.error = u"Formatting "_s + quoted(path) +
                     u" is not possible: its program nests more than "_s +

@@ -178,6 +178,18 @@ void TestZelformatDocument::formatted_data()
         {u"-W"_s, u"30"_s, u"-n"_s}, u"function f() {\n    /* a comment wider than that */ -c\n}\n",
         u"function f() {\n    /* a comment wider than that */ -c;\n}\n");
 
+    // A column width reads a script's comments of the old form as comments:
+    // never split, never taken for code that a line break continues.
+    row("script, old-style comment longer than the column width", u"a.js", {u"-W"_s, u"30"_s},
+        u"x = 1\n<!-- a comment wider than thirty:\ny = 2\n",
+        u"x = 1;\n<!-- a comment wider than thirty:\ny = 2;\n");
+    row("script, old-style comment with commas after code", u"a.js", {u"-W"_s, u"30"_s},
+        u"x = 1 <!-- a, b, c, d, e, f, g, h, i, j\ny = 2\n",
+        u"x = 1; <!-- a, b, c, d, e, f, g, h, i, j\ny = 2;\n");
+    row("script, old-style comment closing first on its line", u"a.js", {u"-W"_s, u"30"_s},
+        u"x = 1;\n--> a, b, c, d, e, f, g, h, i, j\ny = 2;\n",
+        u"x = 1;\n--> a, b, c, d, e, f, g, h, i, j\ny = 2;\n");
+
     // Valid documents are written, not refused.
     row("generator method", u"a.zel", {}, u"Item {\n    function* g() { yield 1 }\n}\n",
         u"Item {\n    function* g() {\n        yield 1;\n    }\n}\n");
