@@ -47,7 +47,7 @@ VString withoutTrailingSpace(const VString &text)
     vsizetype pending = 0; // white space not yet known to end a line
     for (vsizetype i = 0; i < text.size(); ++i) {
         const VChar c = text.at(i);
-        if (c == u' ' || c == u'\t') {
+        if (c != u'\n' && c.isSpace()) {
             ++pending;
             continue;
         }
