@@ -61,6 +61,18 @@ VString withoutTrailingSpace(const VString &text)
     return res;
 }
 
+// How often the needle stands in the text, occurrences not overlapping: an
+// empty line comment after a regular expression ("/a///") must not count
+// twice.
+vsizetype occurrences(const VString &text, const VString &needle)
+{
+    vsizetype n = 0;
+    for (vsizetype at = text.indexOf(needle); at >= 0;
+         at = text.indexOf(needle, at + needle.size()))
+        ++n;
+    return n;
+}
+
 // The comments of the text with their markers, as the parser lists them.
 VStringList commentsOf(const VString &code, DocumentKind kind)
 {
@@ -138,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const VString output1 = withoutTrailingSpace(first.text);
     for (const VString &c : commentsOf(normalized, kind)) {
         const VString comment = withoutTrailingSpace(c);
-        if (input1.count(comment) != output1.count(comment))
+        if (occurrences(input1, comment) != occurrences(output1, comment))
             finding(("a comment is written a different number of times: " + comment.toStdString())
                         .c_str(),
                     input, first.text, second.text);

@@ -440,8 +440,17 @@ int Lexer::lex()
 bool Lexer::firstOnLine(const char16_t *p) const
 {
     for (const char16_t *q = m_cur.lineStart; q < p; ++q) {
-        if (*q != u' ' && *q != u'\t')
+        if (*q == u' ' || *q == u'\t')
+            continue;
+        // A block comment closed on the line.
+        if (*q != u'/' || q + 1 >= p || q[1] != u'*')
             return false;
+        const char16_t *close = q + 2;
+        while (close + 1 < p && !(close[0] == u'*' && close[1] == u'/'))
+            ++close;
+        if (close + 1 >= p)
+            return false;
+        q = close + 1;
     }
     return true;
 }

@@ -166,7 +166,8 @@ private:
     int scanPunctuator(char16_t c);
     // Skips an HTML-like comment at the current position.
     int skipHtmlComment(int markerLength);
-    // Whether only spaces and tabs stand before p on its line.
+    // Whether only spaces, tabs and block comments stand before p on its
+    // line.
     bool firstOnLine(const char16_t *p) const;
     // What scanToken() returns after skipping such a comment.
     static constexpr int RescanToken = -2;

@@ -251,6 +251,8 @@ void TestZelDomScanner::htmlComments_data()
                                                                {7, 1, Tok_Identifier}};
     VTest::newRow("--> first on its line")
         << u"  --> note"_s << true << Tokens{{2, 8, Tok_Comment}};
+    VTest::newRow("--> after a block comment first on its line")
+        << u"/* a */ --> b"_s << true << Tokens{{0, 7, Tok_Comment}, {8, 5, Tok_Comment}};
     VTest::newRow("--> after code is an operator") << u"a --> b"_s << true
                                                    << Tokens{{0, 1, Tok_Identifier},
                                                              {2, 2, Tok_MinusMinus},

@@ -190,6 +190,9 @@ void TestZelformatDocument::formatted_data()
         u"x = 1;\n--> a, b, c, d, e, f, g, h, i, j\ny = 2;\n",
         u"x = 1;\n--> a, b, c, d, e, f, g, h, i, j\ny = 2;\n");
 
+    row("script, old-style comment closing after a block comment", u"a.js", {u"-W"_s, u"30"_s},
+        u"t\n/**/ --> a, b, c, d, e, f, g, h\nu\n", u"t;\n/**/ --> a, b, c, d, e, f, g, h\nu;\n");
+
     // Valid documents are written, not refused.
     row("generator method", u"a.zel", {}, u"Item {\n    function* g() { yield 1 }\n}\n",
         u"Item {\n    function* g() {\n        yield 1;\n    }\n}\n");
