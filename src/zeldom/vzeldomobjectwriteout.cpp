@@ -1,6 +1,7 @@
 // Writing an object back as source text, in normalized attribute order
 // (grouped by kind, sorted by name) or in the order of the source.
 
+#include "zeldom/vzeldomcomments.h"
 #include "zeldom/vzeldomelements.h"
 
 #include "zeldom/vzeldomexternalitems.h"
@@ -10,6 +11,7 @@
 #include "zeldom/vzeldomlinewriter.h"
 #include "zeldom/vzeldomlogging.h"
 #include "zeldom/vzeldomoutwriter.h"
+#include "zeldom/vzeldomscriptexpression.h"
 
 #include "vyr/core/vlogging.h"
 
@@ -160,7 +162,17 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
     ow.writeRegion(IdTokenRegion);
     ow.writeRegion(IdColonTokenRegion);
     lw.ensureSpace();
-    ow.writeRegion(IdNameRegion, m_idStr);
+    // The name alone when the id's value holds no comments; else the value,
+    // whose comments (after the name, before a semicolon) would be lost.
+    const DomItem value = id ? id.field(u"value") : DomItem();
+    const std::shared_ptr<ScriptExpression> expr = value.ownerAs<ScriptExpression>();
+    if (expr && expr->astComments() && !expr->astComments()->commentedElements().isEmpty()) {
+        ow.regionStart(IdNameRegion);
+        value.writeOut(ow);
+        ow.regionEnd(IdNameRegion);
+    } else {
+        ow.writeRegion(IdNameRegion, m_idStr);
+    }
     if (lw.options().attributesSequence == Sequence::Normalize)
         lw.ensureNewline(2, TT::Spacing);
     if (id) {

@@ -150,6 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const VString output1 = withoutTrailingSpace(first.text);
     for (const VString &c : commentsOf(normalized, kind)) {
         const VString comment = withoutTrailingSpace(c);
+        // A line comment with no text is only its marker, which code can
+        // hold too ("t-->t" is "t-- > t"): it cannot be counted.
+        if (comment == u"//"_s || comment == u"-->"_s || comment == u"<!--"_s || comment == u"#!"_s)
+            continue;
         if (occurrences(input1, comment) != occurrences(output1, comment))
             finding(("a comment is written a different number of times: " + comment.toStdString())
                         .c_str(),

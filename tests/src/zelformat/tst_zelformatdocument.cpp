@@ -132,6 +132,12 @@ void TestZelformatDocument::formatted_data()
         u"Item {\n    id /* a */ : /* b */ root\n}\n");
     row("comment in a list type", u"a.zel", {}, u"Item {\n    property list</* c */Item> l\n}\n",
         u"Item {\n    property list</* c */Item> l\n}\n");
+    // A comment between an id's name and a semicolon stays after the name;
+    // the semicolon goes, as after a binding's value.
+    row("comment after an id before its semicolon", u"a.zel", {},
+        u"Item {\n    id: root /* c */ ;\n}\n", u"Item {\n    id: root /* c */\n}\n");
+    row("line comment after an id, semicolon on the next line", u"a.zel", {},
+        u"Item {\n    id: root // c\n    ;\n}\n", u"Item {\n    id: root // c\n}\n");
     // A comment after the comma of a method's parameter follows the comma
     // and a space; after a line comment the next parameter starts a line.
     row("line comment after the comma of a method parameter", u"a.zel", {},
