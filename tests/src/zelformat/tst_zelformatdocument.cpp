@@ -160,6 +160,13 @@ void TestZelformatDocument::formatted_data()
         u"Item {\n    property int hello\n\n    // before the binding\n    hello: 1 // after\n}\n",
         u"Item {\n\n    // before the binding\n    property int hello: 1 // after\n}\n");
 
+    // An empty switch has no clause to hold a comment: the comment stays
+    // inside its braces, after the opening one.
+    row("line comment in an empty switch", u"a.js", {}, u"switch (x) { // c\n}\n",
+        u"switch (x) { // c\n}\n");
+    row("block comment in an empty switch", u"a.js", {}, u"switch (y) { /* b */ }\n",
+        u"switch (y) { /* b */\n}\n");
+
     // Stable from the first pass.
     row("comment after the last object of a list", u"a.zel", {},
         u"Item {\n    states: [\n        State {} // last\n    ]\n}\n",
