@@ -149,7 +149,21 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
     if (m_idStr.isEmpty())
         return;
     LineWriter &lw = ow.lineWriter;
-    const DomItem id = componentOf(self, m_pathFromOwner).field(u"ids").key(m_idStr).index(0);
+    // Objects of one component may share an id's name: this object's is the
+    // entry that refers to it.
+    const DomItem ids = componentOf(self, m_pathFromOwner).field(u"ids").key(m_idStr);
+    DomItem id = ids.index(0);
+    if (ids.indexes() > 1) {
+        const VString mine = self.canonicalPath().toString();
+        for (vint64 i = 0; i < ids.indexes(); ++i) {
+            const DomItem entry = ids.index(i);
+            if (entry.field(u"referredObject").field(u"referredObjectPath").value().toString() ==
+                mine) {
+                id = entry;
+                break;
+            }
+        }
+    }
     if (id) {
         id.writeOutPre(ow);
         // The object records the "id" token, the id its colon.

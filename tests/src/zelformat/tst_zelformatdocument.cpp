@@ -138,6 +138,12 @@ void TestZelformatDocument::formatted_data()
         u"Item {\n    id: root /* c */ ;\n}\n", u"Item {\n    id: root /* c */\n}\n");
     row("line comment after an id, semicolon on the next line", u"a.zel", {},
         u"Item {\n    id: root // c\n    ;\n}\n", u"Item {\n    id: root // c\n}\n");
+    // Two objects with ids of one name: each keeps the comment of its own.
+    row("comment before the second of two ids of one name", u"a.zel", {},
+        u"Item {\n    Item {\n        id: a\n    }\n    Item {\n        // before\n        id: a\n"
+        u"    }\n}\n",
+        u"Item {\n    Item {\n        id: a\n    }\n    Item {\n        // before\n        id: a\n"
+        u"    }\n}\n");
     // A comment after the comma of a method's parameter follows the comma
     // and a space; after a line comment the next parameter starts a line.
     row("line comment after the comma of a method parameter", u"a.zel", {},
