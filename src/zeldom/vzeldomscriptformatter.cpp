@@ -962,8 +962,11 @@ bool ScriptFormatter::visit(ConditionalExpression *el)
 bool ScriptFormatter::visit(CommaExpression *el)
 {
     accept(el->left);
+    const CommentedElement *c = commentsFor(el, el->commaToken.offset);
+    writePre(c);
     out(u",");
     space();
+    writePost(c);
     accept(el->right);
     return false;
 }

@@ -166,6 +166,12 @@ void TestZelformatDocument::formatted_data()
         u"Item {\n    property int hello\n\n    // before the binding\n    hello: 1 // after\n}\n",
         u"Item {\n\n    // before the binding\n    property int hello: 1 // after\n}\n");
 
+    // The comma of a comma expression keeps the comments beside it; after a
+    // line comment the rest starts a line.
+    row("line comment after the comma of a comma expression", u"a.js", {}, u"a = f, // c\n    x;\n",
+        u"a = f, // c\nx;\n");
+    row("block comments around the comma of a comma expression", u"a.js", {},
+        u"a = f /* l */, /* r */ x;\n", u"a = f /* l */, /* r */ x;\n");
     // An empty switch has no clause to hold a comment: the comment stays
     // inside its braces, after the opening one.
     row("line comment in an empty switch", u"a.js", {}, u"switch (x) { // c\n}\n",
