@@ -8,6 +8,9 @@
 #include "vyr/core/vloggingcategory.h"
 #include "vyr/zel/vzeljsast.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace VZelJS {
@@ -17,8 +20,32 @@ using namespace AST;
 
 namespace {
 
+// The opening text of a node is built in a plain buffer (the text types'
+// sharing and checks cost more than the copy they would save); the same
+// helpers also append to a VString.
+void put(VString &out, VStringView text)
+{
+    out.append(text);
+}
+
+void put(std::u16string &out, VStringView text)
+{
+    if (!text.isEmpty())
+        out.append(text.utf16(), size_t(text.size()));
+}
+
+void put(VString &out, char16_t c)
+{
+    out.append(VChar(c));
+}
+
+void put(std::u16string &out, char16_t c)
+{
+    out.push_back(c);
+}
+
 // Appends the text with backslashes doubled and double quotes escaped.
-void appendEscaped(VString &out, VStringView text)
+template<class Out> void appendEscaped(Out &out, VStringView text)
 {
     vsizetype runStart = 0;
     const vsizetype n = text.size();
@@ -26,12 +53,49 @@ void appendEscaped(VString &out, VStringView text)
     for (vsizetype i = 0; i < n; ++i) {
         const char16_t c = data[i];
         if (c == u'\\' || c == u'"') {
-            out.append(text.mid(runStart, i - runStart));
-            out.append(VStringView(c == u'\\' ? u"\\\\" : u"\\\""));
+            put(out, text.mid(runStart, i - runStart));
+            put(out, VStringView(c == u'\\' ? u"\\\\" : u"\\\""));
             runStart = i + 1;
         }
     }
-    out.append(text.mid(runStart));
+    put(out, text.mid(runStart));
+}
+
+// Appends the number's digits (as std::to_chars writes them) in double
+// quotes.
+template<class Integer> void appendQuotedNumber(std::u16string &out, Integer value, int base)
+{
+    char digits[72];
+    const auto r = std::to_chars(digits, digits + sizeof digits, value, base);
+    out.push_back(u'"');
+    for (const char *c = digits; c != r.ptr; ++c)
+        out.push_back(char16_t(*c));
+    out.push_back(u'"');
+}
+
+// What AstDumper::appendLoc appends, to either kind of text.
+template<class Out>
+void appendLocation(Out &res, const AstDumper &dumper, SourceLocation location, bool trim)
+{
+    VStringView text;
+    if (location.length != 0)
+        text = dumper.locationText(location);
+    if (trim)
+        text = text.trimmed();
+    put(res, u'"');
+    if (!dumper.options.testFlag(AstDumperOption::NoLocations) && location.isValid()) {
+        put(res, VStringView(u"off:"));
+        put(res, VString::number(location.offset));
+        put(res, VStringView(u" len:"));
+        put(res, VString::number(location.length));
+        put(res, VStringView(u" l:"));
+        put(res, VString::number(location.startLine));
+        put(res, VStringView(u" c:"));
+        put(res, VString::number(location.startColumn));
+        put(res, u' ');
+    }
+    appendEscaped(res, text);
+    put(res, u'"');
 }
 
 } // namespace
@@ -68,25 +132,7 @@ VString AstDumper::loc(SourceLocation location, bool trim) const
 
 void AstDumper::appendLoc(VString &res, SourceLocation location, bool trim) const
 {
-    VStringView text;
-    if (location.length != 0)
-        text = locationText(location);
-    if (trim)
-        text = text.trimmed();
-    res.append(VChar(u'"'));
-    if (!has(AstDumperOption::NoLocations) && location.isValid()) {
-        res.append(VStringView(u"off:"));
-        res.append(VString::number(location.offset));
-        res.append(VStringView(u" len:"));
-        res.append(VString::number(location.length));
-        res.append(VStringView(u" l:"));
-        res.append(VString::number(location.startLine));
-        res.append(VStringView(u" c:"));
-        res.append(VString::number(location.startColumn));
-        res.append(VChar(u' '));
-    }
-    appendEscaped(res, text);
-    res.append(VChar(u'"'));
+    appendLocation(res, *this, location, trim);
 }
 
 VString AstDumper::semicolonToken(SourceLocation location) const
@@ -98,80 +144,89 @@ VString AstDumper::semicolonToken(SourceLocation location) const
     return res;
 }
 
+void AstDumper::sinkLine(VStringView before, VStringView text)
+{
+    // A line is one piece: a sink pays per piece, and most lines are short.
+    m_line.clear();
+    m_line.append(size_t(std::max(currentIndent, 0)), u' ');
+    put(m_line, before);
+    put(m_line, text);
+    m_line.append(u">\n");
+    sink(VStringView(m_line.data(), vsizetype(m_line.size())));
+}
+
 void AstDumper::start(VStringView text)
 {
-    sinkIndent(sink, currentIndent);
-    sink(VStringView(u"<"));
-    sink(text);
-    sink(VStringView(u">\n"));
+    sinkLine(VStringView(u"<"), text);
     currentIndent += indent;
 }
 
 void AstDumper::stop(VStringView tag)
 {
     currentIndent -= indent;
-    sinkIndent(sink, currentIndent);
-    sink(VStringView(u"</"));
-    sink(tag);
-    sink(VStringView(u">\n"));
+    sinkLine(VStringView(u"</"), tag);
 }
 
 AstDumper &AstDumper::a(VStringView text)
 {
-    m_text.append(text);
+    put(m_text, text);
     return *this;
 }
 
 AstDumper &AstDumper::q(VStringView text)
 {
-    m_text.append(VChar(u'"'));
+    m_text.push_back(u'"');
     appendEscaped(m_text, text);
-    m_text.append(VChar(u'"'));
+    m_text.push_back(u'"');
     return *this;
 }
 
 AstDumper &AstDumper::l(SourceLocation location, bool trim)
 {
-    appendLoc(m_text, location, trim);
+    appendLocation(m_text, *this, location, trim);
     return *this;
 }
 
 AstDumper &AstDumper::b(bool value)
 {
-    m_text.append(value ? VStringView(u"\"true\"") : VStringView(u"\"false\""));
+    m_text.append(value ? u"\"true\"" : u"\"false\"");
     return *this;
 }
 
 AstDumper &AstDumper::h(long long value)
 {
-    m_text.append(VChar(u'"'));
-    m_text.append(VString::number(static_cast<unsigned long long>(value), 16));
-    m_text.append(VChar(u'"'));
+    appendQuotedNumber(m_text, static_cast<unsigned long long>(value), 16);
     return *this;
 }
 
 AstDumper &AstDumper::d(long long value)
 {
-    m_text.append(VChar(u'"'));
-    m_text.append(VString::number(value));
-    m_text.append(VChar(u'"'));
+    appendQuotedNumber(m_text, value, 10);
     return *this;
 }
 
 AstDumper &AstDumper::f(double value)
 {
+    // "%g" writes a whole number below a million in magnitude with its
+    // digits alone (negative zero as "-0", so that one is left to it).
+    if (std::isfinite(value) && std::fabs(value) < 1e6 && value == std::trunc(value) &&
+        !(value == 0 && std::signbit(value))) {
+        appendQuotedNumber(m_text, static_cast<long long>(value), 10);
+        return *this;
+    }
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%g", value);
-    m_text.append(VChar(u'"'));
-    m_text.append(VString::fromLatin1(buffer));
-    m_text.append(VChar(u'"'));
+    m_text.push_back(u'"');
+    for (const char *c = buffer; *c; ++c)
+        m_text.push_back(char16_t(static_cast<unsigned char>(*c)));
+    m_text.push_back(u'"');
     return *this;
 }
 
 AstDumper &AstDumper::semi(SourceLocation location)
 {
     if (!has(AstDumperOption::SloppyCompare)) {
-        m_text.append(VStringView(u" semicolonToken="));
+        m_text.append(u" semicolonToken=");
         l(location);
     }
     return *this;
@@ -179,9 +234,9 @@ AstDumper &AstDumper::semi(SourceLocation location)
 
 void AstDumper::open()
 {
-    start(m_text);
+    start(VStringView(m_text.data(), vsizetype(m_text.size())));
     // Emptied, not freed: the next node's tag is built in the same buffer.
-    m_text.truncate(0);
+    m_text.clear();
 }
 
 bool AstDumper::preVisit(Node *)

@@ -11,7 +11,8 @@
 // details that differ between equivalent layouts (SloppyCompare); with both
 // NoLocations and SloppyCompare two trees parsed from differently laid-out
 // text give the same dump exactly when they mean the same. Every piece goes
-// to the sink at once; nothing is buffered beyond one opening line.
+// to the sink as soon as its line is whole; nothing is buffered beyond one
+// line.
 //
 // Constructs of the parser beyond the classic set add attributes only when
 // they are present, so the dumps of other trees do not change: isAsync of an
@@ -30,6 +31,8 @@
 #include "vyr/core/vstringview.h"
 #include "vyr/zel/vzeljsastvisitor.h"
 #include "vyr/zel/vzeljssourcelocation.h"
+
+#include <string>
 
 class VDebug;
 
@@ -101,8 +104,11 @@ private:
     AstDumper &f(double value);
     AstDumper &semi(SourceLocation location);
     void open();
+    // Sinks one whole line: the indentation, the text and a line break.
+    void sinkLine(VStringView before, VStringView text);
 
-    VString m_text;
+    std::u16string m_text;
+    std::u16string m_line;
 };
 
 // Dumps the tree below `node` into the sink (nothing for a null node).

@@ -906,6 +906,14 @@ bool AstRangesVisitor::visit(FormalParameterList *el)
     return true;
 }
 
+// The comma of a comma expression holds the comments beside it, as the
+// script writer writes them around it.
+bool AstRangesVisitor::visit(CommaExpression *el)
+{
+    addSourceLocations(el, el->commaToken);
+    return true;
+}
+
 bool AstRangesVisitor::visit(Type *el)
 {
     addSourceLocations(el, el->lAngleToken);

@@ -111,6 +111,7 @@ public:
     bool visit(AST::FunctionExpression *el) override;
     bool visit(AST::FunctionDeclaration *el) override;
     bool visit(AST::FormalParameterList *el) override;
+    bool visit(AST::CommaExpression *el) override;
     bool visit(AST::Type *el) override;
     bool visit(AST::UiQualifiedId *el) override;
     bool visit(AST::UiScriptBinding *el) override;

@@ -135,7 +135,9 @@ int IndentingLineWriter::findSplitLocation(const VList<Token> &tokens, int minCo
     // "continue", "yield") or that must stand on the line of what it marks
     // ("async"), none inside a template literal; such a delimiter gives way
     // to an earlier one. Nor may the rest start with a comment: the comment
-    // would then belong to what follows it.
+    // would then belong to what follows it. Nor may the first part hold
+    // nothing but comments: read again, the rest would start its own line
+    // instead of continuing one.
     const VString &line = currentLine();
     const int startKind = m_preCachedStatus.lexerState.state.tokenKind;
     const bool startsInTemplate =
@@ -145,6 +147,9 @@ int IndentingLineWriter::findSplitLocation(const VList<Token> &tokens, int minCo
         return next < tokens.size() && Token::lexKindIsComment(tokens.at(next).lexKind);
     };
     const auto word = [&line](const Token &t) { return VStringView(line).mid(t.offset, t.length); };
+    vsizetype firstCode = 0;
+    while (firstCode < tokens.size() && Token::lexKindIsComment(tokens.at(firstCode).lexKind))
+        ++firstCode;
     for (vsizetype i = tokens.size(); i-- > 0;) {
         const Token &t = tokens.at(i);
         if (!Token::lexKindIsDelimiter(t.lexKind) || column(t.end()) < minColumn)
@@ -159,7 +164,7 @@ int IndentingLineWriter::findSplitLocation(const VList<Token> &tokens, int minCo
                 continue;
             return t.offset;
         }
-        if (t.lexKind == Tok_Arrow || inTemplate[size_t(i - 1)])
+        if (t.lexKind == Tok_Arrow || inTemplate[size_t(i - 1)] || i <= firstCode)
             continue;
         const Token &before = tokens.at(i - 1);
         switch (before.lexKind) {

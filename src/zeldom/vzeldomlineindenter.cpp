@@ -98,6 +98,7 @@ FormatPartialStatus::FormatPartialStatus(VStringView line, const FormatOptions &
 {
     Scanner scanner;
     scanner.zelMode = true;
+    scanner.htmlComments = options.htmlComments;
     lineTokens = scanner(line, initialStatus.lexerState);
     currentStatus.lexerState = scanner.state();
 }

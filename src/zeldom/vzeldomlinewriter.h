@@ -30,6 +30,10 @@ struct FormatOptions
     int tabSize = 4;
     int indentSize = 4;
     bool useTabs = false;
+    // The text is a script, whose lines may hold the old HTML-like comments
+    // ("<!--" anywhere, "-->" first on a line): the lines are scanned with
+    // them, so they are never split or indented as code.
+    bool htmlComments = false;
 };
 
 struct LineWriterOptions

@@ -1,6 +1,7 @@
 // Writing an object back as source text, in normalized attribute order
 // (grouped by kind, sorted by name) or in the order of the source.
 
+#include "zeldom/vzeldomcomments.h"
 #include "zeldom/vzeldomelements.h"
 
 #include "zeldom/vzeldomexternalitems.h"
@@ -10,6 +11,7 @@
 #include "zeldom/vzeldomlinewriter.h"
 #include "zeldom/vzeldomlogging.h"
 #include "zeldom/vzeldomoutwriter.h"
+#include "zeldom/vzeldomscriptexpression.h"
 
 #include "vyr/core/vlogging.h"
 
@@ -83,6 +85,31 @@ void writeMergedBinding(const DomItem &binding, OutWriter &ow)
     binding.writeOutPost(ow);
 }
 
+// The component that holds the object, as component(GoTo::Strict) finds it
+// by walking up. The path of an object of a document from its file starts
+// with its component ("components", the component's name, its index) and
+// names no other component after that: that item is read directly.
+DomItem componentOf(const DomItem &self, const Path &pathFromOwner)
+{
+    const int n = pathFromOwner.length();
+    const auto isComponents = [&pathFromOwner](int i) {
+        const PathEls::Field *f = pathFromOwner.component(i).asField();
+        return f && f->fieldName == VStringView(u"components");
+    };
+    if (n >= 3 && isComponents(0)) {
+        bool inner = false;
+        for (int i = 3; i < n && !inner; ++i)
+            inner = isComponents(i);
+        const DomItem file = self.owner();
+        if (!inner && file.internalKind() == DomType::ZelFile) {
+            const DomItem c = file.path(pathFromOwner.mid(0, 3));
+            if (c.internalKind() == DomType::ZelComponent)
+                return c;
+        }
+    }
+    return self.component(GoTo::Strict);
+}
+
 } // namespace
 
 void ZelObject::writeOut(const DomItem &self, OutWriter &ow) const
@@ -122,7 +149,21 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
     if (m_idStr.isEmpty())
         return;
     LineWriter &lw = ow.lineWriter;
-    const DomItem id = self.component(GoTo::Strict).field(u"ids").key(m_idStr).index(0);
+    // Objects of one component may share an id's name: this object's is the
+    // entry that refers to it.
+    const DomItem ids = componentOf(self, m_pathFromOwner).field(u"ids").key(m_idStr);
+    DomItem id = ids.index(0);
+    if (ids.indexes() > 1) {
+        const VString mine = self.canonicalPath().toString();
+        for (vint64 i = 0; i < ids.indexes(); ++i) {
+            const DomItem entry = ids.index(i);
+            if (entry.field(u"referredObject").field(u"referredObjectPath").value().toString() ==
+                mine) {
+                id = entry;
+                break;
+            }
+        }
+    }
     if (id) {
         id.writeOutPre(ow);
         // The object records the "id" token, the id its colon.
@@ -135,7 +176,17 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
     ow.writeRegion(IdTokenRegion);
     ow.writeRegion(IdColonTokenRegion);
     lw.ensureSpace();
-    ow.writeRegion(IdNameRegion, m_idStr);
+    // The name alone when the id's value holds no comments; else the value,
+    // whose comments (after the name, before a semicolon) would be lost.
+    const DomItem value = id ? id.field(u"value") : DomItem();
+    const std::shared_ptr<ScriptExpression> expr = value.ownerAs<ScriptExpression>();
+    if (expr && expr->astComments() && !expr->astComments()->commentedElements().isEmpty()) {
+        ow.regionStart(IdNameRegion);
+        value.writeOut(ow);
+        ow.regionEnd(IdNameRegion);
+    } else {
+        ow.writeRegion(IdNameRegion, m_idStr);
+    }
     if (lw.options().attributesSequence == Sequence::Normalize)
         lw.ensureNewline(2, TT::Spacing);
     if (id) {

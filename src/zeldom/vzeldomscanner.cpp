@@ -274,6 +274,7 @@ VList<Token> Scanner::operator()(VStringView line, const State &start)
     m_state = start;
     Lexer lexer(nullptr, Lexer::LexMode::LineByLine);
     lexer.setState(start.state);
+    lexer.setHtmlComments(htmlComments);
     VString text = line.toString();
     const vsizetype lineEnd = contentLength(line);
     if (text.isEmpty() || (text.back() != VChar(u'\n') && text.back() != VChar(u'\r')))

@@ -79,6 +79,8 @@ public:
     State state() const { return m_state; }
 
     bool zelMode = false;
+    // Reads "<!--" and a line-leading "-->" as line comments (scripts).
+    bool htmlComments = false;
 
 private:
     State m_state;

@@ -962,8 +962,11 @@ bool ScriptFormatter::visit(ConditionalExpression *el)
 bool ScriptFormatter::visit(CommaExpression *el)
 {
     accept(el->left);
+    const CommentedElement *c = commentsFor(el, el->commaToken.offset);
+    writePre(c);
     out(u",");
     space();
+    writePost(c);
     accept(el->right);
     return false;
 }
@@ -1268,7 +1271,14 @@ bool ScriptFormatter::visit(SwitchStatement *el)
     accept(el->expression);
     out(el->rparenToken);
     space();
+    // An empty body has no clause to hold a comment: the comments that went
+    // to it are written inside its braces (before them, a second pass would
+    // take them for comments of the expression).
+    CaseBlock *block = el->block;
+    if (block && !block->clauses && !block->defaultClause && !block->moreClauses)
+        m_skipNodeComments = block;
     accept(el->block);
+    m_skipNodeComments = nullptr;
     return false;
 }
 
@@ -1276,6 +1286,13 @@ bool ScriptFormatter::visit(CaseBlock *el)
 {
     out(el->lbraceToken);
     ++statementNesting;
+    if (!el->clauses && !el->defaultClause && !el->moreClauses) {
+        if (const CommentedElement *c = comments ? commentsFor(el, -1) : nullptr) {
+            space();
+            writePre(c);
+            writePost(c);
+        }
+    }
     newline();
     accept(el->clauses);
     if (el->defaultClause) {

@@ -67,6 +67,24 @@ bool refusesWriteBack(const DomItem &fileItem, const VString &path, FileWriter *
                         u"), which writing back would lose"_s);
     return true;
 }
+
+// The ids of every component of the file by name, each as often as it is
+// set: the tree comparison leaves the ids out (they hold the paths of their
+// objects), so an id the written text lost (an object that sets its id twice
+// keeps only the last) is found by these.
+VStringList idsOfComponents(const DomItem &fileItem)
+{
+    VStringList res;
+    const std::shared_ptr<ZelFile> file = fileItem.ownerAs<ZelFile>();
+    if (!file)
+        return res;
+    for (auto it = file->components().begin(); it != file->components().end(); ++it) {
+        res.append(u"component "_s + it.key());
+        for (const VString &id : it.value().ids().keys())
+            res.append(id);
+    }
+    return res;
+}
 } // namespace
 
 FileWriter::Status DomItem::dump(const VString &path) const
@@ -173,6 +191,13 @@ bool DomItem::performWriteOutChecks(const DomItem &fileItem, OutWriter &outWrite
     if (!checks.testAnyFlags(WriteOutCheck::ReparseCompare | WriteOutCheck::ReparseStable))
         return false;
     newEnv->populateFromZelFile(MutableDomItem(newFileItem));
+    // Whatever else is compared (sorted imports are not), every id must
+    // still be there.
+    if (idsOfComponents(fileItem) != idsOfComponents(newFileItem)) {
+        vCWarning(writeOutLog).nospace().noquote()
+            << "reparsed writeOut of " << filePath << " has other ids";
+        return true;
+    }
     if (checks.testFlag(WriteOutCheck::ReparseCompare)) {
         const VStringList diffs =
             domCompareStrList(fileItem, newFileItem, FieldFilter::compareNoCommentsFilter(),

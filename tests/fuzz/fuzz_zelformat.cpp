@@ -8,7 +8,8 @@
 // no finding: it checks itself that its result parses to the same program.
 // A finding is a result that differs on a second pass, that the second pass
 // refuses, or that holds a comment's text a different number of times than
-// the input does.
+// the input does (white space at the ends of a comment's lines aside: the
+// formatter removes it).
 
 #include "zelformatdocument.h"
 
@@ -35,6 +36,41 @@ namespace {
                  input.toStdString().c_str(), first.toStdString().c_str(),
                  second.toStdString().c_str());
     std::abort();
+}
+
+// The text without white space at the ends of its lines: the formatter
+// removes it from comment lines as from code.
+VString withoutTrailingSpace(const VString &text)
+{
+    VString res;
+    res.reserve(text.size());
+    vsizetype pending = 0; // white space not yet known to end a line
+    for (vsizetype i = 0; i < text.size(); ++i) {
+        const VChar c = text.at(i);
+        if (c != u'\n' && c.isSpace()) {
+            ++pending;
+            continue;
+        }
+        if (c != u'\n') {
+            for (vsizetype j = i - pending; j < i; ++j)
+                res.append(text.at(j));
+        }
+        pending = 0;
+        res.append(c);
+    }
+    return res;
+}
+
+// How often the needle stands in the text, occurrences not overlapping: an
+// empty line comment after a regular expression ("/a///") must not count
+// twice.
+vsizetype occurrences(const VString &text, const VString &needle)
+{
+    vsizetype n = 0;
+    for (vsizetype at = text.indexOf(needle); at >= 0;
+         at = text.indexOf(needle, at + needle.size()))
+        ++n;
+    return n;
 }
 
 // The comments of the text with their markers, as the parser lists them.
@@ -110,8 +146,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     VString normalized = input;
     normalized.replace(u"\r\n"_s, u"\n"_s);
     normalized.replace(u'\r', u'\n');
-    for (const VString &comment : commentsOf(normalized, kind)) {
-        if (normalized.count(comment) != first.text.count(comment))
+    const VString input1 = withoutTrailingSpace(normalized);
+    const VString output1 = withoutTrailingSpace(first.text);
+    for (const VString &c : commentsOf(normalized, kind)) {
+        const VString comment = withoutTrailingSpace(c);
+        // A line comment with no text is only its marker, which code can
+        // hold too ("t-->t" is "t-- > t"): it cannot be counted.
+        if (comment == u"//"_s || comment == u"-->"_s || comment == u"<!--"_s || comment == u"#!"_s)
+            continue;
+        if (occurrences(input1, comment) != occurrences(output1, comment))
             finding(("a comment is written a different number of times: " + comment.toStdString())
                         .c_str(),
                     input, first.text, second.text);

@@ -74,10 +74,11 @@ ParsedScript parseScript(const VString &code, bool module, bool withComments = t
     return res;
 }
 
-// Hashes a stream of UTF-16 units four at a time (a 64-bit FNV-1a step per
-// word of four units, then a final mix). The pieces are gathered in a buffer
-// first, so the digest depends only on the units, never on how a writer cut
-// them into pieces.
+// Hashes a stream of UTF-16 units: four independent 64-bit FNV-1a lanes,
+// each taking every fourth word of four units, so the multiplications do not
+// wait on each other; then the lanes and the length are mixed. The pieces are
+// gathered in a buffer first, so the digest depends only on the units, never
+// on how a writer cut them into pieces.
 class UnitStreamHash
 {
 public:
@@ -87,7 +88,14 @@ public:
         vsizetype n = piece.size();
         while (n > 0) {
             const vsizetype take = std::min<vsizetype>(n, Capacity - m_used);
-            std::memcpy(m_buffer + m_used, units, size_t(take) * sizeof(char16_t));
+            char16_t *to = m_buffer + m_used;
+            // Most pieces are a few units: a call to memcpy costs more.
+            if (take <= 16) {
+                for (vsizetype i = 0; i < take; ++i)
+                    to[i] = units[i];
+            } else {
+                std::memcpy(to, units, size_t(take) * sizeof(char16_t));
+            }
             m_used += take;
             units += take;
             n -= take;
@@ -98,7 +106,11 @@ public:
     vuint64 result()
     {
         flush();
-        vuint64 h = m_hash ^ vuint64(m_total);
+        vuint64 h = vuint64(m_total);
+        for (const vuint64 lane : m_lanes) {
+            h = (h ^ lane) * 0x9e3779b97f4a7c15ull;
+            h ^= h >> 29;
+        }
         h ^= h >> 33;
         h *= 0xff51afd7ed558ccdull;
         h ^= h >> 33;
@@ -106,24 +118,35 @@ public:
     }
 
 private:
-    static constexpr vsizetype Capacity = 4096; // a multiple of four
+    static constexpr vsizetype Block = 16;      // units: four words of four
+    static constexpr vsizetype Capacity = 4096; // a multiple of Block
+    static constexpr vuint64 Prime = 1099511628211ull;
     void flush()
     {
-        // Whole words; the tail (only at the end) is padded with zeros.
-        while (m_used % 4 != 0)
+        // Whole blocks; the tail (only at the end) is padded with zeros.
+        while (m_used % Block != 0)
             m_buffer[m_used++] = 0;
-        for (vsizetype i = 0; i < m_used; i += 4) {
-            vuint64 word;
-            std::memcpy(&word, m_buffer + i, sizeof word);
-            m_hash = (m_hash ^ word) * 1099511628211ull;
+        vuint64 h0 = m_lanes[0], h1 = m_lanes[1], h2 = m_lanes[2], h3 = m_lanes[3];
+        for (vsizetype i = 0; i < m_used; i += Block) {
+            vuint64 w[4];
+            std::memcpy(w, m_buffer + i, sizeof w);
+            h0 = (h0 ^ w[0]) * Prime;
+            h1 = (h1 ^ w[1]) * Prime;
+            h2 = (h2 ^ w[2]) * Prime;
+            h3 = (h3 ^ w[3]) * Prime;
         }
+        m_lanes[0] = h0;
+        m_lanes[1] = h1;
+        m_lanes[2] = h2;
+        m_lanes[3] = h3;
         m_total += m_used;
         m_used = 0;
     }
     char16_t m_buffer[Capacity];
     vsizetype m_used = 0;
     vsizetype m_total = 0;
-    vuint64 m_hash = 14695981039346656037ull;
+    vuint64 m_lanes[4] = {14695981039346656037ull, 14695981039346656037ull ^ 1,
+                          14695981039346656037ull ^ 2, 14695981039346656037ull ^ 3};
 };
 
 // A digest of the program without positions and layout, to compare two
@@ -158,7 +181,7 @@ bool nestsTooDeeply(AST::Node *root)
 }
 
 FormattedDocument formatScript(const VString &path, const VString &code, bool module,
-                               const LineWriterOptions &options)
+                               const LineWriterOptions &scriptOptions)
 {
     FormattedDocument res;
     ParsedScript parsed = parseScript(code, module);
@@ -174,6 +197,10 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         res.error = u"Syntax error in "_s + quoted(path) + u"\n"_s + path + u":"_s + parsed.error;
         return res;
     }
+    // A script (not a module) may hold comments of the old HTML-like form:
+    // the line writer reads its lines with them.
+    LineWriterOptions options = scriptOptions;
+    options.formatOptions.htmlComments = !module;
     if (nestsTooDeeply(parsed.root)) {
         res.error = u"Formatting "_s + quoted(path) +
                     u" is not possible: its program nests more than "_s +

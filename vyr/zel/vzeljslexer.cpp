@@ -437,6 +437,24 @@ int Lexer::lex()
     return kind;
 }
 
+bool Lexer::firstOnLine(const char16_t *p) const
+{
+    for (const char16_t *q = m_cur.lineStart; q < p; ++q) {
+        if (*q == u' ' || *q == u'\t')
+            continue;
+        // A block comment closed on the line.
+        if (*q != u'/' || q + 1 >= p || q[1] != u'*')
+            return false;
+        const char16_t *close = q + 2;
+        while (close + 1 < p && !(close[0] == u'*' && close[1] == u'/'))
+            ++close;
+        if (close + 1 >= p)
+            return false;
+        q = close + 1;
+    }
+    return true;
+}
+
 int Lexer::skipHtmlComment(int markerLength)
 {
     // "<!--" anywhere, or "-->" first on a line: a comment to the line end.
@@ -444,6 +462,15 @@ int Lexer::skipHtmlComment(int markerLength)
     const char16_t *q = p + markerLength;
     while (q < m_end && !isLineTerminator(*q) && !isLineSeparator(*q))
         ++q;
+    if (m_mode == LexMode::LineByLine) {
+        // A token of its own, as a line comment is read line by line.
+        m_cur.tokenStart = p;
+        m_cur.tokenEnd = q;
+        m_cur.tokenLine = m_cur.line;
+        m_cur.tokenColumn = int(p - m_cur.lineStart) + 1;
+        m_cur.pos = q;
+        return Tok_Comment;
+    }
     recordComment(p + markerLength, q, m_cur.line, int(p - m_cur.lineStart) + 1 + markerLength);
     m_cur.pos = q;
     return RescanToken;
@@ -639,7 +666,8 @@ int Lexer::scanPunctuator(char16_t c)
         }
         break;
     case u'-':
-        if (V_UNLIKELY(m_htmlComments) && m_cur.newlineBefore && at(1) == u'-' && at(2) == u'>')
+        if (V_UNLIKELY(m_htmlComments) && at(1) == u'-' && at(2) == u'>' &&
+            (m_cur.newlineBefore || (m_mode == LexMode::LineByLine && firstOnLine(p))))
             return skipHtmlComment(3);
         if (at(1) == u'-') {
             kind = Tok_MinusMinus;

@@ -166,6 +166,9 @@ private:
     int scanPunctuator(char16_t c);
     // Skips an HTML-like comment at the current position.
     int skipHtmlComment(int markerLength);
+    // Whether only spaces, tabs and block comments stand before p on its
+    // line.
+    bool firstOnLine(const char16_t *p) const;
     // What scanToken() returns after skipping such a comment.
     static constexpr int RescanToken = -2;
     int finishBlockComment(const char16_t *start, bool continuation);

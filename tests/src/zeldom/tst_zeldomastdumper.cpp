@@ -88,6 +88,8 @@ private:
     void identifier();
     void statementLayout();
     void quoting();
+    void numbers_data();
+    void numbers();
     void indentation_data();
     void indentation();
     void dumpNode();
@@ -109,6 +111,8 @@ private:
     V_SLOT(identifier)
     V_SLOT(statementLayout)
     V_SLOT(quoting)
+    V_SLOT(numbers_data)
+    V_SLOT(numbers)
     V_SLOT(indentation_data)
     V_SLOT(indentation)
     V_SLOT(dumpNode)
@@ -209,6 +213,44 @@ void TestZelDomAstDumper::quoting()
                     u"d\" literalToken=\"'a\\\"b\\\\\\\\c\\\\nd'\">", u"</StringLiteral>"}));
     VCOMPARE(AstDumper::quotedString(u"x\\\"y"), u"\"x\\\\\\\"y\""_s);
     VCOMPARE(AstDumper::boolStr(true), u"\"true\""_s);
+}
+
+void TestZelDomAstDumper::numbers_data()
+{
+    // A number's value is written as printf's "%g" writes it: six
+    // significant digits, the exponent form from a million up and below
+    // 0.0001, no trailing zeros.
+    VTest::addColumn<VString>("source");
+    VTest::addColumn<VString>("value");
+    const auto row = [](const char16_t *source, const char16_t *value) {
+        VTest::newRow(VString(source).toUtf8().constData()) << VString(source) << VString(value);
+    };
+    row(u"0", u"0");
+    row(u"7", u"7");
+    row(u"2.0", u"2");
+    row(u"0x1f", u"31");
+    row(u"999999", u"999999");
+    row(u"1000000", u"1e+06");
+    row(u"1234567", u"1.23457e+06");
+    row(u"0.5", u"0.5");
+    row(u"2.25", u"2.25");
+    row(u"0.0001", u"0.0001");
+    row(u"0.00001", u"1e-05");
+    row(u"1e21", u"1e+21");
+    row(u"12345.5", u"12345.5");
+}
+
+void TestZelDomAstDumper::numbers()
+{
+    VFETCH(VString, source);
+    VFETCH(VString, value);
+    const Parsed p = parse(source, Entry::Expression);
+    VVERIFY(p.ok);
+    VCOMPARE(
+        dump(p, AstDumperOption::NoLocations),
+        lines({(u"<NumericLiteral value=\""_s + value + u"\" literalToken=\""_s + source + u"\">"_s)
+                   .utf16(),
+               u"</NumericLiteral>"}));
 }
 
 void TestZelDomAstDumper::indentation_data()

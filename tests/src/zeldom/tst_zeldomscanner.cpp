@@ -55,6 +55,8 @@ private:
     void tokens_data();
     void tokens();
     void regexpWarning();
+    void htmlComments_data();
+    void htmlComments();
     void classifiers_data();
     void classifiers();
     void dump();
@@ -64,6 +66,8 @@ private:
     V_SLOT(tokens_data)
     V_SLOT(tokens)
     V_SLOT(regexpWarning)
+    V_SLOT(htmlComments_data)
+    V_SLOT(htmlComments)
     V_SLOT(classifiers_data)
     V_SLOT(classifiers)
     V_SLOT(dump)
@@ -228,6 +232,44 @@ void TestZelDomScanner::regexpWarning()
         (Tokens{
             {0, 1, Tok_Identifier}, {2, 1, Tok_Eq}, {4, 1, Tok_Divide}, {5, 3, Tok_Identifier}}));
     VVERIFY(scanner.state().regexpMightFollow);
+}
+
+void TestZelDomScanner::htmlComments_data()
+{
+    // Scripts know two more line comments: "<!--" anywhere and "-->" with
+    // nothing but white space before it on its line.
+    VTest::addColumn<VString>("line");
+    VTest::addColumn<bool>("html"); // the scanner reads them
+    VTest::addColumn<Tokens>("expected");
+    VTest::newRow("<!-- after code")
+        << u"a <!-- b"_s << true << Tokens{{0, 1, Tok_Identifier}, {2, 6, Tok_Comment}};
+    VTest::newRow("<!-- read as operators when off") << u"a <!-- b"_s << false
+                                                     << Tokens{{0, 1, Tok_Identifier},
+                                                               {2, 1, Tok_Lt},
+                                                               {3, 1, Tok_Not},
+                                                               {4, 2, Tok_MinusMinus},
+                                                               {7, 1, Tok_Identifier}};
+    VTest::newRow("--> first on its line")
+        << u"  --> note"_s << true << Tokens{{2, 8, Tok_Comment}};
+    VTest::newRow("--> after a block comment first on its line")
+        << u"/* a */ --> b"_s << true << Tokens{{0, 7, Tok_Comment}, {8, 5, Tok_Comment}};
+    VTest::newRow("--> after code is an operator") << u"a --> b"_s << true
+                                                   << Tokens{{0, 1, Tok_Identifier},
+                                                             {2, 2, Tok_MinusMinus},
+                                                             {4, 1, Tok_Gt},
+                                                             {6, 1, Tok_Identifier}};
+}
+
+void TestZelDomScanner::htmlComments()
+{
+    VFETCH(VString, line);
+    VFETCH(bool, html);
+    VFETCH(Tokens, expected);
+    Scanner scanner;
+    scanner.zelMode = true;
+    scanner.htmlComments = html;
+    VCOMPARE(scanner(line, Scanner::State()), expected);
+    VVERIFY(!scanner.state().isMultiline());
 }
 
 void TestZelDomScanner::classifiers_data()

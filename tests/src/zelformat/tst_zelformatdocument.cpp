@@ -71,6 +71,8 @@ private:
     void formatted_data();
     void formatted();
     void longExpression();
+    void refused_data();
+    void refused();
     void dataFoldersStable_data();
     void dataFoldersStable();
     void syntaxErrorsLocated_data();
@@ -80,6 +82,8 @@ private:
     V_SLOT(formatted_data)
     V_SLOT(formatted)
     V_SLOT(longExpression)
+    V_SLOT(refused_data)
+    V_SLOT(refused)
     V_SLOT(dataFoldersStable_data)
     V_SLOT(dataFoldersStable)
     V_SLOT(syntaxErrorsLocated_data)
@@ -128,6 +132,18 @@ void TestZelformatDocument::formatted_data()
         u"Item {\n    id /* a */ : /* b */ root\n}\n");
     row("comment in a list type", u"a.zel", {}, u"Item {\n    property list</* c */Item> l\n}\n",
         u"Item {\n    property list</* c */Item> l\n}\n");
+    // A comment between an id's name and a semicolon stays after the name;
+    // the semicolon goes, as after a binding's value.
+    row("comment after an id before its semicolon", u"a.zel", {},
+        u"Item {\n    id: root /* c */ ;\n}\n", u"Item {\n    id: root /* c */\n}\n");
+    row("line comment after an id, semicolon on the next line", u"a.zel", {},
+        u"Item {\n    id: root // c\n    ;\n}\n", u"Item {\n    id: root // c\n}\n");
+    // Two objects with ids of one name: each keeps the comment of its own.
+    row("comment before the second of two ids of one name", u"a.zel", {},
+        u"Item {\n    Item {\n        id: a\n    }\n    Item {\n        // before\n        id: a\n"
+        u"    }\n}\n",
+        u"Item {\n    Item {\n        id: a\n    }\n    Item {\n        // before\n        id: a\n"
+        u"    }\n}\n");
     // A comment after the comma of a method's parameter follows the comma
     // and a space; after a line comment the next parameter starts a line.
     row("line comment after the comma of a method parameter", u"a.zel", {},
@@ -150,6 +166,19 @@ void TestZelformatDocument::formatted_data()
         u"Item {\n    property int hello\n\n    // before the binding\n    hello: 1 // after\n}\n",
         u"Item {\n\n    // before the binding\n    property int hello: 1 // after\n}\n");
 
+    // The comma of a comma expression keeps the comments beside it; after a
+    // line comment the rest starts a line.
+    row("line comment after the comma of a comma expression", u"a.js", {}, u"a = f, // c\n    x;\n",
+        u"a = f, // c\nx;\n");
+    row("block comments around the comma of a comma expression", u"a.js", {},
+        u"a = f /* l */, /* r */ x;\n", u"a = f /* l */, /* r */ x;\n");
+    // An empty switch has no clause to hold a comment: the comment stays
+    // inside its braces, after the opening one.
+    row("line comment in an empty switch", u"a.js", {}, u"switch (x) { // c\n}\n",
+        u"switch (x) { // c\n}\n");
+    row("block comment in an empty switch", u"a.js", {}, u"switch (y) { /* b */ }\n",
+        u"switch (y) { /* b */\n}\n");
+
     // Stable from the first pass.
     row("comment after the last object of a list", u"a.zel", {},
         u"Item {\n    states: [\n        State {} // last\n    ]\n}\n",
@@ -164,6 +193,30 @@ void TestZelformatDocument::formatted_data()
         u"    }\n}\n",
         u"Item {\n    function f() {\n        return (/*Ast Comment*/ 1); // after the statement\n"
         u"    }\n}\n");
+
+    // Nor is a line split after nothing but a comment: read again, the rest
+    // would start a statement of its own, not continue one.
+    row("block comment before a statement longer than the column width", u"a.js",
+        {u"-W"_s, u"30"_s}, u"/* a comment of thirty columns */ -c\n",
+        u"/* a comment of thirty columns */ -c;\n");
+    row("indented block comment before a statement longer than the column width", u"a.js",
+        {u"-W"_s, u"30"_s, u"-n"_s}, u"function f() {\n    /* a comment wider than that */ -c\n}\n",
+        u"function f() {\n    /* a comment wider than that */ -c;\n}\n");
+
+    // A column width reads a script's comments of the old form as comments:
+    // never split, never taken for code that a line break continues.
+    row("script, old-style comment longer than the column width", u"a.js", {u"-W"_s, u"30"_s},
+        u"x = 1\n<!-- a comment wider than thirty:\ny = 2\n",
+        u"x = 1;\n<!-- a comment wider than thirty:\ny = 2;\n");
+    row("script, old-style comment with commas after code", u"a.js", {u"-W"_s, u"30"_s},
+        u"x = 1 <!-- a, b, c, d, e, f, g, h, i, j\ny = 2\n",
+        u"x = 1; <!-- a, b, c, d, e, f, g, h, i, j\ny = 2;\n");
+    row("script, old-style comment closing first on its line", u"a.js", {u"-W"_s, u"30"_s},
+        u"x = 1;\n--> a, b, c, d, e, f, g, h, i, j\ny = 2;\n",
+        u"x = 1;\n--> a, b, c, d, e, f, g, h, i, j\ny = 2;\n");
+
+    row("script, old-style comment closing after a block comment", u"a.js", {u"-W"_s, u"30"_s},
+        u"t\n/**/ --> a, b, c, d, e, f, g, h\nu\n", u"t;\n/**/ --> a, b, c, d, e, f, g, h\nu;\n");
 
     // Valid documents are written, not refused.
     row("generator method", u"a.zel", {}, u"Item {\n    function* g() { yield 1 }\n}\n",
@@ -207,6 +260,36 @@ void TestZelformatDocument::longExpression()
                                 u"than 4095 levels deep; the document is left as it is."_s);
         }
     }
+}
+
+void TestZelformatDocument::refused_data()
+{
+    VTest::addColumn<VStringList>("args");
+    VTest::addColumn<VString>("input");
+    const auto row = [](const char *name, VStringList args, const char16_t *input) {
+        VTest::newRow(name) << args << VString(input);
+    };
+    // An object keeps only the last of two ids: written out, the first one
+    // (and a comment beside it) would be gone.
+    row("object with two ids", {}, u"Item {\n    id: root\n    id: other\n}\n");
+    row("object with the same id twice and a comment", {},
+        u"Item {\n    id: root\n    id: root // c\n}\n");
+    row("object with two ids, imports sorted", {u"-S"_s}, u"Item {\n    id: a\n    id: b\n}\n");
+    row("nested object with two ids", {u"-n"_s},
+        u"Item {\n    Item {\n        id: a // c\n        id: b\n    }\n}\n");
+}
+
+// A document the formatter cannot write back whole is refused and nothing
+// is written.
+void TestZelformatDocument::refused()
+{
+    VFETCH(VStringList, args);
+    VFETCH(VString, input);
+    const FormattedDocument doc = formatDocument(u"a.zel"_s, input, optionsFor(args));
+    VVERIFY2(!doc.ok, doc.text.toUtf8().constData());
+    VCOMPARE(doc.text, VString());
+    VCOMPARE(doc.error, u"Formatting \"a.zel\" did not give a stable document of the same "
+                        u"content; the document is left as it is."_s);
 }
 
 void TestZelformatDocument::dataFoldersStable_data()
