@@ -31,13 +31,6 @@ bool sameOwner(const ItemOwner &a, const ItemOwner &b)
         a);
 }
 
-VList<VString> sortedFields(const DomItem &item)
-{
-    VList<VString> res = item.fields();
-    std::sort(res.begin(), res.end());
-    return res;
-}
-
 // A field filter's decisions on fields, remembered by item kind, field name
 // and sub-item kind: a comparison asks the same few questions for every
 // element of a document. Other components are decided by the filter itself.

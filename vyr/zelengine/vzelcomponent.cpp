@@ -1571,7 +1571,6 @@ private:
         attachedObject.native = true;
         attachedObject.nativeType.metaObject = block->type.attachedType;
         attachedObject.nativeType.elementName = typeName;
-        Assignment assignment;
         PlanList<Assignment> values;
         if (!planScript(&attachedObject, name, statement, where, &values))
             return false;
