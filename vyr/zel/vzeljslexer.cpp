@@ -322,14 +322,8 @@ __attribute__((always_inline)) inline int Lexer::scanToken()
                 const char16_t *q = p + 2;
                 while (q < end && !isLineTerminator(*q) && !isLineSeparator(*q))
                     ++q;
-                if (m_mode == LexMode::LineByLine) {
-                    m_cur.tokenStart = p;
-                    m_cur.tokenEnd = q;
-                    m_cur.tokenLine = m_cur.line;
-                    m_cur.tokenColumn = int(p - m_cur.lineStart) + 1;
-                    m_cur.pos = q;
-                    return Tok_Comment;
-                }
+                if (m_mode == LexMode::LineByLine)
+                    return commentToken(p, q);
                 recordComment(p + 2, q, m_cur.line, int(p - m_cur.lineStart) + 3);
                 p = q;
                 continue;
@@ -437,6 +431,16 @@ int Lexer::lex()
     return kind;
 }
 
+int Lexer::commentToken(const char16_t *start, const char16_t *end)
+{
+    m_cur.tokenStart = start;
+    m_cur.tokenEnd = end;
+    m_cur.tokenLine = m_cur.line;
+    m_cur.tokenColumn = int(start - m_cur.lineStart) + 1;
+    m_cur.pos = end;
+    return Tok_Comment;
+}
+
 bool Lexer::firstOnLine(const char16_t *p) const
 {
     for (const char16_t *q = m_cur.lineStart; q < p; ++q) {
@@ -462,15 +466,9 @@ int Lexer::skipHtmlComment(int markerLength)
     const char16_t *q = p + markerLength;
     while (q < m_end && !isLineTerminator(*q) && !isLineSeparator(*q))
         ++q;
-    if (m_mode == LexMode::LineByLine) {
-        // A token of its own, as a line comment is read line by line.
-        m_cur.tokenStart = p;
-        m_cur.tokenEnd = q;
-        m_cur.tokenLine = m_cur.line;
-        m_cur.tokenColumn = int(p - m_cur.lineStart) + 1;
-        m_cur.pos = q;
-        return Tok_Comment;
-    }
+    // A token of its own, as a line comment is read line by line.
+    if (m_mode == LexMode::LineByLine)
+        return commentToken(p, q);
     recordComment(p + markerLength, q, m_cur.line, int(p - m_cur.lineStart) + 1 + markerLength);
     m_cur.pos = q;
     return RescanToken;

@@ -166,6 +166,9 @@ private:
     int scanPunctuator(char16_t c);
     // Skips an HTML-like comment at the current position.
     int skipHtmlComment(int markerLength);
+    // Makes the text from start to end, on the current line, the comment
+    // token that line-by-line reading returns, and moves past it.
+    int commentToken(const char16_t *start, const char16_t *end);
     // Whether only spaces, tabs and block comments stand before p on its
     // line.
     bool firstOnLine(const char16_t *p) const;

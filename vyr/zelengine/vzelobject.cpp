@@ -33,53 +33,25 @@ const ConvertedTypes &convertedTypes()
     return types;
 }
 
-// Whether `units` (of the word's length) spell `word`, compared unit by unit:
-// the words are a few letters long.
-template<size_t N> bool spells(const char16_t *units, const char (&word)[N])
-{
-    for (size_t i = 0; i + 1 < N; ++i) {
-        if (units[i] != char16_t(word[i]))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 VZelPropertyKind vZelPropertyKind(const VString &typeName)
 {
-    // Told apart by length first: a name is compared with at most three
-    // words of its length, an object type's name mostly with none.
-    const char16_t *units = typeName.utf16();
-    switch (typeName.size()) {
-    case 3:
-        if (spells(units, "var"))
-            return VZelPropertyKind::Var;
-        if (spells(units, "int"))
-            return VZelPropertyKind::Int;
-        if (spells(units, "url"))
-            return VZelPropertyKind::Url;
-        break;
-    case 4:
-        if (spells(units, "real"))
-            return VZelPropertyKind::Real;
-        if (spells(units, "bool"))
-            return VZelPropertyKind::Bool;
-        if (spells(units, "font"))
-            return VZelPropertyKind::Font;
-        break;
-    case 6:
-        if (spells(units, "double"))
-            return VZelPropertyKind::Real;
-        if (spells(units, "string"))
-            return VZelPropertyKind::String;
-        break;
-    case 7:
-        if (spells(units, "variant"))
-            return VZelPropertyKind::Var;
-        break;
-    default:
-        break;
+    struct Named
+    {
+        VStringView name;
+        VZelPropertyKind kind;
+    };
+    static constexpr Named kinds[] = {
+        {u"var", VZelPropertyKind::Var},       {u"variant", VZelPropertyKind::Var},
+        {u"int", VZelPropertyKind::Int},       {u"real", VZelPropertyKind::Real},
+        {u"double", VZelPropertyKind::Real},   {u"bool", VZelPropertyKind::Bool},
+        {u"string", VZelPropertyKind::String}, {u"url", VZelPropertyKind::Url},
+        {u"font", VZelPropertyKind::Font}};
+    const VStringView name(typeName);
+    for (const Named &named : kinds) {
+        if (named.name == name)
+            return named.kind;
     }
     return VZelPropertyKind::Object;
 }

@@ -33,6 +33,18 @@ void countIn(const VString &line, const VStringList &texts, VList<int> &counts)
     }
 }
 
+// Ends a row's reading of the server's output, however the row ends.
+struct RowEnd
+{
+    VProcess *server;
+    VMetaObject::Connection errorReader;
+    ~RowEnd()
+    {
+        VObject::disconnect(server, &VProcess::readyReadStandardOutput, nullptr, nullptr);
+        VObject::disconnect(errorReader);
+    }
+};
+
 } // namespace
 
 zells_cli_tests::zells_cli_tests() : VZelDataTest("data", DoNotFailOnWarnings, "data") {}
@@ -89,6 +101,15 @@ void zells_cli_tests::stopServerImpl()
     m_server.waitForFinished(30000);
     VTRY_VERIFY_WITH_TIMEOUT(m_server.state() == VProcess::NotRunning, 5000);
     VCOMPARE(m_server.exitStatus(), VProcess::NormalExit);
+}
+
+VProcessEnvironment zells_cli_tests::isolatedEnvironment() const
+{
+    VProcessEnvironment processEnvironment = VProcessEnvironment::systemEnvironment();
+    processEnvironment.insert(u"HOME"_s, m_home->path());
+    processEnvironment.insert(u"XDG_CONFIG_HOME"_s, m_home->path() + u"/config"_s);
+    processEnvironment.insert(u"XDG_CONFIG_DIRS"_s, m_home->path() + u"/etc"_s);
+    return processEnvironment;
 }
 
 void zells_cli_tests::cleanup()
@@ -197,11 +218,7 @@ void zells_cli_tests::warnings()
     VFETCH(ExpectedDiagnostics, expectedDiagnostics);
     VFETCH(UnexpectedDiagnostics, unexpectedDiagnostics);
 
-    VProcessEnvironment processEnvironment = VProcessEnvironment::systemEnvironment();
-    // No settings file of the user's reaches the server.
-    processEnvironment.insert(u"HOME"_s, m_home->path());
-    processEnvironment.insert(u"XDG_CONFIG_HOME"_s, m_home->path() + u"/config"_s);
-    processEnvironment.insert(u"XDG_CONFIG_DIRS"_s, m_home->path() + u"/etc"_s);
+    VProcessEnvironment processEnvironment = isolatedEnvironment();
     for (const auto &[name, value] : environment)
         processEnvironment.insert(name, value);
     m_server.setProcessEnvironment(processEnvironment);
@@ -230,16 +247,7 @@ void zells_cli_tests::warnings()
                 end = pendingError.indexOf('\n');
             }
         });
-    struct RowEnd
-    {
-        VProcess *server;
-        VMetaObject::Connection errorCounter;
-        ~RowEnd()
-        {
-            VObject::disconnect(server, &VProcess::readyReadStandardOutput, nullptr, nullptr);
-            VObject::disconnect(errorCounter);
-        }
-    } rowEnd{&m_server, errorCounter};
+    const RowEnd rowEnd{&m_server, errorCounter};
 
     const std::unique_ptr<ServerGuard> guard = startServerRAII();
     if (::VTest::currentTestFailed())
@@ -310,10 +318,7 @@ void zells_cli_tests::debugLines()
     VFETCH(ExpectedMessages, expectedMessages);
     VFETCH(UnexpectedMessages, unexpectedMessages);
 
-    VProcessEnvironment processEnvironment = VProcessEnvironment::systemEnvironment();
-    processEnvironment.insert(u"HOME"_s, m_home->path());
-    processEnvironment.insert(u"XDG_CONFIG_HOME"_s, m_home->path() + u"/config"_s);
-    processEnvironment.insert(u"XDG_CONFIG_DIRS"_s, m_home->path() + u"/etc"_s);
+    VProcessEnvironment processEnvironment = isolatedEnvironment();
     processEnvironment.remove(u"VYR_LOGGING_RULES"_s);
     if (!rules.isNull())
         processEnvironment.insert(u"VYR_LOGGING_RULES"_s, rules);
@@ -324,16 +329,7 @@ void zells_cli_tests::debugLines()
     const VMetaObject::Connection errorReader =
         connect(&m_server, &VProcess::readyReadStandardError, this,
                 [&] { errors += m_server.readAllStandardError(); });
-    struct RowEnd
-    {
-        VProcess *server;
-        VMetaObject::Connection errorReader;
-        ~RowEnd()
-        {
-            VObject::disconnect(server, &VProcess::readyReadStandardOutput, nullptr, nullptr);
-            VObject::disconnect(errorReader);
-        }
-    } rowEnd{&m_server, errorReader};
+    const RowEnd rowEnd{&m_server, errorReader};
 
     const std::unique_ptr<ServerGuard> guard = startServerRAII();
     if (::VTest::currentTestFailed())

@@ -17,6 +17,8 @@
 #include <memory>
 #include <utility>
 
+class VProcessEnvironment;
+
 class VTemporaryDir;
 
 using Environment = VList<std::pair<VString, VString>>;
@@ -68,6 +70,9 @@ private:
     V_TEST_HELPER void startServerImpl();
     std::unique_ptr<ServerGuard> startServerRAII();
     V_TEST_HELPER void stopServerImpl();
+    // The system's environment with the child's own home and configuration
+    // folders: no settings file of the user's reaches the server.
+    VProcessEnvironment isolatedEnvironment() const;
 
     VProcess m_server;
     VString m_zellsPath;
