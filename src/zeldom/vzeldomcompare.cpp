@@ -4,9 +4,6 @@
 #include "zeldom/vzeldomitem.h"
 
 #include <algorithm>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -31,89 +28,29 @@ bool sameOwner(const ItemOwner &a, const ItemOwner &b)
         a);
 }
 
-// A field filter's decisions on fields, remembered by item kind, field name
-// and sub-item kind: a comparison asks the same few questions for every
-// element of a document. Other components are decided by the filter itself.
+// The questions a comparison asks of a field filter for every element of a
+// document, asked of the filter's tables directly.
 class Gate
 {
 public:
     explicit Gate(const FieldFilter &filter) : m_filter(filter) {}
 
     // Whether the entry is left out whatever it holds (then it is not built).
-    bool drops(DomType kind, const PathEls::PathComponent &c)
+    bool drops(DomType kind, const PathEls::PathComponent &c) const
     {
-        const PathEls::Field *field = c.asField();
-        if (!field)
-            return m_filter.dropsAnySubItem(kind, c);
-        return remembered(m_drops, int(kind), -1, field->fieldName,
-                          [&] { return m_filter.dropsAnySubItem(kind, c); });
+        return m_filter.dropsAnySubItem(kind, c);
     }
     // Whether the entry takes part.
-    bool takes(const DomItem &item, const PathEls::PathComponent &c, const DomItem &sub)
+    bool takes(const DomItem &item, const PathEls::PathComponent &c, const DomItem &sub) const
     {
-        const PathEls::Field *field = c.asField();
-        if (!field)
-            return m_filter(item, c, sub);
-        return remembered(m_takes, int(item.internalKind()), int(sub.internalKind()),
-                          field->fieldName, [&] { return m_filter(item, c, sub); });
+        return m_filter(item, c, sub);
     }
 
 private:
-    struct KeyView
-    {
-        int kind;
-        int sub;
-        std::u16string_view name;
-    };
-    struct Key
-    {
-        int kind;
-        int sub;
-        std::u16string name;
-    };
-    struct KeyHash
-    {
-        using is_transparent = void;
-        size_t operator()(const KeyView &k) const
-        {
-            return std::hash<std::u16string_view>()(k.name) ^ (size_t(k.kind) * 0x9e3779b9u) ^
-                   (size_t(k.sub + 1) << 20);
-        }
-        size_t operator()(const Key &k) const { return (*this)(KeyView{k.kind, k.sub, k.name}); }
-    };
-    struct KeyEqual
-    {
-        using is_transparent = void;
-        static KeyView view(const Key &k) { return KeyView{k.kind, k.sub, k.name}; }
-        static KeyView view(const KeyView &k) { return k; }
-        template<class A, class B> bool operator()(const A &a, const B &b) const
-        {
-            const KeyView x = view(a);
-            const KeyView y = view(b);
-            return x.kind == y.kind && x.sub == y.sub && x.name == y.name;
-        }
-    };
-    using Memo = std::unordered_map<Key, bool, KeyHash, KeyEqual>;
-
-    template<class Decide>
-    static bool remembered(Memo &memo, int kind, int sub, VStringView name, Decide decide)
-    {
-        const std::u16string_view text(name.utf16(), size_t(name.size()));
-        const auto it = memo.find(KeyView{kind, sub, text});
-        if (it != memo.end())
-            return it->second;
-        const bool res = decide();
-        memo.emplace(Key{kind, sub, std::u16string(text)}, res);
-        return res;
-    }
-
     const FieldFilter &m_filter;
-    Memo m_drops;
-    Memo m_takes;
 };
 
-// Whether the entry takes part: the gate's remembered answer when there is
-// one.
+// Whether the entry takes part: the gate's answer when there is one.
 bool passes(DomCompareFilter filter, Gate *gate, const DomItem &item,
             const PathEls::PathComponent &c, const DomItem &sub)
 {

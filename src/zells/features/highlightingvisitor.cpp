@@ -182,7 +182,10 @@ HighlightingVisitor::HighlightingVisitor(const DomItem &item,
                                          const std::optional<HighlightsRange> &range, Walk walk)
     : m_range(range), m_walk(walk), m_lookups(std::make_unique<Lookups>())
 {
-    const FieldFilter filter = highlightingFilter(walk == Walk::Shortcuts);
+    // Built once: their tables are never changed and are read by every walk.
+    static const FieldFilter shortcutFilter = highlightingFilter(true);
+    static const FieldFilter lookupFilter = highlightingFilter(false);
+    const FieldFilter &filter = walk == Walk::Shortcuts ? shortcutFilter : lookupFilter;
     if (walk == Walk::Lookups) {
         item.visitTree(
             Path(), [this](const Path &p, const DomItem &it, bool b) { return visitor(p, it, b); },
