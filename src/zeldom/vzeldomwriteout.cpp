@@ -5,6 +5,7 @@
 
 #include "zeldom/vzeldomastdumper.h"
 #include "zeldom/vzeldomcompare.h"
+#include "zeldom/vzeldomdocumentcompare.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomfieldfilter.h"
 #include "zeldom/vzeldomfilewriter.h"
@@ -199,9 +200,13 @@ bool DomItem::performWriteOutChecks(const DomItem &fileItem, OutWriter &outWrite
         return true;
     }
     if (checks.testFlag(WriteOutCheck::ReparseCompare)) {
-        const VStringList diffs =
-            domCompareStrList(fileItem, newFileItem, FieldFilter::compareNoCommentsFilter(),
-                              DomCompareStrList::ReportAll);
+        // The direct walk of the two documents decides most pairs; the
+        // generic comparison lists the differences (and decides the pairs
+        // the direct walk leaves open).
+        const FieldFilter filter = FieldFilter::compareNoCommentsFilter();
+        VStringList diffs;
+        if (compareDocuments(fileItem, newFileItem, filter) != DocumentComparison::Same)
+            diffs = domCompareStrList(fileItem, newFileItem, filter, DomCompareStrList::ReportAll);
         if (!diffs.isEmpty()) {
             vCWarning(writeOutLog).nospace().noquote()
                 << "reparsed"

@@ -1,0 +1,335 @@
+// The direct comparison of two documents (compareDocuments) against the
+// generic comparison of their item trees (domCompareStrList), under the
+// filter of the write-out check: small pairs whose verdict follows from the
+// filter's rules, and every document of the repository against its own
+// write-out and against planted changes of its tree, where both comparisons
+// must agree whenever the direct one decides.
+
+#include "zeldom/vzeldomcompare.h"
+#include "zeldom/vzeldomdocumentcompare.h"
+#include "zeldom/vzeldomelements.h"
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomfieldfilter.h"
+#include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomlinewriter.h"
+#include "zeldom/vzeldomoutwriter.h"
+#include "zeldom/vzeldomscriptexpression.h"
+#include "zeldom/vzeldomwriteoutcheck.h"
+
+#include "vyr/core/vobject.h"
+#include "vyr/core/vstring.h"
+#include "vyr/core/vstringlist.h"
+#include "vyr/test/vtest.h"
+#include "vyr/test/vtestmain.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+using namespace VZelJS;
+using namespace VZelJS::Dom;
+using namespace Vyr::Literals;
+
+namespace {
+
+VString readSource(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return VString::fromUtf8(out.str());
+}
+
+// The document of the text, empty when it does not parse.
+DomItem load(const VString &code)
+{
+    const DomItem file = DomItem::fromCode(code, DomType::ZelFile);
+    const std::shared_ptr<ZelFile> zelFile = file.ownerAs<ZelFile>();
+    if (!zelFile || !zelFile->isValid())
+        return DomItem();
+    return file;
+}
+
+VString writtenOut(const DomItem &file)
+{
+    LineWriter lw([](VStringView) {}, u"a.zel"_s, LineWriterOptions());
+    OutWriter ow(lw);
+    file.writeOutForFile(ow, WriteOutChecks());
+    return ow.writtenText;
+}
+
+// The generic verdict: true when the trees hold the same data.
+bool genericSame(const DomItem &a, const DomItem &b)
+{
+    return domCompareStrList(a, b, FieldFilter::compareNoCommentsFilter(),
+                             DomCompareStrList::StopAtFirst)
+        .isEmpty();
+}
+
+DocumentComparison direct(const DomItem &a, const DomItem &b)
+{
+    return compareDocuments(a, b, FieldFilter::compareNoCommentsFilter());
+}
+
+const char *verdictName(DocumentComparison c)
+{
+    switch (c) {
+    case DocumentComparison::Same:
+        return "same";
+    case DocumentComparison::Differs:
+        return "differs";
+    case DocumentComparison::Undecided:
+        break;
+    }
+    return "undecided";
+}
+
+// The root object of the document's main component.
+ZelObject *rootObject(const DomItem &file)
+{
+    const std::shared_ptr<ZelFile> zelFile = file.ownerAs<ZelFile>();
+    auto it = zelFile->components().find(VString());
+    if (it == zelFile->components().end() || (*it).objects().isEmpty())
+        return nullptr;
+    return &(*it).objects()[0];
+}
+
+// A planted change of a document's tree; false when the document has
+// nothing it could change.
+struct Planted
+{
+    const char *name;
+    std::function<bool(ZelObject &root)> change;
+};
+
+std::vector<Planted> plantedChanges()
+{
+    return {
+        {"dropped object",
+         [](ZelObject &root) {
+             if (root.children().isEmpty())
+                 return false;
+             root.children().removeLast();
+             return true;
+         }},
+        {"reordered list",
+         [](ZelObject &root) {
+             VList<ZelObject> &c = root.children();
+             if (c.size() < 2)
+                 return false;
+             std::swap(c[0], c[c.size() - 1]);
+             return true;
+         }},
+        {"renamed property",
+         [](ZelObject &root) {
+             if (root.propertyDefs().isEmpty())
+                 return false;
+             (*root.propertyDefs().begin()).name += u"Renamed"_s;
+             return true;
+         }},
+        {"renamed object type",
+         [](ZelObject &root) {
+             root.setName(root.name() + u"Renamed"_s);
+             return true;
+         }},
+        {"changed binding value",
+         [](ZelObject &root) {
+             if (root.bindings().isEmpty())
+                 return false;
+             (*root.bindings().begin())
+                 .setValue(std::make_unique<BindingValue>(std::make_shared<ScriptExpression>(
+                     u"42"_s, ScriptExpression::ExpressionType::BindingExpression)));
+             return true;
+         }},
+        {"binding value of another kind",
+         [](ZelObject &root) {
+             if (root.bindings().isEmpty())
+                 return false;
+             (*root.bindings().begin())
+                 .setValue(std::make_unique<BindingValue>(VList<ZelObject>()));
+             return true;
+         }},
+        {"changed id",
+         [](ZelObject &root) {
+             root.setIdStr(root.idStr() + u"Changed"_s);
+             return true;
+         }},
+    };
+}
+
+} // namespace
+
+class TestZelDomDocumentCompare : public VObject
+{
+    V_OBJECT(TestZelDomDocumentCompare, VObject)
+
+private:
+    void pairs_data();
+    void pairs();
+    void otherFiltersUndecided();
+    void repositoryDocuments_data();
+    void repositoryDocuments();
+
+    V_META_BEGIN
+    V_SLOT(pairs_data)
+    V_SLOT(pairs)
+    V_SLOT(otherFiltersUndecided)
+    V_SLOT(repositoryDocuments_data)
+    V_SLOT(repositoryDocuments)
+    V_META_END
+};
+
+void TestZelDomDocumentCompare::pairs_data()
+{
+    VTest::addColumn<VString>("first");
+    VTest::addColumn<VString>("second");
+    VTest::addColumn<bool>("same");
+
+    // The filter leaves out the code of script expressions, comments and
+    // locations: what differs only there is the same data.
+    VTest::newRow("binding expression text")
+        << u"Item { width: 1 }\n"_s << u"Item { width: 2 + 3 }\n"_s << true;
+    VTest::newRow("method body text") << u"Item { function f() { return 1 } }\n"_s
+                                      << u"Item { function f() { return 2 } }\n"_s << true;
+    VTest::newRow("comment and layout")
+        << u"Item {\n  // c\n  x: 1\n}\n"_s << u"Item { x: 1 }\n"_s << true;
+    VTest::newRow("bindings in another order")
+        << u"Item { x: 1; y: 2 }\n"_s << u"Item { y: 2; x: 1 }\n"_s << true;
+    // Everything else is compared.
+    VTest::newRow("dropped object")
+        << u"Item { Rectangle {} Text {} }\n"_s << u"Item { Rectangle {} }\n"_s << false;
+    VTest::newRow("objects in another order")
+        << u"Item { Rectangle {} Text {} }\n"_s << u"Item { Text {} Rectangle {} }\n"_s << false;
+    VTest::newRow("renamed property")
+        << u"Item { property int a: 1 }\n"_s << u"Item { property int b: 1 }\n"_s << false;
+    VTest::newRow("property type")
+        << u"Item { property int a }\n"_s << u"Item { property real a }\n"_s << false;
+    VTest::newRow("readonly property")
+        << u"Item { property int a }\n"_s << u"Item { readonly property int a }\n"_s << false;
+    VTest::newRow("renamed binding") << u"Item { x: 1 }\n"_s << u"Item { y: 1 }\n"_s << false;
+    VTest::newRow("binding value kind")
+        << u"Item { x: 1 }\n"_s << u"Item { x: Item {} }\n"_s << false;
+    VTest::newRow("object value type")
+        << u"Item { x: Item {} }\n"_s << u"Item { x: Rectangle {} }\n"_s << false;
+    VTest::newRow("array value in another order")
+        << u"Item { states: [ State {}, Item {} ] }\n"_s
+        << u"Item { states: [ Item {}, State {} ] }\n"_s << false;
+    VTest::newRow("array entries differing in expression text")
+        << u"Item { states: [ State { name: \"a\" }, State { name: \"b\" } ] }\n"_s
+        << u"Item { states: [ State { name: \"b\" }, State { name: \"a\" } ] }\n"_s << true;
+    VTest::newRow("on binding") << u"Item { NumberAnimation on x {} }\n"_s
+                                << u"Item { NumberAnimation on y {} }\n"_s << false;
+    VTest::newRow("id") << u"Item { id: a }\n"_s << u"Item { id: b }\n"_s << false;
+    VTest::newRow("method parameter")
+        << u"Item { function f(a) {} }\n"_s << u"Item { function f(b) {} }\n"_s << false;
+    VTest::newRow("parameter default")
+        << u"Item { function f(a) {} }\n"_s << u"Item { function f(a = 1) {} }\n"_s << false;
+    VTest::newRow("generator") << u"Item { function f() {} }\n"_s
+                               << u"Item { function* f() {} }\n"_s << false;
+    VTest::newRow("signal and method")
+        << u"Item { signal s() }\n"_s << u"Item { function s() {} }\n"_s << false;
+    VTest::newRow("signal parameter type")
+        << u"Item { signal s(int a) }\n"_s << u"Item { signal s(real a) }\n"_s << false;
+    VTest::newRow("enumeration value")
+        << u"Item { enum E { A = 1 } }\n"_s << u"Item { enum E { A = 2 } }\n"_s << false;
+    VTest::newRow("inline component")
+        << u"Item { component A: Item {} }\n"_s << u"Item { component B: Item {} }\n"_s << false;
+    VTest::newRow("import") << u"import ZEL\nItem {}\n"_s << u"Item {}\n"_s << false;
+    VTest::newRow("pragma") << u"pragma Singleton\nItem {}\n"_s << u"Item {}\n"_s << false;
+}
+
+// Pairs whose verdict the filter's rules fix: both comparisons give it.
+void TestZelDomDocumentCompare::pairs()
+{
+    VFETCH(VString, first);
+    VFETCH(VString, second);
+    VFETCH(bool, same);
+    const DomItem a = load(first);
+    const DomItem b = load(second);
+    VVERIFY(a);
+    VVERIFY(b);
+    VCOMPARE(genericSame(a, b), same);
+    VCOMPARE(verdictName(direct(a, b)), same ? "same" : "differs");
+    VCOMPARE(verdictName(direct(b, a)), same ? "same" : "differs");
+}
+
+// The walk is written for the write-out check's filter: under another one
+// it leaves the question to the generic comparison.
+void TestZelDomDocumentCompare::otherFiltersUndecided()
+{
+    const DomItem a = load(u"Item {\n  // c\n  x: 1\n}\n"_s);
+    const DomItem b = load(u"Item { x: 1 }\n"_s);
+    VVERIFY(a);
+    VVERIFY(b);
+    for (const FieldFilter &filter :
+         {FieldFilter::compareFilter(), FieldFilter::noFilter(), FieldFilter::defaultFilter()})
+        VCOMPARE(verdictName(compareDocuments(a, b, filter)), "undecided");
+}
+
+void TestZelDomDocumentCompare::repositoryDocuments_data()
+{
+    VTest::addColumn<VString>("file");
+    const std::filesystem::path root =
+        std::filesystem::path(VYR_TEST_SOURCE_DIR).parent_path().parent_path().parent_path();
+    std::vector<std::filesystem::path> files;
+    for (const char *folder : {"tests", "programs"}) {
+        for (const auto &e : std::filesystem::recursive_directory_iterator(root / folder)) {
+            if (e.is_regular_file() && e.path().extension() == ".zel")
+                files.push_back(e.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto &f : files) {
+        const std::string name = std::filesystem::relative(f, root).string();
+        VTest::newRow(name.c_str()) << VString::fromStdString(f.string());
+    }
+}
+
+// Every document against its own write-out read back and against planted
+// changes of that tree: where the direct comparison decides, it gives the
+// generic comparison's verdict. The document read again from its own text,
+// and (when the write-out reads back) that write-out, are decided.
+void TestZelDomDocumentCompare::repositoryDocuments()
+{
+    VFETCH(VString, file);
+    const VString code = readSource(file.toStdString());
+    const DomItem original = load(code);
+    if (!original)
+        VSKIP("the document does not parse (a fixture of broken input)");
+    // The disagreement, empty when both agree or the direct walk does not
+    // decide.
+    const auto disagreement = [&original](const DomItem &other, const char *what) {
+        const DocumentComparison d = direct(original, other);
+        if (d == DocumentComparison::Undecided)
+            return VString();
+        const bool generic = genericSame(original, other);
+        if ((d == DocumentComparison::Same) == generic)
+            return VString();
+        return VString::fromUtf8(what) + u": direct "_s + VString::fromUtf8(verdictName(d)) +
+               u", generic "_s + (generic ? u"same"_s : u"differs"_s);
+    };
+    const DomItem again = load(code);
+    VVERIFY(again);
+    VVERIFY(genericSame(original, again));
+    VCOMPARE(verdictName(direct(original, again)), "same");
+    const VString written = writtenOut(original);
+    const DomItem reread = load(written);
+    if (reread) {
+        const VString problem = disagreement(reread, "write-out");
+        VVERIFY2(problem.isEmpty(), problem.toUtf8().constData());
+    }
+    for (const Planted &planted : plantedChanges()) {
+        const DomItem changed = load(code);
+        ZelObject *root = rootObject(changed);
+        if (!root || !planted.change(*root))
+            continue;
+        const VString problem = disagreement(changed, planted.name);
+        VVERIFY2(problem.isEmpty(), problem.toUtf8().constData());
+    }
+}
+
+VTEST_MAIN(TestZelDomDocumentCompare)
