@@ -3,7 +3,12 @@
 #include "zeldom/vzeldomfieldfilter.h"
 #include "zeldom/vzeldomitem.h"
 
+#include "vyr/core/vcborvalue.h"
+
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <variant>
 #include <vector>
 
@@ -270,6 +275,60 @@ bool compareItems(const DomItem &i1, const DomItem &i2, DomCompareChange change,
     return true;
 }
 
+// The one-sided walk of compareItems: what it compares of one tree. Named
+// entries that do not take part write nothing (the comparison merges only the
+// entries that take part); list entries that do not take part write a mark.
+void recordItem(const DomItem &item, DomCompareFilter filter, Gate *gate, CompareRecord &record)
+{
+    const DomKind kind = item.domKind();
+    record.tag(char16_t(u'0' + int(kind)));
+    switch (kind) {
+    case DomKind::Empty:
+        return;
+    case DomKind::Value:
+        record.value(item.value());
+        return;
+    case DomKind::List: {
+        const vint64 n = item.indexes();
+        record.number(n);
+        for (vint64 i = 0; i < n; ++i) {
+            const PathEls::PathComponent c = PathEls::Index(i);
+            bool takes = !gate || !gate->drops(item.internalKind(), c);
+            DomItem x;
+            if (takes) {
+                x = item.index(i);
+                takes = passes(filter, gate, item, c, x) && item.isCanonicalChild(x);
+            }
+            if (!takes) {
+                record.tag(u'-');
+                record.skipped = true;
+                continue;
+            }
+            record.tag(u'+');
+            recordItem(x, filter, gate, record);
+        }
+        record.tag(u']');
+        return;
+    }
+    case DomKind::Map:
+    case DomKind::Object:
+    case DomKind::ScriptElement: {
+        const std::vector<NamedEntry> entries = kind == DomKind::Map
+                                                    ? mapEntries(item, filter, gate)
+                                                    : objectEntries(item, filter, gate);
+        for (const NamedEntry &e : entries) {
+            if (!e.takes)
+                continue;
+            record.tag(u'+');
+            record.text(e.name);
+            recordItem(e.item, filter, gate, record);
+        }
+        record.tag(u'}');
+        return;
+    }
+    }
+}
+
 VStringList compareStrList(const DomItem &i1, const DomItem &i2, DomCompareFilter filter,
                            Gate *gate, DomCompareStrList stopAtFirst)
 {
@@ -358,6 +417,62 @@ VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, const FieldF
 {
     Gate gate(filter);
     return compareStrList(i1, i2, filter, &gate, stopAtFirst);
+}
+
+void CompareRecord::number(vint64 n)
+{
+    const auto u = vuint64(n);
+    for (int shift = 48; shift >= 0; shift -= 16)
+        units.push_back(char16_t((u >> shift) & 0xffff));
+}
+
+void CompareRecord::text(VStringView s)
+{
+    number(s.size());
+    units.append(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
+}
+
+void CompareRecord::value(const VCborValue &v)
+{
+    number(int(v.type()));
+    switch (v.type()) {
+    case VCborValue::Integer:
+        number(v.toInteger());
+        return;
+    case VCborValue::Double: {
+        // Equal doubles write equal bits: every NaN is equal to every NaN,
+        // and zero to minus zero.
+        double d = v.toDouble();
+        if (std::isnan(d))
+            d = std::numeric_limits<double>::quiet_NaN();
+        else if (d == 0)
+            d = 0;
+        vint64 bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        number(bits);
+        return;
+    }
+    case VCborValue::String:
+        text(v.toString());
+        return;
+    case VCborValue::ByteArray:
+    case VCborValue::Array:
+    case VCborValue::Map:
+    case VCborValue::Tag:
+    case VCborValue::DateTime:
+    case VCborValue::Invalid:
+        undecided = true;
+        return;
+    default:
+        // Simple values are equal when their types are.
+        return;
+    }
+}
+
+void recordCompared(const DomItem &item, const FieldFilter &filter, CompareRecord &record)
+{
+    Gate gate(filter);
+    recordItem(item, filter, &gate, record);
 }
 
 } // namespace Dom

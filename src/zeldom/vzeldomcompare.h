@@ -25,6 +25,10 @@
 
 #include "vyr/core/vstringlist.h"
 
+#include <string>
+
+class VCborValue;
+
 namespace VZelJS {
 namespace Dom {
 
@@ -61,6 +65,34 @@ VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, DomCompareFi
                               DomCompareStrList stopAtFirst);
 VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, const FieldFilter &filter,
                               DomCompareStrList stopAtFirst);
+
+// A one-sided form of the comparison: what it reads of one tree, written as
+// a sequence of UTF-16 units in which every entry is tagged and every text and
+// count has a fixed form, so that two records are equal exactly when the same
+// entries with the same values were written. Records of two trees are equal
+// only if the comparison finds no difference between them; they differ where
+// it finds one, and also where a list entry is left out on one side only
+// (`skipped` is set on that side) or where the record could not write what
+// the comparison reads (`undecided`).
+class CompareRecord
+{
+public:
+    void tag(char16_t t) { units.push_back(t); }
+    void number(vint64 n);
+    void text(VStringView s);
+    // Equal values (as the comparison compares them) write equal units; a
+    // value of a kind other than numbers, texts and simple values sets
+    // `undecided`.
+    void value(const VCborValue &v);
+
+    std::u16string units;
+    bool skipped = false;
+    bool undecided = false;
+};
+
+// Appends the record of the tree under `item` (the comparison's walk under
+// the field filter) to `record`.
+void recordCompared(const DomItem &item, const FieldFilter &filter, CompareRecord &record);
 
 } // namespace Dom
 } // namespace VZelJS

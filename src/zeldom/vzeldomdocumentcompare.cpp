@@ -20,8 +20,6 @@ namespace Dom {
 namespace DocumentWalk {
 namespace {
 
-using Result = DocumentComparison;
-
 // What the walk takes for granted of the filter: each row is a step of the
 // generic walk, from an item of `kind` through `field` (an index or key step
 // for the list and map kinds) to a sub-item of `sub`, and whether the filter
@@ -182,41 +180,40 @@ bool knownFileFields(const DomItem &file)
 }
 
 // The place of an entry in the generic walk, as the steps below the nearest
-// element that stores its own path (each side's own path as the base). The
-// generic walk compares an element that stores its path only where that path
-// names its place: an entry stored under another place is skipped.
+// element that stores its own path. The generic walk compares an element that
+// stores its path only where that path names its place: an entry stored under
+// another place is skipped.
 struct Place
 {
     const Place *up = nullptr;
-    const Path *base[2] = {nullptr, nullptr};
+    const Path *base = nullptr;
     PathEls::PathComponent step;
 };
 
-Place basePlace(const Path &a, const Path &b)
+Place basePlace(const Path &p)
 {
-    Place p;
-    p.base[0] = &a;
-    p.base[1] = &b;
-    return p;
+    Place res;
+    res.base = &p;
+    return res;
 }
 
 Place below(const Place &up, const PathEls::PathComponent &step)
 {
-    Place p;
-    p.up = &up;
-    p.step = step;
-    return p;
+    Place res;
+    res.up = &up;
+    res.step = step;
+    return res;
 }
 
-// Whether an element stored at `stored` is a direct entry of `parent` on
-// side `side`: its path without the last step is the parent's path.
-bool storedAt(const Path &stored, const Place &parent, int side)
+// Whether an element stored at `stored` is a direct entry of `parent`: its
+// path without the last step is the parent's path.
+bool storedAt(const Path &stored, const Place &parent)
 {
     int steps = 0;
     const Place *p = &parent;
     for (; p->up; p = p->up)
         ++steps;
-    const Path &base = *p->base[side];
+    const Path &base = *p->base;
     if (stored.length() != base.length() + steps + 1)
         return false;
     int back = 2;
@@ -227,154 +224,126 @@ bool storedAt(const Path &stored, const Place &parent, int side)
     return stored.dropTail(steps + 1) == base;
 }
 
-// The verdict of the first entry that is not the same.
-#define V_SAME_OR_RETURN(expr)                                                                     \
-    do {                                                                                           \
-        const Result r_ = (expr);                                                                  \
-        if (r_ != Result::Same)                                                                    \
-            return r_;                                                                             \
-    } while (false)
-
-Result sameIf(bool same)
-{
-    return same ? Result::Same : Result::Differs;
-}
-
-class Walk
+// Writes the record of one document: the fields the generic walk compares,
+// in a fixed order, each with a tag, so that the records of two documents are
+// equal exactly when the generic walk compares equal values everywhere.
+class Recorder
 {
 public:
-    Walk(const FieldFilter &filter, const ZelFile &file1, const ZelFile &file2)
-        : m_filter(filter), m_files{&file1, &file2}
+    Recorder(const FieldFilter &filter, const ZelFile &file, CompareRecord &record)
+        : m_filter(filter), m_file(file), m_record(record)
     {}
 
-    Result files(const DomItem &f1, const DomItem &f2);
+    void file(const DomItem &item);
 
 private:
-    Result genericField(const DomItem &i1, const DomItem &i2, VStringView name);
-    Result components();
-    Result component(const ZelComponent &a, const ZelComponent &b);
-    int subComponentCount(const ZelComponent &c, int side) const;
-    Result enumeration(const EnumDecl &a, const EnumDecl &b);
-    Result object(const ZelObject &a, const ZelObject &b);
-    Result objectList(const VList<ZelObject> &a, const VList<ZelObject> &b, const Place &list);
-    Result binding(const Binding &a, const Binding &b, const Place &place);
-    Result propertyDef(const PropertyDefinition &a, const PropertyDefinition &b,
-                       const Place &place);
-    Result method(const MethodInfo &a, const MethodInfo &b, const Place &place);
-    Result parameter(const MethodParameter &a, const MethodParameter &b, const Place &place);
-    Result attribute(const AttributeInfo &a, const AttributeInfo &b, const Place &place);
-    Result annotations(const VList<ZelObject> &a, const VList<ZelObject> &b, const Place &owner,
-                       bool onlyWhenAny = false);
-    Result script(const std::shared_ptr<ScriptExpression> &a,
-                  const std::shared_ptr<ScriptExpression> &b);
+    void genericField(const DomItem &item, VStringView name);
+    void components();
+    void component(const ZelComponent &c);
+    int subComponentCount(const ZelComponent &c) const;
+    void enumeration(const EnumDecl &e);
+    void object(const ZelObject &o);
+    void objectList(const VList<ZelObject> &list, const Place &place);
+    void binding(const Binding &b, const Place &place);
+    void propertyDef(const PropertyDefinition &p, const Place &place);
+    void method(const MethodInfo &m, const Place &place);
+    void parameter(const MethodParameter &p, const Place &place);
+    void attribute(const AttributeInfo &a, const Place &place);
+    void script(const std::shared_ptr<ScriptExpression> &e);
     template<class T, class F>
-    Result multiMap(const VMultiMap<VString, T> &a, const VMultiMap<VString, T> &b,
-                    const Place &map, F &&entry);
+    void multiMap(const VMultiMap<VString, T> &map, const Place &place, F &&entry);
+    void flag(bool b) { m_record.tag(b ? u'1' : u'0'); }
+    // A list entry the generic walk does not compare.
+    void skipped()
+    {
+        m_record.tag(u'S');
+        m_record.skipped = true;
+    }
 
     const FieldFilter &m_filter;
-    const ZelFile *m_files[2];
+    const ZelFile &m_file;
+    CompareRecord &m_record;
 };
 
-// A field of the two items compared by the generic walk, as its merge of
-// named entries does: an entry it takes on one side only is a difference.
-Result Walk::genericField(const DomItem &i1, const DomItem &i2, VStringView name)
+// A field the generic walk compares through the item layer (the document's
+// small parts): its record when it takes part, nothing when not.
+void Recorder::genericField(const DomItem &item, VStringView name)
 {
     const PathEls::PathComponent c = PathEls::Field(name);
-    DomItem sub[2];
-    bool takes[2] = {false, false};
-    const DomItem *items[2] = {&i1, &i2};
-    for (int side = 0; side < 2; ++side) {
-        const DomItem &item = *items[side];
-        if (m_filter.dropsAnySubItem(item.internalKind(), c))
-            continue;
-        sub[side] = item.field(name);
-        takes[side] = item.isCanonicalChild(sub[side]) && m_filter(item, c, sub[side]);
-    }
-    if (takes[0] != takes[1])
-        return Result::Differs;
-    if (!takes[0])
-        return Result::Same;
-    bool differs = false;
-    domCompare(
-        sub[0], sub[1],
-        [&differs](Path, const DomItem &, const DomItem &) {
-            differs = true;
-            return false;
-        },
-        m_filter);
-    return sameIf(!differs);
+    if (m_filter.dropsAnySubItem(item.internalKind(), c))
+        return;
+    const DomItem sub = item.field(name);
+    if (!item.isCanonicalChild(sub) || !m_filter(item, c, sub))
+        return;
+    m_record.tag(u'F');
+    m_record.text(name);
+    recordCompared(sub, m_filter, m_record);
 }
 
-Result Walk::files(const DomItem &f1, const DomItem &f2)
+void Recorder::file(const DomItem &item)
 {
-    if (!knownFileFields(f1) || !knownFileFields(f2))
-        return Result::Undecided;
+    if (!knownFileFields(item)) {
+        m_record.undecided = true;
+        return;
+    }
     for (const char16_t *name :
          {u"errors", u"canonicalFilePath", u"isValid", u"pragmas", u"imports", u"importScope"})
-        V_SAME_OR_RETURN(genericField(f1, f2, VStringView(name)));
-    return components();
+        genericField(item, VStringView(name));
+    components();
 }
 
+// A map of elements by name: per name the count and the entries in the order
+// of the name's list (which shows the values the other way round: the entry
+// at index i is the value n - 1 - i of the name).
 template<class T, class F>
-Result Walk::multiMap(const VMultiMap<VString, T> &a, const VMultiMap<VString, T> &b,
-                      const Place &map, F &&entry)
+void Recorder::multiMap(const VMultiMap<VString, T> &map, const Place &place, F &&entry)
 {
-    if (a.size() != b.size())
-        return Result::Differs;
-    auto ia = a.begin();
-    auto ib = b.begin();
-    std::vector<const T *> va;
-    std::vector<const T *> vb;
-    while (ia != a.end()) {
-        if (ib == b.end() || !(ia.key() == ib.key()))
-            return Result::Differs;
-        const VString &key = ia.key();
-        va.clear();
-        vb.clear();
-        for (; ia != a.end() && ia.key() == key; ++ia)
-            va.push_back(&*ia);
-        for (; ib != b.end() && ib.key() == key; ++ib)
-            vb.push_back(&*ib);
-        if (va.size() != vb.size())
-            return Result::Differs;
-        // The list of a key shows the values the other way round: the entry
-        // at index i is the value n - 1 - i of the key.
-        const Place keyPlace = below(map, PathEls::Key(key));
-        const size_t n = va.size();
+    std::vector<const T *> values;
+    for (auto it = map.begin(); it != map.end();) {
+        const VString &key = it.key();
+        values.clear();
+        for (auto e = it; e != map.end() && e.key() == key; ++e)
+            values.push_back(&*e);
+        m_record.tag(u'K');
+        m_record.text(key);
+        m_record.number(vint64(values.size()));
+        const Place keyPlace = below(place, PathEls::Key(key));
+        const size_t n = values.size();
         for (size_t i = 0; i < n; ++i) {
             const Place indexPlace = below(keyPlace, PathEls::Index(vint64(i)));
-            V_SAME_OR_RETURN(entry(*va[n - 1 - i], *vb[n - 1 - i], keyPlace, indexPlace));
+            entry(*values[n - 1 - i], keyPlace, indexPlace);
         }
+        for (size_t i = 0; i < n; ++i)
+            ++it;
     }
-    return sameIf(ib == b.end());
+    m_record.tag(u'E');
 }
 
-Result Walk::components()
+void Recorder::components()
 {
     const Path root;
-    const Place file = basePlace(root, root);
-    const Place map = below(file, PathEls::Field(u"components"));
-    return multiMap(
-        m_files[0]->components(), m_files[1]->components(), map,
-        [this](const ZelComponent &a, const ZelComponent &b, const Place &list, const Place &) {
-            const bool in1 = storedAt(a.pathFromOwner(), list, 0);
-            const bool in2 = storedAt(b.pathFromOwner(), list, 1);
-            if (!in1 || !in2)
-                return Result::Same;
-            return component(a, b);
-        });
+    const Place file = basePlace(root);
+    m_record.tag(u'C');
+    multiMap(m_file.components(), below(file, PathEls::Field(u"components")),
+             [this](const ZelComponent &c, const Place &list, const Place &) {
+                 if (storedAt(c.pathFromOwner(), list))
+                     component(c);
+                 else
+                     skipped();
+             });
 }
 
 // The count of the component's direct inline sub-components, as
-// ZelComponent::subComponentsNames finds them.
-int Walk::subComponentCount(const ZelComponent &c, int side) const
+// ZelComponent::subComponentsNames finds them (the generic walk compares only
+// their count: they are stored elsewhere).
+int Recorder::subComponentCount(const ZelComponent &c) const
 {
     const Path p = c.pathFromOwner();
     VString prefix = p.length() > 1 ? p[1].headName() : VString();
     if (!prefix.isEmpty())
         prefix += u'.';
     int res = 0;
-    const VMultiMap<VString, ZelComponent> &all = m_files[side]->components();
+    const VMultiMap<VString, ZelComponent> &all = m_file.components();
     for (auto it = all.begin(); it != all.end(); ++it) {
         const VString &k = it.key();
         if (k.isEmpty() || !k.startsWith(prefix) || k.size() == prefix.size())
@@ -386,227 +355,227 @@ int Walk::subComponentCount(const ZelComponent &c, int side) const
     return res;
 }
 
-Result Walk::component(const ZelComponent &a, const ZelComponent &b)
+void Recorder::component(const ZelComponent &c)
 {
-    if (a.nameIdentifiers() || b.nameIdentifiers())
-        return Result::Undecided;
-    if (a.name() != b.name() || a.isSingleton() != b.isSingleton() ||
-        a.isCreatable() != b.isCreatable() || a.isComposite() != b.isComposite() ||
-        a.attachedTypeName() != b.attachedTypeName() ||
-        a.attachedTypePath().toString() != b.attachedTypePath().toString() ||
-        subComponentCount(a, 0) != subComponentCount(b, 1))
-        return Result::Differs;
-    const Path pa = a.pathFromOwner();
-    const Path pb = b.pathFromOwner();
-    const Place self = basePlace(pa, pb);
-    const Place enums = below(self, PathEls::Field(u"enumerations"));
-    V_SAME_OR_RETURN(
-        multiMap(a.enumerations(), b.enumerations(), enums,
-                 [this](const EnumDecl &x, const EnumDecl &y, const Place &list, const Place &) {
-                     const bool in1 = storedAt(x.pathFromOwner(), list, 0);
-                     const bool in2 = storedAt(y.pathFromOwner(), list, 1);
-                     if (!in1 || !in2)
-                         return Result::Same;
-                     return enumeration(x, y);
-                 }));
-    return objectList(a.objects(), b.objects(), below(self, PathEls::Field(u"objects")));
+    if (c.nameIdentifiers())
+        m_record.undecided = true;
+    m_record.tag(u'c');
+    m_record.text(c.name());
+    flag(c.isSingleton());
+    flag(c.isCreatable());
+    flag(c.isComposite());
+    m_record.text(c.attachedTypeName());
+    m_record.text(c.attachedTypePath().toString());
+    m_record.number(subComponentCount(c));
+    const Path own = c.pathFromOwner();
+    const Place self = basePlace(own);
+    multiMap(c.enumerations(), below(self, PathEls::Field(u"enumerations")),
+             [this](const EnumDecl &e, const Place &list, const Place &) {
+                 if (storedAt(e.pathFromOwner(), list))
+                     enumeration(e);
+                 else
+                     skipped();
+             });
+    objectList(c.objects(), below(self, PathEls::Field(u"objects")));
 }
 
-Result Walk::enumeration(const EnumDecl &a, const EnumDecl &b)
+void Recorder::enumeration(const EnumDecl &e)
 {
-    if (a.name() != b.name() || a.values().size() != b.values().size())
-        return Result::Differs;
-    for (vsizetype i = 0; i < a.values().size(); ++i) {
-        const EnumItem &x = a.values().at(i);
-        const EnumItem &y = b.values().at(i);
-        if (x.name() != y.name() || !(VCborValue(x.value()) == VCborValue(y.value())))
-            return Result::Differs;
+    m_record.tag(u'e');
+    m_record.text(e.name());
+    m_record.number(e.values().size());
+    for (const EnumItem &v : e.values()) {
+        m_record.text(v.name());
+        m_record.value(VCborValue(v.value()));
     }
-    const Path pa = a.pathFromOwner();
-    const Path pb = b.pathFromOwner();
-    return annotations(a.annotations(), b.annotations(), basePlace(pa, pb));
+    const Path own = e.pathFromOwner();
+    const Place self = basePlace(own);
+    objectList(e.annotations(), below(self, PathEls::Field(u"annotations")));
 }
 
 // A list of objects (children, annotations, a component's objects, an array
 // value): entries stored under another place are skipped, as the generic
 // walk skips them.
-Result Walk::objectList(const VList<ZelObject> &a, const VList<ZelObject> &b, const Place &list)
+void Recorder::objectList(const VList<ZelObject> &list, const Place &place)
 {
-    if (a.size() != b.size())
-        return Result::Differs;
-    for (vsizetype i = 0; i < a.size(); ++i) {
-        const ZelObject &x = a.at(i);
-        const ZelObject &y = b.at(i);
-        if (!storedAt(x.pathFromOwner(), list, 0) || !storedAt(y.pathFromOwner(), list, 1))
-            continue;
-        V_SAME_OR_RETURN(object(x, y));
+    m_record.tag(u'L');
+    m_record.number(list.size());
+    for (const ZelObject &o : list) {
+        if (storedAt(o.pathFromOwner(), place))
+            object(o);
+        else
+            skipped();
     }
-    return Result::Same;
 }
 
-Result Walk::annotations(const VList<ZelObject> &a, const VList<ZelObject> &b, const Place &owner,
-                         bool onlyWhenAny)
+void Recorder::object(const ZelObject &o)
 {
-    if (onlyWhenAny && a.isEmpty() != b.isEmpty())
-        return Result::Differs;
-    if (onlyWhenAny && a.isEmpty())
-        return Result::Same;
-    return objectList(a, b, below(owner, PathEls::Field(u"annotations")));
+    m_record.tag(u'o');
+    m_record.text(o.name());
+    // The id and the scope reference are entries only when set (the
+    // reference by its path's text).
+    m_record.text(o.idStr());
+    if (o.nextScopePath()) {
+        m_record.tag(u'n');
+        m_record.text(o.nextScopePath().toString());
+    } else {
+        m_record.tag(u'-');
+    }
+    const Path own = o.pathFromOwner();
+    const Place self = basePlace(own);
+    multiMap(o.propertyDefs(), below(self, PathEls::Field(u"propertyDefs")),
+             [this](const PropertyDefinition &p, const Place &, const Place &entry) {
+                 propertyDef(p, entry);
+             });
+    multiMap(o.bindings(), below(self, PathEls::Field(u"bindings")),
+             [this](const Binding &b, const Place &, const Place &entry) { binding(b, entry); });
+    multiMap(o.methods(), below(self, PathEls::Field(u"methods")),
+             [this](const MethodInfo &m, const Place &, const Place &entry) { method(m, entry); });
+    objectList(o.children(), below(self, PathEls::Field(u"children")));
+    objectList(o.annotations(), below(self, PathEls::Field(u"annotations")));
 }
 
-Result Walk::object(const ZelObject &a, const ZelObject &b)
+// An expression's entry: only its kind is compared (its code, locations and
+// dump are left out by the filter). A missing expression is no entry.
+void Recorder::script(const std::shared_ptr<ScriptExpression> &e)
 {
-    if (a.name() != b.name() || a.idStr() != b.idStr())
-        return Result::Differs;
-    // A scope reference is shown only when set, by its path's text.
-    if (bool(a.nextScopePath()) != bool(b.nextScopePath()))
-        return Result::Differs;
-    if (a.nextScopePath() && a.nextScopePath().toString() != b.nextScopePath().toString())
-        return Result::Differs;
-    const Path pa = a.pathFromOwner();
-    const Path pb = b.pathFromOwner();
-    const Place self = basePlace(pa, pb);
-    V_SAME_OR_RETURN(
-        multiMap(a.propertyDefs(), b.propertyDefs(), below(self, PathEls::Field(u"propertyDefs")),
-                 [this](const PropertyDefinition &x, const PropertyDefinition &y, const Place &,
-                        const Place &entry) { return propertyDef(x, y, entry); }));
-    V_SAME_OR_RETURN(multiMap(a.bindings(), b.bindings(), below(self, PathEls::Field(u"bindings")),
-                              [this](const Binding &x, const Binding &y, const Place &,
-                                     const Place &entry) { return binding(x, y, entry); }));
-    V_SAME_OR_RETURN(multiMap(a.methods(), b.methods(), below(self, PathEls::Field(u"methods")),
-                              [this](const MethodInfo &x, const MethodInfo &y, const Place &,
-                                     const Place &entry) { return method(x, y, entry); }));
-    V_SAME_OR_RETURN(
-        objectList(a.children(), b.children(), below(self, PathEls::Field(u"children"))));
-    return annotations(a.annotations(), b.annotations(), self);
+    if (!e) {
+        m_record.tag(u'-');
+        return;
+    }
+    if (!e->localErrors().isEmpty() || e->scriptElement())
+        m_record.undecided = true;
+    m_record.tag(u'x');
+    m_record.number(int(e->expressionType()));
 }
 
-Result Walk::script(const std::shared_ptr<ScriptExpression> &a,
-                    const std::shared_ptr<ScriptExpression> &b)
+void Recorder::binding(const Binding &b, const Place &place)
 {
-    // A missing expression is no entry of the generic walk.
-    if (!a || !b)
-        return sameIf(!a && !b);
-    if (!a->localErrors().isEmpty() || !b->localErrors().isEmpty() || a->scriptElement() ||
-        b->scriptElement())
-        return Result::Undecided;
-    return sameIf(a->expressionType() == b->expressionType());
-}
-
-Result Walk::binding(const Binding &a, const Binding &b, const Place &place)
-{
-    if (a.bindingIdentifiers() || b.bindingIdentifiers())
-        return Result::Undecided;
-    if (a.name() != b.name() || a.isSignalHandler() != b.isSignalHandler() ||
-        a.bindingType() != b.bindingType())
-        return Result::Differs;
-    const BindingValueKind ka = a.valueKind();
-    const BindingValueKind kb = b.valueKind();
+    if (b.bindingIdentifiers())
+        m_record.undecided = true;
+    m_record.tag(u'b');
+    m_record.text(b.name());
+    flag(b.isSignalHandler());
+    m_record.number(int(b.bindingType()));
     // The value's entry: an object stored under another place, a missing
     // expression and an empty value are no entry.
-    const auto present = [&place](const Binding &x, BindingValueKind k, int side) {
-        switch (k) {
-        case BindingValueKind::Object:
-            return storedAt(x.objectValue()->pathFromOwner(), place, side);
-        case BindingValueKind::ScriptExpression:
-            return bool(x.scriptExpressionValue());
-        case BindingValueKind::Array:
-            return true;
-        case BindingValueKind::Empty:
-            break;
-        }
-        return false;
-    };
-    const bool hasA = present(a, ka, 0);
-    const bool hasB = present(b, kb, 1);
-    if (hasA != hasB)
-        return Result::Differs;
-    if (hasA) {
-        if (ka != kb)
-            return Result::Differs;
-        switch (ka) {
-        case BindingValueKind::Object:
-            V_SAME_OR_RETURN(object(*a.objectValue(), *b.objectValue()));
-            break;
-        case BindingValueKind::ScriptExpression:
-            V_SAME_OR_RETURN(script(a.scriptExpressionValue(), b.scriptExpressionValue()));
-            break;
-        case BindingValueKind::Array:
-            V_SAME_OR_RETURN(objectList(*a.arrayValue(), *b.arrayValue(),
-                                        below(place, PathEls::Field(u"value"))));
-            break;
-        case BindingValueKind::Empty:
-            break;
-        }
+    switch (b.valueKind()) {
+    case BindingValueKind::Object:
+        if (storedAt(b.objectValue()->pathFromOwner(), place))
+            object(*b.objectValue());
+        else
+            m_record.tag(u'-');
+        break;
+    case BindingValueKind::ScriptExpression:
+        script(b.scriptExpressionValue());
+        break;
+    case BindingValueKind::Array:
+        objectList(*b.arrayValue(), below(place, PathEls::Field(u"value")));
+        break;
+    case BindingValueKind::Empty:
+        m_record.tag(u'-');
+        break;
     }
-    return annotations(a.annotations(), b.annotations(), place);
+    objectList(b.annotations(), below(place, PathEls::Field(u"annotations")));
 }
 
-// The fields property definitions and methods share.
-Result Walk::attribute(const AttributeInfo &a, const AttributeInfo &b, const Place &place)
+// The fields property definitions and methods share. The type's reference
+// is made from the type name: equal names, equal references.
+void Recorder::attribute(const AttributeInfo &a, const Place &place)
 {
-    // The type's reference is made from the type name: equal names, equal
-    // references.
-    if (a.name != b.name || a.access != b.access || a.typeName != b.typeName ||
-        a.isReadonly != b.isReadonly || a.isList != b.isList)
-        return Result::Differs;
-    return annotations(a.annotations, b.annotations, place);
+    m_record.text(a.name);
+    m_record.number(int(a.access));
+    m_record.text(a.typeName);
+    flag(a.isReadonly);
+    flag(a.isList);
+    objectList(a.annotations, below(place, PathEls::Field(u"annotations")));
 }
 
-Result Walk::propertyDef(const PropertyDefinition &a, const PropertyDefinition &b,
-                         const Place &place)
+void Recorder::propertyDef(const PropertyDefinition &p, const Place &place)
 {
-    if (a.nameIdentifiers || b.nameIdentifiers)
-        return Result::Undecided;
-    if (a.isPointer != b.isPointer || a.isFinal != b.isFinal ||
-        a.isDefaultMember != b.isDefaultMember || a.isRequired != b.isRequired ||
-        a.read != b.read || a.write != b.write || a.bindable != b.bindable || a.notify != b.notify)
-        return Result::Differs;
-    return attribute(a, b, place);
+    if (p.nameIdentifiers)
+        m_record.undecided = true;
+    m_record.tag(u'p');
+    flag(p.isPointer);
+    flag(p.isFinal);
+    flag(p.isDefaultMember);
+    flag(p.isRequired);
+    m_record.text(p.read);
+    m_record.text(p.write);
+    m_record.text(p.bindable);
+    m_record.text(p.notify);
+    attribute(p, place);
 }
 
-Result Walk::method(const MethodInfo &a, const MethodInfo &b, const Place &place)
+void Recorder::method(const MethodInfo &m, const Place &place)
 {
-    if (a.methodType != b.methodType || a.parameters.size() != b.parameters.size())
-        return Result::Differs;
-    if (a.methodType == MethodInfo::Method &&
-        (a.isConstructor != b.isConstructor || a.isGenerator != b.isGenerator))
-        return Result::Differs;
-    V_SAME_OR_RETURN(attribute(a, b, place));
+    m_record.tag(u'm');
+    m_record.number(int(m.methodType));
+    // Shown for methods only; the generator mark only when set.
+    if (m.methodType == MethodInfo::Method) {
+        flag(m.isConstructor);
+        flag(m.isGenerator);
+    }
+    attribute(m, place);
+    m_record.number(m.parameters.size());
     const Place list = below(place, PathEls::Field(u"parameters"));
-    for (vsizetype i = 0; i < a.parameters.size(); ++i) {
-        const Place entry = below(list, PathEls::Index(i));
-        V_SAME_OR_RETURN(parameter(a.parameters.at(i), b.parameters.at(i), entry));
-    }
-    V_SAME_OR_RETURN(script(a.returnType, b.returnType));
-    return script(a.body, b.body);
+    for (vsizetype i = 0; i < m.parameters.size(); ++i)
+        parameter(m.parameters.at(i), below(list, PathEls::Index(i)));
+    script(m.returnType);
+    script(m.body);
 }
 
-Result Walk::parameter(const MethodParameter &a, const MethodParameter &b, const Place &place)
+void Recorder::parameter(const MethodParameter &p, const Place &place)
 {
-    // The type name and its reference are shown only when there is a type.
-    if (a.name != b.name || a.typeName != b.typeName || a.isPointer != b.isPointer ||
-        a.isReadonly != b.isReadonly || a.isList != b.isList)
-        return Result::Differs;
-    V_SAME_OR_RETURN(script(a.defaultValue, b.defaultValue));
-    V_SAME_OR_RETURN(script(a.value, b.value));
-    return annotations(a.annotations, b.annotations, place, true);
+    // The type name and its reference are entries only when there is a type;
+    // the annotations only when there are some.
+    m_record.tag(u'a');
+    m_record.text(p.name);
+    m_record.text(p.typeName);
+    flag(p.isPointer);
+    flag(p.isReadonly);
+    flag(p.isList);
+    script(p.defaultValue);
+    script(p.value);
+    if (p.annotations.isEmpty())
+        m_record.tag(u'-');
+    else
+        objectList(p.annotations, below(place, PathEls::Field(u"annotations")));
 }
-
-#undef V_SAME_OR_RETURN
 
 } // namespace
 } // namespace DocumentWalk
 
+CompareRecord recordDocument(const DomItem &file, const FieldFilter &filter)
+{
+    CompareRecord record;
+    const std::shared_ptr<ZelFile> zelFile = file.ownerAs<ZelFile>();
+    if (!zelFile || file.internalKind() != DomType::ZelFile ||
+        !DocumentWalk::filterIsKnown(filter)) {
+        record.undecided = true;
+        return record;
+    }
+    DocumentWalk::Recorder(filter, *zelFile, record).file(file);
+    return record;
+}
+
+DocumentComparison compareRecords(const CompareRecord &r1, const CompareRecord &r2)
+{
+    if (r1.undecided || r2.undecided)
+        return DocumentComparison::Undecided;
+    if (r1.units == r2.units)
+        return DocumentComparison::Same;
+    // An entry skipped on one side only is no difference to the generic
+    // walk.
+    if (r1.skipped || r2.skipped)
+        return DocumentComparison::Undecided;
+    return DocumentComparison::Differs;
+}
+
 DocumentComparison compareDocuments(const DomItem &file1, const DomItem &file2,
                                     const FieldFilter &filter)
 {
-    const std::shared_ptr<ZelFile> f1 = file1.ownerAs<ZelFile>();
-    const std::shared_ptr<ZelFile> f2 = file2.ownerAs<ZelFile>();
-    if (!f1 || !f2 || file1.internalKind() != DomType::ZelFile ||
-        file2.internalKind() != DomType::ZelFile || !DocumentWalk::filterIsKnown(filter))
-        return DocumentComparison::Undecided;
-    return DocumentWalk::Walk(filter, *f1, *f2).files(file1, file2);
+    return compareRecords(recordDocument(file1, filter), recordDocument(file2, filter));
 }
 
 } // namespace Dom

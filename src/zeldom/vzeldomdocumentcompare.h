@@ -10,22 +10,27 @@
 //   Same       domCompare finds no difference;
 //   Differs    domCompare finds at least one;
 //   Undecided  the documents or the filter hold something this walk does not
-//              read (a filter other than the one it was written for, error
-//              messages kept in a script expression, script elements, fields
-//              unknown to it): ask domCompare.
+//              read (a filter other than the write-out check's, error messages
+//              kept in a script expression, script elements, fields unknown
+//              to it), or an entry is skipped on one side only: ask domCompare.
 //
-// Only its own small bookkeeping is made: no item handles for fields and
-// values, no paths except where an element's stored path must be checked
-// against its place (the generic walk skips entries stored under another
+// Each document is walked alone into a record (see CompareRecord): what the
+// generic walk compares of it, in a fixed order. A record holds no reference
+// into its document, so the document can be freed and its record compared
+// later with that of another one. Only the record is made: no item handles
+// for fields and values, no paths (an element's stored path is checked
+// against its place, as the generic walk skips entries stored under another
 // place). The documents' small parts (imports, pragmas, import scope, the
-// file's own errors) are handed to domCompare.
+// file's own errors) are recorded through the item layer.
 //
-// Both documents are read only; the call takes no lock beyond those of the
-// error lists and must not run beside a change of either document.
+// The documents are read only and must not change during a call.
 //
-//   if (compareDocuments(written, reparsed, filter) != DocumentComparison::Same)
-//       diffs = domCompareStrList(written, reparsed, filter, DomCompareStrList::ReportAll);
+//   const CompareRecord before = recordDocument(written, filter);
+//   // ... written is freed, the text read back as reparsed ...
+//   if (compareRecords(before, recordDocument(reparsed, filter)) != DocumentComparison::Same)
+//       // ask domCompareStrList (with the written document built again)
 
+#include "zeldom/vzeldomcompare.h"
 #include "zeldom/vzeldomfwd.h"
 
 namespace VZelJS {
@@ -35,7 +40,12 @@ class FieldFilter;
 
 enum class DocumentComparison { Same, Differs, Undecided };
 
-// The answer for two ZelFile items (fileObject of each document).
+// The record of a ZelFile item (the fileObject of a document); undecided for
+// other items and filters.
+CompareRecord recordDocument(const DomItem &file, const FieldFilter &filter);
+// The answer for the documents of two records made under one filter.
+DocumentComparison compareRecords(const CompareRecord &r1, const CompareRecord &r2);
+// The answer for two ZelFile items: their records compared.
 DocumentComparison compareDocuments(const DomItem &file1, const DomItem &file2,
                                     const FieldFilter &filter);
 
