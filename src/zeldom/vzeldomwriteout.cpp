@@ -15,6 +15,7 @@
 #include "zeldom/vzeldommutableitem.h"
 #include "zeldom/vzeldomoutwriter.h"
 #include "zeldom/vzeldomtop.h"
+#include "zeldom/vzeldomwriteoutrecord.h"
 
 #include "vyr/core/vfileinfo.h"
 #include "vyr/core/vlogging.h"
@@ -276,6 +277,73 @@ bool DomItem::writeOut(const VString &path, int backupCount, const LineWriterOpt
     }
     vCWarning(writeOutLog) << "Unknown FileWriter::Status ";
     return false;
+}
+
+WriteOutRecord::WriteOutRecord(const DomItem &fileItem)
+{
+    const std::shared_ptr<DomEnvironment> env = fileItem.environment().ownerAs<DomEnvironment>();
+    if (!env || !env->options().testFlag(DomEnvironment::Option::NoDependencies))
+        return;
+    m_tree = recordDocument(fileItem, FieldFilter::compareNoCommentsFilter());
+    m_ids = idsOfComponents(fileItem);
+    m_filePath = fileItem.canonicalFilePath();
+    m_loadPaths = env->loadPaths();
+    m_options = int(env->options().toInt());
+    m_creationOption = int(env->domCreationOption());
+    m_usable = !m_tree.undecided;
+}
+
+// The checks of performWriteOutChecks in its order, on a document read back
+// in an environment like the written document's (a new one: the written
+// document is gone), with the record in place of the written document.
+bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions &options,
+                                const VString &writerFileName, WriteOutChecks checks) const
+{
+    if (!checks.testAnyFlags(WriteOutCheck::Reparse | WriteOutCheck::ReparseCompare |
+                             WriteOutCheck::ReparseStable))
+        return true;
+    if (!m_usable)
+        return false;
+    const std::shared_ptr<DomEnvironment> env = DomEnvironment::create(
+        m_loadPaths, DomEnvironment::Options(DomEnvironment::Option(m_options)),
+        DomCreationOption(m_creationOption), DomItem());
+    VString reread = written;
+    if (options.lineEndings != LineWriterOptions::LineEndings::Unix) {
+        reread.replace(u"\r\n"_s, u"\n"_s);
+        reread.replace(u'\r', u'\n');
+    }
+    auto newFile =
+        std::make_shared<ZelFile>(m_filePath, reread, VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC),
+                                  0, ZelFile::NoParserRecovery);
+    env->addZelFile(newFile, AddOption::Overwrite);
+    const DomItem newFileItem = DomItem(env).copy(newFile);
+    if (!newFile->isValid())
+        return false;
+    if (!checks.testAnyFlags(WriteOutCheck::ReparseCompare | WriteOutCheck::ReparseStable))
+        return true;
+    env->populateFromZelFile(MutableDomItem(newFileItem));
+    if (m_ids != idsOfComponents(newFileItem))
+        return false;
+    if (checks.testFlag(WriteOutCheck::ReparseCompare) &&
+        compareRecords(m_tree,
+                       recordDocument(newFileItem, FieldFilter::compareNoCommentsFilter())) !=
+            DocumentComparison::Same)
+        return false;
+    if (checks.testFlag(WriteOutCheck::ReparseStable)) {
+        std::unique_ptr<LineWriter> lw2;
+        if (options.maxLineLength > 0)
+            lw2 =
+                std::make_unique<IndentingLineWriter>([](VStringView) {}, writerFileName, options);
+        else
+            lw2 = std::make_unique<LineWriter>([](VStringView) {}, writerFileName, options);
+        OutWriter ow2(*lw2);
+        ow2.autoIndent = true;
+        newFileItem.writeOut(ow2);
+        lw2->eof(true);
+        if (ow2.writtenText != written)
+            return false;
+    }
+    return true;
 }
 
 DomItem DomItem::fromCode(const VString &code, DomType fileType)

@@ -10,6 +10,7 @@
 #include "zeldom/vzeldomoutwriter.h"
 #include "zeldom/vzeldomscriptformatter.h"
 #include "zeldom/vzeldomwriteoutcheck.h"
+#include "zeldom/vzeldomwriteoutrecord.h"
 
 #include "vyr/core/vstringliteral.h"
 #include "vyr/zel/vzeljsast.h"
@@ -248,49 +249,62 @@ FormattedDocument formatZel(const VString &path, const VString &code,
         res.error = u"Syntax error in "_s + quoted(path) + u": the document is empty."_s;
         return res;
     }
-    const DomItem file = DomItem::fromCode(code, DomType::ZelFile);
-    const std::shared_ptr<ZelFile> zelFile = file.ownerAs<ZelFile>();
-    if (!zelFile) {
-        res.error = u"Could not read "_s + quoted(path) + u" as a Zel document."_s;
-        return res;
-    }
-    if (!zelFile->isValid()) {
-        // Each message as "file:line:column: message", the way compilers
-        // print them (without a position when the parser gave none).
-        VString located;
-        file.iterateErrors(
-            [&located, &path](const DomItem &, const ErrorMessage &message) {
-                if (message.level < ErrorLevel::Error)
-                    return true;
-                located += u"\n"_s + path;
-                if (message.location.startLine > 0) {
-                    located += u":"_s + VString::number(message.location.startLine) + u":"_s +
-                               VString::number(message.location.startColumn);
-                }
-                located += u": "_s + message.message;
-                return true;
-            },
-            true);
-        res.error = u"Syntax error in "_s + quoted(path) + located;
-        return res;
-    }
+    // Sorting the imports changes their order on purpose: the reparsed
+    // document is then not compared with the one read.
+    const WriteOutChecks checks =
+        options.sortImports ? WriteOutChecks(WriteOutCheck::Reparse) | WriteOutCheck::ReparseStable
+                            : WriteOutChecks(WriteOutCheck::Default);
     bool written = false;
+    std::unique_ptr<WriteOutRecord> record;
     {
+        const DomItem file = DomItem::fromCode(code, DomType::ZelFile);
+        const std::shared_ptr<ZelFile> zelFile = file.ownerAs<ZelFile>();
+        if (!zelFile) {
+            res.error = u"Could not read "_s + quoted(path) + u" as a Zel document."_s;
+            return res;
+        }
+        if (!zelFile->isValid()) {
+            // Each message as "file:line:column: message", the way compilers
+            // print them (without a position when the parser gave none).
+            VString located;
+            file.iterateErrors(
+                [&located, &path](const DomItem &, const ErrorMessage &message) {
+                    if (message.level < ErrorLevel::Error)
+                        return true;
+                    located += u"\n"_s + path;
+                    if (message.location.startLine > 0) {
+                        located += u":"_s + VString::number(message.location.startLine) + u":"_s +
+                                   VString::number(message.location.startColumn);
+                    }
+                    located += u": "_s + message.message;
+                    return true;
+                },
+                true);
+            res.error = u"Syntax error in "_s + quoted(path) + located;
+            return res;
+        }
         const std::unique_ptr<LineWriter> lw = makeLineWriter(path, options);
         OutWriter ow(*lw);
-        // Sorting the imports changes their order on purpose: the reparsed
-        // document is then not compared with the one read.
-        const WriteOutChecks checks = options.sortImports ? WriteOutChecks(WriteOutCheck::Reparse) |
-                                                                WriteOutCheck::ReparseStable
-                                                          : WriteOutChecks(WriteOutCheck::Default);
+        written = file.writeOutForFile(ow, WriteOutChecks());
+        res.text = std::move(ow.writtenText);
         // A document that comes back exactly as it was read keeps its
         // meaning, and a second pass gives it again: the checks (a second
         // parse, its comparison with the first, a second pass) are run only
-        // on a text that changed.
-        written = file.writeOutForFile(ow, WriteOutChecks());
-        if (written && ow.writtenText != code)
-            written = !file.performWriteOutChecks(file.fileObject(GoTo::Strict), ow, checks);
-        res.text = std::move(ow.writtenText);
+        // on a text that changed. What they need of the document read is
+        // recorded, and the document let go before the text is parsed again:
+        // the two documents never live at the same time.
+        if (written && res.text != code)
+            record = std::make_unique<WriteOutRecord>(file.fileObject(GoTo::Strict));
+    }
+    if (record && !record->checksPass(res.text, options, path, checks)) {
+        // A check failed, or the record could not decide it: the document is
+        // read again for the checks on both documents, which give the verdict
+        // and report what failed.
+        const DomItem file = DomItem::fromCode(code, DomType::ZelFile);
+        const std::unique_ptr<LineWriter> lw = makeLineWriter(path, options);
+        OutWriter ow(*lw);
+        ow.writtenText = res.text;
+        written = !file.performWriteOutChecks(file.fileObject(GoTo::Strict), ow, checks);
     }
     if (!written) {
         res.error = u"Formatting "_s + quoted(path) +

@@ -3,7 +3,9 @@
 // filter of the write-out check: small pairs whose verdict follows from the
 // filter's rules, and every document of the repository against its own
 // write-out and against planted changes of its tree, where both comparisons
-// must agree whenever the direct one decides.
+// must agree whenever the direct one decides. The write-out checks made from
+// a record of the written document (WriteOutRecord) against those made on
+// both documents (performWriteOutChecks), on the same texts.
 
 #include "zeldom/vzeldomcompare.h"
 #include "zeldom/vzeldomdocumentcompare.h"
@@ -15,6 +17,7 @@
 #include "zeldom/vzeldomoutwriter.h"
 #include "zeldom/vzeldomscriptexpression.h"
 #include "zeldom/vzeldomwriteoutcheck.h"
+#include "zeldom/vzeldomwriteoutrecord.h"
 
 #include "vyr/core/vobject.h"
 #include "vyr/core/vstring.h"
@@ -68,6 +71,22 @@ bool genericSame(const DomItem &a, const DomItem &b)
     return domCompareStrList(a, b, FieldFilter::compareNoCommentsFilter(),
                              DomCompareStrList::StopAtFirst)
         .isEmpty();
+}
+
+// The verdict of the checks on both documents: true when they pass on the
+// text `written` as a write-out of `file`.
+bool checksOnBothPass(const DomItem &file, const VString &written)
+{
+    LineWriter lw([](VStringView) {}, u"a.zel"_s, LineWriterOptions());
+    OutWriter ow(lw);
+    ow.writtenText = written;
+    return !file.performWriteOutChecks(file, ow, WriteOutCheck::Default);
+}
+
+bool recordedChecksPass(const DomItem &file, const VString &written)
+{
+    return WriteOutRecord(file).checksPass(written, LineWriterOptions(), u"a.zel"_s,
+                                           WriteOutCheck::Default);
 }
 
 DocumentComparison direct(const DomItem &a, const DomItem &b)
@@ -255,6 +274,12 @@ void TestZelDomDocumentCompare::pairs()
     VCOMPARE(genericSame(a, b), same);
     VCOMPARE(verdictName(direct(a, b)), same ? "same" : "differs");
     VCOMPARE(verdictName(direct(b, a)), same ? "same" : "differs");
+    // As the text written of the first document, the second is refused by
+    // the checks on both documents and by the recorded checks.
+    if (!same) {
+        VVERIFY(!checksOnBothPass(a, second));
+        VVERIFY(!recordedChecksPass(a, second));
+    }
 }
 
 // The walk is written for the write-out check's filter: under another one
@@ -317,6 +342,9 @@ void TestZelDomDocumentCompare::repositoryDocuments()
     VVERIFY(genericSame(original, again));
     VCOMPARE(verdictName(direct(original, again)), "same");
     const VString written = writtenOut(original);
+    // The recorded checks pass exactly where the checks on both documents
+    // pass.
+    VCOMPARE(recordedChecksPass(original, written), checksOnBothPass(original, written));
     const DomItem reread = load(written);
     if (reread) {
         const VString problem = disagreement(reread, "write-out");
