@@ -419,17 +419,34 @@ VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, const FieldF
     return compareStrList(i1, i2, filter, &gate, stopAtFirst);
 }
 
+void CompareRecord::put(const char16_t *u, size_t n)
+{
+    if (!against) {
+        units.append(u, n);
+        return;
+    }
+    if (differs)
+        return;
+    if (matched + n > against->size() ||
+        std::memcmp(against->data() + matched, u, n * sizeof(char16_t)) != 0) {
+        differs = true;
+        return;
+    }
+    matched += n;
+}
+
 void CompareRecord::number(vint64 n)
 {
     const auto u = vuint64(n);
-    for (int shift = 48; shift >= 0; shift -= 16)
-        units.push_back(char16_t((u >> shift) & 0xffff));
+    const char16_t parts[4] = {char16_t(u >> 48), char16_t((u >> 32) & 0xffff),
+                               char16_t((u >> 16) & 0xffff), char16_t(u & 0xffff)};
+    put(parts, 4);
 }
 
 void CompareRecord::text(VStringView s)
 {
     number(s.size());
-    units.append(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
+    put(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
 }
 
 void CompareRecord::value(const VCborValue &v)

@@ -74,20 +74,35 @@ VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, const FieldF
 // it finds one, and also where a list entry is left out on one side only
 // (`skipped` is set on that side) or where the record could not write what
 // the comparison reads (`undecided`).
+//
+// A record made against the units of another (`against` set) keeps nothing:
+// it compares what it writes with those units as it goes, and `differs` tells
+// whether they parted; `matched` counts the units that matched.
 class CompareRecord
 {
 public:
-    void tag(char16_t t) { units.push_back(t); }
+    void tag(char16_t t) { put(&t, 1); }
     void number(vint64 n);
     void text(VStringView s);
     // Equal values (as the comparison compares them) write equal units; a
     // value of a kind other than numbers, texts and simple values sets
     // `undecided`.
     void value(const VCborValue &v);
+    // Whether this record, made against `other`'s units, wrote exactly them.
+    bool matches(const CompareRecord &other) const
+    {
+        return against == &other.units && !differs && matched == other.units.size();
+    }
 
     std::u16string units;
+    const std::u16string *against = nullptr;
+    size_t matched = 0;
+    bool differs = false;
     bool skipped = false;
     bool undecided = false;
+
+private:
+    void put(const char16_t *u, size_t n);
 };
 
 // Appends the record of the tree under `item` (the comparison's walk under

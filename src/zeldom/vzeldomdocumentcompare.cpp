@@ -546,28 +546,43 @@ void Recorder::parameter(const MethodParameter &p, const Place &place)
 } // namespace
 } // namespace DocumentWalk
 
-CompareRecord recordDocument(const DomItem &file, const FieldFilter &filter)
+namespace {
+
+void recordInto(const DomItem &file, const FieldFilter &filter, CompareRecord &record)
 {
-    CompareRecord record;
     const std::shared_ptr<ZelFile> zelFile = file.ownerAs<ZelFile>();
     if (!zelFile || file.internalKind() != DomType::ZelFile ||
         !DocumentWalk::filterIsKnown(filter)) {
         record.undecided = true;
-        return record;
+        return;
     }
     DocumentWalk::Recorder(filter, *zelFile, record).file(file);
+}
+
+} // namespace
+
+CompareRecord recordDocument(const DomItem &file, const FieldFilter &filter)
+{
+    CompareRecord record;
+    recordInto(file, filter, record);
+    // Kept while the other document is made: without the room it grew by.
+    record.units.shrink_to_fit();
     return record;
 }
 
-DocumentComparison compareRecords(const CompareRecord &r1, const CompareRecord &r2)
+DocumentComparison compareWithRecord(const CompareRecord &record, const DomItem &file,
+                                     const FieldFilter &filter)
 {
-    if (r1.undecided || r2.undecided)
+    CompareRecord other;
+    other.against = &record.units;
+    recordInto(file, filter, other);
+    if (record.undecided || other.undecided)
         return DocumentComparison::Undecided;
-    if (r1.units == r2.units)
+    if (other.matches(record))
         return DocumentComparison::Same;
     // An entry skipped on one side only is no difference to the generic
     // walk.
-    if (r1.skipped || r2.skipped)
+    if (record.skipped || other.skipped)
         return DocumentComparison::Undecided;
     return DocumentComparison::Differs;
 }
@@ -575,7 +590,7 @@ DocumentComparison compareRecords(const CompareRecord &r1, const CompareRecord &
 DocumentComparison compareDocuments(const DomItem &file1, const DomItem &file2,
                                     const FieldFilter &filter)
 {
-    return compareRecords(recordDocument(file1, filter), recordDocument(file2, filter));
+    return compareWithRecord(recordDocument(file1, filter), file2, filter);
 }
 
 } // namespace Dom

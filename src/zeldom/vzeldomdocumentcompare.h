@@ -17,7 +17,8 @@
 // Each document is walked alone into a record (see CompareRecord): what the
 // generic walk compares of it, in a fixed order. A record holds no reference
 // into its document, so the document can be freed and its record compared
-// later with that of another one. Only the record is made: no item handles
+// later with another document (whose record is compared as it is written,
+// not kept). Only the record is made: no item handles
 // for fields and values, no paths (an element's stored path is checked
 // against its place, as the generic walk skips entries stored under another
 // place). The documents' small parts (imports, pragmas, import scope, the
@@ -27,7 +28,7 @@
 //
 //   const CompareRecord before = recordDocument(written, filter);
 //   // ... written is freed, the text read back as reparsed ...
-//   if (compareRecords(before, recordDocument(reparsed, filter)) != DocumentComparison::Same)
+//   if (compareWithRecord(before, reparsed, filter) != DocumentComparison::Same)
 //       // ask domCompareStrList (with the written document built again)
 
 #include "zeldom/vzeldomcompare.h"
@@ -43,8 +44,10 @@ enum class DocumentComparison { Same, Differs, Undecided };
 // The record of a ZelFile item (the fileObject of a document); undecided for
 // other items and filters.
 CompareRecord recordDocument(const DomItem &file, const FieldFilter &filter);
-// The answer for the documents of two records made under one filter.
-DocumentComparison compareRecords(const CompareRecord &r1, const CompareRecord &r2);
+// The answer for the recorded document and `file` (its record made under the
+// same filter, compared with `record` as it is written, not kept).
+DocumentComparison compareWithRecord(const CompareRecord &record, const DomItem &file,
+                                     const FieldFilter &filter);
 // The answer for two ZelFile items: their records compared.
 DocumentComparison compareDocuments(const DomItem &file1, const DomItem &file2,
                                     const FieldFilter &filter);

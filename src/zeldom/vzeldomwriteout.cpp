@@ -325,8 +325,7 @@ bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions 
     if (m_ids != idsOfComponents(newFileItem))
         return false;
     if (checks.testFlag(WriteOutCheck::ReparseCompare) &&
-        compareRecords(m_tree,
-                       recordDocument(newFileItem, FieldFilter::compareNoCommentsFilter())) !=
+        compareWithRecord(m_tree, newFileItem, FieldFilter::compareNoCommentsFilter()) !=
             DocumentComparison::Same)
         return false;
     if (checks.testFlag(WriteOutCheck::ReparseStable)) {
@@ -336,7 +335,9 @@ bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions 
                 std::make_unique<IndentingLineWriter>([](VStringView) {}, writerFileName, options);
         else
             lw2 = std::make_unique<LineWriter>([](VStringView) {}, writerFileName, options);
+        // The text to be equal to is known: no room to grow into.
         OutWriter ow2(*lw2);
+        ow2.writtenText.reserve(written.size());
         ow2.autoIndent = true;
         newFileItem.writeOut(ow2);
         lw2->eof(true);

@@ -208,6 +208,8 @@ public:
             return false;
         }
         const VString code = VString::fromUtf8(bytes);
+        // The bytes are not needed while the document is formatted.
+        bytes = VByteArray();
 
         LineWriterOptions lineWriterOptions = options.lineWriterOptions();
         lineWriterOptions.lineEndings = lineEndingsFor(options, code);

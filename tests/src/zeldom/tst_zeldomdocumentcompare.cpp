@@ -19,6 +19,7 @@
 #include "zeldom/vzeldomwriteoutcheck.h"
 #include "zeldom/vzeldomwriteoutrecord.h"
 
+#include "vyr/core/vcborvalue.h"
 #include "vyr/core/vobject.h"
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringlist.h"
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -187,6 +189,10 @@ class TestZelDomDocumentCompare : public VObject
     V_OBJECT(TestZelDomDocumentCompare, VObject)
 
 private:
+    void recordValues_data();
+    void recordValues();
+    void recordAgainst_data();
+    void recordAgainst();
     void pairs_data();
     void pairs();
     void otherFiltersUndecided();
@@ -194,6 +200,10 @@ private:
     void repositoryDocuments();
 
     V_META_BEGIN
+    V_SLOT(recordValues_data)
+    V_SLOT(recordValues)
+    V_SLOT(recordAgainst_data)
+    V_SLOT(recordAgainst)
     V_SLOT(pairs_data)
     V_SLOT(pairs)
     V_SLOT(otherFiltersUndecided)
@@ -201,6 +211,79 @@ private:
     V_SLOT(repositoryDocuments)
     V_META_END
 };
+
+void TestZelDomDocumentCompare::recordValues_data()
+{
+    VTest::addColumn<VCborValue>("first");
+    VTest::addColumn<VCborValue>("second");
+    VTest::addColumn<bool>("equal");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    VTest::newRow("equal integers") << VCborValue(7) << VCborValue(7) << true;
+    VTest::newRow("other integers") << VCborValue(7) << VCborValue(8) << false;
+    VTest::newRow("integer and double") << VCborValue(1) << VCborValue(1.0) << false;
+    VTest::newRow("equal doubles") << VCborValue(0.5) << VCborValue(0.5) << true;
+    VTest::newRow("zero and minus zero") << VCborValue(0.0) << VCborValue(-0.0) << true;
+    VTest::newRow("two NaNs") << VCborValue(nan) << VCborValue(-nan) << true;
+    VTest::newRow("NaN and a number") << VCborValue(nan) << VCborValue(1.0) << false;
+    VTest::newRow("equal texts") << VCborValue(u"ab"_s) << VCborValue(u"ab"_s) << true;
+    VTest::newRow("text and its prefix") << VCborValue(u"ab"_s) << VCborValue(u"a"_s) << false;
+    VTest::newRow("true and false") << VCborValue(true) << VCborValue(false) << false;
+    VTest::newRow("two nulls") << VCborValue(nullptr) << VCborValue(nullptr) << true;
+    VTest::newRow("null and undefined") << VCborValue(nullptr) << VCborValue() << false;
+}
+
+// A value writes the same units exactly when the comparison finds the values
+// equal.
+void TestZelDomDocumentCompare::recordValues()
+{
+    VFETCH(VCborValue, first);
+    VFETCH(VCborValue, second);
+    VFETCH(bool, equal);
+    VCOMPARE(first == second, equal);
+    CompareRecord a;
+    a.value(first);
+    CompareRecord b;
+    b.value(second);
+    VCOMPARE(a.units == b.units, equal);
+    VVERIFY(!a.undecided && !b.undecided);
+    CompareRecord against;
+    against.against = &a.units;
+    against.value(second);
+    VCOMPARE(against.matches(a), equal);
+    VVERIFY(against.units.empty());
+}
+
+void TestZelDomDocumentCompare::recordAgainst_data()
+{
+    VTest::addColumn<VStringList>("first");
+    VTest::addColumn<VStringList>("second");
+    VTest::addColumn<bool>("matches");
+    VTest::newRow("same texts") << VStringList{u"a"_s, u"bc"_s} << VStringList{u"a"_s, u"bc"_s}
+                                << true;
+    VTest::newRow("a text less") << VStringList{u"a"_s, u"bc"_s} << VStringList{u"a"_s} << false;
+    VTest::newRow("a text more") << VStringList{u"a"_s} << VStringList{u"a"_s, u"bc"_s} << false;
+    VTest::newRow("a text split") << VStringList{u"ab"_s} << VStringList{u"a"_s, u"b"_s} << false;
+    VTest::newRow("empty texts") << VStringList{u""_s} << VStringList{u""_s} << true;
+    VTest::newRow("nothing against an empty text") << VStringList{u""_s} << VStringList{} << false;
+}
+
+// A record made against another matches it exactly when it writes the same
+// entries, whatever the other's length.
+void TestZelDomDocumentCompare::recordAgainst()
+{
+    VFETCH(VStringList, first);
+    VFETCH(VStringList, second);
+    VFETCH(bool, matches);
+    CompareRecord kept;
+    for (const VString &t : first)
+        kept.text(t);
+    CompareRecord against;
+    against.against = &kept.units;
+    for (const VString &t : second)
+        against.text(t);
+    VCOMPARE(against.matches(kept), matches);
+    VVERIFY(against.units.empty());
+}
 
 void TestZelDomDocumentCompare::pairs_data()
 {
