@@ -435,12 +435,19 @@ void CompareRecord::put(const char16_t *u, size_t n)
     matched += n;
 }
 
+// Fifteen bits a unit, the low ones first; the top bit of a unit says that
+// more follow. Most numbers (counts, lengths, kinds) take one unit.
 void CompareRecord::number(vint64 n)
 {
-    const auto u = vuint64(n);
-    const char16_t parts[4] = {char16_t(u >> 48), char16_t((u >> 32) & 0xffff),
-                               char16_t((u >> 16) & 0xffff), char16_t(u & 0xffff)};
-    put(parts, 4);
+    auto u = vuint64(n);
+    char16_t parts[5];
+    size_t count = 0;
+    while (u >= 0x8000) {
+        parts[count++] = char16_t((u & 0x7fff) | 0x8000);
+        u >>= 15;
+    }
+    parts[count++] = char16_t(u);
+    put(parts, count);
 }
 
 void CompareRecord::text(VStringView s)

@@ -565,8 +565,6 @@ CompareRecord recordDocument(const DomItem &file, const FieldFilter &filter)
 {
     CompareRecord record;
     recordInto(file, filter, record);
-    // Kept while the other document is made: without the room it grew by.
-    record.units.shrink_to_fit();
     return record;
 }
 

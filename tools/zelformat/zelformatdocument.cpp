@@ -285,11 +285,11 @@ FormattedDocument formatZel(const VString &path, const VString &code,
         }
         const std::unique_ptr<LineWriter> lw = makeLineWriter(path, options);
         OutWriter ow(*lw);
+        // Room for the text as it grows, reserved once: no copies while the
+        // document is alive.
         ow.writtenText.reserve(code.size() + code.size() / 4);
         written = file.writeOutForFile(ow, WriteOutChecks());
         res.text = std::move(ow.writtenText);
-        // Kept while the text is read back: without the room it grew by.
-        res.text.squeeze();
         // A document that comes back exactly as it was read keeps its
         // meaning, and a second pass gives it again: the checks (a second
         // parse, its comparison with the first, a second pass) are run only

@@ -221,6 +221,15 @@ void TestZelDomDocumentCompare::recordValues_data()
     VTest::newRow("equal integers") << VCborValue(7) << VCborValue(7) << true;
     VTest::newRow("other integers") << VCborValue(7) << VCborValue(8) << false;
     VTest::newRow("integer and double") << VCborValue(1) << VCborValue(1.0) << false;
+    VTest::newRow("integers across a unit's width")
+        << VCborValue(32767) << VCborValue(32768) << false;
+    VTest::newRow("equal large integers")
+        << VCborValue(vint64(1) << 50) << VCborValue(vint64(1) << 50) << true;
+    VTest::newRow("large integers")
+        << VCborValue(vint64(1) << 50) << VCborValue((vint64(1) << 50) + 1) << false;
+    VTest::newRow("equal negative integers") << VCborValue(-1) << VCborValue(-1) << true;
+    VTest::newRow("negative and positive")
+        << VCborValue(-1) << VCborValue(vint64(~vuint64(0) >> 1)) << false;
     VTest::newRow("equal doubles") << VCborValue(0.5) << VCborValue(0.5) << true;
     VTest::newRow("zero and minus zero") << VCborValue(0.0) << VCborValue(-0.0) << true;
     VTest::newRow("two NaNs") << VCborValue(nan) << VCborValue(-nan) << true;
