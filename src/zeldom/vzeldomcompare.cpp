@@ -421,6 +421,9 @@ VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, const FieldF
 
 void CompareRecord::put(const char16_t *u, size_t n)
 {
+    // An empty text may have no units at all (a null pointer).
+    if (n == 0)
+        return;
     if (!against) {
         units.append(u, n);
         return;
