@@ -1,6 +1,6 @@
 #include "zelformatdocument.h"
 
-#include "zeldom/vzeldomastdumper.h"
+#include "zeldom/vzeldomastdigest.h"
 #include "zeldom/vzeldomcommentcollector.h"
 #include "zeldom/vzeldomcomments.h"
 #include "zeldom/vzeldomerrormessage.h"
@@ -13,12 +13,12 @@
 
 #include "vyr/core/vstringliteral.h"
 #include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsastvisitor.h"
 #include "vyr/zel/vzeljsengine.h"
 #include "vyr/zel/vzeljslexer.h"
 #include "vyr/zel/vzeljsparser.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 using namespace Vyr::Literals;
@@ -74,94 +74,11 @@ ParsedScript parseScript(const VString &code, bool module, bool withComments = t
     return res;
 }
 
-// Hashes a stream of UTF-16 units: four independent 64-bit FNV-1a lanes,
-// each taking every fourth word of four units, so the multiplications do not
-// wait on each other; then the lanes and the length are mixed. The pieces are
-// gathered in a buffer first, so the digest depends only on the units, never
-// on how a writer cut them into pieces.
-class UnitStreamHash
-{
-public:
-    void add(VStringView piece)
-    {
-        const char16_t *units = piece.utf16();
-        vsizetype n = piece.size();
-        while (n > 0) {
-            const vsizetype take = std::min<vsizetype>(n, Capacity - m_used);
-            char16_t *to = m_buffer + m_used;
-            // Most pieces are a few units: a call to memcpy costs more.
-            if (take <= 16) {
-                for (vsizetype i = 0; i < take; ++i)
-                    to[i] = units[i];
-            } else {
-                std::memcpy(to, units, size_t(take) * sizeof(char16_t));
-            }
-            m_used += take;
-            units += take;
-            n -= take;
-            if (m_used == Capacity)
-                flush();
-        }
-    }
-    vuint64 result()
-    {
-        flush();
-        vuint64 h = vuint64(m_total);
-        for (const vuint64 lane : m_lanes) {
-            h = (h ^ lane) * 0x9e3779b97f4a7c15ull;
-            h ^= h >> 29;
-        }
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdull;
-        h ^= h >> 33;
-        return h;
-    }
-
-private:
-    static constexpr vsizetype Block = 16;      // units: four words of four
-    static constexpr vsizetype Capacity = 4096; // a multiple of Block
-    static constexpr vuint64 Prime = 1099511628211ull;
-    void flush()
-    {
-        // Whole blocks; the tail (only at the end) is padded with zeros.
-        while (m_used % Block != 0)
-            m_buffer[m_used++] = 0;
-        vuint64 h0 = m_lanes[0], h1 = m_lanes[1], h2 = m_lanes[2], h3 = m_lanes[3];
-        for (vsizetype i = 0; i < m_used; i += Block) {
-            vuint64 w[4];
-            std::memcpy(w, m_buffer + i, sizeof w);
-            h0 = (h0 ^ w[0]) * Prime;
-            h1 = (h1 ^ w[1]) * Prime;
-            h2 = (h2 ^ w[2]) * Prime;
-            h3 = (h3 ^ w[3]) * Prime;
-        }
-        m_lanes[0] = h0;
-        m_lanes[1] = h1;
-        m_lanes[2] = h2;
-        m_lanes[3] = h3;
-        m_total += m_used;
-        m_used = 0;
-    }
-    char16_t m_buffer[Capacity];
-    vsizetype m_used = 0;
-    vsizetype m_total = 0;
-    vuint64 m_lanes[4] = {14695981039346656037ull, 14695981039346656037ull ^ 1,
-                          14695981039346656037ull ^ 2, 14695981039346656037ull ^ 3};
-};
-
 // A digest of the program without positions and layout, to compare two
-// parses: the dump of the tree is hashed as it is written, so no text of
-// many times the document's size is ever built.
+// parses.
 vuint64 meaningDigest(const ParsedScript &parsed)
 {
-    const VStringView code = parsed.engine->code();
-    const auto text = [code](SourceLocation l) { return code.mid(l.offset, l.length); };
-    UnitStreamHash hash;
-    const auto sink = [&hash](VStringView piece) { hash.add(piece); };
-    // Without indentation: the tags' nesting already shows the structure.
-    astNodeDumper(sink, parsed.root, AstDumperOption::NoLocations | AstDumperOption::SloppyCompare,
-                  0, 0, text);
-    return hash.result();
+    return astMeaningDigest(parsed.root, parsed.engine->code());
 }
 
 // Walks the tree only to learn whether it nests deeper than the syntax-tree
