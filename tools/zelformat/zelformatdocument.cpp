@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 using namespace Vyr::Literals;
 using namespace VZelJS;
@@ -97,14 +98,22 @@ bool nestsTooDeeply(AST::Node *root)
     return probe.tooDeep;
 }
 
+// What a second thread learns of the first tree while the first collects its
+// comments: both only read the tree.
+struct FirstTree
+{
+    vuint64 digest = 0;
+    bool tooDeep = false;
+};
+
 FormattedDocument formatScript(const VString &path, const VString &code, bool module,
-                               const LineWriterOptions &scriptOptions)
+                               const LineWriterOptions &scriptOptions, bool wantUtf8)
 {
     FormattedDocument res;
-    ParsedScript parsed = parseScript(code, module);
+    ParsedScript parsed = parseScript(code, module, false);
     // A ".js" file may hold a module too.
     if (!parsed.ok && !module) {
-        ParsedScript asModule = parseScript(code, true);
+        ParsedScript asModule = parseScript(code, true, false);
         if (asModule.ok) {
             parsed = std::move(asModule);
             module = true;
@@ -114,11 +123,22 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         res.error = u"Syntax error in "_s + quoted(path) + u"\n"_s + path + u":"_s + parsed.error;
         return res;
     }
+    FirstTree first;
+    {
+        std::thread digester([&first, &parsed] {
+            first.tooDeep = nestsTooDeeply(parsed.root);
+            if (!first.tooDeep)
+                first.digest = meaningDigest(parsed);
+        });
+        parsed.comments = std::make_shared<AstComments>(parsed.engine);
+        CommentCollector().collectComments(parsed.engine, parsed.root, parsed.comments);
+        digester.join();
+    }
     // A script (not a module) may hold comments of the old HTML-like form:
     // the line writer reads its lines with them.
     LineWriterOptions options = scriptOptions;
     options.formatOptions.htmlComments = !module;
-    if (nestsTooDeeply(parsed.root)) {
+    if (first.tooDeep) {
         res.error = u"Formatting "_s + quoted(path) +
                     u" is not possible: its program nests more than "_s +
                     VString::number(AST::BaseVisitor::RecursionDepthLimit - 1) +
@@ -136,18 +156,30 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     }
     // A text that comes back exactly as it was read is the same program.
     if (res.text == code) {
+        if (wantUtf8)
+            res.utf8 = res.text.toUtf8();
         res.ok = true;
         return res;
     }
-    // The first tree is digested and let go before the text is parsed again:
-    // the second parse reuses its memory.
-    const vuint64 before = meaningDigest(parsed);
+    // The first tree is let go before the text is parsed again: the second
+    // parse reuses its memory. The text is encoded meanwhile on a second
+    // thread (and dropped when the check fails).
     parsed = ParsedScript();
-    const ParsedScript again = parseScript(res.text, module, false);
-    if (!again.ok || meaningDigest(again) != before) {
+    std::thread encoder;
+    if (wantUtf8)
+        encoder = std::thread([&res] { res.utf8 = res.text.toUtf8(); });
+    bool same = false;
+    {
+        const ParsedScript again = parseScript(res.text, module, false);
+        same = again.ok && meaningDigest(again) == first.digest;
+    }
+    if (encoder.joinable())
+        encoder.join();
+    if (!same) {
         res.error = u"Formatting "_s + quoted(path) +
                     u" would change its program; the document is left as it is."_s;
         res.text.clear();
+        res.utf8.clear();
         return res;
     }
     res.ok = true;
@@ -155,7 +187,7 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
 }
 
 FormattedDocument formatZel(const VString &path, const VString &code,
-                            const LineWriterOptions &options)
+                            const LineWriterOptions &options, bool wantUtf8)
 {
     FormattedDocument res;
     // What the document model finds unresolved (modules not installed here)
@@ -216,6 +248,8 @@ FormattedDocument formatZel(const VString &path, const VString &code,
         res.text.clear();
         return res;
     }
+    if (wantUtf8)
+        res.utf8 = res.text.toUtf8();
     res.ok = true;
     return res;
 }
@@ -232,20 +266,23 @@ DocumentKind documentKindFor(const VString &path)
 }
 
 FormattedDocument formatDocument(const VString &path, const VString &text,
-                                 const LineWriterOptions &options)
+                                 const LineWriterOptions &options, bool wantUtf8)
 {
     // The layout counts lines by their line feeds; the line ends written are
-    // those of the options whatever the input had.
+    // those of the options whatever the input had. Most texts have no
+    // carriage return: they are taken as they are.
     VString code = text;
-    code.replace(u"\r\n"_s, u"\n"_s);
-    code.replace(u'\r', u'\n');
+    if (VStringView(code).contains(VChar(u'\r'))) {
+        code.replace(u"\r\n"_s, u"\n"_s);
+        code.replace(u'\r', u'\n');
+    }
     switch (documentKindFor(path)) {
     case DocumentKind::Script:
-        return formatScript(path, code, false, options);
+        return formatScript(path, code, false, options, wantUtf8);
     case DocumentKind::Module:
-        return formatScript(path, code, true, options);
+        return formatScript(path, code, true, options, wantUtf8);
     case DocumentKind::Zel:
         break;
     }
-    return formatZel(path, code, options);
+    return formatZel(path, code, options, wantUtf8);
 }
