@@ -4,11 +4,15 @@
 #include "vyr/zel/vzeljsastvisitor.h"
 #include "vyr/zel/vzeljssourcelocation.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace VZelJS {
 namespace Dom {
@@ -37,10 +41,34 @@ enum class DigestTag : vuint64 {
 // Each step (xor, multiply by an odd constant, rotate) is a one-to-one map
 // of the state: two streams of one length that differ in one word never give
 // the same digest.
+//
+// The statements of a long list (a bundle's module body) are hashed apart,
+// in parallel: a mark stands in each one's place, and after the walk the
+// stream takes in their hashes and lengths, in order. Where a tree is cut
+// depends only on its shape, so two trees of the same stream are cut alike
+// and get the same digest.
+// A statement of a long list, hashed on its own (see astMeaningDigest):
+// where it stands, the depth its walk starts at, and its hash and length.
+struct Segment
+{
+    Node *node = nullptr;
+    vuint16 depth = 0;
+    vuint64 hash = 0;
+    vuint64 words = 0;
+};
+
 class MeaningHasher final : public BaseVisitor
 {
 public:
-    explicit MeaningHasher(VStringView code) : BaseVisitor(0), m_code(code) {}
+    // With `segments`, the statements of long lists are not walked but
+    // appended there, a mark standing for each in the stream.
+    MeaningHasher(VStringView code, vuint16 depth, std::vector<Segment> *segments)
+        : BaseVisitor(depth), m_code(code), m_segments(segments)
+    {}
+
+    vuint64 words() const { return m_words; }
+    // Takes in a word after the walk (a segment's hash or length).
+    void add(vuint64 w) { word(w); }
 
     vuint64 result() const
     {
@@ -68,6 +96,9 @@ private:
     static constexpr vuint64 Prime = 0x100000001b3ull * 0x9e3779b97f4a7c15ull | 1;
     static constexpr vuint64 OpenMark = 0x4f50454e00000000ull;
     static constexpr vuint64 CloseMark = 0x434c4f5345000000ull;
+    static constexpr vuint64 SegmentMark = 0x5345474d454e5400ull;
+    // A list of at least this many statements is hashed in segments.
+    static constexpr int LongList = 64;
 
     void word(vuint64 w)
     {
@@ -111,8 +142,12 @@ private:
     void loc(SourceLocation location, bool trim = false)
     {
         VStringView t;
-        if (location.length != 0)
-            t = m_code.mid(location.offset, location.length);
+        if (location.length != 0) {
+            const vsizetype offset = location.offset, length = location.length;
+            // What mid() gives, without its checks for a token inside the text.
+            t = offset + length <= m_code.size() ? VStringView(m_code.utf16() + offset, length)
+                                                 : m_code.mid(offset, length);
+        }
         if (trim)
             t = t.trimmed();
         text(t);
@@ -146,6 +181,7 @@ private:
     }
 
     VStringView m_code;
+    std::vector<Segment> *m_segments = nullptr;
     vuint64 m_state = 0xcbf29ce484222325ull;
     vuint64 m_words = 0;
 };
@@ -658,7 +694,27 @@ bool MeaningHasher::visit(Block *el)
 }
 VZELDOM_DIGEST_END(Block)
 
-VZELDOM_DIGEST_TAG_ONLY(StatementList)
+bool MeaningHasher::visit(StatementList *el)
+{
+    open(DigestTag::StatementList);
+    if (!m_segments)
+        return true;
+    int items = 0;
+    for (StatementList *it = el; it && items < LongList; it = it->next)
+        ++items;
+    if (items < LongList)
+        return true;
+    // Each statement's walk would start at this depth (as the list's own
+    // walk of them does); a missing one is no statement.
+    for (StatementList *it = el; it; it = it->next) {
+        if (!it->statement)
+            continue;
+        m_segments->push_back(Segment{it->statement, recursionDepth(), 0, 0});
+        word(SegmentMark);
+    }
+    return false;
+}
+VZELDOM_DIGEST_END(StatementList)
 VZELDOM_DIGEST_TOKEN_ONLY(VariableStatement, declarationKindToken)
 VZELDOM_DIGEST_TOKEN_ONLY(VariableDeclarationList, commaToken)
 VZELDOM_DIGEST_TAG_ONLY(EmptyStatement)
@@ -993,9 +1049,37 @@ VZELDOM_DIGEST_TAG_ONLY(Type)
 
 vuint64 astMeaningDigest(Node *node, VStringView code)
 {
-    MeaningHasher hasher(code);
-    Node::accept(node, &hasher);
-    return hasher.result();
+    std::vector<Segment> segments;
+    MeaningHasher outer(code, 0, &segments);
+    Node::accept(node, &outer);
+    if (segments.empty())
+        return outer.result();
+    // The segments are hashed apart, on a few threads, each from the start
+    // state; the stream then takes in each one's hash and length, in order.
+    std::atomic<size_t> next{0};
+    const auto work = [&segments, &next, code] {
+        for (size_t i = next++; i < segments.size(); i = next++) {
+            Segment &s = segments[i];
+            MeaningHasher hasher(code, s.depth, nullptr);
+            Node::accept(s.node, &hasher);
+            s.hash = hasher.result();
+            s.words = hasher.words();
+        }
+    };
+    const size_t helpers = std::min<size_t>(
+        {3, std::max(1u, std::thread::hardware_concurrency()) - 1, segments.size() / 16});
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &t : threads)
+        t.join();
+    for (const Segment &s : segments) {
+        outer.add(s.hash);
+        outer.add(s.words);
+    }
+    return outer.result();
 }
 
 } // namespace Dom

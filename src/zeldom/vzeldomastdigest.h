@@ -12,7 +12,8 @@
 // syntax-tree walks go.
 //
 // The tree and `code`, the text it was parsed from (token texts are read
-// from it), are only read, during the call.
+// from it), are only read, during the call: by the calling thread and, for a
+// tree with long statement lists, by up to three more.
 //
 //   const vuint64 before = astMeaningDigest(root, engine.code());
 //   if (astMeaningDigest(reparsedRoot, reparsedEngine.code()) != before) refuse();

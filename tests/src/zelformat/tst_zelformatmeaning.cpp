@@ -455,6 +455,35 @@ void TestZelformatMeaning::pairs_data()
     row("inline component", D, u"Item { component A: Item {} }", u"Item { component B: Item {} }",
         false);
     row("array binding", D, u"Item { data: [A {}, B {}] }", u"Item { data: [B {}, A {}] }", false);
+    // Long statement lists (hashed in parts): the same rules, whichever part
+    // a change falls in, and the parts' order counts.
+    const auto list = [](int n, const std::function<VString(int)> &statement, VStringView sep) {
+        VString res;
+        for (int i = 0; i < n; ++i)
+            res += statement(i) + sep;
+        return res;
+    };
+    const auto plain = [](int i) {
+        return u"a"_s + VString::number(i) + u"=f(" + VString::number(i) + u")"_s;
+    };
+    const auto longRow = [](const char *name, const VString &a, const VString &b, bool same) {
+        VTest::newRow(name) << int(Entry::Script) << a << b << same;
+    };
+    const VString base = list(200, plain, u";\n");
+    longRow("long list, layout", base, list(200, plain, u"\n\n"), true);
+    longRow("long list in a function, layout", u"(function(){"_s + base + u"})()"_s,
+            u"(function () {\n"_s + list(200, plain, u"\n") + u"}) ()"_s, true);
+    for (const int at : {0, 63, 64, 150, 199}) {
+        const auto changed = [at, plain](int i) { return i == at ? u"b = 1"_s : plain(i); };
+        longRow(("long list, statement " + std::to_string(at) + " changed").c_str(), base,
+                list(200, changed, u";\n"), false);
+    }
+    const auto otherValue = [plain](int i) { return i == 100 ? u"a100=f(101)"_s : plain(i); };
+    longRow("long list, a value changed", base, list(200, otherValue, u";\n"), false);
+    const auto swapped = [plain](int i) { return plain(i == 70 ? 71 : i == 71 ? 70 : i); };
+    longRow("long list, two statements swapped", base, list(200, swapped, u";\n"), false);
+    longRow("long list, last statement dropped", base, list(199, plain, u";\n"), false);
+    longRow("long list and a shorter one", list(64, plain, u";\n"), list(63, plain, u";\n"), false);
 }
 
 // Small pairs: both digests give the answer that follows from what the dump
