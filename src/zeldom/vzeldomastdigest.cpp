@@ -15,11 +15,11 @@
 #include <vector>
 
 namespace VZelJS {
-namespace Dom {
+// The hasher lives beside the node classes it names (no using-directive: the
+// DOM's files name script elements of the same names).
+namespace AST {
 
 namespace {
-
-using namespace AST;
 
 // One code per tag of the dump: the class names, except that the two kinds
 // of property names share one tag (the dump writes both as
@@ -1047,11 +1047,17 @@ VZELDOM_DIGEST_TAG_ONLY(Type)
 
 } // namespace
 
-vuint64 astMeaningDigest(Node *node, VStringView code)
+} // namespace AST
+
+namespace Dom {
+
+vuint64 astMeaningDigest(AST::Node *node, VStringView code)
 {
+    using AST::MeaningHasher;
+    using AST::Segment;
     std::vector<Segment> segments;
     MeaningHasher outer(code, 0, &segments);
-    Node::accept(node, &outer);
+    AST::Node::accept(node, &outer);
     if (segments.empty())
         return outer.result();
     // The segments are hashed apart, on a few threads, each from the start
@@ -1061,7 +1067,7 @@ vuint64 astMeaningDigest(Node *node, VStringView code)
         for (size_t i = next++; i < segments.size(); i = next++) {
             Segment &s = segments[i];
             MeaningHasher hasher(code, s.depth, nullptr);
-            Node::accept(s.node, &hasher);
+            AST::Node::accept(s.node, &hasher);
             s.hash = hasher.result();
             s.words = hasher.words();
         }
