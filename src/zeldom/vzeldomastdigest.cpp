@@ -1072,8 +1072,10 @@ vuint64 astMeaningDigest(AST::Node *node, VStringView code)
             s.words = hasher.words();
         }
     };
+    // Helpers only for many segments: a thread costs about as much as
+    // hashing a few hundred small statements.
     const size_t helpers = std::min<size_t>(
-        {3, std::max(1u, std::thread::hardware_concurrency()) - 1, segments.size() / 16});
+        {3, std::max(1u, std::thread::hardware_concurrency()) - 1, segments.size() / 256});
     std::vector<std::thread> threads;
     threads.reserve(helpers);
     for (size_t i = 0; i < helpers; ++i)

@@ -100,6 +100,8 @@ bool nestsTooDeeply(AST::Node *root)
 
 // What a second thread learns of the first tree while the first collects its
 // comments: both only read the tree.
+constexpr vsizetype ParallelTextSize = 64 * 1024; // UTF-16 units
+
 struct FirstTree
 {
     vuint64 digest = 0;
@@ -123,16 +125,24 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         res.error = u"Syntax error in "_s + quoted(path) + u"\n"_s + path + u":"_s + parsed.error;
         return res;
     }
+    // Second threads pay off only for large texts.
+    const bool parallel = code.size() >= ParallelTextSize;
     FirstTree first;
     {
-        std::thread digester([&first, &parsed] {
+        const auto digest = [&first, &parsed] {
             first.tooDeep = nestsTooDeeply(parsed.root);
             if (!first.tooDeep)
                 first.digest = meaningDigest(parsed);
-        });
+        };
+        std::thread digester;
+        if (parallel)
+            digester = std::thread(digest);
         parsed.comments = std::make_shared<AstComments>(parsed.engine);
         CommentCollector().collectComments(parsed.engine, parsed.root, parsed.comments);
-        digester.join();
+        if (parallel)
+            digester.join();
+        else
+            digest();
     }
     // A script (not a module) may hold comments of the old HTML-like form:
     // the line writer reads its lines with them.
@@ -166,7 +176,7 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     // thread (and dropped when the check fails).
     parsed = ParsedScript();
     std::thread encoder;
-    if (wantUtf8)
+    if (wantUtf8 && parallel)
         encoder = std::thread([&res] { res.utf8 = res.text.toUtf8(); });
     bool same = false;
     {
@@ -175,6 +185,8 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     }
     if (encoder.joinable())
         encoder.join();
+    else if (wantUtf8 && same)
+        res.utf8 = res.text.toUtf8();
     if (!same) {
         res.error = u"Formatting "_s + quoted(path) +
                     u" would change its program; the document is left as it is."_s;

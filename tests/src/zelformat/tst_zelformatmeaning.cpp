@@ -482,6 +482,11 @@ void TestZelformatMeaning::pairs_data()
     longRow("long list, a value changed", base, list(200, otherValue, u";\n"), false);
     const auto swapped = [plain](int i) { return plain(i == 70 ? 71 : i == 71 ? 70 : i); };
     longRow("long list, two statements swapped", base, list(200, swapped, u";\n"), false);
+    // Enough statements for the parts to be hashed on several threads.
+    const VString huge = list(3000, plain, u";\n");
+    const auto farValue = [plain](int i) { return i == 2500 ? u"a2500=f(2501)"_s : plain(i); };
+    longRow("very long list, layout", huge, list(3000, plain, u"\n"), true);
+    longRow("very long list, a value changed", huge, list(3000, farValue, u";\n"), false);
     longRow("long list, last statement dropped", base, list(199, plain, u";\n"), false);
     longRow("long list and a shorter one", list(64, plain, u";\n"), list(63, plain, u";\n"), false);
 }
