@@ -1,6 +1,6 @@
 #include "zelformatdocument.h"
 
-#include "zeldom/vzeldomastdumper.h"
+#include "zeldom/vzeldomastdigest.h"
 #include "zeldom/vzeldomcommentcollector.h"
 #include "zeldom/vzeldomcomments.h"
 #include "zeldom/vzeldomerrormessage.h"
@@ -14,13 +14,14 @@
 
 #include "vyr/core/vstringliteral.h"
 #include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsastvisitor.h"
 #include "vyr/zel/vzeljsengine.h"
 #include "vyr/zel/vzeljslexer.h"
 #include "vyr/zel/vzeljsparser.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
+#include <thread>
 
 using namespace Vyr::Literals;
 using namespace VZelJS;
@@ -75,94 +76,11 @@ ParsedScript parseScript(const VString &code, bool module, bool withComments = t
     return res;
 }
 
-// Hashes a stream of UTF-16 units: four independent 64-bit FNV-1a lanes,
-// each taking every fourth word of four units, so the multiplications do not
-// wait on each other; then the lanes and the length are mixed. The pieces are
-// gathered in a buffer first, so the digest depends only on the units, never
-// on how a writer cut them into pieces.
-class UnitStreamHash
-{
-public:
-    void add(VStringView piece)
-    {
-        const char16_t *units = piece.utf16();
-        vsizetype n = piece.size();
-        while (n > 0) {
-            const vsizetype take = std::min<vsizetype>(n, Capacity - m_used);
-            char16_t *to = m_buffer + m_used;
-            // Most pieces are a few units: a call to memcpy costs more.
-            if (take <= 16) {
-                for (vsizetype i = 0; i < take; ++i)
-                    to[i] = units[i];
-            } else {
-                std::memcpy(to, units, size_t(take) * sizeof(char16_t));
-            }
-            m_used += take;
-            units += take;
-            n -= take;
-            if (m_used == Capacity)
-                flush();
-        }
-    }
-    vuint64 result()
-    {
-        flush();
-        vuint64 h = vuint64(m_total);
-        for (const vuint64 lane : m_lanes) {
-            h = (h ^ lane) * 0x9e3779b97f4a7c15ull;
-            h ^= h >> 29;
-        }
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdull;
-        h ^= h >> 33;
-        return h;
-    }
-
-private:
-    static constexpr vsizetype Block = 16;      // units: four words of four
-    static constexpr vsizetype Capacity = 4096; // a multiple of Block
-    static constexpr vuint64 Prime = 1099511628211ull;
-    void flush()
-    {
-        // Whole blocks; the tail (only at the end) is padded with zeros.
-        while (m_used % Block != 0)
-            m_buffer[m_used++] = 0;
-        vuint64 h0 = m_lanes[0], h1 = m_lanes[1], h2 = m_lanes[2], h3 = m_lanes[3];
-        for (vsizetype i = 0; i < m_used; i += Block) {
-            vuint64 w[4];
-            std::memcpy(w, m_buffer + i, sizeof w);
-            h0 = (h0 ^ w[0]) * Prime;
-            h1 = (h1 ^ w[1]) * Prime;
-            h2 = (h2 ^ w[2]) * Prime;
-            h3 = (h3 ^ w[3]) * Prime;
-        }
-        m_lanes[0] = h0;
-        m_lanes[1] = h1;
-        m_lanes[2] = h2;
-        m_lanes[3] = h3;
-        m_total += m_used;
-        m_used = 0;
-    }
-    char16_t m_buffer[Capacity];
-    vsizetype m_used = 0;
-    vsizetype m_total = 0;
-    vuint64 m_lanes[4] = {14695981039346656037ull, 14695981039346656037ull ^ 1,
-                          14695981039346656037ull ^ 2, 14695981039346656037ull ^ 3};
-};
-
 // A digest of the program without positions and layout, to compare two
-// parses: the dump of the tree is hashed as it is written, so no text of
-// many times the document's size is ever built.
+// parses.
 vuint64 meaningDigest(const ParsedScript &parsed)
 {
-    const VStringView code = parsed.engine->code();
-    const auto text = [code](SourceLocation l) { return code.mid(l.offset, l.length); };
-    UnitStreamHash hash;
-    const auto sink = [&hash](VStringView piece) { hash.add(piece); };
-    // Without indentation: the tags' nesting already shows the structure.
-    astNodeDumper(sink, parsed.root, AstDumperOption::NoLocations | AstDumperOption::SloppyCompare,
-                  0, 0, text);
-    return hash.result();
+    return astMeaningDigest(parsed.root, parsed.engine->code());
 }
 
 // Walks the tree only to learn whether it nests deeper than the syntax-tree
@@ -181,14 +99,24 @@ bool nestsTooDeeply(AST::Node *root)
     return probe.tooDeep;
 }
 
+// What a second thread learns of the first tree while the first collects its
+// comments: both only read the tree.
+constexpr vsizetype ParallelTextSize = 64 * 1024; // UTF-16 units
+
+struct FirstTree
+{
+    vuint64 digest = 0;
+    bool tooDeep = false;
+};
+
 FormattedDocument formatScript(const VString &path, const VString &code, bool module,
-                               const LineWriterOptions &scriptOptions)
+                               const LineWriterOptions &scriptOptions, bool wantUtf8)
 {
     FormattedDocument res;
-    ParsedScript parsed = parseScript(code, module);
+    ParsedScript parsed = parseScript(code, module, false);
     // A ".js" file may hold a module too.
     if (!parsed.ok && !module) {
-        ParsedScript asModule = parseScript(code, true);
+        ParsedScript asModule = parseScript(code, true, false);
         if (asModule.ok) {
             parsed = std::move(asModule);
             module = true;
@@ -198,11 +126,30 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         res.error = u"Syntax error in "_s + quoted(path) + u"\n"_s + path + u":"_s + parsed.error;
         return res;
     }
+    // Second threads pay off only for large texts.
+    const bool parallel = code.size() >= ParallelTextSize;
+    FirstTree first;
+    {
+        const auto digest = [&first, &parsed] {
+            first.tooDeep = nestsTooDeeply(parsed.root);
+            if (!first.tooDeep)
+                first.digest = meaningDigest(parsed);
+        };
+        std::thread digester;
+        if (parallel)
+            digester = std::thread(digest);
+        parsed.comments = std::make_shared<AstComments>(parsed.engine);
+        CommentCollector().collectComments(parsed.engine, parsed.root, parsed.comments);
+        if (parallel)
+            digester.join();
+        else
+            digest();
+    }
     // A script (not a module) may hold comments of the old HTML-like form:
     // the line writer reads its lines with them.
     LineWriterOptions options = scriptOptions;
     options.formatOptions.htmlComments = !module;
-    if (nestsTooDeeply(parsed.root)) {
+    if (first.tooDeep) {
         res.error = u"Formatting "_s + quoted(path) +
                     u" is not possible: its program nests more than "_s +
                     VString::number(AST::BaseVisitor::RecursionDepthLimit - 1) +
@@ -220,18 +167,32 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     }
     // A text that comes back exactly as it was read is the same program.
     if (res.text == code) {
+        if (wantUtf8)
+            res.utf8 = res.text.toUtf8();
         res.ok = true;
         return res;
     }
-    // The first tree is digested and let go before the text is parsed again:
-    // the second parse reuses its memory.
-    const vuint64 before = meaningDigest(parsed);
+    // The first tree is let go before the text is parsed again: the second
+    // parse reuses its memory. The text is encoded meanwhile on a second
+    // thread (and dropped when the check fails).
     parsed = ParsedScript();
-    const ParsedScript again = parseScript(res.text, module, false);
-    if (!again.ok || meaningDigest(again) != before) {
+    std::thread encoder;
+    if (wantUtf8 && parallel)
+        encoder = std::thread([&res] { res.utf8 = res.text.toUtf8(); });
+    bool same = false;
+    {
+        const ParsedScript again = parseScript(res.text, module, false);
+        same = again.ok && meaningDigest(again) == first.digest;
+    }
+    if (encoder.joinable())
+        encoder.join();
+    else if (wantUtf8 && same)
+        res.utf8 = res.text.toUtf8();
+    if (!same) {
         res.error = u"Formatting "_s + quoted(path) +
                     u" would change its program; the document is left as it is."_s;
         res.text.clear();
+        res.utf8.clear();
         return res;
     }
     res.ok = true;
@@ -239,7 +200,7 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
 }
 
 FormattedDocument formatZel(const VString &path, const VString &code,
-                            const LineWriterOptions &options)
+                            const LineWriterOptions &options, bool wantUtf8)
 {
     FormattedDocument res;
     // What the document model finds unresolved (modules not installed here)
@@ -316,6 +277,8 @@ FormattedDocument formatZel(const VString &path, const VString &code,
         res.text.clear();
         return res;
     }
+    if (wantUtf8)
+        res.utf8 = res.text.toUtf8();
     res.ok = true;
     return res;
 }
@@ -332,20 +295,23 @@ DocumentKind documentKindFor(const VString &path)
 }
 
 FormattedDocument formatDocument(const VString &path, const VString &text,
-                                 const LineWriterOptions &options)
+                                 const LineWriterOptions &options, bool wantUtf8)
 {
     // The layout counts lines by their line feeds; the line ends written are
-    // those of the options whatever the input had.
+    // those of the options whatever the input had. Most texts have no
+    // carriage return: they are taken as they are.
     VString code = text;
-    code.replace(u"\r\n"_s, u"\n"_s);
-    code.replace(u'\r', u'\n');
+    if (VStringView(code).contains(VChar(u'\r'))) {
+        code.replace(u"\r\n"_s, u"\n"_s);
+        code.replace(u'\r', u'\n');
+    }
     switch (documentKindFor(path)) {
     case DocumentKind::Script:
-        return formatScript(path, code, false, options);
+        return formatScript(path, code, false, options, wantUtf8);
     case DocumentKind::Module:
-        return formatScript(path, code, true, options);
+        return formatScript(path, code, true, options, wantUtf8);
     case DocumentKind::Zel:
         break;
     }
-    return formatZel(path, code, options);
+    return formatZel(path, code, options, wantUtf8);
 }

@@ -9,6 +9,7 @@
 //   const FormattedDocument doc = formatDocument(path, code, options);
 //   if (!doc.ok) report(doc.error); else write(doc.text);
 
+#include "vyr/core/vbytearray.h"
 #include "vyr/core/vstring.h"
 #include "zeldom/vzeldomlinewriter.h"
 
@@ -20,11 +21,14 @@ DocumentKind documentKindFor(const VString &path);
 struct FormattedDocument
 {
     bool ok = false;
-    VString text;  // the formatted text, with a final line end
-    VString error; // why there is no text
+    VString text;    // the formatted text, with a final line end
+    VByteArray utf8; // the text in UTF-8, when asked for
+    VString error;   // why there is no text
 };
 
 // The text's line ends are read as line feeds; those written follow
-// options.lineEndings.
+// options.lineEndings. With wantUtf8 the result also holds the text in
+// UTF-8 (a script's is encoded while its check runs).
 FormattedDocument formatDocument(const VString &path, const VString &text,
-                                 const VZelJS::Dom::LineWriterOptions &options);
+                                 const VZelJS::Dom::LineWriterOptions &options,
+                                 bool wantUtf8 = false);

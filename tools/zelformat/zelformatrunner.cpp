@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <unistd.h>
 
@@ -79,6 +80,15 @@ vsizetype firstInvalidUtf8(const VByteArray &bytes)
     const vsizetype n = bytes.size();
     vsizetype i = 0;
     while (i < n) {
+        // Eight bytes of ASCII at a time, the common case.
+        if (i + 8 <= n) {
+            vuint64 w;
+            std::memcpy(&w, d + i, sizeof w);
+            if ((w & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = d[i];
         if (c < 0x80) {
             ++i;
@@ -213,13 +223,14 @@ public:
 
         LineWriterOptions lineWriterOptions = options.lineWriterOptions();
         lineWriterOptions.lineEndings = lineEndingsFor(options, code);
-        const FormattedDocument formatted = formatDocument(document, code, lineWriterOptions);
+        const FormattedDocument formatted =
+            formatDocument(document, code, lineWriterOptions, !options.isInplace());
         if (!formatted.ok) {
             printError(u"Error: "_s + formatted.error);
             return false;
         }
         if (!options.isInplace()) {
-            if (!writeBytes(stdout, formatted.text.toUtf8())) {
+            if (!writeBytes(stdout, formatted.utf8)) {
                 printError(u"Error: Could not write the formatted text of "_s + quoted(document) +
                            u" to standard output."_s);
                 return false;

@@ -77,6 +77,8 @@ private:
     void dataFoldersStable();
     void syntaxErrorsLocated_data();
     void syntaxErrorsLocated();
+    void utf8OnRequest_data();
+    void utf8OnRequest();
 
     V_META_BEGIN
     V_SLOT(formatted_data)
@@ -88,6 +90,8 @@ private:
     V_SLOT(dataFoldersStable)
     V_SLOT(syntaxErrorsLocated_data)
     V_SLOT(syntaxErrorsLocated)
+    V_SLOT(utf8OnRequest_data)
+    V_SLOT(utf8OnRequest)
     V_META_END
 };
 
@@ -361,6 +365,42 @@ void TestZelformatDocument::syntaxErrorsLocated()
     VVERIFY2(doc.error.startsWith(u"Syntax error in \""_s + path + u"\"\n"_s + location),
              doc.error.toUtf8().constData());
     VVERIFY2(!doc.error.contains(u"$top"_s), doc.error.toUtf8().constData());
+}
+
+void TestZelformatDocument::utf8OnRequest_data()
+{
+    VTest::addColumn<VString>("path");
+    VTest::addColumn<VString>("input");
+    VTest::addColumn<VString>("expected");
+    VTest::newRow("script") << u"a.js"_s << u"x='\u00e9\U0001F600'"_s
+                            << u"x = '\u00e9\U0001F600';\n"_s;
+    VTest::newRow("script already formatted")
+        << u"a.js"_s << u"x = '\u00e9';\n"_s << u"x = '\u00e9';\n"_s;
+    VTest::newRow("document") << u"a.zel"_s << u"Item { x: '\u00e9' }"_s
+                              << u"Item {\n    x: '\u00e9'\n}\n"_s;
+    // Large enough for the check to run beside the encoding.
+    VString input, expected;
+    for (int i = 0; input.size() < 70000; ++i) {
+        input += u"a"_s + VString::number(i) + u"='\u00e9'\n"_s;
+        expected += u"a"_s + VString::number(i) + u" = '\u00e9';\n"_s;
+    }
+    VTest::newRow("large script") << u"a.js"_s << input << expected;
+}
+
+// Asked for, the result also holds the formatted text in UTF-8; otherwise
+// no bytes are made.
+void TestZelformatDocument::utf8OnRequest()
+{
+    VFETCH(VString, path);
+    VFETCH(VString, input);
+    VFETCH(VString, expected);
+    const FormattedDocument withBytes = formatDocument(path, input, optionsFor({}), true);
+    VVERIFY2(withBytes.ok, withBytes.error.toUtf8().constData());
+    VCOMPARE(withBytes.text, expected);
+    VCOMPARE(withBytes.utf8, expected.toUtf8());
+    const FormattedDocument without = formatDocument(path, input, optionsFor({}));
+    VCOMPARE(without.text, expected);
+    VVERIFY(without.utf8.isEmpty());
 }
 
 VTEST_MAIN(TestZelformatDocument)
