@@ -1,6 +1,7 @@
 #include "zeldom/vzeldomfilelocations.h"
 
 #include "zeldom/vzeldomcompare.h"
+#include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
 
 #include "vyr/core/vcbormap.h"
@@ -481,6 +482,21 @@ Tree find(const Tree &self, const Path &p)
 
 Tree treeOf(const DomItem &item)
 {
+    // Nearly every item asked about is a file or one of its elements, whose
+    // tree the file holds; the others search their owners' fields.
+    if (const ZelFile *file = item.as<ZelFile>(); file && file->fileLocationsTree())
+        return file->fileLocationsTree();
+    if (const JsFile *file = item.as<JsFile>(); file && file->fileLocationsTree())
+        return file->fileLocationsTree();
+    if (!domTypeIsOwningItem(item.internalKind())) {
+        Tree root;
+        if (const std::shared_ptr<ZelFile> file = item.ownerAs<ZelFile>())
+            root = file->fileLocationsTree();
+        else if (const std::shared_ptr<JsFile> file = item.ownerAs<JsFile>())
+            root = file->fileLocationsTree();
+        if (root)
+            return find(root, item.pathFromOwner());
+    }
     Path p;
     DomItem fLoc = item.field(u"fileLocationsTree");
     if (!fLoc) {

@@ -10,6 +10,7 @@
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomlinewriter.h"
 #include "zeldom/vzeldomlogging.h"
+#include "zeldom/vzeldommultimapentries.h"
 #include "zeldom/vzeldomoutwriter.h"
 #include "zeldom/vzeldomscriptexpression.h"
 
@@ -151,9 +152,21 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
     LineWriter &lw = ow.lineWriter;
     // Objects of one component may share an id's name: this object's is the
     // entry that refers to it.
-    const DomItem ids = componentOf(self, m_pathFromOwner).field(u"ids").key(m_idStr);
-    DomItem id = ids.index(0);
-    if (ids.indexes() > 1) {
+    const DomItem component = componentOf(self, m_pathFromOwner);
+    DomItem id;
+    vsizetype sameName = 0;
+    if (const ZelComponent *zc = component.as<ZelComponent>()) {
+        // The component's own ids map, read as its field shows it.
+        const VMultiMap<VString, Id> &idMap = zc->ids();
+        sameName = idMap.count(m_idStr);
+        if (sameName == 1)
+            id = multiMapEntry(component, u"ids", idMap, m_idStr, 0);
+    }
+    const DomItem ids =
+        sameName == 1 ? DomItem() : component.field(u"ids").key(m_idStr);
+    if (sameName != 1)
+        id = ids.index(0);
+    if (sameName != 1 && ids.indexes() > 1) {
         const VString mine = self.canonicalPath().toString();
         for (vint64 i = 0; i < ids.indexes(); ++i) {
             const DomItem entry = ids.index(i);
@@ -178,9 +191,14 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
     lw.ensureSpace();
     // The name alone when the id's value holds no comments; else the value,
     // whose comments (after the name, before a semicolon) would be lost.
-    const DomItem value = id ? id.field(u"value") : DomItem();
-    const std::shared_ptr<ScriptExpression> expr = value.ownerAs<ScriptExpression>();
+    // The value item is built only when its comments are written.
+    std::shared_ptr<ScriptExpression> expr;
+    if (const Id *idElement = id.as<Id>())
+        expr = idElement->value;
+    else if (id)
+        expr = id.field(u"value").ownerAs<ScriptExpression>();
     if (expr && expr->astComments() && !expr->astComments()->commentedElements().isEmpty()) {
+        const DomItem value = id.field(u"value");
         ow.regionStart(IdNameRegion);
         value.writeOut(ow);
         ow.regionEnd(IdNameRegion);
@@ -367,7 +385,23 @@ ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component) cons
         return n ? n->info().fullRegion : unknown;
     };
     VList<std::pair<SourceLocation, DomItem>> res;
-    auto addMap = [&](const DomItem &map, const FileLocations::Tree &base, VStringView field) {
+    // The entries are read from the element's own maps, as its fields show
+    // them (keys ascending, the values of a key oldest first).
+    auto addMap = [&](const DomItem &owner, const auto &map, const FileLocations::Tree &base,
+                      VStringView field) {
+        const FileLocations::Tree fieldNode = step(base, Path::fromField(field));
+        FileLocations::Tree keyNode;
+        forEachMultiMapEntry(owner, field, map,
+                             [&](const VString &k, vsizetype i, const DomItem &entry) {
+                                 if (i == 0)
+                                     keyNode = step(fieldNode, Path::fromKey(k));
+                                 res.append(std::make_pair(
+                                     regionOf(step(keyNode, Path::fromIndex(i))), entry));
+                                 return true;
+                             });
+    };
+    // Any other component: through its field.
+    auto addItemMap = [&](const DomItem &map, const FileLocations::Tree &base, VStringView field) {
         const FileLocations::Tree fieldNode = step(base, Path::fromField(field));
         for (const VString &k : map.sortedKeys()) {
             const VList<DomItem> entries = map.key(k).values();
@@ -377,16 +411,19 @@ ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component) cons
                     std::make_pair(regionOf(step(keyNode, Path::fromIndex(i))), entries.at(i)));
         }
     };
-    if (component)
-        addMap(component.field(u"enumerations"), compNode, u"enumerations");
-    addMap(self.field(u"propertyDefs"), objNode, u"propertyDefs");
-    addMap(self.field(u"bindings"), objNode, u"bindings");
-    addMap(self.field(u"methods"), objNode, u"methods");
-    const VList<DomItem> children = self.field(u"children").values();
+    if (component) {
+        if (const ZelComponent *zc = component.as<ZelComponent>())
+            addMap(component, zc->enumerations(), compNode, u"enumerations");
+        else
+            addItemMap(component.field(u"enumerations"), compNode, u"enumerations");
+    }
+    addMap(self, m_propertyDefs, objNode, u"propertyDefs");
+    addMap(self, m_bindings, objNode, u"bindings");
+    addMap(self, m_methods, objNode, u"methods");
     const FileLocations::Tree childrenNode = step(objNode, Path::fromField(u"children"));
-    for (vsizetype i = 0; i < children.size(); ++i)
-        res.append(
-            std::make_pair(regionOf(step(childrenNode, Path::fromIndex(i))), children.at(i)));
+    for (vsizetype i = 0; i < m_children.size(); ++i)
+        res.append(std::make_pair(regionOf(step(childrenNode, Path::fromIndex(i))),
+                                  self.copy(&m_children.at(i))));
     if (component) {
         for (const DomItem &sub : component.field(u"subComponents").values()) {
             const FileLocations::Tree n = FileLocations::treeOf(sub);

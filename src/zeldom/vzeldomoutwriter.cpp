@@ -2,6 +2,7 @@
 
 #include "zeldom/vzeldomattributes.h"
 #include "zeldom/vzeldomelements.h"
+#include "zeldom/vzeldomimports.h"
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomlinewriter.h"
 
@@ -29,17 +30,72 @@ OutWriter::~OutWriter()
         lineWriter.sinks()[m_sinkIndex] = [](VStringView) {};
 }
 
+namespace {
+
+// The comments the item shows as its field "comments", for the kinds that
+// hold them themselves; null for the others.
+const RegionComments *directComments(const DomItem &item)
+{
+    switch (item.internalKind()) {
+    case DomType::ZelObject:
+        if (const ZelObject *o = item.as<ZelObject>())
+            return &o->comments();
+        break;
+    case DomType::Binding:
+        if (const Binding *b = item.as<Binding>())
+            return &b->comments();
+        break;
+    case DomType::PropertyDefinition:
+        if (const PropertyDefinition *p = item.as<PropertyDefinition>())
+            return &p->comments;
+        break;
+    case DomType::MethodInfo:
+        if (const MethodInfo *m = item.as<MethodInfo>())
+            return &m->comments;
+        break;
+    case DomType::MethodParameter:
+        if (const MethodParameter *p = item.as<MethodParameter>())
+            return &p->comments;
+        break;
+    case DomType::EnumDecl:
+        if (const EnumDecl *e = item.as<EnumDecl>())
+            return &e->comments();
+        break;
+    case DomType::EnumItem:
+        if (const EnumItem *e = item.as<EnumItem>())
+            return &e->comments();
+        break;
+    case DomType::Id:
+        if (const Id *id = item.as<Id>())
+            return &id->comments;
+        break;
+    case DomType::ZelComponent:
+        if (const ZelComponent *c = item.as<ZelComponent>())
+            return &c->comments();
+        break;
+    case DomType::Import:
+        if (const Import *i = item.as<Import>())
+            return &i->comments;
+        break;
+    case DomType::Pragma:
+        if (const Pragma *p = item.as<Pragma>())
+            return &p->comments;
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void OutWriter::itemStart(const DomItem &item)
 {
-    // Objects and bindings, most of what is written, show their own comments
-    // as the field "comments": read them directly rather than through a
-    // field look-up that builds an item for them. A script expression has no
-    // such field.
-    const RegionComments *direct = nullptr;
-    if (const ZelObject *o = item.as<ZelObject>())
-        direct = &o->comments();
-    else if (const Binding *b = item.as<Binding>())
-        direct = &b->comments();
+    // The elements a document is made of show their own comments as the
+    // field "comments": read them directly rather than through a field
+    // look-up that builds an item for them. A script expression has no such
+    // field.
+    const RegionComments *direct = directComments(item);
     if (direct) {
         regionCommentStack.append(direct->regionComments());
     } else if (item.internalKind() == DomType::ScriptExpression) {
