@@ -162,8 +162,7 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
         if (sameName == 1)
             id = multiMapEntry(component, u"ids", idMap, m_idStr, 0);
     }
-    const DomItem ids =
-        sameName == 1 ? DomItem() : component.field(u"ids").key(m_idStr);
+    const DomItem ids = sameName == 1 ? DomItem() : component.field(u"ids").key(m_idStr);
     if (sameName != 1)
         id = ids.index(0);
     if (sameName != 1 && ids.indexes() > 1) {
@@ -391,14 +390,13 @@ ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component) cons
                       VStringView field) {
         const FileLocations::Tree fieldNode = step(base, Path::fromField(field));
         FileLocations::Tree keyNode;
-        forEachMultiMapEntry(owner, field, map,
-                             [&](const VString &k, vsizetype i, const DomItem &entry) {
-                                 if (i == 0)
-                                     keyNode = step(fieldNode, Path::fromKey(k));
-                                 res.append(std::make_pair(
-                                     regionOf(step(keyNode, Path::fromIndex(i))), entry));
-                                 return true;
-                             });
+        forEachMultiMapEntry(
+            owner, field, map, [&](const VString &k, vsizetype i, const DomItem &entry) {
+                if (i == 0)
+                    keyNode = step(fieldNode, Path::fromKey(k));
+                res.append(std::make_pair(regionOf(step(keyNode, Path::fromIndex(i))), entry));
+                return true;
+            });
     };
     // Any other component: through its field.
     auto addItemMap = [&](const DomItem &map, const FileLocations::Tree &base, VStringView field) {

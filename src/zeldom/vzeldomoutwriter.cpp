@@ -110,6 +110,12 @@ void OutWriter::itemStart(const DomItem &item)
     regionStart(MainRegion);
 }
 
+void OutWriter::itemStartWithoutComments()
+{
+    regionCommentStack.append(VMap<FileLocationRegion, CommentedElement>());
+    regionStart(MainRegion);
+}
+
 void OutWriter::itemEnd()
 {
     regionEnd(MainRegion);

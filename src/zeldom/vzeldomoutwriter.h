@@ -45,6 +45,8 @@ public:
     // Enters the item (its main region comes first) and leaves it again;
     // every itemEnd pairs with an earlier itemStart.
     void itemStart(const DomItem &item);
+    // itemStart for an item without region comments (a script expression).
+    void itemStartWithoutComments();
     void itemEnd();
     void regionStart(FileLocationRegion region);
     void regionEnd(FileLocationRegion region);
