@@ -8,7 +8,7 @@
 // every object of a document.
 //
 //   forEachMultiMapEntry(objectItem, u"bindings", object->bindings(),
-//                        [&](const VString &key, vsizetype index, const DomItem &entry) {
+//                        [&](const VString &key, vsizetype index, DomItem &&entry) {
 //                            ...; return true;
 //                        });
 
@@ -19,12 +19,13 @@
 #include "vyr/core/vmultimap.h"
 #include "vyr/core/vstring.h"
 
+#include <utility>
 #include <vector>
 
 namespace VZelJS {
 namespace Dom {
 
-// Calls f(key, index, entry) for each entry of the multimap `map` that `self`
+// Calls f(key, index, entry) (the entry an rvalue) for each entry of the multimap `map` that `self`
 // shows as the field `field` (what self.field(field).key(key).index(index)
 // gives); stops when f gives false. The multimap must be self's own, as wrap
 // requires.
@@ -53,7 +54,7 @@ bool forEachMultiMapEntry(const DomItem &self, VStringView field, const VMultiMa
             else
                 entry = self.subObjectWrapItem(
                     SimpleObjectWrap::fromObjectRef(keyPath.withIndex(i), value));
-            if (!f(key, i, entry))
+            if (!f(key, i, std::move(entry)))
                 return false;
         }
     }

@@ -17,6 +17,8 @@
 #include "vyr/core/vlogging.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace VZelJS {
 namespace Dom {
@@ -391,10 +393,11 @@ ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component) cons
         const FileLocations::Tree fieldNode = step(base, Path::fromField(field));
         FileLocations::Tree keyNode;
         forEachMultiMapEntry(
-            owner, field, map, [&](const VString &k, vsizetype i, const DomItem &entry) {
+            owner, field, map, [&](const VString &k, vsizetype i, DomItem &&entry) {
                 if (i == 0)
                     keyNode = step(fieldNode, Path::fromKey(k));
-                res.append(std::make_pair(regionOf(step(keyNode, Path::fromIndex(i))), entry));
+                res.append(
+                    std::make_pair(regionOf(step(keyNode, Path::fromIndex(i))), std::move(entry)));
                 return true;
             });
     };
@@ -428,12 +431,24 @@ ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component) cons
             res.append(std::make_pair(n ? n->info().fullRegion : unknown, sub));
         }
     }
-    std::stable_sort(res.begin(), res.end(), [](const auto &a, const auto &b) {
+    // Sorted by their positions (stable), then moved once into place.
+    std::vector<vsizetype> order(size_t(res.size()));
+    for (vsizetype i = 0; i < res.size(); ++i)
+        order[size_t(i)] = i;
+    const auto &entries = std::as_const(res);
+    std::stable_sort(order.begin(), order.end(), [&entries](vsizetype x, vsizetype y) {
+        const auto &a = entries.at(x);
+        const auto &b = entries.at(y);
         if (a.first.offset != b.first.offset)
             return a.first.offset < b.first.offset;
         return int(a.second.internalKind()) < int(b.second.internalKind());
     });
-    return res;
+    VList<std::pair<SourceLocation, DomItem>> sorted;
+    sorted.reserve(res.size());
+    std::pair<SourceLocation, DomItem> *items = res.data();
+    for (const vsizetype i : order)
+        sorted.append(std::move(items[i]));
+    return sorted;
 }
 
 void ZelObject::writeOutAttributes(const DomItem &self, OutWriter &ow, const DomItem &component,

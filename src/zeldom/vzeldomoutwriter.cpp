@@ -8,6 +8,8 @@
 
 #include "vyr/core/vchar.h"
 
+#include <utility>
+
 namespace VZelJS {
 namespace Dom {
 
@@ -139,6 +141,12 @@ void OutWriter::regionStart(FileLocationRegion region)
 void OutWriter::regionEnd(FileLocationRegion region)
 {
     if (regionCommentStack.isEmpty())
+        return;
+    // Most regions have no comments: looked at without making the stack
+    // writable.
+    const VMap<FileLocationRegion, CommentedElement> &current =
+        std::as_const(regionCommentStack).last();
+    if (current.isEmpty() || !current.contains(region))
         return;
     VMap<FileLocationRegion, CommentedElement> &top = regionCommentStack.last();
     const auto it = top.constFind(region);
