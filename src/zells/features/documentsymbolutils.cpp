@@ -66,8 +66,23 @@ VLspSpecification::Position positionOf(VStringView code, const std::vector<vsize
         return VLspSpecification::Position{0, -1};
     if (lineEnds && from <= size && target >= from) {
         const vsizetype stop = std::min(target, size);
-        const auto first = std::lower_bound(lineEnds->begin(), lineEnds->end(), from);
-        const auto last = std::lower_bound(first, lineEnds->end(), stop);
+        const auto begin = lineEnds->begin();
+        const auto end = lineEnds->end();
+        // The first line end at or after `from`: that of line `line` when the
+        // line is right, else searched.
+        auto first = end;
+        if (line >= 1 && line - 1 < vint64(lineEnds->size()) &&
+            (*lineEnds)[size_t(line - 1)] >= from &&
+            (line == 1 || (*lineEnds)[size_t(line - 2)] < from))
+            first = begin + (line - 1);
+        else
+            first = std::lower_bound(begin, end, from);
+        // The first line end at or after `stop`: a few lines on, mostly.
+        auto last = first;
+        for (int i = 0; i < 8 && last != end && *last < stop; ++i)
+            ++last;
+        if (last != end && *last < stop)
+            last = std::lower_bound(last, end, stop);
         if (first == last) {
             column += stop - from;
         } else {
@@ -184,6 +199,10 @@ struct OutlineFacts
         }
         DomItem idItem(const VString &id)
         {
+            // A component of the document reads its own ids map, as its
+            // field "ids" shows it.
+            if (const ZelComponent *component = item.as<ZelComponent>())
+                return multiMapEntry(item, u"ids", component->ids(), id, 0);
             if (!idsKnown) {
                 ids = item.field(u"ids");
                 idsKnown = true;
