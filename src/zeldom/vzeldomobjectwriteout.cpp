@@ -113,6 +113,18 @@ DomItem componentOf(const DomItem &self, const Path &pathFromOwner)
     return self.component(GoTo::Strict);
 }
 
+// The one-index path of `i`; the first ones are made once.
+Path indexPath(vsizetype i)
+{
+    static const std::vector<Path> first = [] {
+        std::vector<Path> paths;
+        for (vsizetype k = 0; k < 64; ++k)
+            paths.push_back(Path::fromIndex(k));
+        return paths;
+    }();
+    return i >= 0 && i < vsizetype(first.size()) ? first[size_t(i)] : Path::fromIndex(i);
+}
+
 } // namespace
 
 void ZelObject::writeOut(const DomItem &self, OutWriter &ow) const
@@ -390,14 +402,15 @@ ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component) cons
     // them (keys ascending, the values of a key oldest first).
     auto addMap = [&](const DomItem &owner, const auto &map, const FileLocations::Tree &base,
                       VStringView field) {
+        if (map.isEmpty())
+            return;
         const FileLocations::Tree fieldNode = step(base, Path::fromField(field));
         FileLocations::Tree keyNode;
         forEachMultiMapEntry(
             owner, field, map, [&](const VString &k, vsizetype i, DomItem &&entry) {
                 if (i == 0)
                     keyNode = step(fieldNode, Path::fromKey(k));
-                res.append(
-                    std::make_pair(regionOf(step(keyNode, Path::fromIndex(i))), std::move(entry)));
+                res.append(std::make_pair(regionOf(step(keyNode, indexPath(i))), std::move(entry)));
                 return true;
             });
     };
@@ -421,10 +434,12 @@ ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component) cons
     addMap(self, m_propertyDefs, objNode, u"propertyDefs");
     addMap(self, m_bindings, objNode, u"bindings");
     addMap(self, m_methods, objNode, u"methods");
-    const FileLocations::Tree childrenNode = step(objNode, Path::fromField(u"children"));
-    for (vsizetype i = 0; i < m_children.size(); ++i)
-        res.append(std::make_pair(regionOf(step(childrenNode, Path::fromIndex(i))),
-                                  self.copy(&m_children.at(i))));
+    if (!m_children.isEmpty()) {
+        const FileLocations::Tree childrenNode = step(objNode, Path::fromField(u"children"));
+        for (vsizetype i = 0; i < m_children.size(); ++i)
+            res.append(std::make_pair(regionOf(step(childrenNode, indexPath(i))),
+                                      self.copy(&m_children.at(i))));
+    }
     if (component) {
         for (const DomItem &sub : component.field(u"subComponents").values()) {
             const FileLocations::Tree n = FileLocations::treeOf(sub);
