@@ -113,6 +113,23 @@ DomItem componentOf(const DomItem &self, const Path &pathFromOwner)
     return self.component(GoTo::Strict);
 }
 
+// Marks an object as the one whose attributes are written while it lives.
+class EnclosingObjectGuard
+{
+public:
+    EnclosingObjectGuard(OutWriter &ow, const DomItem &object, const FileLocations::Tree &node)
+        : m_ow(ow)
+    {
+        m_ow.enterObject(object, node);
+    }
+    ~EnclosingObjectGuard() { m_ow.leaveObject(); }
+    EnclosingObjectGuard(const EnclosingObjectGuard &) = delete;
+    EnclosingObjectGuard &operator=(const EnclosingObjectGuard &) = delete;
+
+private:
+    OutWriter &m_ow;
+};
+
 // The one-index path of `i`; the first ones are made once.
 Path indexPath(vsizetype i)
 {
@@ -381,9 +398,12 @@ void ZelObject::writeOutSortedAttributes(const DomItem &self, OutWriter &ow,
 }
 
 VList<std::pair<SourceLocation, DomItem>>
-ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component) const
+ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component, const OutWriter *ow,
+                             FileLocations::Tree *node) const
 {
-    const FileLocations::Tree objNode = FileLocations::treeOf(self);
+    const FileLocations::Tree objNode = ow ? ow->objectLocation(self) : FileLocations::treeOf(self);
+    if (node)
+        *node = objNode;
     FileLocations::Tree compNode;
     if (component && objNode && objNode->parent())
         compNode = objNode->parent()->parent();
@@ -470,7 +490,12 @@ void ZelObject::writeOutAttributes(const DomItem &self, OutWriter &ow, const Dom
                                    const VString &code) const
 {
     LineWriter &lw = ow.lineWriter;
-    const VList<std::pair<SourceLocation, DomItem>> attribs = orderOfAttributes(self, component);
+    FileLocations::Tree node;
+    const VList<std::pair<SourceLocation, DomItem>> attribs =
+        orderOfAttributes(self, component, &ow, &node);
+    // The objects written inside this one find their location nodes from
+    // this object's.
+    const EnclosingObjectGuard enclosing(ow, self, node);
     for (vsizetype i = 0; i < attribs.size(); ++i) {
         const auto &[loc, item] = attribs.at(i);
         const vuint32 offset = loc.offset;

@@ -2,6 +2,8 @@
 
 #include "zeldom/vzeldomattributes.h"
 #include "zeldom/vzeldomelements.h"
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomfilelocations.h"
 #include "zeldom/vzeldomimports.h"
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomlinewriter.h"
@@ -12,6 +14,16 @@
 
 namespace VZelJS {
 namespace Dom {
+
+// An object whose attributes are being written: its file (null when it has
+// none, or a file without a location tree), its path from the file and its
+// location node.
+struct OutWriter::EnclosingObject
+{
+    const ZelFile *file = nullptr;
+    Path path;
+    FileLocations::Tree node;
+};
 
 OutWriter::OutWriter(LineWriter &lw) : lineWriter(lw)
 {
@@ -110,6 +122,40 @@ void OutWriter::itemStart(const DomItem &item)
             regionCommentStack.append(VMap<FileLocationRegion, CommentedElement>());
     }
     regionStart(MainRegion);
+}
+
+FileLocations::Tree OutWriter::objectLocation(const DomItem &object) const
+{
+    // treeOf finds an element of a file at its path from the file's tree,
+    // one component at a time: the enclosing object's node stands for the
+    // steps their paths share.
+    if (!m_enclosingObjects.empty()) {
+        const EnclosingObject &outer = m_enclosingObjects.back();
+        if (outer.file && outer.node && object.ownerAs<ZelFile>().get() == outer.file) {
+            const Path path = object.pathFromOwner();
+            const int below = path.length() - outer.path.length();
+            if (below > 0 && path.dropTail(below) == outer.path)
+                return FileLocations::find(outer.node, path.mid(outer.path.length(), below));
+        }
+    }
+    return FileLocations::treeOf(object);
+}
+
+void OutWriter::enterObject(const DomItem &object, const FileLocations::Tree &node)
+{
+    EnclosingObject &entry = m_enclosingObjects.emplace_back();
+    const std::shared_ptr<ZelFile> file = object.ownerAs<ZelFile>();
+    if (file && file->fileLocationsTree() && !domTypeIsOwningItem(object.internalKind())) {
+        entry.file = file.get();
+        entry.path = object.pathFromOwner();
+        entry.node = node;
+    }
+}
+
+void OutWriter::leaveObject()
+{
+    if (!m_enclosingObjects.empty())
+        m_enclosingObjects.pop_back();
 }
 
 void OutWriter::itemStartWithoutComments()
