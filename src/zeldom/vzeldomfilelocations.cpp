@@ -9,6 +9,7 @@
 #include "vyr/zel/vzeljsast.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -482,20 +483,19 @@ Tree find(const Tree &self, const Path &p)
 
 Tree treeOf(const DomItem &item)
 {
-    // Nearly every item asked about is a file or one of its elements, whose
-    // tree the file holds; the others search their owners' fields.
-    if (const ZelFile *file = item.as<ZelFile>(); file && file->fileLocationsTree())
-        return file->fileLocationsTree();
-    if (const JsFile *file = item.as<JsFile>(); file && file->fileLocationsTree())
+    // Nearly every item asked about is a document or one of its elements,
+    // whose tree the document holds (a document class of its own may show
+    // another under the field: it is searched for); the others search their
+    // owners' fields.
+    if (const ZelFile *file = item.as<ZelFile>();
+        file && typeid(*file) == typeid(ZelFile) && file->fileLocationsTree())
         return file->fileLocationsTree();
     if (!domTypeIsOwningItem(item.internalKind())) {
-        Tree root;
-        if (const std::shared_ptr<ZelFile> file = item.ownerAs<ZelFile>())
-            root = file->fileLocationsTree();
-        else if (const std::shared_ptr<JsFile> file = item.ownerAs<JsFile>())
-            root = file->fileLocationsTree();
-        if (root)
-            return find(root, item.pathFromOwner());
+        if (const std::shared_ptr<ZelFile> file = item.ownerAs<ZelFile>();
+            file && typeid(*file) == typeid(ZelFile)) {
+            if (const Tree root = file->fileLocationsTree())
+                return find(root, item.pathFromOwner());
+        }
     }
     Path p;
     DomItem fLoc = item.field(u"fileLocationsTree");

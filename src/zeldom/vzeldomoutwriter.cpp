@@ -10,6 +10,7 @@
 
 #include "vyr/core/vchar.h"
 
+#include <typeinfo>
 #include <utility>
 
 namespace VZelJS {
@@ -144,8 +145,10 @@ FileLocations::Tree OutWriter::objectLocation(const DomItem &object) const
 void OutWriter::enterObject(const DomItem &object, const FileLocations::Tree &node)
 {
     EnclosingObject &entry = m_enclosingObjects.emplace_back();
+    // The documents whose elements treeOf finds from the document's tree.
     const std::shared_ptr<ZelFile> file = object.ownerAs<ZelFile>();
-    if (file && file->fileLocationsTree() && !domTypeIsOwningItem(object.internalKind())) {
+    if (file && typeid(*file) == typeid(ZelFile) && file->fileLocationsTree() &&
+        !domTypeIsOwningItem(object.internalKind())) {
         entry.file = file.get();
         entry.path = object.pathFromOwner();
         entry.node = node;
