@@ -318,10 +318,12 @@ void MethodInfo::writeOutArguments(const DomItem &self, OutWriter &ow) const
         !ow.hasRegionComments(RightParenthesisRegion))
         return;
     ow.writeRegion(LeftParenthesisRegion);
-    const VList<DomItem> params = self.field(u"parameters").values();
-    for (vsizetype i = 0; i < params.size(); ++i) {
-        const DomItem &p = params.at(i);
-        if (i + 1 == params.size()) {
+    // The items of the field "parameters", made directly.
+    const Path parametersPath = self.pathFromOwner().withField(u"parameters");
+    for (vsizetype i = 0; i < parameters.size(); ++i) {
+        const DomItem p = self.subObjectWrapItem(
+            SimpleObjectWrap::fromObjectRef(parametersPath.withIndex(i), parameters.at(i)));
+        if (i + 1 == parameters.size()) {
             p.writeOut(ow);
             break;
         }
@@ -388,17 +390,20 @@ bool isEmptyFunctionBody(const std::shared_ptr<ScriptExpression> &body)
 
 } // namespace
 
-void MethodInfo::writeOutBody(const DomItem &self, OutWriter &ow) const
+void MethodInfo::writeOutBody(const DomItem &, OutWriter &ow) const
 {
     LineWriter &lw = ow.lineWriter;
     const int step = lw.options().formatOptions.indentSize;
     lw.ensureSpace();
     ow.writeRegion(LeftBraceRegion);
     ow.indent += step;
-    const DomItem b = isEmptyFunctionBody(body) ? DomItem() : self.field(u"body");
-    if (b) {
+    // The body's item (the field "body") writes no comments of its own: its
+    // code is written without building it.
+    if (body && !isEmptyFunctionBody(body)) {
         lw.ensureNewline(1, TT::Spacing);
-        b.writeOut(ow);
+        ow.itemStartWithoutComments();
+        body->writeOutCode(ow);
+        ow.itemEnd();
     }
     // The comments before the closing brace stand inside the body.
     ow.regionStart(RightBraceRegion);

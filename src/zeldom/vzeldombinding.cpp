@@ -8,6 +8,7 @@
 #include "zeldom/vzeldomlinewriter.h"
 #include "zeldom/vzeldomlogging.h"
 #include "zeldom/vzeldomoutwriter.h"
+#include "zeldom/vzeldomscriptexpression.h"
 
 #include "vyr/core/vlogging.h"
 
@@ -268,6 +269,16 @@ void Binding::writeOut(const DomItem &self, OutWriter &ow) const
 
 void Binding::writeOutValue(const DomItem &self, OutWriter &ow) const
 {
+    if (valueKind() == BindingValueKind::ScriptExpression) {
+        // What the value item would write: a script expression item has no
+        // region comments nor annotations, and its code is written without
+        // the item, which is not built.
+        ow.itemStartWithoutComments();
+        if (const std::shared_ptr<ScriptExpression> &expression = m_value->scriptExpression)
+            expression->writeOutCode(ow);
+        ow.itemEnd();
+        return;
+    }
     const DomItem v = valueItem(self);
     switch (valueKind()) {
     case BindingValueKind::Object:

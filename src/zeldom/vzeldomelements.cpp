@@ -414,8 +414,12 @@ void EnumDecl::writeOut(const DomItem &self, OutWriter &ow) const
     ow.writeRegion(LeftBraceRegion);
     const int step = lw.options().formatOptions.indentSize;
     ow.indent += step;
-    for (const DomItem &v : self.field(u"values").values())
-        v.writeOut(ow);
+    // The items of the field "values", made directly.
+    const Path valuesPath = self.pathFromOwner().withField(u"values");
+    for (vsizetype i = 0; i < m_values.size(); ++i)
+        self.subObjectWrapItem(
+                SimpleObjectWrap::fromObjectRef(valuesPath.withIndex(i), m_values.at(i)))
+            .writeOut(ow);
     ow.indent -= step;
     lw.ensureNewline(1, TT::Spacing);
     ow.writeRegion(RightBraceRegion);

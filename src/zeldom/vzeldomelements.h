@@ -85,8 +85,12 @@ public:
     static void writeOutSortedEnumerations(const DomItem &component, OutWriter &ow);
     // The attributes (and, with a component, its enumerations and
     // sub-components) with their start locations, in source order.
-    VList<std::pair<SourceLocation, DomItem>> orderOfAttributes(const DomItem &self,
-                                                                const DomItem &component) const;
+    // With an out writer, the object's location node is found through the
+    // objects it is writing (OutWriter::objectLocation); with `node` it is
+    // handed that node.
+    VList<std::pair<SourceLocation, DomItem>>
+    orderOfAttributes(const DomItem &self, const DomItem &component, const OutWriter *ow = nullptr,
+                      std::shared_ptr<FileLocations::Node> *node = nullptr) const;
     // The owning items held by the values of the bindings, then those of the
     // children, recursively.
     bool iterateSubOwners(const DomItem &self,

@@ -1,6 +1,7 @@
 #include "zeldom/vzeldomfilelocations.h"
 
 #include "zeldom/vzeldomcompare.h"
+#include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
 
 #include "vyr/core/vcbormap.h"
@@ -8,6 +9,7 @@
 #include "vyr/zel/vzeljsast.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -481,6 +483,20 @@ Tree find(const Tree &self, const Path &p)
 
 Tree treeOf(const DomItem &item)
 {
+    // Nearly every item asked about is a document or one of its elements,
+    // whose tree the document holds (a document class of its own may show
+    // another under the field: it is searched for); the others search their
+    // owners' fields.
+    if (const ZelFile *file = item.as<ZelFile>();
+        file && typeid(*file) == typeid(ZelFile) && file->fileLocationsTree())
+        return file->fileLocationsTree();
+    if (!domTypeIsOwningItem(item.internalKind())) {
+        if (const std::shared_ptr<ZelFile> file = item.ownerAs<ZelFile>();
+            file && typeid(*file) == typeid(ZelFile)) {
+            if (const Tree root = file->fileLocationsTree())
+                return find(root, item.pathFromOwner());
+        }
+    }
     Path p;
     DomItem fLoc = item.field(u"fileLocationsTree");
     if (!fLoc) {

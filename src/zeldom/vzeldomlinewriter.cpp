@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace VZelJS {
 namespace Dom {
@@ -373,12 +374,12 @@ LineWriter &LineWriter::commitLine(const VString &eol, TextAddType type, vsizety
     const VStringView committed = VStringView(m_currentLine).left(untilChar);
     const bool onlyWhitespace = isOnlyWhitespace(committed);
     const bool blankLine = onlyWhitespace && !eol.isEmpty();
-    for (const SinkF &sink : m_sinks)
+    for (const SinkF &sink : std::as_const(m_sinks))
         sink(committed);
     m_committedOffset += int(untilChar);
     if (!eol.isEmpty()) {
         m_committedOffset += int(eol.size());
-        for (const SinkF &sink : m_sinks)
+        for (const SinkF &sink : std::as_const(m_sinks))
             sink(eol);
         ++m_lineNumber;
         m_lineStartColumn = 0;

@@ -10,12 +10,15 @@
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomlinewriter.h"
 #include "zeldom/vzeldomlogging.h"
+#include "zeldom/vzeldommultimapentries.h"
 #include "zeldom/vzeldomoutwriter.h"
 #include "zeldom/vzeldomscriptexpression.h"
 
 #include "vyr/core/vlogging.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace VZelJS {
 namespace Dom {
@@ -110,6 +113,35 @@ DomItem componentOf(const DomItem &self, const Path &pathFromOwner)
     return self.component(GoTo::Strict);
 }
 
+// Marks an object as the one whose attributes are written while it lives.
+class EnclosingObjectGuard
+{
+public:
+    EnclosingObjectGuard(OutWriter &ow, const DomItem &object, const FileLocations::Tree &node)
+        : m_ow(ow)
+    {
+        m_ow.enterObject(object, node);
+    }
+    ~EnclosingObjectGuard() { m_ow.leaveObject(); }
+    EnclosingObjectGuard(const EnclosingObjectGuard &) = delete;
+    EnclosingObjectGuard &operator=(const EnclosingObjectGuard &) = delete;
+
+private:
+    OutWriter &m_ow;
+};
+
+// The one-index path of `i`; the first ones are made once.
+Path indexPath(vsizetype i)
+{
+    static const std::vector<Path> first = [] {
+        std::vector<Path> paths;
+        for (vsizetype k = 0; k < 64; ++k)
+            paths.push_back(Path::fromIndex(k));
+        return paths;
+    }();
+    return i >= 0 && i < vsizetype(first.size()) ? first[size_t(i)] : Path::fromIndex(i);
+}
+
 } // namespace
 
 void ZelObject::writeOut(const DomItem &self, OutWriter &ow) const
@@ -151,9 +183,20 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
     LineWriter &lw = ow.lineWriter;
     // Objects of one component may share an id's name: this object's is the
     // entry that refers to it.
-    const DomItem ids = componentOf(self, m_pathFromOwner).field(u"ids").key(m_idStr);
-    DomItem id = ids.index(0);
-    if (ids.indexes() > 1) {
+    const DomItem component = componentOf(self, m_pathFromOwner);
+    DomItem id;
+    vsizetype sameName = 0;
+    if (const ZelComponent *zc = component.as<ZelComponent>()) {
+        // The component's own ids map, read as its field shows it.
+        const VMultiMap<VString, Id> &idMap = zc->ids();
+        sameName = idMap.count(m_idStr);
+        if (sameName == 1)
+            id = multiMapEntry(component, u"ids", idMap, m_idStr, 0);
+    }
+    const DomItem ids = sameName == 1 ? DomItem() : component.field(u"ids").key(m_idStr);
+    if (sameName != 1)
+        id = ids.index(0);
+    if (sameName != 1 && ids.indexes() > 1) {
         const VString mine = self.canonicalPath().toString();
         for (vint64 i = 0; i < ids.indexes(); ++i) {
             const DomItem entry = ids.index(i);
@@ -178,9 +221,14 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
     lw.ensureSpace();
     // The name alone when the id's value holds no comments; else the value,
     // whose comments (after the name, before a semicolon) would be lost.
-    const DomItem value = id ? id.field(u"value") : DomItem();
-    const std::shared_ptr<ScriptExpression> expr = value.ownerAs<ScriptExpression>();
+    // The value item is built only when its comments are written.
+    std::shared_ptr<ScriptExpression> expr;
+    if (const Id *idElement = id.as<Id>())
+        expr = idElement->value;
+    else if (id)
+        expr = id.field(u"value").ownerAs<ScriptExpression>();
     if (expr && expr->astComments() && !expr->astComments()->commentedElements().isEmpty()) {
+        const DomItem value = id.field(u"value");
         ow.regionStart(IdNameRegion);
         value.writeOut(ow);
         ow.regionEnd(IdNameRegion);
@@ -350,9 +398,12 @@ void ZelObject::writeOutSortedAttributes(const DomItem &self, OutWriter &ow,
 }
 
 VList<std::pair<SourceLocation, DomItem>>
-ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component) const
+ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component, const OutWriter *ow,
+                             FileLocations::Tree *node) const
 {
-    const FileLocations::Tree objNode = FileLocations::treeOf(self);
+    const FileLocations::Tree objNode = ow ? ow->objectLocation(self) : FileLocations::treeOf(self);
+    if (node)
+        *node = objNode;
     FileLocations::Tree compNode;
     if (component && objNode && objNode->parent())
         compNode = objNode->parent()->parent();
@@ -367,7 +418,24 @@ ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component) cons
         return n ? n->info().fullRegion : unknown;
     };
     VList<std::pair<SourceLocation, DomItem>> res;
-    auto addMap = [&](const DomItem &map, const FileLocations::Tree &base, VStringView field) {
+    // The entries are read from the element's own maps, as its fields show
+    // them (keys ascending, the values of a key oldest first).
+    auto addMap = [&](const DomItem &owner, const auto &map, const FileLocations::Tree &base,
+                      VStringView field) {
+        if (map.isEmpty())
+            return;
+        const FileLocations::Tree fieldNode = step(base, Path::fromField(field));
+        FileLocations::Tree keyNode;
+        forEachMultiMapEntry(
+            owner, field, map, [&](const VString &k, vsizetype i, DomItem &&entry) {
+                if (i == 0)
+                    keyNode = step(fieldNode, Path::fromKey(k));
+                res.append(std::make_pair(regionOf(step(keyNode, indexPath(i))), std::move(entry)));
+                return true;
+            });
+    };
+    // Any other component: through its field.
+    auto addItemMap = [&](const DomItem &map, const FileLocations::Tree &base, VStringView field) {
         const FileLocations::Tree fieldNode = step(base, Path::fromField(field));
         for (const VString &k : map.sortedKeys()) {
             const VList<DomItem> entries = map.key(k).values();
@@ -377,35 +445,57 @@ ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component) cons
                     std::make_pair(regionOf(step(keyNode, Path::fromIndex(i))), entries.at(i)));
         }
     };
-    if (component)
-        addMap(component.field(u"enumerations"), compNode, u"enumerations");
-    addMap(self.field(u"propertyDefs"), objNode, u"propertyDefs");
-    addMap(self.field(u"bindings"), objNode, u"bindings");
-    addMap(self.field(u"methods"), objNode, u"methods");
-    const VList<DomItem> children = self.field(u"children").values();
-    const FileLocations::Tree childrenNode = step(objNode, Path::fromField(u"children"));
-    for (vsizetype i = 0; i < children.size(); ++i)
-        res.append(
-            std::make_pair(regionOf(step(childrenNode, Path::fromIndex(i))), children.at(i)));
+    if (component) {
+        if (const ZelComponent *zc = component.as<ZelComponent>())
+            addMap(component, zc->enumerations(), compNode, u"enumerations");
+        else
+            addItemMap(component.field(u"enumerations"), compNode, u"enumerations");
+    }
+    addMap(self, m_propertyDefs, objNode, u"propertyDefs");
+    addMap(self, m_bindings, objNode, u"bindings");
+    addMap(self, m_methods, objNode, u"methods");
+    if (!m_children.isEmpty()) {
+        const FileLocations::Tree childrenNode = step(objNode, Path::fromField(u"children"));
+        for (vsizetype i = 0; i < m_children.size(); ++i)
+            res.append(std::make_pair(regionOf(step(childrenNode, indexPath(i))),
+                                      self.copy(&m_children.at(i))));
+    }
     if (component) {
         for (const DomItem &sub : component.field(u"subComponents").values()) {
             const FileLocations::Tree n = FileLocations::treeOf(sub);
             res.append(std::make_pair(n ? n->info().fullRegion : unknown, sub));
         }
     }
-    std::stable_sort(res.begin(), res.end(), [](const auto &a, const auto &b) {
+    // Sorted by their positions (stable), then moved once into place.
+    std::vector<vsizetype> order(size_t(res.size()));
+    for (vsizetype i = 0; i < res.size(); ++i)
+        order[size_t(i)] = i;
+    const auto &entries = std::as_const(res);
+    std::stable_sort(order.begin(), order.end(), [&entries](vsizetype x, vsizetype y) {
+        const auto &a = entries.at(x);
+        const auto &b = entries.at(y);
         if (a.first.offset != b.first.offset)
             return a.first.offset < b.first.offset;
         return int(a.second.internalKind()) < int(b.second.internalKind());
     });
-    return res;
+    VList<std::pair<SourceLocation, DomItem>> sorted;
+    sorted.reserve(res.size());
+    std::pair<SourceLocation, DomItem> *items = res.data();
+    for (const vsizetype i : order)
+        sorted.append(std::move(items[i]));
+    return sorted;
 }
 
 void ZelObject::writeOutAttributes(const DomItem &self, OutWriter &ow, const DomItem &component,
                                    const VString &code) const
 {
     LineWriter &lw = ow.lineWriter;
-    const VList<std::pair<SourceLocation, DomItem>> attribs = orderOfAttributes(self, component);
+    FileLocations::Tree node;
+    const VList<std::pair<SourceLocation, DomItem>> attribs =
+        orderOfAttributes(self, component, &ow, &node);
+    // The objects written inside this one find their location nodes from
+    // this object's.
+    const EnclosingObjectGuard enclosing(ow, self, node);
     for (vsizetype i = 0; i < attribs.size(); ++i) {
         const auto &[loc, item] = attribs.at(i);
         const vuint32 offset = loc.offset;

@@ -2,13 +2,29 @@
 
 #include "zeldom/vzeldomattributes.h"
 #include "zeldom/vzeldomelements.h"
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomimports.h"
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomlinewriter.h"
 
 #include "vyr/core/vchar.h"
 
+#include <typeinfo>
+#include <utility>
+
 namespace VZelJS {
 namespace Dom {
+
+// An object whose attributes are being written: its file (null when it has
+// none, or a file without a location tree), its path from the file and its
+// location node.
+struct OutWriter::EnclosingObject
+{
+    const ZelFile *file = nullptr;
+    Path path;
+    FileLocations::Tree node;
+};
 
 OutWriter::OutWriter(LineWriter &lw) : lineWriter(lw)
 {
@@ -29,17 +45,72 @@ OutWriter::~OutWriter()
         lineWriter.sinks()[m_sinkIndex] = [](VStringView) {};
 }
 
+namespace {
+
+// The comments the item shows as its field "comments", for the kinds that
+// hold them themselves; null for the others.
+const RegionComments *directComments(const DomItem &item)
+{
+    switch (item.internalKind()) {
+    case DomType::ZelObject:
+        if (const ZelObject *o = item.as<ZelObject>())
+            return &o->comments();
+        break;
+    case DomType::Binding:
+        if (const Binding *b = item.as<Binding>())
+            return &b->comments();
+        break;
+    case DomType::PropertyDefinition:
+        if (const PropertyDefinition *p = item.as<PropertyDefinition>())
+            return &p->comments;
+        break;
+    case DomType::MethodInfo:
+        if (const MethodInfo *m = item.as<MethodInfo>())
+            return &m->comments;
+        break;
+    case DomType::MethodParameter:
+        if (const MethodParameter *p = item.as<MethodParameter>())
+            return &p->comments;
+        break;
+    case DomType::EnumDecl:
+        if (const EnumDecl *e = item.as<EnumDecl>())
+            return &e->comments();
+        break;
+    case DomType::EnumItem:
+        if (const EnumItem *e = item.as<EnumItem>())
+            return &e->comments();
+        break;
+    case DomType::Id:
+        if (const Id *id = item.as<Id>())
+            return &id->comments;
+        break;
+    case DomType::ZelComponent:
+        if (const ZelComponent *c = item.as<ZelComponent>())
+            return &c->comments();
+        break;
+    case DomType::Import:
+        if (const Import *i = item.as<Import>())
+            return &i->comments;
+        break;
+    case DomType::Pragma:
+        if (const Pragma *p = item.as<Pragma>())
+            return &p->comments;
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void OutWriter::itemStart(const DomItem &item)
 {
-    // Objects and bindings, most of what is written, show their own comments
-    // as the field "comments": read them directly rather than through a
-    // field look-up that builds an item for them. A script expression has no
-    // such field.
-    const RegionComments *direct = nullptr;
-    if (const ZelObject *o = item.as<ZelObject>())
-        direct = &o->comments();
-    else if (const Binding *b = item.as<Binding>())
-        direct = &b->comments();
+    // The elements a document is made of show their own comments as the
+    // field "comments": read them directly rather than through a field
+    // look-up that builds an item for them. A script expression has no such
+    // field.
+    const RegionComments *direct = directComments(item);
     if (direct) {
         regionCommentStack.append(direct->regionComments());
     } else if (item.internalKind() == DomType::ScriptExpression) {
@@ -51,6 +122,48 @@ void OutWriter::itemStart(const DomItem &item)
         else
             regionCommentStack.append(VMap<FileLocationRegion, CommentedElement>());
     }
+    regionStart(MainRegion);
+}
+
+FileLocations::Tree OutWriter::objectLocation(const DomItem &object) const
+{
+    // treeOf finds an element of a file at its path from the file's tree,
+    // one component at a time: the enclosing object's node stands for the
+    // steps their paths share.
+    if (!m_enclosingObjects.empty()) {
+        const EnclosingObject &outer = m_enclosingObjects.back();
+        if (outer.file && outer.node && object.ownerAs<ZelFile>().get() == outer.file) {
+            const Path path = object.pathFromOwner();
+            const int below = path.length() - outer.path.length();
+            if (below > 0 && path.dropTail(below) == outer.path)
+                return FileLocations::find(outer.node, path.mid(outer.path.length(), below));
+        }
+    }
+    return FileLocations::treeOf(object);
+}
+
+void OutWriter::enterObject(const DomItem &object, const FileLocations::Tree &node)
+{
+    EnclosingObject &entry = m_enclosingObjects.emplace_back();
+    // The documents whose elements treeOf finds from the document's tree.
+    const std::shared_ptr<ZelFile> file = object.ownerAs<ZelFile>();
+    if (file && typeid(*file) == typeid(ZelFile) && file->fileLocationsTree() &&
+        !domTypeIsOwningItem(object.internalKind())) {
+        entry.file = file.get();
+        entry.path = object.pathFromOwner();
+        entry.node = node;
+    }
+}
+
+void OutWriter::leaveObject()
+{
+    if (!m_enclosingObjects.empty())
+        m_enclosingObjects.pop_back();
+}
+
+void OutWriter::itemStartWithoutComments()
+{
+    regionCommentStack.append(VMap<FileLocationRegion, CommentedElement>());
     regionStart(MainRegion);
 }
 
@@ -77,6 +190,12 @@ void OutWriter::regionStart(FileLocationRegion region)
 void OutWriter::regionEnd(FileLocationRegion region)
 {
     if (regionCommentStack.isEmpty())
+        return;
+    // Most regions have no comments: looked at without making the stack
+    // writable.
+    const VMap<FileLocationRegion, CommentedElement> &current =
+        std::as_const(regionCommentStack).last();
+    if (current.isEmpty() || !current.contains(region))
         return;
     VMap<FileLocationRegion, CommentedElement> &top = regionCommentStack.last();
     const auto it = top.constFind(region);

@@ -28,11 +28,17 @@
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringview.h"
 
+#include <memory>
+#include <vector>
+
 namespace VZelJS {
 namespace Dom {
 
 class DomItem;
 class LineWriter;
+namespace FileLocations {
+class Node;
+}
 
 class OutWriter
 {
@@ -45,6 +51,8 @@ public:
     // Enters the item (its main region comes first) and leaves it again;
     // every itemEnd pairs with an earlier itemStart.
     void itemStart(const DomItem &item);
+    // itemStart for an item without region comments (a script expression).
+    void itemStartWithoutComments();
     void itemEnd();
     void regionStart(FileLocationRegion region);
     void regionEnd(FileLocationRegion region);
@@ -78,8 +86,19 @@ public:
     // Per item entered, innermost last: its region comments not yet consumed.
     VList<VMap<FileLocationRegion, CommentedElement>> regionCommentStack;
 
+    // The location node of an object being written: found from the node of
+    // the innermost object written around it when its path continues that
+    // object's in the same file, else as FileLocations::treeOf finds it.
+    std::shared_ptr<FileLocations::Node> objectLocation(const DomItem &object) const;
+    // Marks the object whose attributes are written until the matching
+    // leaveObject, with its location node (objectLocation of it).
+    void enterObject(const DomItem &object, const std::shared_ptr<FileLocations::Node> &node);
+    void leaveObject();
+
 private:
+    struct EnclosingObject;
     int m_sinkIndex = -1;
+    std::vector<EnclosingObject> m_enclosingObjects;
 };
 
 } // namespace Dom

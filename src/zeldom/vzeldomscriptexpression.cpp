@@ -264,6 +264,11 @@ std::shared_ptr<OwningItem> ScriptExpression::doCopy(const DomItem &) const
 
 void ScriptExpression::writeOut(const DomItem &, OutWriter &ow) const
 {
+    writeOutCode(ow);
+}
+
+void ScriptExpression::writeOutCode(OutWriter &ow) const
+{
     if (m_ast) {
         reformatAst(ow, this);
         return;

@@ -78,6 +78,8 @@ public:
     // The tree reformatted with its comments (the code as written when it has
     // no tree).
     void writeOut(const DomItem &self, OutWriter &ow) const override;
+    // What writeOut writes, which does not depend on the item.
+    void writeOutCode(OutWriter &ow) const;
 
     // Replaces the code and parses it again (see the class comment).
     void setCode(const VString &code, const VString &preCode = VString(),

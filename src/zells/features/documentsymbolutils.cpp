@@ -6,11 +6,13 @@
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomfilelocations.h"
 #include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldommultimapentries.h"
 #include "zeldom/vzeldomnavigation.h"
 
 #include "vyr/core/vmultimap.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace DocumentSymbolUtils {
@@ -64,8 +66,23 @@ VLspSpecification::Position positionOf(VStringView code, const std::vector<vsize
         return VLspSpecification::Position{0, -1};
     if (lineEnds && from <= size && target >= from) {
         const vsizetype stop = std::min(target, size);
-        const auto first = std::lower_bound(lineEnds->begin(), lineEnds->end(), from);
-        const auto last = std::lower_bound(first, lineEnds->end(), stop);
+        const auto begin = lineEnds->begin();
+        const auto end = lineEnds->end();
+        // The first line end at or after `from`: that of line `line` when the
+        // line is right, else searched.
+        auto first = end;
+        if (line >= 1 && line - 1 < vint64(lineEnds->size()) &&
+            (*lineEnds)[size_t(line - 1)] >= from &&
+            (line == 1 || (*lineEnds)[size_t(line - 2)] < from))
+            first = begin + (line - 1);
+        else
+            first = std::lower_bound(begin, end, from);
+        // The first line end at or after `stop`: a few lines on, mostly.
+        auto last = first;
+        for (int i = 0; i < 8 && last != end && *last < stop; ++i)
+            ++last;
+        if (last != end && *last < stop)
+            last = std::lower_bound(last, end, stop);
         if (first == last) {
             column += stop - from;
         } else {
@@ -182,6 +199,10 @@ struct OutlineFacts
         }
         DomItem idItem(const VString &id)
         {
+            // A component of the document reads its own ids map, as its
+            // field "ids" shows it.
+            if (const ZelComponent *component = item.as<ZelComponent>())
+                return multiMapEntry(item, u"ids", component->ids(), id, 0);
             if (!idsKnown) {
                 ids = item.field(u"ids");
                 idsKnown = true;
@@ -593,12 +614,18 @@ public:
     }
 
 private:
-    // DomItem::visitTree on a non-empty item, the item visited itself.
-    void visit(const DomItem &item)
+    // DomItem::visitTree on a non-empty item, the item visited itself;
+    // `levels` path components below the item visited before it (more than
+    // one when a direct route skipped the map and list items in between).
+    void visit(const DomItem &item, int levels = 1)
     {
-        open(item, true);
+        open(item, true, levels);
         const DomType kind = item.internalKind();
         if (entersNoField(item, kind)) {
+            close(item, true);
+            return;
+        }
+        if (m_places.back().held && visitDirectly(item, kind)) {
             close(item, true);
             return;
         }
@@ -617,6 +644,146 @@ private:
             return true;
         });
         close(item, true);
+    }
+
+    // Which elements the walk may read directly: those whose fields the
+    // filter lets through only where the direct routes look (and the map
+    // and list items in between let everything through), found from the
+    // filter once.
+    struct DirectRoutes
+    {
+        bool objects = false;
+        bool objectFields[4] = {}; // propertyDefs, bindings, methods, children
+        bool bindings = false;
+        bool bindingValue = false;
+        bool enumerations = false;
+        bool enumerationValues = false;
+    };
+
+    static const DirectRoutes &directRoutes()
+    {
+        static const DirectRoutes routes = [] {
+            const FieldFilter &filter = DocumentSymbolVisitor::fieldsFilter();
+            const auto passes = [&filter](DomType kind, VStringView field) {
+                return filter(kind, PathEls::Field(field), DomType::Empty);
+            };
+            const auto noneOf = [&passes](DomType kind, std::initializer_list<VStringView> fields) {
+                return std::none_of(fields.begin(), fields.end(),
+                                    [&](VStringView f) { return passes(kind, f); });
+            };
+            const bool maps = filter(DomType::Map, PathEls::Key(VString()), DomType::Empty) &&
+                              filter(DomType::ListP, PathEls::Index(0), DomType::Empty);
+            const bool lists = filter(DomType::List, PathEls::Index(0), DomType::Empty);
+            DirectRoutes r;
+            r.objects = maps && lists &&
+                        noneOf(DomType::ZelObject, {u"comments", u"idStr", u"name", u"prototypes",
+                                                    u"nextScope", u"annotations", u"propertyInfos",
+                                                    u"nameIdentifiers", u"defaultPropertyName"});
+            r.objectFields[0] = passes(DomType::ZelObject, u"propertyDefs");
+            r.objectFields[1] = passes(DomType::ZelObject, u"bindings");
+            r.objectFields[2] = passes(DomType::ZelObject, u"methods");
+            r.objectFields[3] = passes(DomType::ZelObject, u"children");
+            r.bindings =
+                lists && noneOf(DomType::Binding,
+                                {u"name", u"isSignalHandler", u"bindingType", u"comments",
+                                 u"preCode", u"postCode", u"bindingIdentifiers", u"annotations"});
+            r.bindingValue = passes(DomType::Binding, u"value");
+            r.enumerations =
+                lists && noneOf(DomType::EnumDecl, {u"comments", u"name", u"annotations"});
+            r.enumerationValues = passes(DomType::EnumDecl, u"values");
+            return r;
+        }();
+        return routes;
+    }
+
+    // The sub-items the generic walk would reach, read from the element
+    // itself, for objects, bindings and enumerations the file holds: the
+    // entries of an object's maps are visited three components below it
+    // (field, key, index), its children, the objects of a binding's array
+    // and the values of an enumeration two (field, index), as if their map
+    // and list items, which hold no symbols, had been walked. False when
+    // the item takes the generic walk.
+    bool visitDirectly(const DomItem &item, DomType kind)
+    {
+        const DirectRoutes &routes = directRoutes();
+        switch (kind) {
+        case DomType::ZelObject: {
+            const ZelObject *object = routes.objects ? item.as<ZelObject>() : nullptr;
+            if (!object)
+                return false;
+            const auto entries = [&](VStringView field, const auto &map) {
+                forEachMultiMapEntry(item, field, map,
+                                     [this](const VString &, vsizetype, DomItem &&entry) {
+                                         visit(entry, 3);
+                                         return true;
+                                     });
+            };
+            if (routes.objectFields[0])
+                entries(u"propertyDefs", object->propertyDefs());
+            if (routes.objectFields[1])
+                entries(u"bindings", object->bindings());
+            if (routes.objectFields[2])
+                entries(u"methods", object->methods());
+            if (routes.objectFields[3])
+                visitObjectList(item, object->children(),
+                                item.pathFromOwner().withField(u"children"));
+            return true;
+        }
+        case DomType::Binding: {
+            const Binding *binding = routes.bindings ? item.as<Binding>() : nullptr;
+            if (!binding)
+                return false;
+            if (!routes.bindingValue)
+                return true;
+            if (const ZelObject *value = binding->objectValue()) {
+                const DomItem sub = item.copy(value);
+                if (item.isCanonicalChild(sub)) {
+                    if (sub.internalKind() != DomType::Empty)
+                        visit(sub);
+                } else {
+                    open(sub, false);
+                    close(sub, false);
+                }
+            } else if (const VList<ZelObject> *array = binding->arrayValue()) {
+                visitObjectList(item, *array, item.pathFromOwner().withField(u"value"));
+            }
+            return true;
+        }
+        case DomType::EnumDecl: {
+            const EnumDecl *enumeration = routes.enumerations ? item.as<EnumDecl>() : nullptr;
+            if (!enumeration)
+                return false;
+            if (!routes.enumerationValues)
+                return true;
+            const Path valuesPath = item.pathFromOwner().withField(u"values");
+            const VList<EnumItem> &values = enumeration->values();
+            for (vsizetype i = 0; i < values.size(); ++i) {
+                visit(item.subObjectWrapItem(
+                          SimpleObjectWrap::fromObjectRef(valuesPath.withIndex(i), values.at(i))),
+                      2);
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // The objects of a list the item shows at `listPath`, each a canonical
+    // child of the list when its path continues the list's.
+    void visitObjectList(const DomItem &item, const VList<ZelObject> &objects, const Path &listPath)
+    {
+        for (vsizetype i = 0; i < objects.size(); ++i) {
+            const DomItem sub = item.copy(&objects.at(i));
+            if (sub.internalKind() == DomType::Empty)
+                continue;
+            if (sub.pathFromOwner().dropTail() == listPath) {
+                visit(sub, 2);
+            } else {
+                open(sub, false);
+                close(sub, false);
+            }
+        }
     }
 
     // Methods, properties and enumeration values have no field the filter
@@ -657,14 +824,17 @@ private:
         // The file, or an element it owns reached as a canonical child.
         bool held = false;
         bool found = false;
+        // The path components between the item and the one walked before it.
+        int levels = 1;
         Path pathFromOwner;
         FileLocations::Tree node;
     };
 
-    void open(const DomItem &item, bool canonical)
+    void open(const DomItem &item, bool canonical, int levels = 1)
     {
         m_stack.append(VList<DocumentSymbol>());
         Place &place = m_places.emplace_back();
+        place.levels = levels;
         if (canonical && m_facts.holds(item)) {
             place.held = true;
             if (item.internalKind() == DomType::ZelFile) {
@@ -687,8 +857,12 @@ private:
             place.found = true;
             if (place.held && depth > 0 && m_places[depth - 1].held) {
                 const FileLocations::Tree &parent = nodeAt(depth - 1);
-                if (parent)
-                    place.node = FileLocations::find(parent, place.pathFromOwner.last());
+                if (parent) {
+                    const Path &p = place.pathFromOwner;
+                    place.node = FileLocations::find(
+                        parent, place.levels == 1 ? p.last()
+                                                  : p.mid(p.length() - place.levels, place.levels));
+                }
             }
         }
         return place.node;

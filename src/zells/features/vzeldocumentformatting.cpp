@@ -258,6 +258,8 @@ std::optional<VString> VZelDocumentFormatting::formatDocument(const DomItem &fil
             ? std::make_unique<IndentingLineWriter>(sink, VString(), lineWriterOptions)
             : std::make_unique<LineWriter>(sink, VString(), lineWriterOptions);
     OutWriter outWriter(*lineWriter);
+    // The text written is about as long as the document.
+    outWriter.writtenText.reserve(code.size() + code.size() / 8 + 64);
     // The document is written as it is. Splitting long lines has known
     // cases that do not read back the same: with a maximum line length the
     // text must read back as the same document, as zelformat requires, so

@@ -200,6 +200,7 @@ private:
     void nestedOwnerErrorsOnce();
     void integerWrapper();
     void annotationsWrittenOnce();
+    void objectLocationsThroughEnclosingObjects();
 
     V_META_BEGIN
     V_SLOT(keyedMapAddRules)
@@ -259,6 +260,7 @@ private:
     V_SLOT(nestedOwnerErrorsOnce)
     V_SLOT(integerWrapper)
     V_SLOT(annotationsWrittenOnce)
+    V_SLOT(objectLocationsThroughEnclosingObjects)
     V_META_END
 };
 
@@ -1748,6 +1750,50 @@ void TestZelDomElements::annotationsWrittenOnce()
     annotated.addAnnotation(object(u"Last"_s));
     const Doc d2 = makeDoc(annotated);
     VCOMPARE(writeItem(d2.fileItem), u"First {\n}\nLast {\n}\nItem {\n}\n"_s);
+}
+
+// The location node the out writer finds for an object through an object
+// being written around it is the one treeOf finds, whether that object
+// encloses it (a child, a binding's value, an object in a list, one of an
+// inline component) or not.
+void TestZelDomElements::objectLocationsThroughEnclosingObjects()
+{
+    const VString code = u"Item {\n"
+                         "    Rectangle { id: r; Text { font.bold: true } }\n"
+                         "    property Item p: Item { x: 1 }\n"
+                         "    states: [ State { name: \"a\" }, State {} ]\n"
+                         "    component C: Item { Rectangle {} }\n"
+                         "}\n"_s;
+    const auto env = std::make_shared<DomEnvironment>(
+        VList<VString>(), DomEnvironment::Option::SingleThreaded, DomCreationOption::Plain);
+    const auto file = std::make_shared<ZelFile>(u"/doc/Main.zel"_s, code);
+    env->addZelFile(file, AddOption::Overwrite);
+    DomItem fileItem = DomItem(env).copy(file);
+    env->populateFromZelFile(MutableDomItem(fileItem));
+    // Each object once (the walk also reaches an object through its id).
+    VList<DomItem> objects;
+    VStringList seen;
+    fileItem.visitTree(Path(), [&](const Path &, const DomItem &item, bool) {
+        const VString path = item.canonicalPath().toString();
+        if (item.internalKind() == DomType::ZelObject && !seen.contains(path)) {
+            seen.append(path);
+            objects.append(item);
+        }
+        return true;
+    });
+    VCOMPARE(objects.size(), vsizetype(8));
+    LineWriter lw([](VStringView) {}, VString(), LineWriterOptions());
+    OutWriter ow(lw);
+    for (const DomItem &object : objects) {
+        VVERIFY(FileLocations::treeOf(object));
+        VCOMPARE(ow.objectLocation(object), FileLocations::treeOf(object));
+    }
+    for (const DomItem &outer : objects) {
+        ow.enterObject(outer, FileLocations::treeOf(outer));
+        for (const DomItem &object : objects)
+            VCOMPARE(ow.objectLocation(object), FileLocations::treeOf(object));
+        ow.leaveObject();
+    }
 }
 
 VTEST_MAIN(TestZelDomElements)

@@ -8,6 +8,7 @@
 #include "zeldom/vzeldomfilelocations.h"
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldommock.h"
+#include "zeldom/vzeldommultimapentries.h"
 #include "zeldom/vzeldomscriptelements.h"
 #include "zeldom/vzeldomtop.h"
 #include "zeldom/vzeldomversion.h"
@@ -17,6 +18,7 @@
 #include "vyr/core/vdatetime.h"
 #include "vyr/core/vobject.h"
 #include "vyr/core/vstring.h"
+#include "vyr/core/vstringlist.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
@@ -155,6 +157,7 @@ private:
     void wrappedValueByAddress();
     void wrappedValueByCopy();
     void wrappedContainerEntries();
+    void multiMapEntriesAsTheFieldShows();
     void recordOwner();
     void commitWithoutEnvironment();
     void commitIntoBase();
@@ -177,6 +180,7 @@ private:
     V_SLOT(wrappedValueByAddress)
     V_SLOT(wrappedValueByCopy)
     V_SLOT(wrappedContainerEntries)
+    V_SLOT(multiMapEntriesAsTheFieldShows)
     V_SLOT(recordOwner)
     V_SLOT(commitWithoutEnvironment)
     V_SLOT(commitIntoBase)
@@ -714,6 +718,47 @@ void TestZelDomSubItems::wrappedContainerEntries()
     VCOMPARE(xs.index(1).as<Span>()->first, 2);
     VCOMPARE(xs.index(1).pathFromOwner(),
              Path::fromField(u"a").withField(u"multi").withKey(u"x").withIndex(1));
+}
+
+// The entries of a multimap read straight from it are the items its field
+// shows: keys ascending, the values of a key oldest first, at
+// field/key/index; an entry past the end is the empty item.
+void TestZelDomSubItems::multiMapEntriesAsTheFieldShows()
+{
+    const Fixture f;
+    const Values &v = values();
+    const DomItem multi = f.objItem.wrap(PathEls::Field(u"multi"), v.spanMultiMap);
+    VStringList direct;
+    VList<Path> directPaths;
+    forEachMultiMapEntry(f.objItem, u"multi", v.spanMultiMap,
+                         [&](const VString &key, vsizetype i, DomItem &&entry) {
+                             direct.append(key + u'/' + VString::number(i) + u' ' +
+                                           VString::number(entry.as<Span>()->first));
+                             directPaths.append(entry.pathFromOwner());
+                             return true;
+                         });
+    VCOMPARE(direct, VStringList({u"x/0 1"_s, u"x/1 2"_s, u"y/0 3"_s}));
+    VList<Path> fieldPaths;
+    for (const VString &key : multi.sortedKeys()) {
+        const DomItem entries = multi.key(key);
+        for (vint64 i = 0; i < entries.indexes(); ++i) {
+            fieldPaths.append(entries.index(i).pathFromOwner());
+            const DomItem entry = multiMapEntry(f.objItem, u"multi", v.spanMultiMap, key, i);
+            VVERIFY(entry.as<Span>() == entries.index(i).as<Span>());
+            VCOMPARE(entry.pathFromOwner(), entries.index(i).pathFromOwner());
+        }
+    }
+    VCOMPARE(directPaths, fieldPaths);
+    VVERIFY(!multiMapEntry(f.objItem, u"multi", v.spanMultiMap, u"x"_s, 2));
+    VVERIFY(!multiMapEntry(f.objItem, u"multi", v.spanMultiMap, u"z"_s, 0));
+    // The visit stops when the callback says so.
+    int calls = 0;
+    VVERIFY(!forEachMultiMapEntry(f.objItem, u"multi", v.spanMultiMap,
+                                  [&calls](const VString &, vsizetype, DomItem &&) {
+                                      ++calls;
+                                      return false;
+                                  }));
+    VCOMPARE(calls, 1);
 }
 
 // A record of a file given as owner is stored through the records' base.

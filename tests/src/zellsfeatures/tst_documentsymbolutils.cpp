@@ -449,6 +449,20 @@ void TestDocumentSymbolUtils::oneWalkGivesTheSameSymbols_data()
            "    function f(x) { return x }\n"
            "}\n"_s;
     VTest::newRow("no text after the last line") << u"Item { Item { Item {} } }"_s;
+    // Several entries under one name (bindings, methods), value objects
+    // inside values, lists in nested objects.
+    VTest::newRow("names taken more than once")
+        << u"Item {\n"
+           "    x: 1\n"
+           "    Behavior on x { NumberAnimation { duration: 2 } }\n"
+           "    NumberAnimation on x { from: 0 }\n"
+           "    function f() {}\n"
+           "    function f(a) { return a }\n"
+           "    property int p: 3\n"
+           "    property Item q: Item { property Item r: Item { id: deep } }\n"
+           "    Rectangle { states: [ State { name: \"a\" }, State { Item {} } ] }\n"
+           "    enum E { A, B = 7 }\n"
+           "}\n"_s;
 }
 
 void TestDocumentSymbolUtils::oneWalkGivesTheSameSymbols()
