@@ -36,14 +36,88 @@ struct OwnerFacts
     std::optional<VList<DomItem>> line;
 };
 
+// One scope search of a walk: which search, from which scope, for which
+// name, with which options (and type resolver).
+struct ScopeSearchKey
+{
+    int search = 0;
+    const VZelJSScope *scope = nullptr;
+    VString name;
+    ResolveOptions options = ResolveOwnerType;
+    const VZelJSTypeResolver *resolver = nullptr;
+    friend bool operator==(const ScopeSearchKey &a, const ScopeSearchKey &b) = default;
+};
+
+struct ScopeSearchHash
+{
+    std::size_t operator()(const ScopeSearchKey &k) const noexcept
+    {
+        std::size_t seed = std::hash<const void *>()(k.scope);
+        seed ^= std::hash<const void *>()(k.resolver) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
+        seed ^= std::size_t(k.search * 8 + int(k.options));
+        return vHash(k.name, seed);
+    }
+};
+
+struct ScopeSearchResult
+{
+    ScopePtr scope; // keeps the key's address taken
+    std::optional<ExpressionType> result;
+};
+
 struct ResolveMemo::Data
 {
     std::unordered_map<const void *, OwnerFacts> owners;
+    // The scopes do not change during a walk: a search from one scope for
+    // one name gives the same answer every time.
+    std::unordered_map<ScopeSearchKey, ScopeSearchResult, ScopeSearchHash> searches;
 };
 
 namespace {
 
 thread_local ResolveMemo::Data *activeMemo = nullptr;
+
+enum ScopeSearch { MethodSearch = 1, PropertySearch = 2, PropertyBindingSearch = 3 };
+
+// The search's answer, worked out once per scope and name while a memo is
+// active.
+template<class F>
+std::optional<ExpressionType> searched(ScopeSearch search, const ScopePtr &scope,
+                                       const VString &name, ResolveOptions options,
+                                       const VZelJSTypeResolver *resolver, F &&compute)
+{
+    if (!activeMemo || !scope)
+        return compute();
+    ScopeSearchKey key{int(search), scope.get(), name, options, resolver};
+    auto it = activeMemo->searches.find(key);
+    if (it == activeMemo->searches.end())
+        it =
+            activeMemo->searches.emplace(std::move(key), ScopeSearchResult{scope, compute()}).first;
+    return it->second.result;
+}
+
+std::optional<ExpressionType> methodFrom(const ScopePtr &scope, const VString &name,
+                                         ResolveOptions options)
+{
+    return searched(MethodSearch, scope, name, options, nullptr,
+                    [&]() { return methodFromReferrerScope(scope, name, options); });
+}
+
+std::optional<ExpressionType> propertyFrom(const ScopePtr &scope, const VString &name,
+                                           ResolveOptions options)
+{
+    return searched(PropertySearch, scope, name, options, nullptr,
+                    [&]() { return propertyFromReferrerScope(scope, name, options); });
+}
+
+std::optional<ExpressionType> propertyBindingFrom(const ScopePtr &scope, const VString &name,
+                                                  ResolveOptions options,
+                                                  const VZelJSTypeResolver *resolver)
+{
+    return searched(PropertyBindingSearch, scope, name, options, resolver, [&]() {
+        return propertyBindingFromReferrerScope(scope, name, options, resolver);
+    });
+}
 
 // The facts of `owner` while a memo is active, else null.
 OwnerFacts *memoFor(const DomItem &owner)
@@ -366,14 +440,14 @@ std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOpti
     const ScopePtr referrer = nearestScopeOf(item);
     if (!referrer)
         return std::nullopt;
-    if (auto method = methodFromReferrerScope(referrer, name, options))
+    if (auto method = methodFrom(referrer, name, options))
         return method;
     const std::shared_ptr<VZelJSTypeResolver> resolver = typeResolverOf(containingFileOf(item));
     if (!resolver)
         return std::nullopt;
-    if (auto binding = propertyBindingFromReferrerScope(referrer, name, options, resolver.get()))
+    if (auto binding = propertyBindingFrom(referrer, name, options, resolver.get()))
         return binding;
-    if (auto property = propertyFromReferrerScope(referrer, name, options))
+    if (auto property = propertyFrom(referrer, name, options))
         return property;
     if (resolver->seenModuleQualifiers().contains(name))
         return ExpressionType{name, nullptr, ModuleQualifierIdentifier};
@@ -382,9 +456,9 @@ std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOpti
     if (const ScopePtr object = resolver->scopeForId(name, referrer))
         return ExpressionType{name, object, ObjectIdIdentifier};
     const ScopePtr global = resolver->jsGlobalObject();
-    std::optional<ExpressionType> fromGlobal = methodFromReferrerScope(global, name, options);
+    std::optional<ExpressionType> fromGlobal = methodFrom(global, name, options);
     if (!fromGlobal)
-        fromGlobal = propertyFromReferrerScope(global, name, options);
+        fromGlobal = propertyFrom(global, name, options);
     if (fromGlobal)
         fromGlobal->type = JavaScriptIdentifier;
     return fromGlobal;
@@ -422,11 +496,11 @@ std::optional<ExpressionType> resolveMember(const ExpressionType &base, const Do
 {
     const VString name = member.field(u"identifier").value().toString();
     if (const ScopePtr &scope = base.semanticScope) {
-        if (auto method = methodFromReferrerScope(scope, name, options))
+        if (auto method = methodFrom(scope, name, options))
             return method;
-        if (auto binding = propertyBindingFromReferrerScope(scope, name, options, nullptr))
+        if (auto binding = propertyBindingFrom(scope, name, options, nullptr))
             return binding;
-        if (auto property = propertyFromReferrerScope(scope, name, options))
+        if (auto property = propertyFrom(scope, name, options))
             return property;
         if (base.type != EnumerationIdentifier && base.type != ComponentIdentifier) {
             vCDebug(utilsLog) << "Could not find identifier expression for"

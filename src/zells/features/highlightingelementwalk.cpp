@@ -53,8 +53,9 @@ struct WalkLevel
     DomItem item;
     Path step; // one component
     FileLocations::Tree node;
-    // Set when the level is entered on the trail: its path from the top.
+    // Its path from the top, once made, and the trail it was entered on.
     mutable Path path;
+    mutable bool hasPath = false;
     mutable AncestorTrail *trail = nullptr;
 };
 
@@ -82,18 +83,36 @@ struct HighlightingVisitor::ElementWalk
         return !visitor.m_range || !l.node || lookups().reachesRange(l.node, *visitor.m_range);
     }
 
+    // The level's path from the top, made on first use: its parent's path
+    // and the step (the item's canonical path, as the tree visit's).
+    const Path &pathOf(const WalkLevel &l)
+    {
+        if (!l.hasPath && l.parent) {
+            l.path = pathOf(*l.parent);
+            l.path = l.path.withComponent(l.step.component(0));
+        }
+        l.hasPath = true;
+        return l.path;
+    }
+
     // Puts the level and every level above it on the trail.
     void enter(const WalkLevel &l)
     {
         if (l.trail)
             return;
-        if (l.parent) {
+        if (l.parent)
             enter(*l.parent);
-            l.path = l.parent->path;
-            l.path = l.path.withComponent(l.step.component(0));
-        }
-        trail.enter(l.path, l.item, true);
+        trail.enter(pathOf(l), l.item, true);
         l.trail = &trail;
+    }
+
+    // The item of a script expression held by the element of `l` in
+    // `field`: its owner's, at the element's path and that field.
+    DomItem expressionItem(const WalkLevel &l, VStringView field,
+                           const std::shared_ptr<ScriptExpression> &expression)
+    {
+        return DomItem(l.item.itemTop(), expression,
+                       Path(pathOf(l)).withComponent(PathEls::Field(field)), expression.get());
     }
 
     void visit(const WalkLevel &l)
@@ -236,7 +255,8 @@ struct HighlightingVisitor::ElementWalk
             break;
         }
         case BindingValueKind::ScriptExpression: {
-            WalkLevel v(&l, b.valueItem(l.item), Path::fromField(u"value"));
+            WalkLevel v(&l, expressionItem(l, u"value", b.scriptExpressionValue()),
+                        Path::fromField(u"value"));
             script(v);
             break;
         }
@@ -361,8 +381,7 @@ struct HighlightingVisitor::ElementWalk
     {
         if (!expression)
             return;
-        WalkLevel l(&above, above.item.wrap(PathEls::Field(field), expression),
-                    Path::fromField(field));
+        WalkLevel l(&above, expressionItem(above, field, expression), Path::fromField(field));
         script(l);
     }
 
@@ -483,7 +502,10 @@ void HighlightingVisitor::walkElements(const DomItem &fileItem)
     WalkLevel root(nullptr, fileItem, Path());
     root.node = m_lookups->ownerTreeOf(fileItem);
     root.path = fileItem.canonicalPath();
+    root.hasPath = true;
     walk.enter(root);
+    // Every item of the walk lies in this file.
+    m_lookups->walkFile = fileItem;
     walk.file(root, *f);
 }
 

@@ -98,6 +98,8 @@ struct HighlightingVisitor::Lookups
     // holds its owner.
     VZelJS::Dom::DomItem containingFile(const VZelJS::Dom::DomItem &item)
     {
+        if (walkFile)
+            return walkFile;
         const VZelJS::Dom::DomItem owner = item.owner();
         const void *key = owner.base();
         if (!owner || !key || key == item.base() ||
@@ -111,6 +113,9 @@ struct HighlightingVisitor::Lookups
 
     std::unordered_map<const void *, std::pair<VZelJS::Dom::DomItem, VZelJS::Dom::DomItem>>
         ownerFiles;
+    // The file a walk over one file's elements goes through: it holds every
+    // item the walk reaches.
+    VZelJS::Dom::DomItem walkFile;
     // The analysis of the walk's names reuses what it found of their owners.
     VZelLSUtils::ResolveMemo resolveMemo;
 };
