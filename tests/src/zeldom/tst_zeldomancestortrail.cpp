@@ -18,7 +18,10 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace VZelJS;
 using namespace VZelJS::Dom;
@@ -107,11 +110,15 @@ private:
     void sameAnswersOnTheTrail_data();
     void sameAnswersOnTheTrail();
     void trailEndsWithItsScope();
+    void earlierItemsOnAMovedTrail_data();
+    void earlierItemsOnAMovedTrail();
 
     V_META_BEGIN
     V_SLOT(sameAnswersOnTheTrail_data)
     V_SLOT(sameAnswersOnTheTrail)
     V_SLOT(trailEndsWithItsScope)
+    V_SLOT(earlierItemsOnAMovedTrail_data)
+    V_SLOT(earlierItemsOnAMovedTrail)
     V_META_END
 };
 
@@ -190,6 +197,67 @@ void TestZelDomAncestorTrail::sameAnswersOnTheTrail()
     VCOMPARE(onTrail.size(), plain.size());
     for (vsizetype i = 0; i < plain.size(); ++i)
         VCOMPARE(onTrail.at(i), plain.at(i));
+}
+
+void TestZelDomAncestorTrail::earlierItemsOnAMovedTrail_data()
+{
+    sameAnswersOnTheTrail_data();
+}
+
+// The trail remembers the parents it found for the items asked last; once
+// the walk has left them and gone on to other items at the same depths,
+// the items met before (the one just before, and one from half the walk
+// back) are still answered as without a trail.
+void TestZelDomAncestorTrail::earlierItemsOnAMovedTrail()
+{
+    VFETCH(VString, code);
+    VFETCH(int, option);
+    const Loaded l = load(code, DomCreationOption(option));
+    VVERIFY(bool(l.file));
+    std::vector<DomItem> items;
+    VList<VStringList> plain;
+    l.file.visitTree(l.file.canonicalPath(),
+                     [&items, &plain](const Path &, const DomItem &item, bool) {
+                         items.push_back(item);
+                         plain.append(climb(item, false));
+                         return true;
+                     });
+    VVERIFY(items.size() > 100);
+
+    AncestorTrail trail(l.file);
+    std::size_t i = 0;
+    int compared = 0;
+    std::pair<VString, VString> firstDifference; // on the trail, without one
+    l.file.visitTree(
+        l.file.canonicalPath(),
+        [&](const Path &, const DomItem &item, bool) {
+            VStringList here = climb(item, false);
+            for (const std::size_t earlier : {i - std::min<std::size_t>(i, 1), i / 2}) {
+                here.append(u"earlier:"_s);
+                here.append(climb(items.at(earlier), false));
+            }
+            VStringList expected = plain.at(vsizetype(i));
+            for (const std::size_t earlier : {i - std::min<std::size_t>(i, 1), i / 2}) {
+                expected.append(u"earlier:"_s);
+                expected.append(plain.at(vsizetype(earlier)));
+            }
+            if (here != expected && firstDifference.first.isEmpty())
+                firstDifference = {here.join(u'\n'), expected.join(u'\n')};
+            ++compared;
+            ++i;
+            return true;
+        },
+        VisitOption::Default,
+        [&trail](const Path &p, const DomItem &item, bool canonical) {
+            trail.enter(p, item, canonical);
+            return true;
+        },
+        [&trail](const Path &, const DomItem &, bool) {
+            trail.leave();
+            return true;
+        });
+    VCOMPARE(std::size_t(compared), items.size());
+    VCOMPARE(firstDifference.first, firstDifference.second);
 }
 
 // A trail is active while it lives and hands back the one it hid; one
