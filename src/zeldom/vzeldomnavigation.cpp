@@ -485,8 +485,16 @@ bool DomItem::visitUp(FunctionRef<bool(const DomItem &)> visitor) const
         Path lastStep;
         const int parent = trail->parentDepth(*this, &lastStep);
         if (parent >= 0) {
-            // The item itself as the descent from the top reaches it.
-            const DomItem self = stepDown(trail->itemAt(parent), lastStep, lastStep.length() - 1);
+            // The item itself as the descent from the top reaches it: the
+            // step from its parent makes an item on the same element with
+            // the parent's top, owner and path to the owner, which an item
+            // shown by address that has those three already is.
+            const DomItem &above = trail->itemAt(parent);
+            const bool sameAsDescent =
+                AncestorTrail::Data::elementOf(*this) && itemOwner() == above.itemOwner() &&
+                itemTop() == above.itemTop() && ownerPathField() == above.ownerPathField();
+            const DomItem self =
+                sameAsDescent ? *this : stepDown(above, lastStep, lastStep.length() - 1);
             if (!visitor(self))
                 return false;
             for (int i = parent; i >= 0; --i) {

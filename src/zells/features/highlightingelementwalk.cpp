@@ -22,6 +22,9 @@
 #include "zeldom/vzeldomscriptexpression.h"
 
 #include <algorithm>
+#include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 
 using namespace VZelJS;
 using namespace VZelJS::Dom;
@@ -75,6 +78,27 @@ struct HighlightingVisitor::ElementWalk
     AncestorTrail trail;
 
     Lookups &lookups() { return *visitor.m_lookups; }
+
+    // The one-component paths of the steps, made once per walk.
+    std::vector<Path> indexSteps;
+    std::unordered_map<std::u16string_view, Path> fieldSteps;
+
+    const Path &indexStep(vsizetype i)
+    {
+        while (vsizetype(indexSteps.size()) <= i)
+            indexSteps.push_back(Path::fromIndex(vsizetype(indexSteps.size())));
+        return indexSteps[std::size_t(i)];
+    }
+
+    // `name` lives as long as the walk (a literal or a name in the DOM).
+    const Path &fieldStep(VStringView name)
+    {
+        const std::u16string_view key(name.utf16(), std::size_t(name.size()));
+        auto it = fieldSteps.find(key);
+        if (it == fieldSteps.end())
+            it = fieldSteps.emplace(key, Path::fromField(name)).first;
+        return it->second;
+    }
 
     // Whether the walk goes below the level: in a range, not when its node
     // and every node below lie outside.
@@ -138,21 +162,21 @@ struct HighlightingVisitor::ElementWalk
 
     void commentList(const WalkLevel &above, const VList<Comment> &list, VStringView field)
     {
-        WalkLevel l(&above, DomItem(), Path::fromField(field));
+        WalkLevel l(&above, DomItem(), fieldStep(field));
         if (!enters(l))
             return;
         for (vsizetype i = 0; i < list.size(); ++i)
-            comment(l, list.at(i), Path::fromIndex(i));
+            comment(l, list.at(i), indexStep(i));
     }
 
     void regionComments(const WalkLevel &above, const RegionComments &rc)
     {
         if (rc.isEmpty())
             return;
-        WalkLevel c(&above, DomItem(), Path::fromField(u"comments"));
+        WalkLevel c(&above, DomItem(), fieldStep(u"comments"));
         if (!enters(c))
             return;
-        WalkLevel m(&c, DomItem(), Path::fromField(u"regionComments"));
+        WalkLevel m(&c, DomItem(), fieldStep(u"regionComments"));
         if (!enters(m))
             return;
         std::vector<std::pair<VString, const CommentedElement *>> regions;
@@ -177,11 +201,11 @@ struct HighlightingVisitor::ElementWalk
     {
         if (values.isEmpty())
             return;
-        WalkLevel l(&above, above.item.wrap(PathEls::Field(field), values), Path::fromField(field));
+        WalkLevel l(&above, above.item.wrap(PathEls::Field(field), values), fieldStep(field));
         if (!enters(l))
             return;
         for (vsizetype i = 0; i < values.size(); ++i) {
-            WalkLevel e(&l, l.item.index(i), Path::fromIndex(i));
+            WalkLevel e(&l, l.item.index(i), indexStep(i));
             each(e, values.at(i));
         }
     }
@@ -193,7 +217,7 @@ struct HighlightingVisitor::ElementWalk
     {
         if (values.isEmpty())
             return;
-        WalkLevel m(&above, above.item.wrap(PathEls::Field(field), values), Path::fromField(field));
+        WalkLevel m(&above, above.item.wrap(PathEls::Field(field), values), fieldStep(field));
         if (!enters(m))
             return;
         for (const VString &k : sortedKeysOf(m.item)) {
@@ -202,7 +226,7 @@ struct HighlightingVisitor::ElementWalk
                 continue;
             const vint64 n = l.item.indexes();
             for (vint64 i = 0; i < n; ++i) {
-                WalkLevel e(&l, l.item.index(i), Path::fromIndex(i));
+                WalkLevel e(&l, l.item.index(i), indexStep(i));
                 if (const T *element = e.item.as<T>())
                     each(e, *element);
             }
@@ -250,23 +274,23 @@ struct HighlightingVisitor::ElementWalk
             return;
         switch (b.valueKind()) {
         case BindingValueKind::Object: {
-            WalkLevel v(&l, b.valueItem(l.item), Path::fromField(u"value"));
+            WalkLevel v(&l, b.valueItem(l.item), fieldStep(u"value"));
             object(v);
             break;
         }
         case BindingValueKind::ScriptExpression: {
             WalkLevel v(&l, expressionItem(l, u"value", b.scriptExpressionValue()),
-                        Path::fromField(u"value"));
+                        fieldStep(u"value"));
             script(v);
             break;
         }
         case BindingValueKind::Array: {
-            WalkLevel v(&l, b.valueItem(l.item), Path::fromField(u"value"));
+            WalkLevel v(&l, b.valueItem(l.item), fieldStep(u"value"));
             if (!enters(v))
                 break;
             const VList<ZelObject> *array = b.arrayValue();
             for (vsizetype i = 0; array && i < array->size(); ++i) {
-                WalkLevel e(&v, v.item.index(i), Path::fromIndex(i));
+                WalkLevel e(&v, v.item.index(i), indexStep(i));
                 object(e);
             }
             break;
@@ -333,7 +357,7 @@ struct HighlightingVisitor::ElementWalk
         // of their own place: visited, not entered.
         const VList<DomItem> subComponents = c.subComponents(l.item);
         if (!subComponents.isEmpty()) {
-            WalkLevel s(&l, DomItem(), Path::fromField(u"subComponents"));
+            WalkLevel s(&l, DomItem(), fieldStep(u"subComponents"));
             if (enters(s)) {
                 for (const DomItem &sub : subComponents)
                     visitor.visitItem(sub, lookups().ownerTreeOf(sub));
@@ -361,7 +385,7 @@ struct HighlightingVisitor::ElementWalk
         });
         regionComments(l, f.comments());
         if (const std::shared_ptr<AstComments> ast = f.astComments()) {
-            WalkLevel a(&l, DomItem(), Path::fromField(u"astComments"));
+            WalkLevel a(&l, DomItem(), fieldStep(u"astComments"));
             if (enters(a)) {
                 const std::pair<VList<Comment>, VList<Comment>> lists =
                     ast->collectPreAndPostComments();
@@ -381,7 +405,7 @@ struct HighlightingVisitor::ElementWalk
     {
         if (!expression)
             return;
-        WalkLevel l(&above, expressionItem(above, field, expression), Path::fromField(field));
+        WalkLevel l(&above, expressionItem(above, field, expression), fieldStep(field));
         script(l);
     }
 
@@ -396,7 +420,7 @@ struct HighlightingVisitor::ElementWalk
 
     void scriptField(const WalkLevel &above, VStringView field, const ScriptElementVariant &e)
     {
-        WalkLevel l(&above, above.item.subScriptElementWrapperItem(e), Path::fromField(field));
+        WalkLevel l(&above, above.item.subScriptElementWrapperItem(e), fieldStep(field));
         scriptElement(l, e);
     }
 
@@ -404,7 +428,7 @@ struct HighlightingVisitor::ElementWalk
     {
         WalkLevel l(&above,
                     above.item.subListItem(s.asList(above.item.pathFromOwner().withField(field))),
-                    Path::fromField(field));
+                    fieldStep(field));
         scriptEntries(l, s);
     }
 
@@ -414,7 +438,7 @@ struct HighlightingVisitor::ElementWalk
             return;
         const VList<ScriptElementVariant> &entries = s.entries();
         for (vsizetype i = 0; i < entries.size(); ++i) {
-            WalkLevel e(&l, l.item.subScriptElementWrapperItem(entries.at(i)), Path::fromIndex(i));
+            WalkLevel e(&l, l.item.subScriptElementWrapperItem(entries.at(i)), indexStep(i));
             scriptElement(e, entries.at(i));
         }
     }
@@ -426,8 +450,10 @@ struct HighlightingVisitor::ElementWalk
         if (!e)
             return;
         const ScriptElement *element = e.get();
-        if (const auto *s = dynamic_cast<const ScriptList *>(element)) {
-            scriptEntries(l, *s);
+        // The classes are final: their type tells them apart.
+        const std::type_info &type = typeid(*element);
+        if (type == typeid(ScriptList)) {
+            scriptEntries(l, *static_cast<const ScriptList *>(element));
             return;
         }
         visit(l);
@@ -437,7 +463,8 @@ struct HighlightingVisitor::ElementWalk
             if (child)
                 scriptField(l, name, child);
         };
-        if (const auto *g = dynamic_cast<const GenericScriptElement *>(element)) {
+        if (type == typeid(GenericScriptElement)) {
+            const auto *g = static_cast<const GenericScriptElement *>(element);
             for (const auto &[name, child] : g->children()) {
                 if (const ScriptElementVariant *c = std::get_if<ScriptElementVariant>(&child))
                     field(name, *c);
