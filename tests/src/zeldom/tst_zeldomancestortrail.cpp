@@ -100,6 +100,26 @@ VStringList climb(const DomItem &item, bool belowToo = true)
     return out;
 }
 
+// What the trail's parents answer from `item`: the parents at three
+// heights, the nearest object and the whole line up to the top.
+VStringList parents(const DomItem &item)
+{
+    VStringList out;
+    for (int n = 1; n <= 3; ++n)
+        out.append(u"up "_s + VString::number(n) + u": "_s + described(item.goUp(n)));
+    out.append(
+        u"object: "_s +
+        described(item.filterUp([](DomType k, const DomItem &) { return k == DomType::ZelObject; },
+                                FilterUpOptions::ReturnOuter)));
+    VStringList line;
+    item.visitUp([&line](const DomItem &up) {
+        line.append(described(up));
+        return true;
+    });
+    out.append(u"line: "_s + line.join(u" < "_s));
+    return out;
+}
+
 } // namespace
 
 class TestZelDomAncestorTrail : public VObject
@@ -219,7 +239,7 @@ void TestZelDomAncestorTrail::earlierItemsOnAMovedTrail()
     l.file.visitTree(l.file.canonicalPath(),
                      [&items, &plain](const Path &, const DomItem &item, bool) {
                          items.push_back(item);
-                         plain.append(climb(item, false));
+                         plain.append(parents(item));
                          return true;
                      });
     VVERIFY(items.size() > 100);
@@ -234,7 +254,7 @@ void TestZelDomAncestorTrail::earlierItemsOnAMovedTrail()
             // The item just before, and every other time one from half the
             // walk back.
             const std::size_t earlier = i % 2 ? i - 1 : i / 2;
-            const VStringList here = climb(items.at(earlier), false);
+            const VStringList here = parents(items.at(earlier));
             const VStringList &expected = plain.at(vsizetype(earlier));
             if (here != expected && firstDifference.first.isEmpty())
                 firstDifference = {here.join(u'\n'), expected.join(u'\n')};
