@@ -71,6 +71,11 @@ struct ResolveMemo::Data
     // The scopes do not change during a walk: a search from one scope for
     // one name gives the same answer every time.
     std::unordered_map<ScopeSearchKey, ScopeSearchResult, ScopeSearchHash> searches;
+    // The chain from its script expression to the script element asked for
+    // last: a name asks for it two or three times in a row.
+    const DomBase *chainElement = nullptr;
+    DomItem chainItem; // the item it was asked for
+    VList<DomItem> chain;
 };
 
 namespace {
@@ -211,7 +216,26 @@ DomItem filterUpKind(const DomItem &item, DomType kind)
 // (first the expression, last the item), reached in one descent along the
 // path from the owner; empty when no script expression owns the item. A walk
 // up a deep expression one parent at a time costs the depth per step.
+VList<DomItem> chainOfItemInScriptExpression(const DomItem &item);
+
 VList<DomItem> chainInScriptExpression(const DomItem &item)
+{
+    const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
+    if (!activeMemo || !w || !w->base())
+        return chainOfItemInScriptExpression(item);
+    // The same element on the same top and owner, reached at the same
+    // path to the owner: the same item.
+    const DomItem &last = activeMemo->chainItem;
+    if (activeMemo->chainElement != w->base() || last.itemOwner() != item.itemOwner() ||
+        last.itemTop() != item.itemTop() || !(last.ownerPathField() == item.ownerPathField())) {
+        activeMemo->chain = chainOfItemInScriptExpression(item);
+        activeMemo->chainElement = w->base();
+        activeMemo->chainItem = item;
+    }
+    return activeMemo->chain;
+}
+
+VList<DomItem> chainOfItemInScriptExpression(const DomItem &item)
 {
     const DomItem owner = item.owner();
     if (owner.internalKind() != DomType::ScriptExpression)

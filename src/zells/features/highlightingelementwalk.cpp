@@ -141,9 +141,13 @@ struct HighlightingVisitor::ElementWalk
 
     void visit(const WalkLevel &l)
     {
-        // A name is resolved from the items above it.
-        if (l.parent && l.item.internalKind() == DomType::ScriptIdentifierExpression)
-            enter(*l.parent);
+        // A name is resolved from the items above it, unless a token starts
+        // where it does already (it is left as it is then).
+        if (l.parent && l.item.internalKind() == DomType::ScriptIdentifierExpression) {
+            const auto *id = l.item.as<ScriptElements::IdentifierExpression>();
+            if (!id || !visitor.m_highlights.contains(int(id->mainRegion().offset)))
+                enter(*l.parent);
+        }
         visitor.visitItem(l.item, l.node);
     }
 
