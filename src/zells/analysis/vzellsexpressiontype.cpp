@@ -9,6 +9,7 @@
 #include "zeldom/vzeldomcompare.h"
 #include "zeldom/vzeldomelements.h"
 #include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomscriptelements.h"
 
 #include "vyr/core/vdebug.h"
 #include "vyr/core/vlogging.h"
@@ -190,6 +191,19 @@ ScopePtr firstScope(OwnerFacts &facts)
 ScopePtr scopeOf(const DomItem &item)
 {
     return item.semanticScope().toStrongRef();
+}
+
+// The text of an item's "identifier" field; read from a name's element
+// directly, without a sub-item.
+VString identifierText(const DomItem &item)
+{
+    if (const ScriptElementDomWrapper *w =
+            std::get_if<ScriptElementDomWrapper>(&item.itemElement());
+        w && item.internalKind() == DomType::ScriptIdentifierExpression) {
+        if (const auto *id = dynamic_cast<const ScriptElements::IdentifierExpression *>(w->base()))
+            return id->name();
+    }
+    return item.field(u"identifier").value().toString();
 }
 
 bool startsWithUpperCase(const VString &text)
@@ -423,7 +437,7 @@ std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOpti
     if (isFieldMemberAccess(item) || isFieldMemberExpression(item))
         return resolveFieldMemberExpressionType(item, options);
 
-    const VString name = item.field(u"identifier").value().toString();
+    const VString name = identifierText(item);
     const DomItem definition = findJSIdentifierDefinition(item, name);
     if (definition) {
         const ScopePtr scope = scopeOf(definition);
@@ -518,7 +532,7 @@ std::optional<ExpressionType> resolveCall(const DomItem &item)
 std::optional<ExpressionType> resolveMember(const ExpressionType &base, const DomItem &member,
                                             ResolveOptions options)
 {
-    const VString name = member.field(u"identifier").value().toString();
+    const VString name = identifierText(member);
     if (const ScopePtr &scope = base.semanticScope) {
         if (auto method = methodFrom(scope, name, options))
             return method;

@@ -73,6 +73,14 @@ FieldFilter highlightingFilter(bool leaveValuesOut)
     return filter;
 }
 
+// The name an identifier's element holds (its "identifier" field).
+VString identifierName(const DomItem &item)
+{
+    if (const auto *id = item.as<ScriptElements::IdentifierExpression>())
+        return id->name();
+    return item.field(u"identifier").value().toString();
+}
+
 // An identifier's first recorded location is its main region.
 SourceLocation firstScriptLocation(const DomItem &item)
 {
@@ -532,7 +540,7 @@ void HighlightingVisitor::highlightBySemanticAnalysis(const DomItem &item, Sourc
 
 void HighlightingVisitor::highlightFieldMemberAccess(const DomItem &item, SourceLocation loc)
 {
-    const VString name = item.field(u"identifier").value().toString();
+    const VString name = identifierName(item);
     if (!name.isEmpty() && name.at(0).isUpper()) {
         highlightBySemanticAnalysis(item, loc);
         return;
@@ -677,7 +685,7 @@ std::optional<ZelHighlightKind> resolveJsGlobalObjectKind(const DomItem &item, c
     if (callee.internalKind() == DomType::ScriptBinaryExpression) {
         const DomItem right = callee.field(u"right");
         if (right.internalKind() == DomType::ScriptIdentifierExpression &&
-            right.field(u"identifier").value().toString() == name)
+            identifierName(right) == name)
             return GlobalFunctionToken;
     }
     return GlobalObjectToken;
