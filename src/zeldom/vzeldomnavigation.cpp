@@ -493,8 +493,12 @@ bool DomItem::visitUp(FunctionRef<bool(const DomItem &)> visitor) const
             const bool sameAsDescent =
                 AncestorTrail::Data::elementOf(*this) && itemOwner() == above.itemOwner() &&
                 itemTop() == above.itemTop() && ownerPathField() == above.ownerPathField();
-            const DomItem self =
-                sameAsDescent ? *this : stepDown(above, lastStep, lastStep.length() - 1);
+            // An owning item found on the trail is there as the walk's
+            // descent reached it.
+            const DomItem self = sameAsDescent ? *this
+                                 : domTypeIsOwningItem(m_kind)
+                                     ? trail->itemAt(parent + 1)
+                                     : stepDown(above, lastStep, lastStep.length() - 1);
             if (!visitor(self))
                 return false;
             for (int i = parent; i >= 0; --i) {

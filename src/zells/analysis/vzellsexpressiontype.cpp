@@ -31,6 +31,8 @@ struct OwnerFacts
     std::optional<DomItem> file;
     std::optional<DomItem> method;
     std::optional<DomItem> function;
+    // The body's script element of `method`.
+    std::optional<DomItem> methodBody;
     std::optional<ScopePtr> scope;
     // The owner and the items above it, the innermost first, as a walk up
     // finds them: what the parts are read from.
@@ -133,7 +135,7 @@ OwnerFacts *memoFor(const DomItem &owner)
         return nullptr;
     auto it = activeMemo->owners.find(key);
     if (it == activeMemo->owners.end())
-        it = activeMemo->owners.emplace(key, OwnerFacts{owner, {}, {}, {}, {}, {}}).first;
+        it = activeMemo->owners.emplace(key, OwnerFacts{owner, {}, {}, {}, {}, {}, {}}).first;
     return &it->second;
 }
 
@@ -687,6 +689,7 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
     const VList<DomItem> chain = chainInScriptExpression(item);
     DomItem method;
     DomItem function;
+    std::optional<DomItem> methodBody;
     if (!chain.isEmpty()) {
         for (vsizetype i = chain.size() - 1; i >= 0; --i) {
             if (findDefinitionFromItem(chain.at(i), name))
@@ -707,6 +710,11 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
                              : filterUpKind(owner, DomType::ScriptFunctionExpression);
             });
         }
+        if (method) {
+            methodBody = memoized(&OwnerFacts::methodBody, owner, [&](OwnerFacts *) {
+                return method.field(u"body").field(u"scriptElement");
+            });
+        }
     } else {
         DomItem found;
         item.visitUp([&](const DomItem &visited) {
@@ -722,7 +730,8 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
         function = filterUpKind(item, DomType::ScriptFunctionExpression);
     }
     if (method) {
-        const DomItem body = method.field(u"body").field(u"scriptElement");
+        const DomItem body =
+            methodBody ? *methodBody : method.field(u"body").field(u"scriptElement");
         if (findDefinitionFromItem(body, name))
             return body;
     }
