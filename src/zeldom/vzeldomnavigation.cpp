@@ -104,12 +104,39 @@ struct AncestorTrail::Data
         const DomItem *item = nullptr;
         const OwningItem *owning = nullptr; // the item itself, when it is an owning item
         bool known = false;
+        // Tells this entry from any entry made before at the same depth.
+        vuint64 serial = 0;
+    };
+    // The parents found last for elements shown by address: an element is
+    // asked for its parent many times while the walk stays where it is.
+    struct Remembered
+    {
+        const DomBase *element = nullptr;
+        DomType kind = DomType::Empty;
+        int depth = -1;
+        vuint64 serial = 0;
+        Path lastStep;
     };
     DomItem top;
     Path startPath;
     std::vector<DomItem> aboveItems;
     std::vector<Path> abovePaths;
     std::vector<Entry> entries;
+    vuint64 lastSerial = 0;
+    mutable Remembered remembered[4];
+    mutable int nextRemembered = 0;
+
+    // The element an item shows by address (a script element, an object
+    // stored in its owner), else null.
+    static const DomBase *elementOf(const DomItem &item)
+    {
+        const ItemElement &element = item.itemElement();
+        if (const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&element))
+            return w->base();
+        if (const ZelObject *const *o = std::get_if<const ZelObject *>(&element))
+            return *o;
+        return nullptr;
+    }
 
     int depthOfOwning(const OwningItem *owning) const
     {
@@ -117,6 +144,24 @@ struct AncestorTrail::Data
             const Entry &e = entries[std::size_t(i)];
             if (e.known && e.owning == owning)
                 return i;
+        }
+        return -1;
+    }
+
+    // The entry that holds the very element of `item` (an element stored in
+    // its owner or a script element, shown by address), else -1. The
+    // element keeps its own path from its owner, so an item on it with the
+    // same owner sits where that entry sits: one comparison of addresses
+    // per entry instead of one of components per level.
+    int depthOfElement(const DomItem &item, const DomBase *base) const
+    {
+        if (!base)
+            return -1;
+        for (int i = int(entries.size()) - 1; i >= 0; --i) {
+            const Entry &e = entries[std::size_t(i)];
+            if (!e.known || e.item->internalKind() != item.internalKind() || e.item->base() != base)
+                continue;
+            return e.item->itemOwner() == item.itemOwner() ? i : -1;
         }
         return -1;
     }
@@ -133,6 +178,34 @@ struct AncestorTrail::Data
             if (depth < 1)
                 return -1;
             *lastStep = *entries[std::size_t(depth)].path;
+            return depth - 1;
+        }
+        const DomBase *element = elementOf(item);
+        if (element) {
+            for (const Remembered &r : remembered) {
+                if (r.element == element && r.kind == item.internalKind() &&
+                    r.depth < int(entries.size()) &&
+                    entries[std::size_t(r.depth)].serial == r.serial) {
+                    *lastStep = r.lastStep;
+                    return r.depth;
+                }
+            }
+        }
+        const int depth = elementParentDepth(item, element, lastStep);
+        if (element && depth >= 0) {
+            Remembered &r = remembered[nextRemembered];
+            nextRemembered = (nextRemembered + 1) % 4;
+            r = Remembered{element, item.internalKind(), depth, entries[std::size_t(depth)].serial,
+                           *lastStep};
+        }
+        return depth;
+    }
+
+    // parentDepth for an item that is no owning item.
+    int elementParentDepth(const DomItem &item, const DomBase *element, Path *lastStep) const
+    {
+        if (const int depth = depthOfElement(item, element); depth >= 1) {
+            *lastStep = item.pathFromOwner();
             return depth - 1;
         }
         const int ownerDepth = depthOfOwning(item.owningItemPtr().get());
@@ -187,6 +260,7 @@ AncestorTrail::AncestorTrail(const DomItem &start)
             e.known = known;
             if (known && domTypeIsOwningItem(e.item->internalKind()))
                 e.owning = e.item->owningItemPtr().get();
+            e.serial = ++d.lastSerial;
             d.entries.push_back(e);
         }
     }
@@ -222,6 +296,7 @@ void AncestorTrail::enter(const Path &path, const DomItem &item, bool canonical)
         if (owning)
             e.owning = item.owningItemPtr().get();
     }
+    e.serial = ++d.lastSerial;
     d.entries.push_back(e);
 }
 
@@ -410,8 +485,20 @@ bool DomItem::visitUp(FunctionRef<bool(const DomItem &)> visitor) const
         Path lastStep;
         const int parent = trail->parentDepth(*this, &lastStep);
         if (parent >= 0) {
-            // The item itself as the descent from the top reaches it.
-            const DomItem self = stepDown(trail->itemAt(parent), lastStep, lastStep.length() - 1);
+            // The item itself as the descent from the top reaches it: the
+            // step from its parent makes an item on the same element with
+            // the parent's top, owner and path to the owner, which an item
+            // shown by address that has those three already is.
+            const DomItem &above = trail->itemAt(parent);
+            const bool sameAsDescent =
+                AncestorTrail::Data::elementOf(*this) && itemOwner() == above.itemOwner() &&
+                itemTop() == above.itemTop() && ownerPathField() == above.ownerPathField();
+            // An owning item found on the trail is there as the walk's
+            // descent reached it.
+            const DomItem self = sameAsDescent ? *this
+                                 : domTypeIsOwningItem(m_kind)
+                                     ? trail->itemAt(parent + 1)
+                                     : stepDown(above, lastStep, lastStep.length() - 1);
             if (!visitor(self))
                 return false;
             for (int i = parent; i >= 0; --i) {

@@ -9,6 +9,7 @@
 #include "zeldom/vzeldomcompare.h"
 #include "zeldom/vzeldomelements.h"
 #include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomscriptelements.h"
 
 #include "vyr/core/vdebug.h"
 #include "vyr/core/vlogging.h"
@@ -30,20 +31,101 @@ struct OwnerFacts
     std::optional<DomItem> file;
     std::optional<DomItem> method;
     std::optional<DomItem> function;
+    // The body's script element of `method`.
+    std::optional<DomItem> methodBody;
     std::optional<ScopePtr> scope;
     // The owner and the items above it, the innermost first, as a walk up
     // finds them: what the parts are read from.
     std::optional<VList<DomItem>> line;
 };
 
+// One scope search of a walk: which search, from which scope, for which
+// name, with which options (and type resolver).
+struct ScopeSearchKey
+{
+    int search = 0;
+    const VZelJSScope *scope = nullptr;
+    VString name;
+    ResolveOptions options = ResolveOwnerType;
+    const VZelJSTypeResolver *resolver = nullptr;
+    friend bool operator==(const ScopeSearchKey &a, const ScopeSearchKey &b) = default;
+};
+
+struct ScopeSearchHash
+{
+    std::size_t operator()(const ScopeSearchKey &k) const noexcept
+    {
+        std::size_t seed = std::hash<const void *>()(k.scope);
+        seed ^= std::hash<const void *>()(k.resolver) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
+        seed ^= std::size_t(k.search * 8 + int(k.options));
+        return vHash(k.name, seed);
+    }
+};
+
+struct ScopeSearchResult
+{
+    ScopePtr scope; // keeps the key's address taken
+    std::optional<ExpressionType> result;
+};
+
 struct ResolveMemo::Data
 {
     std::unordered_map<const void *, OwnerFacts> owners;
+    // The scopes do not change during a walk: a search from one scope for
+    // one name gives the same answer every time.
+    std::unordered_map<ScopeSearchKey, ScopeSearchResult, ScopeSearchHash> searches;
+    // The chain from its script expression to the script element asked for
+    // last: a name asks for it two or three times in a row.
+    const DomBase *chainElement = nullptr;
+    DomItem chainItem; // the item it was asked for
+    VList<DomItem> chain;
 };
 
 namespace {
 
 thread_local ResolveMemo::Data *activeMemo = nullptr;
+
+enum ScopeSearch { MethodSearch = 1, PropertySearch = 2, PropertyBindingSearch = 3 };
+
+// The search's answer, worked out once per scope and name while a memo is
+// active.
+template<class F>
+std::optional<ExpressionType> searched(ScopeSearch search, const ScopePtr &scope,
+                                       const VString &name, ResolveOptions options,
+                                       const VZelJSTypeResolver *resolver, F &&compute)
+{
+    if (!activeMemo || !scope)
+        return compute();
+    ScopeSearchKey key{int(search), scope.get(), name, options, resolver};
+    auto it = activeMemo->searches.find(key);
+    if (it == activeMemo->searches.end())
+        it =
+            activeMemo->searches.emplace(std::move(key), ScopeSearchResult{scope, compute()}).first;
+    return it->second.result;
+}
+
+std::optional<ExpressionType> methodFrom(const ScopePtr &scope, const VString &name,
+                                         ResolveOptions options)
+{
+    return searched(MethodSearch, scope, name, options, nullptr,
+                    [&]() { return methodFromReferrerScope(scope, name, options); });
+}
+
+std::optional<ExpressionType> propertyFrom(const ScopePtr &scope, const VString &name,
+                                           ResolveOptions options)
+{
+    return searched(PropertySearch, scope, name, options, nullptr,
+                    [&]() { return propertyFromReferrerScope(scope, name, options); });
+}
+
+std::optional<ExpressionType> propertyBindingFrom(const ScopePtr &scope, const VString &name,
+                                                  ResolveOptions options,
+                                                  const VZelJSTypeResolver *resolver)
+{
+    return searched(PropertyBindingSearch, scope, name, options, resolver, [&]() {
+        return propertyBindingFromReferrerScope(scope, name, options, resolver);
+    });
+}
 
 // The facts of `owner` while a memo is active, else null.
 OwnerFacts *memoFor(const DomItem &owner)
@@ -53,7 +135,7 @@ OwnerFacts *memoFor(const DomItem &owner)
         return nullptr;
     auto it = activeMemo->owners.find(key);
     if (it == activeMemo->owners.end())
-        it = activeMemo->owners.emplace(key, OwnerFacts{owner, {}, {}, {}, {}, {}}).first;
+        it = activeMemo->owners.emplace(key, OwnerFacts{owner, {}, {}, {}, {}, {}, {}}).first;
     return &it->second;
 }
 
@@ -113,6 +195,19 @@ ScopePtr scopeOf(const DomItem &item)
     return item.semanticScope().toStrongRef();
 }
 
+// The text of an item's "identifier" field; read from a name's element
+// directly, without a sub-item.
+VString identifierText(const DomItem &item)
+{
+    if (const ScriptElementDomWrapper *w =
+            std::get_if<ScriptElementDomWrapper>(&item.itemElement());
+        w && item.internalKind() == DomType::ScriptIdentifierExpression) {
+        if (const auto *id = dynamic_cast<const ScriptElements::IdentifierExpression *>(w->base()))
+            return id->name();
+    }
+    return item.field(u"identifier").value().toString();
+}
+
 bool startsWithUpperCase(const VString &text)
 {
     if (text.isEmpty())
@@ -137,7 +232,26 @@ DomItem filterUpKind(const DomItem &item, DomType kind)
 // (first the expression, last the item), reached in one descent along the
 // path from the owner; empty when no script expression owns the item. A walk
 // up a deep expression one parent at a time costs the depth per step.
+VList<DomItem> chainOfItemInScriptExpression(const DomItem &item);
+
 VList<DomItem> chainInScriptExpression(const DomItem &item)
+{
+    const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
+    if (!activeMemo || !w || !w->base())
+        return chainOfItemInScriptExpression(item);
+    // The same element on the same top and owner, reached at the same
+    // path to the owner: the same item.
+    const DomItem &last = activeMemo->chainItem;
+    if (activeMemo->chainElement != w->base() || last.itemOwner() != item.itemOwner() ||
+        last.itemTop() != item.itemTop() || !(last.ownerPathField() == item.ownerPathField())) {
+        activeMemo->chain = chainOfItemInScriptExpression(item);
+        activeMemo->chainElement = w->base();
+        activeMemo->chainItem = item;
+    }
+    return activeMemo->chain;
+}
+
+VList<DomItem> chainOfItemInScriptExpression(const DomItem &item)
 {
     const DomItem owner = item.owner();
     if (owner.internalKind() != DomType::ScriptExpression)
@@ -325,7 +439,7 @@ std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOpti
     if (isFieldMemberAccess(item) || isFieldMemberExpression(item))
         return resolveFieldMemberExpressionType(item, options);
 
-    const VString name = item.field(u"identifier").value().toString();
+    const VString name = identifierText(item);
     const DomItem definition = findJSIdentifierDefinition(item, name);
     if (definition) {
         const ScopePtr scope = scopeOf(definition);
@@ -366,14 +480,14 @@ std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOpti
     const ScopePtr referrer = nearestScopeOf(item);
     if (!referrer)
         return std::nullopt;
-    if (auto method = methodFromReferrerScope(referrer, name, options))
+    if (auto method = methodFrom(referrer, name, options))
         return method;
     const std::shared_ptr<VZelJSTypeResolver> resolver = typeResolverOf(containingFileOf(item));
     if (!resolver)
         return std::nullopt;
-    if (auto binding = propertyBindingFromReferrerScope(referrer, name, options, resolver.get()))
+    if (auto binding = propertyBindingFrom(referrer, name, options, resolver.get()))
         return binding;
-    if (auto property = propertyFromReferrerScope(referrer, name, options))
+    if (auto property = propertyFrom(referrer, name, options))
         return property;
     if (resolver->seenModuleQualifiers().contains(name))
         return ExpressionType{name, nullptr, ModuleQualifierIdentifier};
@@ -382,9 +496,9 @@ std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOpti
     if (const ScopePtr object = resolver->scopeForId(name, referrer))
         return ExpressionType{name, object, ObjectIdIdentifier};
     const ScopePtr global = resolver->jsGlobalObject();
-    std::optional<ExpressionType> fromGlobal = methodFromReferrerScope(global, name, options);
+    std::optional<ExpressionType> fromGlobal = methodFrom(global, name, options);
     if (!fromGlobal)
-        fromGlobal = propertyFromReferrerScope(global, name, options);
+        fromGlobal = propertyFrom(global, name, options);
     if (fromGlobal)
         fromGlobal->type = JavaScriptIdentifier;
     return fromGlobal;
@@ -420,13 +534,13 @@ std::optional<ExpressionType> resolveCall(const DomItem &item)
 std::optional<ExpressionType> resolveMember(const ExpressionType &base, const DomItem &member,
                                             ResolveOptions options)
 {
-    const VString name = member.field(u"identifier").value().toString();
+    const VString name = identifierText(member);
     if (const ScopePtr &scope = base.semanticScope) {
-        if (auto method = methodFromReferrerScope(scope, name, options))
+        if (auto method = methodFrom(scope, name, options))
             return method;
-        if (auto binding = propertyBindingFromReferrerScope(scope, name, options, nullptr))
+        if (auto binding = propertyBindingFrom(scope, name, options, nullptr))
             return binding;
-        if (auto property = propertyFromReferrerScope(scope, name, options))
+        if (auto property = propertyFrom(scope, name, options))
             return property;
         if (base.type != EnumerationIdentifier && base.type != ComponentIdentifier) {
             vCDebug(utilsLog) << "Could not find identifier expression for"
@@ -575,6 +689,7 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
     const VList<DomItem> chain = chainInScriptExpression(item);
     DomItem method;
     DomItem function;
+    std::optional<DomItem> methodBody;
     if (!chain.isEmpty()) {
         for (vsizetype i = chain.size() - 1; i >= 0; --i) {
             if (findDefinitionFromItem(chain.at(i), name))
@@ -595,6 +710,11 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
                              : filterUpKind(owner, DomType::ScriptFunctionExpression);
             });
         }
+        if (method) {
+            methodBody = memoized(&OwnerFacts::methodBody, owner, [&](OwnerFacts *) {
+                return method.field(u"body").field(u"scriptElement");
+            });
+        }
     } else {
         DomItem found;
         item.visitUp([&](const DomItem &visited) {
@@ -610,7 +730,8 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
         function = filterUpKind(item, DomType::ScriptFunctionExpression);
     }
     if (method) {
-        const DomItem body = method.field(u"body").field(u"scriptElement");
+        const DomItem body =
+            methodBody ? *methodBody : method.field(u"body").field(u"scriptElement");
         if (findDefinitionFromItem(body, name))
             return body;
     }

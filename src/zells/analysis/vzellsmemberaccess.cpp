@@ -6,6 +6,7 @@
 #include "zells/analysis/vzellsutils.h"
 
 #include "zeldom/vzeldomcompare.h"
+#include "zeldom/vzeldomscriptelements.h"
 
 #include <algorithm>
 
@@ -37,10 +38,32 @@ VList<VString> chainParts(DomItem expression)
 
 } // namespace
 
+namespace {
+
+// The binary expression an item shows, when it is one of that class.
+const ScriptElements::BinaryExpression *binaryExpressionOf(const DomItem &item)
+{
+    const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
+    return w ? dynamic_cast<const ScriptElements::BinaryExpression *>(w->base()) : nullptr;
+}
+
+// Whether an item shows this very script element (a sub-item of an item of
+// the same owner).
+bool showsElement(const DomItem &item, const ScriptElementVariant &element)
+{
+    const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
+    return w && element && w->base() == element.base().get();
+}
+
+} // namespace
+
 bool isFieldMemberExpression(const DomItem &item)
 {
     if (item.internalKind() != DomType::ScriptBinaryExpression)
         return false;
+    // The operation as the element stores it, without a sub-item for it.
+    if (const ScriptElements::BinaryExpression *b = binaryExpressionOf(item))
+        return int(b->op) == 0;
     // Anything that is not a number reads as 0, the dot access.
     const VCborValue operation = item.field(u"operation").value();
     const vint64 op = operation.isDouble() ? vint64(operation.toDouble()) : operation.toInteger(0);
@@ -50,7 +73,14 @@ bool isFieldMemberExpression(const DomItem &item)
 bool isFieldMemberAccess(const DomItem &item)
 {
     const DomItem parent = item.directParent();
-    return isFieldMemberExpression(parent) && parent.field(u"right") == item;
+    if (!isFieldMemberExpression(parent))
+        return false;
+    // The member in the expression is the item itself when they show one
+    // element of one owner.
+    if (const ScriptElements::BinaryExpression *b = binaryExpressionOf(parent);
+        b && showsElement(item, b->right) && item.itemOwner() == parent.itemOwner())
+        return true;
+    return parent.field(u"right") == item;
 }
 
 bool isFieldMemberBase(const DomItem &item)

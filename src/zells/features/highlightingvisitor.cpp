@@ -1,4 +1,5 @@
 #include "zells/features/highlightingvisitor.h"
+#include "zells/features/highlightingvisitor_p.h"
 
 #include "zells/analysis/vzellsutils.h"
 
@@ -72,6 +73,14 @@ FieldFilter highlightingFilter(bool leaveValuesOut)
     return filter;
 }
 
+// The name an identifier's element holds (its "identifier" field).
+VString identifierName(const DomItem &item)
+{
+    if (const auto *id = item.as<ScriptElements::IdentifierExpression>())
+        return id->name();
+    return item.field(u"identifier").value().toString();
+}
+
 // An identifier's first recorded location is its main region.
 SourceLocation firstScriptLocation(const DomItem &item)
 {
@@ -82,100 +91,6 @@ SourceLocation firstScriptLocation(const DomItem &item)
 
 } // namespace
 
-// The location node of an item found from the node of its owner: the climb
-// from an owner to the file's location tree is the same for all the items
-// it owns, and costs a resolution from the top per level.
-struct HighlightingVisitor::Lookups
-{
-    struct OwnerNode
-    {
-        DomItem owner; // keeps the key's address taken
-        FileLocations::Tree node;
-    };
-    std::unordered_map<const void *, OwnerNode> ownerNodes;
-
-    // The item being highlighted and its location node.
-    const DomItem *current = nullptr;
-    FileLocations::Tree currentNode;
-    // The location nodes of the items the walk is in, the outermost first,
-    // and the node of the item visited last (pushed when the walk enters it).
-    std::vector<FileLocations::Tree> enclosing;
-    FileLocations::Tree lastVisited;
-
-    // Whether a node or one below it has a main region that touches the
-    // range, the test the visit applies to each item.
-    std::unordered_map<const FileLocations::Node *, bool> reaches;
-    bool reachesRange(const FileLocations::Tree &node, const HighlightsRange &range)
-    {
-        const auto known = reaches.find(node.get());
-        if (known != reaches.end())
-            return known->second;
-        bool result = touches(node->info().regions.value(MainRegion), range);
-        for (const FileLocations::Tree &child : node->subItems()) {
-            if (result)
-                break;
-            result = child && reachesRange(child, range);
-        }
-        reaches.emplace(node.get(), result);
-        return result;
-    }
-    static bool touches(const SourceLocation &main, const HighlightsRange &range)
-    {
-        return !(int(main.offset) > range.endOffset ||
-                 int(main.offset + main.length) < range.startOffset);
-    }
-
-    // The node of an item the walk reached from its parent at `path`: the
-    // parent's child along the path's last component, as the location tree
-    // is laid out like the paths of the items.
-    FileLocations::Tree nodeInWalk(const Path &path, const DomItem &item, bool canonical)
-    {
-        if (enclosing.empty() || !canonical)
-            return ownerTreeOf(item);
-        const FileLocations::Tree &parent = enclosing.back();
-        return parent ? FileLocations::find(parent, path.last()) : FileLocations::Tree();
-    }
-
-    FileLocations::Tree treeOf(const DomItem &item)
-    {
-        if (&item == current)
-            return currentNode;
-        return ownerTreeOf(item);
-    }
-
-    FileLocations::Tree ownerTreeOf(const DomItem &item)
-    {
-        if (item.field(u"fileLocationsTree"))
-            return FileLocations::treeOf(item);
-        const DomItem owner = item.owner();
-        const void *key = owner.base();
-        if (!owner || !key)
-            return FileLocations::treeOf(item);
-        auto it = ownerNodes.find(key);
-        if (it == ownerNodes.end())
-            it = ownerNodes.emplace(key, OwnerNode{owner, FileLocations::treeOf(owner)}).first;
-        return FileLocations::find(it->second.node, item.pathFromOwner());
-    }
-
-    // The file that holds an item owned by another item is the one that
-    // holds its owner.
-    DomItem containingFile(const DomItem &item)
-    {
-        const DomItem owner = item.owner();
-        const void *key = owner.base();
-        if (!owner || !key || key == item.base() || item.internalKind() == DomType::ZelFile)
-            return item.containingFile();
-        auto it = ownerFiles.find(key);
-        if (it == ownerFiles.end())
-            it = ownerFiles.emplace(key, std::pair{owner, owner.containingFile()}).first;
-        return it->second.second;
-    }
-
-    std::unordered_map<const void *, std::pair<DomItem, DomItem>> ownerFiles;
-    // The analysis of the walk's names reuses what it found of their owners.
-    VZelLSUtils::ResolveMemo resolveMemo;
-};
-
 HighlightingVisitor::~HighlightingVisitor() = default;
 
 HighlightingVisitor::HighlightingVisitor(const DomItem &item,
@@ -185,7 +100,14 @@ HighlightingVisitor::HighlightingVisitor(const DomItem &item,
     // Built once: their tables are never changed and are read by every walk.
     static const FieldFilter shortcutFilter = highlightingFilter(true);
     static const FieldFilter lookupFilter = highlightingFilter(false);
-    const FieldFilter &filter = walk == Walk::Shortcuts ? shortcutFilter : lookupFilter;
+    if (walk == Walk::Elements) {
+        if (item.as<ZelFile>()) {
+            walkElements(item);
+            return;
+        }
+        walk = m_walk = Walk::Shortcuts;
+    }
+    const FieldFilter &filter = walk == Walk::Lookups ? lookupFilter : shortcutFilter;
     if (walk == Walk::Lookups) {
         item.visitTree(
             Path(), [this](const Path &p, const DomItem &it, bool b) { return visitor(p, it, b); },
@@ -453,10 +375,13 @@ void HighlightingVisitor::highlightMethod(const DomItem &item)
 
 void HighlightingVisitor::highlightComment(const DomItem &item)
 {
-    const Comment *comment = item.as<Comment>();
-    if (!comment)
-        return;
-    const CommentInfo info(comment->rawComment(), comment->location());
+    if (const Comment *comment = item.as<Comment>())
+        highlightComment(*comment);
+}
+
+void HighlightingVisitor::highlightComment(const Comment &comment)
+{
+    const CommentInfo info(comment.rawComment(), comment.location());
     for (const SourceLocation &piece :
          Utils::sourceLocationsFromMultiLineToken(info.body(), info.location))
         addHighlight(piece, CommentToken);
@@ -615,7 +540,7 @@ void HighlightingVisitor::highlightBySemanticAnalysis(const DomItem &item, Sourc
 
 void HighlightingVisitor::highlightFieldMemberAccess(const DomItem &item, SourceLocation loc)
 {
-    const VString name = item.field(u"identifier").value().toString();
+    const VString name = identifierName(item);
     if (!name.isEmpty() && name.at(0).isUpper()) {
         highlightBySemanticAnalysis(item, loc);
         return;
@@ -760,7 +685,7 @@ std::optional<ZelHighlightKind> resolveJsGlobalObjectKind(const DomItem &item, c
     if (callee.internalKind() == DomType::ScriptBinaryExpression) {
         const DomItem right = callee.field(u"right");
         if (right.internalKind() == DomType::ScriptIdentifierExpression &&
-            right.field(u"identifier").value().toString() == name)
+            identifierName(right) == name)
             return GlobalFunctionToken;
     }
     return GlobalObjectToken;

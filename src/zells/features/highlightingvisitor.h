@@ -15,20 +15,30 @@
 #include <memory>
 #include <optional>
 
+namespace VZelJS::Dom {
+class Comment;
+}
+
 namespace ZelHighlighting {
 
 class HighlightingVisitor
 {
 public:
-    // How the walk finds what it needs of an item's surroundings. Shortcuts
-    // carries the location nodes and the items it is in down the walk and
-    // passes plain values by; Lookups visits every item and finds each
-    // item's location node from its owner's. Both give the same tokens:
-    // Lookups is kept to check that.
-    enum class Walk { Shortcuts, Lookups };
+    // How the walk reaches the items and what it needs of their
+    // surroundings. Elements goes over the document's element classes
+    // themselves (objects, bindings, definitions, methods, enumerations,
+    // imports, comments, the syntax trees of the scripts), makes an item
+    // only for what it highlights and lends the analysis the items it is
+    // in only when a name is resolved; it needs a document item and takes
+    // Shortcuts for anything else. Shortcuts goes through the generic item
+    // walk, carrying the location nodes and the items it is in down the
+    // walk and passing plain values by; Lookups visits every item and finds
+    // each item's location node from its owner's. All three give the same
+    // tokens: Shortcuts and Lookups are kept to check that.
+    enum class Walk { Elements, Shortcuts, Lookups };
 
     HighlightingVisitor(const VZelJS::Dom::DomItem &item,
-                        const std::optional<HighlightsRange> &range, Walk walk = Walk::Shortcuts);
+                        const std::optional<HighlightsRange> &range, Walk walk = Walk::Elements);
     ~HighlightingVisitor();
 
     const HighlightsContainer &highlights() const { return m_highlights; }
@@ -54,12 +64,16 @@ private:
     void highlightBinding(const VZelJS::Dom::DomItem &item);
     void highlightMethod(const VZelJS::Dom::DomItem &item);
     void highlightComment(const VZelJS::Dom::DomItem &item);
+    void highlightComment(const VZelJS::Dom::Comment &comment);
     void highlightIdentifier(const VZelJS::Dom::DomItem &item);
     void highlightScriptLiteral(const VZelJS::Dom::DomItem &item);
     void highlightCallExpression(const VZelJS::Dom::DomItem &item);
     void highlightScriptExpressions(const VZelJS::Dom::DomItem &item);
 
     struct Lookups;
+    // The walk over the element classes (highlightingelementwalk.cpp).
+    struct ElementWalk;
+    void walkElements(const VZelJS::Dom::DomItem &file);
 
     HighlightsContainer m_highlights;
     std::optional<HighlightsRange> m_range;

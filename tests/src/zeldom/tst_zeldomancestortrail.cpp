@@ -18,7 +18,10 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace VZelJS;
 using namespace VZelJS::Dom;
@@ -97,6 +100,26 @@ VStringList climb(const DomItem &item, bool belowToo = true)
     return out;
 }
 
+// What the trail's parents answer from `item`: the parents at three
+// heights, the nearest object and the whole line up to the top.
+VStringList parents(const DomItem &item)
+{
+    VStringList out;
+    for (int n = 1; n <= 3; ++n)
+        out.append(u"up "_s + VString::number(n) + u": "_s + described(item.goUp(n)));
+    out.append(
+        u"object: "_s +
+        described(item.filterUp([](DomType k, const DomItem &) { return k == DomType::ZelObject; },
+                                FilterUpOptions::ReturnOuter)));
+    VStringList line;
+    item.visitUp([&line](const DomItem &up) {
+        line.append(described(up));
+        return true;
+    });
+    out.append(u"line: "_s + line.join(u" < "_s));
+    return out;
+}
+
 } // namespace
 
 class TestZelDomAncestorTrail : public VObject
@@ -107,11 +130,15 @@ private:
     void sameAnswersOnTheTrail_data();
     void sameAnswersOnTheTrail();
     void trailEndsWithItsScope();
+    void earlierItemsOnAMovedTrail_data();
+    void earlierItemsOnAMovedTrail();
 
     V_META_BEGIN
     V_SLOT(sameAnswersOnTheTrail_data)
     V_SLOT(sameAnswersOnTheTrail)
     V_SLOT(trailEndsWithItsScope)
+    V_SLOT(earlierItemsOnAMovedTrail_data)
+    V_SLOT(earlierItemsOnAMovedTrail)
     V_META_END
 };
 
@@ -190,6 +217,62 @@ void TestZelDomAncestorTrail::sameAnswersOnTheTrail()
     VCOMPARE(onTrail.size(), plain.size());
     for (vsizetype i = 0; i < plain.size(); ++i)
         VCOMPARE(onTrail.at(i), plain.at(i));
+}
+
+void TestZelDomAncestorTrail::earlierItemsOnAMovedTrail_data()
+{
+    sameAnswersOnTheTrail_data();
+}
+
+// The trail remembers the parents it found for the items asked last; once
+// the walk has left them and gone on to other items at the same depths,
+// the items met before (the one just before, or one from half the walk
+// back) are still answered as without a trail.
+void TestZelDomAncestorTrail::earlierItemsOnAMovedTrail()
+{
+    VFETCH(VString, code);
+    VFETCH(int, option);
+    const Loaded l = load(code, DomCreationOption(option));
+    VVERIFY(bool(l.file));
+    std::vector<DomItem> items;
+    VList<VStringList> plain;
+    l.file.visitTree(l.file.canonicalPath(),
+                     [&items, &plain](const Path &, const DomItem &item, bool) {
+                         items.push_back(item);
+                         plain.append(parents(item));
+                         return true;
+                     });
+    VVERIFY(items.size() > 100);
+
+    AncestorTrail trail(l.file);
+    std::size_t i = 0;
+    int compared = 0;
+    std::pair<VString, VString> firstDifference; // on the trail, without one
+    l.file.visitTree(
+        l.file.canonicalPath(),
+        [&](const Path &, const DomItem &, bool) {
+            // The item just before, and every other time one from half the
+            // walk back.
+            const std::size_t earlier = i % 2 ? i - 1 : i / 2;
+            const VStringList here = parents(items.at(earlier));
+            const VStringList &expected = plain.at(vsizetype(earlier));
+            if (here != expected && firstDifference.first.isEmpty())
+                firstDifference = {here.join(u'\n'), expected.join(u'\n')};
+            ++compared;
+            ++i;
+            return true;
+        },
+        VisitOption::Default,
+        [&trail](const Path &p, const DomItem &item, bool canonical) {
+            trail.enter(p, item, canonical);
+            return true;
+        },
+        [&trail](const Path &, const DomItem &, bool) {
+            trail.leave();
+            return true;
+        });
+    VCOMPARE(std::size_t(compared), items.size());
+    VCOMPARE(firstDifference.first, firstDifference.second);
 }
 
 // A trail is active while it lives and hands back the one it hid; one

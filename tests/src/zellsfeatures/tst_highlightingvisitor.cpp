@@ -3,17 +3,24 @@
 // document) and the kind, length and modifiers the classification rules give
 // it. The range rule is checked
 // on the same document. The walk's shortcuts are checked against the plain
-// walk over every highlighting document of the suite and a generated one.
+// walk over every highlighting document of the suite and a generated one,
+// and the walk over the element classes against it over every document of
+// the source tree.
 
 #include "../zellsanalysis/zellsanalysisfixture.h"
 
 #include "zells/features/highlightingvisitor.h"
 
 #include "vyr/core/vdir.h"
+#include "vyr/core/vdiriterator.h"
 #include "vyr/core/vfile.h"
+#include "vyr/core/vfileinfo.h"
+#include "vyr/core/vmap.h"
 #include "vyr/core/vobject.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
+
+#include <algorithm>
 
 using namespace ZelHighlighting;
 using namespace Vyr::Literals;
@@ -102,6 +109,33 @@ VList<ZellsTest::FileText> suiteDocuments()
     return files;
 }
 
+// The folders of the source tree's tests and programs that hold documents,
+// each with its documents (relative to the folder), sorted.
+VMap<VString, VList<ZellsTest::FileText>> treeDocumentsByFolder()
+{
+    VMap<VString, VList<ZellsTest::FileText>> folders;
+    const VString root = VDir::cleanPath(VString::fromUtf8(VYR_TEST_SOURCE_DIR) + u"/../../.."_s);
+    for (const VString &top : {u"tests"_s, u"programs"_s}) {
+        VDirIterator it(root + u'/' + top, VStringList{u"*.zel"_s}, VDir::Files,
+                        VDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const VString path = it.next();
+            const VFileInfo info(path);
+            VFile f(path);
+            if (!f.open(VIODevice::ReadOnly))
+                continue;
+            const VString folder = info.absolutePath().mid(root.size() + 1);
+            folders[folder].append({info.fileName(), VString::fromUtf8(f.readAll())});
+        }
+    }
+    for (auto it = folders.begin(); it != folders.end(); ++it)
+        std::sort(it->begin(), it->end(),
+                  [](const ZellsTest::FileText &a, const ZellsTest::FileText &b) {
+                      return a.name < b.name;
+                  });
+    return folders;
+}
+
 const ZellsTest::Workspace &workspace()
 {
     static const ZellsTest::Workspace ws({{u"Visited.zel"_s, visitedDocument},
@@ -163,6 +197,8 @@ private:
     void shortcutsGiveTheSameTokens();
     void rangesEnterOnlyWhatTheyTouch_data();
     void rangesEnterOnlyWhatTheyTouch();
+    void elementWalkGivesTheSameTokens_data();
+    void elementWalkGivesTheSameTokens();
 
     V_META_BEGIN
     V_SLOT(tokens_data)
@@ -172,6 +208,8 @@ private:
     V_SLOT(shortcutsGiveTheSameTokens)
     V_SLOT(rangesEnterOnlyWhatTheyTouch_data)
     V_SLOT(rangesEnterOnlyWhatTheyTouch)
+    V_SLOT(elementWalkGivesTheSameTokens_data)
+    V_SLOT(elementWalkGivesTheSameTokens)
     V_META_END
 };
 
@@ -405,6 +443,63 @@ void TestHighlightingVisitor::rangesEnterOnlyWhatTheyTouch()
         }
     }
     VVERIFY(nonEmpty > compared / 2);
+}
+
+void TestHighlightingVisitor::elementWalkGivesTheSameTokens_data()
+{
+    VTest::addColumn<VString>("folder");
+    const VMap<VString, VList<ZellsTest::FileText>> folders = treeDocumentsByFolder();
+    for (auto it = folders.begin(); it != folders.end(); ++it)
+        VTest::newRow(it.key().toUtf8().constData()) << it.key();
+}
+
+// The walk over the element classes gives what the walk that visits every
+// item gives, token for token: over every document of the source tree, as
+// a whole and in ranges (the first lines, lines from the middle, a few code
+// units inside a line, the last lines).
+void TestHighlightingVisitor::elementWalkGivesTheSameTokens()
+{
+    VFETCH(VString, folder);
+    static const VMap<VString, VList<ZellsTest::FileText>> folders = treeDocumentsByFolder();
+    const VList<ZellsTest::FileText> files = folders.value(folder);
+    VVERIFY(!files.isEmpty());
+    const ZellsTest::Workspace ws(files);
+    VVERIFY(ws.isValid());
+    int compared = 0;
+    int withTokens = 0;
+    for (const ZellsTest::FileText &f : files) {
+        const VZelJS::Dom::DomItem doc = ws.document(f.name);
+        if (!doc)
+            continue;
+        const VString code = ws.code(f.name);
+        const int lines = int(code.count(u'\n')) + 1;
+        const int size = int(code.size());
+        const auto at = [&code](int line) {
+            return int(VZelLSUtils::textOffsetFrom(code, std::max(line, 0), 0));
+        };
+        const std::optional<HighlightsRange> ranges[] = {
+            std::nullopt,
+            HighlightsRange{0, at(3)},
+            HighlightsRange{at(lines / 2), at(lines / 2 + 5)},
+            HighlightsRange{at(lines / 3) + 2, at(lines / 3) + 6},
+            HighlightsRange{at(lines - 4), size},
+        };
+        for (const std::optional<HighlightsRange> &range : ranges) {
+            const HighlightsContainer plain =
+                HighlightingVisitor(doc, range, HighlightingVisitor::Walk::Lookups).highlights();
+            const HighlightsContainer elements =
+                HighlightingVisitor(doc, range, HighlightingVisitor::Walk::Elements).highlights();
+            const VString where =
+                f.name + (range ? u" from "_s + VString::number(range->startOffset) + u" to "_s +
+                                      VString::number(range->endOffset)
+                                : u" whole"_s);
+            VCOMPARE(where + u'\n' + tokensText(elements), where + u'\n' + tokensText(plain));
+            ++compared;
+            withTokens += plain.isEmpty() ? 0 : 1;
+        }
+    }
+    VVERIFY(compared > 0);
+    VVERIFY(withTokens > 0);
 }
 
 VTEST_MAIN(TestHighlightingVisitor)

@@ -1,0 +1,543 @@
+// The highlighter's walk over the element classes of a document: the file's
+// components, their objects and enumerations, the objects' definitions,
+// bindings and methods, the imports, pragmas and comments, and the syntax
+// trees of the scripts, each read from its own class in the order the
+// generic item walk reaches it. An item is made only for an element that is
+// highlighted or holds such elements; each item's location node is its
+// parent's child along the step between them. Paths are made, and items
+// entered on the trail the analysis climbs, only for the items above a name
+// that is resolved.
+
+#include "zells/features/highlightingvisitor.h"
+#include "zells/features/highlightingvisitor_p.h"
+
+#include "zeldom/vzeldomattributes.h"
+#include "zeldom/vzeldomcomments.h"
+#include "zeldom/vzeldomelements.h"
+#include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomimports.h"
+#include "zeldom/vzeldomnavigation.h"
+#include "zeldom/vzeldomscriptelements.h"
+#include "zeldom/vzeldomscriptexpression.h"
+
+#include <algorithm>
+#include <string_view>
+#include <typeinfo>
+#include <unordered_map>
+
+using namespace VZelJS;
+using namespace VZelJS::Dom;
+
+namespace ZelHighlighting {
+
+namespace {
+
+// One item of the element walk: how it was reached from the item above it,
+// and its location node. It lives in the function that walks what lies
+// below it, so the trail may hold its path and item until it is left.
+struct WalkLevel
+{
+    WalkLevel(const WalkLevel *above, DomItem i, Path s)
+        : parent(above), item(std::move(i)), step(std::move(s))
+    {
+        if (parent && parent->node)
+            node = FileLocations::find(parent->node, step);
+    }
+    WalkLevel(const WalkLevel &) = delete;
+    WalkLevel &operator=(const WalkLevel &) = delete;
+    ~WalkLevel()
+    {
+        if (trail)
+            trail->leave();
+    }
+
+    const WalkLevel *parent = nullptr;
+    DomItem item;
+    Path step; // one component
+    FileLocations::Tree node;
+    // Its path from the top, once made, and the trail it was entered on.
+    mutable Path path;
+    mutable bool hasPath = false;
+    mutable AncestorTrail *trail = nullptr;
+};
+
+// The sorted keys of a map item, as the generic walk visits them.
+VList<VString> sortedKeysOf(const DomItem &map)
+{
+    return map.sortedKeys();
+}
+
+} // namespace
+
+struct HighlightingVisitor::ElementWalk
+{
+    ElementWalk(HighlightingVisitor &v, const DomItem &file) : visitor(v), trail(file) {}
+
+    HighlightingVisitor &visitor;
+    AncestorTrail trail;
+
+    Lookups &lookups() { return *visitor.m_lookups; }
+
+    // The one-component paths of the steps, made once per walk.
+    std::vector<Path> indexSteps;
+    std::unordered_map<std::u16string_view, Path> fieldSteps;
+
+    const Path &indexStep(vsizetype i)
+    {
+        while (vsizetype(indexSteps.size()) <= i)
+            indexSteps.push_back(Path::fromIndex(vsizetype(indexSteps.size())));
+        return indexSteps[std::size_t(i)];
+    }
+
+    // `name` lives as long as the walk (a literal or a name in the DOM).
+    const Path &fieldStep(VStringView name)
+    {
+        const std::u16string_view key(name.utf16(), std::size_t(name.size()));
+        auto it = fieldSteps.find(key);
+        if (it == fieldSteps.end())
+            it = fieldSteps.emplace(key, Path::fromField(name)).first;
+        return it->second;
+    }
+
+    // Whether the walk goes below the level: in a range, not when its node
+    // and every node below lie outside.
+    bool enters(const WalkLevel &l)
+    {
+        return !visitor.m_range || !l.node || lookups().reachesRange(l.node, *visitor.m_range);
+    }
+
+    // The level's path from the top, made on first use: its parent's path
+    // and the step (the item's canonical path, as the tree visit's).
+    const Path &pathOf(const WalkLevel &l)
+    {
+        if (!l.hasPath && l.parent) {
+            l.path = pathOf(*l.parent);
+            l.path = l.path.withComponent(l.step.component(0));
+        }
+        l.hasPath = true;
+        return l.path;
+    }
+
+    // Puts the level and every level above it on the trail.
+    void enter(const WalkLevel &l)
+    {
+        if (l.trail)
+            return;
+        if (l.parent)
+            enter(*l.parent);
+        trail.enter(pathOf(l), l.item, true);
+        l.trail = &trail;
+    }
+
+    // The item of a script expression held by the element of `l` in
+    // `field`: its owner's, at the element's path and that field.
+    DomItem expressionItem(const WalkLevel &l, VStringView field,
+                           const std::shared_ptr<ScriptExpression> &expression)
+    {
+        return DomItem(l.item.itemTop(), expression,
+                       Path(pathOf(l)).withComponent(PathEls::Field(field)), expression.get());
+    }
+
+    void visit(const WalkLevel &l)
+    {
+        // A name is resolved from the items above it, unless a token starts
+        // where it does already (it is left as it is then).
+        if (l.parent && l.item.internalKind() == DomType::ScriptIdentifierExpression) {
+            const auto *id = l.item.as<ScriptElements::IdentifierExpression>();
+            if (!id || !visitor.m_highlights.contains(int(id->mainRegion().offset)))
+                enter(*l.parent);
+        }
+        visitor.visitItem(l.item, l.node);
+    }
+
+    // --- Comments.
+
+    void comment(const WalkLevel &above, const Comment &c, Path step)
+    {
+        FileLocations::Tree node;
+        if (above.node)
+            node = FileLocations::find(above.node, step);
+        if (visitor.m_range &&
+            (!node || !Lookups::touches(node->info().regions.value(MainRegion), *visitor.m_range)))
+            return;
+        visitor.highlightComment(c);
+    }
+
+    void commentList(const WalkLevel &above, const VList<Comment> &list, VStringView field)
+    {
+        WalkLevel l(&above, DomItem(), fieldStep(field));
+        if (!enters(l))
+            return;
+        for (vsizetype i = 0; i < list.size(); ++i)
+            comment(l, list.at(i), indexStep(i));
+    }
+
+    void regionComments(const WalkLevel &above, const RegionComments &rc)
+    {
+        if (rc.isEmpty())
+            return;
+        WalkLevel c(&above, DomItem(), fieldStep(u"comments"));
+        if (!enters(c))
+            return;
+        WalkLevel m(&c, DomItem(), fieldStep(u"regionComments"));
+        if (!enters(m))
+            return;
+        std::vector<std::pair<VString, const CommentedElement *>> regions;
+        for (auto it = rc.regionComments().begin(); it != rc.regionComments().end(); ++it)
+            regions.emplace_back(VString(fileLocationRegionName(it.key())), &it.value());
+        std::sort(regions.begin(), regions.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &[name, element] : regions) {
+            WalkLevel e(&m, DomItem(), Path::fromKey(name));
+            if (!enters(e))
+                continue;
+            commentList(e, element->preComments(), u"preComments");
+            commentList(e, element->postComments(), u"postComments");
+        }
+    }
+
+    // --- Lists and maps of elements.
+
+    // The elements of a list field: `each` gets the level of every entry.
+    template<class T, class F>
+    void list(const WalkLevel &above, VStringView field, const VList<T> &values, F &&each)
+    {
+        if (values.isEmpty())
+            return;
+        WalkLevel l(&above, above.item.wrap(PathEls::Field(field), values), fieldStep(field));
+        if (!enters(l))
+            return;
+        for (vsizetype i = 0; i < values.size(); ++i) {
+            WalkLevel e(&l, l.item.index(i), indexStep(i));
+            each(e, values.at(i));
+        }
+    }
+
+    // The elements of a multimap field, by key, as the map item shows them.
+    template<class T, class F>
+    void multiMap(const WalkLevel &above, VStringView field, const VMultiMap<VString, T> &values,
+                  F &&each)
+    {
+        if (values.isEmpty())
+            return;
+        WalkLevel m(&above, above.item.wrap(PathEls::Field(field), values), fieldStep(field));
+        if (!enters(m))
+            return;
+        for (const VString &k : sortedKeysOf(m.item)) {
+            WalkLevel l(&m, m.item.key(k), Path::fromKey(k));
+            if (!enters(l))
+                continue;
+            const vint64 n = l.item.indexes();
+            for (vint64 i = 0; i < n; ++i) {
+                WalkLevel e(&l, l.item.index(i), indexStep(i));
+                if (const T *element = e.item.as<T>())
+                    each(e, *element);
+            }
+        }
+    }
+
+    // --- Declarations.
+
+    void objects(const WalkLevel &above, VStringView field, const VList<ZelObject> &values)
+    {
+        list(above, field, values, [this](const WalkLevel &e, const ZelObject &) { object(e); });
+    }
+
+    void object(const WalkLevel &l)
+    {
+        const ZelObject *o = l.item.as<ZelObject>();
+        visit(l);
+        if (!o || !enters(l))
+            return;
+        regionComments(l, o->comments());
+        multiMap(l, u"propertyDefs", o->propertyDefs(),
+                 [this](const WalkLevel &e, const PropertyDefinition &p) {
+                     visit(e);
+                     if (!enters(e))
+                         return;
+                     regionComments(e, p.comments);
+                     objects(e, u"annotations", p.annotations);
+                     if (p.nameIdentifiers)
+                         scriptField(e, u"nameIdentifiers", p.nameIdentifiers);
+                 });
+        multiMap(l, u"bindings", o->bindings(),
+                 [this](const WalkLevel &e, const Binding &b) { binding(e, b); });
+        multiMap(l, u"methods", o->methods(),
+                 [this](const WalkLevel &e, const MethodInfo &m) { method(e, m); });
+        objects(l, u"children", o->children());
+        objects(l, u"annotations", o->annotations());
+        if (o->nameIdentifiers())
+            scriptField(l, u"nameIdentifiers", o->nameIdentifiers());
+    }
+
+    void binding(const WalkLevel &l, const Binding &b)
+    {
+        visit(l);
+        if (!enters(l))
+            return;
+        switch (b.valueKind()) {
+        case BindingValueKind::Object: {
+            WalkLevel v(&l, b.valueItem(l.item), fieldStep(u"value"));
+            object(v);
+            break;
+        }
+        case BindingValueKind::ScriptExpression: {
+            WalkLevel v(&l, expressionItem(l, u"value", b.scriptExpressionValue()),
+                        fieldStep(u"value"));
+            script(v);
+            break;
+        }
+        case BindingValueKind::Array: {
+            WalkLevel v(&l, b.valueItem(l.item), fieldStep(u"value"));
+            if (!enters(v))
+                break;
+            const VList<ZelObject> *array = b.arrayValue();
+            for (vsizetype i = 0; array && i < array->size(); ++i) {
+                WalkLevel e(&v, v.item.index(i), indexStep(i));
+                object(e);
+            }
+            break;
+        }
+        case BindingValueKind::Empty:
+            break;
+        }
+        regionComments(l, b.comments());
+        if (b.bindingIdentifiers())
+            scriptField(l, u"bindingIdentifiers", b.bindingIdentifiers());
+        objects(l, u"annotations", b.annotations());
+    }
+
+    void method(const WalkLevel &l, const MethodInfo &m)
+    {
+        visit(l);
+        if (!enters(l))
+            return;
+        regionComments(l, m.comments);
+        objects(l, u"annotations", m.annotations);
+        list(l, u"parameters", m.parameters, [this](const WalkLevel &e, const MethodParameter &p) {
+            if (!enters(e))
+                return;
+            ownedScript(e, u"defaultValue", p.defaultValue);
+            ownedScript(e, u"value", p.value);
+            objects(e, u"annotations", p.annotations);
+            regionComments(e, p.comments);
+        });
+        ownedScript(l, u"returnType", m.returnType);
+        ownedScript(l, u"body", m.body);
+    }
+
+    void enumeration(const WalkLevel &l, const EnumDecl &d)
+    {
+        visit(l);
+        if (!enters(l))
+            return;
+        regionComments(l, d.comments());
+        list(l, u"values", d.values(), [this](const WalkLevel &e, const EnumItem &item) {
+            visit(e);
+            if (enters(e))
+                regionComments(e, item.comments());
+        });
+        objects(l, u"annotations", d.annotations());
+    }
+
+    void component(const WalkLevel &l, const ZelComponent &c)
+    {
+        visit(l);
+        if (!enters(l))
+            return;
+        regionComments(l, c.comments());
+        multiMap(l, u"enumerations", c.enumerations(),
+                 [this](const WalkLevel &e, const EnumDecl &d) { enumeration(e, d); });
+        objects(l, u"objects", c.objects());
+        multiMap(l, u"ids", c.ids(), [this](const WalkLevel &e, const Id &id) {
+            if (!enters(e))
+                return;
+            regionComments(e, id.comments);
+            objects(e, u"annotations", id.annotations);
+            ownedScript(e, u"value", id.value);
+        });
+        // The inline components below this one are shown here too, as items
+        // of their own place: visited, not entered.
+        const VList<DomItem> subComponents = c.subComponents(l.item);
+        if (!subComponents.isEmpty()) {
+            WalkLevel s(&l, DomItem(), fieldStep(u"subComponents"));
+            if (enters(s)) {
+                for (const DomItem &sub : subComponents)
+                    visitor.visitItem(sub, lookups().ownerTreeOf(sub));
+            }
+        }
+        if (c.nameIdentifiers())
+            scriptField(l, u"nameIdentifiers", c.nameIdentifiers());
+    }
+
+    void file(const WalkLevel &l, const ZelFile &f)
+    {
+        if (!enters(l))
+            return;
+        multiMap(l, u"components", f.components(),
+                 [this](const WalkLevel &e, const ZelComponent &c) { component(e, c); });
+        list(l, u"pragmas", f.pragmas(), [this](const WalkLevel &e, const Pragma &p) {
+            visit(e);
+            if (enters(e))
+                regionComments(e, p.comments);
+        });
+        list(l, u"imports", f.imports(), [this](const WalkLevel &e, const Import &i) {
+            visit(e);
+            if (enters(e))
+                regionComments(e, i.comments);
+        });
+        regionComments(l, f.comments());
+        if (const std::shared_ptr<AstComments> ast = f.astComments()) {
+            WalkLevel a(&l, DomItem(), fieldStep(u"astComments"));
+            if (enters(a)) {
+                const std::pair<VList<Comment>, VList<Comment>> lists =
+                    ast->collectPreAndPostComments();
+                if (!lists.first.isEmpty())
+                    commentList(a, lists.first, u"preComments");
+                if (!lists.second.isEmpty())
+                    commentList(a, lists.second, u"postComments");
+            }
+        }
+    }
+
+    // --- Scripts.
+
+    // A script expression held by the element of `above` in `field`.
+    void ownedScript(const WalkLevel &above, VStringView field,
+                     const std::shared_ptr<ScriptExpression> &expression)
+    {
+        if (!expression)
+            return;
+        WalkLevel l(&above, expressionItem(above, field, expression), fieldStep(field));
+        script(l);
+    }
+
+    void script(const WalkLevel &l)
+    {
+        const ScriptExpression *expression = l.item.as<ScriptExpression>();
+        if (!expression || !enters(l))
+            return;
+        if (expression->scriptElement())
+            scriptField(l, u"scriptElement", expression->scriptElement());
+    }
+
+    void scriptField(const WalkLevel &above, VStringView field, const ScriptElementVariant &e)
+    {
+        WalkLevel l(&above, above.item.subScriptElementWrapperItem(e), fieldStep(field));
+        scriptElement(l, e);
+    }
+
+    void scriptList(const WalkLevel &above, VStringView field, const ScriptElements::ScriptList &s)
+    {
+        WalkLevel l(&above,
+                    above.item.subListItem(s.asList(above.item.pathFromOwner().withField(field))),
+                    fieldStep(field));
+        scriptEntries(l, s);
+    }
+
+    void scriptEntries(const WalkLevel &l, const ScriptElements::ScriptList &s)
+    {
+        if (!enters(l))
+            return;
+        const VList<ScriptElementVariant> &entries = s.entries();
+        for (vsizetype i = 0; i < entries.size(); ++i) {
+            WalkLevel e(&l, l.item.subScriptElementWrapperItem(entries.at(i)), indexStep(i));
+            scriptElement(e, entries.at(i));
+        }
+    }
+
+    void scriptElement(const WalkLevel &l, const ScriptElementVariant &variant)
+    {
+        using namespace ScriptElements;
+        const std::shared_ptr<ScriptElement> e = variant.base();
+        if (!e)
+            return;
+        const ScriptElement *element = e.get();
+        // The classes are final: their type tells them apart.
+        const std::type_info &type = typeid(*element);
+        if (type == typeid(ScriptList)) {
+            scriptEntries(l, *static_cast<const ScriptList *>(element));
+            return;
+        }
+        visit(l);
+        if (!enters(l))
+            return;
+        const auto field = [&](VStringView name, const ScriptElementVariant &child) {
+            if (child)
+                scriptField(l, name, child);
+        };
+        if (type == typeid(GenericScriptElement)) {
+            const auto *g = static_cast<const GenericScriptElement *>(element);
+            for (const auto &[name, child] : g->children()) {
+                if (const ScriptElementVariant *c = std::get_if<ScriptElementVariant>(&child))
+                    field(name, *c);
+                else
+                    scriptList(l, name, std::get<ScriptList>(child));
+            }
+            return;
+        }
+        switch (element->kind()) {
+        case DomType::ScriptBlockStatement:
+            scriptList(l, u"statements",
+                       static_cast<const BlockStatement *>(element)->statements());
+            return;
+        case DomType::ScriptForStatement: {
+            const auto *f = static_cast<const ForStatement *>(element);
+            field(u"initializer", f->initializer);
+            field(u"declarations", f->declarations);
+            field(u"condition", f->condition);
+            field(u"expression", f->expression);
+            field(u"body", f->body);
+            return;
+        }
+        case DomType::ScriptIfStatement: {
+            const auto *i = static_cast<const IfStatement *>(element);
+            field(u"condition", i->condition);
+            field(u"consequence", i->consequence);
+            field(u"alternative", i->alternative);
+            return;
+        }
+        case DomType::ScriptBinaryExpression: {
+            const auto *b = static_cast<const BinaryExpression *>(element);
+            field(u"left", b->left);
+            field(u"right", b->right);
+            return;
+        }
+        case DomType::ScriptVariableDeclaration:
+            scriptList(l, u"declarations",
+                       static_cast<const VariableDeclaration *>(element)->declarations);
+            return;
+        case DomType::ScriptVariableDeclarationEntry: {
+            const auto *d = static_cast<const VariableDeclarationEntry *>(element);
+            field(u"identifier", d->identifier);
+            field(u"initializer", d->initializer);
+            return;
+        }
+        case DomType::ScriptReturnStatement:
+            field(u"expression", static_cast<const ReturnStatement *>(element)->expression);
+            return;
+        default:
+            // Names and literals hold plain values only.
+            return;
+        }
+    }
+};
+
+void HighlightingVisitor::walkElements(const DomItem &fileItem)
+{
+    const ZelFile *f = fileItem.as<ZelFile>();
+    if (!f)
+        return;
+    ElementWalk walk(*this, fileItem);
+    WalkLevel root(nullptr, fileItem, Path());
+    root.node = m_lookups->ownerTreeOf(fileItem);
+    root.path = fileItem.canonicalPath();
+    root.hasPath = true;
+    walk.enter(root);
+    // Every item of the walk lies in this file.
+    m_lookups->walkFile = fileItem;
+    walk.file(root, *f);
+}
+
+} // namespace ZelHighlighting
