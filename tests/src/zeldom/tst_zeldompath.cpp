@@ -64,6 +64,7 @@ private:
     void componentCmp_data();
     void componentCmp();
     void filterOrderIndependentOfAddress();
+    void filterComponentActsAsItsFilter();
     void emptyPath();
     void componentAccess();
     void slicing_data();
@@ -92,6 +93,7 @@ private:
     V_SLOT(componentCmp_data)
     V_SLOT(componentCmp)
     V_SLOT(filterOrderIndependentOfAddress)
+    V_SLOT(filterComponentActsAsItsFilter)
     V_SLOT(emptyPath)
     V_SLOT(componentAccess)
     V_SLOT(slicing_data)
@@ -255,6 +257,56 @@ void TestZelDomPath::filterOrderIndependentOfAddress()
     const PathComponent copy = moved[0];
     VVERIFY(copy != moved[0]);
     VVERIFY(moved[0] == moved[0]);
+}
+
+void TestZelDomPath::filterComponentActsAsItsFilter()
+{
+    // A component holds its filter aside, so it stays as small as the
+    // components of the other kinds.
+    VVERIFY(sizeof(PathComponent) <= 32);
+    using Predicate = bool (*)(const DomItem &);
+    const auto predicateOf = [](const PathComponent &c) {
+        const Predicate *p = c.asFilter()->predicate.target<Predicate>();
+        return p ? *p : nullptr;
+    };
+
+    // A growing array moves its components: each keeps its filter's
+    // identity (a copy would draw a new one).
+    std::vector<PathComponent> grown;
+    std::vector<vuint64> identities;
+    for (int i = 0; i < 40; ++i) {
+        grown.push_back(Filter(i % 2 ? acceptAll : rejectAll, u"<native code filter>"));
+        identities.push_back(grown.back().asFilter()->identity);
+    }
+    for (size_t i = 0; i < grown.size(); ++i) {
+        VCOMPARE(grown[i].asFilter()->identity, identities[i]);
+        VVERIFY(predicateOf(grown[i]) == (i % 2 ? acceptAll : rejectAll));
+        VCOMPARE(grown[i].asFilter()->description, VStringView(u"<native code filter>"));
+    }
+
+    // A copy draws a new identity; copy assignment takes the value and keeps
+    // the target's identity; move assignment hands the identity over.
+    const PathComponent source(Filter(acceptAll, u"<native code filter>"));
+    const vuint64 sourceId = source.asFilter()->identity;
+    const PathComponent copy = source;
+    VVERIFY(copy.asFilter()->identity != sourceId);
+    PathComponent target(Filter(rejectAll, u"<other>"));
+    const vuint64 targetId = target.asFilter()->identity;
+    target = source;
+    VCOMPARE(target.asFilter()->identity, targetId);
+    VCOMPARE(target.asFilter()->description, VStringView(u"<native code filter>"));
+    VVERIFY(predicateOf(target) == acceptAll);
+    VVERIFY(target != source);
+    PathComponent moved(Filter(rejectAll, u"<other>"));
+    PathComponent giver = copy;
+    const vuint64 giverId = giver.asFilter()->identity;
+    moved = std::move(giver);
+    VCOMPARE(moved.asFilter()->identity, giverId);
+    VVERIFY(predicateOf(moved) == acceptAll);
+    // Another kind assigned over a filter replaces it.
+    moved = PathComponent(Field(u"f"));
+    VCOMPARE(moved.kind(), Kind::Field);
+    VVERIFY(!moved.asFilter());
 }
 
 void TestZelDomPath::emptyPath()
