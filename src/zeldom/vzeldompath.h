@@ -31,6 +31,8 @@
 #include "vyr/core/vstringlist.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -107,28 +109,102 @@ private:
     vsizetype m_count = 0;
 };
 
+class PathData;
+
+// A counted reference to a node of a chain. The count lives in the node:
+// paths are made by the hundred thousand, and a separate count block would
+// make each node larger. Copies share the node; the last reference frees it,
+// and frees the nodes before it that nobody else holds without recursion.
+// Taking and dropping references is thread safe.
+class PathDataRef
+{
+public:
+    PathDataRef() noexcept = default;
+    PathDataRef(std::nullptr_t) noexcept {}
+    // A reference to d (a node made with new, or null).
+    explicit PathDataRef(PathData *d) noexcept;
+    PathDataRef(const PathDataRef &o) noexcept;
+    PathDataRef(PathDataRef &&o) noexcept : m_node(o.m_node) { o.m_node = nullptr; }
+    PathDataRef &operator=(const PathDataRef &o) noexcept
+    {
+        PathDataRef(o).swap(*this);
+        return *this;
+    }
+    PathDataRef &operator=(PathDataRef &&o) noexcept
+    {
+        PathDataRef(std::move(o)).swap(*this);
+        return *this;
+    }
+    ~PathDataRef()
+    {
+        if (m_node)
+            release(m_node);
+    }
+
+    PathData *get() const noexcept { return m_node; }
+    PathData &operator*() const noexcept { return *m_node; }
+    PathData *operator->() const noexcept { return m_node; }
+    explicit operator bool() const noexcept { return m_node != nullptr; }
+    // The number of references to the node (0 for null).
+    long use_count() const noexcept;
+    void swap(PathDataRef &o) noexcept { std::swap(m_node, o.m_node); }
+    friend bool operator==(const PathDataRef &a, const PathDataRef &b) noexcept
+    {
+        return a.m_node == b.m_node;
+    }
+
+private:
+    // Drops one reference to d; the last frees d and goes on with its parent.
+    static void release(PathData *d) noexcept;
+
+    PathData *m_node = nullptr;
+};
+
 // One node of a chain: the strings it keeps, its components, and the node
 // whose components come before them (null for the first node).
 class PathData
 {
 public:
     PathData(const VStringList &strData, ComponentList components,
-             const std::shared_ptr<PathData> &parent = nullptr)
+             const PathDataRef &parent = nullptr)
         : strData(strData), components(std::move(components)), parent(parent)
     {}
     // A node of one component, keeping `kept` (when given) for its view.
-    PathData(PathComponent &&component, const VString *kept,
-             const std::shared_ptr<PathData> &parent)
+    PathData(PathComponent &&component, const VString *kept, const PathDataRef &parent)
         : components(std::move(component)), parent(parent)
     {
         if (kept)
             strData.append(*kept);
     }
+    PathData(const PathData &) = delete;
+    PathData &operator=(const PathData &) = delete;
 
+private:
+    friend class PathDataRef;
+    mutable std::atomic<vuint32> m_refs{0};
+
+public:
     VStringList strData;
     ComponentList components;
-    std::shared_ptr<PathData> parent;
+    PathDataRef parent;
 };
+
+inline PathDataRef::PathDataRef(PathData *d) noexcept : m_node(d)
+{
+    if (d)
+        d->m_refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline PathDataRef::PathDataRef(const PathDataRef &o) noexcept : m_node(o.m_node)
+{
+    if (m_node)
+        m_node->m_refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline long PathDataRef::use_count() const noexcept
+{
+    return m_node ? long(m_node->m_refs.load(std::memory_order_acquire)) : 0;
+}
 
 } // namespace PathEls
 
@@ -142,7 +218,7 @@ public:
     static constexpr int maxLength = 65535;
 
     Path() = default;
-    Path(vuint16 endOffset, vuint16 length, const std::shared_ptr<PathEls::PathData> &data)
+    Path(vuint16 endOffset, vuint16 length, const PathEls::PathDataRef &data)
         : m_endOffset(endOffset), m_length(length), m_data(data)
     {}
 
@@ -268,7 +344,7 @@ private:
 
     vuint16 m_endOffset = 0;
     vuint16 m_length = 0;
-    std::shared_ptr<PathEls::PathData> m_data;
+    PathEls::PathDataRef m_data;
 };
 
 // The result of Path::split.

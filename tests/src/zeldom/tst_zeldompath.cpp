@@ -16,6 +16,8 @@
 #include "zeldomtesthelpers.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 using namespace VZelJS::Dom;
@@ -65,6 +67,7 @@ private:
     void componentCmp();
     void filterOrderIndependentOfAddress();
     void filterComponentActsAsItsFilter();
+    void copiesShareTheirNodes();
     void emptyPath();
     void componentAccess();
     void slicing_data();
@@ -94,6 +97,7 @@ private:
     V_SLOT(componentCmp)
     V_SLOT(filterOrderIndependentOfAddress)
     V_SLOT(filterComponentActsAsItsFilter)
+    V_SLOT(copiesShareTheirNodes)
     V_SLOT(emptyPath)
     V_SLOT(componentAccess)
     V_SLOT(slicing_data)
@@ -307,6 +311,47 @@ void TestZelDomPath::filterComponentActsAsItsFilter()
     moved = PathComponent(Field(u"f"));
     VCOMPARE(moved.kind(), Kind::Field);
     VVERIFY(!moved.asFilter());
+}
+
+void TestZelDomPath::copiesShareTheirNodes()
+{
+    // A path is a window and one reference: 16 bytes.
+    VVERIFY(sizeof(Path) <= 16);
+
+    // Copies and slices share the nodes, which live as long as one of them.
+    const VString name = u"kept"_s;
+    Path copy;
+    Path slice;
+    const PathComponent *first = nullptr;
+    {
+        const Path original = Path::fromRoot(PathRoot::Env).withField(name).withIndex(3);
+        first = &original.component(0);
+        copy = original;
+        slice = original.mid(1, 1);
+        VVERIFY(&copy.component(0) == first);
+        VVERIFY(&slice.component(0) == &original.component(1));
+    }
+    VVERIFY(&copy.component(0) == first);
+    VCOMPARE(copy.toString(), u"$env.kept[3]"_s);
+    VCOMPARE(slice.toString(), u".kept"_s);
+
+    // Threads copying and dropping paths of one chain leave it intact.
+    const Path shared = Path::fromField(u"a").withField(u"b");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&shared]() {
+            for (int i = 0; i < 20000; ++i) {
+                const Path longer = shared.withIndex(i);
+                const Path back = longer.dropTail(1);
+                if (back != shared)
+                    std::abort();
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    VCOMPARE(shared.toString(), u".a.b"_s);
+    VCOMPARE(shared.withIndex(7).toString(), u".a.b[7]"_s);
 }
 
 void TestZelDomPath::emptyPath()
