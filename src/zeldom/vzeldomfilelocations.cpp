@@ -8,6 +8,8 @@
 #include "vyr/zel/vzeljsast.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -143,12 +145,30 @@ void ChildMap::const_iterator::leaveChunkBackwards()
 }
 
 ChildMap::ChildMap(const ChildMap &o)
-    : m_entries(o.m_entries), m_chunks(o.m_chunks ? new Chunks(*o.m_chunks) : nullptr)
-{}
+{
+    if (const Chunks *c = o.chunks()) {
+        m_room.chunks = new Chunks(*c);
+        m_capacity = chunkedMark;
+        return;
+    }
+    if (o.m_size == 0)
+        return;
+    if (o.m_capacity == 0) {
+        ::new (static_cast<void *>(&m_room.one)) Tree(o.m_room.one);
+        m_size = 1;
+        return;
+    }
+    Tree *block = static_cast<Tree *>(::operator new(sizeof(Tree) * o.m_size));
+    std::uninitialized_copy_n(o.m_room.block, o.m_size, block);
+    m_room.block = block;
+    m_size = o.m_size;
+    m_capacity = o.m_size;
+}
 
 ChildMap::ChildMap(ChildMap &&o) noexcept
-    : m_entries(std::move(o.m_entries)), m_chunks(std::exchange(o.m_chunks, nullptr))
-{}
+{
+    takeFrom(o);
+}
 
 ChildMap &ChildMap::operator=(const ChildMap &o)
 {
@@ -160,59 +180,95 @@ ChildMap &ChildMap::operator=(const ChildMap &o)
 ChildMap &ChildMap::operator=(ChildMap &&o) noexcept
 {
     if (this != &o) {
-        delete m_chunks;
-        m_entries = std::move(o.m_entries);
-        m_chunks = std::exchange(o.m_chunks, nullptr);
+        release();
+        takeFrom(o);
     }
     return *this;
 }
 
 ChildMap::~ChildMap()
 {
-    delete m_chunks;
+    release();
+}
+
+void ChildMap::release() noexcept
+{
+    if (Chunks *c = chunks()) {
+        delete c;
+    } else if (m_capacity == 0) {
+        if (m_size == 1)
+            m_room.one.~Tree();
+    } else {
+        std::destroy_n(m_room.block, m_size);
+        ::operator delete(static_cast<void *>(m_room.block));
+    }
+    m_size = 0;
+    m_capacity = 0;
+}
+
+void ChildMap::takeFrom(ChildMap &o) noexcept
+{
+    if (o.m_capacity == 0) {
+        if (o.m_size == 1) {
+            ::new (static_cast<void *>(&m_room.one)) Tree(std::move(o.m_room.one));
+            o.m_room.one.~Tree();
+            m_size = 1;
+            o.m_size = 0;
+        }
+        return;
+    }
+    if (o.m_capacity == chunkedMark)
+        m_room.chunks = o.m_room.chunks;
+    else
+        m_room.block = o.m_room.block;
+    m_size = o.m_size;
+    m_capacity = o.m_capacity;
+    o.m_size = 0;
+    o.m_capacity = 0;
 }
 
 vsizetype ChildMap::size() const
 {
-    return m_chunks ? m_chunks->size : vsizetype(m_entries.size());
+    const Chunks *c = chunks();
+    return c ? c->size : vsizetype(m_size);
 }
 
 ChildMap::const_iterator ChildMap::begin() const
 {
-    if (m_chunks)
-        return const_iterator(m_chunks->chunks.front().data(), m_chunks, 0);
-    return const_iterator(m_entries.begin(), nullptr, 0);
+    if (const Chunks *c = chunks())
+        return const_iterator(c->chunks.front().data(), c, 0);
+    return const_iterator(arrayBegin(), nullptr, 0);
 }
 
 ChildMap::const_iterator ChildMap::end() const
 {
-    if (m_chunks) {
-        const std::vector<Tree> &last = m_chunks->chunks.back();
-        return const_iterator(last.data() + last.size(), m_chunks,
-                              vsizetype(m_chunks->chunks.size()) - 1);
+    if (const Chunks *c = chunks()) {
+        const std::vector<Tree> &last = c->chunks.back();
+        return const_iterator(last.data() + last.size(), c, vsizetype(c->chunks.size()) - 1);
     }
-    return const_iterator(m_entries.end(), nullptr, 0);
+    return const_iterator(arrayBegin() + m_size, nullptr, 0);
 }
 
 ChildMap::Slot ChildMap::lowerBound(const PathEls::PathComponent &c) const
 {
     const auto ordersBefore = [&c](const Tree &t) { return t->cmpKey(c) < 0; };
     // Children usually arrive in key order: try the last one first.
-    if (!m_chunks) {
-        const vsizetype n = vsizetype(m_entries.size());
+    const Chunks *chunked = this->chunks();
+    if (!chunked) {
+        const vsizetype n = vsizetype(m_size);
         if (n == 0)
             return Slot{0, 0, false};
-        const int last = m_entries[size_t(n - 1)]->cmpKey(c);
+        const Tree *first = arrayBegin();
+        const int last = first[n - 1]->cmpKey(c);
         if (last < 0)
             return Slot{0, n, false};
         if (last == 0)
             return Slot{0, n - 1, true};
         // The last one is known not to be smaller.
-        const Tree *it =
-            std::partition_point(m_entries.begin(), m_entries.begin() + (n - 1), ordersBefore);
-        return Slot{0, vsizetype(it - m_entries.begin()), (*it)->cmpKey(c) == 0};
+        const Tree *it = std::partition_point(first, first + (n - 1), ordersBefore);
+        return Slot{0, vsizetype(it - first), (*it)->cmpKey(c) == 0};
     }
-    const std::vector<std::vector<Tree>> &chunks = m_chunks->chunks;
+    const std::vector<std::vector<Tree>> &chunks = chunked->chunks;
     const vsizetype lastChunk = vsizetype(chunks.size()) - 1;
     const std::vector<Tree> &tail = chunks.back();
     const int last = tail.back()->cmpKey(c);
@@ -237,12 +293,14 @@ ChildMap::Slot ChildMap::lowerBound(const Path &key) const
     const auto before = [](const Tree &child, const Path &k) {
         return Path::cmp(child->path(), k) < 0;
     };
-    if (!m_chunks) {
-        const Tree *it = std::lower_bound(m_entries.begin(), m_entries.end(), key, before);
-        return Slot{0, vsizetype(it - m_entries.begin()),
-                    it != m_entries.end() && (*it)->path() == key};
+    const Chunks *chunked = this->chunks();
+    if (!chunked) {
+        const Tree *first = arrayBegin();
+        const Tree *last = first + m_size;
+        const Tree *it = std::lower_bound(first, last, key, before);
+        return Slot{0, vsizetype(it - first), it != last && (*it)->path() == key};
     }
-    const std::vector<std::vector<Tree>> &chunks = m_chunks->chunks;
+    const std::vector<std::vector<Tree>> &chunks = chunked->chunks;
     auto chunk =
         std::partition_point(chunks.begin(), chunks.end(),
                              [&](const std::vector<Tree> &v) { return before(v.back(), key); });
@@ -256,28 +314,31 @@ ChildMap::Slot ChildMap::lowerBound(const Path &key) const
 
 const Tree &ChildMap::at(Slot s) const
 {
-    if (m_chunks)
-        return m_chunks->chunks[size_t(s.chunk)][size_t(s.index)];
-    return m_entries[size_t(s.index)];
+    if (const Chunks *c = chunks())
+        return c->chunks[size_t(s.chunk)][size_t(s.index)];
+    return arrayBegin()[s.index];
 }
 
 const Tree &ChildMap::insert(Slot s, Tree child)
 {
-    if (!m_chunks) {
-        if (vsizetype(m_entries.size()) < chunkedFrom)
-            return m_entries.insert(size_t(s.index), std::move(child));
+    if (!this->chunks()) {
+        if (vsizetype(m_size) < chunkedFrom)
+            return insertInArray(size_t(s.index), std::move(child));
         // Too many for one array: they become the first chunk.
-        auto chunks = new Chunks;
-        chunks->chunks.emplace_back(std::make_move_iterator(m_entries.begin()),
-                                    std::make_move_iterator(m_entries.end()));
-        chunks->size = vsizetype(m_entries.size());
-        m_entries = SmallArray<Tree, 2>();
-        m_chunks = chunks;
+        auto made = new Chunks;
+        Tree *first = arrayBegin();
+        made->chunks.emplace_back(std::make_move_iterator(first),
+                                  std::make_move_iterator(first + m_size));
+        made->size = vsizetype(m_size);
+        release();
+        m_room.chunks = made;
+        m_capacity = chunkedMark;
     }
-    std::vector<std::vector<Tree>> &chunks = m_chunks->chunks;
+    Chunks *chunked = this->chunks();
+    std::vector<std::vector<Tree>> &chunks = chunked->chunks;
     std::vector<Tree> *chunk = &chunks[size_t(s.chunk)];
     chunk->insert(chunk->begin() + s.index, std::move(child));
-    ++m_chunks->size;
+    ++chunked->size;
     if (vsizetype(chunk->size()) <= maxChunk)
         return (*chunk)[size_t(s.index)];
     // A full chunk gives its second half to a new one after it.
@@ -291,12 +352,44 @@ const Tree &ChildMap::insert(Slot s, Tree child)
     return (*next)[size_t(s.index - half)];
 }
 
+const Tree &ChildMap::insertInArray(std::size_t pos, Tree child)
+{
+    if (m_capacity == 0 && m_size == 0) {
+        ::new (static_cast<void *>(&m_room.one)) Tree(std::move(child));
+        m_size = 1;
+        return m_room.one;
+    }
+    const vuint32 capacity = m_capacity == 0 ? 1 : m_capacity;
+    if (m_size == capacity) {
+        // A block of twice the room; the children move into it.
+        const vuint32 grown = capacity * 2;
+        Tree *block = static_cast<Tree *>(::operator new(sizeof(Tree) * grown));
+        Tree *old = arrayBegin();
+        std::uninitialized_move_n(old, m_size, block);
+        std::destroy_n(old, m_size);
+        if (m_capacity != 0)
+            ::operator delete(static_cast<void *>(old));
+        m_room.block = block;
+        m_capacity = grown;
+    }
+    Tree *d = m_room.block;
+    if (pos == m_size) {
+        ::new (static_cast<void *>(d + m_size)) Tree(std::move(child));
+    } else {
+        ::new (static_cast<void *>(d + m_size)) Tree(std::move(d[m_size - 1]));
+        std::move_backward(d + pos, d + m_size - 1, d + m_size);
+        d[pos] = std::move(child);
+    }
+    ++m_size;
+    return d[pos];
+}
+
 ChildMap::const_iterator ChildMap::find(const Path &key) const
 {
     const Slot s = lowerBound(key);
     if (!s.found)
         return end();
-    return const_iterator(&at(s), m_chunks, s.chunk);
+    return const_iterator(&at(s), chunks(), s.chunk);
 }
 
 Tree ChildMap::value(const Path &key) const

@@ -141,11 +141,11 @@ struct ChildEntryAccess
 };
 
 // The token regions of one element and their locations, ordered by region.
-// An element has only a handful, most only its main region (up to two sit in
+// An element has only a handful, most only its main region (which sits in
 // the map itself), so they are kept in one sorted array; reading works like a
 // VMap (find, value, iteration with key() and value()).
 class RegionMap
-    : public SortedEntries<std::pair<FileLocationRegion, SourceLocation>, 2, RegionEntryAccess>
+    : public SortedEntries<std::pair<FileLocationRegion, SourceLocation>, 1, RegionEntryAccess>
 {
 public:
     using key_type = FileLocationRegion;
@@ -261,7 +261,7 @@ public:
     };
     using iterator = const_iterator;
 
-    ChildMap() = default;
+    ChildMap() noexcept {}
     ChildMap(const ChildMap &o);
     ChildMap(ChildMap &&o) noexcept;
     ChildMap &operator=(const ChildMap &o);
@@ -310,9 +310,34 @@ private:
     // Stores `child` at the slot (which lowerBound gave for its key, and
     // which holds no child of that key); the child's place in the map.
     const Tree &insert(Slot s, Tree child);
+    // Stores `child` at position pos of the array (below chunkedFrom).
+    const Tree &insertInArray(std::size_t pos, Tree child);
 
-    SmallArray<Tree, 2> m_entries; // the children while they are one array
-    Chunks *m_chunks = nullptr;    // owned; the children past chunkedFrom
+    // The first child of the array, which is the map's own room (at most
+    // one child) or a block; valid while the children are one array.
+    const Tree *arrayBegin() const { return m_capacity == 0 ? &m_room.one : m_room.block; }
+    Tree *arrayBegin() { return m_capacity == 0 ? &m_room.one : m_room.block; }
+    // The chunks, or null while the children are one array.
+    Chunks *chunks() const { return m_capacity == chunkedMark ? m_room.chunks : nullptr; }
+    // Frees what the map holds; it is left empty.
+    void release() noexcept;
+    // Takes o's children; this map holds none before, o none after.
+    void takeFrom(ChildMap &o) noexcept;
+
+    // Most nodes have no child or one (a chain of fields, keys and indexes
+    // down to an element): one child sits in the map itself, more in a block
+    // of their own, and past chunkedFrom the same room points at the chunks.
+    union Room {
+        Room() noexcept {}
+        ~Room() {}
+        Tree one;
+        Tree *block;
+        Chunks *chunks; // owned
+    };
+    static constexpr vuint32 chunkedMark = ~vuint32(0);
+    Room m_room;
+    vuint32 m_size = 0;     // the children of the array; 0 once chunked
+    vuint32 m_capacity = 0; // 0: in the room; chunkedMark: chunks; else the block's room
 };
 
 // One node of the tree, an owning item of its own. A handle on a node stores
