@@ -54,11 +54,6 @@ namespace FileLocations {
 
 namespace {
 
-const PathEls::PathComponent *headOf(const Path &p)
-{
-    return p ? &p.component(0) : nullptr;
-}
-
 // The current UTC time for a new node. A document's build makes nodes by the
 // ten thousand, so this reads the system's coarse real-time clock where there
 // is one: a fraction of the cost of the precise clock, behind it by less than
@@ -400,62 +395,57 @@ Tree ChildMap::value(const Path &key) const
 
 // ---- Node
 
-Node::Ptr Node::make(BlockPool *pool, const Tree &parent, Path p,
-                     const PathEls::PathComponent *head)
+Node::Ptr Node::make(BlockPool *pool, const Tree &parent, Path p)
 {
     return std::allocate_shared<Node>(BlockPoolAllocator<Node>(pool), Key(), pool, parent,
-                                      std::move(p), head);
+                                      std::move(p));
 }
 
 Node::Ptr Node::instantiate(const Tree &parent, const Path &p)
 {
     // A root starts the pool of its tree; other nodes join their parent's.
     BlockPool *pool = parent ? parent->m_pool : BlockPool::create();
-    Ptr node = make(pool, parent, p, nullptr);
+    Ptr node = make(pool, parent, p);
     if (!parent)
         pool->deref();
-    // The head is taken from the node's own copy of p: both share storage.
-    node->m_head = headOf(node->m_path);
     return node;
 }
 
-Node::Node(Key, BlockPool *pool, const Tree &parent, Path p, const PathEls::PathComponent *head)
-    : Node(pool, parent, std::move(p), head, nodeCreationTime())
+Node::Node(Key, BlockPool *pool, const Tree &parent, Path p)
+    : Node(pool, parent, std::move(p), nodeCreationTime())
 {}
 
-Node::Node(BlockPool *pool, const Tree &parent, Path &&p, const PathEls::PathComponent *head,
-           const VDateTime &createdAt)
-    : OwningItem(0, createdAt, createdAt), m_path(std::move(p)), m_head(head), m_parent(parent),
-      m_parentNode(parent.get()), m_pool(pool)
+Node::Node(BlockPool *pool, const Tree &parent, Path &&p, const VDateTime &createdAt)
+    : OwningItem(0, createdAt, createdAt), m_path(std::move(p)), m_parent(parent), m_pool(pool)
 {}
 
 Node::Node(Key, BlockPool *pool, const Node &o)
-    : OwningItem(o), std::enable_shared_from_this<Node>(), m_path(o.m_path), m_head(o.m_head),
-      m_parent(o.m_parent), m_parentNode(o.m_parentNode), m_subItems(o.m_subItems),
-      m_info(o.m_info), m_pool(pool)
+    : OwningItem(o), std::enable_shared_from_this<Node>(), m_path(o.m_path), m_parent(o.m_parent),
+      m_subItems(o.m_subItems), m_info(o.m_info), m_pool(pool)
 {}
 
 int Node::cmpKey(const PathEls::PathComponent &c) const
 {
     // An empty path orders first; a longer one after the one-component path
     // of its head.
-    if (!m_head)
+    if (!m_path)
         return -1;
+    const PathEls::PathComponent &head = m_path.component(0);
     int r;
     // The usual cases are settled here: the very component this node was
     // made from (a path that extends the one that made the node), fields
     // named by the same text, and indexes. PathComponent::cmp decides the
     // rest.
-    if (m_head == &c)
+    if (&head == &c)
         r = 0;
-    else if (const PathEls::Field *f1 = m_head->asField(), *f2 = c.asField();
+    else if (const PathEls::Field *f1 = head.asField(), *f2 = c.asField();
              f1 && f2 && f1->fieldName.data() == f2->fieldName.data() &&
              f1->fieldName.size() == f2->fieldName.size())
         r = 0;
-    else if (const PathEls::Index *i1 = m_head->asIndex(), *i2 = c.asIndex(); i1 && i2)
+    else if (const PathEls::Index *i1 = head.asIndex(), *i2 = c.asIndex(); i1 && i2)
         r = i1->value < i2->value ? -1 : (i2->value < i1->value ? 1 : 0);
     else
-        r = PathEls::PathComponent::cmp(*m_head, c);
+        r = PathEls::PathComponent::cmp(head, c);
     if (r != 0)
         return r;
     return m_path.length() > 1 ? 1 : 0;
@@ -521,7 +511,7 @@ const Node::Ptr &Node::childAt(const Ptr &self, const PathEls::PathComponent &c,
     if (slot.found)
         return m_subItems.at(slot);
     // c lives in the storage of path, which the child keeps through its own.
-    return m_subItems.insert(slot, make(m_pool, self, path.mid(index, 1), &c));
+    return m_subItems.insert(slot, make(m_pool, self, path.mid(index, 1)));
 }
 
 Node::Ptr Node::insertOrReturnChildAt(const Path &path)
@@ -616,14 +606,16 @@ void addRegion(const Tree &fLoc, FileLocationRegion region, SourceLocation loc)
     fLoc->info().regions.insert(region, loc);
     if (!loc.isValid())
         return;
-    for (Node *node = fLoc.get(); node; node = node->liveParent()) {
+    // Each node above is held while it is widened: a parent that no longer
+    // lives ends the climb.
+    Tree held;
+    for (Node *node = fLoc.get(); node; node = held.get()) {
         Info &info = node->info();
-        if (loc.begin() < info.fullRegion.begin() || loc.end() > info.fullRegion.end()) {
-            info.fullRegion = combineLocations(info.fullRegion, loc);
-            info.regions.insert(MainRegion, info.fullRegion);
-        } else {
+        if (loc.begin() >= info.fullRegion.begin() && loc.end() <= info.fullRegion.end())
             break;
-        }
+        info.fullRegion = combineLocations(info.fullRegion, loc);
+        info.regions.insert(MainRegion, info.fullRegion);
+        held = node->m_parent.lock();
     }
 }
 

@@ -364,9 +364,10 @@ public:
     std::shared_ptr<OwningItem> doCopy(const DomItem &self) const override;
 
     const Path &path() const { return m_path; }
-    // The first component of path() (null for the empty path), without a
-    // search through the path's storage.
-    const PathEls::PathComponent *head() const { return m_head; }
+    // The first component of path() (null for the empty path), read from the
+    // path's storage: one step for the one-component path of a node that a
+    // walk made.
+    const PathEls::PathComponent *head() const { return m_path ? &m_path.component(0) : nullptr; }
     // The parent, or null for the root or when the parent no longer lives.
     Ptr parent() const { return m_parent.lock(); }
     const ChildMap &subItems() const { return m_subItems; }
@@ -390,8 +391,7 @@ private:
     };
 
     // A node made in `pool`, which it keeps alive.
-    static Ptr make(BlockPool *pool, const Tree &parent, Path p,
-                    const PathEls::PathComponent *head);
+    static Ptr make(BlockPool *pool, const Tree &parent, Path p);
 
     // The child of `self` (this node's owning pointer) stored under the
     // one-component path of `c`, component `index` of `path`; made when
@@ -401,28 +401,19 @@ private:
     // The order of this node's path against the one-component path of `c`
     // (Path::cmp).
     int cmpKey(const PathEls::PathComponent &c) const;
-    // The parent while it lives, else null; the caller must not keep it.
-    Node *liveParent() const { return m_parent.expired() ? nullptr : m_parentNode; }
 
 public:
-    // `head` is the first component of `p` (null for the empty path): it
-    // lives in the storage p keeps alive.
-    Node(Key, BlockPool *pool, const Tree &parent, Path p, const PathEls::PathComponent *head);
+    Node(Key, BlockPool *pool, const Tree &parent, Path p);
     Node(Key, BlockPool *pool, const Node &o);
     Node(const Node &) = delete;
     Node &operator=(const Node &) = delete;
 
 private:
     // Created and last updated at `createdAt`.
-    Node(BlockPool *pool, const Tree &parent, Path &&p, const PathEls::PathComponent *head,
-         const VDateTime &createdAt);
+    Node(BlockPool *pool, const Tree &parent, Path &&p, const VDateTime &createdAt);
 
     Path m_path;
-    const PathEls::PathComponent *m_head;
     std::weak_ptr<Node> m_parent;
-    // The parent's address, for walks that check m_parent is alive without
-    // taking a reference.
-    Node *m_parentNode;
     ChildMap m_subItems;
     Info m_info;
     // The pool this node was made in; the nodes made below it come from the

@@ -492,13 +492,13 @@ void TestZelDomFileLocations::nodeTimes()
 }
 
 // A document of 100,000 lines has more than half a million nodes: a node
-// stays within 184 bytes (its owning-item part within 40), which a node that
+// stays within 168 bytes (its owning-item part within 40), which a node that
 // carried its own lock, time records and error tables did not (384), nor one
 // that kept two children and two regions in place (232).
 void TestZelDomFileLocations::nodeFootprint()
 {
     VVERIFY(sizeof(OwningItem) <= 40);
-    VVERIFY(sizeof(Node) <= 184);
+    VVERIFY(sizeof(Node) <= 168);
     // Errors can still be recorded on a node, and a node locks.
     const Tree root = createTree(Path());
     VVERIFY(root->localErrors().isEmpty());
