@@ -68,6 +68,8 @@ private:
     void filterOrderIndependentOfAddress();
     void filterComponentActsAsItsFilter();
     void copiesShareTheirNodes();
+    void componentLists_data();
+    void componentLists();
     void emptyPath();
     void componentAccess();
     void slicing_data();
@@ -98,6 +100,8 @@ private:
     V_SLOT(filterOrderIndependentOfAddress)
     V_SLOT(filterComponentActsAsItsFilter)
     V_SLOT(copiesShareTheirNodes)
+    V_SLOT(componentLists_data)
+    V_SLOT(componentLists)
     V_SLOT(emptyPath)
     V_SLOT(componentAccess)
     V_SLOT(slicing_data)
@@ -352,6 +356,64 @@ void TestZelDomPath::copiesShareTheirNodes()
         t.join();
     VCOMPARE(shared.toString(), u".a.b"_s);
     VCOMPARE(shared.withIndex(7).toString(), u".a.b[7]"_s);
+}
+
+void TestZelDomPath::componentLists_data()
+{
+    // How many components, and whether room for them was asked for first:
+    // one is held in place, more in a vector.
+    VTest::addColumn<int>("count");
+    VTest::addColumn<bool>("reserved");
+    for (const int count : {0, 1, 2, 5}) {
+        for (const bool reserved : {false, true}) {
+            VTest::newRow(
+                (VString::number(count) + (reserved ? u" reserved"_s : u""_s)).toUtf8().constData())
+                << count << reserved;
+        }
+    }
+}
+
+void TestZelDomPath::componentLists()
+{
+    VFETCH(int, count);
+    VFETCH(bool, reserved);
+    // A one-component node with its count of references in the list's room.
+    VVERIFY(sizeof(PathData) <= 56);
+
+    const auto indexesOf = [](const ComponentList &l) {
+        std::vector<vint64> res;
+        for (const PathComponent &c : l)
+            res.push_back(c.index());
+        return res;
+    };
+    std::vector<vint64> expected;
+    ComponentList list;
+    if (reserved)
+        list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        list.append(Index(10 + i));
+        expected.push_back(10 + i);
+    }
+    VCOMPARE(list.size(), vsizetype(count));
+    VVERIFY(indexesOf(list) == expected);
+    for (int i = 0; i < count; ++i)
+        VCOMPARE(list.at(i).index(), vint64(10 + i));
+
+    // The middle ones, then a move: the moved-from list is empty and takes
+    // components again.
+    const ComponentList middle = list.mid(1, 2);
+    const std::vector<vint64> expectedMiddle(expected.begin() + std::min(1, count),
+                                             expected.begin() + std::min(3, count));
+    VVERIFY(indexesOf(middle) == expectedMiddle);
+    ComponentList moved = std::move(list);
+    VVERIFY(indexesOf(moved) == expected);
+    VCOMPARE(list.size(), vsizetype(0));
+    list.append(Field(u"again"));
+    VCOMPARE(list.size(), vsizetype(1));
+    VCOMPARE(list.at(0).name(), u"again"_s);
+    list = std::move(moved);
+    VVERIFY(indexesOf(list) == expected);
+    VCOMPARE(moved.size(), vsizetype(0));
 }
 
 void TestZelDomPath::emptyPath()
