@@ -106,8 +106,13 @@ SourceLocation &RegionMap::operator[](FileLocationRegion region)
     std::size_t pos = 0;
     while (pos < m_entries.size() && m_entries[pos].first < region)
         ++pos;
-    if (pos == m_entries.size() || m_entries[pos].first != region)
+    if (pos == m_entries.size() || m_entries[pos].first != region) {
+        // Past the entry in place the block is kept at the exact size: a few
+        // nodes of each element hold several regions, hundreds of thousands
+        // in a large document, and doubling left a third of their room unused.
+        m_entries.reserve(m_entries.size() + 1);
         return m_entries.insert(pos, Entry(region, SourceLocation())).second;
+    }
     return m_entries[pos].second;
 }
 
