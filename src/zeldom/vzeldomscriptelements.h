@@ -141,8 +141,8 @@ public:
     }
 
 private:
-    // Most elements have one or two regions: kept inline, no heap block.
-    SmallArray<RegionLocation, 2> m_locations;
+    // Most elements have one region, kept in place; more take a heap block.
+    SmallArray<RegionLocation, 1> m_locations;
 };
 
 // A list of elements, in source order once built.

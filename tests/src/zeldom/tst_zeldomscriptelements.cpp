@@ -652,8 +652,10 @@ void TestZelDomScriptElements::variantHandle()
 
 void TestZelDomScriptElements::scopeKeptAside()
 {
-    // An element without a scope carries only a pointer for it.
+    // An element without a scope carries only a pointer for it, and an
+    // identifier its one region in place: 72 bytes with its name.
     VVERIFY(sizeof(ScriptElement) <= 32);
+    VVERIFY(sizeof(IdentifierExpression) <= 72);
 
     IdentifierExpression none;
     VVERIFY(!none.semanticScope().data());
