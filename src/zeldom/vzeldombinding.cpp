@@ -43,11 +43,32 @@ bool isHandlerName(VStringView name)
 
 // ---- BindingValue
 
+BindingValue::BindingValue(const BindingValue &o)
+    : kind(o.kind), object(o.object ? std::make_unique<ZelObject>(*o.object) : nullptr),
+      scriptExpression(o.scriptExpression), array(o.array)
+{}
+
+BindingValue &BindingValue::operator=(const BindingValue &o)
+{
+    if (this == &o)
+        return *this;
+    kind = o.kind;
+    if (object)
+        *object = o.object ? *o.object : ZelObject();
+    else if (o.object)
+        object = std::make_unique<ZelObject>(*o.object);
+    scriptExpression = o.scriptExpression;
+    array = o.array;
+    return *this;
+}
+
+BindingValue::~BindingValue() = default;
+
 DomItem BindingValue::value(const DomItem &self) const
 {
     switch (kind) {
     case BindingValueKind::Object:
-        return self.copy(&object);
+        return self.copy(object.get());
     case BindingValueKind::ScriptExpression:
         return self.subOwnerItem(PathEls::Field(u"value"), scriptExpression);
     case BindingValueKind::Array:
@@ -65,7 +86,7 @@ void BindingValue::updatePathFromOwner(const Path &newPath)
 {
     switch (kind) {
     case BindingValueKind::Object:
-        object.updatePathFromOwner(newPath);
+        object->updatePathFromOwner(newPath);
         break;
     case BindingValueKind::Array:
         updatePathFromOwnerQList(array, newPath);
@@ -78,7 +99,8 @@ void BindingValue::updatePathFromOwner(const Path &newPath)
 void BindingValue::clearValue()
 {
     kind = BindingValueKind::Empty;
-    object = ZelObject();
+    if (object)
+        *object = ZelObject();
     scriptExpression.reset();
     array.clear();
 }
@@ -165,12 +187,12 @@ BindingValueKind Binding::valueKind() const
 
 const ZelObject *Binding::objectValue() const
 {
-    return valueKind() == BindingValueKind::Object ? &m_value->object : nullptr;
+    return valueKind() == BindingValueKind::Object ? m_value->object.get() : nullptr;
 }
 
 ZelObject *Binding::objectValue()
 {
-    return valueKind() == BindingValueKind::Object ? &m_value->object : nullptr;
+    return valueKind() == BindingValueKind::Object ? m_value->object.get() : nullptr;
 }
 
 const VList<ZelObject> *Binding::arrayValue() const

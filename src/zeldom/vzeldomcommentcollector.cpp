@@ -983,6 +983,12 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
     const VStringView code = engine->code();
     const DomItem root = m_item.item();
     const VList<SourceLocation> &comments = engine->comments();
+    // Without comments there is nothing to link: the range tables (about
+    // three bytes for every character of the code) are not built. Only a missing
+    // location tree under an item is reported by building them, so that
+    // case still goes the whole way.
+    if (comments.isEmpty() && (!root || m_fileLocations))
+        return;
     struct Decision
     {
         ElementRef element;

@@ -171,15 +171,25 @@ private:
 };
 
 // The value of a binding: exactly the member that kind names is in use.
+// The object of an object value is held aside: most values are scripts, and
+// an object in place made every value about five times its size.
 class BindingValue
 {
 public:
     BindingValue() = default;
-    explicit BindingValue(const ZelObject &o) : kind(BindingValueKind::Object), object(o) {}
+    explicit BindingValue(const ZelObject &o)
+        : kind(BindingValueKind::Object), object(std::make_unique<ZelObject>(o))
+    {}
     explicit BindingValue(const std::shared_ptr<ScriptExpression> &o)
         : kind(BindingValueKind::ScriptExpression), scriptExpression(o)
     {}
     explicit BindingValue(const VList<ZelObject> &l) : kind(BindingValueKind::Array), array(l) {}
+    BindingValue(const BindingValue &o);
+    // An object already held is assigned in place (it keeps its address).
+    BindingValue &operator=(const BindingValue &o);
+    BindingValue(BindingValue &&o) noexcept = default;
+    BindingValue &operator=(BindingValue &&o) noexcept = default;
+    ~BindingValue();
 
     // The value's item below the binding's item self.
     DomItem value(const DomItem &self) const;
@@ -187,7 +197,9 @@ public:
     void clearValue();
 
     BindingValueKind kind = BindingValueKind::Empty;
-    ZelObject object;
+    // Set for an object value; may stay set (an empty object) after another
+    // kind of value replaced it.
+    std::unique_ptr<ZelObject> object;
     std::shared_ptr<ScriptExpression> scriptExpression;
     VList<ZelObject> array;
 };

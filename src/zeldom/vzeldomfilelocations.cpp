@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -53,11 +55,6 @@ Map Map::fromFileRegionMap(const Path &pathFromOwner, const FileLocations::Regio
 namespace FileLocations {
 
 namespace {
-
-const PathEls::PathComponent *headOf(const Path &p)
-{
-    return p ? &p.component(0) : nullptr;
-}
 
 // The current UTC time for a new node. A document's build makes nodes by the
 // ten thousand, so this reads the system's coarse real-time clock where there
@@ -111,8 +108,13 @@ SourceLocation &RegionMap::operator[](FileLocationRegion region)
     std::size_t pos = 0;
     while (pos < m_entries.size() && m_entries[pos].first < region)
         ++pos;
-    if (pos == m_entries.size() || m_entries[pos].first != region)
+    if (pos == m_entries.size() || m_entries[pos].first != region) {
+        // Past the entry in place the block is kept at the exact size: a few
+        // nodes of each element hold several regions, hundreds of thousands
+        // in a large document, and doubling left a third of their room unused.
+        m_entries.reserve(m_entries.size() + 1);
         return m_entries.insert(pos, Entry(region, SourceLocation())).second;
+    }
     return m_entries[pos].second;
 }
 
@@ -145,12 +147,30 @@ void ChildMap::const_iterator::leaveChunkBackwards()
 }
 
 ChildMap::ChildMap(const ChildMap &o)
-    : m_entries(o.m_entries), m_chunks(o.m_chunks ? new Chunks(*o.m_chunks) : nullptr)
-{}
+{
+    if (const Chunks *c = o.chunks()) {
+        m_room.chunks = new Chunks(*c);
+        m_capacity = chunkedMark;
+        return;
+    }
+    if (o.m_size == 0)
+        return;
+    if (o.m_capacity == 0) {
+        ::new (static_cast<void *>(&m_room.one)) Tree(o.m_room.one);
+        m_size = 1;
+        return;
+    }
+    Tree *block = static_cast<Tree *>(::operator new(sizeof(Tree) * o.m_size));
+    std::uninitialized_copy_n(o.m_room.block, o.m_size, block);
+    m_room.block = block;
+    m_size = o.m_size;
+    m_capacity = o.m_size;
+}
 
 ChildMap::ChildMap(ChildMap &&o) noexcept
-    : m_entries(std::move(o.m_entries)), m_chunks(std::exchange(o.m_chunks, nullptr))
-{}
+{
+    takeFrom(o);
+}
 
 ChildMap &ChildMap::operator=(const ChildMap &o)
 {
@@ -162,59 +182,95 @@ ChildMap &ChildMap::operator=(const ChildMap &o)
 ChildMap &ChildMap::operator=(ChildMap &&o) noexcept
 {
     if (this != &o) {
-        delete m_chunks;
-        m_entries = std::move(o.m_entries);
-        m_chunks = std::exchange(o.m_chunks, nullptr);
+        release();
+        takeFrom(o);
     }
     return *this;
 }
 
 ChildMap::~ChildMap()
 {
-    delete m_chunks;
+    release();
+}
+
+void ChildMap::release() noexcept
+{
+    if (Chunks *c = chunks()) {
+        delete c;
+    } else if (m_capacity == 0) {
+        if (m_size == 1)
+            m_room.one.~Tree();
+    } else {
+        std::destroy_n(m_room.block, m_size);
+        ::operator delete(static_cast<void *>(m_room.block));
+    }
+    m_size = 0;
+    m_capacity = 0;
+}
+
+void ChildMap::takeFrom(ChildMap &o) noexcept
+{
+    if (o.m_capacity == 0) {
+        if (o.m_size == 1) {
+            ::new (static_cast<void *>(&m_room.one)) Tree(std::move(o.m_room.one));
+            o.m_room.one.~Tree();
+            m_size = 1;
+            o.m_size = 0;
+        }
+        return;
+    }
+    if (o.m_capacity == chunkedMark)
+        m_room.chunks = o.m_room.chunks;
+    else
+        m_room.block = o.m_room.block;
+    m_size = o.m_size;
+    m_capacity = o.m_capacity;
+    o.m_size = 0;
+    o.m_capacity = 0;
 }
 
 vsizetype ChildMap::size() const
 {
-    return m_chunks ? m_chunks->size : vsizetype(m_entries.size());
+    const Chunks *c = chunks();
+    return c ? c->size : vsizetype(m_size);
 }
 
 ChildMap::const_iterator ChildMap::begin() const
 {
-    if (m_chunks)
-        return const_iterator(m_chunks->chunks.front().data(), m_chunks, 0);
-    return const_iterator(m_entries.begin(), nullptr, 0);
+    if (const Chunks *c = chunks())
+        return const_iterator(c->chunks.front().data(), c, 0);
+    return const_iterator(arrayBegin(), nullptr, 0);
 }
 
 ChildMap::const_iterator ChildMap::end() const
 {
-    if (m_chunks) {
-        const std::vector<Tree> &last = m_chunks->chunks.back();
-        return const_iterator(last.data() + last.size(), m_chunks,
-                              vsizetype(m_chunks->chunks.size()) - 1);
+    if (const Chunks *c = chunks()) {
+        const std::vector<Tree> &last = c->chunks.back();
+        return const_iterator(last.data() + last.size(), c, vsizetype(c->chunks.size()) - 1);
     }
-    return const_iterator(m_entries.end(), nullptr, 0);
+    return const_iterator(arrayBegin() + m_size, nullptr, 0);
 }
 
 ChildMap::Slot ChildMap::lowerBound(const PathEls::PathComponent &c) const
 {
     const auto ordersBefore = [&c](const Tree &t) { return t->cmpKey(c) < 0; };
     // Children usually arrive in key order: try the last one first.
-    if (!m_chunks) {
-        const vsizetype n = vsizetype(m_entries.size());
+    const Chunks *chunked = this->chunks();
+    if (!chunked) {
+        const vsizetype n = vsizetype(m_size);
         if (n == 0)
             return Slot{0, 0, false};
-        const int last = m_entries[size_t(n - 1)]->cmpKey(c);
+        const Tree *first = arrayBegin();
+        const int last = first[n - 1]->cmpKey(c);
         if (last < 0)
             return Slot{0, n, false};
         if (last == 0)
             return Slot{0, n - 1, true};
         // The last one is known not to be smaller.
-        const Tree *it =
-            std::partition_point(m_entries.begin(), m_entries.begin() + (n - 1), ordersBefore);
-        return Slot{0, vsizetype(it - m_entries.begin()), (*it)->cmpKey(c) == 0};
+        const Tree *it = std::partition_point(first, first + (n - 1), ordersBefore);
+        return Slot{0, vsizetype(it - first), (*it)->cmpKey(c) == 0};
     }
-    const std::vector<std::vector<Tree>> &chunks = m_chunks->chunks;
+    const std::vector<std::vector<Tree>> &chunks = chunked->chunks;
     const vsizetype lastChunk = vsizetype(chunks.size()) - 1;
     const std::vector<Tree> &tail = chunks.back();
     const int last = tail.back()->cmpKey(c);
@@ -239,12 +295,14 @@ ChildMap::Slot ChildMap::lowerBound(const Path &key) const
     const auto before = [](const Tree &child, const Path &k) {
         return Path::cmp(child->path(), k) < 0;
     };
-    if (!m_chunks) {
-        const Tree *it = std::lower_bound(m_entries.begin(), m_entries.end(), key, before);
-        return Slot{0, vsizetype(it - m_entries.begin()),
-                    it != m_entries.end() && (*it)->path() == key};
+    const Chunks *chunked = this->chunks();
+    if (!chunked) {
+        const Tree *first = arrayBegin();
+        const Tree *last = first + m_size;
+        const Tree *it = std::lower_bound(first, last, key, before);
+        return Slot{0, vsizetype(it - first), it != last && (*it)->path() == key};
     }
-    const std::vector<std::vector<Tree>> &chunks = m_chunks->chunks;
+    const std::vector<std::vector<Tree>> &chunks = chunked->chunks;
     auto chunk =
         std::partition_point(chunks.begin(), chunks.end(),
                              [&](const std::vector<Tree> &v) { return before(v.back(), key); });
@@ -258,28 +316,31 @@ ChildMap::Slot ChildMap::lowerBound(const Path &key) const
 
 const Tree &ChildMap::at(Slot s) const
 {
-    if (m_chunks)
-        return m_chunks->chunks[size_t(s.chunk)][size_t(s.index)];
-    return m_entries[size_t(s.index)];
+    if (const Chunks *c = chunks())
+        return c->chunks[size_t(s.chunk)][size_t(s.index)];
+    return arrayBegin()[s.index];
 }
 
 const Tree &ChildMap::insert(Slot s, Tree child)
 {
-    if (!m_chunks) {
-        if (vsizetype(m_entries.size()) < chunkedFrom)
-            return m_entries.insert(size_t(s.index), std::move(child));
+    if (!this->chunks()) {
+        if (vsizetype(m_size) < chunkedFrom)
+            return insertInArray(size_t(s.index), std::move(child));
         // Too many for one array: they become the first chunk.
-        auto chunks = new Chunks;
-        chunks->chunks.emplace_back(std::make_move_iterator(m_entries.begin()),
-                                    std::make_move_iterator(m_entries.end()));
-        chunks->size = vsizetype(m_entries.size());
-        m_entries = SmallArray<Tree, 2>();
-        m_chunks = chunks;
+        auto made = new Chunks;
+        Tree *first = arrayBegin();
+        made->chunks.emplace_back(std::make_move_iterator(first),
+                                  std::make_move_iterator(first + m_size));
+        made->size = vsizetype(m_size);
+        release();
+        m_room.chunks = made;
+        m_capacity = chunkedMark;
     }
-    std::vector<std::vector<Tree>> &chunks = m_chunks->chunks;
+    Chunks *chunked = this->chunks();
+    std::vector<std::vector<Tree>> &chunks = chunked->chunks;
     std::vector<Tree> *chunk = &chunks[size_t(s.chunk)];
     chunk->insert(chunk->begin() + s.index, std::move(child));
-    ++m_chunks->size;
+    ++chunked->size;
     if (vsizetype(chunk->size()) <= maxChunk)
         return (*chunk)[size_t(s.index)];
     // A full chunk gives its second half to a new one after it.
@@ -293,12 +354,44 @@ const Tree &ChildMap::insert(Slot s, Tree child)
     return (*next)[size_t(s.index - half)];
 }
 
+const Tree &ChildMap::insertInArray(std::size_t pos, Tree child)
+{
+    if (m_capacity == 0 && m_size == 0) {
+        ::new (static_cast<void *>(&m_room.one)) Tree(std::move(child));
+        m_size = 1;
+        return m_room.one;
+    }
+    const vuint32 capacity = m_capacity == 0 ? 1 : m_capacity;
+    if (m_size == capacity) {
+        // A block of twice the room; the children move into it.
+        const vuint32 grown = capacity * 2;
+        Tree *block = static_cast<Tree *>(::operator new(sizeof(Tree) * grown));
+        Tree *old = arrayBegin();
+        std::uninitialized_move_n(old, m_size, block);
+        std::destroy_n(old, m_size);
+        if (m_capacity != 0)
+            ::operator delete(static_cast<void *>(old));
+        m_room.block = block;
+        m_capacity = grown;
+    }
+    Tree *d = m_room.block;
+    if (pos == m_size) {
+        ::new (static_cast<void *>(d + m_size)) Tree(std::move(child));
+    } else {
+        ::new (static_cast<void *>(d + m_size)) Tree(std::move(d[m_size - 1]));
+        std::move_backward(d + pos, d + m_size - 1, d + m_size);
+        d[pos] = std::move(child);
+    }
+    ++m_size;
+    return d[pos];
+}
+
 ChildMap::const_iterator ChildMap::find(const Path &key) const
 {
     const Slot s = lowerBound(key);
     if (!s.found)
         return end();
-    return const_iterator(&at(s), m_chunks, s.chunk);
+    return const_iterator(&at(s), chunks(), s.chunk);
 }
 
 Tree ChildMap::value(const Path &key) const
@@ -309,62 +402,57 @@ Tree ChildMap::value(const Path &key) const
 
 // ---- Node
 
-Node::Ptr Node::make(BlockPool *pool, const Tree &parent, Path p,
-                     const PathEls::PathComponent *head)
+Node::Ptr Node::make(BlockPool *pool, const Tree &parent, Path p)
 {
     return std::allocate_shared<Node>(BlockPoolAllocator<Node>(pool), Key(), pool, parent,
-                                      std::move(p), head);
+                                      std::move(p));
 }
 
 Node::Ptr Node::instantiate(const Tree &parent, const Path &p)
 {
     // A root starts the pool of its tree; other nodes join their parent's.
     BlockPool *pool = parent ? parent->m_pool : BlockPool::create();
-    Ptr node = make(pool, parent, p, nullptr);
+    Ptr node = make(pool, parent, p);
     if (!parent)
         pool->deref();
-    // The head is taken from the node's own copy of p: both share storage.
-    node->m_head = headOf(node->m_path);
     return node;
 }
 
-Node::Node(Key, BlockPool *pool, const Tree &parent, Path p, const PathEls::PathComponent *head)
-    : Node(pool, parent, std::move(p), head, nodeCreationTime())
+Node::Node(Key, BlockPool *pool, const Tree &parent, Path p)
+    : Node(pool, parent, std::move(p), nodeCreationTime())
 {}
 
-Node::Node(BlockPool *pool, const Tree &parent, Path &&p, const PathEls::PathComponent *head,
-           const VDateTime &createdAt)
-    : OwningItem(0, createdAt, createdAt), m_path(std::move(p)), m_head(head), m_parent(parent),
-      m_parentNode(parent.get()), m_pool(pool)
+Node::Node(BlockPool *pool, const Tree &parent, Path &&p, const VDateTime &createdAt)
+    : OwningItem(0, createdAt, createdAt), m_path(std::move(p)), m_parent(parent), m_pool(pool)
 {}
 
 Node::Node(Key, BlockPool *pool, const Node &o)
-    : OwningItem(o), std::enable_shared_from_this<Node>(), m_path(o.m_path), m_head(o.m_head),
-      m_parent(o.m_parent), m_parentNode(o.m_parentNode), m_subItems(o.m_subItems),
-      m_info(o.m_info), m_pool(pool)
+    : OwningItem(o), std::enable_shared_from_this<Node>(), m_path(o.m_path), m_parent(o.m_parent),
+      m_subItems(o.m_subItems), m_info(o.m_info), m_pool(pool)
 {}
 
 int Node::cmpKey(const PathEls::PathComponent &c) const
 {
     // An empty path orders first; a longer one after the one-component path
     // of its head.
-    if (!m_head)
+    if (!m_path)
         return -1;
+    const PathEls::PathComponent &head = m_path.component(0);
     int r;
     // The usual cases are settled here: the very component this node was
     // made from (a path that extends the one that made the node), fields
     // named by the same text, and indexes. PathComponent::cmp decides the
     // rest.
-    if (m_head == &c)
+    if (&head == &c)
         r = 0;
-    else if (const PathEls::Field *f1 = m_head->asField(), *f2 = c.asField();
+    else if (const PathEls::Field *f1 = head.asField(), *f2 = c.asField();
              f1 && f2 && f1->fieldName.data() == f2->fieldName.data() &&
              f1->fieldName.size() == f2->fieldName.size())
         r = 0;
-    else if (const PathEls::Index *i1 = m_head->asIndex(), *i2 = c.asIndex(); i1 && i2)
+    else if (const PathEls::Index *i1 = head.asIndex(), *i2 = c.asIndex(); i1 && i2)
         r = i1->value < i2->value ? -1 : (i2->value < i1->value ? 1 : 0);
     else
-        r = PathEls::PathComponent::cmp(*m_head, c);
+        r = PathEls::PathComponent::cmp(head, c);
     if (r != 0)
         return r;
     return m_path.length() > 1 ? 1 : 0;
@@ -430,7 +518,7 @@ const Node::Ptr &Node::childAt(const Ptr &self, const PathEls::PathComponent &c,
     if (slot.found)
         return m_subItems.at(slot);
     // c lives in the storage of path, which the child keeps through its own.
-    return m_subItems.insert(slot, make(m_pool, self, path.mid(index, 1), &c));
+    return m_subItems.insert(slot, make(m_pool, self, path.mid(index, 1)));
 }
 
 Node::Ptr Node::insertOrReturnChildAt(const Path &path)
@@ -539,14 +627,16 @@ void addRegion(const Tree &fLoc, FileLocationRegion region, SourceLocation loc)
     fLoc->info().regions.insert(region, loc);
     if (!loc.isValid())
         return;
-    for (Node *node = fLoc.get(); node; node = node->liveParent()) {
+    // Each node above is held while it is widened: a parent that no longer
+    // lives ends the climb.
+    Tree held;
+    for (Node *node = fLoc.get(); node; node = held.get()) {
         Info &info = node->info();
-        if (loc.begin() < info.fullRegion.begin() || loc.end() > info.fullRegion.end()) {
-            info.fullRegion = combineLocations(info.fullRegion, loc);
-            info.regions.insert(MainRegion, info.fullRegion);
-        } else {
+        if (loc.begin() >= info.fullRegion.begin() && loc.end() <= info.fullRegion.end())
             break;
-        }
+        info.fullRegion = combineLocations(info.fullRegion, loc);
+        info.regions.insert(MainRegion, info.fullRegion);
+        held = node->m_parent.lock();
     }
 }
 

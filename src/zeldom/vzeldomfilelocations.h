@@ -141,11 +141,11 @@ struct ChildEntryAccess
 };
 
 // The token regions of one element and their locations, ordered by region.
-// An element has only a handful, most only its main region (up to two sit in
+// An element has only a handful, most only its main region (which sits in
 // the map itself), so they are kept in one sorted array; reading works like a
 // VMap (find, value, iteration with key() and value()).
 class RegionMap
-    : public SortedEntries<std::pair<FileLocationRegion, SourceLocation>, 2, RegionEntryAccess>
+    : public SortedEntries<std::pair<FileLocationRegion, SourceLocation>, 1, RegionEntryAccess>
 {
 public:
     using key_type = FileLocationRegion;
@@ -261,7 +261,7 @@ public:
     };
     using iterator = const_iterator;
 
-    ChildMap() = default;
+    ChildMap() noexcept {}
     ChildMap(const ChildMap &o);
     ChildMap(ChildMap &&o) noexcept;
     ChildMap &operator=(const ChildMap &o);
@@ -310,9 +310,34 @@ private:
     // Stores `child` at the slot (which lowerBound gave for its key, and
     // which holds no child of that key); the child's place in the map.
     const Tree &insert(Slot s, Tree child);
+    // Stores `child` at position pos of the array (below chunkedFrom).
+    const Tree &insertInArray(std::size_t pos, Tree child);
 
-    SmallArray<Tree, 2> m_entries; // the children while they are one array
-    Chunks *m_chunks = nullptr;    // owned; the children past chunkedFrom
+    // The first child of the array, which is the map's own room (at most
+    // one child) or a block; valid while the children are one array.
+    const Tree *arrayBegin() const { return m_capacity == 0 ? &m_room.one : m_room.block; }
+    Tree *arrayBegin() { return m_capacity == 0 ? &m_room.one : m_room.block; }
+    // The chunks, or null while the children are one array.
+    Chunks *chunks() const { return m_capacity == chunkedMark ? m_room.chunks : nullptr; }
+    // Frees what the map holds; it is left empty.
+    void release() noexcept;
+    // Takes o's children; this map holds none before, o none after.
+    void takeFrom(ChildMap &o) noexcept;
+
+    // Most nodes have no child or one (a chain of fields, keys and indexes
+    // down to an element): one child sits in the map itself, more in a block
+    // of their own, and past chunkedFrom the same room points at the chunks.
+    union Room {
+        Room() noexcept {}
+        ~Room() {}
+        Tree one;
+        Tree *block;
+        Chunks *chunks; // owned
+    };
+    static constexpr vuint32 chunkedMark = ~vuint32(0);
+    Room m_room;
+    vuint32 m_size = 0;     // the children of the array; 0 once chunked
+    vuint32 m_capacity = 0; // 0: in the room; chunkedMark: chunks; else the block's room
 };
 
 // One node of the tree, an owning item of its own. A handle on a node stores
@@ -339,9 +364,10 @@ public:
     std::shared_ptr<OwningItem> doCopy(const DomItem &self) const override;
 
     const Path &path() const { return m_path; }
-    // The first component of path() (null for the empty path), without a
-    // search through the path's storage.
-    const PathEls::PathComponent *head() const { return m_head; }
+    // The first component of path() (null for the empty path), read from the
+    // path's storage: one step for the one-component path of a node that a
+    // walk made.
+    const PathEls::PathComponent *head() const { return m_path ? &m_path.component(0) : nullptr; }
     // The parent, or null for the root or when the parent no longer lives.
     Ptr parent() const { return m_parent.lock(); }
     const ChildMap &subItems() const { return m_subItems; }
@@ -365,8 +391,7 @@ private:
     };
 
     // A node made in `pool`, which it keeps alive.
-    static Ptr make(BlockPool *pool, const Tree &parent, Path p,
-                    const PathEls::PathComponent *head);
+    static Ptr make(BlockPool *pool, const Tree &parent, Path p);
 
     // The child of `self` (this node's owning pointer) stored under the
     // one-component path of `c`, component `index` of `path`; made when
@@ -376,28 +401,19 @@ private:
     // The order of this node's path against the one-component path of `c`
     // (Path::cmp).
     int cmpKey(const PathEls::PathComponent &c) const;
-    // The parent while it lives, else null; the caller must not keep it.
-    Node *liveParent() const { return m_parent.expired() ? nullptr : m_parentNode; }
 
 public:
-    // `head` is the first component of `p` (null for the empty path): it
-    // lives in the storage p keeps alive.
-    Node(Key, BlockPool *pool, const Tree &parent, Path p, const PathEls::PathComponent *head);
+    Node(Key, BlockPool *pool, const Tree &parent, Path p);
     Node(Key, BlockPool *pool, const Node &o);
     Node(const Node &) = delete;
     Node &operator=(const Node &) = delete;
 
 private:
     // Created and last updated at `createdAt`.
-    Node(BlockPool *pool, const Tree &parent, Path &&p, const PathEls::PathComponent *head,
-         const VDateTime &createdAt);
+    Node(BlockPool *pool, const Tree &parent, Path &&p, const VDateTime &createdAt);
 
     Path m_path;
-    const PathEls::PathComponent *m_head;
     std::weak_ptr<Node> m_parent;
-    // The parent's address, for walks that check m_parent is alive without
-    // taking a reference.
-    Node *m_parentNode;
     ChildMap m_subItems;
     Info m_info;
     // The pool this node was made in; the nodes made below it come from the

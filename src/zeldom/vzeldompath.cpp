@@ -110,10 +110,10 @@ template<class F> void forEachComponent(const PathData *last, int endOffset, int
         f(*c);
 }
 
-std::shared_ptr<PathData> newNode(PathComponent &&c, const VString *kept,
-                                  const std::shared_ptr<PathData> &parent)
+PathEls::PathDataRef newNode(PathComponent &&c, const VString *kept,
+                             const PathEls::PathDataRef &parent)
 {
-    return std::make_shared<PathData>(std::move(c), kept, parent);
+    return PathEls::PathDataRef(new PathData(std::move(c), kept, parent));
 }
 
 Path oneComponentPath(PathComponent &&c, const VString *kept = nullptr)
@@ -318,14 +318,14 @@ Path Path::withComponent(const PathComponent &c)
     };
 
     if (m_data && m_data.use_count() != 1) {
-        auto node = std::make_shared<PathData>(VStringList(), VList<PathComponent>(), m_data);
+        PathEls::PathDataRef node(new PathData(VStringList(), VList<PathComponent>(), m_data));
         store(*node);
         return Path(0, vuint16(m_length + 1), node);
     }
     const bool hadNode = bool(m_data);
-    std::shared_ptr<PathData> node = m_data;
+    PathEls::PathDataRef node = m_data;
     if (!node)
-        node = std::make_shared<PathData>(VStringList(), VList<PathComponent>());
+        node = PathEls::PathDataRef(new PathData(VStringList(), VList<PathComponent>()));
     store(*node);
     if (hadNode)
         m_endOffset = 1;
@@ -382,8 +382,22 @@ Path Path::withPath(const Path &toAdd, bool noTailReuse) const
             components.append(c);
         }
     }
-    auto node = std::make_shared<PathData>(strings, std::move(components), noEndOffset().m_data);
+    PathEls::PathDataRef node(new PathData(strings, std::move(components), noEndOffset().m_data));
     return Path(0, vuint16(r), node);
+}
+
+// ---- chain nodes ----
+
+void PathEls::PathDataRef::release(PathData *d) noexcept
+{
+    // A node freed last frees its parent in this loop, not in its destructor:
+    // a long chain would otherwise nest one destructor call per node.
+    while (d && d->m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        PathData *parent = d->parent.m_node;
+        d->parent.m_node = nullptr;
+        delete d;
+        d = parent;
+    }
 }
 
 // ---- window and access ----
@@ -471,7 +485,7 @@ Path Path::noEndOffset() const
     if (m_endOffset == 0)
         return *this;
     vsizetype e = m_endOffset;
-    std::shared_ptr<PathData> d = m_data;
+    PathEls::PathDataRef d = m_data;
     while (d && e >= d->components.size()) {
         e -= d->components.size();
         d = d->parent;
@@ -479,7 +493,7 @@ Path Path::noEndOffset() const
     if (e > 0) {
         // The window ends inside this node: a node with its first components.
         const vsizetype keep = d->components.size() - e;
-        auto node = std::make_shared<PathData>(d->strData, d->components.mid(0, keep), d->parent);
+        PathEls::PathDataRef node(new PathData(d->strData, d->components.mid(0, keep), d->parent));
         return Path(0, m_length, node);
     }
     return Path(0, m_length, d);

@@ -31,6 +31,8 @@
 #include "vyr/core/vstringlist.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -43,28 +45,41 @@ size_t vHash(const Path &path, size_t seed = 0) noexcept;
 namespace PathEls {
 
 // The components of one node. Most nodes come from a one-component append:
-// a single component is held inline, more go to a vector of their own (held
-// by pointer, so that the many one-component nodes do not carry its room).
+// a single component is held in place, more go to a vector of their own
+// (held by pointer in the same room, so that the many one-component nodes do
+// not carry its size).
 class ComponentList
 {
 public:
-    ComponentList() = default;
-    explicit ComponentList(PathComponent &&c) : m_one(std::move(c)), m_count(1) {}
+    ComponentList() noexcept {}
+    explicit ComponentList(PathComponent &&c) : m_count(1)
+    {
+        ::new (static_cast<void *>(&m_one)) PathComponent(std::move(c));
+    }
     ComponentList(const VList<PathComponent> &list)
     {
         reserve(list.size());
         for (const PathComponent &c : list)
             append(c);
     }
-
-    vsizetype size() const noexcept { return m_count; }
-    const PathComponent *constData() const noexcept
+    ComponentList(ComponentList &&o) noexcept { takeFrom(o); }
+    ComponentList &operator=(ComponentList &&o) noexcept
     {
-        return m_more && !m_more->empty() ? m_more->data() : &m_one;
+        if (this != &o) {
+            clear();
+            takeFrom(o);
+        }
+        return *this;
     }
+    ComponentList(const ComponentList &) = delete;
+    ComponentList &operator=(const ComponentList &) = delete;
+    ~ComponentList() { clear(); }
+
+    vsizetype size() const noexcept { return vsizetype(m_count & countMask); }
+    const PathComponent *constData() const noexcept { return inVector() ? m_more->data() : &m_one; }
     const PathComponent &at(vsizetype i) const { return constData()[i]; }
     const PathComponent *begin() const noexcept { return constData(); }
-    const PathComponent *end() const noexcept { return constData() + m_count; }
+    const PathComponent *end() const noexcept { return constData() + size(); }
 
     void reserve(vsizetype n)
     {
@@ -73,12 +88,10 @@ public:
     }
     void append(PathComponent c)
     {
-        if (m_count == 0) {
-            m_one = std::move(c);
+        if (!inVector() && m_count == 0) {
+            ::new (static_cast<void *>(&m_one)) PathComponent(std::move(c));
         } else {
             std::vector<PathComponent> &all = more();
-            if (m_count == 1)
-                all.push_back(std::move(m_one));
             all.push_back(std::move(c));
         }
         ++m_count;
@@ -87,7 +100,7 @@ public:
     ComponentList mid(vsizetype pos, vsizetype len) const
     {
         ComponentList res;
-        const vsizetype last = std::min(m_count, pos + len);
+        const vsizetype last = std::min(size(), pos + len);
         res.reserve(last - pos);
         for (vsizetype i = pos; i < last; ++i)
             res.append(at(i));
@@ -95,16 +108,102 @@ public:
     }
 
 private:
+    // Set in m_count while the components are in the vector.
+    static constexpr vuint32 inVectorFlag = vuint32(1) << 31;
+    static constexpr vuint32 countMask = inVectorFlag - 1;
+
+    bool inVector() const noexcept { return (m_count & inVectorFlag) != 0; }
+    // The vector, made on first use with the component held in place.
     std::vector<PathComponent> &more()
     {
-        if (!m_more)
-            m_more = std::make_unique<std::vector<PathComponent>>();
+        if (!inVector()) {
+            auto *all = new std::vector<PathComponent>;
+            if (m_count == 1) {
+                all->push_back(std::move(m_one));
+                m_one.~PathComponent();
+            }
+            m_more = all;
+            m_count |= inVectorFlag;
+        }
         return *m_more;
     }
+    void clear() noexcept
+    {
+        if (inVector())
+            delete m_more;
+        else if (m_count == 1)
+            m_one.~PathComponent();
+        m_count = 0;
+    }
+    // Takes o's components; this list holds none before, o none after.
+    void takeFrom(ComponentList &o) noexcept
+    {
+        if (o.inVector()) {
+            m_more = o.m_more;
+        } else if (o.m_count == 1) {
+            ::new (static_cast<void *>(&m_one)) PathComponent(std::move(o.m_one));
+            o.m_one.~PathComponent();
+        }
+        m_count = o.m_count;
+        o.m_count = 0;
+    }
 
-    PathComponent m_one;
-    std::unique_ptr<std::vector<PathComponent>> m_more;
-    vsizetype m_count = 0;
+    union {
+        PathComponent m_one;
+        std::vector<PathComponent> *m_more; // owned
+    };
+    vuint32 m_count = 0;
+};
+
+class PathData;
+
+// A counted reference to a node of a chain. The count lives in the node:
+// paths are made by the hundred thousand, and a separate count block would
+// make each node larger. Copies share the node; the last reference frees it,
+// and frees the nodes before it that nobody else holds without recursion.
+// Taking and dropping references is thread safe.
+class PathDataRef
+{
+public:
+    PathDataRef() noexcept = default;
+    PathDataRef(std::nullptr_t) noexcept {}
+    // A reference to d (a node made with new, or null).
+    explicit PathDataRef(PathData *d) noexcept;
+    PathDataRef(const PathDataRef &o) noexcept;
+    PathDataRef(PathDataRef &&o) noexcept : m_node(o.m_node) { o.m_node = nullptr; }
+    PathDataRef &operator=(const PathDataRef &o) noexcept
+    {
+        PathDataRef(o).swap(*this);
+        return *this;
+    }
+    PathDataRef &operator=(PathDataRef &&o) noexcept
+    {
+        PathDataRef(std::move(o)).swap(*this);
+        return *this;
+    }
+    ~PathDataRef()
+    {
+        if (m_node)
+            release(m_node);
+    }
+
+    PathData *get() const noexcept { return m_node; }
+    PathData &operator*() const noexcept { return *m_node; }
+    PathData *operator->() const noexcept { return m_node; }
+    explicit operator bool() const noexcept { return m_node != nullptr; }
+    // The number of references to the node (0 for null).
+    long use_count() const noexcept;
+    void swap(PathDataRef &o) noexcept { std::swap(m_node, o.m_node); }
+    friend bool operator==(const PathDataRef &a, const PathDataRef &b) noexcept
+    {
+        return a.m_node == b.m_node;
+    }
+
+private:
+    // Drops one reference to d; the last frees d and goes on with its parent.
+    static void release(PathData *d) noexcept;
+
+    PathData *m_node = nullptr;
 };
 
 // One node of a chain: the strings it keeps, its components, and the node
@@ -113,22 +212,48 @@ class PathData
 {
 public:
     PathData(const VStringList &strData, ComponentList components,
-             const std::shared_ptr<PathData> &parent = nullptr)
-        : strData(strData), components(std::move(components)), parent(parent)
+             const PathDataRef &parent = nullptr)
+        : components(std::move(components)), strData(strData), parent(parent)
     {}
     // A node of one component, keeping `kept` (when given) for its view.
-    PathData(PathComponent &&component, const VString *kept,
-             const std::shared_ptr<PathData> &parent)
+    PathData(PathComponent &&component, const VString *kept, const PathDataRef &parent)
         : components(std::move(component)), parent(parent)
     {
         if (kept)
             strData.append(*kept);
     }
+    PathData(const PathData &) = delete;
+    PathData &operator=(const PathData &) = delete;
 
+    // The count of references sits in the room the components leave at
+    // their end: a one-component node is 56 bytes.
+    [[no_unique_address]] ComponentList components;
+
+private:
+    friend class PathDataRef;
+    mutable std::atomic<vuint32> m_refs{0};
+
+public:
     VStringList strData;
-    ComponentList components;
-    std::shared_ptr<PathData> parent;
+    PathDataRef parent;
 };
+
+inline PathDataRef::PathDataRef(PathData *d) noexcept : m_node(d)
+{
+    if (d)
+        d->m_refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline PathDataRef::PathDataRef(const PathDataRef &o) noexcept : m_node(o.m_node)
+{
+    if (m_node)
+        m_node->m_refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline long PathDataRef::use_count() const noexcept
+{
+    return m_node ? long(m_node->m_refs.load(std::memory_order_acquire)) : 0;
+}
 
 } // namespace PathEls
 
@@ -142,7 +267,7 @@ public:
     static constexpr int maxLength = 65535;
 
     Path() = default;
-    Path(vuint16 endOffset, vuint16 length, const std::shared_ptr<PathEls::PathData> &data)
+    Path(vuint16 endOffset, vuint16 length, const PathEls::PathDataRef &data)
         : m_endOffset(endOffset), m_length(length), m_data(data)
     {}
 
@@ -268,7 +393,7 @@ private:
 
     vuint16 m_endOffset = 0;
     vuint16 m_length = 0;
-    std::shared_ptr<PathEls::PathData> m_data;
+    PathEls::PathDataRef m_data;
 };
 
 // The result of Path::split.

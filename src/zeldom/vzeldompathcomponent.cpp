@@ -152,7 +152,7 @@ VString PathComponent::name() const
     case Kind::Any:
         return VString(u"*");
     case Kind::Filter:
-        return std::get<Filter>(m_data).name();
+        return std::get<FilterBox>(m_data).filter().name();
     }
     return VString();
 }
@@ -184,7 +184,7 @@ bool PathComponent::checkName(VStringView s) const
     case Kind::Any:
         return s == VStringView(u"*");
     case Kind::Filter:
-        return std::get<Filter>(m_data).checkName(s);
+        return std::get<FilterBox>(m_data).filter().checkName(s);
     }
     return false;
 }
@@ -239,7 +239,7 @@ void PathComponent::dump(const Sink &sink) const
         break;
     case Kind::Filter:
         sink(u"[");
-        sink(std::get<Filter>(m_data).name());
+        sink(std::get<FilterBox>(m_data).filter().name());
         sink(u"]");
         break;
     }
@@ -283,8 +283,8 @@ int PathComponent::cmp(const PathComponent &a, const PathComponent &b)
         return compareViews(c1.currentName, c2.currentName);
     }
     case Kind::Filter: {
-        const Filter &f1 = std::get<Filter>(a.m_data);
-        const Filter &f2 = std::get<Filter>(b.m_data);
+        const Filter &f1 = std::get<FilterBox>(a.m_data).filter();
+        const Filter &f2 = std::get<FilterBox>(b.m_data).filter();
         const int c = compareViews(f1.description, f2.description);
         if (c != 0)
             return c;

@@ -17,6 +17,7 @@
 #include "vyr/core/vstringview.h"
 
 #include <functional>
+#include <memory>
 #include <variant>
 
 namespace VZelJS {
@@ -169,6 +170,38 @@ private:
     static vuint64 nextIdentity() noexcept;
 };
 
+// A filter as a component holds it: filters are rare, and a component that
+// kept one inline would be twice the size of the others. Copies, moves and
+// assignments act on the held filter exactly as on a filter itself (a copy
+// draws a new identity, a move hands it over), so a component behaves as if
+// it kept the filter in place.
+class FilterBox
+{
+public:
+    explicit FilterBox(const Filter &f) : m_filter(std::make_unique<Filter>(f)) {}
+    explicit FilterBox(Filter &&f) : m_filter(std::make_unique<Filter>(std::move(f))) {}
+    FilterBox(const FilterBox &o) : m_filter(std::make_unique<Filter>(*o.m_filter)) {}
+    // The moved-from box keeps a moved-from filter, as a moved-from filter
+    // would be left in place. Never fails but for lack of memory.
+    FilterBox(FilterBox &&o) noexcept : m_filter(std::make_unique<Filter>(std::move(*o.m_filter)))
+    {}
+    FilterBox &operator=(const FilterBox &o)
+    {
+        *m_filter = *o.m_filter;
+        return *this;
+    }
+    FilterBox &operator=(FilterBox &&o) noexcept
+    {
+        *m_filter = std::move(*o.m_filter);
+        return *this;
+    }
+
+    const Filter &filter() const { return *m_filter; }
+
+private:
+    std::unique_ptr<Filter> m_filter;
+};
+
 class PathComponent
 {
 public:
@@ -181,8 +214,8 @@ public:
     PathComponent(const Root &o) : m_data(o) {}
     PathComponent(const Current &o) : m_data(o) {}
     PathComponent(const Any &o) : m_data(o) {}
-    PathComponent(const Filter &o) : m_data(o) {}
-    PathComponent(Filter &&o) : m_data(std::move(o)) {}
+    PathComponent(const Filter &o) : m_data(FilterBox(o)) {}
+    PathComponent(Filter &&o) : m_data(FilterBox(std::move(o))) {}
 
     Kind kind() const noexcept { return static_cast<Kind>(m_data.index()); }
 
@@ -206,7 +239,11 @@ public:
     const Root *asRoot() const { return std::get_if<Root>(&m_data); }
     const Current *asCurrent() const { return std::get_if<Current>(&m_data); }
     const Any *asAny() const { return std::get_if<Any>(&m_data); }
-    const Filter *asFilter() const { return std::get_if<Filter>(&m_data); }
+    const Filter *asFilter() const
+    {
+        const FilterBox *f = std::get_if<FilterBox>(&m_data);
+        return f ? &f->filter() : nullptr;
+    }
 
     friend bool operator==(const PathComponent &a, const PathComponent &b)
     {
@@ -231,7 +268,7 @@ private:
     friend class VZelJS::Dom::Path;
     friend class TestPaths;
 
-    std::variant<Empty, Field, Index, Key, Root, Current, Any, Filter> m_data;
+    std::variant<Empty, Field, Index, Key, Root, Current, Any, FilterBox> m_data;
 };
 
 } // namespace PathEls

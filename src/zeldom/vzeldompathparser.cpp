@@ -314,8 +314,9 @@ Path PathParser::parse()
         return Path();
     }
     const auto length = vuint16(m_components.size());
-    return Path(0, length,
-                std::make_shared<PathData>(VStringList(), std::move(m_components), nullptr));
+    return Path(
+        0, length,
+        PathEls::PathDataRef(new PathData(VStringList(), std::move(m_components), nullptr)));
 }
 
 } // namespace

@@ -46,6 +46,19 @@ class ScriptElement : public DomElement
 {
 public:
     using DomElement::DomElement;
+    ScriptElement() = default;
+    ScriptElement(const ScriptElement &o) : DomElement(o), m_scope(copyOf(o.m_scope)) {}
+    ScriptElement(ScriptElement &&o) noexcept = default;
+    ScriptElement &operator=(const ScriptElement &o)
+    {
+        if (this != &o) {
+            DomElement::operator=(o);
+            m_scope = copyOf(o.m_scope);
+        }
+        return *this;
+    }
+    ScriptElement &operator=(ScriptElement &&o) noexcept = default;
+
     DomKind domKind() const override { return DomKind::ScriptElement; }
 
     // Records the element's regions on its node (found from its path below
@@ -63,11 +76,22 @@ public:
     // placeAt for every child, below the element's path p and its node.
     virtual void placeChildren(const Path &, const FileLocations::Tree &) {}
 
-    SemanticScope semanticScope() const { return m_scope; }
-    void setSemanticScope(const SemanticScope &scope) { m_scope = scope; }
+    SemanticScope semanticScope() const { return m_scope ? *m_scope : SemanticScope(); }
+    void setSemanticScope(const SemanticScope &scope)
+    {
+        m_scope = std::make_unique<SemanticScope>(scope);
+    }
 
 private:
-    SemanticScope m_scope;
+    static std::unique_ptr<SemanticScope> copyOf(const std::unique_ptr<SemanticScope> &scope)
+    {
+        return scope ? std::make_unique<SemanticScope>(*scope) : nullptr;
+    }
+
+    // Only some elements get a scope (the roots of expressions, functions,
+    // blocks): kept aside, so that the hundreds of thousands without one do
+    // not carry the handle's room.
+    std::unique_ptr<SemanticScope> m_scope;
 };
 
 namespace ScriptElements {
@@ -117,8 +141,8 @@ public:
     }
 
 private:
-    // Most elements have one or two regions: kept inline, no heap block.
-    SmallArray<RegionLocation, 2> m_locations;
+    // Most elements have one region, kept in place; more take a heap block.
+    SmallArray<RegionLocation, 1> m_locations;
 };
 
 // A list of elements, in source order once built.

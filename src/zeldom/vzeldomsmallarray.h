@@ -60,6 +60,13 @@ public:
     T &operator[](std::size_t i) noexcept { return data()[i]; }
     const T &operator[](std::size_t i) const noexcept { return data()[i]; }
 
+    // Room for n elements: an array with less moves to a block of exactly n.
+    void reserve(std::size_t n)
+    {
+        if (n > capacity())
+            growTo(n);
+    }
+
     // Inserts v before position pos (0 to size()); returns the new element.
     T &insert(std::size_t pos, T v)
     {
@@ -96,9 +103,10 @@ private:
         return std::launder(reinterpret_cast<const T *>(m_storage.inlineRoom));
     }
 
-    void grow()
+    void grow() { growTo(capacity() * 2); }
+
+    void growTo(std::size_t newCapacity)
     {
-        const std::size_t newCapacity = capacity() * 2;
         T *block = allocateBlock(newCapacity);
         T *old = data();
         std::uninitialized_move_n(old, m_size, block);

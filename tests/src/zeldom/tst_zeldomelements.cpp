@@ -201,6 +201,7 @@ private:
     void integerWrapper();
     void annotationsWrittenOnce();
     void objectLocationsThroughEnclosingObjects();
+    void bindingObjectHeldAside();
 
     V_META_BEGIN
     V_SLOT(keyedMapAddRules)
@@ -261,6 +262,7 @@ private:
     V_SLOT(integerWrapper)
     V_SLOT(annotationsWrittenOnce)
     V_SLOT(objectLocationsThroughEnclosingObjects)
+    V_SLOT(bindingObjectHeldAside)
     V_META_END
 };
 
@@ -1794,6 +1796,43 @@ void TestZelDomElements::objectLocationsThroughEnclosingObjects()
             VCOMPARE(ow.objectLocation(object), FileLocations::treeOf(object));
         ow.leaveObject();
     }
+}
+
+void TestZelDomElements::bindingObjectHeldAside()
+{
+    // A script value does not carry the room of an object.
+    VVERIFY(sizeof(BindingValue) < sizeof(ZelObject));
+
+    ZelObject o;
+    o.setName(u"Rectangle"_s);
+    Binding b(u"delegate"_s, std::make_unique<BindingValue>(o));
+    VCOMPARE(b.valueKind(), BindingValueKind::Object);
+    VCOMPARE(b.objectValue()->name(), u"Rectangle"_s);
+
+    // A copy has an object of its own.
+    Binding copy(b);
+    VVERIFY(copy.objectValue() != b.objectValue());
+    VCOMPARE(copy.objectValue()->name(), u"Rectangle"_s);
+    copy.objectValue()->setName(u"Text"_s);
+    VCOMPARE(b.objectValue()->name(), u"Rectangle"_s);
+
+    // Assigned over an object value, the object keeps its address.
+    ZelObject *held = b.objectValue();
+    b = copy;
+    VCOMPARE(b.objectValue(), held);
+    VCOMPARE(held->name(), u"Text"_s);
+
+    // Another kind of value replaces the object's kind; an object assigned
+    // over a binding that had none is made.
+    Binding script(u"width"_s, std::make_shared<ScriptExpression>(u"1"_s, ET::BindingExpression),
+                   BindingType::Normal);
+    b = script;
+    VCOMPARE(b.valueKind(), BindingValueKind::ScriptExpression);
+    VVERIFY(!b.objectValue());
+    VVERIFY(b.scriptExpressionValue());
+    script = copy;
+    VCOMPARE(script.valueKind(), BindingValueKind::Object);
+    VCOMPARE(script.objectValue()->name(), u"Text"_s);
 }
 
 VTEST_MAIN(TestZelDomElements)

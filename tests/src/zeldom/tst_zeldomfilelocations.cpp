@@ -89,6 +89,8 @@ private:
     void nodeItem();
     void nodeInfo();
     void nodeCopy();
+    void childMapCopiesAndMoves_data();
+    void childMapCopiesAndMoves();
     void treeOfItem_data();
     void treeOfItem();
 
@@ -114,6 +116,8 @@ private:
     V_SLOT(nodeItem)
     V_SLOT(nodeInfo)
     V_SLOT(nodeCopy)
+    V_SLOT(childMapCopiesAndMoves_data)
+    V_SLOT(childMapCopiesAndMoves)
     V_SLOT(treeOfItem_data)
     V_SLOT(treeOfItem)
     V_META_END
@@ -158,6 +162,15 @@ void TestZelDomFileLocations::childOrder_data()
     VTest::addColumn<VStringList>("inserted");
     VTest::addColumn<VStringList>("expected");
 
+    // One child sits in the map itself; a second one (before or after it)
+    // moves both into a block.
+    VTest::newRow("one") << VStringList({u".a"_s}) << VStringList({u".a"_s});
+    VTest::newRow("two, second first")
+        << VStringList({u".b"_s, u".a"_s}) << VStringList({u".a"_s, u".b"_s});
+    VTest::newRow("two, in order")
+        << VStringList({u".a"_s, u".b"_s}) << VStringList({u".a"_s, u".b"_s});
+    VTest::newRow("three, last in the middle")
+        << VStringList({u".a"_s, u".c"_s, u".b"_s}) << VStringList({u".a"_s, u".b"_s, u".c"_s});
     VTest::newRow("fields, indexes and keys")
         << VStringList(
                {u".b"_s, u"[10]"_s, u"[\"k\"]"_s, u".a"_s, u"[2]"_s, u"[\"a\"]"_s, u"[0]"_s})
@@ -479,12 +492,13 @@ void TestZelDomFileLocations::nodeTimes()
 }
 
 // A document of 100,000 lines has more than half a million nodes: a node
-// stays within 232 bytes (its owning-item part within 40), which a node that
-// carried its own lock, time records and error tables did not (384).
+// stays within 168 bytes (its owning-item part within 40), which a node that
+// carried its own lock, time records and error tables did not (384), nor one
+// that kept two children and two regions in place (232).
 void TestZelDomFileLocations::nodeFootprint()
 {
     VVERIFY(sizeof(OwningItem) <= 40);
-    VVERIFY(sizeof(Node) <= 232);
+    VVERIFY(sizeof(Node) <= 168);
     // Errors can still be recorded on a node, and a node locks.
     const Tree root = createTree(Path());
     VVERIFY(root->localErrors().isEmpty());
@@ -690,6 +704,61 @@ void TestZelDomFileLocations::nodeInfo()
     VCOMPARE(info.field(u"fullRegion").value(), fullRegion.value());
     VCOMPARE(info.field(u"regions").key(u"MainRegion"_s).value(),
              sourceLocationToVCborValue(SourceLocation(3, 6, 1, 4)));
+}
+
+void TestZelDomFileLocations::childMapCopiesAndMoves_data()
+{
+    // How many children the node gets: none, the one kept in the map, a
+    // block of children, and chunks past ChildMap::chunkedFrom.
+    VTest::addColumn<int>("count");
+    for (const int count :
+         {0, 1, 2, 3, 5, int(ChildMap::chunkedFrom), int(ChildMap::chunkedFrom) + 1, 600})
+        VTest::newRow(VString::number(count).toUtf8().constData()) << count;
+}
+
+void TestZelDomFileLocations::childMapCopiesAndMoves()
+{
+    VFETCH(int, count);
+    const Tree root = createTree(Path());
+    std::vector<Tree> expected;
+    for (int i = 0; i < count; ++i) {
+        // Scattered order: 7 is prime to every count of the table past 1.
+        root->insertOrReturnChildAt(Path::fromIndex(vint64(i) * 7 % count));
+    }
+    for (int i = 0; i < count; ++i)
+        expected.push_back(find(root, Path::fromIndex(i)));
+    const auto sameChildren = [&expected](const ChildMap &m) {
+        if (m.size() != vsizetype(expected.size()))
+            return false;
+        size_t i = 0;
+        for (auto it = m.begin(); it != m.end(); ++it, ++i) {
+            if (*it != expected[i] || it.key() != Path::fromIndex(vint64(i)))
+                return false;
+        }
+        return i == expected.size();
+    };
+    VVERIFY(sameChildren(root->subItems()));
+    for (const Tree &child : expected)
+        VVERIFY(child);
+
+    ChildMap copy = root->subItems();
+    VVERIFY(sameChildren(copy));
+    ChildMap moved = std::move(copy);
+    VVERIFY(sameChildren(moved));
+    VCOMPARE(copy.size(), vsizetype(0));
+    VVERIFY(copy.begin() == copy.end());
+    // A moved-from map takes children again, and assignment replaces them.
+    copy = moved;
+    VVERIFY(sameChildren(copy));
+    ChildMap other = createTree(Path())->subItems();
+    other = std::move(moved);
+    VVERIFY(sameChildren(other));
+    other = ChildMap();
+    VCOMPARE(other.size(), vsizetype(0));
+    // The maps share the children: each is held by the root's map, the copy
+    // and `expected`, and by nothing the other maps left behind.
+    for (const Tree &child : expected)
+        VCOMPARE(child.use_count(), long(3));
 }
 
 void TestZelDomFileLocations::nodeCopy()

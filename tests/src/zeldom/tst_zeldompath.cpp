@@ -16,6 +16,8 @@
 #include "zeldomtesthelpers.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 using namespace VZelJS::Dom;
@@ -64,6 +66,10 @@ private:
     void componentCmp_data();
     void componentCmp();
     void filterOrderIndependentOfAddress();
+    void filterComponentActsAsItsFilter();
+    void copiesShareTheirNodes();
+    void componentLists_data();
+    void componentLists();
     void emptyPath();
     void componentAccess();
     void slicing_data();
@@ -92,6 +98,10 @@ private:
     V_SLOT(componentCmp_data)
     V_SLOT(componentCmp)
     V_SLOT(filterOrderIndependentOfAddress)
+    V_SLOT(filterComponentActsAsItsFilter)
+    V_SLOT(copiesShareTheirNodes)
+    V_SLOT(componentLists_data)
+    V_SLOT(componentLists)
     V_SLOT(emptyPath)
     V_SLOT(componentAccess)
     V_SLOT(slicing_data)
@@ -255,6 +265,155 @@ void TestZelDomPath::filterOrderIndependentOfAddress()
     const PathComponent copy = moved[0];
     VVERIFY(copy != moved[0]);
     VVERIFY(moved[0] == moved[0]);
+}
+
+void TestZelDomPath::filterComponentActsAsItsFilter()
+{
+    // A component holds its filter aside, so it stays as small as the
+    // components of the other kinds.
+    VVERIFY(sizeof(PathComponent) <= 32);
+    using Predicate = bool (*)(const DomItem &);
+    const auto predicateOf = [](const PathComponent &c) {
+        const Predicate *p = c.asFilter()->predicate.target<Predicate>();
+        return p ? *p : nullptr;
+    };
+
+    // A growing array moves its components: each keeps its filter's
+    // identity (a copy would draw a new one).
+    std::vector<PathComponent> grown;
+    std::vector<vuint64> identities;
+    for (int i = 0; i < 40; ++i) {
+        grown.push_back(Filter(i % 2 ? acceptAll : rejectAll, u"<native code filter>"));
+        identities.push_back(grown.back().asFilter()->identity);
+    }
+    for (size_t i = 0; i < grown.size(); ++i) {
+        VCOMPARE(grown[i].asFilter()->identity, identities[i]);
+        VVERIFY(predicateOf(grown[i]) == (i % 2 ? acceptAll : rejectAll));
+        VCOMPARE(grown[i].asFilter()->description, VStringView(u"<native code filter>"));
+    }
+
+    // A copy draws a new identity; copy assignment takes the value and keeps
+    // the target's identity; move assignment hands the identity over.
+    const PathComponent source(Filter(acceptAll, u"<native code filter>"));
+    const vuint64 sourceId = source.asFilter()->identity;
+    const PathComponent copy = source;
+    VVERIFY(copy.asFilter()->identity != sourceId);
+    PathComponent target(Filter(rejectAll, u"<other>"));
+    const vuint64 targetId = target.asFilter()->identity;
+    target = source;
+    VCOMPARE(target.asFilter()->identity, targetId);
+    VCOMPARE(target.asFilter()->description, VStringView(u"<native code filter>"));
+    VVERIFY(predicateOf(target) == acceptAll);
+    VVERIFY(target != source);
+    PathComponent moved(Filter(rejectAll, u"<other>"));
+    PathComponent giver = copy;
+    const vuint64 giverId = giver.asFilter()->identity;
+    moved = std::move(giver);
+    VCOMPARE(moved.asFilter()->identity, giverId);
+    VVERIFY(predicateOf(moved) == acceptAll);
+    // Another kind assigned over a filter replaces it.
+    moved = PathComponent(Field(u"f"));
+    VCOMPARE(moved.kind(), Kind::Field);
+    VVERIFY(!moved.asFilter());
+}
+
+void TestZelDomPath::copiesShareTheirNodes()
+{
+    // A path is a window and one reference: 16 bytes.
+    VVERIFY(sizeof(Path) <= 16);
+
+    // Copies and slices share the nodes, which live as long as one of them.
+    const VString name = u"kept"_s;
+    Path copy;
+    Path slice;
+    const PathComponent *first = nullptr;
+    {
+        const Path original = Path::fromRoot(PathRoot::Env).withField(name).withIndex(3);
+        first = &original.component(0);
+        copy = original;
+        slice = original.mid(1, 1);
+        VVERIFY(&copy.component(0) == first);
+        VVERIFY(&slice.component(0) == &original.component(1));
+    }
+    VVERIFY(&copy.component(0) == first);
+    VCOMPARE(copy.toString(), u"$env.kept[3]"_s);
+    VCOMPARE(slice.toString(), u".kept"_s);
+
+    // Threads copying and dropping paths of one chain leave it intact.
+    const Path shared = Path::fromField(u"a").withField(u"b");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&shared]() {
+            for (int i = 0; i < 20000; ++i) {
+                const Path longer = shared.withIndex(i);
+                const Path back = longer.dropTail(1);
+                if (back != shared)
+                    std::abort();
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    VCOMPARE(shared.toString(), u".a.b"_s);
+    VCOMPARE(shared.withIndex(7).toString(), u".a.b[7]"_s);
+}
+
+void TestZelDomPath::componentLists_data()
+{
+    // How many components, and whether room for them was asked for first:
+    // one is held in place, more in a vector.
+    VTest::addColumn<int>("count");
+    VTest::addColumn<bool>("reserved");
+    for (const int count : {0, 1, 2, 5}) {
+        for (const bool reserved : {false, true}) {
+            VTest::newRow(
+                (VString::number(count) + (reserved ? u" reserved"_s : u""_s)).toUtf8().constData())
+                << count << reserved;
+        }
+    }
+}
+
+void TestZelDomPath::componentLists()
+{
+    VFETCH(int, count);
+    VFETCH(bool, reserved);
+    // A one-component node with its count of references in the list's room.
+    VVERIFY(sizeof(PathData) <= 56);
+
+    const auto indexesOf = [](const ComponentList &l) {
+        std::vector<vint64> res;
+        for (const PathComponent &c : l)
+            res.push_back(c.index());
+        return res;
+    };
+    std::vector<vint64> expected;
+    ComponentList list;
+    if (reserved)
+        list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        list.append(Index(10 + i));
+        expected.push_back(10 + i);
+    }
+    VCOMPARE(list.size(), vsizetype(count));
+    VVERIFY(indexesOf(list) == expected);
+    for (int i = 0; i < count; ++i)
+        VCOMPARE(list.at(i).index(), vint64(10 + i));
+
+    // The middle ones, then a move: the moved-from list is empty and takes
+    // components again.
+    const ComponentList middle = list.mid(1, 2);
+    const std::vector<vint64> expectedMiddle(expected.begin() + std::min(1, count),
+                                             expected.begin() + std::min(3, count));
+    VVERIFY(indexesOf(middle) == expectedMiddle);
+    ComponentList moved = std::move(list);
+    VVERIFY(indexesOf(moved) == expected);
+    VCOMPARE(list.size(), vsizetype(0));
+    list.append(Field(u"again"));
+    VCOMPARE(list.size(), vsizetype(1));
+    VCOMPARE(list.at(0).name(), u"again"_s);
+    list = std::move(moved);
+    VVERIFY(indexesOf(list) == expected);
+    VCOMPARE(moved.size(), vsizetype(0));
 }
 
 void TestZelDomPath::emptyPath()

@@ -12,6 +12,7 @@
 #include "vyr/core/vstringlist.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
+#include "vyr/zelcompiler/vzeljsscope.h"
 
 #include <functional>
 #include <memory>
@@ -123,6 +124,7 @@ private:
     void placeAtMatchesSeparateWalks_data();
     void placeAtMatchesSeparateWalks();
     void variantHandle();
+    void scopeKeptAside();
 
     V_META_BEGIN
     V_SLOT(subItems_data)
@@ -139,6 +141,7 @@ private:
     V_SLOT(placeAtMatchesSeparateWalks_data)
     V_SLOT(placeAtMatchesSeparateWalks)
     V_SLOT(variantHandle)
+    V_SLOT(scopeKeptAside)
     V_META_END
 };
 
@@ -645,6 +648,40 @@ void TestZelDomScriptElements::variantHandle()
     const ScriptElementDomWrapper wrapper(v);
     VCOMPARE(wrapper.kind(), DomType::ScriptIdentifierExpression);
     VCOMPARE(id->domKind(), DomKind::ScriptElement);
+}
+
+void TestZelDomScriptElements::scopeKeptAside()
+{
+    // An element without a scope carries only a pointer for it, and an
+    // identifier its one region in place: 72 bytes with its name.
+    VVERIFY(sizeof(ScriptElement) <= 32);
+    VVERIFY(sizeof(IdentifierExpression) <= 72);
+
+    IdentifierExpression none;
+    VVERIFY(!none.semanticScope().data());
+    VVERIFY(!none.semanticScope().factory());
+
+    const std::shared_ptr<const VZelJSScope> scope = VZelJSScope::create();
+    IdentifierExpression withScope;
+    withScope.setName(u"x"_s);
+    withScope.setSemanticScope(SemanticScope(scope));
+    VCOMPARE(withScope.semanticScope().data(), scope);
+
+    // Copies carry the same handle, on their own: a later change to one
+    // leaves the other as it was.
+    IdentifierExpression copy(withScope);
+    VCOMPARE(copy.semanticScope().data(), scope);
+    VCOMPARE(copy.name(), u"x"_s);
+    IdentifierExpression assigned;
+    assigned = withScope;
+    VCOMPARE(assigned.semanticScope().data(), scope);
+    withScope.setSemanticScope(SemanticScope(nullptr));
+    VVERIFY(!withScope.semanticScope().data());
+    VCOMPARE(copy.semanticScope().data(), scope);
+    assigned = none;
+    VVERIFY(!assigned.semanticScope().data());
+    IdentifierExpression moved(std::move(copy));
+    VCOMPARE(moved.semanticScope().data(), scope);
 }
 
 VTEST_MAIN(TestZelDomScriptElements)

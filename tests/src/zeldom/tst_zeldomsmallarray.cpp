@@ -9,6 +9,7 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -37,11 +38,13 @@ private:
     void insertion_data();
     void insertion();
     void footprint();
+    void reserve();
 
     V_META_BEGIN
     V_SLOT(insertion_data)
     V_SLOT(insertion)
     V_SLOT(footprint)
+    V_SLOT(reserve)
     V_META_END
 };
 
@@ -132,6 +135,43 @@ void TestZelDomSmallArray::footprint()
 {
     VCOMPARE(sizeof(Array), 2 * sizeof(std::shared_ptr<int>) + 8);
     VCOMPARE(sizeof(SmallArray<char, 1>), sizeof(char *) + 8);
+}
+
+void TestZelDomSmallArray::reserve()
+{
+    // Room asked for within the inline room changes nothing.
+    Array a;
+    a.insert(0, std::make_shared<int>(1));
+    const std::shared_ptr<int> *inlineData = a.data();
+    a.reserve(2);
+    VCOMPARE(a.data(), inlineData);
+
+    // Past it the elements move to a block with room for exactly that many:
+    // filling it moves nothing, one more moves again.
+    a.reserve(3);
+    const std::shared_ptr<int> *block = a.data();
+    VVERIFY(block != inlineData);
+    VCOMPARE(a.size(), size_t(1));
+    VCOMPARE(*a[0], 1);
+    a.insert(0, std::make_shared<int>(0));
+    a.insert(2, std::make_shared<int>(2));
+    VCOMPARE(a.data(), block);
+    a.reserve(2);
+    VCOMPARE(a.data(), block);
+    a.insert(3, std::make_shared<int>(3));
+    VVERIFY(a.data() != block);
+    for (int i = 0; i < 4; ++i)
+        VCOMPARE(*a[size_t(i)], i);
+
+    // An array kept at its exact size grows one block at a time.
+    SmallArray<int, 1> exact;
+    for (int i = 0; i < 5; ++i) {
+        exact.reserve(exact.size() + 1);
+        const int *before = exact.data();
+        exact.insert(exact.size(), i);
+        VCOMPARE(exact.data(), before);
+    }
+    VVERIFY(std::equal(exact.begin(), exact.end(), std::vector<int>{0, 1, 2, 3, 4}.begin()));
 }
 
 VTEST_MAIN(TestZelDomSmallArray)
