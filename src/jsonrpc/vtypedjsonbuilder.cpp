@@ -1,5 +1,6 @@
 #include "jsonrpc/vtypedjsonbuilder.h"
 
+#include <cstring>
 #include <utility>
 
 namespace VTypedJson {
@@ -55,13 +56,13 @@ const VString &JsonBuilder::fieldKey(const char *name)
     // A record has a few dozen member names at most; past that the names are
     // converted each time.
     constexpr size_t keptKeys = 64;
-    for (const auto &[known, key] : m_fieldKeys) {
-        if (known == name && key == name)
-            return key;
+    for (const FieldKey &known : m_fieldKeys) {
+        if (known.name == name && std::strcmp(known.text.c_str(), name) == 0)
+            return known.key;
     }
     VString key = VString::fromUtf8(name);
     if (m_fieldKeys.size() < keptKeys)
-        return m_fieldKeys.emplace_back(name, std::move(key)).second;
+        return m_fieldKeys.emplace_back(FieldKey{name, name, std::move(key)}).key;
     m_uncachedKey = std::move(key);
     return m_uncachedKey;
 }

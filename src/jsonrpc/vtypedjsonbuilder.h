@@ -17,6 +17,7 @@
 #include "vyr/core/vjsonvalue.h"
 
 #include <limits>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -73,7 +74,13 @@ private:
     using Entry = std::variant<VJsonObject, VJsonArray, VJsonValue>;
     std::vector<vint64> m_fieldLevel;
     std::vector<Entry> m_valuesStack;
-    std::vector<std::pair<const char *, VString>> m_fieldKeys;
+    struct FieldKey
+    {
+        const char *name;
+        std::string text; // the name's bytes when it was met
+        VString key;
+    };
+    std::vector<FieldKey> m_fieldKeys;
     VString m_uncachedKey;
 };
 
