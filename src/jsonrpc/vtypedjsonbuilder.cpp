@@ -1,5 +1,6 @@
 #include "jsonrpc/vtypedjsonbuilder.h"
 
+#include <cstring>
 #include <utility>
 
 namespace VTypedJson {
@@ -50,9 +51,25 @@ void JsonBuilder::insertTop(const VString &name)
     std::get<VJsonObject>(m_valuesStack.back()).insert(name, value);
 }
 
+const VString &JsonBuilder::fieldKey(const char *name)
+{
+    // A record has a few dozen member names at most; past that the names are
+    // converted each time.
+    constexpr size_t keptKeys = 64;
+    for (const FieldKey &known : m_fieldKeys) {
+        if (known.name == name && std::strcmp(known.text.c_str(), name) == 0)
+            return known.key;
+    }
+    VString key = VString::fromUtf8(name);
+    if (m_fieldKeys.size() < keptKeys)
+        return m_fieldKeys.emplace_back(FieldKey{name, name, std::move(key)}).key;
+    m_uncachedKey = std::move(key);
+    return m_uncachedKey;
+}
+
 void JsonBuilder::endField(const char *name)
 {
-    insertTop(VString::fromUtf8(name));
+    insertTop(fieldKey(name));
 }
 
 void JsonBuilder::endField(const VString &name)

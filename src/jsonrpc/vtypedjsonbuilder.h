@@ -17,7 +17,9 @@
 #include "vyr/core/vjsonvalue.h"
 
 #include <limits>
+#include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -64,10 +66,22 @@ private:
     void pushEnumText(const VString &text);
     void pushValue(VJsonValue &&value) { m_valuesStack.emplace_back(std::move(value)); }
     void insertTop(const VString &name);
+    // The key of a member named in UTF-8. The walks name their members with
+    // string literals, so a builder converts each name once: the keys met
+    // are kept by the name's address (and checked against its text).
+    const VString &fieldKey(const char *name);
 
     using Entry = std::variant<VJsonObject, VJsonArray, VJsonValue>;
     std::vector<vint64> m_fieldLevel;
     std::vector<Entry> m_valuesStack;
+    struct FieldKey
+    {
+        const char *name;
+        std::string text; // the name's bytes when it was met
+        VString key;
+    };
+    std::vector<FieldKey> m_fieldKeys;
+    VString m_uncachedKey;
 };
 
 template<class E> void JsonBuilder::handleEnum(const E &value)

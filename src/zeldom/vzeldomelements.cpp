@@ -14,6 +14,7 @@
 #include "vyr/core/vtranslate.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace VZelJS {
 namespace Dom {
@@ -166,16 +167,34 @@ void ZelObject::updatePathFromOwner(const Path &newPath)
 bool ZelObject::iterateSubOwners(const DomItem &self,
                                  FunctionRef<bool(const DomItem &owner)> visitor) const
 {
-    const DomItem bindings = self.field(u"bindings");
-    for (const VString &k : bindings.sortedKeys()) {
-        for (const DomItem &b : bindings.key(k).values()) {
+    // The bindings in the order of the item's "bindings" map (names
+    // ascending, the values of one name oldest first) and the children in
+    // list order. Their items are made from the elements directly, as the
+    // map's and the list's entries are: going through those items would
+    // build a map, a key list and a list of items per object.
+    const Path bindingsPath =
+        m_bindings.isEmpty() ? Path() : self.pathFromOwner().withField(u"bindings");
+    std::vector<const Binding *> sameName;
+    for (auto it = m_bindings.cbegin(), end = m_bindings.cend(); it != end;) {
+        const VString &name = it.key();
+        sameName.clear();
+        for (; it != end && it.key() == name; ++it)
+            sameName.push_back(&*it);
+        Path namePath;
+        vint64 index = -1;
+        for (auto b = sameName.crbegin(); b != sameName.crend(); ++b) {
+            ++index;
             // Only expressions are owners: other values are not made at all,
             // and the value is asked of the binding, not searched among its
             // fields.
-            const Binding *binding = b.as<Binding>();
-            if (!binding || binding->valueKind() != BindingValueKind::ScriptExpression)
+            const Binding *binding = *b;
+            if (binding->valueKind() != BindingValueKind::ScriptExpression)
                 continue;
-            const DomItem v = binding->valueItem(b);
+            if (!namePath)
+                namePath = bindingsPath.withKey(name);
+            const DomItem bindingItem = self.subObjectWrapItem(
+                SimpleObjectWrap::fromObjectRef(namePath.withIndex(index), *binding));
+            const DomItem v = binding->valueItem(bindingItem);
             if (v.internalKind() != DomType::ScriptExpression)
                 continue;
             // The visitor walks on below the expression itself if it wants
@@ -184,11 +203,9 @@ bool ZelObject::iterateSubOwners(const DomItem &self,
                 return false;
         }
     }
-    for (const DomItem &child : self.field(u"children").values()) {
-        if (const ZelObject *c = child.as<ZelObject>()) {
-            if (!c->iterateSubOwners(child, visitor))
-                return false;
-        }
+    for (const ZelObject &child : m_children) {
+        if (!child.iterateSubOwners(self.copy(&child), visitor))
+            return false;
     }
     return true;
 }

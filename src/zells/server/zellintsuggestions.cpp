@@ -251,6 +251,14 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
                          << "issues"
                          << VJsonDocument(VTypedJson::toJsonValue(params).toObject()).toJson();
     }
+    // The linter's messages were made on the worker and are freed there, while
+    // this thread goes on (the code model frees the snapshot this one replaced).
+    m_linterPool.start([published = std::move(params), own = std::move(diagnostics),
+                        fromLinter = std::move(linterDiagnostics)]() mutable {
+        published = PublishDiagnosticsParams();
+        own = VList<Diagnostic>();
+        fromLinter = VList<Diagnostic>();
+    });
 }
 
 DiagnosticSeverity ZelLintSuggestions::severity(int levelOrType)

@@ -17,6 +17,7 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -153,6 +154,22 @@ struct FirstThenId
     {
         field(w, "first", first);
         field(w, "id", id);
+    }
+};
+
+// Names its two members from one buffer, rewritten between them: the
+// builder must not take the second name for the first because both come
+// from the same address.
+struct OneBufferNames
+{
+    int a = 1;
+    int b = 2;
+    template<class W> void walk(W &w)
+    {
+        char name[8] = "first";
+        field(w, static_cast<const char *>(name), a);
+        std::memcpy(name, "second", 7);
+        field(w, static_cast<const char *>(name), b);
     }
 };
 
@@ -609,6 +626,9 @@ void TestVTypedJson::building_data()
     })
                                         << VByteArray("\"a\xef\xbf\xbd"
                                                       "b\"");
+    VTest::newRow("member names from one buffer") << Build([] {
+        return VTypedJson::toJsonValue(VList<OneBufferNames>{{}, {3, 4}});
+    }) << VByteArray("[{\"first\":1,\"second\":2},{\"first\":3,\"second\":4}]");
     VTest::newRow("nested lists and records") << Build([] {
         return VTypedJson::toJsonValue(
             VList<VList<Point>>{{Point{1, 2}}, {}, {Point{3, 4}, Point{5, 6}}});

@@ -198,6 +198,7 @@ private:
     void subOwners();
     void nestedOwnerErrorsOnce_data();
     void nestedOwnerErrorsOnce();
+    void subOwnersInMapOrder();
     void integerWrapper();
     void annotationsWrittenOnce();
     void objectLocationsThroughEnclosingObjects();
@@ -259,6 +260,7 @@ private:
     V_SLOT(subOwners)
     V_SLOT(nestedOwnerErrorsOnce_data)
     V_SLOT(nestedOwnerErrorsOnce)
+    V_SLOT(subOwnersInMapOrder)
     V_SLOT(integerWrapper)
     V_SLOT(annotationsWrittenOnce)
     V_SLOT(objectLocationsThroughEnclosingObjects)
@@ -1717,6 +1719,50 @@ void TestZelDomElements::nestedOwnerErrorsOnce()
     d.fileItem.clearErrors(ZelFile::myParsingErrors(), true);
     VVERIFY(inner->localErrors().isEmpty());
     VVERIFY(outer->localErrors().isEmpty());
+}
+
+// The sub-owners of an object are its bindings' expressions as the
+// "bindings" map lists them (names ascending, the values of one name in the
+// order they were added), then those of its children in order; each comes as
+// the item the map's entry gives for its value.
+void TestZelDomElements::subOwnersInMapOrder()
+{
+    const auto expression = [](const VString &code) {
+        return std::make_shared<ScriptExpression>(code, ET::BindingExpression);
+    };
+    ZelObject child = object(u"Text"_s);
+    child.addBinding(Binding(u"z"_s, expression(u"z1"_s)), AddOption::KeepExisting);
+    ZelObject root = object(u"Item"_s);
+    root.addBinding(Binding(u"b"_s, expression(u"b1"_s)), AddOption::KeepExisting);
+    root.addBinding(Binding(u"c"_s, object(u"Rectangle"_s)), AddOption::KeepExisting);
+    root.addBinding(Binding(u"a"_s, expression(u"a1"_s)), AddOption::KeepExisting);
+    root.addBinding(Binding(u"b"_s, expression(u"b2"_s)), AddOption::KeepExisting);
+    root.addChild(child);
+    const Doc d = makeDoc(root);
+
+    VStringList codes;
+    VList<Path> paths;
+    const DomItem rootItem = d.root();
+    VVERIFY(rootItem.as<ZelObject>());
+    VVERIFY(rootItem.as<ZelObject>()->iterateSubOwners(rootItem, [&](const DomItem &owner) {
+        const ScriptExpression *e = owner.as<ScriptExpression>();
+        codes.append(e ? e->code().toString() : u"?"_s);
+        paths.append(owner.canonicalPath());
+        return true;
+    }));
+    VCOMPARE(codes, VStringList({u"a1"_s, u"b1"_s, u"b2"_s, u"z1"_s}));
+    const DomItem bindings = d.root().field(u"bindings");
+    const DomItem childBindings = d.root().field(u"children").index(0).field(u"bindings");
+    const VList<Path> expected = {
+        bindings.key(u"a"_s).index(0).field(u"value").canonicalPath(),
+        bindings.key(u"b"_s).index(0).field(u"value").canonicalPath(),
+        bindings.key(u"b"_s).index(1).field(u"value").canonicalPath(),
+        childBindings.key(u"z"_s).index(0).field(u"value").canonicalPath(),
+    };
+    VCOMPARE(paths, expected);
+    VCOMPARE(
+        paths.at(2),
+        canonicalRootPath.withField(u"bindings").withKey(u"b"_s).withIndex(1).withField(u"value"));
 }
 
 void TestZelDomElements::integerWrapper()
