@@ -377,8 +377,140 @@ struct AstRangesVisitor::LocationNode
     vint8 shows = -1;
 };
 
+// The syntax nodes that lookups for a set of comments can find. The comment
+// starts cut the source into stretches, and so do the comment ends. A lookup
+// from a comment start finds the first start at or after it, or the last one
+// before it: the smallest start of the first stretch after it that has any,
+// or the largest start of the last stretch before it that has any. So only
+// the smallest and the largest start of each stretch are kept (the first
+// recorded of each offset, as the full tables would give), and the same for
+// the ends.
+class AstRangesVisitor::Neighbours
+{
+public:
+    explicit Neighbours(const VList<SourceLocation> &comments)
+    {
+        std::vector<vint64> starts;
+        std::vector<vint64> ends;
+        starts.reserve(size_t(comments.size()));
+        ends.reserve(size_t(comments.size()));
+        for (const SourceLocation &c : comments) {
+            starts.push_back(clampOffset(vint64(c.offset)));
+            ends.push_back(clampOffset(vint64(c.offset) + c.length));
+        }
+        m_starts.setPoints(std::move(starts));
+        m_ends.setPoints(std::move(ends));
+        m_startBest.resize(m_starts.gapCount());
+        m_endBest.resize(m_ends.gapCount());
+    }
+
+    static vint64 clampOffset(vint64 offset) { return std::clamp<vint64>(offset, 0, 0xffffffff); }
+
+    void note(Node *n, vint64 start, vint64 end, CommentAnchor anchor)
+    {
+        const vint64 size = end - start;
+        start = clampOffset(start);
+        end = clampOffset(end);
+        m_startBest[m_starts.gapOf(start)].note(start, n, anchor, size);
+        m_endBest[m_ends.gapOf(end)].note(end, n, anchor, size);
+    }
+
+    // The kept candidates and the ordered tables of their starts and ends.
+    void fill(std::vector<ElementRef> &candidates, Keys &starts, Keys &ends) const
+    {
+        fillOne(m_startBest, candidates, starts);
+        fillOne(m_endBest, candidates, ends);
+    }
+
+private:
+    struct Best
+    {
+        vint64 offset = -1; // -1: none
+        Node *node = nullptr;
+        CommentAnchor anchor;
+        vint64 size = 0;
+    };
+    // The smallest and the largest offset of a stretch.
+    struct Gap
+    {
+        Best first;
+        Best last;
+        void note(vint64 offset, Node *n, CommentAnchor anchor, vint64 size)
+        {
+            if (first.offset < 0 || offset < first.offset)
+                first = Best{offset, n, anchor, size};
+            if (offset > last.offset)
+                last = Best{offset, n, anchor, size};
+        }
+    };
+    // Sorted offsets cutting the source into stretches: stretch g holds the
+    // offsets with g points at or before them.
+    class Points
+    {
+    public:
+        void setPoints(std::vector<vint64> &&points)
+        {
+            m_points = std::move(points);
+            std::sort(m_points.begin(), m_points.end());
+            const vint64 last = m_points.empty() ? 0 : m_points.back();
+            // Past the last bucket's start no point lies.
+            m_bucket.resize(size_t(last >> bucketShift) + 2);
+            size_t p = 0;
+            for (size_t b = 0; b < m_bucket.size(); ++b) {
+                const vint64 bucketStart = vint64(b) << bucketShift;
+                while (p < m_points.size() && m_points[p] < bucketStart)
+                    ++p;
+                m_bucket[b] = vuint32(p);
+            }
+        }
+        size_t gapCount() const { return m_points.size() + 1; }
+        size_t gapOf(vint64 offset) const
+        {
+            size_t p = m_bucket[std::min(size_t(offset >> bucketShift), m_bucket.size() - 1)];
+            while (p < m_points.size() && m_points[p] <= offset)
+                ++p;
+            return p;
+        }
+
+    private:
+        // Per stretch of 2^bucketShift offsets, the points before it.
+        static constexpr int bucketShift = 6;
+        std::vector<vint64> m_points;
+        std::vector<vuint32> m_bucket;
+    };
+
+    static void fillOne(const std::vector<Gap> &gaps, std::vector<ElementRef> &candidates,
+                        Keys &keys)
+    {
+        // Stretches follow each other and the first offset of one is not
+        // after its last: the keys come out ordered.
+        const auto add = [&candidates, &keys](const Best &b) {
+            keys.push_back((Key(b.offset) << 32) | Key(candidates.size()));
+            candidates.push_back(ElementRef{NodeRef{b.node, b.anchor}, b.size});
+        };
+        for (const Gap &g : gaps) {
+            if (g.first.offset < 0)
+                continue;
+            add(g.first);
+            // One offset has one first recorded candidate.
+            if (g.last.offset != g.first.offset)
+                add(g.last);
+        }
+    }
+
+    Points m_starts;
+    Points m_ends;
+    std::vector<Gap> m_startBest;
+    std::vector<Gap> m_endBest;
+};
+
 AstRangesVisitor::AstRangesVisitor() = default;
 AstRangesVisitor::~AstRangesVisitor() = default;
+
+void AstRangesVisitor::keepOnlyNeighboursOf(const VList<SourceLocation> &comments)
+{
+    m_neighbours = std::make_unique<Neighbours>(comments);
+}
 
 const VSet<int> &AstRangesVisitor::kindsToSkip()
 {
@@ -476,6 +608,13 @@ void AstRangesVisitor::sortRecorded(Recorded &r, vint64 maxOffset)
 
 void AstRangesVisitor::finish()
 {
+    if (m_neighbours) {
+        m_neighbours->fill(m_syntaxNodes.candidates, starts, ends);
+        m_neighbours.reset();
+        m_regionCount = 0;
+        m_eligible.clear();
+        return;
+    }
     sortRecorded(m_regions, m_maxOffset);
     sortRecorded(m_syntaxNodes, m_maxOffset);
     // The regions lead: the syntax nodes' indexes follow theirs.
@@ -786,6 +925,10 @@ void AstRangesVisitor::addNodeRanges(Node *rootNode)
 void AstRangesVisitor::addSourceLocations(Node *n, vint64 start, vint64 end,
                                           CommentAnchor commentAnchor)
 {
+    if (m_neighbours) {
+        m_neighbours->note(n, start, end, commentAnchor);
+        return;
+    }
     record(start, end, ElementRef{NodeRef{n, commentAnchor}, end - start});
 }
 
@@ -995,13 +1138,21 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
     // stored before the decisions stand.
     for (const bool limited : {true, false}) {
         AstRangesVisitor ranges;
-        // Code has about one syntax node candidate for every ten characters.
-        ranges.reserve(code.size() / 8);
+        // Without item ranges, no lookup is ever in doubt: the syntax nodes
+        // alone answer, and only those next to a comment are kept.
+        if (root) {
+            // Code has about one syntax node candidate for every ten
+            // characters.
+            ranges.reserve(code.size() / 8);
+        } else {
+            ranges.keepOnlyNeighboursOf(comments);
+        }
         ranges.addNodeRanges(rootNode);
-        if (limited)
-            ranges.limitTo(comments);
-        if (root)
+        if (root) {
+            if (limited)
+                ranges.limitTo(comments);
             ranges.addItemRanges(root, m_fileLocations);
+        }
         ranges.finish();
         decisions.clear();
         vint64 lastPostCommentPostEnd = 0;

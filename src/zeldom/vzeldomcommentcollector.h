@@ -125,6 +125,13 @@ public:
     // source where neighbours of the comments can lie; the node ranges must
     // be recorded.
     void limitTo(const VList<SourceLocation> &comments);
+    // Keeps, of the syntax nodes recorded after this call, only those that a
+    // lookup for one of the comments can find: per stretch of source between
+    // two comment starts the first and the last start, and the same for the
+    // ends. The lookups then give what they give over all the nodes, from
+    // tables of a few entries per comment. For code whose item ranges are not
+    // recorded; call it before addNodeRanges().
+    void keepOnlyNeighboursOf(const VList<SourceLocation> &comments);
     // Whether a lookup may have missed a candidate that the limit left out.
     bool isUncertain() const { return m_uncertain; }
     // Orders `starts` and `ends` once everything is recorded.
@@ -179,6 +186,7 @@ public:
 
 private:
     struct LocationNode;
+    class Neighbours;
     struct Recorded
     {
         std::vector<ElementRef> candidates;
@@ -223,6 +231,8 @@ private:
     std::vector<int> m_chain;
     vint64 m_maxOffset = 0;
     int m_hasCandidates = -1;
+    // Set by keepOnlyNeighboursOf().
+    std::unique_ptr<Neighbours> m_neighbours;
 };
 
 // Attaches the comments of a syntax tree to its nodes and tokens. Every
