@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <thread>
 
 namespace VZelJS {
 namespace Dom {
@@ -415,6 +416,22 @@ public:
         m_endBest[m_ends.gapOf(end)].note(end, n, anchor, size);
     }
 
+    // The same stretches, nothing noted yet: for a walk of another part.
+    explicit Neighbours(const Neighbours &other)
+        : m_starts(other.m_starts), m_ends(other.m_ends), m_startBest(other.m_startBest.size()),
+          m_endBest(other.m_endBest.size())
+    {}
+
+    // Adds what a walk of a later part of the tree noted: on equal offsets
+    // the earlier part's candidate stays, as the first recorded.
+    void addLater(const Neighbours &later)
+    {
+        for (size_t g = 0; g < m_startBest.size(); ++g)
+            m_startBest[g].addLater(later.m_startBest[g]);
+        for (size_t g = 0; g < m_endBest.size(); ++g)
+            m_endBest[g].addLater(later.m_endBest[g]);
+    }
+
     // The kept candidates and the ordered tables of their starts and ends.
     void fill(std::vector<ElementRef> &candidates, Keys &starts, Keys &ends) const
     {
@@ -441,6 +458,13 @@ private:
                 first = Best{offset, n, anchor, size};
             if (offset > last.offset)
                 last = Best{offset, n, anchor, size};
+        }
+        void addLater(const Gap &later)
+        {
+            if (later.first.offset >= 0 && (first.offset < 0 || later.first.offset < first.offset))
+                first = later.first;
+            if (later.last.offset > last.offset)
+                last = later.last;
         }
     };
     // Sorted offsets cutting the source into stretches: stretch g holds the
@@ -917,16 +941,126 @@ void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::T
     }
 }
 
-void AstRangesVisitor::addNodeRanges(Node *rootNode)
+namespace {
+
+// The children of one node, in the order of its walk.
+class ChildLister : public AST::Visitor
 {
+public:
+    std::vector<Node *> children;
+    bool preVisit(Node *n) override
+    {
+        children.push_back(n);
+        return false;
+    }
+    void throwRecursionDepthError() override {}
+};
+
+vint64 spanOf(const Node *n)
+{
+    const SourceLocation first = n->firstSourceLocation();
+    const SourceLocation last = n->lastSourceLocation();
+    return vint64(last.offset) + last.length - vint64(first.offset);
+}
+
+// The statement list that holds most of a script's text in statements of
+// their own (a bundle's body inside a function or two), found by going down
+// into the largest child; null when none has at least `minCount` statements.
+StatementList *mainStatementList(Node *root, size_t minCount, std::vector<Node *> &statements)
+{
+    const vint64 total = spanOf(root);
+    Node *n = root;
+    for (int depth = 0; n && depth < 64; ++depth) {
+        ChildLister lister;
+        n->accept0(&lister);
+        if (n->kind == Node::Kind_StatementList) {
+            vint64 largest = 0;
+            for (Node *c : lister.children)
+                largest = std::max(largest, spanOf(c));
+            if (lister.children.size() >= minCount && largest * 2 < total) {
+                statements = std::move(lister.children);
+                return static_cast<StatementList *>(n);
+            }
+        }
+        Node *next = nullptr;
+        vint64 nextSpan = 0;
+        for (Node *c : lister.children) {
+            const vint64 span = spanOf(c);
+            if (span > nextSpan) {
+                next = c;
+                nextSpan = span;
+            }
+        }
+        if (nextSpan * 2 < total)
+            return nullptr;
+        n = next;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void AstRangesVisitor::addNodeRanges(Node *rootNode, int parts)
+{
+    // Each part walks the whole tree but enters only its own statements of
+    // the script's main statement list; the first part records what comes
+    // before them, the last what comes after. The parts are added in order,
+    // so the candidates come as from one walk.
+    std::vector<Node *> tops;
+    if (!m_neighbours || parts < 2 || !rootNode ||
+        !mainStatementList(rootNode, size_t(parts) * 4, tops)) {
+        Node::accept(rootNode, this);
+        return;
+    }
+    // Parts of about equal text.
+    const vint64 first = vint64(tops.front()->firstSourceLocation().offset);
+    const vint64 last = vint64(tops.back()->firstSourceLocation().offset);
+    std::vector<size_t> bounds{0};
+    for (int k = 1; k < parts; ++k) {
+        const vint64 at = first + (last - first) * k / parts;
+        size_t b = bounds.back();
+        while (b < tops.size() && vint64(tops[b]->firstSourceLocation().offset) < at)
+            ++b;
+        bounds.push_back(b);
+    }
+    bounds.push_back(tops.size());
+    std::vector<std::unique_ptr<AstRangesVisitor>> helpers;
+    for (int k = 0; k < parts; ++k) {
+        AstRangesVisitor *v = this;
+        if (k > 0) {
+            helpers.push_back(std::make_unique<AstRangesVisitor>());
+            v = helpers.back().get();
+            v->m_neighbours = std::make_unique<Neighbours>(*m_neighbours);
+        }
+        v->m_tops = &tops;
+        v->m_ownFirst = bounds[size_t(k)];
+        v->m_ownEnd = bounds[size_t(k) + 1];
+        v->m_recordBefore = k == 0;
+        v->m_recordAfter = k == parts - 1;
+    }
+    std::vector<std::thread> threads;
+    for (const std::unique_ptr<AstRangesVisitor> &h : helpers)
+        threads.emplace_back([&h, rootNode] { Node::accept(rootNode, h.get()); });
     Node::accept(rootNode, this);
+    for (std::thread &t : threads)
+        t.join();
+    for (const std::unique_ptr<AstRangesVisitor> &h : helpers)
+        m_neighbours->addLater(*h->m_neighbours);
+    m_tops = nullptr;
+}
+
+bool AstRangesVisitor::recordsHere() const
+{
+    return !m_tops || m_walkedTop || (m_recordBefore && m_nextTop == 0) ||
+           (m_recordAfter && m_nextTop == m_tops->size());
 }
 
 void AstRangesVisitor::addSourceLocations(Node *n, vint64 start, vint64 end,
                                           CommentAnchor commentAnchor)
 {
     if (m_neighbours) {
-        m_neighbours->note(n, start, end, commentAnchor);
+        if (recordsHere())
+            m_neighbours->note(n, start, end, commentAnchor);
         return;
     }
     record(start, end, ElementRef{NodeRef{n, commentAnchor}, end - start});
@@ -941,8 +1075,20 @@ void AstRangesVisitor::addSourceLocations(Node *n, SourceLocation sourceLocation
                        CommentAnchor::from(sourceLocation));
 }
 
+void AstRangesVisitor::postVisit(Node *n)
+{
+    if (n == m_walkedTop)
+        m_walkedTop = nullptr;
+}
+
 bool AstRangesVisitor::preVisit(Node *n)
 {
+    if (m_tops && m_nextTop < m_tops->size() && n == (*m_tops)[m_nextTop]) {
+        const size_t top = m_nextTop++;
+        if (top < m_ownFirst || top >= m_ownEnd)
+            return false; // another part's
+        m_walkedTop = n;
+    }
     // kindsToSkip() as a table indexed by kind, asked once per node.
     static const std::array<bool, Node::Kind_TypeArgumentList + 1> skipped = [] {
         std::array<bool, Node::Kind_TypeArgumentList + 1> res{};
@@ -1147,7 +1293,12 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
         } else {
             ranges.keepOnlyNeighboursOf(comments);
         }
-        ranges.addNodeRanges(rootNode);
+        // Long scripts are walked in parts beside each other.
+        const int parts = root                        ? 1
+                          : code.size() >= 256 * 1024 ? 4
+                          : code.size() >= 64 * 1024  ? 2
+                                                      : 1;
+        ranges.addNodeRanges(rootNode, parts);
         if (root) {
             if (limited)
                 ranges.limitTo(comments);

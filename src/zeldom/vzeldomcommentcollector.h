@@ -97,11 +97,15 @@ public:
     // The token regions of the item and of everything below it in its
     // location tree.
     void addItemRanges(const DomItem &item, const FileLocations::Tree &tree);
-    void addNodeRanges(AST::Node *rootNode);
+    // The syntax nodes below rootNode. When only the neighbours of comments
+    // are kept, the statements of the list that holds most of the text may
+    // be walked in that many parts on helper threads, with the same result.
+    void addNodeRanges(AST::Node *rootNode, int parts = 1);
     void addSourceLocations(AST::Node *n, vint64 start, vint64 end, CommentAnchor commentAnchor);
     void addSourceLocations(AST::Node *n, SourceLocation sourceLocation);
 
     bool preVisit(AST::Node *n) override;
+    void postVisit(AST::Node *n) override;
     bool visit(AST::CaseClause *el) override;
     bool visit(AST::ForStatement *el) override;
     bool visit(AST::WhileStatement *el) override;
@@ -233,6 +237,20 @@ private:
     int m_hasCandidates = -1;
     // Set by keepOnlyNeighboursOf().
     std::unique_ptr<Neighbours> m_neighbours;
+    // A walk in parts: the statements of the list it is cut at, the first
+    // of them and the one after the last that this walk records, the next
+    // one to meet, whether the nodes before the list's statements (the
+    // first part) and after them (the last part) are recorded, and the
+    // statement being walked.
+    const std::vector<AST::Node *> *m_tops = nullptr;
+    size_t m_ownFirst = 0;
+    size_t m_ownEnd = 0;
+    size_t m_nextTop = 0;
+    bool m_recordBefore = true;
+    bool m_recordAfter = true;
+    AST::Node *m_walkedTop = nullptr;
+    // Whether the node being walked is this walk's to record.
+    bool recordsHere() const;
 };
 
 // Attaches the comments of a syntax tree to its nodes and tokens. Every

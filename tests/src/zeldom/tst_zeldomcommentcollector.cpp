@@ -110,8 +110,8 @@ VString found(AstRangesVisitor &ranges, const AstRangesVisitor::Keys &table,
 // Per comment of a script, what the lookups of the comment collection find
 // around it (the first start and end at or after it, the last ones before
 // those), from the syntax nodes' tables: all of them, or only the
-// neighbours of the comments.
-VStringList lookups(const VString &code, bool onlyNeighbours)
+// neighbours of the comments, found in one walk or in parts.
+VStringList lookups(const VString &code, bool onlyNeighbours, int parts = 1)
 {
     auto engine = std::make_shared<Engine>();
     Lexer lexer(engine.get());
@@ -122,7 +122,7 @@ VStringList lookups(const VString &code, bool onlyNeighbours)
     AstRangesVisitor ranges;
     if (onlyNeighbours)
         ranges.keepOnlyNeighboursOf(engine->comments());
-    ranges.addNodeRanges(parser.rootNode());
+    ranges.addNodeRanges(parser.rootNode(), parts);
     ranges.finish();
     VStringList res;
     res.append(ranges.hasCandidates() ? u"candidates"_s : u"no candidates"_s);
@@ -276,6 +276,16 @@ void TestZelDomCommentCollector::neighboursFindWhatAllFind_data()
                     u";\n"_s;
     }
     VTest::newRow("long text") << code;
+    // Statements that are alike and comments on the lines between them,
+    // where the walk in parts cuts the text.
+    VString alike;
+    for (int i = 0; i < 40; ++i)
+        alike += u"f(1); /* "_s + VString::number(i) + u" */\n"_s;
+    VTest::newRow("alike statements") << alike;
+    // The statements of a bundle's function, with code before and after
+    // that function, and comments there too.
+    VTest::newRow("bundle") << u"/* head */ var m = {}; ((module) => { // open\n"_s + alike +
+                                   u"})(m /* arg */); // after\nvar z = 1; /* tail */"_s;
 }
 
 void TestZelDomCommentCollector::neighboursFindWhatAllFind()
@@ -284,4 +294,6 @@ void TestZelDomCommentCollector::neighboursFindWhatAllFind()
     const VStringList all = lookups(code, false);
     VVERIFY(all.size() > 1);
     VCOMPARE(lookups(code, true), all);
+    VCOMPARE(lookups(code, true, 2), all);
+    VCOMPARE(lookups(code, true, 3), all);
 }
