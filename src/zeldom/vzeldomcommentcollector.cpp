@@ -476,12 +476,15 @@ private:
         {
             m_points = std::move(points);
             std::sort(m_points.begin(), m_points.end());
+            // The buckets start at the first point: an expression's comments
+            // may lie far into the text of a document.
+            m_base = m_points.empty() ? 0 : m_points.front();
             const vint64 last = m_points.empty() ? 0 : m_points.back();
             // Past the last bucket's start no point lies.
-            m_bucket.resize(size_t(last >> bucketShift) + 2);
+            m_bucket.resize(size_t((last - m_base) >> bucketShift) + 2);
             size_t p = 0;
             for (size_t b = 0; b < m_bucket.size(); ++b) {
-                const vint64 bucketStart = vint64(b) << bucketShift;
+                const vint64 bucketStart = m_base + (vint64(b) << bucketShift);
                 while (p < m_points.size() && m_points[p] < bucketStart)
                     ++p;
                 m_bucket[b] = vuint32(p);
@@ -490,7 +493,10 @@ private:
         size_t gapCount() const { return m_points.size() + 1; }
         size_t gapOf(vint64 offset) const
         {
-            size_t p = m_bucket[std::min(size_t(offset >> bucketShift), m_bucket.size() - 1)];
+            if (offset < m_base)
+                return 0;
+            size_t p =
+                m_bucket[std::min(size_t((offset - m_base) >> bucketShift), m_bucket.size() - 1)];
             while (p < m_points.size() && m_points[p] <= offset)
                 ++p;
             return p;
@@ -500,6 +506,7 @@ private:
         // Per stretch of 2^bucketShift offsets, the points before it.
         static constexpr int bucketShift = 6;
         std::vector<vint64> m_points;
+        vint64 m_base = 0;
         std::vector<vuint32> m_bucket;
     };
 
@@ -1293,11 +1300,11 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
         } else {
             ranges.keepOnlyNeighboursOf(comments);
         }
-        // Long scripts are walked in parts beside each other.
-        const int parts = root                        ? 1
-                          : code.size() >= 256 * 1024 ? 4
-                          : code.size() >= 64 * 1024  ? 2
-                                                      : 1;
+        // Long scripts are walked in parts beside each other. The length
+        // is that of the tree's own text: an expression's engine may hold a
+        // whole document around it.
+        const vint64 treeSize = root ? 0 : spanOf(rootNode);
+        const int parts = treeSize >= 256 * 1024 ? 4 : treeSize >= 64 * 1024 ? 2 : 1;
         ranges.addNodeRanges(rootNode, parts);
         if (root) {
             if (limited)
