@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <thread>
 
 namespace VZelJS {
 namespace Dom {
@@ -377,8 +378,170 @@ struct AstRangesVisitor::LocationNode
     vint8 shows = -1;
 };
 
+// The syntax nodes that lookups for a set of comments can find. The comment
+// starts cut the source into stretches, and so do the comment ends. A lookup
+// from a comment start finds the first start at or after it, or the last one
+// before it: the smallest start of the first stretch after it that has any,
+// or the largest start of the last stretch before it that has any. So only
+// the smallest and the largest start of each stretch are kept (the first
+// recorded of each offset, as the full tables would give), and the same for
+// the ends.
+class AstRangesVisitor::Neighbours
+{
+public:
+    explicit Neighbours(const VList<SourceLocation> &comments)
+    {
+        std::vector<vint64> starts;
+        std::vector<vint64> ends;
+        starts.reserve(size_t(comments.size()));
+        ends.reserve(size_t(comments.size()));
+        for (const SourceLocation &c : comments) {
+            starts.push_back(clampOffset(vint64(c.offset)));
+            ends.push_back(clampOffset(vint64(c.offset) + c.length));
+        }
+        m_starts.setPoints(std::move(starts));
+        m_ends.setPoints(std::move(ends));
+        m_startBest.resize(m_starts.gapCount());
+        m_endBest.resize(m_ends.gapCount());
+    }
+
+    static vint64 clampOffset(vint64 offset) { return std::clamp<vint64>(offset, 0, 0xffffffff); }
+
+    void note(Node *n, vint64 start, vint64 end, CommentAnchor anchor)
+    {
+        const vint64 size = end - start;
+        start = clampOffset(start);
+        end = clampOffset(end);
+        m_startBest[m_starts.gapOf(start)].note(start, n, anchor, size);
+        m_endBest[m_ends.gapOf(end)].note(end, n, anchor, size);
+    }
+
+    // The same stretches, nothing noted yet: for a walk of another part.
+    explicit Neighbours(const Neighbours &other)
+        : m_starts(other.m_starts), m_ends(other.m_ends), m_startBest(other.m_startBest.size()),
+          m_endBest(other.m_endBest.size())
+    {}
+
+    // Adds what a walk of a later part of the tree noted: on equal offsets
+    // the earlier part's candidate stays, as the first recorded.
+    void addLater(const Neighbours &later)
+    {
+        for (size_t g = 0; g < m_startBest.size(); ++g)
+            m_startBest[g].addLater(later.m_startBest[g]);
+        for (size_t g = 0; g < m_endBest.size(); ++g)
+            m_endBest[g].addLater(later.m_endBest[g]);
+    }
+
+    // The kept candidates and the ordered tables of their starts and ends.
+    void fill(std::vector<ElementRef> &candidates, Keys &starts, Keys &ends) const
+    {
+        fillOne(m_startBest, candidates, starts);
+        fillOne(m_endBest, candidates, ends);
+    }
+
+private:
+    struct Best
+    {
+        vint64 offset = -1; // -1: none
+        Node *node = nullptr;
+        CommentAnchor anchor;
+        vint64 size = 0;
+    };
+    // The smallest and the largest offset of a stretch.
+    struct Gap
+    {
+        Best first;
+        Best last;
+        void note(vint64 offset, Node *n, CommentAnchor anchor, vint64 size)
+        {
+            if (first.offset < 0 || offset < first.offset)
+                first = Best{offset, n, anchor, size};
+            if (offset > last.offset)
+                last = Best{offset, n, anchor, size};
+        }
+        void addLater(const Gap &later)
+        {
+            if (later.first.offset >= 0 && (first.offset < 0 || later.first.offset < first.offset))
+                first = later.first;
+            if (later.last.offset > last.offset)
+                last = later.last;
+        }
+    };
+    // Sorted offsets cutting the source into stretches: stretch g holds the
+    // offsets with g points at or before them.
+    class Points
+    {
+    public:
+        void setPoints(std::vector<vint64> &&points)
+        {
+            m_points = std::move(points);
+            std::sort(m_points.begin(), m_points.end());
+            // The buckets start at the first point: an expression's comments
+            // may lie far into the text of a document.
+            m_base = m_points.empty() ? 0 : m_points.front();
+            const vint64 last = m_points.empty() ? 0 : m_points.back();
+            // Past the last bucket's start no point lies.
+            m_bucket.resize(size_t((last - m_base) >> bucketShift) + 2);
+            size_t p = 0;
+            for (size_t b = 0; b < m_bucket.size(); ++b) {
+                const vint64 bucketStart = m_base + (vint64(b) << bucketShift);
+                while (p < m_points.size() && m_points[p] < bucketStart)
+                    ++p;
+                m_bucket[b] = vuint32(p);
+            }
+        }
+        size_t gapCount() const { return m_points.size() + 1; }
+        size_t gapOf(vint64 offset) const
+        {
+            if (offset < m_base)
+                return 0;
+            size_t p =
+                m_bucket[std::min(size_t((offset - m_base) >> bucketShift), m_bucket.size() - 1)];
+            while (p < m_points.size() && m_points[p] <= offset)
+                ++p;
+            return p;
+        }
+
+    private:
+        // Per stretch of 2^bucketShift offsets, the points before it.
+        static constexpr int bucketShift = 6;
+        std::vector<vint64> m_points;
+        vint64 m_base = 0;
+        std::vector<vuint32> m_bucket;
+    };
+
+    static void fillOne(const std::vector<Gap> &gaps, std::vector<ElementRef> &candidates,
+                        Keys &keys)
+    {
+        // Stretches follow each other and the first offset of one is not
+        // after its last: the keys come out ordered.
+        const auto add = [&candidates, &keys](const Best &b) {
+            keys.push_back((Key(b.offset) << 32) | Key(candidates.size()));
+            candidates.push_back(ElementRef{NodeRef{b.node, b.anchor}, b.size});
+        };
+        for (const Gap &g : gaps) {
+            if (g.first.offset < 0)
+                continue;
+            add(g.first);
+            // One offset has one first recorded candidate.
+            if (g.last.offset != g.first.offset)
+                add(g.last);
+        }
+    }
+
+    Points m_starts;
+    Points m_ends;
+    std::vector<Gap> m_startBest;
+    std::vector<Gap> m_endBest;
+};
+
 AstRangesVisitor::AstRangesVisitor() = default;
 AstRangesVisitor::~AstRangesVisitor() = default;
+
+void AstRangesVisitor::keepOnlyNeighboursOf(const VList<SourceLocation> &comments)
+{
+    m_neighbours = std::make_unique<Neighbours>(comments);
+}
 
 const VSet<int> &AstRangesVisitor::kindsToSkip()
 {
@@ -476,6 +639,13 @@ void AstRangesVisitor::sortRecorded(Recorded &r, vint64 maxOffset)
 
 void AstRangesVisitor::finish()
 {
+    if (m_neighbours) {
+        m_neighbours->fill(m_syntaxNodes.candidates, starts, ends);
+        m_neighbours.reset();
+        m_regionCount = 0;
+        m_eligible.clear();
+        return;
+    }
     sortRecorded(m_regions, m_maxOffset);
     sortRecorded(m_syntaxNodes, m_maxOffset);
     // The regions lead: the syntax nodes' indexes follow theirs.
@@ -778,14 +948,128 @@ void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::T
     }
 }
 
-void AstRangesVisitor::addNodeRanges(Node *rootNode)
+namespace {
+
+// The children of one node, in the order of its walk.
+class ChildLister : public AST::Visitor
 {
+public:
+    std::vector<Node *> children;
+    bool preVisit(Node *n) override
+    {
+        children.push_back(n);
+        return false;
+    }
+    void throwRecursionDepthError() override {}
+};
+
+vint64 spanOf(const Node *n)
+{
+    const SourceLocation first = n->firstSourceLocation();
+    const SourceLocation last = n->lastSourceLocation();
+    return vint64(last.offset) + last.length - vint64(first.offset);
+}
+
+// The statement list that holds most of a script's text in statements of
+// their own (a bundle's body inside a function or two), found by going down
+// into the largest child; null when none has at least `minCount` statements.
+StatementList *mainStatementList(Node *root, size_t minCount, std::vector<Node *> &statements)
+{
+    const vint64 total = spanOf(root);
+    Node *n = root;
+    for (int depth = 0; n && depth < 64; ++depth) {
+        ChildLister lister;
+        n->accept0(&lister);
+        if (n->kind == Node::Kind_StatementList) {
+            vint64 largest = 0;
+            for (Node *c : lister.children)
+                largest = std::max(largest, spanOf(c));
+            if (lister.children.size() >= minCount && largest * 2 < total) {
+                statements = std::move(lister.children);
+                return static_cast<StatementList *>(n);
+            }
+        }
+        Node *next = nullptr;
+        vint64 nextSpan = 0;
+        for (Node *c : lister.children) {
+            const vint64 span = spanOf(c);
+            if (span > nextSpan) {
+                next = c;
+                nextSpan = span;
+            }
+        }
+        if (nextSpan * 2 < total)
+            return nullptr;
+        n = next;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void AstRangesVisitor::addNodeRanges(Node *rootNode, int parts)
+{
+    // Each part walks the whole tree but enters only its own statements of
+    // the script's main statement list; the first part records what comes
+    // before them, the last what comes after. The parts are added in order,
+    // so the candidates come as from one walk.
+    std::vector<Node *> tops;
+    if (!m_neighbours || parts < 2 || !rootNode ||
+        !mainStatementList(rootNode, size_t(parts) * 4, tops)) {
+        Node::accept(rootNode, this);
+        return;
+    }
+    // Parts of about equal text.
+    const vint64 first = vint64(tops.front()->firstSourceLocation().offset);
+    const vint64 last = vint64(tops.back()->firstSourceLocation().offset);
+    std::vector<size_t> bounds{0};
+    for (int k = 1; k < parts; ++k) {
+        const vint64 at = first + (last - first) * k / parts;
+        size_t b = bounds.back();
+        while (b < tops.size() && vint64(tops[b]->firstSourceLocation().offset) < at)
+            ++b;
+        bounds.push_back(b);
+    }
+    bounds.push_back(tops.size());
+    std::vector<std::unique_ptr<AstRangesVisitor>> helpers;
+    for (int k = 0; k < parts; ++k) {
+        AstRangesVisitor *v = this;
+        if (k > 0) {
+            helpers.push_back(std::make_unique<AstRangesVisitor>());
+            v = helpers.back().get();
+            v->m_neighbours = std::make_unique<Neighbours>(*m_neighbours);
+        }
+        v->m_tops = &tops;
+        v->m_ownFirst = bounds[size_t(k)];
+        v->m_ownEnd = bounds[size_t(k) + 1];
+        v->m_recordBefore = k == 0;
+        v->m_recordAfter = k == parts - 1;
+    }
+    std::vector<std::thread> threads;
+    for (const std::unique_ptr<AstRangesVisitor> &h : helpers)
+        threads.emplace_back([&h, rootNode] { Node::accept(rootNode, h.get()); });
     Node::accept(rootNode, this);
+    for (std::thread &t : threads)
+        t.join();
+    for (const std::unique_ptr<AstRangesVisitor> &h : helpers)
+        m_neighbours->addLater(*h->m_neighbours);
+    m_tops = nullptr;
+}
+
+bool AstRangesVisitor::recordsHere() const
+{
+    return !m_tops || m_walkedTop || (m_recordBefore && m_nextTop == 0) ||
+           (m_recordAfter && m_nextTop == m_tops->size());
 }
 
 void AstRangesVisitor::addSourceLocations(Node *n, vint64 start, vint64 end,
                                           CommentAnchor commentAnchor)
 {
+    if (m_neighbours) {
+        if (recordsHere())
+            m_neighbours->note(n, start, end, commentAnchor);
+        return;
+    }
     record(start, end, ElementRef{NodeRef{n, commentAnchor}, end - start});
 }
 
@@ -798,8 +1082,20 @@ void AstRangesVisitor::addSourceLocations(Node *n, SourceLocation sourceLocation
                        CommentAnchor::from(sourceLocation));
 }
 
+void AstRangesVisitor::postVisit(Node *n)
+{
+    if (n == m_walkedTop)
+        m_walkedTop = nullptr;
+}
+
 bool AstRangesVisitor::preVisit(Node *n)
 {
+    if (m_tops && m_nextTop < m_tops->size() && n == (*m_tops)[m_nextTop]) {
+        const size_t top = m_nextTop++;
+        if (top < m_ownFirst || top >= m_ownEnd)
+            return false; // another part's
+        m_walkedTop = n;
+    }
     // kindsToSkip() as a table indexed by kind, asked once per node.
     static const std::array<bool, Node::Kind_TypeArgumentList + 1> skipped = [] {
         std::array<bool, Node::Kind_TypeArgumentList + 1> res{};
@@ -1001,13 +1297,26 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
     // stored before the decisions stand.
     for (const bool limited : {true, false}) {
         AstRangesVisitor ranges;
-        // Code has about one syntax node candidate for every ten characters.
-        ranges.reserve(code.size() / 8);
-        ranges.addNodeRanges(rootNode);
-        if (limited)
-            ranges.limitTo(comments);
-        if (root)
+        // Without item ranges, no lookup is ever in doubt: the syntax nodes
+        // alone answer, and only those next to a comment are kept.
+        if (root) {
+            // Code has about one syntax node candidate for every ten
+            // characters.
+            ranges.reserve(code.size() / 8);
+        } else {
+            ranges.keepOnlyNeighboursOf(comments);
+        }
+        // Long scripts are walked in parts beside each other. The length
+        // is that of the tree's own text: an expression's engine may hold a
+        // whole document around it.
+        const vint64 treeSize = root ? 0 : spanOf(rootNode);
+        const int parts = treeSize >= 256 * 1024 ? 4 : treeSize >= 64 * 1024 ? 2 : 1;
+        ranges.addNodeRanges(rootNode, parts);
+        if (root) {
+            if (limited)
+                ranges.limitTo(comments);
             ranges.addItemRanges(root, m_fileLocations);
+        }
         ranges.finish();
         decisions.clear();
         vint64 lastPostCommentPostEnd = 0;

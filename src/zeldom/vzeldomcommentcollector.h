@@ -97,11 +97,15 @@ public:
     // The token regions of the item and of everything below it in its
     // location tree.
     void addItemRanges(const DomItem &item, const FileLocations::Tree &tree);
-    void addNodeRanges(AST::Node *rootNode);
+    // The syntax nodes below rootNode. When only the neighbours of comments
+    // are kept, the statements of the list that holds most of the text may
+    // be walked in that many parts on helper threads, with the same result.
+    void addNodeRanges(AST::Node *rootNode, int parts = 1);
     void addSourceLocations(AST::Node *n, vint64 start, vint64 end, CommentAnchor commentAnchor);
     void addSourceLocations(AST::Node *n, SourceLocation sourceLocation);
 
     bool preVisit(AST::Node *n) override;
+    void postVisit(AST::Node *n) override;
     bool visit(AST::CaseClause *el) override;
     bool visit(AST::ForStatement *el) override;
     bool visit(AST::WhileStatement *el) override;
@@ -125,6 +129,13 @@ public:
     // source where neighbours of the comments can lie; the node ranges must
     // be recorded.
     void limitTo(const VList<SourceLocation> &comments);
+    // Keeps, of the syntax nodes recorded after this call, only those that a
+    // lookup for one of the comments can find: per stretch of source between
+    // two comment starts the first and the last start, and the same for the
+    // ends. The lookups then give what they give over all the nodes, from
+    // tables of a few entries per comment. For code whose item ranges are not
+    // recorded; call it before addNodeRanges().
+    void keepOnlyNeighboursOf(const VList<SourceLocation> &comments);
     // Whether a lookup may have missed a candidate that the limit left out.
     bool isUncertain() const { return m_uncertain; }
     // Orders `starts` and `ends` once everything is recorded.
@@ -179,6 +190,7 @@ public:
 
 private:
     struct LocationNode;
+    class Neighbours;
     struct Recorded
     {
         std::vector<ElementRef> candidates;
@@ -223,6 +235,22 @@ private:
     std::vector<int> m_chain;
     vint64 m_maxOffset = 0;
     int m_hasCandidates = -1;
+    // Set by keepOnlyNeighboursOf().
+    std::unique_ptr<Neighbours> m_neighbours;
+    // A walk in parts: the statements of the list it is cut at, the first
+    // of them and the one after the last that this walk records, the next
+    // one to meet, whether the nodes before the list's statements (the
+    // first part) and after them (the last part) are recorded, and the
+    // statement being walked.
+    const std::vector<AST::Node *> *m_tops = nullptr;
+    size_t m_ownFirst = 0;
+    size_t m_ownEnd = 0;
+    size_t m_nextTop = 0;
+    bool m_recordBefore = true;
+    bool m_recordAfter = true;
+    AST::Node *m_walkedTop = nullptr;
+    // Whether the node being walked is this walk's to record.
+    bool recordsHere() const;
 };
 
 // Attaches the comments of a syntax tree to its nodes and tokens. Every

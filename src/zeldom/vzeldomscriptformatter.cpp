@@ -109,7 +109,7 @@ void ScriptFormatter::accept(Node *node)
 // last delimiter before the token with which the line first grew too long.
 void ScriptFormatter::out(VStringView text)
 {
-    m_pending += text;
+    m_pending.append(text.utf16(), size_t(text.size()));
     if (m_splitsLines)
         flushPending();
 }
@@ -122,10 +122,10 @@ void ScriptFormatter::out(SourceLocation location)
 
 void ScriptFormatter::flushPending()
 {
-    if (m_pending.isEmpty())
+    if (m_pending.empty())
         return;
-    writer.lineWriter.write(m_pending);
-    m_pending.truncate(0);
+    writer.lineWriter.write(VStringView(m_pending.data(), vsizetype(m_pending.size())));
+    m_pending.clear();
 }
 
 void ScriptFormatter::outLiteral(SourceLocation location)
@@ -177,10 +177,10 @@ void ScriptFormatter::outWithComments(SourceLocation location, Node *node, Comme
 
 void ScriptFormatter::space()
 {
-    if (m_pending.isEmpty())
+    if (m_pending.empty())
         writer.lineWriter.ensureSpace();
-    else if (!VChar::isSpace(char32_t(m_pending.utf16()[m_pending.size() - 1])))
-        m_pending += VChar(u' ');
+    else if (!VChar::isSpace(char32_t(m_pending.back())))
+        m_pending.push_back(u' ');
 }
 
 void ScriptFormatter::newline(int n)

@@ -28,6 +28,7 @@
 #include "vyr/zel/vzeljssourcelocation.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace VZelJS {
@@ -132,7 +133,9 @@ private:
     void separateOperand(AST::Node *operand, char16_t op);
 
     VStringView m_code;
-    VString m_pending;
+    // Text written since the line writer was last given any: a plain buffer,
+    // since most of what goes in is a token or two.
+    std::u16string m_pending;
     std::vector<PendingOp> m_postOps;
     std::vector<PendingOp> m_lateOps;
     bool m_runningPostOps = false;

@@ -423,6 +423,20 @@ void TestVString::search_data()
     VTest::newRow("empty needle") << u"abc"_s << u""_s << 0 << 3 << 4;
     VTest::newRow("single unit") << u"a.b.c"_s << u"."_s << 1 << 3 << 2;
     VTest::newRow("surrogate pair") << u"x\U0001F600y"_s << u"\U0001F600"_s << 1 << 1 << 1;
+    // Single units are looked for several at a time: at every place of such
+    // a group, far from the start, after units that differ only in their
+    // other byte, and at the very end.
+    VTest::newRow("units across groups")
+        << u"xxxxxxxxxxx.xxxxxx.xxxx.x.x"_s << u"."_s << 11 << 25 << 4;
+    VTest::newRow("second group") << u"xxxxxx.xx"_s << u"."_s << 6 << 6 << 1;
+    VTest::newRow("first of a group") << u"xxxxxxxx.xxxxxxx"_s << u"."_s << 8 << 8 << 1;
+    VTest::newRow("second of a group") << u"xxxxx.xxxxxxxxxx"_s << u"."_s << 5 << 5 << 1;
+    VTest::newRow("absent from a long text")
+        << u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"_s << u"b"_s << -1 << -1 << 0;
+    VTest::newRow("other byte differs")
+        << u"\u0101\u0201\u0100\u8001\u0001\u8000\u0101\u0101\u8101"_s << u"\u8101"_s << 8 << 8
+        << 1;
+    VTest::newRow("last unit") << u"abcdefghijklmnopq"_s << u"q"_s << 16 << 16 << 1;
 }
 
 void TestVString::search()

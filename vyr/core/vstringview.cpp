@@ -342,19 +342,39 @@ vsizetype VStringView::indexOf(VLatin1StringView s, vsizetype from,
     return indexOf(wide.view(), from, cs);
 }
 
+namespace {
+
+// The first unit u in d[from, size), or -1. Four units are compared at once:
+// a unit equal to u is a zero lane of the word xor u in every lane.
+vsizetype findUnit(const char16_t *d, vsizetype from, vsizetype size, char16_t u) noexcept
+{
+    constexpr vuint64 lanes = 0x0001000100010001ull;
+    constexpr vuint64 highs = 0x8000800080008000ull;
+    const vuint64 pattern = lanes * u;
+    vsizetype i = from;
+    for (; i + 4 <= size; i += 4) {
+        vuint64 w;
+        std::memcpy(&w, d + i, sizeof w);
+        const vuint64 x = w ^ pattern;
+        if ((x - lanes) & ~x & highs)
+            break;
+    }
+    for (; i < size; ++i) {
+        if (d[i] == u)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 vsizetype VStringView::indexOf(VChar c, vsizetype from, Vyr::CaseSensitivity cs) const noexcept
 {
     from = normalizedFrom(from, m_size);
     if (from < 0)
         return -1;
-    if (cs == Vyr::CaseSensitive) {
-        const char16_t u = c.unicode();
-        for (vsizetype i = from; i < m_size; ++i) {
-            if (m_data[i] == u)
-                return i;
-        }
-        return -1;
-    }
+    if (cs == Vyr::CaseSensitive)
+        return findUnit(m_data, from, m_size, c.unicode());
     const char16_t u = foldUnit(c.unicode());
     for (vsizetype i = from; i < m_size; ++i) {
         if (foldUnit(m_data[i]) == u)

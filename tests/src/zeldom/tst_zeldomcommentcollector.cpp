@@ -3,6 +3,7 @@
 // region) or syntax node it goes to, before or after it, and its raw text
 // (the comment with the white space around it that it keeps).
 
+#include "zeldom/vzeldomcommentcollector.h"
 #include "zeldom/vzeldomcomments.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomfilelocations.h"
@@ -17,6 +18,8 @@
 #include "vyr/test/vtestmain.h"
 #include "vyr/zel/vzeljsast.h"
 #include "vyr/zel/vzeljsengine.h"
+#include "vyr/zel/vzeljslexer.h"
+#include "vyr/zel/vzeljsparser.h"
 
 #include <algorithm>
 #include <memory>
@@ -90,6 +93,50 @@ VStringList attachments(const VString &code)
 
 const VString root = u".components[\"\"][0].objects[0]"_s;
 
+// What a lookup from a comment finds in a table: "<offset> <node kind>
+// <anchor> <size>", or "none".
+VString found(AstRangesVisitor &ranges, const AstRangesVisitor::Keys &table,
+              AstRangesVisitor::Pos pos)
+{
+    if (pos == AstRangesVisitor::npos || pos >= AstRangesVisitor::Pos(table.size()))
+        return u"none"_s;
+    const AstRangesVisitor::Key k = table[size_t(ranges.representative(table, pos))];
+    const ElementRef &e = ranges.candidate(k);
+    const NodeRef &n = std::get<NodeRef>(e.element);
+    return VString::number(AstRangesVisitor::offsetOf(k)) + u" "_s + VString::number(n.node->kind) +
+           u" "_s + VString::number(n.anchor.value()) + u" "_s + VString::number(e.size);
+}
+
+// Per comment of a script, what the lookups of the comment collection find
+// around it (the first start and end at or after it, the last ones before
+// those), from the syntax nodes' tables: all of them, or only the
+// neighbours of the comments, found in one walk or in parts.
+VStringList lookups(const VString &code, bool onlyNeighbours, int parts = 1)
+{
+    auto engine = std::make_shared<Engine>();
+    Lexer lexer(engine.get());
+    lexer.setCode(code, 1, false);
+    Parser parser(engine.get());
+    if (!parser.parseScript())
+        return {u"syntax error"_s};
+    AstRangesVisitor ranges;
+    if (onlyNeighbours)
+        ranges.keepOnlyNeighboursOf(engine->comments());
+    ranges.addNodeRanges(parser.rootNode(), parts);
+    ranges.finish();
+    VStringList res;
+    res.append(ranges.hasCandidates() ? u"candidates"_s : u"no candidates"_s);
+    for (const SourceLocation &c : engine->comments()) {
+        const auto start = ranges.firstAtOrAfter(ranges.starts, c.offset);
+        const auto end = ranges.firstAtOrAfter(ranges.ends, vint64(c.offset) + c.length);
+        res.append(found(ranges, ranges.starts, start) + u" / "_s +
+                   found(ranges, ranges.starts, ranges.previous(ranges.starts, start)) + u" / "_s +
+                   found(ranges, ranges.ends, end) + u" / "_s +
+                   found(ranges, ranges.ends, ranges.previous(ranges.ends, end)));
+    }
+    return res;
+}
+
 } // namespace
 
 class TestZelDomCommentCollector : public VObject
@@ -99,10 +146,14 @@ class TestZelDomCommentCollector : public VObject
 private:
     void attach_data();
     void attach();
+    void neighboursFindWhatAllFind_data();
+    void neighboursFindWhatAllFind();
 
     V_META_BEGIN
     V_SLOT(attach_data)
     V_SLOT(attach)
+    V_SLOT(neighboursFindWhatAllFind_data)
+    V_SLOT(neighboursFindWhatAllFind)
     V_META_END
 };
 
@@ -193,3 +244,56 @@ void TestZelDomCommentCollector::attach()
 }
 
 VTEST_MAIN(TestZelDomCommentCollector)
+
+void TestZelDomCommentCollector::neighboursFindWhatAllFind_data()
+{
+    VTest::addColumn<VString>("code");
+    // Comments first and last in the text, alone, side by side, between two
+    // tokens of one node (the parentheses of a loop, the commas of
+    // parameters), at offsets where several nodes start or end, inside
+    // nested functions and far apart in a long text.
+    VTest::newRow("only a comment") << u"/* c */\n"_s;
+    VTest::newRow("first and last") << u"// head\nvar a = 1; // tail"_s;
+    VTest::newRow("side by side") << u"a/*x*//*y*/+/*z*/b;\n//1\n//2\n"_s;
+    VTest::newRow("loop parentheses")
+        << u"for (/*a*/ var i = 0; i < n /*b*/; ++i /*c*/) /*d*/ { f(i) /*e*/ }\n"_s;
+    VTest::newRow("parameters and defaults")
+        << u"function f(a /*x*/ = /*y*/ g(1) /*z*/, b = 2 /*e*/, c /*f*/) {}\n"_s;
+    VTest::newRow("many ends at one offset")
+        << u"x = a(b(c(d))) /* after */;\ny = [[[1]]] // too\n"_s;
+    VTest::newRow("nested functions")
+        << u"function o() {\n    // in o\n    return function i() {\n        /* in i */\n"
+           u"        return () => { /* arrow */ };\n    } // end i\n}\n"_s;
+    VTest::newRow("html-like") << u"a = 1 <!-- old\n--> older\nb = 2\n"_s;
+    VString code;
+    for (int i = 0; i < 300; ++i) {
+        code += u"function f"_s + VString::number(i) + u"(a, b) { return a + b * "_s +
+                VString::number(i) + u"; }\n"_s;
+        if (i % 37 == 0)
+            code += u"// note "_s + VString::number(i) + u"\n"_s;
+        if (i % 53 == 0)
+            code += u"var v"_s + VString::number(i) + u" = /* inline */ "_s + VString::number(i) +
+                    u";\n"_s;
+    }
+    VTest::newRow("long text") << code;
+    // Statements that are alike and comments on the lines between them,
+    // where the walk in parts cuts the text.
+    VString alike;
+    for (int i = 0; i < 40; ++i)
+        alike += u"f(1); /* "_s + VString::number(i) + u" */\n"_s;
+    VTest::newRow("alike statements") << alike;
+    // The statements of a bundle's function, with code before and after
+    // that function, and comments there too.
+    VTest::newRow("bundle") << u"/* head */ var m = {}; ((module) => { // open\n"_s + alike +
+                                   u"})(m /* arg */); // after\nvar z = 1; /* tail */"_s;
+}
+
+void TestZelDomCommentCollector::neighboursFindWhatAllFind()
+{
+    VFETCH(VString, code);
+    const VStringList all = lookups(code, false);
+    VVERIFY(all.size() > 1);
+    VCOMPARE(lookups(code, true), all);
+    VCOMPARE(lookups(code, true, 2), all);
+    VCOMPARE(lookups(code, true, 3), all);
+}
