@@ -23,6 +23,7 @@
 #include "vyr/test/vtestmain.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -284,8 +285,11 @@ void TestZelDomHostileFiles::fileGrowingWhileRead()
     VByteArray bytes;
     FileReadFailure failure;
     bool read = true;
-    // Each read ends; a later one finds the file past the limit.
-    for (int i = 0; i < 1000 && read; ++i)
+    // Each read ends; a later one finds the file past the limit. Reads are
+    // counted by time, not by number: on a loaded machine the writer may not
+    // run at all during a thousand reads of the small file.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read && std::chrono::steady_clock::now() < deadline)
         read = readRegularFile(path, &bytes, &failure, limit);
     done = true;
     writer.join();
