@@ -79,6 +79,17 @@ struct ResolveMemo::Data
     const DomBase *chainElement = nullptr;
     DomItem chainItem; // the item it was asked for
     VList<DomItem> chain;
+    // The parents of the script items asked for last: the steps of one
+    // name's resolution ask for the same parent several times.
+    struct Parent
+    {
+        const DomBase *element = nullptr;
+        DomItem child;
+        DomItem parent;
+    };
+    static constexpr std::size_t parentSlots = 4;
+    Parent parents[parentSlots];
+    std::size_t nextParent = 0;
 };
 
 namespace {
@@ -234,6 +245,14 @@ DomItem filterUpKind(const DomItem &item, DomType kind)
 // up a deep expression one parent at a time costs the depth per step.
 VList<DomItem> chainOfItemInScriptExpression(const DomItem &item);
 
+// Whether `a` and `b` show one script element on one top and owner at
+// the same path to the owner: the same item.
+bool sameScriptItem(const DomItem &a, const DomItem &b)
+{
+    return a.itemOwner() == b.itemOwner() && a.itemTop() == b.itemTop() &&
+           a.ownerPathField() == b.ownerPathField();
+}
+
 VList<DomItem> chainInScriptExpression(const DomItem &item)
 {
     const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
@@ -242,8 +261,7 @@ VList<DomItem> chainInScriptExpression(const DomItem &item)
     // The same element on the same top and owner, reached at the same
     // path to the owner: the same item.
     const DomItem &last = activeMemo->chainItem;
-    if (activeMemo->chainElement != w->base() || last.itemOwner() != item.itemOwner() ||
-        last.itemTop() != item.itemTop() || !(last.ownerPathField() == item.ownerPathField())) {
+    if (activeMemo->chainElement != w->base() || !sameScriptItem(last, item)) {
         activeMemo->chain = chainOfItemInScriptExpression(item);
         activeMemo->chainElement = w->base();
         activeMemo->chainItem = item;
@@ -312,9 +330,9 @@ DomItem containingFileOf(const DomItem &item)
 // out: "font { }" names a grouped property.
 bool isInTypeName(const DomItem &item)
 {
-    DomItem up = item.directParent();
+    DomItem up = parentItem(item);
     while (isFieldMemberExpression(up))
-        up = up.directParent();
+        up = parentItem(up);
     return up.internalKind() == DomType::ScriptType &&
            up.directParent().internalKind() != DomType::ZelObject;
 }
@@ -458,7 +476,7 @@ std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOpti
 
     // The name of a binding of an element acting on another object (a
     // change of a state, a connection) is one of the target's names.
-    if (const DomItem binding = item.directParent();
+    if (const DomItem binding = parentItem(item);
         binding.internalKind() == DomType::Binding &&
         binding.field(u"bindingIdentifiers") == item &&
         findScopeOfSpecialItems(scopeOf(binding.zelObject(GoTo::Strict)), binding)) {
@@ -584,6 +602,23 @@ std::optional<ExpressionType> resolveMember(const ExpressionType &base, const Do
 
 } // namespace
 
+DomItem parentItem(const DomItem &item)
+{
+    const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
+    if (!activeMemo || !w || !w->base())
+        return item.directParent();
+    for (const ResolveMemo::Data::Parent &p : activeMemo->parents) {
+        if (p.element == w->base() && sameScriptItem(p.child, item))
+            return p.parent;
+    }
+    ResolveMemo::Data::Parent &slot = activeMemo->parents[activeMemo->nextParent];
+    activeMemo->nextParent = (activeMemo->nextParent + 1) % ResolveMemo::Data::parentSlots;
+    slot.element = w->base();
+    slot.child = item;
+    slot.parent = item.directParent();
+    return slot.parent;
+}
+
 ResolveMemo::ResolveMemo() : m_data(std::make_unique<Data>()), m_previous(activeMemo)
 {
     activeMemo = m_data.get();
@@ -600,7 +635,7 @@ std::optional<ExpressionType> resolveFieldMemberExpressionType(const DomItem &it
     // The member names from `item` down the chain's left spine, then the
     // base: a.b.c at c gives c, b and the base a.
     VList<DomItem> members{item};
-    DomItem base = item.directParent().field(u"left");
+    DomItem base = parentItem(item).field(u"left");
     while (isFieldMemberExpression(base)) {
         members.append(base.field(u"right"));
         base = base.field(u"left");

@@ -140,6 +140,10 @@ private:
     Data *m_previous = nullptr;
 };
 
+// The item's direct parent; while a memo is active, the parents of the last
+// few script items asked for are kept.
+DomItem parentItem(const DomItem &item);
+
 std::optional<ExpressionType> resolveExpressionType(const DomItem &item, ResolveOptions options);
 std::optional<ExpressionType> resolveFieldMemberExpressionType(const DomItem &item,
                                                                ResolveOptions options);
