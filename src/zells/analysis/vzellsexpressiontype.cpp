@@ -619,6 +619,18 @@ DomItem parentItem(const DomItem &item)
     return slot.parent;
 }
 
+void noteParentItem(const DomItem &item, const DomItem &parent)
+{
+    const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
+    if (!activeMemo || !w || !w->base())
+        return;
+    ResolveMemo::Data::Parent &slot = activeMemo->parents[activeMemo->nextParent];
+    activeMemo->nextParent = (activeMemo->nextParent + 1) % ResolveMemo::Data::parentSlots;
+    slot.element = w->base();
+    slot.child = item;
+    slot.parent = parent;
+}
+
 ResolveMemo::ResolveMemo() : m_data(std::make_unique<Data>()), m_previous(activeMemo)
 {
     activeMemo = m_data.get();

@@ -143,6 +143,9 @@ private:
 // The item's direct parent; while a memo is active, the parents of the last
 // few script items asked for are kept.
 DomItem parentItem(const DomItem &item);
+// Tells the active memo, if any, that the walk reached the script item
+// `item` from `parent`: what parentItem then gives for it.
+void noteParentItem(const DomItem &item, const DomItem &parent);
 
 std::optional<ExpressionType> resolveExpressionType(const DomItem &item, ResolveOptions options);
 std::optional<ExpressionType> resolveFieldMemberExpressionType(const DomItem &item,

@@ -161,8 +161,11 @@ struct HighlightingVisitor::ElementWalk
         // where it does already (it is left as it is then).
         if (l.parent && l.item.internalKind() == DomType::ScriptIdentifierExpression) {
             const auto *id = l.item.as<ScriptElements::IdentifierExpression>();
-            if (!id || !visitor.m_highlights.contains(int(id->mainRegion().offset)))
+            if (!id || !visitor.m_highlights.contains(int(id->mainRegion().offset))) {
                 enter(*l.parent);
+                // The item the trail gives as its parent.
+                VZelLSUtils::noteParentItem(l.item, l.parent->item);
+            }
         }
         visitor.visitItem(l.item, l.node);
     }
