@@ -17,6 +17,7 @@
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
 
 #include <unordered_map>
+#include <vector>
 
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;
@@ -619,16 +620,41 @@ DomItem parentItem(const DomItem &item)
     return slot.parent;
 }
 
-void noteParentItem(const DomItem &item, const DomItem &parent)
+void noteWalkLine(const std::vector<const DomItem *> &line)
 {
+    if (!activeMemo || line.size() < 2)
+        return;
+    const DomItem &item = *line.front();
     const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
-    if (!activeMemo || !w || !w->base())
+    if (!w || !w->base())
         return;
     ResolveMemo::Data::Parent &slot = activeMemo->parents[activeMemo->nextParent];
     activeMemo->nextParent = (activeMemo->nextParent + 1) % ResolveMemo::Data::parentSlots;
     slot.element = w->base();
     slot.child = item;
-    slot.parent = parent;
+    slot.parent = *line[1];
+    // The chain from the script expression that owns the item: one item of
+    // the line per component of the item's path from its owner.
+    if (item.owner().internalKind() != DomType::ScriptExpression)
+        return;
+    const std::size_t length = std::size_t(item.pathFromOwner().length());
+    if (line.size() <= length || line[length]->internalKind() != DomType::ScriptExpression)
+        return;
+    VList<DomItem> chain;
+    chain.reserve(vsizetype(length) + 1);
+    for (std::size_t i = length + 1; i-- > 0;)
+        chain.append(*line[i]);
+    activeMemo->chain = std::move(chain);
+    activeMemo->chainElement = w->base();
+    activeMemo->chainItem = item;
+    // The expression's own line: it and the items above it.
+    if (OwnerFacts *facts = memoFor(*line[length]); facts && !facts->line) {
+        VList<DomItem> up;
+        up.reserve(vsizetype(line.size() - length));
+        for (std::size_t i = length; i < line.size(); ++i)
+            up.append(*line[i]);
+        facts->line = std::move(up);
+    }
 }
 
 ResolveMemo::ResolveMemo() : m_data(std::make_unique<Data>()), m_previous(activeMemo)

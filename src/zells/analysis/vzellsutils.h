@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class VZelJSTypeResolver;
 
@@ -143,9 +144,12 @@ private:
 // The item's direct parent; while a memo is active, the parents of the last
 // few script items asked for are kept.
 DomItem parentItem(const DomItem &item);
-// Tells the active memo, if any, that the walk reached the script item
-// `item` from `parent`: what parentItem then gives for it.
-void noteParentItem(const DomItem &item, const DomItem &parent);
+// Tells the active memo, if any, what a walk knows of a script item it
+// reached: `line` holds the item, its parent, the parent's parent and so on
+// up to the top, as the walk's trail gives them (what a walk up from the
+// item finds). The item's parent, its chain from the script expression that
+// owns it and that expression's items above are then read from it.
+void noteWalkLine(const std::vector<const DomItem *> &line);
 
 std::optional<ExpressionType> resolveExpressionType(const DomItem &item, ResolveOptions options);
 std::optional<ExpressionType> resolveFieldMemberExpressionType(const DomItem &item,

@@ -93,6 +93,11 @@ struct HighlightingVisitor::ElementWalk
 
     Lookups &lookups() { return *visitor.m_lookups; }
 
+    // The items above the walk's first item, as a walk up from it finds
+    // them, and the line of the name being visited.
+    VList<DomItem> aboveRoot;
+    std::vector<const DomItem *> line;
+
     // The one-component paths of the steps, made once per walk.
     std::vector<Path> indexSteps;
     std::unordered_map<std::u16string_view, Path> fieldSteps;
@@ -163,8 +168,13 @@ struct HighlightingVisitor::ElementWalk
             const auto *id = l.item.as<ScriptElements::IdentifierExpression>();
             if (!id || !visitor.m_highlights.contains(int(id->mainRegion().offset))) {
                 enter(*l.parent);
-                // The item the trail gives as its parent.
-                VZelLSUtils::noteParentItem(l.item, l.parent->item);
+                // The items the trail gives above it.
+                line.clear();
+                for (const WalkLevel *up = &l; up; up = up->parent)
+                    line.push_back(&up->item);
+                for (const DomItem &above : aboveRoot)
+                    line.push_back(&above);
+                VZelLSUtils::noteWalkLine(line);
             }
         }
         visitor.visitItem(l.item, l.node);
@@ -562,6 +572,13 @@ void HighlightingVisitor::walkElements(const DomItem &fileItem)
     root.path = fileItem.canonicalPath();
     root.hasPath = true;
     walk.enter(root);
+    bool self = true;
+    fileItem.visitUp([&](const DomItem &item) {
+        if (!self)
+            walk.aboveRoot.append(item);
+        self = false;
+        return true;
+    });
     // Every item of the walk lies in this file.
     m_lookups->walkFile = fileItem;
     walk.file(root, *f);
