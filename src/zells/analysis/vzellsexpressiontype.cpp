@@ -88,6 +88,9 @@ struct ResolveMemo::Data
         DomItem child;
         DomItem parent;
     };
+    // The line a walk gave for the name it is visiting, until it moves on.
+    const std::vector<const DomItem *> *walkLine = nullptr;
+    const DomBase *walkLineElement = nullptr;
     static constexpr std::size_t parentSlots = 4;
     Parent parents[parentSlots];
     std::size_t nextParent = 0;
@@ -298,6 +301,18 @@ VList<DomItem> chainOfItemInScriptExpression(const DomItem &item)
     for (int i = 0; i < path.length() && chain.last(); ++i)
         chain.append(chain.last().path(path[i]));
     return chain.last() ? chain : VList<DomItem>();
+}
+
+// The line the walk gave for `item`, while it is visiting it.
+const std::vector<const DomItem *> *walkLineOf(const DomItem &item)
+{
+    if (!activeMemo || !activeMemo->walkLine)
+        return nullptr;
+    const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
+    if (!w || w->base() != activeMemo->walkLineElement ||
+        !sameScriptItem(*activeMemo->walkLine->front(), item))
+        return nullptr;
+    return activeMemo->walkLine;
 }
 
 // nearestSemanticScope and containingFile, without walking up a deep
@@ -622,12 +637,18 @@ DomItem parentItem(const DomItem &item)
 
 void noteWalkLine(const std::vector<const DomItem *> &line)
 {
-    if (!activeMemo || line.size() < 2)
+    if (!activeMemo)
+        return;
+    activeMemo->walkLine = nullptr;
+    activeMemo->walkLineElement = nullptr;
+    if (line.size() < 2)
         return;
     const DomItem &item = *line.front();
     const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
     if (!w || !w->base())
         return;
+    activeMemo->walkLine = &line;
+    activeMemo->walkLineElement = w->base();
     ResolveMemo::Data::Parent &slot = activeMemo->parents[activeMemo->nextParent];
     activeMemo->nextParent = (activeMemo->nextParent + 1) % ResolveMemo::Data::parentSlots;
     slot.element = w->base();
@@ -787,6 +808,21 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
             methodBody = memoized(&OwnerFacts::methodBody, owner, [&](OwnerFacts *) {
                 return method.field(u"body").field(u"scriptElement");
             });
+        }
+    } else if (const std::vector<const DomItem *> *line = walkLineOf(item)) {
+        // What the walk up and the searches for the enclosing method and
+        // function below would find, read from the walk's line.
+        for (const DomItem *visited : *line) {
+            if (findDefinitionFromItem(*visited, name))
+                return *visited;
+            if (visited->internalKind() == DomType::ScriptExpression)
+                break;
+        }
+        for (const DomItem *up : *line) {
+            if (!method && up->internalKind() == DomType::MethodInfo)
+                method = *up;
+            if (!function && up->internalKind() == DomType::ScriptFunctionExpression)
+                function = *up;
         }
     } else {
         DomItem found;

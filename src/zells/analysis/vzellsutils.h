@@ -148,7 +148,9 @@ DomItem parentItem(const DomItem &item);
 // reached: `line` holds the item, its parent, the parent's parent and so on
 // up to the top, as the walk's trail gives them (what a walk up from the
 // item finds). The item's parent, its chain from the script expression that
-// owns it and that expression's items above are then read from it.
+// owns it and that expression's items above are then read from it. The
+// memo refers to `line` until the next call: the walk calls again, with an
+// empty line, before the items or the line go.
 void noteWalkLine(const std::vector<const DomItem *> &line);
 
 std::optional<ExpressionType> resolveExpressionType(const DomItem &item, ResolveOptions options);

@@ -175,6 +175,10 @@ struct HighlightingVisitor::ElementWalk
                 for (const DomItem &above : aboveRoot)
                     line.push_back(&above);
                 VZelLSUtils::noteWalkLine(line);
+                visitor.visitItem(l.item, l.node);
+                line.clear();
+                VZelLSUtils::noteWalkLine(line);
+                return;
             }
         }
         visitor.visitItem(l.item, l.node);
