@@ -17,6 +17,7 @@
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
 
 #include <unordered_map>
+#include <vector>
 
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;
@@ -79,6 +80,20 @@ struct ResolveMemo::Data
     const DomBase *chainElement = nullptr;
     DomItem chainItem; // the item it was asked for
     VList<DomItem> chain;
+    // The parents of the script items asked for last: the steps of one
+    // name's resolution ask for the same parent several times.
+    struct Parent
+    {
+        const DomBase *element = nullptr;
+        DomItem child;
+        DomItem parent;
+    };
+    // The line a walk gave for the name it is visiting, until it moves on.
+    const std::vector<const DomItem *> *walkLine = nullptr;
+    const DomBase *walkLineElement = nullptr;
+    static constexpr std::size_t parentSlots = 4;
+    Parent parents[parentSlots];
+    std::size_t nextParent = 0;
 };
 
 namespace {
@@ -234,6 +249,14 @@ DomItem filterUpKind(const DomItem &item, DomType kind)
 // up a deep expression one parent at a time costs the depth per step.
 VList<DomItem> chainOfItemInScriptExpression(const DomItem &item);
 
+// Whether `a` and `b` show one script element on one top and owner at
+// the same path to the owner: the same item.
+bool sameScriptItem(const DomItem &a, const DomItem &b)
+{
+    return a.itemOwner() == b.itemOwner() && a.itemTop() == b.itemTop() &&
+           a.ownerPathField() == b.ownerPathField();
+}
+
 VList<DomItem> chainInScriptExpression(const DomItem &item)
 {
     const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
@@ -242,8 +265,7 @@ VList<DomItem> chainInScriptExpression(const DomItem &item)
     // The same element on the same top and owner, reached at the same
     // path to the owner: the same item.
     const DomItem &last = activeMemo->chainItem;
-    if (activeMemo->chainElement != w->base() || last.itemOwner() != item.itemOwner() ||
-        last.itemTop() != item.itemTop() || !(last.ownerPathField() == item.ownerPathField())) {
+    if (activeMemo->chainElement != w->base() || !sameScriptItem(last, item)) {
         activeMemo->chain = chainOfItemInScriptExpression(item);
         activeMemo->chainElement = w->base();
         activeMemo->chainItem = item;
@@ -281,6 +303,18 @@ VList<DomItem> chainOfItemInScriptExpression(const DomItem &item)
     return chain.last() ? chain : VList<DomItem>();
 }
 
+// The line the walk gave for `item`, while it is visiting it.
+const std::vector<const DomItem *> *walkLineOf(const DomItem &item)
+{
+    if (!activeMemo || !activeMemo->walkLine)
+        return nullptr;
+    const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
+    if (!w || w->base() != activeMemo->walkLineElement ||
+        !sameScriptItem(*activeMemo->walkLine->front(), item))
+        return nullptr;
+    return activeMemo->walkLine;
+}
+
 // nearestSemanticScope and containingFile, without walking up a deep
 // expression item by item.
 ScopePtr nearestScopeOf(const DomItem &item)
@@ -312,9 +346,9 @@ DomItem containingFileOf(const DomItem &item)
 // out: "font { }" names a grouped property.
 bool isInTypeName(const DomItem &item)
 {
-    DomItem up = item.directParent();
+    DomItem up = parentItem(item);
     while (isFieldMemberExpression(up))
-        up = up.directParent();
+        up = parentItem(up);
     return up.internalKind() == DomType::ScriptType &&
            up.directParent().internalKind() != DomType::ZelObject;
 }
@@ -458,7 +492,7 @@ std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOpti
 
     // The name of a binding of an element acting on another object (a
     // change of a state, a connection) is one of the target's names.
-    if (const DomItem binding = item.directParent();
+    if (const DomItem binding = parentItem(item);
         binding.internalKind() == DomType::Binding &&
         binding.field(u"bindingIdentifiers") == item &&
         findScopeOfSpecialItems(scopeOf(binding.zelObject(GoTo::Strict)), binding)) {
@@ -584,6 +618,66 @@ std::optional<ExpressionType> resolveMember(const ExpressionType &base, const Do
 
 } // namespace
 
+DomItem parentItem(const DomItem &item)
+{
+    const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
+    if (!activeMemo || !w || !w->base())
+        return item.directParent();
+    for (const ResolveMemo::Data::Parent &p : activeMemo->parents) {
+        if (p.element == w->base() && sameScriptItem(p.child, item))
+            return p.parent;
+    }
+    ResolveMemo::Data::Parent &slot = activeMemo->parents[activeMemo->nextParent];
+    activeMemo->nextParent = (activeMemo->nextParent + 1) % ResolveMemo::Data::parentSlots;
+    slot.element = w->base();
+    slot.child = item;
+    slot.parent = item.directParent();
+    return slot.parent;
+}
+
+void noteWalkLine(const std::vector<const DomItem *> &line)
+{
+    if (!activeMemo)
+        return;
+    activeMemo->walkLine = nullptr;
+    activeMemo->walkLineElement = nullptr;
+    if (line.size() < 2)
+        return;
+    const DomItem &item = *line.front();
+    const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
+    if (!w || !w->base())
+        return;
+    activeMemo->walkLine = &line;
+    activeMemo->walkLineElement = w->base();
+    ResolveMemo::Data::Parent &slot = activeMemo->parents[activeMemo->nextParent];
+    activeMemo->nextParent = (activeMemo->nextParent + 1) % ResolveMemo::Data::parentSlots;
+    slot.element = w->base();
+    slot.child = item;
+    slot.parent = *line[1];
+    // The chain from the script expression that owns the item: one item of
+    // the line per component of the item's path from its owner.
+    if (item.owner().internalKind() != DomType::ScriptExpression)
+        return;
+    const std::size_t length = std::size_t(item.pathFromOwner().length());
+    if (line.size() <= length || line[length]->internalKind() != DomType::ScriptExpression)
+        return;
+    VList<DomItem> chain;
+    chain.reserve(vsizetype(length) + 1);
+    for (std::size_t i = length + 1; i-- > 0;)
+        chain.append(*line[i]);
+    activeMemo->chain = std::move(chain);
+    activeMemo->chainElement = w->base();
+    activeMemo->chainItem = item;
+    // The expression's own line: it and the items above it.
+    if (OwnerFacts *facts = memoFor(*line[length]); facts && !facts->line) {
+        VList<DomItem> up;
+        up.reserve(vsizetype(line.size() - length));
+        for (std::size_t i = length; i < line.size(); ++i)
+            up.append(*line[i]);
+        facts->line = std::move(up);
+    }
+}
+
 ResolveMemo::ResolveMemo() : m_data(std::make_unique<Data>()), m_previous(activeMemo)
 {
     activeMemo = m_data.get();
@@ -600,7 +694,7 @@ std::optional<ExpressionType> resolveFieldMemberExpressionType(const DomItem &it
     // The member names from `item` down the chain's left spine, then the
     // base: a.b.c at c gives c, b and the base a.
     VList<DomItem> members{item};
-    DomItem base = item.directParent().field(u"left");
+    DomItem base = parentItem(item).field(u"left");
     while (isFieldMemberExpression(base)) {
         members.append(base.field(u"right"));
         base = base.field(u"left");
@@ -714,6 +808,21 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
             methodBody = memoized(&OwnerFacts::methodBody, owner, [&](OwnerFacts *) {
                 return method.field(u"body").field(u"scriptElement");
             });
+        }
+    } else if (const std::vector<const DomItem *> *line = walkLineOf(item)) {
+        // What the walk up and the searches for the enclosing method and
+        // function below would find, read from the walk's line.
+        for (const DomItem *visited : *line) {
+            if (findDefinitionFromItem(*visited, name))
+                return *visited;
+            if (visited->internalKind() == DomType::ScriptExpression)
+                break;
+        }
+        for (const DomItem *up : *line) {
+            if (!method && up->internalKind() == DomType::MethodInfo)
+                method = *up;
+            if (!function && up->internalKind() == DomType::ScriptFunctionExpression)
+                function = *up;
         }
     } else {
         DomItem found;

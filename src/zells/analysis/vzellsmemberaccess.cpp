@@ -72,7 +72,7 @@ bool isFieldMemberExpression(const DomItem &item)
 
 bool isFieldMemberAccess(const DomItem &item)
 {
-    const DomItem parent = item.directParent();
+    const DomItem parent = parentItem(item);
     if (!isFieldMemberExpression(parent))
         return false;
     // The member in the expression is the item itself when they show one
@@ -85,12 +85,12 @@ bool isFieldMemberAccess(const DomItem &item)
 
 bool isFieldMemberBase(const DomItem &item)
 {
-    const DomItem parent = item.directParent();
+    const DomItem parent = parentItem(item);
     if (!isFieldMemberExpression(parent))
         return false;
     if (parent.field(u"left") == item)
         return true;
-    const DomItem grandParent = parent.directParent();
+    const DomItem grandParent = parentItem(parent);
     return isFieldMemberExpression(grandParent) && grandParent.field(u"left") == parent;
 }
 

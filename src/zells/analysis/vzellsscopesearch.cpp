@@ -317,8 +317,8 @@ std::optional<ExpressionType> resolveTypeName(const VZelJSTypeResolver *typeReso
     if (type->isSingleton())
         return ExpressionType{name, type, SingletonIdentifier};
     if (isFieldMemberBase(item)) {
-        const DomItem parent = item.directParent();
-        const DomItem after = parent.field(u"right") == item ? parent.directParent().field(u"right")
+        const DomItem parent = parentItem(item);
+        const DomItem after = parent.field(u"right") == item ? parentItem(parent).field(u"right")
                                                              : parent.field(u"right");
         if (after.internalKind() == DomType::ScriptIdentifierExpression &&
             startsWithLowerCase(after.field(u"identifier").value().toString())) {

@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class VZelJSTypeResolver;
 
@@ -139,6 +140,18 @@ private:
     std::unique_ptr<Data> m_data;
     Data *m_previous = nullptr;
 };
+
+// The item's direct parent; while a memo is active, the parents of the last
+// few script items asked for are kept.
+DomItem parentItem(const DomItem &item);
+// Tells the active memo, if any, what a walk knows of a script item it
+// reached: `line` holds the item, its parent, the parent's parent and so on
+// up to the top, as the walk's trail gives them (what a walk up from the
+// item finds). The item's parent, its chain from the script expression that
+// owns it and that expression's items above are then read from it. The
+// memo refers to `line` until the next call: the walk calls again, with an
+// empty line, before the items or the line go.
+void noteWalkLine(const std::vector<const DomItem *> &line);
 
 std::optional<ExpressionType> resolveExpressionType(const DomItem &item, ResolveOptions options);
 std::optional<ExpressionType> resolveFieldMemberExpressionType(const DomItem &item,

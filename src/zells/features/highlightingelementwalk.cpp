@@ -20,6 +20,7 @@
 #include "zeldom/vzeldomnavigation.h"
 #include "zeldom/vzeldomscriptelements.h"
 #include "zeldom/vzeldomscriptexpression.h"
+#include "zeldom/vzeldomvalueelements.h"
 
 #include <algorithm>
 #include <string_view>
@@ -53,8 +54,11 @@ struct WalkLevel
     }
 
     const WalkLevel *parent = nullptr;
-    DomItem item;
-    Path step; // one component
+    // Empty for the key level of a multimap until the trail needs it: the
+    // elements below it are made from the map's item directly.
+    mutable DomItem item;
+    Path step;                    // one component
+    const VString *key = nullptr; // of a key level, in the map
     FileLocations::Tree node;
     // Its path from the top, once made, and the trail it was entered on.
     mutable Path path;
@@ -62,10 +66,20 @@ struct WalkLevel
     mutable AncestorTrail *trail = nullptr;
 };
 
-// The sorted keys of a map item, as the generic walk visits them.
-VList<VString> sortedKeysOf(const DomItem &map)
+// The element at `index` under `key` of the multimap shown by `map`, as
+// the key's item gives it (the element wrapped at the key's path and that
+// index), without making the key's item.
+template<class T>
+DomItem elementOfKey(const DomItem &map, const VString &key, vsizetype index, const T &element)
 {
-    return map.sortedKeys();
+    if constexpr (Internal::isOwnerStoredElement<T>) {
+        return map.copy(&element);
+    } else if constexpr (Internal::WrappableValue<T> && T::kindValue != DomType::PropertyInfo) {
+        return map.subObjectWrapItem(SimpleObjectWrap::fromObjectRef(
+            map.pathFromOwner().withKey(key).withIndex(index), element));
+    } else {
+        return map.key(key).index(index);
+    }
 }
 
 } // namespace
@@ -78,6 +92,11 @@ struct HighlightingVisitor::ElementWalk
     AncestorTrail trail;
 
     Lookups &lookups() { return *visitor.m_lookups; }
+
+    // The items above the walk's first item, as a walk up from it finds
+    // them, and the line of the name being visited.
+    VList<DomItem> aboveRoot;
+    std::vector<const DomItem *> line;
 
     // The one-component paths of the steps, made once per walk.
     std::vector<Path> indexSteps;
@@ -126,6 +145,8 @@ struct HighlightingVisitor::ElementWalk
             return;
         if (l.parent)
             enter(*l.parent);
+        if (l.key && !l.item)
+            l.item = l.parent->item.key(*l.key);
         trail.enter(pathOf(l), l.item, true);
         l.trail = &trail;
     }
@@ -145,8 +166,20 @@ struct HighlightingVisitor::ElementWalk
         // where it does already (it is left as it is then).
         if (l.parent && l.item.internalKind() == DomType::ScriptIdentifierExpression) {
             const auto *id = l.item.as<ScriptElements::IdentifierExpression>();
-            if (!id || !visitor.m_highlights.contains(int(id->mainRegion().offset)))
+            if (!id || !visitor.m_highlights.contains(int(id->mainRegion().offset))) {
                 enter(*l.parent);
+                // The items the trail gives above it.
+                line.clear();
+                for (const WalkLevel *up = &l; up; up = up->parent)
+                    line.push_back(&up->item);
+                for (const DomItem &above : aboveRoot)
+                    line.push_back(&above);
+                VZelLSUtils::noteWalkLine(line);
+                visitor.visitItem(l.item, l.node);
+                line.clear();
+                VZelLSUtils::noteWalkLine(line);
+                return;
+            }
         }
         visitor.visitItem(l.item, l.node);
     }
@@ -224,15 +257,23 @@ struct HighlightingVisitor::ElementWalk
         WalkLevel m(&above, above.item.wrap(PathEls::Field(field), values), fieldStep(field));
         if (!enters(m))
             return;
-        for (const VString &k : sortedKeysOf(m.item)) {
-            WalkLevel l(&m, m.item.key(k), Path::fromKey(k));
+        // The keys ascend in the map as in the item's sorted keys; the
+        // item lists the values of a key in the opposite order of the map.
+        std::vector<const T *> ofKey;
+        for (auto it = values.begin(), end = values.end(); it != end;) {
+            const VString &k = it.key();
+            ofKey.clear();
+            for (; it != end && it.key() == k; ++it)
+                ofKey.push_back(&*it);
+            WalkLevel l(&m, DomItem(), Path::fromKey(k));
+            l.key = &k;
             if (!enters(l))
                 continue;
-            const vint64 n = l.item.indexes();
-            for (vint64 i = 0; i < n; ++i) {
-                WalkLevel e(&l, l.item.index(i), indexStep(i));
-                if (const T *element = e.item.as<T>())
-                    each(e, *element);
+            const vsizetype n = vsizetype(ofKey.size());
+            for (vsizetype i = 0; i < n; ++i) {
+                const T &element = *ofKey[std::size_t(n - 1 - i)];
+                WalkLevel e(&l, elementOfKey(m.item, k, i, element), indexStep(i));
+                each(e, element);
             }
         }
     }
@@ -535,6 +576,13 @@ void HighlightingVisitor::walkElements(const DomItem &fileItem)
     root.path = fileItem.canonicalPath();
     root.hasPath = true;
     walk.enter(root);
+    bool self = true;
+    fileItem.visitUp([&](const DomItem &item) {
+        if (!self)
+            walk.aboveRoot.append(item);
+        self = false;
+        return true;
+    });
     // Every item of the walk lies in this file.
     m_lookups->walkFile = fileItem;
     walk.file(root, *f);

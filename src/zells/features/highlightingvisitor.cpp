@@ -365,12 +365,23 @@ void HighlightingVisitor::highlightMethod(const DomItem &item)
         addHighlight(regionOf(node, SignalKeywordRegion), KeywordToken);
         addHighlight(regionOf(node, IdentifierRegion), MethodToken);
     }
-    const DomItem parameters = item.field(u"parameters");
-    for (vint64 i = 0; i < parameters.indexes(); ++i) {
-        const FileLocations::Tree p = m_lookups->treeOf(parameters.index(i));
+    const auto parameter = [this](const FileLocations::Tree &p) {
         addHighlight(regionOf(p, IdentifierRegion), ParameterToken);
         addHighlight(regionOf(p, TypeIdentifierRegion), TypeToken);
+    };
+    if (method->parameters.isEmpty())
+        return;
+    // The parameters' nodes lie below the method's, along their paths from
+    // it.
+    if (node) {
+        const FileLocations::Tree list = FileLocations::find(node, Path::fromField(u"parameters"));
+        for (vsizetype i = 0; i < method->parameters.size(); ++i)
+            parameter(list ? FileLocations::find(list, Path::fromIndex(i)) : list);
+        return;
     }
+    const DomItem parameters = item.field(u"parameters");
+    for (vint64 i = 0; i < parameters.indexes(); ++i)
+        parameter(m_lookups->treeOf(parameters.index(i)));
 }
 
 void HighlightingVisitor::highlightComment(const DomItem &item)
@@ -674,7 +685,7 @@ std::optional<ZelHighlightKind> resolveJsGlobalObjectKind(const DomItem &item, c
                                                 u"console"_s};
     if (globalObjects.contains(name))
         return GlobalObjectToken;
-    if (item.directParent().internalKind() == DomType::ScriptNewMemberExpression)
+    if (VZelLSUtils::parentItem(item).internalKind() == DomType::ScriptNewMemberExpression)
         return GlobalFunctionToken;
     const DomItem call = item.filterUp(
         [](DomType kind, const DomItem &) { return kind == DomType::ScriptCallExpression; },

@@ -5,6 +5,7 @@
 
 #include "zellsanalysisfixture.h"
 
+#include "zeldom/vzeldomcompare.h"
 #include "zeldom/vzeldomconstants.h"
 
 #include "vyr/core/vobject.h"
@@ -12,6 +13,8 @@
 #include "vyr/core/vstringlist.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
+
+#include <vector>
 
 using namespace VZelLSUtils;
 using namespace VZelJS::Dom;
@@ -42,6 +45,7 @@ private:
     void longMemberChain();
     void sameAnswersWithAMemo();
     void sameAnswersOnAWalksTrail();
+    void sameAnswersFromAWalksLine();
     void namesSeenFromTheWholeDocument_data();
     void namesSeenFromTheWholeDocument();
     void componentTypedParameterReleased();
@@ -57,6 +61,7 @@ private:
     V_SLOT(longMemberChain)
     V_SLOT(sameAnswersWithAMemo)
     V_SLOT(sameAnswersOnAWalksTrail)
+    V_SLOT(sameAnswersFromAWalksLine)
     V_SLOT(namesSeenFromTheWholeDocument_data)
     V_SLOT(namesSeenFromTheWholeDocument)
     V_SLOT(componentTypedParameterReleased)
@@ -439,6 +444,78 @@ void TestZellsResolve::sameAnswersOnAWalksTrail()
         resolved += alone.startsWith(u'-') ? 0 : 1;
     }
     VVERIFY(resolved > 30);
+}
+
+// Every name of Main.zel resolves the same, and every script item has the
+// same parent, when the walk that reaches it tells the memo the items above
+// it (its trail's line, as the highlighter's walk does) as when each is
+// resolved on its own afterwards.
+void TestZellsResolve::sameAnswersFromAWalksLine()
+{
+    const ZellsTest::Workspace &ws = boxAndMain();
+    const DomItem doc = ws.document(u"Main.zel"_s);
+    VVERIFY(bool(doc));
+    const auto answer = [](const DomItem &item, VZelLSUtils::ResolveOptions option) {
+        const std::optional<ExpressionType> r = VZelLSUtils::resolveExpressionType(item, option);
+        if (!r)
+            return u"-"_s;
+        return r->name.value_or(u"<none>"_s) + u' ' + VString::number(int(r->type)) + u' ' +
+               VString::number(vuint64(r->semanticScope.get()), 16);
+    };
+    VList<DomItem> names;
+    VStringList fromLine;
+    int parents = 0;
+    int wrongParents = 0;
+    {
+        const ResolveMemo memo;
+        AncestorTrail trail(doc);
+        doc.visitTree(
+            doc.canonicalPath(),
+            [&](const Path &, const DomItem &item, bool) {
+                if (std::get_if<ScriptElementDomWrapper>(&item.itemElement())) {
+                    wrongParents += VZelLSUtils::parentItem(item) == item.directParent() ? 0 : 1;
+                    ++parents;
+                }
+                if (item.internalKind() != DomType::ScriptIdentifierExpression)
+                    return true;
+                VList<DomItem> up;
+                item.visitUp([&up](const DomItem &i) {
+                    up.append(i);
+                    return true;
+                });
+                std::vector<const DomItem *> line;
+                for (const DomItem &i : up)
+                    line.push_back(&i);
+                VZelLSUtils::noteWalkLine(line);
+                names.append(item);
+                fromLine.append(answer(item, ResolveOwnerType) + u" | "_s +
+                                answer(item, ResolveActualType));
+                wrongParents += VZelLSUtils::parentItem(item) == item.directParent() ? 0 : 1;
+                line.clear();
+                VZelLSUtils::noteWalkLine(line);
+                return true;
+            },
+            VisitOption::Default,
+            [&trail](const Path &p, const DomItem &item, bool canonical) {
+                trail.enter(p, item, canonical);
+                return true;
+            },
+            [&trail](const Path &, const DomItem &, bool) {
+                trail.leave();
+                return true;
+            });
+    }
+    VVERIFY(names.size() > 20);
+    VVERIFY(parents > 100);
+    VCOMPARE(wrongParents, 0);
+    int resolved = 0;
+    for (vsizetype i = 0; i < names.size(); ++i) {
+        const VString alone = answer(names.at(i), ResolveOwnerType) + u" | "_s +
+                              answer(names.at(i), ResolveActualType);
+        VCOMPARE(fromLine.at(i), alone);
+        resolved += alone.startsWith(u'-') ? 0 : 1;
+    }
+    VVERIFY(resolved > 20);
 }
 
 void TestZellsResolve::namesSeenFromTheWholeDocument_data()
