@@ -318,8 +318,11 @@ BENCHMARK(BM_ZellsFormatting)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A one-character change to the diagnostics of its version, with the server
 // as started, with its debug logging off and with the protocol categories'
 // debug logging on. The first open and its diagnostics are left out of the
-// timing.
-void BM_ZellsOneCharacterChange(benchmark::State &state, Logging logging)
+// timing. Changes follow each other at once, so each one also meets what the
+// server still does for the one before (freeing the replaced snapshot); the
+// `afterPause` row leaves the server half a second between changes, untimed,
+// as a user's keystroke after a pause meets it.
+void BM_ZellsOneCharacterChange(benchmark::State &state, Logging logging, int pauseMs = 0)
 {
     Server server(logging);
     const std::string uri = documentUri();
@@ -331,6 +334,11 @@ void BM_ZellsOneCharacterChange(benchmark::State &state, Logging logging)
     // Line 7 is "        id: rect0": its last character goes 0 -> 1 -> 0 ...
     int version = 1;
     for (auto _ : state) {
+        if (pauseMs > 0) {
+            state.PauseTiming();
+            usleep(useconds_t(pauseMs) * 1000);
+            state.ResumeTiming();
+        }
         ++version;
         const std::string change =
             R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
@@ -351,6 +359,9 @@ BENCHMARK_CAPTURE(BM_ZellsOneCharacterChange, debugLogOff, Logging::DebugOff)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_ZellsOneCharacterChange, protocolDebugLogOn, Logging::ProtocolDebugOn)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ZellsOneCharacterChange, afterPause, Logging::AsStarted, 500)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
