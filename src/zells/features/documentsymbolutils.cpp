@@ -930,8 +930,16 @@ private:
                                                  ? FileLocations::Tree()
                                                  : nodeAt(m_places.size() - 1);
             VList<DocumentSymbol> children = m_stack.takeLast();
-            m_stack.last().append(
-                buildSymbol(item, std::move(children), &m_facts, component, node));
+            VList<DocumentSymbol> built =
+                buildSymbol(item, std::move(children), &m_facts, component, node);
+            // The symbols are moved, not copied, onto their container's list.
+            VList<DocumentSymbol> &top = m_stack.last();
+            if (top.isEmpty()) {
+                top = std::move(built);
+            } else {
+                for (DocumentSymbol &symbol : built)
+                    top.append(std::move(symbol));
+            }
         }
         m_places.pop_back();
         if (canonical && isComponentKind(item.internalKind())) {

@@ -38,11 +38,12 @@ namespace {
 TextEdit wholeDocumentEdit(const VString &code)
 {
     const char16_t *units = code.utf16();
-    const vsizetype size = code.size();
-    vint64 breaks = 0;
-    for (vsizetype i = 0; i < size; ++i) {
-        const char16_t c = units[i];
-        breaks += c == u'\n' || (c == u'\r' && (i + 1 == size || units[i + 1] != u'\n'));
+    const char16_t *end = units + code.size();
+    vint64 breaks = std::count(units, end, u'\n');
+    for (const char16_t *cr = std::find(units, end, u'\r'); cr != end;
+         cr = std::find(cr + 1, end, u'\r')) {
+        if (cr + 1 == end || cr[1] != u'\n')
+            ++breaks;
     }
     TextEdit edit;
     edit.range.start = Position{0, 0};
