@@ -16,6 +16,7 @@
 #include "vyr/core/vregularexpression.h"
 #include "vyr/core/vtranslate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -284,8 +285,56 @@ VString MethodInfo::postCode(const DomItem &) const
     return u"\n}\n"_s;
 }
 
+namespace {
+
+// Whether the parameter is written from its names alone: no default value
+// or value expression, whose text the script writer would give.
+bool writtenFromNames(const MethodParameter &p)
+{
+    if (p.typeAnnotationStyle == MethodParameter::TypeAnnotationStyle::Prefix)
+        return true;
+    return p.name.isEmpty() ? !p.value : !p.defaultValue;
+}
+
+} // namespace
+
 VString MethodInfo::signature(const DomItem &self) const
 {
+    // Written without comments and simplified: when the parameters are
+    // written from their names, the text the writer gives is put together
+    // here, a space wherever the writer ensures one.
+    if (std::all_of(parameters.cbegin(), parameters.cend(), writtenFromNames)) {
+        VString text;
+        if (methodType != Signal || !parameters.isEmpty()) {
+            text += u'(';
+            for (vsizetype i = 0; i < parameters.size(); ++i) {
+                const MethodParameter &p = parameters.at(i);
+                if (p.typeAnnotationStyle == MethodParameter::TypeAnnotationStyle::Prefix) {
+                    if (!p.typeName.isEmpty()) {
+                        text += p.typeName;
+                        text += u' ';
+                    }
+                    text += p.name;
+                } else if (!p.name.isEmpty()) {
+                    if (p.isRestElement)
+                        text += u"...";
+                    text += p.name;
+                    if (!p.typeName.isEmpty()) {
+                        text += u": ";
+                        text += p.typeName;
+                    }
+                }
+                if (i + 1 < parameters.size())
+                    text += u", ";
+            }
+            text += u')';
+        }
+        if (!typeName.isEmpty()) {
+            text += u": ";
+            text += typeName;
+        }
+        return text.simplified();
+    }
     StringWriter w(u"*testStream*"_s);
     w.ow.itemStart(self);
     writeOutArguments(self, w.ow);

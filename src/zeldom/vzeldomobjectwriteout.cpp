@@ -105,7 +105,15 @@ DomItem componentOf(const DomItem &self, const Path &pathFromOwner)
             inner = isComponents(i);
         const DomItem file = self.owner();
         if (!inner && file.internalKind() == DomType::ZelFile) {
-            const DomItem c = file.path(pathFromOwner.mid(0, 3));
+            // The entry of the file's components map, read from the map
+            // when the path names it by key and index.
+            const PathEls::PathComponent &key = pathFromOwner.component(1);
+            const PathEls::PathComponent &index = pathFromOwner.component(2);
+            const std::shared_ptr<ZelFile> zelFile = file.ownerAs<ZelFile>();
+            const DomItem c = zelFile && key.asKey() && index.asIndex()
+                                  ? multiMapEntry(file, u"components", zelFile->components(),
+                                                  key.asKey()->keyText, index.asIndex()->value)
+                                  : file.path(pathFromOwner.mid(0, 3));
             if (c.internalKind() == DomType::ZelComponent)
                 return c;
         }

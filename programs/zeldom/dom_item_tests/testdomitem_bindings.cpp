@@ -193,6 +193,10 @@ void TestDomItem::methodSignature_data()
                                  << VString(u"(x = 12345, y = { x: 44, y: \"hello\", z: x => x }): "
                                             u"void");
     VTest::newRow("deconstruction") << VString(u"deconstruction") << VString(u"({ x = 4 }): void");
+    // A rest parameter after its dots, the document's spacing not kept.
+    VTest::newRow("rest") << VString(u"rest") << VString(u"(a, ...others): int");
+    VTest::newRow("typedRest") << VString(u"typedRest") << VString(u"(...others: list): void");
+    VTest::newRow("emptyParentheses") << VString(u"emptyParentheses") << VString();
     VTest::newRow("functionWithComments") << VString(u"comments") << VString(u"(a: int, b): int");
 }
 

@@ -188,6 +188,9 @@ struct OutlineFacts
         DomItem firstObject;
         bool idsKnown = false;
         DomItem ids;
+        // The component's location node, when the walk has found it: the
+        // nodes of its ids lie below it.
+        FileLocations::Tree node;
 
         const DomItem &first()
         {
@@ -349,6 +352,21 @@ DocumentSymbol makeSymbol(const DomItem &item, const OutlineFacts *facts,
     return symbol;
 }
 
+// The location node of an id of `component`, found below the component's
+// node when the walk knows it and the id's path continues the component's;
+// else null (then it is found from the file's node).
+FileLocations::Tree idNodeOf(const DomItem &id, const OutlineFacts::Component *component)
+{
+    if (!component || !component->node)
+        return FileLocations::Tree();
+    const Path &idPath = id.pathFromOwner();
+    const Path &componentPath = component->item.pathFromOwner();
+    const int below = idPath.length() - componentPath.length();
+    if (below <= 0 || idPath.dropTail(below) != componentPath)
+        return FileLocations::Tree();
+    return FileLocations::find(component->node, idPath.mid(componentPath.length(), below));
+}
+
 // buildSymbolOrReturnChildren with what the walk knows (any may be null:
 // then it is found from the item).
 VList<DocumentSymbol> buildSymbol(const DomItem &item, VList<DocumentSymbol> &&children,
@@ -371,7 +389,7 @@ VList<DocumentSymbol> buildSymbol(const DomItem &item, VList<DocumentSymbol> &&c
         if (id.internalKind() == DomType::Id) {
             if (!symbol.children)
                 symbol.children = VList<DocumentSymbol>();
-            symbol.children->append(makeSymbol(id, facts, nullptr, FileLocations::Tree()));
+            symbol.children->append(makeSymbol(id, facts, nullptr, idNodeOf(id, component)));
         }
     }
     return VList<DocumentSymbol>{std::move(symbol)};
@@ -658,6 +676,8 @@ private:
         bool bindingValue = false;
         bool enumerations = false;
         bool enumerationValues = false;
+        bool components = false;
+        bool componentFields[2] = {}; // enumerations, objects
     };
 
     static const DirectRoutes &directRoutes()
@@ -691,22 +711,46 @@ private:
             r.enumerations =
                 lists && noneOf(DomType::EnumDecl, {u"comments", u"name", u"annotations"});
             r.enumerationValues = passes(DomType::EnumDecl, u"values");
+            r.components =
+                maps && lists &&
+                noneOf(DomType::ZelComponent, {u"comments", u"name", u"isSingleton", u"isCreatable",
+                                               u"isComposite", u"attachedTypeName", u"attachedType",
+                                               u"ids", u"subComponents", u"nameIdentifiers"});
+            r.componentFields[0] = passes(DomType::ZelComponent, u"enumerations");
+            r.componentFields[1] = passes(DomType::ZelComponent, u"objects");
             return r;
         }();
         return routes;
     }
 
     // The sub-items the generic walk would reach, read from the element
-    // itself, for objects, bindings and enumerations the file holds: the
-    // entries of an object's maps are visited three components below it
-    // (field, key, index), its children, the objects of a binding's array
-    // and the values of an enumeration two (field, index), as if their map
+    // itself, for components, objects, bindings and enumerations the file
+    // holds: the entries of a component's or an object's maps are visited
+    // three components below it (field, key, index), a component's objects,
+    // an object's children, the objects of a binding's array and the values
+    // of an enumeration two (field, index), as if their map
     // and list items, which hold no symbols, had been walked. False when
     // the item takes the generic walk.
     bool visitDirectly(const DomItem &item, DomType kind)
     {
         const DirectRoutes &routes = directRoutes();
         switch (kind) {
+        case DomType::ZelComponent: {
+            const ZelComponent *component = routes.components ? item.as<ZelComponent>() : nullptr;
+            if (!component)
+                return false;
+            if (routes.componentFields[0]) {
+                forEachMultiMapEntry(item, u"enumerations", component->enumerations(),
+                                     [this](const VString &, vsizetype, DomItem &&entry) {
+                                         visit(entry, 3);
+                                         return true;
+                                     });
+            }
+            if (routes.componentFields[1])
+                visitObjectList(item, component->objects(),
+                                item.pathFromOwner().withField(u"objects"));
+            return true;
+        }
         case DomType::ZelObject: {
             const ZelObject *object = routes.objects ? item.as<ZelObject>() : nullptr;
             if (!object)
@@ -844,8 +888,10 @@ private:
                 place.pathFromOwner = item.pathFromOwner();
             }
         }
-        if (canonical && isComponentKind(item.internalKind()))
+        if (canonical && isComponentKind(item.internalKind())) {
             m_facts.components.push_back(OutlineFacts::Component{item});
+            m_componentDepths.push_back(m_places.size() - 1);
+        }
     }
 
     // The location node of the item at `depth` of the walk; null when the
@@ -873,21 +919,40 @@ private:
         if (m_stack.size() > 1) {
             OutlineFacts::Component *component =
                 canonical && !m_facts.components.empty() ? &m_facts.components.front() : nullptr;
+            // An object with an id: its id's node is found below the
+            // component's node.
+            if (component && !component->node && m_places[m_componentDepths.front()].held) {
+                if (const ZelObject *object = item.as<ZelObject>();
+                    object && !object->idStr().isEmpty())
+                    component->node = nodeAt(m_componentDepths.front());
+            }
             const FileLocations::Tree node = symbolKindOf(item) == SymbolKind::Null
                                                  ? FileLocations::Tree()
                                                  : nodeAt(m_places.size() - 1);
             VList<DocumentSymbol> children = m_stack.takeLast();
-            m_stack.last().append(
-                buildSymbol(item, std::move(children), &m_facts, component, node));
+            VList<DocumentSymbol> built =
+                buildSymbol(item, std::move(children), &m_facts, component, node);
+            // The symbols are moved, not copied, onto their container's list.
+            VList<DocumentSymbol> &top = m_stack.last();
+            if (top.isEmpty()) {
+                top = std::move(built);
+            } else {
+                for (DocumentSymbol &symbol : built)
+                    top.append(std::move(symbol));
+            }
         }
         m_places.pop_back();
-        if (canonical && isComponentKind(item.internalKind()))
+        if (canonical && isComponentKind(item.internalKind())) {
             m_facts.components.pop_back();
+            m_componentDepths.pop_back();
+        }
     }
 
     OutlineFacts m_facts;
     VList<VList<DocumentSymbol>> m_stack;
     std::vector<Place> m_places;
+    // The depth in m_places of each of m_facts.components.
+    std::vector<size_t> m_componentDepths;
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "vyr/core/vstringliteral.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -30,12 +31,24 @@ namespace {
 
 // The edit that replaces all of `code`: from (0, 0) to the start of the line
 // after its last one.
+//
+// The row of the text's end is the number of its line breaks: line feeds,
+// and carriage returns that no line feed follows (a carriage return before
+// a line feed is a character of its line).
 TextEdit wholeDocumentEdit(const VString &code)
 {
-    const VZelLSUtils::RowAndColumn end = VZelLSUtils::textRowAndColumnFrom(code, code.size());
+    const char16_t *units = code.utf16();
+    const char16_t *end = units + code.size();
+    vint64 breaks = std::count(units, end, u'\n');
+    for (const char16_t *cr = std::find(units, end, u'\r'); cr != end;
+         cr = std::find(cr + 1, end, u'\r')) {
+        if (cr + 1 == end || cr[1] != u'\n')
+            ++breaks;
+    }
     TextEdit edit;
     edit.range.start = Position{0, 0};
-    edit.range.end = Position{end.row + 1, 0};
+    edit.range.end =
+        Position{int(std::min<vint64>(breaks, std::numeric_limits<int>::max())) + 1, 0};
     return edit;
 }
 

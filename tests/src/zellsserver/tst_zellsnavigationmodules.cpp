@@ -466,6 +466,12 @@ void TestZellsNavigationModules::documentFormatting_data()
     VTest::newRow("line ends of the document")
         << u"A.zel"_s << VString() << u"Item {\r\nwidth: 3\r\n}\r\n"_s << VString()
         << u"Item {\r\n    width: 3\r\n}\r\n"_s << 4;
+    // The edit ends after the document's last line: a lone carriage return
+    // ends a line, one before a line feed does not end another.
+    VTest::newRow("lone carriage returns") << u"A.zel"_s << VString() << u"Item {\rwidth: 3\r}"_s
+                                           << VString() << u"Item {\r    width: 3\r}\r"_s << 3;
+    VTest::newRow("mixed line ends") << u"A.zel"_s << VString() << u"Item {\r\nwidth: 3\r}\n"_s
+                                     << VString() << u"Item {\r\n    width: 3\r\n}\r\n"_s << 4;
     VTest::newRow("a malformed settings file: the defaults")
         << u"A.zel"_s << u"[General\n=\n\x01 no key\n"_s << u"Item {\nwidth: 3\n}\n"_s << VString()
         << u"Item {\n    width: 3\n}\n"_s << 4;
