@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 namespace VZelJS {
 // The hasher lives beside the node classes it names (no using-directive: the
 // DOM's files name script elements of the same names).
@@ -1076,13 +1078,22 @@ vuint64 astMeaningDigest(AST::Node *node, VStringView code)
     // hashing a few hundred small statements.
     const size_t helpers = std::min<size_t>(
         {3, std::max(1u, std::thread::hardware_concurrency()) - 1, segments.size() / 256});
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    for (size_t i = 0; i < helpers; ++i)
-        threads.emplace_back(work);
+    // A helper the system does not give is no error: the calling thread
+    // takes the segments it would have hashed.
+    using Work = decltype(work);
+    const auto run = [](void *w) -> void * {
+        (*static_cast<const Work *>(w))();
+        return nullptr;
+    };
+    pthread_t threads[3];
+    size_t started = 0;
+    while (started < helpers &&
+           pthread_create(&threads[started], nullptr, run,
+                          const_cast<void *>(static_cast<const void *>(&work))) == 0)
+        ++started;
     work();
-    for (std::thread &t : threads)
-        t.join();
+    for (size_t i = 0; i < started; ++i)
+        pthread_join(threads[i], nullptr);
     for (const Segment &s : segments) {
         outer.add(s.hash);
         outer.add(s.words);

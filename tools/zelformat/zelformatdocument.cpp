@@ -21,7 +21,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
+
+#include <pthread.h>
 
 using namespace Vyr::Literals;
 using namespace VZelJS;
@@ -103,6 +104,17 @@ bool nestsTooDeeply(AST::Node *root)
 // comments: both only read the tree.
 constexpr vsizetype ParallelTextSize = 64 * 1024; // UTF-16 units
 
+// Starts `work` on a second thread; false, and nothing started, when the
+// system gives no thread: the caller then does the work itself.
+template<class F> bool startThread(pthread_t *thread, F *work)
+{
+    const auto run = [](void *w) -> void * {
+        (*static_cast<F *>(w))();
+        return nullptr;
+    };
+    return pthread_create(thread, nullptr, run, work) == 0;
+}
+
 struct FirstTree
 {
     vuint64 digest = 0;
@@ -130,18 +142,17 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     const bool parallel = code.size() >= ParallelTextSize;
     FirstTree first;
     {
-        const auto digest = [&first, &parsed] {
+        auto digest = [&first, &parsed] {
             first.tooDeep = nestsTooDeeply(parsed.root);
             if (!first.tooDeep)
                 first.digest = meaningDigest(parsed);
         };
-        std::thread digester;
-        if (parallel)
-            digester = std::thread(digest);
+        pthread_t digester;
+        const bool digesting = parallel && startThread(&digester, &digest);
         parsed.comments = std::make_shared<AstComments>(parsed.engine);
         CommentCollector().collectComments(parsed.engine, parsed.root, parsed.comments);
-        if (parallel)
-            digester.join();
+        if (digesting)
+            pthread_join(digester, nullptr);
         else
             digest();
     }
@@ -176,18 +187,18 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     // parse reuses its memory. The text is encoded meanwhile on a second
     // thread (and dropped when the check fails).
     parsed = ParsedScript();
-    std::thread encoder;
-    if (wantUtf8 && parallel)
-        encoder = std::thread([&res] { res.utf8 = res.text.toUtf8(); });
+    auto encode = [&res] { res.utf8 = res.text.toUtf8(); };
+    pthread_t encoder;
+    const bool encoding = wantUtf8 && parallel && startThread(&encoder, &encode);
     bool same = false;
     {
         const ParsedScript again = parseScript(res.text, module, false);
         same = again.ok && meaningDigest(again) == first.digest;
     }
-    if (encoder.joinable())
-        encoder.join();
+    if (encoding)
+        pthread_join(encoder, nullptr);
     else if (wantUtf8 && same)
-        res.utf8 = res.text.toUtf8();
+        encode();
     if (!same) {
         res.error = u"Formatting "_s + quoted(path) +
                     u" would change its program; the document is left as it is."_s;

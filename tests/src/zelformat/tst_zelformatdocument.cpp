@@ -13,9 +13,20 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include <cerrno>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Vyr::Literals;
 using VZelJS::Dom::LineWriterOptions;
@@ -61,6 +72,41 @@ const std::vector<VStringList> &optionSets()
     return sets;
 }
 
+// How `check` ended in a child process in which the system gives no thread
+// (every request for one is answered as when none are left): 0 when it
+// held, 1 when it did not, -1 when the child did not end normally (an
+// abort), 2 when threads could not be denied here.
+int inChildWithoutThreads(const std::function<bool()> &check)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 2, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EAGAIN & SECCOMP_RET_DATA)),
+        };
+        sock_fprog program{sizeof filter / sizeof filter[0], filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            _exit(2);
+        pthread_t probe;
+        if (pthread_create(
+                &probe, nullptr, [](void *) -> void * { return nullptr; }, nullptr) == 0)
+            _exit(2);
+        // Whatever escapes the check ends the child (it must not go on
+        // with the parent's test run); _exit: nothing of the parent's state
+        // is torn down twice.
+        const auto run = [&check]() noexcept { return check(); };
+        _exit(run() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 } // namespace
 
 class TestZelformatDocument : public VObject
@@ -79,6 +125,7 @@ private:
     void syntaxErrorsLocated();
     void utf8OnRequest_data();
     void utf8OnRequest();
+    void withoutThreads();
 
     V_META_BEGIN
     V_SLOT(formatted_data)
@@ -92,6 +139,7 @@ private:
     V_SLOT(syntaxErrorsLocated)
     V_SLOT(utf8OnRequest_data)
     V_SLOT(utf8OnRequest)
+    V_SLOT(withoutThreads)
     V_META_END
 };
 
@@ -401,6 +449,26 @@ void TestZelformatDocument::utf8OnRequest()
     const FormattedDocument without = formatDocument(path, input, optionsFor({}));
     VCOMPARE(without.text, expected);
     VVERIFY(without.utf8.isEmpty());
+}
+
+// A large script is checked on more threads than one where the system gives
+// them; where it gives none, the same work is done on the calling thread,
+// with the same result.
+void TestZelformatDocument::withoutThreads()
+{
+    VString input, expected;
+    for (int i = 0; input.size() < 70000; ++i) {
+        input += u"a"_s + VString::number(i) + u"=f("_s + VString::number(i) + u")\n"_s;
+        expected += u"a"_s + VString::number(i) + u" = f("_s + VString::number(i) + u");\n"_s;
+    }
+    const LineWriterOptions options = optionsFor({});
+    const int result = inChildWithoutThreads([&] {
+        const FormattedDocument doc = formatDocument(u"a.js"_s, input, options, true);
+        return doc.ok && doc.text == expected && doc.utf8 == expected.toUtf8();
+    });
+    if (result == 2)
+        VSKIP("threads cannot be denied to a child process here");
+    VCOMPARE(result, 0);
 }
 
 VTEST_MAIN(TestZelformatDocument)
