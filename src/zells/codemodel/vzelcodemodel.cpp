@@ -282,10 +282,6 @@ void VZelCodeModel::newDocForOpenFile(const VByteArray &url, int version, const 
         if (m_cmakeState.load() == CMakeUnknown && m_cmakeCallsEnabled.load())
             initializeCMakeStatus(path);
 
-        const DomItem newCurrent =
-            m_currentEnv.makeCopy(DomItem::CopyOption::BindToEnvironment).item();
-        const std::shared_ptr<DomEnvironment> layer = newCurrent.ownerAs<DomEnvironment>();
-
         const BuildFolders buildFolders = findBuildFolders(url);
         if (m_cmakeState.load() == CMakeAvailable && !buildFolders.namedByUser.isEmpty() &&
             m_rebuildPending.load()) {
@@ -305,6 +301,12 @@ void VZelCodeModel::newDocForOpenFile(const VByteArray &url, int version, const 
         if (!docDir.isEmpty() && documentationRoot().isEmpty())
             setDocumentationRootPath(docDir);
 
+        // From here on the DOM is read and filled: the requests and lints of
+        // other threads wait (but not for CMake above).
+        VMutexLocker dom(&m_domMutex);
+        const DomItem newCurrent =
+            m_currentEnv.makeCopy(DomItem::CopyOption::BindToEnvironment).item();
+        const std::shared_ptr<DomEnvironment> layer = newCurrent.ownerAs<DomEnvironment>();
         Path p;
         if (layer) {
             layer->setLoadPaths(loadPaths);

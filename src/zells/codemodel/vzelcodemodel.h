@@ -20,10 +20,16 @@
 //   a time; newDocForOpenFile may also be called directly, and then waits for
 //   the parse under way (the parse lock): the DOM environments change on one
 //   thread at a time.
+// - The DOM lock (domMutex(), recursive) is held by whoever reads or fills
+//   the DOM of the environments and of the snapshots: the loading part of a
+//   parse, the lint's walk of a document's errors and every request module's
+//   process(). The DOM fills a document's lazy parts (its scopes, locations
+//   and components) on first read without a lock of its own, so two threads
+//   must never walk it at once. It is not held while CMake runs.
 // - The code-model mutex guards the tables; it is held only for short
 //   sections, never across a parse, a file walk or a process. Lock order:
-//   parse lock, then the search lock, then the code-model mutex, then a text
-//   document's mutex.
+//   parse lock, then the DOM lock, then the search lock, then the code-model
+//   mutex, then a text document's mutex.
 // - The search lock serialises the settings searches, the build-folder
 //   settings and the header names not found, which the update task and lint
 //   retries (on the server's thread) both reach.
@@ -186,6 +192,9 @@ public:
     // Forgets every document below `path` in both environments.
     void removeDirectory(const VString &path);
 
+    // The lock of every reader and writer of the DOM (see above).
+    VRecursiveMutex *domMutex() const { return &m_domMutex; }
+
     // --- Header watching and CMake.
 
     // The header names of the natively implemented types a document imports,
@@ -244,6 +253,7 @@ public:
     mutable VMutex m_mutex;
     // One parse at a time, whichever thread calls.
     VMutex m_parseMutex;
+    mutable VRecursiveMutex m_domMutex;
     // Settings searches, m_buildInfo and m_ignoreForWatching.
     mutable VMutex m_searchMutex;
     int m_runningUpdates = 0;

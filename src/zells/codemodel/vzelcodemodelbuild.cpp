@@ -245,6 +245,7 @@ VStringList VZelCodeModel::importPathsForFile(const VString &fileName)
 
 void VZelCodeModel::removeDirectory(const VString &path)
 {
+    VMutexLocker dom(&m_domMutex);
     for (const DomItem &env : {m_validEnv, m_currentEnv}) {
         if (const std::shared_ptr<DomEnvironment> e = env.ownerAs<DomEnvironment>())
             e->removePath(path);

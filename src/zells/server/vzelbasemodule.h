@@ -37,7 +37,9 @@
 // records still waiting when the module is destroyed.
 //
 // pendingMutex guards only `pending`; it is never held while the code model,
-// a text document or process() is called.
+// a text document or process() is called. process() runs under the code
+// model's DOM lock: the lint of the update task fills the same documents'
+// lazy parts, and a parse adds to the environments they resolve in.
 
 #include "zells/analysis/vzellsutils.h"
 #include "zells/codemodel/textdocument.h"
@@ -183,8 +185,10 @@ public:
                     return request.minVersion <= *snapshot.docVersion;
                 });
         }
-        for (std::unique_ptr<RequestType> &request : batch)
+        for (std::unique_ptr<RequestType> &request : batch) {
+            VMutexLocker dom(codeModel->domMutex());
             process(std::move(request));
+        }
     }
 
     // Refuses the requests waiting for `url` (its document was closed).

@@ -179,12 +179,17 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
     vCDebug(lintLog) << "has doc, do real lint";
 
     const VZelJS::Dom::DomItem &item = document.item;
-    const VString fileName = item.canonicalFilePath();
+    VString fileName;
+    VString text;
+    {
+        VMutexLocker dom(m_codeModel->domMutex());
+        fileName = item.canonicalFilePath();
+        text = item.field(u"code").value().toString();
+    }
     VStringList imports = m_codeModel->buildPathsForFileUrl(url);
     imports += m_codeModel->importPathsForFile(fileName);
     imports << VFileInfo(fileName).absolutePath();
 
-    const VString text = item.field(u"code").value().toString();
     const VStringList resourceFiles = VZelJSUtils::resourceFilesFromBuildFolders(imports);
 
     // The linter reads the text on its own, so it runs on the module's
@@ -219,12 +224,17 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
     });
 
     VList<Diagnostic> diagnostics;
-    item.iterateErrors(
-        [&](const VZelJS::Dom::DomItem &, const VZelJS::Dom::ErrorMessage &error) {
-            diagnostics << fromDomError(error, text);
-            return true;
-        },
-        true);
+    {
+        // The walk fills the document's lazy parts, which a request on the
+        // server's thread may be reading.
+        VMutexLocker dom(m_codeModel->domMutex());
+        item.iterateErrors(
+            [&](const VZelJS::Dom::DomItem &, const VZelJS::Dom::ErrorMessage &error) {
+                diagnostics << fromDomError(error, text);
+                return true;
+            },
+            true);
+    }
     linted.wait();
     if (linterLogged) {
         diagnostics += linterDiagnostics;

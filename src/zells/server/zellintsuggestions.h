@@ -16,7 +16,8 @@
 //
 // Threads: diagnose() runs on the code model's update task (direct
 // connection), retries on the module's thread; a lint runs the linter on the
-// module's own worker while the calling thread reads the DOM's errors. The mutex guards the
+// module's own worker while the calling thread reads the DOM's errors under
+// the code model's DOM lock (requests read the same documents). The mutex guards the
 // last-lint table; it is taken before the code-model mutex, never after it.
 // Lints of one URL may overlap; a lint whose version is older than the one
 // last published for its URL is dropped, so the client never goes back to

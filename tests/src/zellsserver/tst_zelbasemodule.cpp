@@ -15,6 +15,7 @@
 #include "vyr/test/vtestmain.h"
 
 #include <optional>
+#include <thread>
 
 using namespace Vyr::Literals;
 using namespace VLspSpecification;
@@ -45,6 +46,15 @@ public:
     {
         const int line = request->parameters.position.line;
         processed << line;
+        // Whether another thread (a lint or a parse) could reach the DOM now.
+        bool domFree = false;
+        std::thread other([this, &domFree] {
+            domFree = codeModel->domMutex()->tryLock();
+            if (domFree)
+                codeModel->domMutex()->unlock();
+        });
+        other.join();
+        domFreeDuringProcess << domFree;
         if (line == 98)
             return;
         Hover hover;
@@ -54,6 +64,7 @@ public:
         hover.contents = MarkupContent{MarkupKind::PlainText, VByteArray::number(line)};
     }
     VList<int> processed;
+    VList<bool> domFreeDuringProcess;
 };
 
 struct Rig
@@ -156,6 +167,7 @@ public:
     void refusedWhenWaitingEnds_data();
     void refusedWhenWaitingEnds();
     void destroyedWhileWaiting();
+    void processHoldsTheDomLock();
 
     V_META_BEGIN
     V_SLOT(notOpen)
@@ -164,6 +176,7 @@ public:
     V_SLOT(refusedWhenWaitingEnds_data)
     V_SLOT(refusedWhenWaitingEnds)
     V_SLOT(destroyedWhileWaiting)
+    V_SLOT(processHoldsTheDomLock)
     V_META_END
 };
 
@@ -243,6 +256,24 @@ void TestZelBaseModule::destroyedWhileWaiting()
     VCOMPARE(got.size(), vsizetype(2));
     VVERIFY(got.contains(LspServerTest::compact(LspServerTest::json(destroyed(40)))));
     VVERIFY(got.contains(LspServerTest::compact(LspServerTest::json(destroyed(41)))));
+}
+
+// The lint of the update task fills the lazy parts of the documents a
+// request reads: no other thread may take the DOM lock while process() runs,
+// neither for a request satisfied when filed nor for one a parse released.
+void TestZelBaseModule::processHoldsTheDomLock()
+{
+    Rig rig;
+    VVERIFY(rig.open(2));
+    VCOMPARE(rig.feed(Rig::hover(50, 1)), VByteArrayList());
+    rig.parse(2);
+    VCOMPARE(rig.written.take(), normalized({answer(50, 1)}));
+    VCOMPARE(rig.feed(Rig::hover(51, 2)), normalized({answer(51, 2)}));
+    VCOMPARE(rig.module->processed, (VList<int>{1, 2}));
+    VCOMPARE(rig.module->domFreeDuringProcess, (VList<bool>{false, false}));
+    // And it is free again once the answers are out.
+    VVERIFY(rig.model.domMutex()->tryLock());
+    rig.model.domMutex()->unlock();
 }
 
 VTEST_MAIN(TestZelBaseModule)

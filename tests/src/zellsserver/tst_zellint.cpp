@@ -21,7 +21,9 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 using namespace Vyr::Literals;
 using namespace ZellsServerTest;
@@ -117,6 +119,7 @@ public:
     void forced();
     void olderLintDropped();
     void burst();
+    void walkWaitsForTheDomLock();
 
     V_META_BEGIN
     V_SLOT(severity_data)
@@ -135,6 +138,7 @@ public:
     V_SLOT(forced)
     V_SLOT(olderLintDropped)
     V_SLOT(burst)
+    V_SLOT(walkWaitsForTheDomLock)
     V_META_END
 };
 
@@ -504,6 +508,35 @@ void TestZelLint::burst()
     for (vsizetype i = 1; i < versions.size(); ++i)
         VVERIFY(versions.at(i) > versions.at(i - 1));
     VCOMPARE(versions.last(), 1002);
+}
+
+// The walk of the DOM's errors fills the document's lazy parts, which a
+// request on the server's thread may be reading: the lint waits while
+// another thread holds the DOM lock, and publishes once it is released.
+void TestZelLint::walkWaitsForTheDomLock()
+{
+    LintRig rig;
+    rig.feed(didOpen(rig.uri, 1, clean));
+    rig.settled();
+    const ZelLsp::OpenDocumentSnapshot snapshot = rig.root.codeModel()->snapshotByUrl(rig.uri);
+    VRecursiveMutex *dom = rig.root.codeModel()->domMutex();
+    std::atomic<bool> done{false};
+    dom->lock();
+    std::thread other([&] {
+        rig.root.lint()->lint(rig.uri, {snapshot.validDocVersion, snapshot.validDoc});
+        done.store(true);
+    });
+    // Far longer than the lint of a one-line document takes when it does
+    // not wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const bool doneWhileLocked = done.load();
+    dom->unlock();
+    other.join();
+    VVERIFY(!doneWhileLocked);
+    VVERIFY(done.load());
+    const VList<VJsonValue> params = published(rig.written.take());
+    VCOMPARE(params.size(), 1);
+    VCOMPARE(params.at(0)[u"version"_s].toInt(), 1);
 }
 
 VTEST_MAIN(TestZelLint)
