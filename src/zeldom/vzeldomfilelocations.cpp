@@ -9,9 +9,9 @@
 #include "vyr/zel/vzeljsast.h"
 
 #include <algorithm>
-#include <typeinfo>
 #include <memory>
 #include <new>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -440,15 +440,21 @@ int Node::cmpKey(const PathEls::PathComponent &c) const
     const PathEls::PathComponent &head = m_path.component(0);
     int r;
     // The usual cases are settled here: the very component this node was
-    // made from (a path that extends the one that made the node), fields
-    // named by the same text, and indexes. PathComponent::cmp decides the
-    // rest.
+    // made from (a path that extends the one that made the node), fields and
+    // keys (the same text when they share it, else by text, as
+    // PathComponent::cmp orders them), and indexes. PathComponent::cmp
+    // decides the rest.
+    const auto byText = [](VStringView a, VStringView b) {
+        if (a.data() == b.data() && a.size() == b.size())
+            return 0;
+        return a.compare(b, Vyr::CaseSensitive);
+    };
     if (&head == &c)
         r = 0;
-    else if (const PathEls::Field *f1 = head.asField(), *f2 = c.asField();
-             f1 && f2 && f1->fieldName.data() == f2->fieldName.data() &&
-             f1->fieldName.size() == f2->fieldName.size())
-        r = 0;
+    else if (const PathEls::Field *f1 = head.asField(), *f2 = c.asField(); f1 && f2)
+        r = byText(f1->fieldName, f2->fieldName);
+    else if (const PathEls::Key *k1 = head.asKey(), *k2 = c.asKey(); k1 && k2)
+        r = byText(k1->keyText, k2->keyText);
     else if (const PathEls::Index *i1 = head.asIndex(), *i2 = c.asIndex(); i1 && i2)
         r = i1->value < i2->value ? -1 : (i2->value < i1->value ? 1 : 0);
     else

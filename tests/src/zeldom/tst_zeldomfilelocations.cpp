@@ -71,6 +71,8 @@ private:
     void ensureAndFind();
     void childOrder_data();
     void childOrder();
+    void indexLookup_data();
+    void indexLookup();
     void regionOrder_data();
     void regionOrder();
     void regionLookup();
@@ -98,6 +100,8 @@ private:
     V_SLOT(ensureAndFind)
     V_SLOT(childOrder_data)
     V_SLOT(childOrder)
+    V_SLOT(indexLookup_data)
+    V_SLOT(indexLookup)
     V_SLOT(regionOrder_data)
     V_SLOT(regionOrder)
     V_SLOT(regionLookup)
@@ -176,6 +180,13 @@ void TestZelDomFileLocations::childOrder_data()
                {u".b"_s, u"[10]"_s, u"[\"k\"]"_s, u".a"_s, u"[2]"_s, u"[\"a\"]"_s, u"[0]"_s})
         << VStringList(
                {u".a"_s, u".b"_s, u"[0]"_s, u"[2]"_s, u"[10]"_s, u"[\"a\"]"_s, u"[\"k\"]"_s});
+    // Fields and keys order by their text, case-sensitively (code units:
+    // "B" before "a"), a text before the longer ones it starts.
+    VTest::newRow("fields and keys by text")
+        << VStringList(
+               {u"[\"ab\"]"_s, u".ab"_s, u"[\"B\"]"_s, u".a"_s, u"[\"a\"]"_s, u".B"_s, u"[\"\"]"_s})
+        << VStringList({u".B"_s, u".a"_s, u".ab"_s, u"[\"\"]"_s, u"[\"B\"]"_s, u"[\"a\"]"_s,
+                        u"[\"ab\"]"_s});
     VStringList descending;
     VStringList ascending;
     for (int i = 0; i < 12; ++i) {
@@ -266,6 +277,84 @@ void TestZelDomFileLocations::childOrder()
     // A child stored under a longer path is not a step of find.
     if (made.count(u".a.x"_s))
         VVERIFY(!find(root, Path::fromString(u".a.x"_s)));
+}
+
+void TestZelDomFileLocations::indexLookup_data()
+{
+    // Children stored under these paths (text form), then index steps looked
+    // up with find: those in `present` reach the child stored under them,
+    // the others reach nothing, not a neighbour. Lists of elements take
+    // indexes 0, 1, 2, ...; the rows also hold gaps, fields before the
+    // indexes, a longer path under an index and indexes far apart.
+    VTest::addColumn<VStringList>("stored");
+    VTest::addColumn<VStringList>("lookedUp");
+    VTest::addColumn<VStringList>("present");
+
+    VStringList ten;
+    for (int i = 0; i < 10; ++i)
+        ten.append(u"[%1]"_s.arg(i));
+    VTest::newRow("consecutive") << ten << VStringList({u"[0]"_s, u"[5]"_s, u"[9]"_s, u"[10]"_s})
+                                 << VStringList({u"[0]"_s, u"[5]"_s, u"[9]"_s});
+    VTest::newRow("a gap") << VStringList({u"[0]"_s, u"[1]"_s, u"[3]"_s, u"[4]"_s})
+                           << VStringList(
+                                  {u"[0]"_s, u"[1]"_s, u"[2]"_s, u"[3]"_s, u"[4]"_s, u"[5]"_s})
+                           << VStringList({u"[0]"_s, u"[1]"_s, u"[3]"_s, u"[4]"_s});
+    VTest::newRow("fields before the indexes")
+        << VStringList({u".a"_s, u".b"_s, u"[0]"_s, u"[1]"_s, u"[2]"_s})
+        << VStringList({u"[0]"_s, u"[1]"_s, u"[2]"_s, u"[3]"_s})
+        << VStringList({u"[0]"_s, u"[1]"_s, u"[2]"_s});
+    VTest::newRow("a longer path under an index")
+        << VStringList({u"[0]"_s, u"[1]"_s, u"[1].x"_s, u"[2]"_s})
+        << VStringList({u"[0]"_s, u"[1]"_s, u"[2]"_s})
+        << VStringList({u"[0]"_s, u"[1]"_s, u"[2]"_s});
+    VTest::newRow("only a longer path under an index")
+        << VStringList({u"[0]"_s, u"[1].x"_s, u"[2]"_s})
+        << VStringList({u"[0]"_s, u"[1]"_s, u"[2]"_s}) << VStringList({u"[0]"_s, u"[2]"_s});
+    VTest::newRow("keys after the indexes")
+        << VStringList({u"[0]"_s, u"[1]"_s, u"[\"k\"]"_s}) << VStringList({u"[0]"_s, u"[1]"_s})
+        << VStringList({u"[0]"_s, u"[1]"_s});
+    VTest::newRow("indexes far apart")
+        << VStringList({u"[0]"_s, u"[9223372036854775807]"_s})
+        << VStringList({u"[0]"_s, u"[1]"_s, u"[-9223372036854775807]"_s, u"[9223372036854775806]"_s,
+                        u"[9223372036854775807]"_s})
+        << VStringList({u"[0]"_s, u"[9223372036854775807]"_s});
+    // Past a few dozen children the map keeps them in chunks.
+    VStringList withHole;
+    VStringList lookedUp;
+    VStringList present;
+    for (int i = 0; i < 600; ++i) {
+        if (i != 300)
+            withHole.append(u"[%1]"_s.arg(i));
+    }
+    for (int i : {0, 1, 127, 128, 255, 256, 299, 300, 301, 302, 598, 599, 600}) {
+        lookedUp.append(u"[%1]"_s.arg(i));
+        if (i != 300 && i != 600)
+            present.append(u"[%1]"_s.arg(i));
+    }
+    VTest::newRow("hundreds, one missing") << withHole << lookedUp << present;
+}
+
+void TestZelDomFileLocations::indexLookup()
+{
+    VFETCH(VStringList, stored);
+    VFETCH(VStringList, lookedUp);
+    VFETCH(VStringList, present);
+    const Tree root = createTree(Path::fromField(u"r"));
+    std::map<VString, Tree> made;
+    for (const VString &text : stored)
+        made[text] = root->insertOrReturnChildAt(Path::fromString(text));
+    for (const VString &text : lookedUp) {
+        // The path syntax has no negative indexes: those steps are made
+        // from their value.
+        const Path key = text.startsWith(u"[-"_s)
+                             ? Path::fromIndex(text.mid(1, text.size() - 2).toLongLong())
+                             : Path::fromString(text);
+        VCOMPARE(key.length(), 1);
+        const Tree expected = present.contains(text) ? made.at(text) : Tree();
+        VCOMPARE(nodeText(find(root, key)), nodeText(expected));
+        VCOMPARE(root->subItems().value(key), expected);
+    }
+    VCOMPARE(root->subItems().size(), stored.size());
 }
 
 void TestZelDomFileLocations::regionOrder_data()
