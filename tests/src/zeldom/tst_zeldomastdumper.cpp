@@ -2,6 +2,8 @@
 // adds itself, the depth limit), the line differ and the first-node search.
 // Expected dumps are written from the dump format, not recorded.
 
+#include "zeldomparsedscript.h"
+
 #include "zeldom/vzeldomastdumper.h"
 #include "zeldom/vzeldomfirstnodevisitor.h"
 
@@ -22,44 +24,9 @@ namespace AST = VZelJS::AST;
 
 namespace {
 
-enum class Entry { Script, Module, Expression, Document };
-
-struct Parsed
-{
-    std::shared_ptr<VZelJS::Engine> engine = std::make_shared<VZelJS::Engine>();
-    AST::Node *root = nullptr;
-    bool ok = false;
-
-    VStringView text(VZelJS::SourceLocation l) const
-    {
-        return engine->code().mid(l.offset, l.length);
-    }
-};
-
-Parsed parse(const VString &code, Entry entry)
-{
-    Parsed p;
-    VZelJS::Lexer lexer(p.engine.get());
-    lexer.setCode(code, 1, entry == Entry::Document || entry == Entry::Expression);
-    VZelJS::Parser parser(p.engine.get());
-    switch (entry) {
-    case Entry::Script:
-        p.ok = parser.parseScript();
-        break;
-    case Entry::Module:
-        p.ok = parser.parseModule();
-        break;
-    case Entry::Expression:
-        p.ok = parser.parseExpression();
-        break;
-    case Entry::Document:
-        p.ok = parser.parse();
-        break;
-    }
-    p.root = parser.rootNode();
-    p.engine->setLexer(nullptr);
-    return p;
-}
+using ZelDomTest::Entry;
+using ZelDomTest::parse;
+using ZelDomTest::Parsed;
 
 VString dump(const Parsed &p, AstDumperOptions options, int indent = 2, int baseIndent = 0)
 {

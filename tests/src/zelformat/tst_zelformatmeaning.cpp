@@ -14,6 +14,8 @@
 
 #include "zelformatdocument.h"
 
+#include "../zeldom/zeldomparsedscript.h"
+
 #include "zeldom/vzeldomastdigest.h"
 #include "zeldom/vzeldomastdumper.h"
 #include "zells/settings/vzelformatoptions.h"
@@ -47,36 +49,9 @@ namespace AST = VZelJS::AST;
 
 namespace {
 
-enum class Entry { Script, Module, Document };
-
-struct Parsed
-{
-    std::shared_ptr<VZelJS::Engine> engine = std::make_shared<VZelJS::Engine>();
-    AST::Node *root = nullptr;
-    bool ok = false;
-};
-
-Parsed parse(const VString &code, Entry entry)
-{
-    Parsed p;
-    VZelJS::Lexer lexer(p.engine.get());
-    lexer.setCode(code, 1, entry == Entry::Document);
-    VZelJS::Parser parser(p.engine.get());
-    switch (entry) {
-    case Entry::Script:
-        p.ok = parser.parseScript();
-        break;
-    case Entry::Module:
-        p.ok = parser.parseModule();
-        break;
-    case Entry::Document:
-        p.ok = parser.parse();
-        break;
-    }
-    p.root = parser.rootNode();
-    p.engine->setLexer(nullptr);
-    return p;
-}
+using ZelDomTest::Entry;
+using ZelDomTest::parse;
+using ZelDomTest::Parsed;
 
 // Hashes a stream of UTF-16 units: four independent 64-bit FNV-1a lanes,
 // each taking every fourth word of four units, so the multiplications do not
