@@ -14,6 +14,8 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 using namespace VZelLSUtils;
@@ -26,6 +28,38 @@ const ZellsTest::Workspace &boxAndMain()
 {
     static const ZellsTest::Workspace ws(ZellsTest::boxAndMain());
     return ws;
+}
+
+// What both resolve options give for an item, as one text ("-" for none).
+VString bothAnswers(const DomItem &item)
+{
+    const auto answer = [&item](VZelLSUtils::ResolveOptions option) {
+        const std::optional<ExpressionType> r = resolveExpressionType(item, option);
+        if (!r)
+            return u"-"_s;
+        return r->name.value_or(u"<none>"_s) + u' ' + VString::number(int(r->type)) + u' ' +
+               VString::number(vuint64(r->semanticScope.get()), 16);
+    };
+    return answer(ResolveOwnerType) + u" | "_s + answer(ResolveActualType);
+}
+
+// Walks the document with a memo active and an ancestor trail kept, as the
+// highlighter does.
+void visitOnATrail(const DomItem &doc,
+                   const std::function<bool(const Path &, const DomItem &, bool)> &visitor)
+{
+    const ResolveMemo memo;
+    AncestorTrail trail(doc);
+    doc.visitTree(
+        doc.canonicalPath(), visitor, VisitOption::Default,
+        [&trail](const Path &p, const DomItem &item, bool canonical) {
+            trail.enter(p, item, canonical);
+            return true;
+        },
+        [&trail](const Path &, const DomItem &, bool) {
+            trail.leave();
+            return true;
+        });
 }
 
 } // namespace
@@ -405,41 +439,17 @@ void TestZellsResolve::sameAnswersOnAWalksTrail()
     const ZellsTest::Workspace &ws = boxAndMain();
     const DomItem doc = ws.document(u"Main.zel"_s);
     VVERIFY(bool(doc));
-    const auto answer = [](const DomItem &item, VZelLSUtils::ResolveOptions option) {
-        const std::optional<ExpressionType> r = VZelLSUtils::resolveExpressionType(item, option);
-        if (!r)
-            return u"-"_s;
-        return r->name.value_or(u"<none>"_s) + u' ' + VString::number(int(r->type)) + u' ' +
-               VString::number(vuint64(r->semanticScope.get()), 16);
-    };
     VList<DomItem> items;
     VStringList onTrail;
-    {
-        const ResolveMemo memo;
-        AncestorTrail trail(doc);
-        doc.visitTree(
-            doc.canonicalPath(),
-            [&](const Path &, const DomItem &item, bool) {
-                items.append(item);
-                onTrail.append(answer(item, ResolveOwnerType) + u" | "_s +
-                               answer(item, ResolveActualType));
-                return true;
-            },
-            VisitOption::Default,
-            [&trail](const Path &p, const DomItem &item, bool canonical) {
-                trail.enter(p, item, canonical);
-                return true;
-            },
-            [&trail](const Path &, const DomItem &, bool) {
-                trail.leave();
-                return true;
-            });
-    }
+    visitOnATrail(doc, [&](const Path &, const DomItem &item, bool) {
+        items.append(item);
+        onTrail.append(bothAnswers(item));
+        return true;
+    });
     VVERIFY(items.size() > 200);
     int resolved = 0;
     for (vsizetype i = 0; i < items.size(); ++i) {
-        const VString alone = answer(items.at(i), ResolveOwnerType) + u" | "_s +
-                              answer(items.at(i), ResolveActualType);
+        const VString alone = bothAnswers(items.at(i));
         VCOMPARE(onTrail.at(i), alone);
         resolved += alone.startsWith(u'-') ? 0 : 1;
     }
@@ -455,63 +465,39 @@ void TestZellsResolve::sameAnswersFromAWalksLine()
     const ZellsTest::Workspace &ws = boxAndMain();
     const DomItem doc = ws.document(u"Main.zel"_s);
     VVERIFY(bool(doc));
-    const auto answer = [](const DomItem &item, VZelLSUtils::ResolveOptions option) {
-        const std::optional<ExpressionType> r = VZelLSUtils::resolveExpressionType(item, option);
-        if (!r)
-            return u"-"_s;
-        return r->name.value_or(u"<none>"_s) + u' ' + VString::number(int(r->type)) + u' ' +
-               VString::number(vuint64(r->semanticScope.get()), 16);
-    };
     VList<DomItem> names;
     VStringList fromLine;
     int parents = 0;
     int wrongParents = 0;
-    {
-        const ResolveMemo memo;
-        AncestorTrail trail(doc);
-        doc.visitTree(
-            doc.canonicalPath(),
-            [&](const Path &, const DomItem &item, bool) {
-                if (std::get_if<ScriptElementDomWrapper>(&item.itemElement())) {
-                    wrongParents += VZelLSUtils::parentItem(item) == item.directParent() ? 0 : 1;
-                    ++parents;
-                }
-                if (item.internalKind() != DomType::ScriptIdentifierExpression)
-                    return true;
-                VList<DomItem> up;
-                item.visitUp([&up](const DomItem &i) {
-                    up.append(i);
-                    return true;
-                });
-                std::vector<const DomItem *> line;
-                for (const DomItem &i : up)
-                    line.push_back(&i);
-                VZelLSUtils::noteWalkLine(line);
-                names.append(item);
-                fromLine.append(answer(item, ResolveOwnerType) + u" | "_s +
-                                answer(item, ResolveActualType));
-                wrongParents += VZelLSUtils::parentItem(item) == item.directParent() ? 0 : 1;
-                line.clear();
-                VZelLSUtils::noteWalkLine(line);
-                return true;
-            },
-            VisitOption::Default,
-            [&trail](const Path &p, const DomItem &item, bool canonical) {
-                trail.enter(p, item, canonical);
-                return true;
-            },
-            [&trail](const Path &, const DomItem &, bool) {
-                trail.leave();
-                return true;
-            });
-    }
+    visitOnATrail(doc, [&](const Path &, const DomItem &item, bool) {
+        if (std::get_if<ScriptElementDomWrapper>(&item.itemElement())) {
+            wrongParents += VZelLSUtils::parentItem(item) == item.directParent() ? 0 : 1;
+            ++parents;
+        }
+        if (item.internalKind() != DomType::ScriptIdentifierExpression)
+            return true;
+        VList<DomItem> up;
+        item.visitUp([&up](const DomItem &i) {
+            up.append(i);
+            return true;
+        });
+        std::vector<const DomItem *> line;
+        for (const DomItem &i : up)
+            line.push_back(&i);
+        VZelLSUtils::noteWalkLine(line);
+        names.append(item);
+        fromLine.append(bothAnswers(item));
+        wrongParents += VZelLSUtils::parentItem(item) == item.directParent() ? 0 : 1;
+        line.clear();
+        VZelLSUtils::noteWalkLine(line);
+        return true;
+    });
     VVERIFY(names.size() > 20);
     VVERIFY(parents > 100);
     VCOMPARE(wrongParents, 0);
     int resolved = 0;
     for (vsizetype i = 0; i < names.size(); ++i) {
-        const VString alone = answer(names.at(i), ResolveOwnerType) + u" | "_s +
-                              answer(names.at(i), ResolveActualType);
+        const VString alone = bothAnswers(names.at(i));
         VCOMPARE(fromLine.at(i), alone);
         resolved += alone.startsWith(u'-') ? 0 : 1;
     }
