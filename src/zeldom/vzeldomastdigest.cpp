@@ -154,6 +154,14 @@ private:
             t = t.trimmed();
         text(t);
     }
+    // The "?." of an optional chain: whether there is one, then its token.
+    void optionalToken(bool isOptional, SourceLocation token)
+    {
+        const bool optional = isOptional || token.isValid();
+        flag(optional);
+        if (optional)
+            loc(token);
+    }
     // A floating-point value by the characters the dump writes for it (a
     // whole number below a million in magnitude as its digits, every other
     // one as "%g" writes it), so values the dump cannot tell apart are not
@@ -603,10 +611,7 @@ bool MeaningHasher::visit(ArrayMemberExpression *el)
     open(DigestTag::ArrayMemberExpression);
     loc(el->lbracketToken);
     loc(el->rbracketToken);
-    const bool optional = el->isOptional || el->optionalToken.isValid();
-    flag(optional);
-    if (optional)
-        loc(el->optionalToken);
+    optionalToken(el->isOptional, el->optionalToken);
     return true;
 }
 VZELDOM_DIGEST_END(ArrayMemberExpression)
@@ -638,10 +643,7 @@ bool MeaningHasher::visit(CallExpression *el)
     open(DigestTag::CallExpression);
     loc(el->lparenToken);
     loc(el->rparenToken);
-    const bool optional = el->isOptional || el->optionalToken.isValid();
-    flag(optional);
-    if (optional)
-        loc(el->optionalToken);
+    optionalToken(el->isOptional, el->optionalToken);
     return true;
 }
 VZELDOM_DIGEST_END(CallExpression)
