@@ -5,6 +5,8 @@
 // to the top, the enclosing object, component and file) are the ones found
 // without a trail, for documents of objects, scripts, components and lists.
 
+#include "zeldomtrailwalk.h"
+
 #include "zeldom/vzeldomcompare.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomfieldfilter.h"
@@ -198,21 +200,11 @@ void TestZelDomAncestorTrail::sameAnswersOnTheTrail()
     {
         AncestorTrail trail(l.file);
         VVERIFY(AncestorTrail::active() == &trail);
-        l.file.visitTree(
-            l.file.canonicalPath(),
-            [&onTrail](const Path &, const DomItem &item, bool) {
-                onTrail.append(climb(item));
-                return true;
-            },
-            VisitOption::Default,
-            [&trail](const Path &p, const DomItem &item, bool canonical) {
-                trail.enter(p, item, canonical);
-                return true;
-            },
-            [&trail](const Path &, const DomItem &, bool) {
-                trail.leave();
-                return true;
-            });
+        ZelDomTest::visitOnTrail(trail, l.file,
+                                 [&onTrail](const Path &, const DomItem &item, bool) {
+                                     onTrail.append(climb(item));
+                                     return true;
+                                 });
     }
     VCOMPARE(onTrail.size(), plain.size());
     for (vsizetype i = 0; i < plain.size(); ++i)
@@ -248,29 +240,18 @@ void TestZelDomAncestorTrail::earlierItemsOnAMovedTrail()
     std::size_t i = 0;
     int compared = 0;
     std::pair<VString, VString> firstDifference; // on the trail, without one
-    l.file.visitTree(
-        l.file.canonicalPath(),
-        [&](const Path &, const DomItem &, bool) {
-            // The item just before, and every other time one from half the
-            // walk back.
-            const std::size_t earlier = i % 2 ? i - 1 : i / 2;
-            const VStringList here = parents(items.at(earlier));
-            const VStringList &expected = plain.at(vsizetype(earlier));
-            if (here != expected && firstDifference.first.isEmpty())
-                firstDifference = {here.join(u'\n'), expected.join(u'\n')};
-            ++compared;
-            ++i;
-            return true;
-        },
-        VisitOption::Default,
-        [&trail](const Path &p, const DomItem &item, bool canonical) {
-            trail.enter(p, item, canonical);
-            return true;
-        },
-        [&trail](const Path &, const DomItem &, bool) {
-            trail.leave();
-            return true;
-        });
+    ZelDomTest::visitOnTrail(trail, l.file, [&](const Path &, const DomItem &, bool) {
+        // The item just before, and every other time one from half the
+        // walk back.
+        const std::size_t earlier = i % 2 ? i - 1 : i / 2;
+        const VStringList here = parents(items.at(earlier));
+        const VStringList &expected = plain.at(vsizetype(earlier));
+        if (here != expected && firstDifference.first.isEmpty())
+            firstDifference = {here.join(u'\n'), expected.join(u'\n')};
+        ++compared;
+        ++i;
+        return true;
+    });
     VCOMPARE(std::size_t(compared), items.size());
     VCOMPARE(firstDifference.first, firstDifference.second);
 }

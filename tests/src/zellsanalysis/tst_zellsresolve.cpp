@@ -5,6 +5,8 @@
 
 #include "zellsanalysisfixture.h"
 
+#include "../zeldom/zeldomtrailwalk.h"
+
 #include "zeldom/vzeldomcompare.h"
 #include "zeldom/vzeldomconstants.h"
 
@@ -50,16 +52,7 @@ void visitOnATrail(const DomItem &doc,
 {
     const ResolveMemo memo;
     AncestorTrail trail(doc);
-    doc.visitTree(
-        doc.canonicalPath(), visitor, VisitOption::Default,
-        [&trail](const Path &p, const DomItem &item, bool canonical) {
-            trail.enter(p, item, canonical);
-            return true;
-        },
-        [&trail](const Path &, const DomItem &, bool) {
-            trail.leave();
-            return true;
-        });
+    ZelDomTest::visitOnTrail(trail, doc, visitor);
 }
 
 } // namespace
