@@ -4,6 +4,7 @@
 // formatted text must come back unchanged from a second pass.
 
 #include "zelformatdocument.h"
+#include "zelformattestsupport.h"
 
 #include "zells/settings/vzelformatoptions.h"
 
@@ -33,26 +34,8 @@ using VZelJS::Dom::LineWriterOptions;
 
 namespace {
 
-// The line-writer options of a zelformat command line (without documents).
-LineWriterOptions optionsFor(const VStringList &arguments)
-{
-    // The command line needs a document that exists: this test's source.
-    const VString document = VString::fromUtf8(VYR_TEST_SOURCE_DIR "/tst_zelformatdocument.cpp");
-    const VZelFormatOptions parsed = VZelFormatOptions::buildCommandLineOptions(
-        VStringList{u"zelformat"_s} + arguments + VStringList{document});
-    if (!parsed.errors().isEmpty())
-        VTest::vFail(parsed.errors().join(u"\n"_s).toUtf8().constData(), __FILE__, __LINE__);
-    return parsed.lineWriterOptions();
-}
-
-VString readSource(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string bytes = buffer.str();
-    return VString::fromUtf8(bytes.data(), vsizetype(bytes.size()));
-}
+using ZelFormatTest::optionsFor;
+using ZelFormatTest::readSource;
 
 // The option sets the formatter has, each with and without a column width.
 const std::vector<VStringList> &optionSets()

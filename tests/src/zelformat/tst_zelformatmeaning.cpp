@@ -13,6 +13,7 @@
 // formats) is checked the same way.
 
 #include "zelformatdocument.h"
+#include "zelformattestsupport.h"
 
 #include "../zeldom/zeldomparsedscript.h"
 
@@ -166,22 +167,8 @@ Verdict verdict(const Parsed &a, const Parsed &b)
     return {dumpDigest(a) == dumpDigest(b), treeDigest(a) == treeDigest(b)};
 }
 
-LineWriterOptions optionsFor(const VStringList &arguments)
-{
-    const VString document = VString::fromUtf8(VYR_TEST_SOURCE_DIR "/tst_zelformatmeaning.cpp");
-    const VZelFormatOptions parsed = VZelFormatOptions::buildCommandLineOptions(
-        VStringList{u"zelformat"_s} + arguments + VStringList{document});
-    return parsed.lineWriterOptions();
-}
-
-VString readSource(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string bytes = buffer.str();
-    return VString::fromUtf8(bytes.data(), vsizetype(bytes.size()));
-}
+using ZelFormatTest::optionsFor;
+using ZelFormatTest::readSource;
 
 // The nodes the planted changes start from, in the tree's order.
 class Candidates : public AST::Visitor
