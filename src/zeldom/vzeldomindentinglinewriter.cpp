@@ -26,6 +26,14 @@ IndentInfo::IndentInfo(VStringView text, int tabSize, int initialColumn) : strin
                            : LineWriter::columnAfter(text, initialColumn, tabSize);
 }
 
+std::unique_ptr<LineWriter> makeLineWriter(const LineWriter::SinkF &sink, const VString &fileName,
+                                           const LineWriterOptions &options)
+{
+    if (options.maxLineLength > 0)
+        return std::make_unique<IndentingLineWriter>(sink, fileName, options);
+    return std::make_unique<LineWriter>(sink, fileName, options);
+}
+
 IndentingLineWriter::IndentingLineWriter(const SinkF &sink, const VString &fileName,
                                          const LineWriterOptions &options,
                                          const FormatTextStatus &startStatus)

@@ -15,6 +15,8 @@
 #include "zeldom/vzeldomlineindenter.h"
 #include "zeldom/vzeldomlinewriter.h"
 
+#include <memory>
+
 namespace VZelJS {
 namespace Dom {
 
@@ -58,6 +60,11 @@ private:
     bool m_fStatusValid = false;
     FormatPartialStatus m_fStatus;
 };
+
+// The writer a document is written with: lines are split (and so re-indented)
+// only when a maximum line length is set.
+std::unique_ptr<LineWriter> makeLineWriter(const LineWriter::SinkF &sink, const VString &fileName,
+                                           const LineWriterOptions &options);
 
 } // namespace Dom
 } // namespace VZelJS

@@ -220,13 +220,8 @@ bool DomItem::performWriteOutChecks(const DomItem &fileItem, OutWriter &outWrite
         // The second pass writes with the same kind of writer as the first:
         // one that splits long lines when a maximum line length is set.
         const LineWriterOptions &options = outWriter.lineWriter.options();
-        std::unique_ptr<LineWriter> lw2;
-        if (options.maxLineLength > 0)
-            lw2 = std::make_unique<IndentingLineWriter>([](VStringView) {},
-                                                        outWriter.lineWriter.fileName(), options);
-        else
-            lw2 = std::make_unique<LineWriter>([](VStringView) {}, outWriter.lineWriter.fileName(),
-                                               options);
+        const std::unique_ptr<LineWriter> lw2 =
+            makeLineWriter([](VStringView) {}, outWriter.lineWriter.fileName(), options);
         OutWriter ow2(*lw2);
         ow2.autoIndent = true;
         newFileItem.writeOut(ow2);
@@ -255,12 +250,7 @@ bool DomItem::writeOut(const VString &path, int backupCount, const LineWriterOpt
             const LineWriter::SinkF sink = [&ts](VStringView s) {
                 FileWriter::writeToStream(ts, s);
             };
-            // Lines are split only by the writer that re-indents them.
-            std::unique_ptr<LineWriter> lw;
-            if (options.maxLineLength > 0)
-                lw = std::make_unique<IndentingLineWriter>(sink, path, options);
-            else
-                lw = std::make_unique<LineWriter>(sink, path, options);
+            const std::unique_ptr<LineWriter> lw = makeLineWriter(sink, path, options);
             OutWriter ow(*lw);
             const bool ok = writeOutForFile(ow, checks);
             return FileWriter::flushStream(ts) && ok;
@@ -329,12 +319,8 @@ bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions 
             DocumentComparison::Same)
         return false;
     if (checks.testFlag(WriteOutCheck::ReparseStable)) {
-        std::unique_ptr<LineWriter> lw2;
-        if (options.maxLineLength > 0)
-            lw2 =
-                std::make_unique<IndentingLineWriter>([](VStringView) {}, writerFileName, options);
-        else
-            lw2 = std::make_unique<LineWriter>([](VStringView) {}, writerFileName, options);
+        const std::unique_ptr<LineWriter> lw2 =
+            makeLineWriter([](VStringView) {}, writerFileName, options);
         // The text to be equal to is known: no room to grow into.
         OutWriter ow2(*lw2);
         ow2.writtenText.reserve(written.size());

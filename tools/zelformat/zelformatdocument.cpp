@@ -35,15 +35,11 @@ VString quoted(const VString &text)
     return u"\""_s + text + u"\""_s;
 }
 
-// A line writer that splits long lines when a maximum line length is set.
-// It keeps no copy of its own: the text is taken from the out writer's record
-// of what was written.
+// A line writer that keeps no copy of its own: the text is taken from the
+// out writer's record of what was written.
 std::unique_ptr<LineWriter> makeLineWriter(const VString &path, const LineWriterOptions &options)
 {
-    const LineWriter::SinkF sink = [](VStringView) {};
-    if (options.maxLineLength > 0)
-        return std::make_unique<IndentingLineWriter>(sink, path, options);
-    return std::make_unique<LineWriter>(sink, path, options);
+    return VZelJS::Dom::makeLineWriter([](VStringView) {}, path, options);
 }
 
 struct ParsedScript

@@ -267,9 +267,7 @@ std::optional<VString> VZelDocumentFormatting::formatDocument(const DomItem &fil
     const LineWriter::SinkF sink = [](VStringView) {};
     // Lines longer than a set maximum are split, as zelformat splits them.
     const std::unique_ptr<LineWriter> lineWriter =
-        lineWriterOptions.maxLineLength > 0
-            ? std::make_unique<IndentingLineWriter>(sink, VString(), lineWriterOptions)
-            : std::make_unique<LineWriter>(sink, VString(), lineWriterOptions);
+        makeLineWriter(sink, VString(), lineWriterOptions);
     OutWriter outWriter(*lineWriter);
     // The text written is about as long as the document.
     outWriter.writtenText.reserve(code.size() + code.size() / 8 + 64);
