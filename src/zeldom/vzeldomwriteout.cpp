@@ -87,6 +87,37 @@ VStringList idsOfComponents(const DomItem &fileItem)
     }
     return res;
 }
+
+// The written text as a document to read back. It is read with line feeds,
+// as a document with other line ends is read for formatting; the second
+// write-out writes them again.
+std::shared_ptr<ZelFile> readBack(const VString &filePath, const VString &written,
+                                  const LineWriterOptions &options)
+{
+    VString reread = written;
+    if (options.lineEndings != LineWriterOptions::LineEndings::Unix) {
+        reread.replace(u"\r\n"_s, u"\n"_s);
+        reread.replace(u'\r', u'\n');
+    }
+    return std::make_shared<ZelFile>(filePath, reread, VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC),
+                                     0, ZelFile::NoParserRecovery);
+}
+
+// The text a second pass writes of the document read back, with the same kind
+// of writer as the first (one that splits long lines when a maximum line
+// length is set).
+VString secondPass(const DomItem &newFileItem, const VString &writerFileName,
+                   const LineWriterOptions &options, vsizetype expectedSize)
+{
+    const std::unique_ptr<LineWriter> lw =
+        makeLineWriter([](VStringView) {}, writerFileName, options);
+    OutWriter ow(*lw);
+    ow.writtenText.reserve(expectedSize);
+    ow.autoIndent = true;
+    newFileItem.writeOut(ow);
+    lw->eof(true);
+    return std::move(ow.writtenText);
+}
 } // namespace
 
 FileWriter::Status DomItem::dump(const VString &path) const
@@ -164,16 +195,8 @@ bool DomItem::performWriteOutChecks(const DomItem &fileItem, OutWriter &outWrite
         return true;
     const VString filePath = canonicalFilePath();
     const VString &written = outWriter.writtenText;
-    // The text is read back with line feeds, as a document with other line
-    // ends is read for formatting; the second write-out writes them again.
-    VString reread = written;
-    if (outWriter.lineWriter.options().lineEndings != LineWriterOptions::LineEndings::Unix) {
-        reread.replace(u"\r\n"_s, u"\n"_s);
-        reread.replace(u'\r', u'\n');
-    }
-    auto newFile =
-        std::make_shared<ZelFile>(filePath, reread, VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC), 0,
-                                  ZelFile::NoParserRecovery);
+    const LineWriterOptions &options = outWriter.lineWriter.options();
+    const std::shared_ptr<ZelFile> newFile = readBack(filePath, written, options);
     newEnv->addZelFile(newFile, AddOption::Overwrite);
     const DomItem newFileItem = newEnvItem.copy(newFile);
     if (!newFile->isValid()) {
@@ -217,20 +240,12 @@ bool DomItem::performWriteOutChecks(const DomItem &fileItem, OutWriter &outWrite
         }
     }
     if (checks.testFlag(WriteOutCheck::ReparseStable)) {
-        // The second pass writes with the same kind of writer as the first:
-        // one that splits long lines when a maximum line length is set.
-        const LineWriterOptions &options = outWriter.lineWriter.options();
-        const std::unique_ptr<LineWriter> lw2 =
-            makeLineWriter([](VStringView) {}, outWriter.lineWriter.fileName(), options);
-        OutWriter ow2(*lw2);
-        ow2.autoIndent = true;
-        newFileItem.writeOut(ow2);
-        lw2->eof(true);
-        if (ow2.writtenText != written) {
+        const VString again =
+            secondPass(newFileItem, outWriter.lineWriter.fileName(), options, written.size());
+        if (again != written) {
             vCWarning(writeOutLog).nospace().noquote()
                 << "reparsed"
-                << " non stable writeOut of " << filePath << ":"
-                << lineDiff(written, ow2.writtenText, 2);
+                << " non stable writeOut of " << filePath << ":" << lineDiff(written, again, 2);
             return true;
         }
     }
@@ -297,14 +312,7 @@ bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions 
     const std::shared_ptr<DomEnvironment> env = DomEnvironment::create(
         m_loadPaths, DomEnvironment::Options(DomEnvironment::Option(m_options)),
         DomCreationOption(m_creationOption), DomItem());
-    VString reread = written;
-    if (options.lineEndings != LineWriterOptions::LineEndings::Unix) {
-        reread.replace(u"\r\n"_s, u"\n"_s);
-        reread.replace(u'\r', u'\n');
-    }
-    auto newFile =
-        std::make_shared<ZelFile>(m_filePath, reread, VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC),
-                                  0, ZelFile::NoParserRecovery);
+    const std::shared_ptr<ZelFile> newFile = readBack(m_filePath, written, options);
     env->addZelFile(newFile, AddOption::Overwrite);
     const DomItem newFileItem = DomItem(env).copy(newFile);
     if (!newFile->isValid())
@@ -319,15 +327,8 @@ bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions 
             DocumentComparison::Same)
         return false;
     if (checks.testFlag(WriteOutCheck::ReparseStable)) {
-        const std::unique_ptr<LineWriter> lw2 =
-            makeLineWriter([](VStringView) {}, writerFileName, options);
         // The text to be equal to is known: no room to grow into.
-        OutWriter ow2(*lw2);
-        ow2.writtenText.reserve(written.size());
-        ow2.autoIndent = true;
-        newFileItem.writeOut(ow2);
-        lw2->eof(true);
-        if (ow2.writtenText != written)
+        if (secondPass(newFileItem, writerFileName, options, written.size()) != written)
             return false;
     }
     return true;
