@@ -284,12 +284,14 @@ bool DomItem::writeOut(const VString &path, int backupCount, const LineWriterOpt
     return false;
 }
 
-WriteOutRecord::WriteOutRecord(const DomItem &fileItem)
+WriteOutRecord::WriteOutRecord(const DomItem &fileItem, WriteOutChecks checks) : m_checks(checks)
 {
     const std::shared_ptr<DomEnvironment> env = fileItem.environment().ownerAs<DomEnvironment>();
     if (!env || !env->options().testFlag(DomEnvironment::Option::NoDependencies))
         return;
-    m_tree = recordDocument(fileItem, FieldFilter::compareNoCommentsFilter());
+    // The tree is recorded only for the comparison that reads it.
+    if (checks.testFlag(WriteOutCheck::ReparseCompare))
+        m_tree = recordDocument(fileItem, FieldFilter::compareNoCommentsFilter());
     m_ids = idsOfComponents(fileItem);
     m_filePath = fileItem.canonicalFilePath();
     m_loadPaths = env->loadPaths();
@@ -302,8 +304,9 @@ WriteOutRecord::WriteOutRecord(const DomItem &fileItem)
 // in an environment like the written document's (a new one: the written
 // document is gone), with the record in place of the written document.
 bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions &options,
-                                const VString &writerFileName, WriteOutChecks checks) const
+                                const VString &writerFileName) const
 {
+    const WriteOutChecks checks = m_checks;
     if (!checks.testAnyFlags(WriteOutCheck::Reparse | WriteOutCheck::ReparseCompare |
                              WriteOutCheck::ReparseStable))
         return true;

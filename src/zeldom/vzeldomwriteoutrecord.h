@@ -15,9 +15,9 @@
 // its source), which gives the verdict and reports what failed. Nothing is
 // logged here.
 //
-//   WriteOutRecord record(fileItem);      // fileItem: the written document
-//   fileItem = DomItem();                 // ... and every other handle on it
-//   if (!record.checksPass(written, options, path, checks))
+//   WriteOutRecord record(fileItem, checks); // fileItem: the written document
+//   fileItem = DomItem();                    // ... and every other handle on it
+//   if (!record.checksPass(written, options, path))
 //       // build the document again, ask performWriteOutChecks
 //
 // Only for documents of environments that load nothing beside them
@@ -39,14 +39,16 @@ struct LineWriterOptions;
 class WriteOutRecord
 {
 public:
-    explicit WriteOutRecord(const DomItem &fileItem);
+    // What `checks` need of the document `fileItem`.
+    WriteOutRecord(const DomItem &fileItem, WriteOutChecks checks);
 
     // Whether the checks pass on `written`, the text that a line writer with
     // `options` and `writerFileName` wrote of the recorded document.
     bool checksPass(const VString &written, const LineWriterOptions &options,
-                    const VString &writerFileName, WriteOutChecks checks) const;
+                    const VString &writerFileName) const;
 
 private:
+    WriteOutChecks m_checks;
     CompareRecord m_tree;
     VStringList m_ids;
     VString m_filePath;

@@ -265,9 +265,9 @@ FormattedDocument formatZel(const VString &path, const VString &code,
         // recorded, and the document let go before the text is parsed again:
         // the two documents never live at the same time.
         if (written && res.text != code)
-            record = std::make_unique<WriteOutRecord>(file.fileObject(GoTo::Strict));
+            record = std::make_unique<WriteOutRecord>(file.fileObject(GoTo::Strict), checks);
     }
-    if (record && !record->checksPass(res.text, options, path, checks)) {
+    if (record && !record->checksPass(res.text, options, path)) {
         // A check failed, or the record could not decide it: the document is
         // read again for the checks on both documents, which give the verdict
         // and report what failed.

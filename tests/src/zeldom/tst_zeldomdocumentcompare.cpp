@@ -87,8 +87,8 @@ bool checksOnBothPass(const DomItem &file, const VString &written)
 
 bool recordedChecksPass(const DomItem &file, const VString &written)
 {
-    return WriteOutRecord(file).checksPass(written, LineWriterOptions(), u"a.zel"_s,
-                                           WriteOutCheck::Default);
+    return WriteOutRecord(file, WriteOutCheck::Default)
+        .checksPass(written, LineWriterOptions(), u"a.zel"_s);
 }
 
 DocumentComparison direct(const DomItem &a, const DomItem &b)
