@@ -1,4 +1,5 @@
 #include "zeldom/vzeldomastdigest.h"
+#include "zeldom/vzeldomsidethread.h"
 
 #include "vyr/zel/vzeljsast.h"
 #include "vyr/zel/vzeljsastvisitor.h"
@@ -11,10 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
-
-#include <pthread.h>
 
 namespace VZelJS {
 // The hasher lives beside the node classes it names (no using-directive: the
@@ -1081,21 +1081,13 @@ vuint64 astMeaningDigest(AST::Node *node, VStringView code)
     const size_t helpers = std::min<size_t>(
         {3, std::max(1u, std::thread::hardware_concurrency()) - 1, segments.size() / 256});
     // A helper the system does not give is no error: the calling thread
-    // takes the segments it would have hashed.
-    using Work = decltype(work);
-    const auto run = [](void *w) -> void * {
-        (*static_cast<const Work *>(w))();
-        return nullptr;
-    };
-    pthread_t threads[3];
-    size_t started = 0;
-    while (started < helpers &&
-           pthread_create(&threads[started], nullptr, run,
-                          const_cast<void *>(static_cast<const void *>(&work))) == 0)
-        ++started;
+    // takes the segments it would have hashed (its work then finds none left).
+    std::vector<std::unique_ptr<SideThread>> threads;
+    for (size_t i = 0; i < helpers; ++i)
+        threads.push_back(std::make_unique<SideThread>(work));
     work();
-    for (size_t i = 0; i < started; ++i)
-        pthread_join(threads[i], nullptr);
+    for (const std::unique_ptr<SideThread> &t : threads)
+        t->join();
     for (const Segment &s : segments) {
         outer.add(s.hash);
         outer.add(s.words);

@@ -1,4 +1,5 @@
 #include "zeldom/vzeldomcommentcollector.h"
+#include "zeldom/vzeldomsidethread.h"
 
 #include "zeldom/vzeldomattributes.h"
 #include "zeldom/vzeldomelements.h"
@@ -15,7 +16,7 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
+#include <memory>
 
 namespace VZelJS {
 namespace Dom {
@@ -1045,12 +1046,13 @@ void AstRangesVisitor::addNodeRanges(Node *rootNode, int parts)
         v->m_recordBefore = k == 0;
         v->m_recordAfter = k == parts - 1;
     }
-    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<SideThread>> threads;
     for (const std::unique_ptr<AstRangesVisitor> &h : helpers)
-        threads.emplace_back([&h, rootNode] { Node::accept(rootNode, h.get()); });
+        threads.push_back(
+            std::make_unique<SideThread>([&h, rootNode] { Node::accept(rootNode, h.get()); }));
     Node::accept(rootNode, this);
-    for (std::thread &t : threads)
-        t.join();
+    for (const std::unique_ptr<SideThread> &t : threads)
+        t->join();
     for (const std::unique_ptr<AstRangesVisitor> &h : helpers)
         m_neighbours->addLater(*h->m_neighbours);
     m_tops = nullptr;

@@ -9,6 +9,7 @@
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomoutwriter.h"
 #include "zeldom/vzeldomscriptformatter.h"
+#include "zeldom/vzeldomsidethread.h"
 #include "zeldom/vzeldomwriteoutcheck.h"
 #include "zeldom/vzeldomwriteoutrecord.h"
 
@@ -22,7 +23,7 @@
 #include <algorithm>
 #include <memory>
 
-#include <pthread.h>
+#include <optional>
 
 using namespace Vyr::Literals;
 using namespace VZelJS;
@@ -100,17 +101,6 @@ bool nestsTooDeeply(AST::Node *root)
 // comments: both only read the tree.
 constexpr vsizetype ParallelTextSize = 64 * 1024; // UTF-16 units
 
-// Starts `work` on a second thread; false, and nothing started, when the
-// system gives no thread: the caller then does the work itself.
-template<class F> bool startThread(pthread_t *thread, F *work)
-{
-    const auto run = [](void *w) -> void * {
-        (*static_cast<F *>(w))();
-        return nullptr;
-    };
-    return pthread_create(thread, nullptr, run, work) == 0;
-}
-
 struct FirstTree
 {
     vuint64 digest = 0;
@@ -143,14 +133,10 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
             if (!first.tooDeep)
                 first.digest = meaningDigest(parsed);
         };
-        pthread_t digester;
-        const bool digesting = parallel && startThread(&digester, &digest);
+        SideThread digester(digest, parallel);
         parsed.comments = std::make_shared<AstComments>(parsed.engine);
         CommentCollector().collectComments(parsed.engine, parsed.root, parsed.comments);
-        if (digesting)
-            pthread_join(digester, nullptr);
-        else
-            digest();
+        digester.join();
     }
     // A script (not a module) may hold comments of the old HTML-like form:
     // the line writer reads its lines with them.
@@ -184,15 +170,16 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     // thread (and dropped when the check fails).
     parsed = ParsedScript();
     auto encode = [&res] { res.utf8 = res.text.toUtf8(); };
-    pthread_t encoder;
-    const bool encoding = wantUtf8 && parallel && startThread(&encoder, &encode);
+    std::optional<SideThread> encoder;
+    if (wantUtf8 && parallel)
+        encoder.emplace(encode);
     bool same = false;
     {
         const ParsedScript again = parseScript(res.text, module, false);
         same = again.ok && meaningDigest(again) == first.digest;
     }
-    if (encoding)
-        pthread_join(encoder, nullptr);
+    if (encoder)
+        encoder->join();
     else if (wantUtf8 && same)
         encode();
     if (!same) {
