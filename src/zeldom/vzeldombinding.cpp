@@ -301,6 +301,30 @@ void Binding::writeOutValue(const DomItem &self, OutWriter &ow) const
         ow.itemEnd();
         return;
     }
+    if (valueKind() == BindingValueKind::Array) {
+        // What the list item writes (List::writeOut, not compact), read from
+        // the array: the list shows each object as an item on the binding's
+        // own owner and path, made here without the list item. The list
+        // keeps no comments of its own: its brackets are written with the
+        // binding's.
+        const VList<ZelObject> &array = m_value->array;
+        ow.writeRegion(LeftBracketRegion);
+        const int indentSize = ow.lineWriter.options().formatOptions.indentSize;
+        ow.indent += indentSize;
+        for (vsizetype i = 0; i < array.size(); ++i) {
+            if (i > 0) {
+                ow.writeRegion(CommaTokenRegion);
+                ow.lineWriter.ensureSpace(LineWriter::TextAddType::Spacing);
+            }
+            ow.lineWriter.ensureNewline(1, LineWriter::TextAddType::Spacing);
+            self.copy(&array.at(i)).writeOut(ow);
+        }
+        if (!array.isEmpty())
+            ow.lineWriter.ensureNewline(1, LineWriter::TextAddType::Spacing);
+        ow.indent -= indentSize;
+        ow.writeRegion(RightBracketRegion);
+        return;
+    }
     const DomItem v = valueItem(self);
     switch (valueKind()) {
     case BindingValueKind::Object:
@@ -308,10 +332,6 @@ void Binding::writeOutValue(const DomItem &self, OutWriter &ow) const
         v.writeOut(ow);
         return;
     case BindingValueKind::Array:
-        // The list keeps no comments of its own: its brackets are written
-        // with the binding's.
-        if (const List *l = v.as<List>())
-            l->writeOut(v, ow, false);
         return;
     case BindingValueKind::Empty:
         break;

@@ -405,6 +405,155 @@ void ZelObject::writeOutSortedAttributes(const DomItem &self, OutWriter &ow,
     lw.ensureNewline(1, TT::Spacing);
 }
 
+namespace {
+
+// The child of a location node at the one-component path of the field
+// `name`, as find gives it. The node of an element has a handful of
+// children, all fields, read in turn; a larger node is left to find.
+FileLocations::Tree fieldChild(const FileLocations::Tree &node, VStringView name)
+{
+    if (!node)
+        return FileLocations::Tree();
+    const FileLocations::ChildMap &children = node->subItems();
+    if (children.size() > 8)
+        return FileLocations::find(node, Path::fromField(name));
+    for (const FileLocations::Tree &child : children) {
+        const PathEls::PathComponent *head = child->head();
+        const PathEls::Field *f = head ? head->asField() : nullptr;
+        if (f && f->fieldName == name && child->path().length() == 1)
+            return child;
+    }
+    return FileLocations::Tree();
+}
+
+// Look-ups of the children of one location node in the order the node keeps
+// them (keys by their text, indexes by value), each going on from where the
+// one before stopped: the entries of an object's maps come in that order, so
+// the children are read once for all of them. A look-up that the order does
+// not settle (a key the node lacks, a child of another kind) is left to
+// find, so every answer is find's.
+class ChildCursor
+{
+public:
+    explicit ChildCursor(FileLocations::Tree node) : m_node(std::move(node))
+    {
+        if (m_node) {
+            m_it = m_node->subItems().begin();
+            m_end = m_node->subItems().end();
+        }
+    }
+
+    // find(node, Path::fromKey(key)).
+    FileLocations::Tree key(const VString &key)
+    {
+        if (!m_node)
+            return FileLocations::Tree();
+        while (m_it != m_end) {
+            const FileLocations::Tree &child = *m_it;
+            const PathEls::PathComponent *head = child->head();
+            const PathEls::Key *k = head ? head->asKey() : nullptr;
+            if (!k)
+                break;
+            const int c = VStringView(k->keyText).compare(VStringView(key), Vyr::CaseSensitive);
+            if (c < 0) {
+                ++m_it;
+                continue;
+            }
+            if (c == 0 && child->path().length() == 1)
+                return *m_it++;
+            break;
+        }
+        return FileLocations::find(m_node, Path::fromKey(key));
+    }
+
+    // find(node, Path::fromIndex(wanted)).
+    FileLocations::Tree index(vsizetype wanted)
+    {
+        if (!m_node)
+            return FileLocations::Tree();
+        while (m_it != m_end) {
+            const FileLocations::Tree &child = *m_it;
+            const PathEls::PathComponent *head = child->head();
+            const PathEls::Index *i = head ? head->asIndex() : nullptr;
+            if (!i)
+                break;
+            if (i->value < wanted) {
+                ++m_it;
+                continue;
+            }
+            if (i->value == wanted && child->path().length() == 1)
+                return *m_it++;
+            break;
+        }
+        return FileLocations::find(m_node, indexPath(wanted));
+    }
+
+private:
+    FileLocations::Tree m_node;
+    FileLocations::ChildMap::const_iterator m_it;
+    FileLocations::ChildMap::const_iterator m_end;
+};
+
+// An attribute found for the source order, before its item is made: where
+// it starts, the kind of its item, and what makes the item (the entry of a
+// map of the object or of its component, a child, or an item made aside).
+struct AttributeRef
+{
+    enum Source : vuint8 { Enumeration, PropertyDef, BindingEntry, Method, Child, Made };
+
+    SourceLocation location;
+    DomType kind;
+    Source source;
+    const void *value = nullptr;
+    const VString *key = nullptr;
+    vsizetype index = 0;
+};
+
+// Appends a ref for each entry of the multimap `map` in the order its field
+// shows them (keys ascending, the values of a key oldest first), with the
+// start of the entry's location node below `base`.
+template<class T>
+void addMapRefs(std::vector<AttributeRef> &refs, const VMultiMap<VString, T> &map,
+                const FileLocations::Tree &base, VStringView field, AttributeRef::Source source,
+                const SourceLocation &unknown)
+{
+    if (map.isEmpty())
+        return;
+    ChildCursor keys(fieldChild(base, field));
+    std::vector<const T *> values;
+    auto it = map.begin();
+    const auto end = map.end();
+    while (it != end) {
+        const VString &key = it.key();
+        values.clear();
+        for (; it != end && it.key() == key; ++it)
+            values.push_back(&*it);
+        ChildCursor indexes(keys.key(key));
+        const vsizetype count = vsizetype(values.size());
+        for (vsizetype i = 0; i < count; ++i) {
+            const FileLocations::Tree n = indexes.index(i);
+            refs.push_back(AttributeRef{n ? n->info().fullRegion : unknown, T::kindValue, source,
+                                        values[size_t(count - 1 - i)], &key, i});
+        }
+    }
+}
+
+// The item of a multimap entry, as forEachMultiMapEntry makes it: the entry
+// `index` of `key` in the map `owner` shows as the field `field`.
+// The key's path is asked for only by the entries that are shown at a path of
+// their own.
+template<class T, class KeyPath>
+DomItem mapEntryItem(const DomItem &owner, KeyPath &&keyPath, vsizetype index, const T &value)
+{
+    if constexpr (Internal::isOwnerStoredElement<T>)
+        return owner.copy(&value);
+    else
+        return owner.subObjectWrapItem(
+            SimpleObjectWrap::fromObjectRef(keyPath().withIndex(index), value));
+}
+
+} // namespace
+
 VList<std::pair<SourceLocation, DomItem>>
 ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component, const OutWriter *ow,
                              FileLocations::Tree *node) const
@@ -416,81 +565,112 @@ ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component, cons
     if (component && objNode && objNode->parent())
         compNode = objNode->parent()->parent();
     const SourceLocation unknown(unknownOffset, 0, 0, 0);
-    // The location tree is walked one step at a time: the node of a field is
-    // found once per map, the node of a key once per key, and each entry's
-    // node below it, so no path is built per attribute.
-    auto step = [](const FileLocations::Tree &base, const Path &rel) {
-        return base ? FileLocations::find(base, rel) : FileLocations::Tree();
+    // The attributes are gathered as plain refs with their start locations,
+    // walking the location tree along the maps (each child node is read
+    // once), sorted, and only then made into items, in their final order.
+    std::vector<AttributeRef> refs;
+    refs.reserve(
+        size_t(m_propertyDefs.size() + m_bindings.size() + m_methods.size() + m_children.size()));
+    // Items of other components, made through their fields.
+    VList<DomItem> made;
+    auto addMade = [&](const DomItem &item, SourceLocation location) {
+        refs.push_back(AttributeRef{location, item.internalKind(), AttributeRef::Made, nullptr,
+                                    nullptr, made.size()});
+        made.append(item);
     };
-    auto regionOf = [&unknown](const FileLocations::Tree &n) {
-        return n ? n->info().fullRegion : unknown;
-    };
-    VList<std::pair<SourceLocation, DomItem>> res;
-    // The entries are read from the element's own maps, as its fields show
-    // them (keys ascending, the values of a key oldest first).
-    auto addMap = [&](const DomItem &owner, const auto &map, const FileLocations::Tree &base,
-                      VStringView field) {
-        if (map.isEmpty())
-            return;
-        const FileLocations::Tree fieldNode = step(base, Path::fromField(field));
-        FileLocations::Tree keyNode;
-        forEachMultiMapEntry(
-            owner, field, map, [&](const VString &k, vsizetype i, DomItem &&entry) {
-                if (i == 0)
-                    keyNode = step(fieldNode, Path::fromKey(k));
-                res.append(std::make_pair(regionOf(step(keyNode, indexPath(i))), std::move(entry)));
-                return true;
-            });
-    };
-    // Any other component: through its field.
-    auto addItemMap = [&](const DomItem &map, const FileLocations::Tree &base, VStringView field) {
-        const FileLocations::Tree fieldNode = step(base, Path::fromField(field));
+    const ZelComponent *zc = component ? component.as<ZelComponent>() : nullptr;
+    if (zc) {
+        addMapRefs(refs, zc->enumerations(), compNode, u"enumerations", AttributeRef::Enumeration,
+                   unknown);
+    } else if (component) {
+        const DomItem map = component.field(u"enumerations");
+        const FileLocations::Tree fieldNode =
+            compNode ? FileLocations::find(compNode, Path::fromField(u"enumerations"))
+                     : FileLocations::Tree();
         for (const VString &k : map.sortedKeys()) {
             const VList<DomItem> entries = map.key(k).values();
-            const FileLocations::Tree keyNode = step(fieldNode, Path::fromKey(k));
-            for (vsizetype i = 0; i < entries.size(); ++i)
-                res.append(
-                    std::make_pair(regionOf(step(keyNode, Path::fromIndex(i))), entries.at(i)));
+            const FileLocations::Tree keyNode =
+                fieldNode ? FileLocations::find(fieldNode, Path::fromKey(k))
+                          : FileLocations::Tree();
+            for (vsizetype i = 0; i < entries.size(); ++i) {
+                const FileLocations::Tree n = keyNode
+                                                  ? FileLocations::find(keyNode, Path::fromIndex(i))
+                                                  : FileLocations::Tree();
+                addMade(entries.at(i), n ? n->info().fullRegion : unknown);
+            }
         }
-    };
-    if (component) {
-        if (const ZelComponent *zc = component.as<ZelComponent>())
-            addMap(component, zc->enumerations(), compNode, u"enumerations");
-        else
-            addItemMap(component.field(u"enumerations"), compNode, u"enumerations");
     }
-    addMap(self, m_propertyDefs, objNode, u"propertyDefs");
-    addMap(self, m_bindings, objNode, u"bindings");
-    addMap(self, m_methods, objNode, u"methods");
+    addMapRefs(refs, m_propertyDefs, objNode, u"propertyDefs", AttributeRef::PropertyDef, unknown);
+    addMapRefs(refs, m_bindings, objNode, u"bindings", AttributeRef::BindingEntry, unknown);
+    addMapRefs(refs, m_methods, objNode, u"methods", AttributeRef::Method, unknown);
     if (!m_children.isEmpty()) {
-        const FileLocations::Tree childrenNode = step(objNode, Path::fromField(u"children"));
-        for (vsizetype i = 0; i < m_children.size(); ++i)
-            res.append(std::make_pair(regionOf(step(childrenNode, indexPath(i))),
-                                      self.copy(&m_children.at(i))));
+        ChildCursor children(fieldChild(objNode, u"children"));
+        for (vsizetype i = 0; i < m_children.size(); ++i) {
+            const FileLocations::Tree n = children.index(i);
+            refs.push_back(AttributeRef{n ? n->info().fullRegion : unknown, ZelObject::kindValue,
+                                        AttributeRef::Child, &m_children.at(i), nullptr, i});
+        }
     }
     if (component) {
         for (const DomItem &sub : component.field(u"subComponents").values()) {
             const FileLocations::Tree n = FileLocations::treeOf(sub);
-            res.append(std::make_pair(n ? n->info().fullRegion : unknown, sub));
+            addMade(sub, n ? n->info().fullRegion : unknown);
         }
     }
-    // Sorted by their positions (stable), then moved once into place.
-    std::vector<vsizetype> order(size_t(res.size()));
-    for (vsizetype i = 0; i < res.size(); ++i)
-        order[size_t(i)] = i;
-    const auto &entries = std::as_const(res);
-    std::stable_sort(order.begin(), order.end(), [&entries](vsizetype x, vsizetype y) {
-        const auto &a = entries.at(x);
-        const auto &b = entries.at(y);
-        if (a.first.offset != b.first.offset)
-            return a.first.offset < b.first.offset;
-        return int(a.second.internalKind()) < int(b.second.internalKind());
+    // Sorted by their positions (stable: ties keep the order above).
+    std::stable_sort(refs.begin(), refs.end(), [](const AttributeRef &a, const AttributeRef &b) {
+        if (a.location.offset != b.location.offset)
+            return a.location.offset < b.location.offset;
+        return int(a.kind) < int(b.kind);
     });
+    // The items, made in that order. An entry's path is its map's path, its
+    // key and its index; the key's path is made once per key.
+    Path mapPaths[AttributeRef::Child];
+    Path keyPath;
+    const VString *keyOf = nullptr;
+    AttributeRef::Source keySource = AttributeRef::Made;
+    auto keyPathOf = [&](const AttributeRef &ref, const DomItem &owner,
+                         VStringView field) -> const Path & {
+        if (!keyOf || keySource != ref.source || *keyOf != *ref.key) {
+            Path &mapPath = mapPaths[ref.source];
+            if (!mapPath)
+                mapPath = owner.pathFromOwner().withField(field);
+            keyPath = mapPath.withKey(*ref.key);
+            keyOf = ref.key;
+            keySource = ref.source;
+        }
+        return keyPath;
+    };
+    auto itemOf = [&](const AttributeRef &ref) -> DomItem {
+        switch (ref.source) {
+        case AttributeRef::Enumeration:
+            return mapEntryItem(
+                component,
+                [&]() -> const Path & { return keyPathOf(ref, component, u"enumerations"); },
+                ref.index, *static_cast<const EnumDecl *>(ref.value));
+        case AttributeRef::PropertyDef:
+            return mapEntryItem(
+                self, [&]() -> const Path & { return keyPathOf(ref, self, u"propertyDefs"); },
+                ref.index, *static_cast<const PropertyDefinition *>(ref.value));
+        case AttributeRef::BindingEntry:
+            return mapEntryItem(
+                self, [&]() -> const Path & { return keyPathOf(ref, self, u"bindings"); },
+                ref.index, *static_cast<const Binding *>(ref.value));
+        case AttributeRef::Method:
+            return mapEntryItem(
+                self, [&]() -> const Path & { return keyPathOf(ref, self, u"methods"); }, ref.index,
+                *static_cast<const MethodInfo *>(ref.value));
+        case AttributeRef::Child:
+            return self.copy(static_cast<const ZelObject *>(ref.value));
+        case AttributeRef::Made:
+            break;
+        }
+        return made.at(ref.index);
+    };
     VList<std::pair<SourceLocation, DomItem>> sorted;
-    sorted.reserve(res.size());
-    std::pair<SourceLocation, DomItem> *items = res.data();
-    for (const vsizetype i : order)
-        sorted.append(std::move(items[i]));
+    sorted.reserve(vsizetype(refs.size()));
+    for (const AttributeRef &ref : refs)
+        sorted.emplaceBack(ref.location, itemOf(ref));
     return sorted;
 }
 

@@ -125,6 +125,56 @@ void OutWriter::itemStart(const DomItem &item)
     regionStart(MainRegion);
 }
 
+namespace {
+
+// Whether the location node's own path is the one component `c`: the child
+// that find reaches through `c`.
+bool isChildFor(const FileLocations::Node &child, const PathEls::PathComponent &c)
+{
+    const PathEls::PathComponent *head = child.head();
+    if (!head || child.path().length() != 1)
+        return false;
+    if (const PathEls::Field *f = head->asField()) {
+        const PathEls::Field *g = c.asField();
+        return g && f->fieldName == g->fieldName;
+    }
+    if (const PathEls::Key *k = head->asKey()) {
+        const PathEls::Key *l = c.asKey();
+        return l && k->keyText == l->keyText;
+    }
+    if (const PathEls::Index *i = head->asIndex()) {
+        const PathEls::Index *j = c.asIndex();
+        return j && i->value == j->value;
+    }
+    return PathEls::PathComponent::cmp(*head, c) == 0;
+}
+
+// The node below `node` at the components of `path` from `from` on, as
+// find gives it for path.mid(from): the child maps on the way down are most
+// often a handful of children, read in turn; a larger one is searched.
+FileLocations::Tree descend(FileLocations::Tree node, const Path &path, int from)
+{
+    for (int i = from; i < path.length() && node; ++i) {
+        const FileLocations::ChildMap &children = node->subItems();
+        if (children.size() > 8) {
+            node = FileLocations::find(node, path.mid(i, 1));
+            continue;
+        }
+        const PathEls::PathComponent &c = path.component(i);
+        FileLocations::Tree next;
+        for (const FileLocations::Tree &child : children) {
+            if (isChildFor(*child, c)) {
+                next = child;
+                break;
+            }
+        }
+        node = std::move(next);
+    }
+    return node;
+}
+
+} // namespace
+
 FileLocations::Tree OutWriter::objectLocation(const DomItem &object) const
 {
     // treeOf finds an element of a file at its path from the file's tree,
@@ -136,7 +186,7 @@ FileLocations::Tree OutWriter::objectLocation(const DomItem &object) const
             const Path path = object.pathFromOwner();
             const int below = path.length() - outer.path.length();
             if (below > 0 && path.dropTail(below) == outer.path)
-                return FileLocations::find(outer.node, path.mid(outer.path.length(), below));
+                return descend(outer.node, path, outer.path.length());
         }
     }
     return FileLocations::treeOf(object);

@@ -202,6 +202,8 @@ private:
     void integerWrapper();
     void annotationsWrittenOnce();
     void objectLocationsThroughEnclosingObjects();
+    void attributesInSourceOrder_data();
+    void attributesInSourceOrder();
     void bindingObjectHeldAside();
 
     V_META_BEGIN
@@ -264,6 +266,8 @@ private:
     V_SLOT(integerWrapper)
     V_SLOT(annotationsWrittenOnce)
     V_SLOT(objectLocationsThroughEnclosingObjects)
+    V_SLOT(attributesInSourceOrder_data)
+    V_SLOT(attributesInSourceOrder)
     V_SLOT(bindingObjectHeldAside)
     V_META_END
 };
@@ -1841,6 +1845,92 @@ void TestZelDomElements::objectLocationsThroughEnclosingObjects()
         for (const DomItem &object : objects)
             VCOMPARE(ow.objectLocation(object), FileLocations::treeOf(object));
         ow.leaveObject();
+    }
+}
+
+void TestZelDomElements::attributesInSourceOrder_data()
+{
+    VTest::addColumn<VString>("code");
+    // The attributes of the root object's first child, else of the root.
+    VTest::addColumn<bool>("nested");
+    VTest::addColumn<VStringList>("expected");
+    VTest::newRow("kinds interleaved")
+        << u"Item {\n"
+           "    width: 1\n"
+           "    property int b: 2\n"
+           "    function f() {}\n"
+           "    Rectangle {}\n"
+           "    signal s()\n"
+           "    a: 3\n"
+           "    Text {}\n"
+           "}\n"_s
+        << false << VStringList{u"Binding width"_s, u"PropertyDefinition b"_s, u"Binding b"_s,
+                                u"MethodInfo f"_s,  u"ZelObject Rectangle"_s,  u"MethodInfo s"_s,
+                                u"Binding a"_s,     u"ZelObject Text"_s};
+    VTest::newRow("a name bound twice, oldest first")
+        << u"Item {\n    z: 0\n    Behavior on x {}\n    x: 1\n}\n"_s << false
+        << VStringList{u"Binding z"_s, u"Binding x on"_s, u"Binding x"_s};
+    VTest::newRow("root with its component's enumerations")
+        << u"Item {\n    y: 1\n    enum E { A }\n    enum D { B }\n}\n"_s << false
+        << VStringList{u"Binding y"_s, u"EnumDecl E"_s, u"EnumDecl D"_s};
+    VTest::newRow("a nested object, no enumerations of the component")
+        << u"Item {\n    enum E { A }\n    Rectangle {\n        c: 1\n        Text {}\n"
+           "        b: 2\n    }\n}\n"_s
+        << true << VStringList{u"Binding c"_s, u"ZelObject Text"_s, u"Binding b"_s};
+    VTest::newRow("empty object") << u"Item {\n}\n"_s << false << VStringList();
+    // More names than a location node keeps in one array, in the reverse of
+    // their map order.
+    VString many = u"Item {\n"_s;
+    VStringList manyExpected;
+    for (int i = 99; i >= 0; --i) {
+        const VString name = u"p"_s + VString::number(i).rightJustified(2, u'0');
+        many += u"    "_s + name + u": "_s + VString::number(i) + u"\n"_s;
+        manyExpected.append(u"Binding "_s + name);
+    }
+    many += u"}\n"_s;
+    VTest::newRow("a hundred bindings") << many << false << manyExpected;
+}
+
+// The attributes the preserving write-out follows are in the order they
+// start in the source, each with the start of its own location.
+void TestZelDomElements::attributesInSourceOrder()
+{
+    VFETCH(VString, code);
+    VFETCH(bool, nested);
+    VFETCH(VStringList, expected);
+    const auto env = std::make_shared<DomEnvironment>(
+        VList<VString>(), DomEnvironment::Option::SingleThreaded, DomCreationOption::Plain);
+    const auto file = std::make_shared<ZelFile>(u"/doc/Main.zel"_s, code);
+    env->addZelFile(file, AddOption::Overwrite);
+    DomItem fileItem = DomItem(env).copy(file);
+    env->populateFromZelFile(MutableDomItem(fileItem));
+    const DomItem root = fileItem.path(rootPath);
+    VVERIFY(root.internalKind() == DomType::ZelObject);
+    const bool isRoot = !nested;
+    const DomItem object = isRoot ? root : root.field(u"children").index(0);
+    const ZelObject *element = object.as<ZelObject>();
+    VVERIFY(element);
+    // The root object lists its component's enumerations too.
+    const DomItem component = isRoot ? object.containingObject() : DomItem();
+    LineWriter lw([](VStringView) {}, VString(), LineWriterOptions());
+    OutWriter ow(lw);
+    const VList<std::pair<SourceLocation, DomItem>> lists[2] = {
+        element->orderOfAttributes(object, component),
+        element->orderOfAttributes(object, component, &ow)};
+    for (const auto &attributes : lists) {
+        VStringList described;
+        for (const auto &[location, item] : attributes) {
+            VString d = domTypeToString(item.internalKind()) + u" "_s + item.name();
+            if (const Binding *b = item.as<Binding>();
+                b && b->bindingType() == BindingType::OnBinding)
+                d += u" on"_s;
+            described.append(d);
+            const FileLocations::Tree node = FileLocations::treeOf(item);
+            VVERIFY(node);
+            VCOMPARE(location.offset, node->info().fullRegion.offset);
+            VCOMPARE(location.length, node->info().fullRegion.length);
+        }
+        VCOMPARE(described, expected);
     }
 }
 
