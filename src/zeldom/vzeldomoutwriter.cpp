@@ -228,7 +228,11 @@ void OutWriter::regionStart(FileLocationRegion region)
 {
     if (suppressComments || regionCommentStack.isEmpty())
         return;
-    const VMap<FileLocationRegion, CommentedElement> &top = regionCommentStack.last();
+    // Read without making the stack writable; most items have no comments.
+    const VMap<FileLocationRegion, CommentedElement> &top =
+        std::as_const(regionCommentStack).last();
+    if (top.isEmpty())
+        return;
     const auto it = top.constFind(region);
     if (it != top.constEnd()) {
         // Copied: writing may not touch the stack, but stay safe if it does.
