@@ -552,35 +552,55 @@ DomItem mapEntryItem(const DomItem &owner, KeyPath &&keyPath, vsizetype index, c
             SimpleObjectWrap::fromObjectRef(keyPath().withIndex(index), value));
 }
 
-} // namespace
-
-VList<std::pair<SourceLocation, DomItem>>
-ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component, const OutWriter *ow,
-                             FileLocations::Tree *node) const
+// The attributes of an object (and, with a component, its enumerations and
+// sub-components) in source order, as refs, with the items they stand for
+// made on request: the same items at the same paths as the object's fields
+// give them.
+class SourceOrder
 {
-    const FileLocations::Tree objNode = ow ? ow->objectLocation(self) : FileLocations::treeOf(self);
-    if (node)
-        *node = objNode;
+public:
+    SourceOrder(const ZelObject &object, const DomItem &self, const DomItem &component,
+                const FileLocations::Tree &objNode);
+
+    const std::vector<AttributeRef> &refs() const { return m_refs; }
+    DomItem item(const AttributeRef &ref);
+
+private:
+    const Path &keyPath(const AttributeRef &ref, const DomItem &owner, VStringView field);
+
+    const DomItem &m_self;
+    const DomItem &m_component;
+    std::vector<AttributeRef> m_refs;
+    // Items of other components, made through their fields.
+    VList<DomItem> m_made;
+    // The paths of the maps by source, and the path of the key last asked for.
+    Path m_mapPaths[AttributeRef::Child];
+    Path m_keyPath;
+    const VString *m_key = nullptr;
+    AttributeRef::Source m_keySource = AttributeRef::Made;
+};
+
+SourceOrder::SourceOrder(const ZelObject &object, const DomItem &self, const DomItem &component,
+                         const FileLocations::Tree &objNode)
+    : m_self(self), m_component(component)
+{
     FileLocations::Tree compNode;
     if (component && objNode && objNode->parent())
         compNode = objNode->parent()->parent();
     const SourceLocation unknown(unknownOffset, 0, 0, 0);
     // The attributes are gathered as plain refs with their start locations,
     // walking the location tree along the maps (each child node is read
-    // once), sorted, and only then made into items, in their final order.
-    std::vector<AttributeRef> refs;
-    refs.reserve(
-        size_t(m_propertyDefs.size() + m_bindings.size() + m_methods.size() + m_children.size()));
-    // Items of other components, made through their fields.
-    VList<DomItem> made;
+    // once), and sorted; items are made only when asked for.
+    m_refs.reserve(size_t(object.propertyDefs().size() + object.bindings().size() +
+                          object.methods().size() + object.children().size()));
     auto addMade = [&](const DomItem &item, SourceLocation location) {
-        refs.push_back(AttributeRef{location, item.internalKind(), AttributeRef::Made, nullptr,
-                                    nullptr, made.size()});
-        made.append(item);
+        m_refs.push_back(AttributeRef{location, item.internalKind(), AttributeRef::Made, nullptr,
+                                      nullptr, m_made.size()});
+        m_made.append(item);
     };
     const ZelComponent *zc = component ? component.as<ZelComponent>() : nullptr;
     if (zc) {
-        addMapRefs(refs, zc->enumerations(), compNode, u"enumerations", AttributeRef::Enumeration,
+        addMapRefs(m_refs, zc->enumerations(), compNode, u"enumerations", AttributeRef::Enumeration,
                    unknown);
     } else if (component) {
         const DomItem map = component.field(u"enumerations");
@@ -600,15 +620,18 @@ ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component, cons
             }
         }
     }
-    addMapRefs(refs, m_propertyDefs, objNode, u"propertyDefs", AttributeRef::PropertyDef, unknown);
-    addMapRefs(refs, m_bindings, objNode, u"bindings", AttributeRef::BindingEntry, unknown);
-    addMapRefs(refs, m_methods, objNode, u"methods", AttributeRef::Method, unknown);
-    if (!m_children.isEmpty()) {
-        ChildCursor children(fieldChild(objNode, u"children"));
-        for (vsizetype i = 0; i < m_children.size(); ++i) {
-            const FileLocations::Tree n = children.index(i);
-            refs.push_back(AttributeRef{n ? n->info().fullRegion : unknown, ZelObject::kindValue,
-                                        AttributeRef::Child, &m_children.at(i), nullptr, i});
+    addMapRefs(m_refs, object.propertyDefs(), objNode, u"propertyDefs", AttributeRef::PropertyDef,
+               unknown);
+    addMapRefs(m_refs, object.bindings(), objNode, u"bindings", AttributeRef::BindingEntry,
+               unknown);
+    addMapRefs(m_refs, object.methods(), objNode, u"methods", AttributeRef::Method, unknown);
+    const VList<ZelObject> &children = object.children();
+    if (!children.isEmpty()) {
+        ChildCursor cursor(fieldChild(objNode, u"children"));
+        for (vsizetype i = 0; i < children.size(); ++i) {
+            const FileLocations::Tree n = cursor.index(i);
+            m_refs.push_back(AttributeRef{n ? n->info().fullRegion : unknown, ZelObject::kindValue,
+                                          AttributeRef::Child, &children.at(i), nullptr, i});
         }
     }
     if (component) {
@@ -618,59 +641,85 @@ ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component, cons
         }
     }
     // Sorted by their positions (stable: ties keep the order above).
-    std::stable_sort(refs.begin(), refs.end(), [](const AttributeRef &a, const AttributeRef &b) {
-        if (a.location.offset != b.location.offset)
-            return a.location.offset < b.location.offset;
-        return int(a.kind) < int(b.kind);
-    });
-    // The items, made in that order. An entry's path is its map's path, its
-    // key and its index; the key's path is made once per key.
-    Path mapPaths[AttributeRef::Child];
-    Path keyPath;
-    const VString *keyOf = nullptr;
-    AttributeRef::Source keySource = AttributeRef::Made;
-    auto keyPathOf = [&](const AttributeRef &ref, const DomItem &owner,
-                         VStringView field) -> const Path & {
-        if (!keyOf || keySource != ref.source || *keyOf != *ref.key) {
-            Path &mapPath = mapPaths[ref.source];
-            if (!mapPath)
-                mapPath = owner.pathFromOwner().withField(field);
-            keyPath = mapPath.withKey(*ref.key);
-            keyOf = ref.key;
-            keySource = ref.source;
-        }
-        return keyPath;
+    std::stable_sort(m_refs.begin(), m_refs.end(),
+                     [](const AttributeRef &a, const AttributeRef &b) {
+                         if (a.location.offset != b.location.offset)
+                             return a.location.offset < b.location.offset;
+                         return int(a.kind) < int(b.kind);
+                     });
+}
+
+// An entry's path is its map's path, its key and its index; the key's path
+// is made once for the entries of one key that follow each other.
+const Path &SourceOrder::keyPath(const AttributeRef &ref, const DomItem &owner, VStringView field)
+{
+    if (!m_key || m_keySource != ref.source || *m_key != *ref.key) {
+        Path &mapPath = m_mapPaths[ref.source];
+        if (!mapPath)
+            mapPath = owner.pathFromOwner().withField(field);
+        m_keyPath = mapPath.withKey(*ref.key);
+        m_key = ref.key;
+        m_keySource = ref.source;
+    }
+    return m_keyPath;
+}
+
+DomItem SourceOrder::item(const AttributeRef &ref)
+{
+    auto pathIn = [this, &ref](const DomItem &owner, VStringView field) {
+        return [this, &ref, &owner, field]() -> const Path & { return keyPath(ref, owner, field); };
     };
-    auto itemOf = [&](const AttributeRef &ref) -> DomItem {
-        switch (ref.source) {
-        case AttributeRef::Enumeration:
-            return mapEntryItem(
-                component,
-                [&]() -> const Path & { return keyPathOf(ref, component, u"enumerations"); },
-                ref.index, *static_cast<const EnumDecl *>(ref.value));
-        case AttributeRef::PropertyDef:
-            return mapEntryItem(
-                self, [&]() -> const Path & { return keyPathOf(ref, self, u"propertyDefs"); },
-                ref.index, *static_cast<const PropertyDefinition *>(ref.value));
-        case AttributeRef::BindingEntry:
-            return mapEntryItem(
-                self, [&]() -> const Path & { return keyPathOf(ref, self, u"bindings"); },
-                ref.index, *static_cast<const Binding *>(ref.value));
-        case AttributeRef::Method:
-            return mapEntryItem(
-                self, [&]() -> const Path & { return keyPathOf(ref, self, u"methods"); }, ref.index,
-                *static_cast<const MethodInfo *>(ref.value));
-        case AttributeRef::Child:
-            return self.copy(static_cast<const ZelObject *>(ref.value));
-        case AttributeRef::Made:
-            break;
-        }
-        return made.at(ref.index);
-    };
+    switch (ref.source) {
+    case AttributeRef::Enumeration:
+        return mapEntryItem(m_component, pathIn(m_component, u"enumerations"), ref.index,
+                            *static_cast<const EnumDecl *>(ref.value));
+    case AttributeRef::PropertyDef:
+        return mapEntryItem(m_self, pathIn(m_self, u"propertyDefs"), ref.index,
+                            *static_cast<const PropertyDefinition *>(ref.value));
+    case AttributeRef::BindingEntry:
+        return mapEntryItem(m_self, pathIn(m_self, u"bindings"), ref.index,
+                            *static_cast<const Binding *>(ref.value));
+    case AttributeRef::Method:
+        return mapEntryItem(m_self, pathIn(m_self, u"methods"), ref.index,
+                            *static_cast<const MethodInfo *>(ref.value));
+    case AttributeRef::Child:
+        return m_self.copy(static_cast<const ZelObject *>(ref.value));
+    case AttributeRef::Made:
+        break;
+    }
+    return m_made.at(ref.index);
+}
+
+// The binding a ref stands for when its item would write nothing that the
+// binding does not hold itself: a plain binding of a script value without
+// annotations (its item adds only the binding's comments, and the binding's
+// write-out reads the item only for values that are items of their own).
+const Binding *plainScriptBinding(const AttributeRef &ref)
+{
+    if (ref.source != AttributeRef::BindingEntry)
+        return nullptr;
+    const Binding *b = static_cast<const Binding *>(ref.value);
+    return b->bindingType() == BindingType::Normal &&
+                   b->valueKind() == BindingValueKind::ScriptExpression &&
+                   b->annotations().isEmpty()
+               ? b
+               : nullptr;
+}
+
+} // namespace
+
+VList<std::pair<SourceLocation, DomItem>>
+ZelObject::orderOfAttributes(const DomItem &self, const DomItem &component, const OutWriter *ow,
+                             FileLocations::Tree *node) const
+{
+    const FileLocations::Tree objNode = ow ? ow->objectLocation(self) : FileLocations::treeOf(self);
+    if (node)
+        *node = objNode;
+    SourceOrder order(*this, self, component, objNode);
     VList<std::pair<SourceLocation, DomItem>> sorted;
-    sorted.reserve(vsizetype(refs.size()));
-    for (const AttributeRef &ref : refs)
-        sorted.emplaceBack(ref.location, itemOf(ref));
+    sorted.reserve(vsizetype(order.refs().size()));
+    for (const AttributeRef &ref : order.refs())
+        sorted.emplaceBack(ref.location, order.item(ref));
     return sorted;
 }
 
@@ -678,25 +727,39 @@ void ZelObject::writeOutAttributes(const DomItem &self, OutWriter &ow, const Dom
                                    const VString &code) const
 {
     LineWriter &lw = ow.lineWriter;
-    FileLocations::Tree node;
-    const VList<std::pair<SourceLocation, DomItem>> attribs =
-        orderOfAttributes(self, component, &ow, &node);
+    const FileLocations::Tree node = ow.objectLocation(self);
+    // The attributes in the order of orderOfAttributes.
+    SourceOrder order(*this, self, component, node);
+    const std::vector<AttributeRef> &attribs = order.refs();
     // The objects written inside this one find their location nodes from
     // this object's.
     const EnclosingObjectGuard enclosing(ow, self, node);
-    for (vsizetype i = 0; i < attribs.size(); ++i) {
-        const auto &[loc, item] = attribs.at(i);
+    for (size_t i = 0; i < attribs.size(); ++i) {
+        const AttributeRef &ref = attribs[i];
+        const SourceLocation &loc = ref.location;
         const vuint32 offset = loc.offset;
         const int newlines =
             (offset == unknownOffset || offset == 0 || vsizetype(offset) > code.size())
                 ? 1
                 : sourceNewlinesBefore(code, offset);
         lw.ensureNewline(newlines, TT::Spacing);
+        if (const Binding *binding = plainScriptBinding(ref)) {
+            // What the binding's item writes (DomItem::writeOut), without
+            // the item: its comments around what the binding writes.
+            ow.regionCommentStack.append(binding->comments().regionComments());
+            ow.regionStart(MainRegion);
+            binding->writeOut(DomItem(), ow);
+            ow.itemEnd();
+            lw.ensureNewline(1, TT::Spacing);
+            continue;
+        }
+        const DomItem item = order.item(ref);
         bool merged = false;
         if (item.internalKind() == DomType::PropertyDefinition && offset != unknownOffset &&
             i + 1 < attribs.size()) {
-            const auto &[nextLoc, next] = attribs.at(i + 1);
-            if (next.internalKind() == DomType::Binding && nextLoc.offset < loc.end() &&
+            const AttributeRef &nextRef = attribs[i + 1];
+            const DomItem next = order.item(nextRef);
+            if (next.internalKind() == DomType::Binding && nextRef.location.offset < loc.end() &&
                 next.name() == item.name()) {
                 next.writeOutPre(ow);
                 item.writeOut(ow);

@@ -204,6 +204,8 @@ private:
     void objectLocationsThroughEnclosingObjects();
     void attributesInSourceOrder_data();
     void attributesInSourceOrder();
+    void attributeCommentsKept_data();
+    void attributeCommentsKept();
     void bindingObjectHeldAside();
 
     V_META_BEGIN
@@ -268,6 +270,8 @@ private:
     V_SLOT(objectLocationsThroughEnclosingObjects)
     V_SLOT(attributesInSourceOrder_data)
     V_SLOT(attributesInSourceOrder)
+    V_SLOT(attributeCommentsKept_data)
+    V_SLOT(attributeCommentsKept)
     V_SLOT(bindingObjectHeldAside)
     V_META_END
 };
@@ -1932,6 +1936,37 @@ void TestZelDomElements::attributesInSourceOrder()
         }
         VCOMPARE(described, expected);
     }
+}
+
+void TestZelDomElements::attributeCommentsKept_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::newRow("before and after a binding")
+        << u"Item {\n    // before\n    width: 1 // after\n}\n"_s;
+    VTest::newRow("after a definition with its value, before the next binding")
+        << u"Item {\n    property int c: 3 // three\n    // next\n    height: 2\n}\n"_s;
+    VTest::newRow("an empty line kept before a comment")
+        << u"Item {\n    x: 1\n\n    // apart\n    y: 2\n}\n"_s;
+    VTest::newRow("bindings of an object in a list")
+        << u"Item {\n    states: [\n        State {\n            // a\n            name: \"a\" // "
+           u"b\n"
+           "        }\n    ]\n}\n"_s;
+}
+
+// A document laid out as the preserving write-out lays it out comes back as
+// it is, with the comments of its attributes where they were.
+void TestZelDomElements::attributeCommentsKept()
+{
+    VFETCH(VString, code);
+    const auto env = std::make_shared<DomEnvironment>(
+        VList<VString>(), DomEnvironment::Option::SingleThreaded, DomCreationOption::Plain);
+    const auto file = std::make_shared<ZelFile>(u"/doc/Main.zel"_s, code);
+    env->addZelFile(file, AddOption::Overwrite);
+    DomItem fileItem = DomItem(env).copy(file);
+    env->populateFromZelFile(MutableDomItem(fileItem));
+    LineWriterOptions options;
+    options.attributesSequence = LineWriterOptions::AttributesSequence::Preserve;
+    VCOMPARE(writeItem(fileItem, options), code);
 }
 
 void TestZelDomElements::bindingObjectHeldAside()
