@@ -706,6 +706,27 @@ const Binding *plainScriptBinding(const AttributeRef &ref)
                : nullptr;
 }
 
+// The property definition a ref stands for when its item would add only
+// the definition's comments: one without annotations (its write-out reads
+// no item).
+const PropertyDefinition *plainPropertyDefinition(const AttributeRef &ref)
+{
+    if (ref.source != AttributeRef::PropertyDef)
+        return nullptr;
+    const PropertyDefinition *d = static_cast<const PropertyDefinition *>(ref.value);
+    return d->annotations.isEmpty() ? d : nullptr;
+}
+
+// What an item of the element with these comments writes around the
+// element's own write-out (DomItem::writeOut without annotations).
+template<class Write> void writeAsItem(OutWriter &ow, const RegionComments &comments, Write &&write)
+{
+    ow.regionCommentStack.append(comments.regionComments());
+    ow.regionStart(MainRegion);
+    write();
+    ow.itemEnd();
+}
+
 } // namespace
 
 VList<std::pair<SourceLocation, DomItem>>
@@ -744,14 +765,41 @@ void ZelObject::writeOutAttributes(const DomItem &self, OutWriter &ow, const Dom
                 : sourceNewlinesBefore(code, offset);
         lw.ensureNewline(newlines, TT::Spacing);
         if (const Binding *binding = plainScriptBinding(ref)) {
-            // What the binding's item writes (DomItem::writeOut), without
-            // the item: its comments around what the binding writes.
-            ow.regionCommentStack.append(binding->comments().regionComments());
-            ow.regionStart(MainRegion);
-            binding->writeOut(DomItem(), ow);
-            ow.itemEnd();
+            // What the binding's item writes, without the item.
+            writeAsItem(ow, binding->comments(), [&] { binding->writeOut(DomItem(), ow); });
             lw.ensureNewline(1, TT::Spacing);
             continue;
+        }
+        if (const PropertyDefinition *def = plainPropertyDefinition(ref)) {
+            // A definition followed by the binding of its value (the binding
+            // starts inside the definition) is written with it, as below.
+            const AttributeRef *nextRef = i + 1 < attribs.size() ? &attribs[i + 1] : nullptr;
+            const bool withBinding =
+                offset != unknownOffset && nextRef &&
+                nextRef->source == AttributeRef::BindingEntry &&
+                nextRef->location.offset < loc.end() &&
+                static_cast<const Binding *>(nextRef->value)->name() == def->name;
+            const Binding *binding = withBinding ? plainScriptBinding(*nextRef) : nullptr;
+            if (!withBinding || binding) {
+                const auto writeDefinition = [&] {
+                    writeAsItem(ow, def->comments, [&] { def->writeOut(DomItem(), ow); });
+                };
+                if (binding) {
+                    // As writeMergedBinding writes the binding's item.
+                    writeAsItem(ow, binding->comments(), [&] {
+                        writeDefinition();
+                        ow.regionEnd(IdentifierRegion);
+                        ow.writeRegion(ColonTokenRegion);
+                        lw.ensureSpace();
+                        binding->writeOutValue(DomItem(), ow);
+                    });
+                    ++i;
+                } else {
+                    writeDefinition();
+                }
+                lw.ensureNewline(1, TT::Spacing);
+                continue;
+            }
         }
         const DomItem item = order.item(ref);
         bool merged = false;

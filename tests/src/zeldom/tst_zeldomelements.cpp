@@ -1945,6 +1945,8 @@ void TestZelDomElements::attributeCommentsKept_data()
         << u"Item {\n    // before\n    width: 1 // after\n}\n"_s;
     VTest::newRow("after a definition with its value, before the next binding")
         << u"Item {\n    property int c: 3 // three\n    // next\n    height: 2\n}\n"_s;
+    VTest::newRow("before a definition without a value, after one with a list type")
+        << u"Item {\n    // kids\n    property list<Item> kids // none\n    property int n\n}\n"_s;
     VTest::newRow("an empty line kept before a comment")
         << u"Item {\n    x: 1\n\n    // apart\n    y: 2\n}\n"_s;
     VTest::newRow("bindings of an object in a list")
