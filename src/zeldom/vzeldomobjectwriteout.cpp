@@ -538,10 +538,9 @@ void addMapRefs(std::vector<AttributeRef> &refs, const VMultiMap<VString, T> &ma
     }
 }
 
-// The item of a multimap entry, as forEachMultiMapEntry makes it: the entry
-// `index` of `key` in the map `owner` shows as the field `field`.
-// The key's path is asked for only by the entries that are shown at a path of
-// their own.
+// The item of a multimap entry as forEachMultiMapEntry makes it, for the
+// entry `index` of a key; `keyPath` gives the path of the key in the map, and
+// is asked for only by entries shown at a path of their own.
 template<class T, class KeyPath>
 DomItem mapEntryItem(const DomItem &owner, KeyPath &&keyPath, vsizetype index, const T &value)
 {
