@@ -663,7 +663,12 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
                                            .arg(name))
                               .withPath(p));
         }
-        pushEl(p, DomValue(*stored), el);
+        // The id's own location node holds only what the placing of
+        // comments reads (the object holds the regions of its id).
+        if (m_mainRegionsOnly && !el->annotations)
+            pushEl(p, DomValue(*stored), el, FileLocations::Tree());
+        else
+            pushEl(p, DomValue(*stored), el);
     } else {
         Binding *stored = nullptr;
         const Path p = container->addBinding(bindingV, AddOption::KeepExisting, &stored);

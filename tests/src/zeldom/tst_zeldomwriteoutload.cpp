@@ -1,8 +1,8 @@
 // The load for a write-out (DomItem::fromCodeForWriteOut): a document without
 // comments keeps, in each location node, only what the write-out reads (the
-// full and main regions); the tree, those regions, the write-out and the
-// write-out checks are those of the ordinary load. A document with comments
-// is loaded as ever.
+// full and main regions) and makes no nodes for ids; the nodes it makes, their
+// full and main regions, the write-out and the write-out checks are those of
+// the ordinary load. A document with comments is loaded as ever.
 
 #include "zeldom/vzeldomconstants.h"
 #include "zeldom/vzeldomexternalitems.h"
@@ -103,25 +103,35 @@ VString disagreement(const VString &code, bool sameRegions)
     const DomItem lean = DomItem::fromCodeForWriteOut(code);
     const std::map<VString, NodeRecord> a = locationsOf(plain);
     const std::map<VString, NodeRecord> b = locationsOf(lean);
-    if (a.size() != b.size())
-        return u"node count "_s + VString::number(vsizetype(a.size())) + u" against "_s +
-               VString::number(vsizetype(b.size()));
-    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
-        if (ia->first != ib->first)
-            return u"node "_s + ia->first + u" against "_s + ib->first;
-        if (ia->second.full != ib->second.full)
-            return u"full region of "_s + ia->first + u": "_s + ia->second.full + u" against "_s +
-                   ib->second.full;
-        if (ia->second.main != ib->second.main)
-            return u"main region of "_s + ia->first + u": "_s + ia->second.main + u" against "_s +
-                   ib->second.main;
-        for (const VString &r : ib->second.regions) {
-            if (!ia->second.regions.contains(r))
-                return u"region "_s + r + u" of "_s + ia->first + u" only in the lean load"_s;
+    // Every node of the lean load is one of the ordinary load's, with its
+    // regions; of those only the nodes of ids may be missing, and only
+    // without comments.
+    for (const auto &[path, full] : a) {
+        const auto it = b.find(path);
+        if (it == b.end()) {
+            const bool ofIds = path.endsWith(u".ids"_s) || path.contains(u".ids["_s);
+            if (sameRegions || !ofIds)
+                return u"node "_s + path + u" missing in the lean load"_s;
+            continue;
         }
-        if (sameRegions && ia->second.regions != ib->second.regions)
-            return u"regions of "_s + ia->first + u": "_s + ia->second.regions.join(u" "_s) +
-                   u" against "_s + ib->second.regions.join(u" "_s);
+        const NodeRecord &leanNode = it->second;
+        if (full.full != leanNode.full)
+            return u"full region of "_s + path + u": "_s + full.full + u" against "_s +
+                   leanNode.full;
+        if (full.main != leanNode.main)
+            return u"main region of "_s + path + u": "_s + full.main + u" against "_s +
+                   leanNode.main;
+        for (const VString &r : leanNode.regions) {
+            if (!full.regions.contains(r))
+                return u"region "_s + r + u" of "_s + path + u" only in the lean load"_s;
+        }
+        if (sameRegions && full.regions != leanNode.regions)
+            return u"regions of "_s + path + u": "_s + full.regions.join(u" "_s) + u" against "_s +
+                   leanNode.regions.join(u" "_s);
+    }
+    for (const auto &[path, leanNode] : b) {
+        if (a.find(path) == a.end())
+            return u"node "_s + path + u" only in the lean load"_s;
     }
     LineWriterOptions narrow;
     narrow.maxLineLength = 30;
@@ -233,6 +243,8 @@ void TestZelDomWriteOutLoad::innerRegionsLeftOut_data()
         << u"Item {\n    x: 1\n}\n"_s << u".bindings[\"x\"][0]"_s << u"MainRegion"_s;
     VTest::newRow("child object") << u"Item {\n    Text { x: 1 }\n}\n"_s << u".children[0]"_s
                                   << u"MainRegion"_s;
+    // An id's regions are kept by its object; the id has no node.
+    VTest::newRow("id") << u"Item {\n    id: root\n}\n"_s << u".ids[\"root\"][0]"_s << u"<none>"_s;
     VTest::newRow("method") << u"Item {\n    function f(a) { return a }\n}\n"_s
                             << u".methods[\"f\"][0]"_s << u"MainRegion"_s;
     // The colon lies before the statement that is the binding's main
