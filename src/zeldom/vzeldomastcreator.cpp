@@ -142,6 +142,14 @@ void VZelDomAstCreator::addRegion(const FileLocations::Tree &node, FileLocationR
     FileLocations::addRegion(node, region, loc);
 }
 
+FileLocations::Tree VZelDomAstCreator::commentNode(const FileLocations::Tree &base,
+                                                   const Path &relative)
+{
+    if (m_mainRegionsOnly)
+        return FileLocations::Tree();
+    return FileLocations::ensure(base, relative);
+}
+
 // ---- construction and the element stack
 
 VZelDomAstCreator::VZelDomAstCreator(const MutableDomItem &zelFile)
@@ -750,7 +758,7 @@ bool VZelDomAstCreator::visit(UiPublicMember *el)
             const vsizetype i = copy.parameters.size();
             copy.parameters.append(mp);
             const FileLocations::Tree pNode =
-                FileLocations::ensure(node, BuilderFieldPaths::parameters().withIndex(i));
+                commentNode(node, BuilderFieldPaths::parameters().withIndex(i));
             addRegion(pNode, MainRegion, combineLocations(param));
             addRegion(pNode, IdentifierRegion, param->identifierToken);
             if (param->type) {
@@ -945,7 +953,7 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
     const FileLocations::Tree node = currentNodeEl().fileLocations;
     if (isValid(fDef->identifierToken))
         addRegion(node, IdentifierRegion, fDef->identifierToken);
-    addRegion(FileLocations::ensure(node, BuilderFieldPaths::body()), MainRegion, bodyLoc);
+    addRegion(commentNode(node, BuilderFieldPaths::body()), MainRegion, bodyLoc);
     if (isValid(fDef->functionToken))
         addRegion(node, FunctionKeywordRegion, fDef->functionToken);
     if (isValid(fDef->starToken))
@@ -982,7 +990,7 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
         const vsizetype i = copy.parameters.size();
         copy.parameters.append(mp);
         const FileLocations::Tree pNode =
-            FileLocations::ensure(node, BuilderFieldPaths::parameters().withIndex(i));
+            commentNode(node, BuilderFieldPaths::parameters().withIndex(i));
         addRegion(pNode, MainRegion, combineLocations(pe));
         if (isValid(pe->identifierToken))
             addRegion(pNode, IdentifierRegion, pe->identifierToken);
@@ -1009,7 +1017,7 @@ void VZelDomAstCreator::endVisit(FunctionDeclaration *fDef)
     --m_nestedFunctionDepth;
     if (!topOpenedBy(fDef))
         return;
-    FileLocations::ensure(currentNodeEl().fileLocations, BuilderFieldPaths::body());
+    commentNode(currentNodeEl().fileLocations, BuilderFieldPaths::body());
     if (m_enableScriptExpressions)
         endVisitMethodScripts(fDef);
 }

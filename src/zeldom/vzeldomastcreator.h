@@ -122,10 +122,11 @@ public:
     void setLazyLoadingEnabled(bool enable) { m_loadFileLazily = enable; }
     bool scriptExpressionsEnabled() const { return m_enableScriptExpressions; }
 
-    // With `on`, the regions inside an element's full region other than its
-    // main one are left out of the location tree: what only the placing of
-    // comments reads, for a document without comments that is loaded to be
-    // written out. Every node's full and main regions stay as they are.
+    // With `on`, what only the placing of comments reads is left out of the
+    // location tree, for a document without comments that is loaded to be
+    // written out: the regions inside an element's full region other than its
+    // main one, and the nodes of ids, method bodies and parameters. Every
+    // node made keeps its full and main regions.
     void setMainRegionsOnly(bool on) { m_mainRegionsOnly = on; }
 
     // The text of a name of the document as a string. Names come back many
@@ -425,6 +426,10 @@ private:
     // (found from the root when ownerNode is null).
     FileLocations::Tree childNode(const FileLocations::Tree &ownerNode, const Path &path) const;
     bool topOpenedBy(const AST::Node *node) const;
+    // The node at `relative` below `base` (FileLocations::ensure) of an
+    // element whose node only the placing of comments reads (a method's body,
+    // a parameter); null when setMainRegionsOnly leaves such nodes out.
+    FileLocations::Tree commentNode(const FileLocations::Tree &base, const Path &relative);
     // FileLocations::addRegion, without the regions setMainRegionsOnly
     // leaves out.
     void addRegion(const FileLocations::Tree &node, FileLocationRegion region, SourceLocation loc);

@@ -1,8 +1,9 @@
 // The load for a write-out (DomItem::fromCodeForWriteOut): a document without
 // comments keeps, in each location node, only what the write-out reads (the
-// full and main regions) and makes no nodes for ids; the nodes it makes, their
-// full and main regions, the write-out and the write-out checks are those of
-// the ordinary load. A document with comments is loaded as ever.
+// full and main regions) and makes no nodes for ids, method bodies and
+// parameters; the nodes it makes, their full and main regions, the write-out
+// and the write-out checks are those of the ordinary load. A document with
+// comments is loaded as ever.
 
 #include "zeldom/vzeldomconstants.h"
 #include "zeldom/vzeldomexternalitems.h"
@@ -104,13 +105,14 @@ VString disagreement(const VString &code, bool sameRegions)
     const std::map<VString, NodeRecord> a = locationsOf(plain);
     const std::map<VString, NodeRecord> b = locationsOf(lean);
     // Every node of the lean load is one of the ordinary load's, with its
-    // regions; of those only the nodes of ids may be missing, and only
-    // without comments.
+    // regions; of those only the nodes of ids, method bodies and parameters
+    // may be missing, and only without comments.
     for (const auto &[path, full] : a) {
         const auto it = b.find(path);
         if (it == b.end()) {
-            const bool ofIds = path.endsWith(u".ids"_s) || path.contains(u".ids["_s);
-            if (sameRegions || !ofIds)
+            const bool commentsOnly = path.endsWith(u".ids"_s) || path.contains(u".ids["_s) ||
+                                      path.endsWith(u".body"_s) || path.contains(u".parameters"_s);
+            if (sameRegions || !commentsOnly)
                 return u"node "_s + path + u" missing in the lean load"_s;
             continue;
         }
@@ -247,6 +249,10 @@ void TestZelDomWriteOutLoad::innerRegionsLeftOut_data()
     VTest::newRow("id") << u"Item {\n    id: root\n}\n"_s << u".ids[\"root\"][0]"_s << u"<none>"_s;
     VTest::newRow("method") << u"Item {\n    function f(a) { return a }\n}\n"_s
                             << u".methods[\"f\"][0]"_s << u"MainRegion"_s;
+    VTest::newRow("method body") << u"Item {\n    function f(a) { return a }\n}\n"_s
+                                 << u".methods[\"f\"][0].body"_s << u"<none>"_s;
+    VTest::newRow("signal parameter")
+        << u"Item {\n    signal s(int a)\n}\n"_s << u".parameters[0]"_s << u"<none>"_s;
     // The colon lies before the statement that is the binding's main
     // region: it stays.
     VTest::newRow("property's binding")
