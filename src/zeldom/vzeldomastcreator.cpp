@@ -18,6 +18,8 @@
 #include "vyr/zel/vzeljsengine.h"
 
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 namespace VZelJS {
 namespace Dom {
@@ -80,6 +82,72 @@ VString toString(const UiQualifiedId *qid, VChar sep)
         res.append(it->name);
     }
     return res;
+}
+
+// ---- names
+
+// The short names of one build, by their text. A key views the text of the
+// string it maps to, which nothing writes to.
+struct VZelDomAstCreator::NameTable
+{
+    // Longer texts are rarely the same twice, and a table grown past its
+    // limit takes no more.
+    static constexpr vsizetype MaxLength = 64;
+    static constexpr size_t MaxNames = 16 * 1024;
+
+    std::unordered_map<std::u16string_view, VString> names;
+};
+
+VString VZelDomAstCreator::name(VStringView text)
+{
+    if (text.isEmpty() || text.size() > NameTable::MaxLength)
+        return text.toString();
+    if (!m_names)
+        m_names = std::make_unique<NameTable>();
+    const std::u16string_view key(reinterpret_cast<const char16_t *>(text.utf16()),
+                                  size_t(text.size()));
+    const auto it = m_names->names.find(key);
+    if (it != m_names->names.end())
+        return it->second;
+    VString shared = text.toString();
+    if (m_names->names.size() < NameTable::MaxNames) {
+        const std::u16string_view ownKey(reinterpret_cast<const char16_t *>(shared.utf16()),
+                                         size_t(shared.size()));
+        m_names->names.emplace(ownKey, shared);
+    }
+    return shared;
+}
+
+VString VZelDomAstCreator::name(const UiQualifiedId *qid)
+{
+    if (qid && !qid->next)
+        return name(qid->name);
+    return toString(qid);
+}
+
+// ---- locations
+
+void VZelDomAstCreator::addRegion(const FileLocations::Tree &node, FileLocationRegion region,
+                                  SourceLocation loc)
+{
+    if (!node)
+        return;
+    // A region that would not widen the node's full region changes nothing
+    // but the node's map of regions.
+    if (m_mainRegionsOnly && region != MainRegion) {
+        const SourceLocation &full = node->info().fullRegion;
+        if (!loc.isValid() || (loc.begin() >= full.begin() && loc.end() <= full.end()))
+            return;
+    }
+    FileLocations::addRegion(node, region, loc);
+}
+
+FileLocations::Tree VZelDomAstCreator::commentNode(const FileLocations::Tree &base,
+                                                   const Path &relative)
+{
+    if (m_mainRegionsOnly)
+        return FileLocations::Tree();
+    return FileLocations::ensure(base, relative);
 }
 
 // ---- construction and the element stack
@@ -303,7 +371,7 @@ bool VZelDomAstCreator::visit(UiProgram *program)
     ZelComponent *cPtr = nullptr;
     const Path p = m_zelFilePtr->addComponent(ZelComponent(componentNameFor(filePath)),
                                               AddOption::KeepExisting, &cPtr);
-    FileLocations::addRegion(m_rootMap, MainRegion, combineLocations(program));
+    addRegion(m_rootMap, MainRegion, combineLocations(program));
     pushEl(p, DomValue(*cPtr), program);
 
     const ImportRequests requests(m_zelFile);
@@ -361,7 +429,7 @@ bool VZelDomAstCreator::visit(UiObjectDefinition *el)
     if (m_nodeStack.empty())
         return false;
     ZelObject scope;
-    scope.setName(toString(el->qualifiedTypeNameId));
+    scope.setName(name(el->qualifiedTypeNameId));
     scope.addPrototypePath(Paths::lookupTypePath(scope.name()));
 
     Path p;
@@ -370,6 +438,7 @@ bool VZelDomAstCreator::visit(UiObjectDefinition *el)
     // finds the same node when the container is the top element.
     FileLocations::Tree objNode;
     bool containerOnTop = true;
+    bool mainAdded = false;
     if (!m_arrayBindingLevels.isEmpty() &&
         vsizetype(m_nodeStack.size()) == m_arrayBindingLevels.last()) {
         ZelStackElement &bindingEl = currentNodeEl();
@@ -396,23 +465,27 @@ bool VZelDomAstCreator::visit(UiObjectDefinition *el)
         if (el->qualifiedTypeNameId) {
             objNode =
                 FileLocations::ensure(containerEl.fileLocations, p.mid(containerEl.path.length()));
-            FileLocations::addRegion(objNode, IdentifierRegion,
-                                     el->qualifiedTypeNameId->identifierToken);
+            // The main region first when the regions inside it are left
+            // out: the full region comes out the same.
+            if (m_mainRegionsOnly && containerOnTop) {
+                addRegion(objNode, MainRegion, combineLocations(el));
+                mainAdded = true;
+            }
+            addRegion(objNode, IdentifierRegion, el->qualifiedTypeNameId->identifierToken);
         }
     }
     if (m_enableScriptExpressions && el->qualifiedTypeNameId)
         stored->setNameIdentifiers(typeNameElement(el->qualifiedTypeNameId, p, objNode));
     if (objNode && containerOnTop) {
-        FileLocations::addRegion(objNode, MainRegion, combineLocations(el));
+        if (!mainAdded)
+            addRegion(objNode, MainRegion, combineLocations(el));
         pushEl(p, DomValue(*stored), el, objNode);
     } else {
         pushEl(p, DomValue(*stored), el);
     }
     if (m_enableScriptExpressions && el->initializer) {
-        FileLocations::addRegion(currentNodeEl().fileLocations, LeftBraceRegion,
-                                 el->initializer->lbraceToken);
-        FileLocations::addRegion(currentNodeEl().fileLocations, RightBraceRegion,
-                                 el->initializer->rbraceToken);
+        addRegion(currentNodeEl().fileLocations, LeftBraceRegion, el->initializer->lbraceToken);
+        addRegion(currentNodeEl().fileLocations, RightBraceRegion, el->initializer->rbraceToken);
     }
     walkAnnotations(el->annotations);
     return true;
@@ -448,9 +521,9 @@ bool VZelDomAstCreator::visit(UiObjectBinding *el)
     if (!container)
         return false;
     ZelObject value;
-    value.setName(toString(el->qualifiedTypeNameId));
+    value.setName(name(el->qualifiedTypeNameId));
     value.addPrototypePath(Paths::lookupTypePath(value.name()));
-    const Binding bindingV(toString(el->qualifiedId), value,
+    const Binding bindingV(name(el->qualifiedId), value,
                            el->hasOnToken ? BindingType::OnBinding : BindingType::Normal);
     Binding *stored = nullptr;
     const Path p = container->addBinding(bindingV, AddOption::KeepExisting, &stored);
@@ -472,16 +545,13 @@ bool VZelDomAstCreator::visit(UiObjectBinding *el)
     // The object value as it is pushed below: taken before the stack grows.
     const ZelObject valueCopy = *stored->objectValue();
     pushEl(p, DomValue(*stored), el, bindingNode);
-    FileLocations::addRegion(bindingNode, el->hasOnToken ? OnTokenRegion : ColonTokenRegion,
-                             el->colonToken);
-    FileLocations::addRegion(bindingNode, IdentifierRegion, combineLocations(el->qualifiedId));
+    addRegion(bindingNode, el->hasOnToken ? OnTokenRegion : ColonTokenRegion, el->colonToken);
+    addRegion(bindingNode, IdentifierRegion, combineLocations(el->qualifiedId));
     walkAnnotations(el->annotations);
     pushEl(valuePath, DomValue(valueCopy), el->initializer);
     if (m_enableScriptExpressions && el->initializer) {
-        FileLocations::addRegion(currentNodeEl().fileLocations, LeftBraceRegion,
-                                 el->initializer->lbraceToken);
-        FileLocations::addRegion(currentNodeEl().fileLocations, RightBraceRegion,
-                                 el->initializer->rbraceToken);
+        addRegion(currentNodeEl().fileLocations, LeftBraceRegion, el->initializer->lbraceToken);
+        addRegion(currentNodeEl().fileLocations, RightBraceRegion, el->initializer->rbraceToken);
     }
     return true;
 }
@@ -504,7 +574,7 @@ bool VZelDomAstCreator::visit(UiArrayBinding *el)
     ZelObject *container = currentZelObject();
     if (!container)
         return false;
-    const Binding bindingV(toString(el->qualifiedId), VList<ZelObject>(), BindingType::Normal);
+    const Binding bindingV(name(el->qualifiedId), VList<ZelObject>(), BindingType::Normal);
     Binding *stored = nullptr;
     const Path p = container->addBinding(bindingV, AddOption::KeepExisting, &stored);
     if (bindingV.name() == VStringView(u"id")) {
@@ -517,12 +587,12 @@ bool VZelDomAstCreator::visit(UiArrayBinding *el)
     const FileLocations::Tree bindingNode = createMap(DomType::Binding, p, el);
     setBindingIdentifiers(p, el->qualifiedId, stored, bindingNode);
     pushEl(p, DomValue(*stored), el, bindingNode);
-    FileLocations::addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken);
+    addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken);
     walkAnnotations(el->annotations);
     const FileLocations::Tree valueNode =
         FileLocations::ensure(currentNodeEl().fileLocations, BuilderFieldPaths::value());
-    FileLocations::addRegion(valueNode, LeftBracketRegion, el->lbracketToken);
-    FileLocations::addRegion(valueNode, RightBracketRegion, el->rbracketToken);
+    addRegion(valueNode, LeftBracketRegion, el->lbracketToken);
+    addRegion(valueNode, RightBracketRegion, el->rbracketToken);
     m_arrayBindingLevels.append(int(m_nodeStack.size()));
     return true;
 }
@@ -549,7 +619,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
     const std::shared_ptr<ScriptExpression> expr =
         makeScriptExpression(el->statement, ScriptExpression::ExpressionType::BindingExpression,
                              combineLocations(el->statement));
-    const Binding bindingV(toString(el->qualifiedId), expr, BindingType::Normal);
+    const Binding bindingV(name(el->qualifiedId), expr, BindingType::Normal);
     const bool isId = bindingV.name() == VStringView(u"id");
 
     IdentifierExpression *idName = nullptr;
@@ -565,23 +635,26 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         const Path p = container->addBinding(bindingV, AddOption::KeepExisting, &stored);
         const FileLocations::Tree node =
             FileLocations::ensure(objEl.fileLocations, p.mid(objEl.path.length()));
+        // The binding's node, as createMap finds it from the object's; its
+        // main region first when the regions inside it are left out (the
+        // full region comes out the same).
+        if (m_mainRegionsOnly)
+            addRegion(node, MainRegion, combineLocations(el));
         if (el->qualifiedId)
-            FileLocations::addRegion(node, IdentifierRegion, el->qualifiedId->identifierToken);
-        FileLocations::addRegion(node, ColonTokenRegion, el->colonToken);
+            addRegion(node, IdentifierRegion, el->qualifiedId->identifierToken);
+        addRegion(node, ColonTokenRegion, el->colonToken);
         setBindingIdentifiers(p, el->qualifiedId, stored, node);
-        // The binding's node, as createMap finds it from the object's.
-        FileLocations::addRegion(node, MainRegion, combineLocations(el));
+        if (!m_mainRegionsOnly)
+            addRegion(node, MainRegion, combineLocations(el));
         pushEl(p, DomValue(*stored), el, node);
     } else if (idName) {
         const VString name = idName->name.toString();
         Id id(name, m_zelFile.canonicalPath().withPath(objEl.path));
         id.value = expr;
         container->setIdStr(name);
-        FileLocations::addRegion(objEl.fileLocations, IdTokenRegion,
-                                 combineLocations(el->qualifiedId));
-        FileLocations::addRegion(objEl.fileLocations, IdColonTokenRegion, el->colonToken);
-        FileLocations::addRegion(objEl.fileLocations, IdNameRegion,
-                                 combineLocations(el->statement));
+        addRegion(objEl.fileLocations, IdTokenRegion, combineLocations(el->qualifiedId));
+        addRegion(objEl.fileLocations, IdColonTokenRegion, el->colonToken);
+        addRegion(objEl.fileLocations, IdNameRegion, combineLocations(el->statement));
         ZelComponent *comp = currentZelComponentEl().item.as<ZelComponent>();
         if (!comp) {
             --m_nestedFunctionDepth;
@@ -598,7 +671,12 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
                                            .arg(name))
                               .withPath(p));
         }
-        pushEl(p, DomValue(*stored), el);
+        // The id's own location node holds only what the placing of
+        // comments reads (the object holds the regions of its id).
+        if (m_mainRegionsOnly && !el->annotations)
+            pushEl(p, DomValue(*stored), el, FileLocations::Tree());
+        else
+            pushEl(p, DomValue(*stored), el);
     } else {
         Binding *stored = nullptr;
         const Path p = container->addBinding(bindingV, AddOption::KeepExisting, &stored);
@@ -615,7 +693,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         pushEl(p, DomValue(*stored), el);
     }
     walkAnnotations(el->annotations);
-    FileLocations::addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken);
+    addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken);
     return true;
 }
 
@@ -653,8 +731,8 @@ bool VZelDomAstCreator::visit(UiPublicMember *el)
     const bool isList = el->typeModifier == VStringView(u"list");
     if (el->type == UiPublicMember::Signal) {
         MethodInfo m;
-        m.name = el->name.toString();
-        m.typeName = toString(el->memberType);
+        m.name = name(el->name);
+        m.typeName = name(el->memberType);
         m.isReadonly = el->isReadonly();
         m.methodType = MethodInfo::Signal;
         m.isList = isList;
@@ -662,16 +740,16 @@ bool VZelDomAstCreator::visit(UiPublicMember *el)
         const Path p = container->addMethod(m, AddOption::KeepExisting, &stored);
         pushEl(p, DomValue(*stored), el);
         const FileLocations::Tree node = currentNodeEl().fileLocations;
-        FileLocations::addRegion(node, SignalKeywordRegion, el->propertyToken);
-        FileLocations::addRegion(node, IdentifierRegion, el->identifierToken);
+        addRegion(node, SignalKeywordRegion, el->propertyToken);
+        addRegion(node, IdentifierRegion, el->identifierToken);
         if (isValid(el->lparenToken))
-            FileLocations::addRegion(node, LeftParenthesisRegion, el->lparenToken);
+            addRegion(node, LeftParenthesisRegion, el->lparenToken);
         if (isValid(el->rparenToken))
-            FileLocations::addRegion(node, RightParenthesisRegion, el->rparenToken);
+            addRegion(node, RightParenthesisRegion, el->rparenToken);
         MethodInfo &copy = *currentNode().as<MethodInfo>();
         for (UiParameterList *param = el->parameters; param; param = param->next) {
             MethodParameter mp;
-            mp.name = param->name.toString();
+            mp.name = name(param->name);
             if (param->type)
                 mp.typeName = param->type->toString();
             mp.typeAnnotationStyle = isValid(param->colonToken)
@@ -680,21 +758,21 @@ bool VZelDomAstCreator::visit(UiPublicMember *el)
             const vsizetype i = copy.parameters.size();
             copy.parameters.append(mp);
             const FileLocations::Tree pNode =
-                FileLocations::ensure(node, BuilderFieldPaths::parameters().withIndex(i));
-            FileLocations::addRegion(pNode, MainRegion, combineLocations(param));
-            FileLocations::addRegion(pNode, IdentifierRegion, param->identifierToken);
+                commentNode(node, BuilderFieldPaths::parameters().withIndex(i));
+            addRegion(pNode, MainRegion, combineLocations(param));
+            addRegion(pNode, IdentifierRegion, param->identifierToken);
             if (param->type) {
                 if (isValid(param->colonToken))
-                    FileLocations::addRegion(pNode, ColonTokenRegion, param->colonToken);
-                FileLocations::addRegion(pNode, TypeIdentifierRegion, param->propertyTypeToken);
+                    addRegion(pNode, ColonTokenRegion, param->colonToken);
+                addRegion(pNode, TypeIdentifierRegion, param->propertyTypeToken);
             }
         }
         return true;
     }
 
     PropertyDefinition pd;
-    pd.name = el->name.toString();
-    pd.typeName = toString(el->memberType);
+    pd.name = name(el->name);
+    pd.typeName = name(el->memberType);
     pd.isReadonly = el->isReadonly();
     pd.isRequired = el->isRequired();
     pd.isDefaultMember = el->isDefaultMember();
@@ -712,12 +790,12 @@ bool VZelDomAstCreator::visit(UiPublicMember *el)
     }
     pushEl(p, DomValue(*stored), el, pdNode);
     const FileLocations::Tree node = currentNodeEl().fileLocations;
-    FileLocations::addRegion(node, PropertyKeywordRegion, el->propertyToken);
-    FileLocations::addRegion(node, IdentifierRegion, el->identifierToken);
-    FileLocations::addRegion(node, TypeIdentifierRegion, el->typeToken);
-    FileLocations::addRegion(node, ColonTokenRegion, el->colonToken);
+    addRegion(node, PropertyKeywordRegion, el->propertyToken);
+    addRegion(node, IdentifierRegion, el->identifierToken);
+    addRegion(node, TypeIdentifierRegion, el->typeToken);
+    addRegion(node, ColonTokenRegion, el->colonToken);
     if (isValid(el->typeModifierToken))
-        FileLocations::addRegion(node, TypeModifierRegion, el->typeModifierToken);
+        addRegion(node, TypeModifierRegion, el->typeModifierToken);
     if (pd.name == VStringView(u"id")) {
         addParseError(astParseErrors()
                           .warning(vTranslate("VZelDomAstCreator",
@@ -726,13 +804,13 @@ bool VZelDomAstCreator::visit(UiPublicMember *el)
                           .withPath(p));
     }
     if (pd.isDefaultMember)
-        FileLocations::addRegion(node, DefaultKeywordRegion, el->defaultToken);
+        addRegion(node, DefaultKeywordRegion, el->defaultToken);
     if (pd.isFinal)
-        FileLocations::addRegion(node, FinalKeywordRegion, el->finalToken);
+        addRegion(node, FinalKeywordRegion, el->finalToken);
     if (pd.isRequired)
-        FileLocations::addRegion(node, RequiredKeywordRegion, el->requiredToken);
+        addRegion(node, RequiredKeywordRegion, el->requiredToken);
     if (pd.isReadonly)
-        FileLocations::addRegion(node, ReadonlyKeywordRegion, el->readonlyToken);
+        addRegion(node, ReadonlyKeywordRegion, el->readonlyToken);
 
     if (el->statement) {
         const SourceLocation loc = combineLocations(el->statement);
@@ -745,9 +823,8 @@ bool VZelDomAstCreator::visit(UiPublicMember *el)
         // The property definition is on top: the object is the element below.
         const Path bp = container->addBinding(bindingV, AddOption::KeepExisting, &storedBinding);
         const FileLocations::Tree bNode = createMap(DomType::Binding, bp, el->statement);
-        FileLocations::addRegion(bNode, ColonTokenRegion, el->colonToken);
-        FileLocations::addRegion(FileLocations::ensure(bNode, BuilderFieldPaths::value()),
-                                 MainRegion, loc);
+        addRegion(bNode, ColonTokenRegion, el->colonToken);
+        addRegion(FileLocations::ensure(bNode, BuilderFieldPaths::value()), MainRegion, loc);
         m_nodeStack.push_back(ZelStackElement{bp, DomValue(*storedBinding), bNode, el->statement});
     }
     return true;
@@ -848,7 +925,7 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
         return m_enableScriptExpressions;
 
     MethodInfo m;
-    m.name = fDef->name.toString();
+    m.name = name(fDef->name);
     m.methodType = MethodInfo::Method;
     m.isGenerator = fDef->isGenerator;
     if (fDef->typeAnnotation && fDef->typeAnnotation->type)
@@ -875,24 +952,22 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
 
     const FileLocations::Tree node = currentNodeEl().fileLocations;
     if (isValid(fDef->identifierToken))
-        FileLocations::addRegion(node, IdentifierRegion, fDef->identifierToken);
-    FileLocations::addRegion(FileLocations::ensure(node, BuilderFieldPaths::body()), MainRegion,
-                             bodyLoc);
+        addRegion(node, IdentifierRegion, fDef->identifierToken);
+    addRegion(commentNode(node, BuilderFieldPaths::body()), MainRegion, bodyLoc);
     if (isValid(fDef->functionToken))
-        FileLocations::addRegion(node, FunctionKeywordRegion, fDef->functionToken);
+        addRegion(node, FunctionKeywordRegion, fDef->functionToken);
     if (isValid(fDef->starToken))
-        FileLocations::addRegion(node, StarTokenRegion, fDef->starToken);
+        addRegion(node, StarTokenRegion, fDef->starToken);
     if (fDef->lparenToken.length)
-        FileLocations::addRegion(node, LeftParenthesisRegion, fDef->lparenToken);
+        addRegion(node, LeftParenthesisRegion, fDef->lparenToken);
     if (fDef->rparenToken.length)
-        FileLocations::addRegion(node, RightParenthesisRegion, fDef->rparenToken);
+        addRegion(node, RightParenthesisRegion, fDef->rparenToken);
     if (fDef->lbraceToken.length)
-        FileLocations::addRegion(node, LeftBraceRegion, fDef->lbraceToken);
+        addRegion(node, LeftBraceRegion, fDef->lbraceToken);
     if (fDef->rbraceToken.length)
-        FileLocations::addRegion(node, RightBraceRegion, fDef->rbraceToken);
+        addRegion(node, RightBraceRegion, fDef->rbraceToken);
     if (fDef->typeAnnotation && fDef->typeAnnotation->type)
-        FileLocations::addRegion(node, TypeIdentifierRegion,
-                                 combineLocations(fDef->typeAnnotation->type));
+        addRegion(node, TypeIdentifierRegion, combineLocations(fDef->typeAnnotation->type));
 
     MethodInfo &copy = *currentNode().as<MethodInfo>();
     for (FormalParameterList *fl = fDef->formals; fl; fl = fl->next) {
@@ -900,7 +975,7 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
         if (!pe)
             continue;
         MethodParameter mp;
-        mp.name = pe->bindingIdentifier.toString();
+        mp.name = name(pe->bindingIdentifier);
         if (pe->typeAnnotation && pe->typeAnnotation->type)
             mp.typeName = pe->typeAnnotation->type->toString();
         if (pe->initializer) {
@@ -915,19 +990,18 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
         const vsizetype i = copy.parameters.size();
         copy.parameters.append(mp);
         const FileLocations::Tree pNode =
-            FileLocations::ensure(node, BuilderFieldPaths::parameters().withIndex(i));
-        FileLocations::addRegion(pNode, MainRegion, combineLocations(pe));
+            commentNode(node, BuilderFieldPaths::parameters().withIndex(i));
+        addRegion(pNode, MainRegion, combineLocations(pe));
         if (isValid(pe->identifierToken))
-            FileLocations::addRegion(pNode, IdentifierRegion, pe->identifierToken);
+            addRegion(pNode, IdentifierRegion, pe->identifierToken);
         if (pe->initializer && isValid(pe->equalToken))
-            FileLocations::addRegion(pNode, EqualTokenRegion, pe->equalToken);
+            addRegion(pNode, EqualTokenRegion, pe->equalToken);
         if (pe->typeAnnotation && pe->typeAnnotation->type)
-            FileLocations::addRegion(pNode, TypeIdentifierRegion,
-                                     combineLocations(pe->typeAnnotation->type));
+            addRegion(pNode, TypeIdentifierRegion, combineLocations(pe->typeAnnotation->type));
         // The comma after the parameter is its own: the comments next to it
         // stay with it.
         if (isValid(fl->commaToken))
-            FileLocations::addRegion(pNode, CommaTokenRegion, fl->commaToken);
+            addRegion(pNode, CommaTokenRegion, fl->commaToken);
     }
     return true;
 }
@@ -943,7 +1017,7 @@ void VZelDomAstCreator::endVisit(FunctionDeclaration *fDef)
     --m_nestedFunctionDepth;
     if (!topOpenedBy(fDef))
         return;
-    FileLocations::ensure(currentNodeEl().fileLocations, BuilderFieldPaths::body());
+    commentNode(currentNodeEl().fileLocations, BuilderFieldPaths::body());
     if (m_enableScriptExpressions)
         endVisitMethodScripts(fDef);
 }
@@ -962,10 +1036,10 @@ bool VZelDomAstCreator::visit(UiEnumDeclaration *el)
         comp->addEnumeration(EnumDecl(el->name.toString()), AddOption::KeepExisting, &stored);
     pushEl(p, DomValue(*stored), el);
     const FileLocations::Tree node = currentNodeEl().fileLocations;
-    FileLocations::addRegion(node, EnumKeywordRegion, el->enumToken);
-    FileLocations::addRegion(node, IdentifierRegion, el->identifierToken);
-    FileLocations::addRegion(node, LeftBraceRegion, el->lbraceToken);
-    FileLocations::addRegion(node, RightBraceRegion, el->rbraceToken);
+    addRegion(node, EnumKeywordRegion, el->enumToken);
+    addRegion(node, IdentifierRegion, el->identifierToken);
+    addRegion(node, LeftBraceRegion, el->lbraceToken);
+    addRegion(node, RightBraceRegion, el->rbraceToken);
     walkAnnotations(el->annotations);
     return true;
 }
@@ -999,17 +1073,16 @@ void VZelDomAstCreator::addEnumMember(UiEnumMemberList *member)
     const FileLocations::Tree node =
         createMap(DomType::EnumItem, BuilderFieldPaths::values().withIndex(i), nullptr);
     if (isValid(member->commaToken))
-        FileLocations::addRegion(node, CommaTokenRegion, member->commaToken);
+        addRegion(node, CommaTokenRegion, member->commaToken);
     if (isValid(member->memberToken))
-        FileLocations::addRegion(node, IdentifierRegion, member->memberToken);
+        addRegion(node, IdentifierRegion, member->memberToken);
     if (isValid(member->equalsToken))
-        FileLocations::addRegion(node, EqualTokenRegion, member->equalsToken);
+        addRegion(node, EqualTokenRegion, member->equalsToken);
     if (isValid(member->valueToken))
-        FileLocations::addRegion(node, EnumValueRegion, member->valueToken);
-    FileLocations::addRegion(
-        node, MainRegion,
-        VZelJS::combine(VZelJS::combine(member->memberToken, member->commaToken),
-                        member->valueToken));
+        addRegion(node, EnumValueRegion, member->valueToken);
+    addRegion(node, MainRegion,
+              VZelJS::combine(VZelJS::combine(member->memberToken, member->commaToken),
+                              member->valueToken));
 }
 
 bool VZelDomAstCreator::visit(UiEnumMemberList *member)
@@ -1050,8 +1123,8 @@ bool VZelDomAstCreator::visit(UiInlineComponent *el)
     }
     pushEl(p, DomValue(*stored), el);
     const FileLocations::Tree node = currentNodeEl().fileLocations;
-    FileLocations::addRegion(node, ComponentKeywordRegion, el->componentToken);
-    FileLocations::addRegion(node, IdentifierRegion, el->identifierToken);
+    addRegion(node, ComponentKeywordRegion, el->componentToken);
+    addRegion(node, IdentifierRegion, el->identifierToken);
     walkAnnotations(el->annotations);
     return true;
 }
@@ -1152,19 +1225,19 @@ bool VZelDomAstCreator::visit(UiImport *el)
     const ImportRequests requests(m_zelFile);
     requests.requestImport(imp, m_zelFilePtr->canonicalFilePath());
     if (el->importUri)
-        FileLocations::addRegion(node, ImportUriRegion, combineLocations(el->importUri));
+        addRegion(node, ImportUriRegion, combineLocations(el->importUri));
     else
-        FileLocations::addRegion(node, ImportUriRegion, el->fileNameToken);
+        addRegion(node, ImportUriRegion, el->fileNameToken);
     if (m_loadFileLazily)
         requests.finishLazily();
     if (isValid(el->importToken))
-        FileLocations::addRegion(node, ImportTokenRegion, el->importToken);
+        addRegion(node, ImportTokenRegion, el->importToken);
     if (isValid(el->asToken))
-        FileLocations::addRegion(node, AsTokenRegion, el->asToken);
+        addRegion(node, AsTokenRegion, el->asToken);
     if (isValid(el->importIdToken))
-        FileLocations::addRegion(node, IdNameRegion, el->importIdToken);
+        addRegion(node, IdNameRegion, el->importIdToken);
     if (el->version)
-        FileLocations::addRegion(node, VersionRegion, combineLocations(el->version));
+        addRegion(node, VersionRegion, combineLocations(el->version));
     return true;
 }
 
@@ -1179,16 +1252,16 @@ bool VZelDomAstCreator::visit(UiPragma *el)
     const Path p = Path::fromField(u"pragmas").withIndex(pragmas.size());
     pragmas.append(Pragma(el->name.toString(), values));
     const FileLocations::Tree node = createMap(DomType::Pragma, p, el);
-    FileLocations::addRegion(node, PragmaKeywordRegion, el->pragmaToken);
-    FileLocations::addRegion(node, IdentifierRegion, el->nameToken);
+    addRegion(node, PragmaKeywordRegion, el->pragmaToken);
+    addRegion(node, IdentifierRegion, el->nameToken);
     if (isValid(el->colonToken))
-        FileLocations::addRegion(node, ColonTokenRegion, el->colonToken);
+        addRegion(node, ColonTokenRegion, el->colonToken);
     vsizetype i = 0;
     for (UiPragmaValueList *v = el->values; v; v = v->next, ++i) {
         const FileLocations::Tree vNode =
             FileLocations::ensure(node, BuilderFieldPaths::values().withIndex(i));
-        FileLocations::addRegion(vNode, MainRegion, combineLocations(v));
-        FileLocations::addRegion(vNode, PragmaValuesRegion, v->location);
+        addRegion(vNode, MainRegion, combineLocations(v));
+        addRegion(vNode, PragmaValuesRegion, v->location);
     }
     return true;
 }

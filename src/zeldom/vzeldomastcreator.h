@@ -122,6 +122,20 @@ public:
     void setLazyLoadingEnabled(bool enable) { m_loadFileLazily = enable; }
     bool scriptExpressionsEnabled() const { return m_enableScriptExpressions; }
 
+    // With `on`, what only the placing of comments reads is left out of the
+    // location tree, for a document without comments that is loaded to be
+    // written out: the regions inside an element's full region other than its
+    // main one, and the nodes of ids, method bodies and parameters. Every
+    // node made keeps its full and main regions.
+    void setMainRegionsOnly(bool on) { m_mainRegionsOnly = on; }
+
+    // The text of a name of the document as a string. Names come back many
+    // times in a document (binding names, type names): each short name is
+    // made once per build, and every element that has it shares that text.
+    VString name(VStringView text);
+    // A dotted name (toString), shared the same way when it is one name.
+    VString name(const AST::UiQualifiedId *qid);
+
     // The element stack; the working copy is moved onto it.
     void pushEl(const Path &path, DomValue &&it, AST::Node *node);
     // The same with the element's file-location node already made (by
@@ -412,12 +426,22 @@ private:
     // (found from the root when ownerNode is null).
     FileLocations::Tree childNode(const FileLocations::Tree &ownerNode, const Path &path) const;
     bool topOpenedBy(const AST::Node *node) const;
+    // The node at `relative` below `base` (FileLocations::ensure) of an
+    // element whose node only the placing of comments reads (a method's body,
+    // a parameter); null when setMainRegionsOnly leaves such nodes out.
+    FileLocations::Tree commentNode(const FileLocations::Tree &base, const Path &relative);
+    // FileLocations::addRegion, without the regions setMainRegionsOnly
+    // leaves out.
+    void addRegion(const FileLocations::Tree &node, FileLocationRegion region, SourceLocation loc);
     // The binding copy on top replaces the stored binding of the object
     // element, found by its name and the index of the top element's path.
     bool writeBackBinding(ZelStackElement &objectEl);
 
+    struct NameTable;
+
     MutableDomItem m_zelFile;
     std::shared_ptr<ZelFile> m_zelFilePtr;
+    std::unique_ptr<NameTable> m_names;
     // A deque: references to open elements stay valid while it grows.
     std::deque<ZelStackElement> m_nodeStack;
     VList<int> m_arrayBindingLevels;
@@ -426,6 +450,7 @@ private:
     bool m_enableScriptExpressions = false;
     bool m_loadFileLazily = false;
     bool m_skipBindingIdentifiers = false;
+    bool m_mainRegionsOnly = false;
     std::vector<ScriptStackElement> m_scriptNodeStack;
     // The chunks of template literals being walked, innermost last.
     std::vector<AST::TemplateLiteral *> m_templateChunks;

@@ -252,7 +252,9 @@ bool Binding::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) 
 
 void Binding::updatePathFromOwner(const Path &newPath)
 {
-    if (m_value)
+    // Only an object or a list of them has paths below the binding.
+    if (m_value &&
+        (m_value->kind == BindingValueKind::Object || m_value->kind == BindingValueKind::Array))
         m_value->updatePathFromOwner(newPath.withField(u"value"));
     updatePathFromOwnerQList(m_annotations, newPath, u"annotations");
 }

@@ -515,6 +515,10 @@ public:
                   WriteOutChecks checks = WriteOutCheck::Default) const;
     // The file item built from code held in memory; the empty item for empty code.
     static DomItem fromCode(const VString &code, DomType fileType = DomType::ZelFile);
+    // The same for a document that is to be written out, loaded without what
+    // only other uses read (DomEnvironment::Option::ForWriteOut): its
+    // write-out and the write-out checks give what they give on fromCode's.
+    static DomItem fromCodeForWriteOut(const VString &code);
 
     // The raw fields, for the DOM's own helpers and tests.
     const Path &ownerPathField() const { return m_ownerPath; }

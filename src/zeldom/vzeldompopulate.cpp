@@ -7,6 +7,7 @@
 
 #include "vyr/core/vlogging.h"
 #include "vyr/zel/vzeljsast.h"
+#include "vyr/zel/vzeljsengine.h"
 #include "vyr/zelcompiler/vzeljsimporter.h"
 #include "vyr/zelcompiler/vzeljslogger.h"
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
@@ -33,6 +34,10 @@ void DomEnvironment::populateFromZelFile(const MutableDomItem &zelFile)
     }
     VZelDomAstCreator creator(zelFile);
     creator.setScriptExpressionsEnabled(false);
+    if (m_options.testFlag(Option::ForWriteOut)) {
+        const std::shared_ptr<Engine> engine = file->engine();
+        creator.setMainRegionsOnly(engine && engine->comments().isEmpty());
+    }
     if (AST::UiProgram *program = file->ast())
         AST::Node::accept(program, &creator);
     if (m_domCreationOption != DomCreationOption::PlainNoComments) {

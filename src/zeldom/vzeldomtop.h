@@ -321,7 +321,11 @@ public:
         NoReload = 4,
         WeakLoad = 8,
         SingleThreaded = 16,
-        NoDependencies = 32
+        NoDependencies = 32,
+        // Documents are loaded to be written out (a formatter's load): in a
+        // document without comments each location node keeps its full and
+        // main regions only, the others being read only to place comments.
+        ForWriteOut = 64
     };
     V_DECLARE_FLAGS(Options, Option)
 

@@ -337,6 +337,21 @@ bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions 
     return true;
 }
 
+namespace {
+
+DomItem documentFromCode(const VString &code, DomEnvironment::Options options)
+{
+    const std::shared_ptr<DomEnvironment> env =
+        DomEnvironment::create(VList<VString>(), options, DomCreationOption::Plain, DomItem());
+    auto file = std::make_shared<ZelFile>(VString(), code);
+    env->addZelFile(file, AddOption::Overwrite);
+    const DomItem fileItem = DomItem(env).copy(file);
+    env->populateFromZelFile(MutableDomItem(fileItem));
+    return fileItem.fileObject(GoTo::Strict);
+}
+
+} // namespace
+
 DomItem DomItem::fromCode(const VString &code, DomType fileType)
 {
     if (code.isEmpty())
@@ -345,14 +360,15 @@ DomItem DomItem::fromCode(const VString &code, DomType fileType)
         vCWarning(domLog) << "fromCode builds documents only, not" << domTypeToString(fileType);
         return DomItem();
     }
-    const std::shared_ptr<DomEnvironment> env =
-        DomEnvironment::create(VList<VString>(), DomEnvironment::Option::NoDependencies,
-                               DomCreationOption::Plain, DomItem());
-    auto file = std::make_shared<ZelFile>(VString(), code);
-    env->addZelFile(file, AddOption::Overwrite);
-    const DomItem fileItem = DomItem(env).copy(file);
-    env->populateFromZelFile(MutableDomItem(fileItem));
-    return fileItem.fileObject(GoTo::Strict);
+    return documentFromCode(code, DomEnvironment::Option::NoDependencies);
+}
+
+DomItem DomItem::fromCodeForWriteOut(const VString &code)
+{
+    if (code.isEmpty())
+        return DomItem();
+    return documentFromCode(code, DomEnvironment::Options(DomEnvironment::Option::NoDependencies) |
+                                      DomEnvironment::Option::ForWriteOut);
 }
 
 } // namespace Dom

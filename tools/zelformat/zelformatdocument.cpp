@@ -212,7 +212,9 @@ FormattedDocument formatZel(const VString &path, const VString &code,
     bool written = false;
     std::unique_ptr<WriteOutRecord> record;
     {
-        const DomItem file = DomItem::fromCode(code, DomType::ZelFile);
+        // Loaded for the write-out: without what only other uses read (the
+        // record below gives the document read back the same load).
+        const DomItem file = DomItem::fromCodeForWriteOut(code);
         const std::shared_ptr<ZelFile> zelFile = file.ownerAs<ZelFile>();
         if (!zelFile) {
             res.error = u"Could not read "_s + quoted(path) + u" as a Zel document."_s;

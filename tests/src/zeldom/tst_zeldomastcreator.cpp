@@ -110,6 +110,8 @@ private:
     void deepNesting();
     void comments();
     void populateNonDocument();
+    void sharedNames_data();
+    void sharedNames();
 
     V_META_BEGIN
     V_SLOT(regions_data)
@@ -129,6 +131,8 @@ private:
     V_SLOT(deepNesting)
     V_SLOT(comments)
     V_SLOT(populateNonDocument)
+    V_SLOT(sharedNames_data)
+    V_SLOT(sharedNames)
     V_META_END
 };
 
@@ -768,6 +772,42 @@ void TestZelDomAstCreator::populateNonDocument()
     auto js = std::make_shared<JsFile>();
     VTest::ignoreMessage(VtWarningMsg, "populateZelFile called on non zelFile");
     env->populateFromZelFile(MutableDomItem(DomItem(env).copy(js)));
+}
+
+// A short name written several times in a document is one text in the
+// built document: every element that has it shares its buffer. A long name
+// (past 64 units) and a dotted name are made for each element.
+void TestZelDomAstCreator::sharedNames_data()
+{
+    VTest::addColumn<VString>("name");
+    VTest::addColumn<bool>("shared");
+    VTest::newRow("short") << u"width"_s << true;
+    VTest::newRow("64 units") << VString(64, u'a') << true;
+    VTest::newRow("65 units") << VString(65, u'a') << false;
+    VTest::newRow("dotted") << u"anchors.left"_s << false;
+}
+
+void TestZelDomAstCreator::sharedNames()
+{
+    VFETCH(VString, name);
+    VFETCH(bool, shared);
+    const Doc d = build(u"Item {\n    "_s + name + u": 1\n    Item { "_s + name +
+                        u": 2 }\n    Item { "_s + name + u": 3 }\n}"_s);
+    VVERIFY(d.file->isValid());
+    const ZelObject &root = d.root();
+    VCOMPARE(root.children().size(), vsizetype(2));
+    const VString &own = root.bindings().constFind(name).key();
+    VCOMPARE(own, name);
+    for (const ZelObject &child : root.children()) {
+        VCOMPARE(child.bindings().count(), vsizetype(1));
+        const auto it = child.bindings().constFind(name);
+        VVERIFY(it != child.bindings().constEnd());
+        // The map's key and the binding's own name (copies share buffers).
+        for (const VString &other : {it.key(), it->name()}) {
+            VCOMPARE(other, name);
+            VCOMPARE(other.utf16() == own.utf16(), shared);
+        }
+    }
 }
 
 VTEST_MAIN(TestZelDomAstCreator)
