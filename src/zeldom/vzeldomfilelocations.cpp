@@ -394,6 +394,22 @@ ChildMap::const_iterator ChildMap::find(const Path &key) const
     return const_iterator(&at(s), chunks(), s.chunk);
 }
 
+ChildMap::const_iterator ChildMap::find(const PathEls::PathComponent &c,
+                                        const_iterator expected) const
+{
+    if (expected.m_entry && expected != end() && (*expected.m_entry)->cmpKey(c) == 0)
+        return expected;
+    return find(c);
+}
+
+ChildMap::const_iterator ChildMap::find(const PathEls::PathComponent &c) const
+{
+    const Slot s = lowerBound(c);
+    if (!s.found)
+        return end();
+    return const_iterator(&at(s), chunks(), s.chunk);
+}
+
 Tree ChildMap::value(const Path &key) const
 {
     const Slot s = lowerBound(key);

@@ -12,7 +12,11 @@
 #include "vyr/core/vmultimap.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <initializer_list>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace DocumentSymbolUtils {
@@ -27,6 +31,43 @@ namespace {
 // A binding's code longer than this is cut for its detail.
 constexpr vsizetype maxBindingDetailLength = 25;
 constexpr vsizetype cutBindingDetailLength = 22;
+
+// text.toUtf8(), with `suffix` (ASCII) appended: an ASCII text, as the names
+// and most code are, is copied byte by byte into a block of its exact size.
+VByteArray utf8Of(VStringView text, std::string_view suffix = {})
+{
+    const vsizetype n = text.size();
+    const char16_t *units = text.utf16();
+    vsizetype ascii = 0;
+    while (ascii < n && units[ascii] < 0x80)
+        ++ascii;
+    if (n == 0 || ascii < n) {
+        VByteArray utf8 = text.toUtf8();
+        if (!suffix.empty())
+            utf8.append(suffix.data(), vsizetype(suffix.size()));
+        return utf8;
+    }
+    VByteArray utf8(Vyr::Uninitialized, n + vsizetype(suffix.size()));
+    char *out = utf8.data();
+    for (vsizetype i = 0; i < n; ++i)
+        out[i] = char(units[i]);
+    std::copy(suffix.begin(), suffix.end(), out + n);
+    return utf8;
+}
+
+// VByteArray::number(value, 'g', 6) (the shortest of fixed and scientific
+// forms with six significant digits, trailing zeros dropped): a whole
+// number of at most six digits is written as its digits.
+VByteArray numberText(double value)
+{
+    if (value == std::floor(value) && std::fabs(value) < 1e6 &&
+        !(value == 0 && std::signbit(value))) {
+        char digits[16];
+        const auto written = std::to_chars(digits, digits + sizeof(digits), vint64(value));
+        return VByteArray(digits, vsizetype(written.ptr - digits));
+    }
+    return VByteArray::number(value, 'g', 6);
+}
 
 // The text of the document that holds the item; empty when there is none.
 VString documentCodeOf(const DomItem &item)
@@ -265,10 +306,10 @@ bool hasValue(const DomItem &propertyDefinition, const OutlineFacts *facts,
     return !isAllZero(node->info().regions.value(ColonTokenRegion));
 }
 
-std::pair<Range, Range> rangesOf(const DomItem &item, const OutlineFacts *facts,
-                                 const FileLocations::Tree &known)
+// The full region of the node and the region of its name (the full one when
+// it has no identifier region); both all zero without a node.
+std::pair<VZelJS::SourceLocation, VZelJS::SourceLocation> regionsOf(const FileLocations::Tree &node)
 {
-    const FileLocations::Tree node = locationNodeOf(item, facts, known);
     VZelJS::SourceLocation full;
     VZelJS::SourceLocation selection;
     if (node) {
@@ -276,6 +317,13 @@ std::pair<Range, Range> rangesOf(const DomItem &item, const OutlineFacts *facts,
         const VZelJS::SourceLocation identifier = node->info().regions.value(IdentifierRegion);
         selection = isAllZero(identifier) ? full : identifier;
     }
+    return {full, selection};
+}
+
+std::pair<Range, Range> rangesOf(const DomItem &item, const OutlineFacts *facts,
+                                 const FileLocations::Tree &known)
+{
+    const auto [full, selection] = regionsOf(locationNodeOf(item, facts, known));
     if (facts && facts->holds(item)) {
         return {toRange(facts->code, &facts->lineEnds, full),
                 toRange(facts->code, &facts->lineEnds, selection)};
@@ -292,47 +340,62 @@ DomItem firstObjectOfComponent(const DomItem &item, OutlineFacts::Component *com
     return item.component(GoTo::Strict).field(u"objects").index(0);
 }
 
+// A binding's detail: its code when it is a script expression, one
+// trailing ";" dropped, more than 25 characters cut to 22 and "...".
+std::optional<VByteArray> bindingDetailOf(const Binding &binding)
+{
+    if (binding.valueKind() != BindingValueKind::ScriptExpression)
+        return std::nullopt;
+    const std::shared_ptr<ScriptExpression> expression = binding.scriptExpressionValue();
+    if (!expression)
+        return std::nullopt;
+    const VStringView code = expression->code();
+    if (code.size() > maxBindingDetailLength)
+        return utf8Of(code.first(cutBindingDetailLength), "...");
+    if (code.endsWith(u';'))
+        return utf8Of(code.chopped(1));
+    return utf8Of(code);
+}
+
+// symbolNameOf for an element of that kind (no id) with that name.
+VByteArray symbolNameFrom(const VString &name, DomType kind)
+{
+    if (!name.isEmpty())
+        return utf8Of(name);
+    return domTypeToString(kind).toUtf8();
+}
+
 std::optional<VByteArray> detailOf(const DomItem &item, OutlineFacts::Component *component)
 {
     switch (item.internalKind()) {
     case DomType::EnumItem:
         if (const EnumItem *e = item.as<EnumItem>())
-            return VByteArray::number(e->value(), 'g', 6);
+            return numberText(e->value());
         return std::nullopt;
     case DomType::Id: {
         const VString name = item.name();
         if (name.isEmpty())
             return std::nullopt;
-        return name.toUtf8();
+        return utf8Of(name);
     }
     case DomType::ZelObject: {
         const ZelObject *object = item.as<ZelObject>();
         if (!object)
             return std::nullopt;
         if (!object->idStr().isEmpty())
-            return object->idStr().toUtf8();
+            return utf8Of(object->idStr());
         const DomItem firstObject = firstObjectOfComponent(item, component);
         if (firstObject && firstObject == item)
             return VByteArray("root");
         return std::nullopt;
     }
-    case DomType::Binding: {
-        const Binding *binding = item.as<Binding>();
-        if (!binding || binding->valueKind() != BindingValueKind::ScriptExpression)
-            return std::nullopt;
-        const std::shared_ptr<ScriptExpression> expression = binding->scriptExpressionValue();
-        if (!expression)
-            return std::nullopt;
-        const VStringView code = expression->code();
-        if (code.size() > maxBindingDetailLength)
-            return (code.first(cutBindingDetailLength).toString() + u"..."_s).toUtf8();
-        if (code.endsWith(u';'))
-            return code.chopped(1).toString().toUtf8();
-        return code.toString().toUtf8();
-    }
+    case DomType::Binding:
+        if (const Binding *binding = item.as<Binding>())
+            return bindingDetailOf(*binding);
+        return std::nullopt;
     case DomType::MethodInfo:
         if (const MethodInfo *method = item.as<MethodInfo>())
-            return method->signature(item).toUtf8();
+            return utf8Of(method->signature(item));
         return std::nullopt;
     default:
         return std::nullopt;
@@ -368,17 +431,26 @@ FileLocations::Tree idNodeOf(const DomItem &id, const OutlineFacts::Component *c
 }
 
 // buildSymbolOrReturnChildren with what the walk knows (any may be null:
-// then it is found from the item).
-VList<DocumentSymbol> buildSymbol(const DomItem &item, VList<DocumentSymbol> &&children,
-                                  const OutlineFacts *facts, OutlineFacts::Component *component,
-                                  const FileLocations::Tree &known)
+// then it is found from the item), the symbols it gives appended to `out`
+// (moved, not copied).
+void buildSymbolInto(const DomItem &item, VList<DocumentSymbol> &&children,
+                     const OutlineFacts *facts, OutlineFacts::Component *component,
+                     const FileLocations::Tree &known, VList<DocumentSymbol> &out)
 {
+    const auto passChildren = [&children, &out] {
+        if (out.isEmpty()) {
+            out = std::move(children);
+        } else {
+            for (DocumentSymbol &symbol : children)
+                out.append(std::move(symbol));
+        }
+    };
     if (symbolKindOf(item) == SymbolKind::Null)
-        return std::move(children);
+        return passChildren();
     if (item.internalKind() == DomType::PropertyDefinition && hasValue(item, facts, known))
-        return std::move(children);
+        return passChildren();
 
-    DocumentSymbol symbol = makeSymbol(item, facts, component, known);
+    DocumentSymbol &symbol = out.emplaceBack(makeSymbol(item, facts, component, known));
     if (!children.isEmpty())
         symbol.children = std::move(children);
 
@@ -392,7 +464,15 @@ VList<DocumentSymbol> buildSymbol(const DomItem &item, VList<DocumentSymbol> &&c
             symbol.children->append(makeSymbol(id, facts, nullptr, idNodeOf(id, component)));
         }
     }
-    return VList<DocumentSymbol>{std::move(symbol)};
+}
+
+VList<DocumentSymbol> buildSymbol(const DomItem &item, VList<DocumentSymbol> &&children,
+                                  const OutlineFacts *facts, OutlineFacts::Component *component,
+                                  const FileLocations::Tree &known)
+{
+    VList<DocumentSymbol> built;
+    buildSymbolInto(item, std::move(children), facts, component, known, built);
+    return built;
 }
 
 // Whether range `outer` contains range `inner`, both ends included.
@@ -575,10 +655,7 @@ VByteArray symbolNameOf(const DomItem &item)
 {
     if (item.internalKind() == DomType::Id)
         return VByteArray("id");
-    const VString name = nameOf(item);
-    if (!name.isEmpty())
-        return name.toUtf8();
-    return domTypeToString(item.internalKind()).toUtf8();
+    return symbolNameFrom(nameOf(item), item.internalKind());
 }
 
 std::optional<VByteArray> tryGetDetailOf(const DomItem &item)
@@ -627,7 +704,8 @@ public:
         if (file.internalKind() == DomType::Empty)
             return VList<DocumentSymbol>();
         visit(file);
-        VList<DocumentSymbol> children = m_stack.takeLast();
+        VList<DocumentSymbol> children = std::move(m_stack.back());
+        m_stack.pop_back();
         return buildSymbol(file, std::move(children), &m_facts, nullptr, m_facts.root);
     }
 
@@ -756,11 +834,7 @@ private:
             if (!object)
                 return false;
             const auto entries = [&](VStringView field, const auto &map) {
-                forEachMultiMapEntry(item, field, map,
-                                     [this](const VString &, vsizetype, DomItem &&entry) {
-                                         visit(entry, 3);
-                                         return true;
-                                     });
+                visitEntries(item, field, map);
             };
             if (routes.objectFields[0])
                 entries(u"propertyDefs", object->propertyDefs());
@@ -799,9 +873,13 @@ private:
                 return false;
             if (!routes.enumerationValues)
                 return true;
-            const Path valuesPath = item.pathFromOwner().withField(u"values");
+            Path valuesPath;
             const VList<EnumItem> &values = enumeration->values();
             for (vsizetype i = 0; i < values.size(); ++i) {
+                if (enumValueSymbol(values.at(i), i))
+                    continue;
+                if (!valuesPath)
+                    valuesPath = item.pathFromOwner().withField(u"values");
                 visit(item.subObjectWrapItem(
                           SimpleObjectWrap::fromObjectRef(valuesPath.withIndex(i), values.at(i))),
                       2);
@@ -811,6 +889,120 @@ private:
         default:
             return false;
         }
+    }
+
+    // forEachMultiMapEntry(item, field, map) with visit(entry, 3) for each
+    // entry, the entries that stand for a symbol without children (property
+    // definitions, bindings of script expressions) made into their symbols
+    // straight from the element when their location node is found below
+    // the item's: the same symbols the visit makes, without their items.
+    template<class T>
+    void visitEntries(const DomItem &item, VStringView field, const VMultiMap<VString, T> &map)
+    {
+        if (map.isEmpty())
+            return;
+        Path mapPath;
+        std::vector<const T *> values;
+        auto it = map.begin();
+        const auto end = map.end();
+        while (it != end) {
+            const VString &key = it.key();
+            values.clear();
+            for (; it != end && it.key() == key; ++it)
+                values.push_back(&*it);
+            Path keyPath;
+            const vsizetype count = vsizetype(values.size());
+            for (vsizetype i = 0; i < count; ++i) {
+                const T &value = *values[size_t(count - 1 - i)];
+                if (entrySymbol(field, key, i, value))
+                    continue;
+                if (!keyPath) {
+                    if (!mapPath)
+                        mapPath = item.pathFromOwner().withField(field);
+                    keyPath = mapPath.withKey(key);
+                }
+                if constexpr (Internal::isOwnerStoredElement<T>)
+                    visit(item.copy(&value), 3);
+                else
+                    visit(item.subObjectWrapItem(
+                              SimpleObjectWrap::fromObjectRef(keyPath.withIndex(i), value)),
+                          3);
+            }
+        }
+    }
+
+    // The location node at `levels` components below the node of the item
+    // walked last, as the visit of an element there finds it; null when the
+    // walk does not know it.
+    FileLocations::Tree leafNode(const PathEls::PathComponent *const *c, int levels)
+    {
+        if (m_places.empty() || !m_places.back().held || m_stack.empty())
+            return FileLocations::Tree();
+        if (!nodeAt(m_places.size() - 1))
+            return FileLocations::Tree();
+        return descend(m_places.back(), c, levels, nullptr);
+    }
+
+    // Appends the symbol of an element without children below the item
+    // walked last, its ranges from its location node.
+    void appendLeaf(VByteArray &&name, SymbolKind kind, std::optional<VByteArray> &&detail,
+                    const FileLocations::Tree &node)
+    {
+        DocumentSymbol symbol;
+        symbol.name = std::move(name);
+        symbol.kind = kind;
+        symbol.detail = std::move(detail);
+        const auto [full, selection] = regionsOf(node);
+        symbol.range = toRange(m_facts.code, &m_facts.lineEnds, full);
+        symbol.selectionRange = toRange(m_facts.code, &m_facts.lineEnds, selection);
+        m_stack.back().emplaceBack(std::move(symbol));
+    }
+
+    // The entry's symbol (none for a property declared with a value, which
+    // its binding stands for) when the entry has no children and its node is
+    // found; false when it takes the visit.
+    template<class T>
+    bool entrySymbol(VStringView field, const VString &key, vsizetype index, const T &value)
+    {
+        constexpr bool binding = std::is_same_v<T, Binding>;
+        if constexpr (binding || std::is_same_v<T, PropertyDefinition>) {
+            if constexpr (binding) {
+                if (value.valueKind() != BindingValueKind::ScriptExpression)
+                    return false;
+            }
+            const PathEls::PathComponent c0{PathEls::Field(field)};
+            const PathEls::PathComponent c1{PathEls::Key(key)};
+            const PathEls::PathComponent c2{PathEls::Index(index)};
+            const PathEls::PathComponent *const c[3] = {&c0, &c1, &c2};
+            const FileLocations::Tree node = leafNode(c, 3);
+            if (!node)
+                return false;
+            if constexpr (binding) {
+                appendLeaf(symbolNameFrom(value.name(), DomType::Binding), SymbolKind::Variable,
+                           bindingDetailOf(value), node);
+            } else if (isAllZero(node->info().regions.value(ColonTokenRegion))) {
+                appendLeaf(symbolNameFrom(value.name, DomType::PropertyDefinition),
+                           SymbolKind::Property, std::nullopt, node);
+            }
+            return true;
+        } else {
+            return false;
+        }
+    }
+
+    // The symbol of value `index` of the enumeration walked last when its
+    // node is found; false when it takes the visit.
+    bool enumValueSymbol(const EnumItem &value, vsizetype index)
+    {
+        const PathEls::PathComponent c0{PathEls::Field(u"values")};
+        const PathEls::PathComponent c1{PathEls::Index(index)};
+        const PathEls::PathComponent *const c[2] = {&c0, &c1};
+        const FileLocations::Tree node = leafNode(c, 2);
+        if (!node)
+            return false;
+        appendLeaf(symbolNameFrom(value.name(), DomType::EnumItem), SymbolKind::EnumMember,
+                   numberText(value.value()), node);
+        return true;
     }
 
     // The objects of a list the item shows at `listPath`, each a canonical
@@ -872,11 +1064,90 @@ private:
         int levels = 1;
         Path pathFromOwner;
         FileLocations::Tree node;
+        // Below the node: the field the last look-up from it went through,
+        // that field's node, and where the next look-up expects its child
+        // there (the child after the one found last). The entries of one map
+        // are visited in key order, one after the other, so each finds its
+        // key at the first try. The name is a view on the field's path,
+        // which fieldKeep holds, or on a name that outlives the walk.
+        bool hasField = false;
+        VStringView fieldName;
+        Path fieldKeep;
+        FileLocations::Tree fieldNode;
+        FileLocations::ChildMap::const_iterator expected;
     };
+
+    // The child of `node` stored under the one-component path of `c`.
+    static FileLocations::Tree childOf(const FileLocations::Tree &node,
+                                       const PathEls::PathComponent &c,
+                                       FileLocations::ChildMap::const_iterator expected = {},
+                                       FileLocations::ChildMap::const_iterator *found = nullptr)
+    {
+        const FileLocations::ChildMap &children = node->subItems();
+        const auto it = children.find(c, expected);
+        if (found)
+            *found = it;
+        return it == children.end() ? FileLocations::Tree() : *it;
+    }
+
+    // The node at the components c[0] to c[levels - 1] below the found node
+    // of `parent`, as FileLocations::find finds it: a field first goes
+    // through the field node the parent's last look-up found, when it is the
+    // same field; the component after it is compared first with the child
+    // after the one found there last. `fieldPath`, when given, is the field's
+    // one-component path and holds the characters of its name.
+    static FileLocations::Tree descend(Place &parent, const PathEls::PathComponent *const *c,
+                                       int levels, const Path *fieldPath)
+    {
+        const PathEls::PathComponent &first = *c[0];
+        if (levels == 1)
+            return childOf(parent.node, first);
+        const PathEls::Field *field = first.asField();
+        if (!parent.fieldNode || !field || !parent.hasField ||
+            parent.fieldName != field->fieldName) {
+            parent.hasField = false;
+            parent.fieldName = VStringView();
+            parent.fieldKeep = Path();
+            parent.expected = {};
+            parent.fieldNode = childOf(parent.node, first);
+            if (!parent.fieldNode)
+                return FileLocations::Tree();
+            if (field) {
+                parent.hasField = true;
+                parent.fieldName = field->fieldName;
+                if (fieldPath)
+                    parent.fieldKeep = *fieldPath;
+            }
+        }
+        FileLocations::ChildMap::const_iterator found;
+        FileLocations::Tree current = childOf(parent.fieldNode, *c[1], parent.expected, &found);
+        if (!current)
+            return current;
+        parent.expected = std::next(found);
+        for (int i = 2; i < levels && current; ++i)
+            current = childOf(current, *c[i]);
+        return current;
+    }
+
+    // The node at the last `levels` components of `p` below the found node
+    // of `parent`.
+    static FileLocations::Tree descend(Place &parent, const Path &p, int levels)
+    {
+        const int n = p.length();
+        if (levels < 1 || levels > n || levels > 3)
+            return FileLocations::find(parent.node, p.mid(n - levels, levels));
+        const PathEls::PathComponent *c[3] = {};
+        for (int i = 0; i < levels; ++i)
+            c[i] = &p.component(n - levels + i);
+        if (levels == 1)
+            return descend(parent, c, levels, nullptr);
+        const Path fieldPath = p.mid(n - levels, 1);
+        return descend(parent, c, levels, &fieldPath);
+    }
 
     void open(const DomItem &item, bool canonical, int levels = 1)
     {
-        m_stack.append(VList<DocumentSymbol>());
+        m_stack.emplace_back();
         Place &place = m_places.emplace_back();
         place.levels = levels;
         if (canonical && m_facts.holds(item)) {
@@ -902,13 +1173,8 @@ private:
         if (!place.found) {
             place.found = true;
             if (place.held && depth > 0 && m_places[depth - 1].held) {
-                const FileLocations::Tree &parent = nodeAt(depth - 1);
-                if (parent) {
-                    const Path &p = place.pathFromOwner;
-                    place.node = FileLocations::find(
-                        parent, place.levels == 1 ? p.last()
-                                                  : p.mid(p.length() - place.levels, place.levels));
-                }
+                if (nodeAt(depth - 1))
+                    place.node = descend(m_places[depth - 1], place.pathFromOwner, place.levels);
             }
         }
         return place.node;
@@ -929,17 +1195,9 @@ private:
             const FileLocations::Tree node = symbolKindOf(item) == SymbolKind::Null
                                                  ? FileLocations::Tree()
                                                  : nodeAt(m_places.size() - 1);
-            VList<DocumentSymbol> children = m_stack.takeLast();
-            VList<DocumentSymbol> built =
-                buildSymbol(item, std::move(children), &m_facts, component, node);
-            // The symbols are moved, not copied, onto their container's list.
-            VList<DocumentSymbol> &top = m_stack.last();
-            if (top.isEmpty()) {
-                top = std::move(built);
-            } else {
-                for (DocumentSymbol &symbol : built)
-                    top.append(std::move(symbol));
-            }
+            VList<DocumentSymbol> children = std::move(m_stack.back());
+            m_stack.pop_back();
+            buildSymbolInto(item, std::move(children), &m_facts, component, node, m_stack.back());
         }
         m_places.pop_back();
         if (canonical && isComponentKind(item.internalKind())) {
@@ -949,7 +1207,7 @@ private:
     }
 
     OutlineFacts m_facts;
-    VList<VList<DocumentSymbol>> m_stack;
+    std::vector<VList<DocumentSymbol>> m_stack;
     std::vector<Place> m_places;
     // The depth in m_places of each of m_facts.components.
     std::vector<size_t> m_componentDepths;
