@@ -540,7 +540,14 @@ const Node::Ptr &Node::childAt(const Ptr &self, const PathEls::PathComponent &c,
     if (slot.found)
         return m_subItems.at(slot);
     // c lives in the storage of path, which the child keeps through its own.
-    return m_subItems.insert(slot, make(m_pool, self, path.mid(index, 1)));
+    // The child's path is a window on the node of the chain that holds c
+    // (when that node ends with c), not on the chain's last node: reading
+    // the component, as every look-up among the children does, is then one
+    // step instead of a climb from the end of the path it was made from.
+    Path own = path.mid(index, 1);
+    if (Path compact = own.noEndOffset(); &compact.component(0) == &c)
+        own = std::move(compact);
+    return m_subItems.insert(slot, make(m_pool, self, std::move(own)));
 }
 
 Node::Ptr Node::insertOrReturnChildAt(const Path &path)

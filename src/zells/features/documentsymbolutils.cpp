@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 #include <type_traits>
@@ -85,10 +86,25 @@ std::vector<vsizetype> lineEndsOf(VStringView code)
 {
     std::vector<vsizetype> ends;
     const vsizetype size = code.size();
-    for (vsizetype i = 0; i < size; ++i) {
-        const VChar c = code[i];
-        if (c == u'\n' || (c == u'\r' && (i + 1 == size || code[i + 1] != u'\n')))
+    const char16_t *units = code.utf16();
+    vsizetype i = 0;
+    while (i < size) {
+        // Nearly every character is past both line-end characters: four at a
+        // time are passed over while none of them is below 14.
+        if (i + 4 <= size) {
+            constexpr vuint64 lanes = 0x0001000100010001ULL;
+            constexpr vuint64 highBits = 0x8000800080008000ULL;
+            vuint64 four;
+            std::memcpy(&four, units + i, sizeof(four));
+            if (((four - lanes * 14) & ~four & highBits) == 0) {
+                i += 4;
+                continue;
+            }
+        }
+        const char16_t c = units[i];
+        if (c == u'\n' || (c == u'\r' && (i + 1 == size || units[i + 1] != u'\n')))
             ends.push_back(i);
+        ++i;
     }
     return ends;
 }
@@ -825,8 +841,7 @@ private:
                                      });
             }
             if (routes.componentFields[1])
-                visitObjectList(item, component->objects(),
-                                item.pathFromOwner().withField(u"objects"));
+                visitObjectList(item, component->objects(), u"objects");
             return true;
         }
         case DomType::ZelObject: {
@@ -843,8 +858,7 @@ private:
             if (routes.objectFields[2])
                 entries(u"methods", object->methods());
             if (routes.objectFields[3])
-                visitObjectList(item, object->children(),
-                                item.pathFromOwner().withField(u"children"));
+                visitObjectList(item, object->children(), u"children");
             return true;
         }
         case DomType::Binding: {
@@ -863,7 +877,7 @@ private:
                     close(sub, false);
                 }
             } else if (const VList<ZelObject> *array = binding->arrayValue()) {
-                visitObjectList(item, *array, item.pathFromOwner().withField(u"value"));
+                visitObjectList(item, *array, u"value");
             }
             return true;
         }
@@ -1005,15 +1019,37 @@ private:
         return true;
     }
 
-    // The objects of a list the item shows at `listPath`, each a canonical
-    // child of the list when its path continues the list's.
-    void visitObjectList(const DomItem &item, const VList<ZelObject> &objects, const Path &listPath)
+    // The objects of a list the item shows at its field `field`, each a
+    // canonical child of the list when its path continues the list's (the
+    // item's path, the field, then any last component).
+    void visitObjectList(const DomItem &item, const VList<ZelObject> &objects, VStringView field)
     {
+        const Path owner = item.pathFromOwner();
+        if (owner.length() >= Path::maxLength) {
+            // The list's path would be too long: compared as a path (empty).
+            const Path listPath = owner.withField(field);
+            for (vsizetype i = 0; i < objects.size(); ++i) {
+                const DomItem sub = item.copy(&objects.at(i));
+                if (sub.internalKind() == DomType::Empty)
+                    continue;
+                if (sub.pathFromOwner().dropTail() == listPath) {
+                    visit(sub, 2);
+                } else {
+                    open(sub, false);
+                    close(sub, false);
+                }
+            }
+            return;
+        }
+        const PathEls::PathComponent listField{PathEls::Field(field)};
         for (vsizetype i = 0; i < objects.size(); ++i) {
             const DomItem sub = item.copy(&objects.at(i));
             if (sub.internalKind() == DomType::Empty)
                 continue;
-            if (sub.pathFromOwner().dropTail() == listPath) {
+            const Path p = sub.pathFromOwner();
+            if (p.length() == owner.length() + 2 &&
+                PathEls::PathComponent::cmp(p.component(owner.length()), listField) == 0 &&
+                p.dropTail(2) == owner) {
                 visit(sub, 2);
             } else {
                 open(sub, false);

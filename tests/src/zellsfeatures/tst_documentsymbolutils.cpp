@@ -469,6 +469,10 @@ void TestDocumentSymbolUtils::oneWalkGivesTheSameSymbols_data()
            "    function f(x) { return x }\n"
            "}\n"_s;
     VTest::newRow("no text after the last line") << u"Item { Item { Item {} } }"_s;
+    // Line ends of each kind at every place in a group of four characters.
+    VTest::newRow("line ends at every offset")
+        << u"Item {\r\n a: 1\r bb: 2\n\r\n ccc: 3\r\r\n d: 4\n\n e: 5\r\r"
+           " ff: 6\r\n\r\n Text { id: t\r text: \"\\r\" }\n}\r"_s;
     // Several entries under one name (bindings, methods), value objects
     // inside values, lists in nested objects.
     VTest::newRow("names taken more than once")
