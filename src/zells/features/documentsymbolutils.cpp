@@ -1113,17 +1113,24 @@ private:
         FileLocations::ChildMap::const_iterator expected;
     };
 
-    // The child of `node` stored under the one-component path of `c`.
-    static FileLocations::Tree childOf(const FileLocations::Tree &node,
-                                       const PathEls::PathComponent &c,
-                                       FileLocations::ChildMap::const_iterator expected = {},
-                                       FileLocations::ChildMap::const_iterator *found = nullptr)
+    // The child of `node` stored under the one-component path of `c`, as
+    // its place in the node's children (valid while the tree is unchanged),
+    // or null.
+    static const FileLocations::Tree *
+    childOf(const FileLocations::Tree &node, const PathEls::PathComponent &c,
+            FileLocations::ChildMap::const_iterator expected = {},
+            FileLocations::ChildMap::const_iterator *found = nullptr)
     {
         const FileLocations::ChildMap &children = node->subItems();
         const auto it = children.find(c, expected);
         if (found)
             *found = it;
-        return it == children.end() ? FileLocations::Tree() : *it;
+        return it == children.end() ? nullptr : &*it;
+    }
+
+    static FileLocations::Tree held(const FileLocations::Tree *node)
+    {
+        return node ? *node : FileLocations::Tree();
     }
 
     // The node at the components c[0] to c[levels - 1] below the found node
@@ -1137,7 +1144,7 @@ private:
     {
         const PathEls::PathComponent &first = *c[0];
         if (levels == 1)
-            return childOf(parent.node, first);
+            return held(childOf(parent.node, first));
         const PathEls::Field *field = first.asField();
         if (!parent.fieldNode || !field || !parent.hasField ||
             parent.fieldName != field->fieldName) {
@@ -1145,7 +1152,7 @@ private:
             parent.fieldName = VStringView();
             parent.fieldKeep = Path();
             parent.expected = {};
-            parent.fieldNode = childOf(parent.node, first);
+            parent.fieldNode = held(childOf(parent.node, first));
             if (!parent.fieldNode)
                 return FileLocations::Tree();
             if (field) {
@@ -1156,13 +1163,14 @@ private:
             }
         }
         FileLocations::ChildMap::const_iterator found;
-        FileLocations::Tree current = childOf(parent.fieldNode, *c[1], parent.expected, &found);
+        const FileLocations::Tree *current =
+            childOf(parent.fieldNode, *c[1], parent.expected, &found);
         if (!current)
-            return current;
+            return FileLocations::Tree();
         parent.expected = std::next(found);
         for (int i = 2; i < levels && current; ++i)
-            current = childOf(current, *c[i]);
-        return current;
+            current = childOf(*current, *c[i]);
+        return held(current);
     }
 
     // The node at the last `levels` components of `p` below the found node
