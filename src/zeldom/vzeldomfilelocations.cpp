@@ -394,6 +394,22 @@ ChildMap::const_iterator ChildMap::find(const Path &key) const
     return const_iterator(&at(s), chunks(), s.chunk);
 }
 
+ChildMap::const_iterator ChildMap::find(const PathEls::PathComponent &c,
+                                        const_iterator expected) const
+{
+    if (expected.m_entry && expected != end() && (*expected.m_entry)->cmpKey(c) == 0)
+        return expected;
+    return find(c);
+}
+
+ChildMap::const_iterator ChildMap::find(const PathEls::PathComponent &c) const
+{
+    const Slot s = lowerBound(c);
+    if (!s.found)
+        return end();
+    return const_iterator(&at(s), chunks(), s.chunk);
+}
+
 Tree ChildMap::value(const Path &key) const
 {
     const Slot s = lowerBound(key);
@@ -524,7 +540,14 @@ const Node::Ptr &Node::childAt(const Ptr &self, const PathEls::PathComponent &c,
     if (slot.found)
         return m_subItems.at(slot);
     // c lives in the storage of path, which the child keeps through its own.
-    return m_subItems.insert(slot, make(m_pool, self, path.mid(index, 1)));
+    // The child's path is a window on the node of the chain that holds c
+    // (when that node ends with c), not on the chain's last node: reading
+    // the component, as every look-up among the children does, is then one
+    // step instead of a climb from the end of the path it was made from.
+    Path own = path.mid(index, 1);
+    if (Path compact = own.noEndOffset(); &compact.component(0) == &c)
+        own = std::move(compact);
+    return m_subItems.insert(slot, make(m_pool, self, std::move(own)));
 }
 
 Node::Ptr Node::insertOrReturnChildAt(const Path &path)

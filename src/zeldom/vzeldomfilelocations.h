@@ -281,6 +281,13 @@ public:
 
     const_iterator find(const Path &key) const;
     const_iterator constFind(const Path &key) const { return find(key); }
+    // The child stored under the one-component path of `c`, or end(). A walk
+    // that reads the children in key order passes where it expects the
+    // child (one past the child it found before, an iterator of this map);
+    // that child is compared first and the children are searched only when
+    // it is not the one.
+    const_iterator find(const PathEls::PathComponent &c, const_iterator expected) const;
+    const_iterator find(const PathEls::PathComponent &c) const;
     bool contains(const Path &key) const { return find(key) != end(); }
     // The child stored under the key, or null.
     Tree value(const Path &key) const;

@@ -12,7 +12,12 @@
 #include "vyr/core/vmultimap.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <initializer_list>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace DocumentSymbolUtils {
@@ -27,6 +32,43 @@ namespace {
 // A binding's code longer than this is cut for its detail.
 constexpr vsizetype maxBindingDetailLength = 25;
 constexpr vsizetype cutBindingDetailLength = 22;
+
+// text.toUtf8(), with `suffix` (ASCII) appended: an ASCII text, as the names
+// and most code are, is copied byte by byte into a block of its exact size.
+VByteArray utf8Of(VStringView text, std::string_view suffix = {})
+{
+    const vsizetype n = text.size();
+    const char16_t *units = text.utf16();
+    vsizetype ascii = 0;
+    while (ascii < n && units[ascii] < 0x80)
+        ++ascii;
+    if (n == 0 || ascii < n) {
+        VByteArray utf8 = text.toUtf8();
+        if (!suffix.empty())
+            utf8.append(suffix.data(), vsizetype(suffix.size()));
+        return utf8;
+    }
+    VByteArray utf8(Vyr::Uninitialized, n + vsizetype(suffix.size()));
+    char *out = utf8.data();
+    for (vsizetype i = 0; i < n; ++i)
+        out[i] = char(units[i]);
+    std::copy(suffix.begin(), suffix.end(), out + n);
+    return utf8;
+}
+
+// VByteArray::number(value, 'g', 6) (the shortest of fixed and scientific
+// forms with six significant digits, trailing zeros dropped): a whole
+// number of at most six digits is written as its digits.
+VByteArray numberText(double value)
+{
+    if (value == std::floor(value) && std::fabs(value) < 1e6 &&
+        !(value == 0 && std::signbit(value))) {
+        char digits[16];
+        const auto written = std::to_chars(digits, digits + sizeof(digits), vint64(value));
+        return VByteArray(digits, vsizetype(written.ptr - digits));
+    }
+    return VByteArray::number(value, 'g', 6);
+}
 
 // The text of the document that holds the item; empty when there is none.
 VString documentCodeOf(const DomItem &item)
@@ -44,10 +86,25 @@ std::vector<vsizetype> lineEndsOf(VStringView code)
 {
     std::vector<vsizetype> ends;
     const vsizetype size = code.size();
-    for (vsizetype i = 0; i < size; ++i) {
-        const VChar c = code[i];
-        if (c == u'\n' || (c == u'\r' && (i + 1 == size || code[i + 1] != u'\n')))
+    const char16_t *units = code.utf16();
+    vsizetype i = 0;
+    while (i < size) {
+        // Nearly every character is past both line-end characters: four at a
+        // time are passed over while none of them is below 14.
+        if (i + 4 <= size) {
+            constexpr vuint64 lanes = 0x0001000100010001ULL;
+            constexpr vuint64 highBits = 0x8000800080008000ULL;
+            vuint64 four;
+            std::memcpy(&four, units + i, sizeof(four));
+            if (((four - lanes * 14) & ~four & highBits) == 0) {
+                i += 4;
+                continue;
+            }
+        }
+        const char16_t c = units[i];
+        if (c == u'\n' || (c == u'\r' && (i + 1 == size || units[i + 1] != u'\n')))
             ends.push_back(i);
+        ++i;
     }
     return ends;
 }
@@ -265,10 +322,10 @@ bool hasValue(const DomItem &propertyDefinition, const OutlineFacts *facts,
     return !isAllZero(node->info().regions.value(ColonTokenRegion));
 }
 
-std::pair<Range, Range> rangesOf(const DomItem &item, const OutlineFacts *facts,
-                                 const FileLocations::Tree &known)
+// The full region of the node and the region of its name (the full one when
+// it has no identifier region); both all zero without a node.
+std::pair<VZelJS::SourceLocation, VZelJS::SourceLocation> regionsOf(const FileLocations::Tree &node)
 {
-    const FileLocations::Tree node = locationNodeOf(item, facts, known);
     VZelJS::SourceLocation full;
     VZelJS::SourceLocation selection;
     if (node) {
@@ -276,6 +333,13 @@ std::pair<Range, Range> rangesOf(const DomItem &item, const OutlineFacts *facts,
         const VZelJS::SourceLocation identifier = node->info().regions.value(IdentifierRegion);
         selection = isAllZero(identifier) ? full : identifier;
     }
+    return {full, selection};
+}
+
+std::pair<Range, Range> rangesOf(const DomItem &item, const OutlineFacts *facts,
+                                 const FileLocations::Tree &known)
+{
+    const auto [full, selection] = regionsOf(locationNodeOf(item, facts, known));
     if (facts && facts->holds(item)) {
         return {toRange(facts->code, &facts->lineEnds, full),
                 toRange(facts->code, &facts->lineEnds, selection)};
@@ -292,47 +356,62 @@ DomItem firstObjectOfComponent(const DomItem &item, OutlineFacts::Component *com
     return item.component(GoTo::Strict).field(u"objects").index(0);
 }
 
+// A binding's detail: its code when it is a script expression, one
+// trailing ";" dropped, more than 25 characters cut to 22 and "...".
+std::optional<VByteArray> bindingDetailOf(const Binding &binding)
+{
+    if (binding.valueKind() != BindingValueKind::ScriptExpression)
+        return std::nullopt;
+    const std::shared_ptr<ScriptExpression> expression = binding.scriptExpressionValue();
+    if (!expression)
+        return std::nullopt;
+    const VStringView code = expression->code();
+    if (code.size() > maxBindingDetailLength)
+        return utf8Of(code.first(cutBindingDetailLength), "...");
+    if (code.endsWith(u';'))
+        return utf8Of(code.chopped(1));
+    return utf8Of(code);
+}
+
+// symbolNameOf for an element of that kind (no id) with that name.
+VByteArray symbolNameFrom(const VString &name, DomType kind)
+{
+    if (!name.isEmpty())
+        return utf8Of(name);
+    return domTypeToString(kind).toUtf8();
+}
+
 std::optional<VByteArray> detailOf(const DomItem &item, OutlineFacts::Component *component)
 {
     switch (item.internalKind()) {
     case DomType::EnumItem:
         if (const EnumItem *e = item.as<EnumItem>())
-            return VByteArray::number(e->value(), 'g', 6);
+            return numberText(e->value());
         return std::nullopt;
     case DomType::Id: {
         const VString name = item.name();
         if (name.isEmpty())
             return std::nullopt;
-        return name.toUtf8();
+        return utf8Of(name);
     }
     case DomType::ZelObject: {
         const ZelObject *object = item.as<ZelObject>();
         if (!object)
             return std::nullopt;
         if (!object->idStr().isEmpty())
-            return object->idStr().toUtf8();
+            return utf8Of(object->idStr());
         const DomItem firstObject = firstObjectOfComponent(item, component);
         if (firstObject && firstObject == item)
             return VByteArray("root");
         return std::nullopt;
     }
-    case DomType::Binding: {
-        const Binding *binding = item.as<Binding>();
-        if (!binding || binding->valueKind() != BindingValueKind::ScriptExpression)
-            return std::nullopt;
-        const std::shared_ptr<ScriptExpression> expression = binding->scriptExpressionValue();
-        if (!expression)
-            return std::nullopt;
-        const VStringView code = expression->code();
-        if (code.size() > maxBindingDetailLength)
-            return (code.first(cutBindingDetailLength).toString() + u"..."_s).toUtf8();
-        if (code.endsWith(u';'))
-            return code.chopped(1).toString().toUtf8();
-        return code.toString().toUtf8();
-    }
+    case DomType::Binding:
+        if (const Binding *binding = item.as<Binding>())
+            return bindingDetailOf(*binding);
+        return std::nullopt;
     case DomType::MethodInfo:
         if (const MethodInfo *method = item.as<MethodInfo>())
-            return method->signature(item).toUtf8();
+            return utf8Of(method->signature(item));
         return std::nullopt;
     default:
         return std::nullopt;
@@ -368,17 +447,26 @@ FileLocations::Tree idNodeOf(const DomItem &id, const OutlineFacts::Component *c
 }
 
 // buildSymbolOrReturnChildren with what the walk knows (any may be null:
-// then it is found from the item).
-VList<DocumentSymbol> buildSymbol(const DomItem &item, VList<DocumentSymbol> &&children,
-                                  const OutlineFacts *facts, OutlineFacts::Component *component,
-                                  const FileLocations::Tree &known)
+// then it is found from the item), the symbols it gives appended to `out`
+// (moved, not copied).
+void buildSymbolInto(const DomItem &item, VList<DocumentSymbol> &&children,
+                     const OutlineFacts *facts, OutlineFacts::Component *component,
+                     const FileLocations::Tree &known, VList<DocumentSymbol> &out)
 {
+    const auto passChildren = [&children, &out] {
+        if (out.isEmpty()) {
+            out = std::move(children);
+        } else {
+            for (DocumentSymbol &symbol : children)
+                out.append(std::move(symbol));
+        }
+    };
     if (symbolKindOf(item) == SymbolKind::Null)
-        return std::move(children);
+        return passChildren();
     if (item.internalKind() == DomType::PropertyDefinition && hasValue(item, facts, known))
-        return std::move(children);
+        return passChildren();
 
-    DocumentSymbol symbol = makeSymbol(item, facts, component, known);
+    DocumentSymbol &symbol = out.emplaceBack(makeSymbol(item, facts, component, known));
     if (!children.isEmpty())
         symbol.children = std::move(children);
 
@@ -392,7 +480,15 @@ VList<DocumentSymbol> buildSymbol(const DomItem &item, VList<DocumentSymbol> &&c
             symbol.children->append(makeSymbol(id, facts, nullptr, idNodeOf(id, component)));
         }
     }
-    return VList<DocumentSymbol>{std::move(symbol)};
+}
+
+VList<DocumentSymbol> buildSymbol(const DomItem &item, VList<DocumentSymbol> &&children,
+                                  const OutlineFacts *facts, OutlineFacts::Component *component,
+                                  const FileLocations::Tree &known)
+{
+    VList<DocumentSymbol> built;
+    buildSymbolInto(item, std::move(children), facts, component, known, built);
+    return built;
 }
 
 // Whether range `outer` contains range `inner`, both ends included.
@@ -575,10 +671,7 @@ VByteArray symbolNameOf(const DomItem &item)
 {
     if (item.internalKind() == DomType::Id)
         return VByteArray("id");
-    const VString name = nameOf(item);
-    if (!name.isEmpty())
-        return name.toUtf8();
-    return domTypeToString(item.internalKind()).toUtf8();
+    return symbolNameFrom(nameOf(item), item.internalKind());
 }
 
 std::optional<VByteArray> tryGetDetailOf(const DomItem &item)
@@ -627,7 +720,8 @@ public:
         if (file.internalKind() == DomType::Empty)
             return VList<DocumentSymbol>();
         visit(file);
-        VList<DocumentSymbol> children = m_stack.takeLast();
+        VList<DocumentSymbol> children = std::move(m_stack.back());
+        m_stack.pop_back();
         return buildSymbol(file, std::move(children), &m_facts, nullptr, m_facts.root);
     }
 
@@ -747,8 +841,7 @@ private:
                                      });
             }
             if (routes.componentFields[1])
-                visitObjectList(item, component->objects(),
-                                item.pathFromOwner().withField(u"objects"));
+                visitObjectList(item, component->objects(), u"objects");
             return true;
         }
         case DomType::ZelObject: {
@@ -756,11 +849,7 @@ private:
             if (!object)
                 return false;
             const auto entries = [&](VStringView field, const auto &map) {
-                forEachMultiMapEntry(item, field, map,
-                                     [this](const VString &, vsizetype, DomItem &&entry) {
-                                         visit(entry, 3);
-                                         return true;
-                                     });
+                visitEntries(item, field, map);
             };
             if (routes.objectFields[0])
                 entries(u"propertyDefs", object->propertyDefs());
@@ -769,8 +858,7 @@ private:
             if (routes.objectFields[2])
                 entries(u"methods", object->methods());
             if (routes.objectFields[3])
-                visitObjectList(item, object->children(),
-                                item.pathFromOwner().withField(u"children"));
+                visitObjectList(item, object->children(), u"children");
             return true;
         }
         case DomType::Binding: {
@@ -789,7 +877,7 @@ private:
                     close(sub, false);
                 }
             } else if (const VList<ZelObject> *array = binding->arrayValue()) {
-                visitObjectList(item, *array, item.pathFromOwner().withField(u"value"));
+                visitObjectList(item, *array, u"value");
             }
             return true;
         }
@@ -799,9 +887,13 @@ private:
                 return false;
             if (!routes.enumerationValues)
                 return true;
-            const Path valuesPath = item.pathFromOwner().withField(u"values");
+            Path valuesPath;
             const VList<EnumItem> &values = enumeration->values();
             for (vsizetype i = 0; i < values.size(); ++i) {
+                if (enumValueSymbol(values.at(i), i))
+                    continue;
+                if (!valuesPath)
+                    valuesPath = item.pathFromOwner().withField(u"values");
                 visit(item.subObjectWrapItem(
                           SimpleObjectWrap::fromObjectRef(valuesPath.withIndex(i), values.at(i))),
                       2);
@@ -813,15 +905,151 @@ private:
         }
     }
 
-    // The objects of a list the item shows at `listPath`, each a canonical
-    // child of the list when its path continues the list's.
-    void visitObjectList(const DomItem &item, const VList<ZelObject> &objects, const Path &listPath)
+    // forEachMultiMapEntry(item, field, map) with visit(entry, 3) for each
+    // entry, the entries that stand for a symbol without children (property
+    // definitions, bindings of script expressions) made into their symbols
+    // straight from the element when their location node is found below
+    // the item's: the same symbols the visit makes, without their items.
+    template<class T>
+    void visitEntries(const DomItem &item, VStringView field, const VMultiMap<VString, T> &map)
     {
+        if (map.isEmpty())
+            return;
+        Path mapPath;
+        std::vector<const T *> values;
+        auto it = map.begin();
+        const auto end = map.end();
+        while (it != end) {
+            const VString &key = it.key();
+            values.clear();
+            for (; it != end && it.key() == key; ++it)
+                values.push_back(&*it);
+            Path keyPath;
+            const vsizetype count = vsizetype(values.size());
+            for (vsizetype i = 0; i < count; ++i) {
+                const T &value = *values[size_t(count - 1 - i)];
+                if (entrySymbol(field, key, i, value))
+                    continue;
+                if (!keyPath) {
+                    if (!mapPath)
+                        mapPath = item.pathFromOwner().withField(field);
+                    keyPath = mapPath.withKey(key);
+                }
+                if constexpr (Internal::isOwnerStoredElement<T>)
+                    visit(item.copy(&value), 3);
+                else
+                    visit(item.subObjectWrapItem(
+                              SimpleObjectWrap::fromObjectRef(keyPath.withIndex(i), value)),
+                          3);
+            }
+        }
+    }
+
+    // The location node at `levels` components below the node of the item
+    // walked last, as the visit of an element there finds it; null when the
+    // walk does not know it.
+    FileLocations::Tree leafNode(const PathEls::PathComponent *const *c, int levels)
+    {
+        if (m_places.empty() || !m_places.back().held || m_stack.empty())
+            return FileLocations::Tree();
+        if (!nodeAt(m_places.size() - 1))
+            return FileLocations::Tree();
+        return descend(m_places.back(), c, levels, nullptr);
+    }
+
+    // Appends the symbol of an element without children below the item
+    // walked last, its ranges from its location node.
+    void appendLeaf(VByteArray &&name, SymbolKind kind, std::optional<VByteArray> &&detail,
+                    const FileLocations::Tree &node)
+    {
+        DocumentSymbol symbol;
+        symbol.name = std::move(name);
+        symbol.kind = kind;
+        symbol.detail = std::move(detail);
+        const auto [full, selection] = regionsOf(node);
+        symbol.range = toRange(m_facts.code, &m_facts.lineEnds, full);
+        symbol.selectionRange = toRange(m_facts.code, &m_facts.lineEnds, selection);
+        m_stack.back().emplaceBack(std::move(symbol));
+    }
+
+    // The entry's symbol (none for a property declared with a value, which
+    // its binding stands for) when the entry has no children and its node is
+    // found; false when it takes the visit.
+    template<class T>
+    bool entrySymbol(VStringView field, const VString &key, vsizetype index, const T &value)
+    {
+        constexpr bool binding = std::is_same_v<T, Binding>;
+        if constexpr (binding || std::is_same_v<T, PropertyDefinition>) {
+            if constexpr (binding) {
+                if (value.valueKind() != BindingValueKind::ScriptExpression)
+                    return false;
+            }
+            const PathEls::PathComponent c0{PathEls::Field(field)};
+            const PathEls::PathComponent c1{PathEls::Key(key)};
+            const PathEls::PathComponent c2{PathEls::Index(index)};
+            const PathEls::PathComponent *const c[3] = {&c0, &c1, &c2};
+            const FileLocations::Tree node = leafNode(c, 3);
+            if (!node)
+                return false;
+            if constexpr (binding) {
+                appendLeaf(symbolNameFrom(value.name(), DomType::Binding), SymbolKind::Variable,
+                           bindingDetailOf(value), node);
+            } else if (isAllZero(node->info().regions.value(ColonTokenRegion))) {
+                appendLeaf(symbolNameFrom(value.name, DomType::PropertyDefinition),
+                           SymbolKind::Property, std::nullopt, node);
+            }
+            return true;
+        } else {
+            return false;
+        }
+    }
+
+    // The symbol of value `index` of the enumeration walked last when its
+    // node is found; false when it takes the visit.
+    bool enumValueSymbol(const EnumItem &value, vsizetype index)
+    {
+        const PathEls::PathComponent c0{PathEls::Field(u"values")};
+        const PathEls::PathComponent c1{PathEls::Index(index)};
+        const PathEls::PathComponent *const c[2] = {&c0, &c1};
+        const FileLocations::Tree node = leafNode(c, 2);
+        if (!node)
+            return false;
+        appendLeaf(symbolNameFrom(value.name(), DomType::EnumItem), SymbolKind::EnumMember,
+                   numberText(value.value()), node);
+        return true;
+    }
+
+    // The objects of a list the item shows at its field `field`, each a
+    // canonical child of the list when its path continues the list's (the
+    // item's path, the field, then any last component).
+    void visitObjectList(const DomItem &item, const VList<ZelObject> &objects, VStringView field)
+    {
+        const Path owner = item.pathFromOwner();
+        if (owner.length() >= Path::maxLength) {
+            // The list's path would be too long: compared as a path (empty).
+            const Path listPath = owner.withField(field);
+            for (vsizetype i = 0; i < objects.size(); ++i) {
+                const DomItem sub = item.copy(&objects.at(i));
+                if (sub.internalKind() == DomType::Empty)
+                    continue;
+                if (sub.pathFromOwner().dropTail() == listPath) {
+                    visit(sub, 2);
+                } else {
+                    open(sub, false);
+                    close(sub, false);
+                }
+            }
+            return;
+        }
+        const PathEls::PathComponent listField{PathEls::Field(field)};
         for (vsizetype i = 0; i < objects.size(); ++i) {
             const DomItem sub = item.copy(&objects.at(i));
             if (sub.internalKind() == DomType::Empty)
                 continue;
-            if (sub.pathFromOwner().dropTail() == listPath) {
+            const Path p = sub.pathFromOwner();
+            if (p.length() == owner.length() + 2 &&
+                PathEls::PathComponent::cmp(p.component(owner.length()), listField) == 0 &&
+                p.dropTail(2) == owner) {
                 visit(sub, 2);
             } else {
                 open(sub, false);
@@ -872,11 +1100,98 @@ private:
         int levels = 1;
         Path pathFromOwner;
         FileLocations::Tree node;
+        // Below the node: the field the last look-up from it went through,
+        // that field's node, and where the next look-up expects its child
+        // there (the child after the one found last). The entries of one map
+        // are visited in key order, one after the other, so each finds its
+        // key at the first try. The name is a view on the field's path,
+        // which fieldKeep holds, or on a name that outlives the walk.
+        bool hasField = false;
+        VStringView fieldName;
+        Path fieldKeep;
+        FileLocations::Tree fieldNode;
+        FileLocations::ChildMap::const_iterator expected;
     };
+
+    // The child of `node` stored under the one-component path of `c`, as
+    // its place in the node's children (valid while the tree is unchanged),
+    // or null.
+    static const FileLocations::Tree *
+    childOf(const FileLocations::Tree &node, const PathEls::PathComponent &c,
+            FileLocations::ChildMap::const_iterator expected = {},
+            FileLocations::ChildMap::const_iterator *found = nullptr)
+    {
+        const FileLocations::ChildMap &children = node->subItems();
+        const auto it = children.find(c, expected);
+        if (found)
+            *found = it;
+        return it == children.end() ? nullptr : &*it;
+    }
+
+    static FileLocations::Tree held(const FileLocations::Tree *node)
+    {
+        return node ? *node : FileLocations::Tree();
+    }
+
+    // The node at the components c[0] to c[levels - 1] below the found node
+    // of `parent`, as FileLocations::find finds it: a field first goes
+    // through the field node the parent's last look-up found, when it is the
+    // same field; the component after it is compared first with the child
+    // after the one found there last. `fieldPath`, when given, is the field's
+    // one-component path and holds the characters of its name.
+    static FileLocations::Tree descend(Place &parent, const PathEls::PathComponent *const *c,
+                                       int levels, const Path *fieldPath)
+    {
+        const PathEls::PathComponent &first = *c[0];
+        if (levels == 1)
+            return held(childOf(parent.node, first));
+        const PathEls::Field *field = first.asField();
+        if (!parent.fieldNode || !field || !parent.hasField ||
+            parent.fieldName != field->fieldName) {
+            parent.hasField = false;
+            parent.fieldName = VStringView();
+            parent.fieldKeep = Path();
+            parent.expected = {};
+            parent.fieldNode = held(childOf(parent.node, first));
+            if (!parent.fieldNode)
+                return FileLocations::Tree();
+            if (field) {
+                parent.hasField = true;
+                parent.fieldName = field->fieldName;
+                if (fieldPath)
+                    parent.fieldKeep = *fieldPath;
+            }
+        }
+        FileLocations::ChildMap::const_iterator found;
+        const FileLocations::Tree *current =
+            childOf(parent.fieldNode, *c[1], parent.expected, &found);
+        if (!current)
+            return FileLocations::Tree();
+        parent.expected = std::next(found);
+        for (int i = 2; i < levels && current; ++i)
+            current = childOf(*current, *c[i]);
+        return held(current);
+    }
+
+    // The node at the last `levels` components of `p` below the found node
+    // of `parent`.
+    static FileLocations::Tree descend(Place &parent, const Path &p, int levels)
+    {
+        const int n = p.length();
+        if (levels < 1 || levels > n || levels > 3)
+            return FileLocations::find(parent.node, p.mid(n - levels, levels));
+        const PathEls::PathComponent *c[3] = {};
+        for (int i = 0; i < levels; ++i)
+            c[i] = &p.component(n - levels + i);
+        if (levels == 1)
+            return descend(parent, c, levels, nullptr);
+        const Path fieldPath = p.mid(n - levels, 1);
+        return descend(parent, c, levels, &fieldPath);
+    }
 
     void open(const DomItem &item, bool canonical, int levels = 1)
     {
-        m_stack.append(VList<DocumentSymbol>());
+        m_stack.emplace_back();
         Place &place = m_places.emplace_back();
         place.levels = levels;
         if (canonical && m_facts.holds(item)) {
@@ -902,13 +1217,8 @@ private:
         if (!place.found) {
             place.found = true;
             if (place.held && depth > 0 && m_places[depth - 1].held) {
-                const FileLocations::Tree &parent = nodeAt(depth - 1);
-                if (parent) {
-                    const Path &p = place.pathFromOwner;
-                    place.node = FileLocations::find(
-                        parent, place.levels == 1 ? p.last()
-                                                  : p.mid(p.length() - place.levels, place.levels));
-                }
+                if (nodeAt(depth - 1))
+                    place.node = descend(m_places[depth - 1], place.pathFromOwner, place.levels);
             }
         }
         return place.node;
@@ -929,17 +1239,9 @@ private:
             const FileLocations::Tree node = symbolKindOf(item) == SymbolKind::Null
                                                  ? FileLocations::Tree()
                                                  : nodeAt(m_places.size() - 1);
-            VList<DocumentSymbol> children = m_stack.takeLast();
-            VList<DocumentSymbol> built =
-                buildSymbol(item, std::move(children), &m_facts, component, node);
-            // The symbols are moved, not copied, onto their container's list.
-            VList<DocumentSymbol> &top = m_stack.last();
-            if (top.isEmpty()) {
-                top = std::move(built);
-            } else {
-                for (DocumentSymbol &symbol : built)
-                    top.append(std::move(symbol));
-            }
+            VList<DocumentSymbol> children = std::move(m_stack.back());
+            m_stack.pop_back();
+            buildSymbolInto(item, std::move(children), &m_facts, component, node, m_stack.back());
         }
         m_places.pop_back();
         if (canonical && isComponentKind(item.internalKind())) {
@@ -949,7 +1251,7 @@ private:
     }
 
     OutlineFacts m_facts;
-    VList<VList<DocumentSymbol>> m_stack;
+    std::vector<VList<DocumentSymbol>> m_stack;
     std::vector<Place> m_places;
     // The depth in m_places of each of m_facts.components.
     std::vector<size_t> m_componentDepths;

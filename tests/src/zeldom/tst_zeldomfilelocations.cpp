@@ -22,6 +22,8 @@
 #include "zeldomlocatedfile.h"
 #include "zeldommocktree.h"
 
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -72,6 +74,8 @@ private:
     void childOrder_data();
     void childOrder();
     void indexLookup_data();
+    void lookupWithExpectedChild_data();
+    void lookupWithExpectedChild();
     void indexLookup();
     void regionOrder_data();
     void regionOrder();
@@ -102,6 +106,8 @@ private:
     V_SLOT(childOrder)
     V_SLOT(indexLookup_data)
     V_SLOT(indexLookup)
+    V_SLOT(lookupWithExpectedChild_data)
+    V_SLOT(lookupWithExpectedChild)
     V_SLOT(regionOrder_data)
     V_SLOT(regionOrder)
     V_SLOT(regionLookup)
@@ -355,6 +361,114 @@ void TestZelDomFileLocations::indexLookup()
         VCOMPARE(root->subItems().value(key), expected);
     }
     VCOMPARE(root->subItems().size(), stored.size());
+}
+
+void TestZelDomFileLocations::lookupWithExpectedChild_data()
+{
+    // Children stored under these paths (text form), then one-component
+    // steps looked up with the child where the look-up expects them: the
+    // one stored under `expected` (text form), the map's end ("end") or none
+    // (""). The step reaches the child stored under it whatever child was
+    // expected, and nothing when none is stored under it.
+    VTest::addColumn<VStringList>("stored");
+    VTest::addColumn<VStringList>("lookedUp");
+    VTest::addColumn<VStringList>("expected");
+    VTest::addColumn<VStringList>("present");
+
+    const VStringList fields({u".a"_s, u".b"_s, u".c"_s, u"[\"k\"]"_s, u"[0]"_s});
+    VTest::newRow("the expected child") << fields << VStringList({u".b"_s, u"[\"k\"]"_s, u"[0]"_s})
+                                        << VStringList({u".b"_s, u"[\"k\"]"_s, u"[0]"_s})
+                                        << VStringList({u".b"_s, u"[\"k\"]"_s, u"[0]"_s});
+    VTest::newRow("another child expected")
+        << fields << VStringList({u".c"_s, u".a"_s, u"[0]"_s, u"[\"k\"]"_s})
+        << VStringList({u".a"_s, u".c"_s, u".b"_s, u"[0]"_s})
+        << VStringList({u".c"_s, u".a"_s, u"[0]"_s, u"[\"k\"]"_s});
+    VTest::newRow("the end or none expected")
+        << fields << VStringList({u".a"_s, u"[0]"_s, u".b"_s, u".c"_s})
+        << VStringList({u"end"_s, u"end"_s, VString(), VString()})
+        << VStringList({u".a"_s, u"[0]"_s, u".b"_s, u".c"_s});
+    VTest::newRow("missing steps")
+        << fields << VStringList({u".d"_s, u"[1]"_s, u"[\"j\"]"_s, u".ab"_s})
+        << VStringList({u".a"_s, u"[0]"_s, u"[\"k\"]"_s, u".a"_s}) << VStringList();
+    VTest::newRow("the same text, another kind")
+        << VStringList({u".k"_s, u"[\"k\"]"_s}) << VStringList({u"[\"k\"]"_s, u".k"_s})
+        << VStringList({u".k"_s, u"[\"k\"]"_s}) << VStringList({u"[\"k\"]"_s, u".k"_s});
+    // Past a few dozen children the map keeps them in chunks: expected
+    // children across the chunks' ends.
+    VStringList many;
+    for (int i = 0; i < 600; ++i) {
+        if (i != 300)
+            many.append(u"[%1]"_s.arg(i));
+    }
+    VStringList lookedUp;
+    VStringList expected;
+    VStringList present;
+    for (const auto &[step, hint] : std::initializer_list<std::pair<int, int>>{{0, 0},
+                                                                               {1, 0},
+                                                                               {128, 128},
+                                                                               {255, 254},
+                                                                               {256, 255},
+                                                                               {257, 256},
+                                                                               {299, 299},
+                                                                               {300, 299},
+                                                                               {301, 301},
+                                                                               {598, 597},
+                                                                               {599, 599},
+                                                                               {600, 599},
+                                                                               {10, 590}}) {
+        lookedUp.append(u"[%1]"_s.arg(step));
+        expected.append(u"[%1]"_s.arg(hint));
+        if (step != 300 && step != 600)
+            present.append(u"[%1]"_s.arg(step));
+    }
+    VTest::newRow("hundreds in chunks") << many << lookedUp << expected << present;
+}
+
+void TestZelDomFileLocations::lookupWithExpectedChild()
+{
+    VFETCH(VStringList, stored);
+    VFETCH(VStringList, lookedUp);
+    VFETCH(VStringList, expected);
+    VFETCH(VStringList, present);
+    VCOMPARE(expected.size(), lookedUp.size());
+    const Tree root = createTree(Path::fromField(u"r"));
+    std::map<VString, Tree> made;
+    for (const VString &text : stored)
+        made[text] = root->insertOrReturnChildAt(Path::fromString(text));
+    const ChildMap &children = root->subItems();
+    // The iterator of the child stored under a path, found by walking the map.
+    const auto iteratorOf = [&children](const VString &text) {
+        const Path key = Path::fromString(text);
+        for (auto it = children.begin(); it != children.end(); ++it) {
+            if (it.key() == key)
+                return it;
+        }
+        return children.end();
+    };
+    for (vsizetype i = 0; i < lookedUp.size(); ++i) {
+        const VString &text = lookedUp.at(i);
+        const Path key = Path::fromString(text);
+        VCOMPARE(key.length(), 1);
+        const ChildMap::const_iterator hint = expected.at(i) == u"end"_s ? children.end()
+                                              : expected.at(i).isEmpty()
+                                                  ? ChildMap::const_iterator()
+                                                  : iteratorOf(expected.at(i));
+        if (!expected.at(i).isEmpty() && expected.at(i) != u"end"_s)
+            VVERIFY(hint != children.end());
+        const ChildMap::const_iterator found = children.find(key.component(0), hint);
+        const ChildMap::const_iterator plain = children.find(key.component(0));
+        if (present.contains(text)) {
+            VVERIFY(found != children.end());
+            VCOMPARE(*found, made.at(text));
+            VVERIFY(plain != children.end());
+            VCOMPARE(*plain, made.at(text));
+            // Stepping on from the child found walks the map's order.
+            VVERIFY(std::next(found) == std::next(iteratorOf(text)));
+        } else {
+            VVERIFY(found == children.end());
+            VVERIFY(plain == children.end());
+        }
+    }
 }
 
 void TestZelDomFileLocations::regionOrder_data()

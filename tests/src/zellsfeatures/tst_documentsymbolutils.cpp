@@ -304,6 +304,18 @@ void TestDocumentSymbolUtils::bindingDetails_data()
     VTest::newRow("30 characters")
         << u"123456789012345678901234567890"_s << VByteArray("1234567890123456789012...");
     VTest::newRow("not ASCII") << u"\u00e9t\u00e9"_s << VByteArray("\xc3\xa9t\xc3\xa9");
+    VTest::newRow("not ASCII, cut")
+        << u"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
+           "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"_s
+        << VByteArray("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+                      "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+                      "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9...");
+    // The cut falls between the two halves of a surrogate pair: the half
+    // left alone is written as the replacement character.
+    VTest::newRow("cut inside a surrogate pair")
+        << u"\"aaaaaaaaaaaaaaaaaaaa\U0001F600bcdef\""_s
+        << VByteArray("\"aaaaaaaaaaaaaaaaaaaa\xef\xbf\xbd...");
+    VTest::newRow("empty") << VString() << VByteArray();
 }
 
 void TestDocumentSymbolUtils::bindingDetails()
@@ -328,6 +340,14 @@ void TestDocumentSymbolUtils::enumerationValues_data()
     VTest::newRow("one half") << 0.5 << VByteArray("0.5");
     VTest::newRow("negative") << -3.0 << VByteArray("-3");
     VTest::newRow("seven digits") << 1234567.0 << VByteArray("1.23457e+06");
+    VTest::newRow("zero") << 0.0 << VByteArray("0");
+    VTest::newRow("negative zero") << -0.0 << VByteArray("-0");
+    VTest::newRow("six digits") << 999999.0 << VByteArray("999999");
+    VTest::newRow("six digits, negative") << -999999.0 << VByteArray("-999999");
+    VTest::newRow("a million") << 1000000.0 << VByteArray("1e+06");
+    VTest::newRow("seven digits, negative") << -1234567.0 << VByteArray("-1.23457e+06");
+    VTest::newRow("a whole number and a fraction") << 123456.5 << VByteArray("123456");
+    VTest::newRow("small") << 0.0001 << VByteArray("0.0001");
 }
 
 void TestDocumentSymbolUtils::enumerationValues()
@@ -449,6 +469,10 @@ void TestDocumentSymbolUtils::oneWalkGivesTheSameSymbols_data()
            "    function f(x) { return x }\n"
            "}\n"_s;
     VTest::newRow("no text after the last line") << u"Item { Item { Item {} } }"_s;
+    // Line ends of each kind at every place in a group of four characters.
+    VTest::newRow("line ends at every offset")
+        << u"Item {\r\n a: 1\r bb: 2\n\r\n ccc: 3\r\r\n d: 4\n\n e: 5\r\r"
+           " ff: 6\r\n\r\n Text { id: t\r text: \"\\r\" }\n}\r"_s;
     // Several entries under one name (bindings, methods), value objects
     // inside values, lists in nested objects.
     VTest::newRow("names taken more than once")
@@ -463,6 +487,39 @@ void TestDocumentSymbolUtils::oneWalkGivesTheSameSymbols_data()
            "    Rectangle { states: [ State { name: \"a\" }, State { Item {} } ] }\n"
            "    enum E { A, B = 7 }\n"
            "}\n"_s;
+    // Names and code that are not ASCII, names whose order differs by case,
+    // grouped and attached bindings beside plain ones, properties with and
+    // without values, enumerations with many values.
+    VTest::newRow("names and code not ASCII")
+        << u"Item {\n"
+           "    property string \u00e9t\u00e9: "
+           "\"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
+           "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\"\n"
+           "    property string smile: \"aaaaaaaaaaaaaaaaaaaa\U0001F600bcdef\"\n"
+           "    \u00e9: 1\n"
+           "    enum \u00c9 { \u00c0, B }\n"
+           "}\n"_s;
+    VTest::newRow("bindings of every kind")
+        << u"Item {\n"
+           "    property int B: 1\n"
+           "    property int a\n"
+           "    property int b: 2;\n"
+           "    a: 3\n"
+           "    Z: 4\n"
+           "    anchors.left: parent.left\n"
+           "    anchors { right: parent.right; top: parent.top }\n"
+           "    Keys.onPressed: a = 5\n"
+           "    font.bold: true\n"
+           "    onAChanged: { b = a }\n"
+           "    property var list: [1, 2]\n"
+           "    Text { text: \"x\"; property int c; c: 6 }\n"
+           "}\n"_s;
+    VTest::newRow("enumeration values") << u"Item {\n"
+                                           "    enum Many { A, B, C, D, E, F, G, H, I, J, K, L, M, "
+                                           "N, O, P = 100, Q, R = 1000000 }\n"
+                                           "    enum One { Z }\n"
+                                           "    Item { enum Inner { X = 5, Y } }\n"
+                                           "}\n"_s;
 }
 
 void TestDocumentSymbolUtils::oneWalkGivesTheSameSymbols()
