@@ -16,6 +16,7 @@
 #include "vyr/zel/vzelsignalnames.h"
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -75,6 +76,15 @@ struct ResolveMemo::Data
     // The scopes do not change during a walk: a search from one scope for
     // one name gives the same answer every time.
     std::unordered_map<ScopeSearchKey, ScopeSearchResult, ScopeSearchHash> searches;
+    // Whether a base type or one of its bases binds a name.
+    std::unordered_map<ScopeSearchKey, ScopeSearchResult, ScopeSearchHash> basesBind;
+    // Every type and extension a search from a base type meets.
+    struct TypesMet
+    {
+        ScopePtr from; // keeps the key's address taken
+        std::vector<const VZelJSScope *> types;
+    };
+    std::unordered_map<const VZelJSScope *, TypesMet> typesMet;
     // The chain from its script expression to the script element asked for
     // last: a name asks for it two or three times in a row.
     const DomBase *chainElement = nullptr;
@@ -100,7 +110,15 @@ namespace {
 
 thread_local ResolveMemo::Data *activeMemo = nullptr;
 
-enum ScopeSearch { MethodSearch = 1, PropertySearch = 2, PropertyBindingSearch = 3 };
+enum ScopeSearch {
+    MethodSearch = 1,
+    PropertySearch,
+    PropertyBindingSearch,
+    // The steps of the first two at one scope, and whether types bind a name.
+    MethodAtScope,
+    PropertyAtScope,
+    BindingsAlongBases,
+};
 
 // The search's answer, worked out once per scope and name while a memo is
 // active.
@@ -119,27 +137,159 @@ std::optional<ExpressionType> searched(ScopeSearch search, const ScopePtr &scope
     return it->second.result;
 }
 
+// The types and extensions a search from `base` meets, in the memo.
+const std::vector<const VZelJSScope *> &typesMetFrom(const ScopePtr &base)
+{
+    auto it = activeMemo->typesMet.find(base.get());
+    if (it != activeMemo->typesMet.end())
+        return it->second.types;
+    std::vector<const VZelJSScope *> types;
+    const auto met = [&types](const VZelJSScope *t) {
+        return std::find(types.begin(), types.end(), t) != types.end();
+    };
+    for (ScopePtr t = base; t && !met(t.get()); t = t->baseType()) {
+        types.push_back(t.get());
+        if (const ScopePtr extension = t->ownExtensionType().scope;
+            extension && !met(extension.get()))
+            types.push_back(extension.get());
+    }
+    return activeMemo->typesMet
+        .emplace(base.get(), ResolveMemo::Data::TypesMet{base, std::move(types)})
+        .first->second.types;
+}
+
+// The base type of `s` when a search for `name` from `s` finds exactly what
+// the same search from the base type finds; else null. So it is when `s`
+// adds nothing the search reads: no extension of its own and no own
+// property or method of the name or of the names the name may stand for
+// (the signal of a handler, the property of a changed signal or handler),
+// and the search from the base never comes back to `s`. Objects differ
+// from each other in such own members, while the names they use mostly come
+// from the type they share.
+ScopePtr sharedBaseFor(const ScopePtr &s, const VString &name)
+{
+    if (s->ownExtensionType().scope)
+        return nullptr;
+    ScopePtr base = s->baseType();
+    if (!base)
+        return nullptr;
+    const auto own = [&s](const VString &n) { return s->hasOwnProperty(n) || s->hasOwnMethod(n); };
+    if (own(name))
+        return nullptr;
+    for (const std::optional<VString> &derived :
+         {VZelSignalNames::handlerNameToSignalName(name),
+          VZelSignalNames::changedHandlerNameToPropertyName(name),
+          VZelSignalNames::changedHandlerNameToSignalName(name),
+          VZelSignalNames::changedSignalNameToPropertyName(name)}) {
+        if (derived && own(*derived))
+            return nullptr;
+    }
+    const std::vector<const VZelJSScope *> &met = typesMetFrom(base);
+    if (std::find(met.begin(), met.end(), s.get()) != met.end())
+        return nullptr;
+    return base;
+}
+
+// What a search finds at the scope `s` itself (`atScope`): worked out once
+// per base type when `s` adds nothing to its base's answer.
+template<class F>
+std::optional<ExpressionType> atScopeShared(ScopeSearch level, const ScopePtr &s,
+                                            const VString &name, ResolveOptions options,
+                                            F &&atScope)
+{
+    const ScopePtr base = sharedBaseFor(s, name);
+    if (!base)
+        return atScope(s);
+    return searched(level, base, name, options, nullptr, [&]() { return atScope(base); });
+}
+
+// A search from `start` along the parents, as methodFromReferrerScope and
+// propertyFromReferrerScope make it: the first answer of a scope's own
+// step, every scope once. The answer is the same from each scope the
+// search passed (every step before the answer found nothing, and a scope
+// met again adds nothing), so it is kept for each of them, and a search
+// that meets a scope kept already takes its answer: rows of objects with the
+// same parent share the parent's search.
+template<class F>
+std::optional<ExpressionType> alongParents(ScopeSearch search, ScopeSearch level,
+                                           const ScopePtr &start, const VString &name,
+                                           ResolveOptions options, F &&atScope)
+{
+    std::vector<ScopePtr> passed;
+    std::optional<ExpressionType> result;
+    for (ScopePtr s = start; s; s = s->parentScope()) {
+        if (std::find(passed.begin(), passed.end(), s) != passed.end())
+            break;
+        const auto kept =
+            activeMemo->searches.find(ScopeSearchKey{int(search), s.get(), name, options, nullptr});
+        if (kept != activeMemo->searches.end()) {
+            result = kept->second.result;
+            break;
+        }
+        passed.push_back(s);
+        result = atScopeShared(level, s, name, options, atScope);
+        if (result)
+            break;
+    }
+    for (ScopePtr &s : passed) {
+        const VZelJSScope *key = s.get();
+        activeMemo->searches.emplace(ScopeSearchKey{int(search), key, name, options, nullptr},
+                                     ScopeSearchResult{std::move(s), result});
+    }
+    return result;
+}
+
 std::optional<ExpressionType> methodFrom(const ScopePtr &scope, const VString &name,
                                          ResolveOptions options)
 {
-    return searched(MethodSearch, scope, name, options, nullptr,
-                    [&]() { return methodFromReferrerScope(scope, name, options); });
+    if (!activeMemo || !scope)
+        return methodFromReferrerScope(scope, name, options);
+    return alongParents(MethodSearch, MethodAtScope, scope, name, options,
+                        [&](const ScopePtr &s) { return methodAtScope(s, name, options); });
 }
 
 std::optional<ExpressionType> propertyFrom(const ScopePtr &scope, const VString &name,
                                            ResolveOptions options)
 {
-    return searched(PropertySearch, scope, name, options, nullptr,
-                    [&]() { return propertyFromReferrerScope(scope, name, options); });
+    if (!activeMemo || !scope)
+        return propertyFromReferrerScope(scope, name, options);
+    return alongParents(PropertySearch, PropertyAtScope, scope, name, options,
+                        [&](const ScopePtr &s) { return propertyAtScope(s, name, options); });
+}
+
+// Whether `s` or a type after it binds `name`, as s->propertyBindings(name)
+// tells: once per base type when `s` binds nothing of the name itself and
+// adds nothing to its base's search.
+bool anyBindingOf(const ScopePtr &s, const VString &name)
+{
+    const ScopePtr base = s->hasOwnPropertyBindings(name) ? nullptr : sharedBaseFor(s, name);
+    if (!base)
+        return !s->propertyBindings(name).isEmpty();
+    ScopeSearchKey key{int(BindingsAlongBases), base.get(), name, ResolveOwnerType, nullptr};
+    auto it = activeMemo->basesBind.find(key);
+    if (it == activeMemo->basesBind.end()) {
+        std::optional<ExpressionType> found;
+        if (!base->propertyBindings(name).isEmpty())
+            found = ExpressionType{name, base, UnknownIdentifier};
+        it = activeMemo->basesBind.emplace(std::move(key), ScopeSearchResult{base, found}).first;
+    }
+    return bool(it->second.result);
 }
 
 std::optional<ExpressionType> propertyBindingFrom(const ScopePtr &scope, const VString &name,
                                                   ResolveOptions options,
                                                   const VZelJSTypeResolver *resolver)
 {
-    return searched(PropertyBindingSearch, scope, name, options, resolver, [&]() {
+    if (!activeMemo || !scope)
         return propertyBindingFromReferrerScope(scope, name, options, resolver);
-    });
+    return searched(PropertyBindingSearch, scope, name, options, resolver,
+                    [&]() -> std::optional<ExpressionType> {
+                        // Most names are bound nowhere along the scope's
+                        // types: no answer then.
+                        if (!anyBindingOf(scope, name))
+                            return std::nullopt;
+                        return propertyBindingFromReferrerScope(scope, name, options, resolver);
+                    });
 }
 
 // The facts of `owner` while a memo is active, else null.
