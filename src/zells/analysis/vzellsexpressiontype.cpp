@@ -104,6 +104,23 @@ struct ResolveMemo::Data
     static constexpr std::size_t parentSlots = 4;
     Parent parents[parentSlots];
     std::size_t nextParent = 0;
+    // What the last names resolved found that does not depend on the
+    // resolve option: a member access resolves its base a second time, the
+    // other way, right after the base was resolved on its own.
+    struct NameFacts
+    {
+        const DomBase *element = nullptr;
+        DomItem item;
+        VString name;
+        DomItem definition;
+        std::optional<bool> targetBinding;
+        std::optional<bool> typeName;
+        std::optional<ScopePtr> referrer;
+        std::optional<std::shared_ptr<VZelJSTypeResolver>> resolver;
+    };
+    static constexpr std::size_t nameSlots = 4;
+    NameFacts names[nameSlots];
+    std::size_t nextName = 0;
 };
 
 namespace {
@@ -618,13 +635,42 @@ std::optional<ExpressionType> resolveParameter(const DomItem &definition, const 
     return ExpressionType{name, handler->semanticScope, JavaScriptIdentifier};
 }
 
+// The facts of the name `item` shows while a memo is active (null without
+// one): its text and definition on first use, the rest when asked for.
+ResolveMemo::Data::NameFacts *nameFactsOf(const DomItem &item)
+{
+    const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
+    if (!activeMemo || !w || !w->base())
+        return nullptr;
+    for (ResolveMemo::Data::NameFacts &facts : activeMemo->names) {
+        if (facts.element == w->base() && sameScriptItem(facts.item, item))
+            return &facts;
+    }
+    ResolveMemo::Data::NameFacts &slot = activeMemo->names[activeMemo->nextName];
+    activeMemo->nextName = (activeMemo->nextName + 1) % ResolveMemo::Data::nameSlots;
+    slot = ResolveMemo::Data::NameFacts{};
+    slot.element = w->base();
+    slot.item = item;
+    slot.name = identifierText(item);
+    slot.definition = findJSIdentifierDefinition(item, slot.name);
+    return &slot;
+}
+
+template<class T, class F> T nameFact(std::optional<T> &fact, F &&compute)
+{
+    if (!fact)
+        fact = compute();
+    return *fact;
+}
+
 std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOptions options)
 {
     if (isFieldMemberAccess(item) || isFieldMemberExpression(item))
         return resolveFieldMemberExpressionType(item, options);
 
-    const VString name = identifierText(item);
-    const DomItem definition = findJSIdentifierDefinition(item, name);
+    ResolveMemo::Data::NameFacts *facts = nameFactsOf(item);
+    const VString name = facts ? facts->name : identifierText(item);
+    const DomItem definition = facts ? facts->definition : findJSIdentifierDefinition(item, name);
     if (definition) {
         const ScopePtr scope = scopeOf(definition);
         const std::optional<VZelJSScope::JavaScriptIdentifier> identifier =
@@ -642,18 +688,24 @@ std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOpti
 
     // The name of a binding of an element acting on another object (a
     // change of a state, a connection) is one of the target's names.
-    if (const DomItem binding = parentItem(item);
-        binding.internalKind() == DomType::Binding &&
-        binding.field(u"bindingIdentifiers") == item &&
-        findScopeOfSpecialItems(scopeOf(binding.zelObject(GoTo::Strict)), binding)) {
-        if (auto target = resolveBinding(binding, options))
+    const auto namesTarget = [&item]() {
+        const DomItem binding = parentItem(item);
+        return binding.internalKind() == DomType::Binding &&
+               binding.field(u"bindingIdentifiers") == item &&
+               findScopeOfSpecialItems(scopeOf(binding.zelObject(GoTo::Strict)), binding);
+    };
+    if (facts ? nameFact(facts->targetBinding, namesTarget) : namesTarget()) {
+        if (auto target = resolveBinding(parentItem(item), options))
             return target;
     }
 
+    const auto resolverOf = [&item]() { return typeResolverOf(containingFileOf(item)); };
     // A type name names a type, whatever property or id of the object
     // around it has the same spelling ("property font font").
-    if (isInTypeName(item)) {
-        const std::shared_ptr<VZelJSTypeResolver> resolver = typeResolverOf(containingFileOf(item));
+    if (facts ? nameFact(facts->typeName, [&item]() { return isInTypeName(item); })
+              : isInTypeName(item)) {
+        const std::shared_ptr<VZelJSTypeResolver> resolver =
+            facts ? nameFact(facts->resolver, resolverOf) : resolverOf();
         if (!resolver)
             return std::nullopt;
         if (resolver->seenModuleQualifiers().contains(name))
@@ -661,12 +713,15 @@ std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOpti
         return resolveTypeName(resolver.get(), name, item, options);
     }
 
-    const ScopePtr referrer = nearestScopeOf(item);
+    const ScopePtr referrer =
+        facts ? nameFact(facts->referrer, [&item]() { return nearestScopeOf(item); })
+              : nearestScopeOf(item);
     if (!referrer)
         return std::nullopt;
     if (auto method = methodFrom(referrer, name, options))
         return method;
-    const std::shared_ptr<VZelJSTypeResolver> resolver = typeResolverOf(containingFileOf(item));
+    const std::shared_ptr<VZelJSTypeResolver> resolver =
+        facts ? nameFact(facts->resolver, resolverOf) : resolverOf();
     if (!resolver)
         return std::nullopt;
     if (auto binding = propertyBindingFrom(referrer, name, options, resolver.get()))

@@ -78,8 +78,13 @@ bool isFieldMemberAccess(const DomItem &item)
     // The member in the expression is the item itself when they show one
     // element of one owner.
     if (const ScriptElements::BinaryExpression *b = binaryExpressionOf(parent);
-        b && showsElement(item, b->right) && item.itemOwner() == parent.itemOwner())
-        return true;
+        b && item.itemOwner() == parent.itemOwner()) {
+        if (showsElement(item, b->right))
+            return true;
+        // The base of the access, a different element: not the member.
+        if (showsElement(item, b->left) && b->left.base() != b->right.base())
+            return false;
+    }
     return parent.field(u"right") == item;
 }
 
