@@ -101,6 +101,9 @@ struct ResolveMemo::Data
     // The line a walk gave for the name it is visiting, until it moves on.
     const std::vector<const DomItem *> *walkLine = nullptr;
     const DomBase *walkLineElement = nullptr;
+    // Where the script expression that owns the name stands in the line (0:
+    // none does).
+    std::size_t walkLineOwner = 0;
     static constexpr std::size_t parentSlots = 4;
     Parent parents[parentSlots];
     std::size_t nextParent = 0;
@@ -333,8 +336,44 @@ T memoized(std::optional<T> OwnerFacts::*part, const DomItem &owner, F &&compute
     return *(facts->*part);
 }
 
-const VList<DomItem> &lineOf(OwnerFacts &facts)
+// Items read in place from a part of the walk's line (from `offset`,
+// upwards or, for a chain, downwards), or a list of them.
+class ItemsView
 {
+public:
+    explicit ItemsView(VList<DomItem> items) : m_items(std::move(items)) {}
+    ItemsView(const std::vector<const DomItem *> *line, std::size_t offset, bool down)
+        : m_line(line), m_offset(offset), m_down(down)
+    {}
+    vsizetype size() const
+    {
+        if (!m_line)
+            return m_items.size();
+        return vsizetype(m_down ? m_offset + 1 : m_line->size() - m_offset);
+    }
+    bool isEmpty() const { return size() == 0; }
+    const DomItem &at(vsizetype i) const
+    {
+        if (!m_line)
+            return m_items.at(i);
+        return *(*m_line)[m_down ? m_offset - std::size_t(i) : m_offset + std::size_t(i)];
+    }
+    const DomItem &first() const { return at(0); }
+
+private:
+    VList<DomItem> m_items;
+    const std::vector<const DomItem *> *m_line = nullptr;
+    std::size_t m_offset = 0;
+    bool m_down = false;
+};
+
+// The owner and the items above it: the walk's line while it holds the
+// owner, else found by a walk up once.
+ItemsView lineOf(OwnerFacts &facts)
+{
+    if (!facts.line && activeMemo && activeMemo->walkLine && activeMemo->walkLineOwner &&
+        (*activeMemo->walkLine)[activeMemo->walkLineOwner]->base() == facts.owner.base())
+        return ItemsView(activeMemo->walkLine, activeMemo->walkLineOwner, false);
     if (!facts.line) {
         VList<DomItem> items;
         facts.owner.visitUp([&items](const DomItem &item) {
@@ -343,7 +382,7 @@ const VList<DomItem> &lineOf(OwnerFacts &facts)
         });
         facts.line = std::move(items);
     }
-    return *facts.line;
+    return ItemsView(*facts.line);
 }
 
 // What a search up from the owner for the nearest item of `kind` finds
@@ -352,7 +391,7 @@ DomItem firstOfKind(OwnerFacts &facts, DomType kind)
 {
     if (facts.owner.internalKind() == kind)
         return facts.owner;
-    const VList<DomItem> &line = lineOf(facts);
+    const ItemsView line = lineOf(facts);
     if (line.size() < 2 || !line.at(1))
         return DomItem();
     for (vsizetype i = 1; i < line.size(); ++i) {
@@ -365,8 +404,9 @@ DomItem firstOfKind(OwnerFacts &facts, DomType kind)
 // The nearest semantic scope along the owner's line.
 ScopePtr firstScope(OwnerFacts &facts)
 {
-    for (const DomItem &item : lineOf(facts)) {
-        if (const ScopePtr scope = item.semanticScope().toStrongRef())
+    const ItemsView line = lineOf(facts);
+    for (vsizetype i = 0; i < line.size(); ++i) {
+        if (const ScopePtr scope = line.at(i).semanticScope().toStrongRef())
             return scope;
     }
     return nullptr;
@@ -424,11 +464,20 @@ bool sameScriptItem(const DomItem &a, const DomItem &b)
            a.ownerPathField() == b.ownerPathField();
 }
 
-VList<DomItem> chainInScriptExpression(const DomItem &item)
+const std::vector<const DomItem *> *walkLineOf(const DomItem &item);
+
+// The chain of `item`; while a memo is active, read from the walk's line
+// while the walk visits the item (the view lives as long as the line), else
+// kept for the item asked for last.
+ItemsView chainInScriptExpression(const DomItem &item)
 {
+    if (activeMemo && activeMemo->walkLineOwner) {
+        if (const std::vector<const DomItem *> *line = walkLineOf(item))
+            return ItemsView(line, activeMemo->walkLineOwner, true);
+    }
     const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
     if (!activeMemo || !w || !w->base())
-        return chainOfItemInScriptExpression(item);
+        return ItemsView(chainOfItemInScriptExpression(item));
     // The same element on the same top and owner, reached at the same
     // path to the owner: the same item.
     const DomItem &last = activeMemo->chainItem;
@@ -437,7 +486,7 @@ VList<DomItem> chainInScriptExpression(const DomItem &item)
         activeMemo->chainElement = w->base();
         activeMemo->chainItem = item;
     }
-    return activeMemo->chain;
+    return ItemsView(activeMemo->chain);
 }
 
 VList<DomItem> chainOfItemInScriptExpression(const DomItem &item)
@@ -486,7 +535,7 @@ const std::vector<const DomItem *> *walkLineOf(const DomItem &item)
 // expression item by item.
 ScopePtr nearestScopeOf(const DomItem &item)
 {
-    const VList<DomItem> chain = chainInScriptExpression(item);
+    const ItemsView chain = chainInScriptExpression(item);
     for (vsizetype i = chain.size() - 1; i >= 0; --i) {
         if (ScopePtr scope = scopeOf(chain.at(i)))
             return scope;
@@ -846,6 +895,7 @@ void noteWalkLine(const std::vector<const DomItem *> &line)
         return;
     activeMemo->walkLine = nullptr;
     activeMemo->walkLineElement = nullptr;
+    activeMemo->walkLineOwner = 0;
     if (line.size() < 2)
         return;
     const DomItem &item = *line.front();
@@ -860,27 +910,15 @@ void noteWalkLine(const std::vector<const DomItem *> &line)
     slot.child = item;
     slot.parent = *line[1];
     // The chain from the script expression that owns the item: one item of
-    // the line per component of the item's path from its owner.
+    // the line per component of the item's path from its owner; the
+    // expression's own line is the rest.
     if (item.owner().internalKind() != DomType::ScriptExpression)
         return;
     const std::size_t length = std::size_t(item.pathFromOwner().length());
-    if (line.size() <= length || line[length]->internalKind() != DomType::ScriptExpression)
+    if (length == 0 || line.size() <= length ||
+        line[length]->internalKind() != DomType::ScriptExpression)
         return;
-    VList<DomItem> chain;
-    chain.reserve(vsizetype(length) + 1);
-    for (std::size_t i = length + 1; i-- > 0;)
-        chain.append(*line[i]);
-    activeMemo->chain = std::move(chain);
-    activeMemo->chainElement = w->base();
-    activeMemo->chainItem = item;
-    // The expression's own line: it and the items above it.
-    if (OwnerFacts *facts = memoFor(*line[length]); facts && !facts->line) {
-        VList<DomItem> up;
-        up.reserve(vsizetype(line.size() - length));
-        for (std::size_t i = length; i < line.size(); ++i)
-            up.append(*line[i]);
-        facts->line = std::move(up);
-    }
+    activeMemo->walkLineOwner = length;
 }
 
 ResolveMemo::ResolveMemo() : m_data(std::make_unique<Data>()), m_previous(activeMemo)
@@ -985,7 +1023,7 @@ bool findDefinitionFromItem(const DomItem &item, const VString &name)
 
 DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
 {
-    const VList<DomItem> chain = chainInScriptExpression(item);
+    const ItemsView chain = chainInScriptExpression(item);
     DomItem method;
     DomItem function;
     std::optional<DomItem> methodBody;
