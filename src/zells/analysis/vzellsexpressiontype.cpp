@@ -10,6 +10,7 @@
 #include "zeldom/vzeldomelements.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomscriptelements.h"
+#include "zeldom/vzeldomscriptexpression.h"
 
 #include "vyr/core/vdebug.h"
 #include "vyr/core/vlogging.h"
@@ -33,8 +34,6 @@ struct OwnerFacts
     std::optional<DomItem> file;
     std::optional<DomItem> method;
     std::optional<DomItem> function;
-    // The body's script element of `method`.
-    std::optional<DomItem> methodBody;
     std::optional<ScopePtr> scope;
     // The owner and the items above it, the innermost first, as a walk up
     // finds them: what the parts are read from.
@@ -284,12 +283,12 @@ bool anyBindingOf(const ScopePtr &s, const VString &name)
 {
     const ScopePtr base = s->hasOwnPropertyBindings(name) ? nullptr : sharedBaseFor(s, name);
     if (!base)
-        return !s->propertyBindings(name).isEmpty();
+        return s->hasPropertyBindings(name);
     ScopeSearchKey key{int(BindingsAlongBases), base.get(), name, ResolveOwnerType, nullptr};
     auto it = activeMemo->basesBind.find(key);
     if (it == activeMemo->basesBind.end()) {
         std::optional<ExpressionType> found;
-        if (!base->propertyBindings(name).isEmpty())
+        if (base->hasPropertyBindings(name))
             found = ExpressionType{name, base, UnknownIdentifier};
         it = activeMemo->basesBind.emplace(std::move(key), ScopeSearchResult{base, found}).first;
     }
@@ -320,7 +319,7 @@ OwnerFacts *memoFor(const DomItem &owner)
         return nullptr;
     auto it = activeMemo->owners.find(key);
     if (it == activeMemo->owners.end())
-        it = activeMemo->owners.emplace(key, OwnerFacts{owner, {}, {}, {}, {}, {}, {}}).first;
+        it = activeMemo->owners.emplace(key, OwnerFacts{owner, {}, {}, {}, {}, {}}).first;
     return &it->second;
 }
 
@@ -540,8 +539,17 @@ ScopePtr nearestScopeOf(const DomItem &item)
         if (ScopePtr scope = scopeOf(chain.at(i)))
             return scope;
     }
-    if (chain.isEmpty())
+    if (chain.isEmpty()) {
+        // The first scope a walk up finds: the walk's line holds the items.
+        if (const std::vector<const DomItem *> *line = walkLineOf(item)) {
+            for (const DomItem *up : *line) {
+                if (const auto scope = up->semanticScope())
+                    return scope.toStrongRef();
+            }
+            return nullptr;
+        }
         return item.nearestSemanticScope().toStrongRef();
+    }
     return memoized(&OwnerFacts::scope, chain.first(), [&](OwnerFacts *facts) {
         return facts ? firstScope(*facts) : chain.first().nearestSemanticScope().toStrongRef();
     });
@@ -1015,7 +1023,7 @@ bool findDefinitionFromItem(const DomItem &item, const VString &name)
     if (!scope)
         return false;
     vCDebug(utilsLog) << "Searching for definition in" << domTypeToString(item.internalKind());
-    if (!scope->ownJSIdentifier(name))
+    if (!scope->ownJSIdentifiers().contains(name))
         return false;
     vCDebug(utilsLog) << "Found scope" << scope->baseTypeName();
     return true;
@@ -1026,7 +1034,6 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
     const ItemsView chain = chainInScriptExpression(item);
     DomItem method;
     DomItem function;
-    std::optional<DomItem> methodBody;
     if (!chain.isEmpty()) {
         for (vsizetype i = chain.size() - 1; i >= 0; --i) {
             if (findDefinitionFromItem(chain.at(i), name))
@@ -1045,11 +1052,6 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
             function = memoized(&OwnerFacts::function, owner, [&](OwnerFacts *facts) {
                 return facts ? firstOfKind(*facts, DomType::ScriptFunctionExpression)
                              : filterUpKind(owner, DomType::ScriptFunctionExpression);
-            });
-        }
-        if (method) {
-            methodBody = memoized(&OwnerFacts::methodBody, owner, [&](OwnerFacts *) {
-                return method.field(u"body").field(u"scriptElement");
             });
         }
     } else if (const std::vector<const DomItem *> *line = walkLineOf(item)) {
@@ -1082,10 +1084,17 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
         function = filterUpKind(item, DomType::ScriptFunctionExpression);
     }
     if (method) {
-        const DomItem body =
-            methodBody ? *methodBody : method.field(u"body").field(u"scriptElement");
-        if (findDefinitionFromItem(body, name))
-            return body;
+        // The body's item is made only when its scope declares the name.
+        const MethodInfo *info = method.as<MethodInfo>();
+        const ScriptElementVariant *element =
+            info && info->body ? &info->body->scriptElement() : nullptr;
+        const std::shared_ptr<ScriptElement> base = element && *element ? element->base() : nullptr;
+        const ScopePtr scope = base ? base->semanticScope().toStrongRef() : nullptr;
+        if (!info || (scope && scope->ownJSIdentifiers().contains(name))) {
+            const DomItem body = method.field(u"body").field(u"scriptElement");
+            if (findDefinitionFromItem(body, name))
+                return body;
+        }
     }
     if (function && findDefinitionFromItem(function, name))
         return function;
