@@ -929,6 +929,30 @@ void noteWalkLine(const std::vector<const DomItem *> &line)
     activeMemo->walkLineOwner = length;
 }
 
+DomItem zelObjectOf(const DomItem &item)
+{
+    // The nearest object up from the item (the item itself first).
+    if (const std::vector<const DomItem *> *line = walkLineOf(item)) {
+        for (const DomItem *up : *line) {
+            if (up->internalKind() == DomType::ZelObject)
+                return *up;
+        }
+    }
+    return item.zelObject();
+}
+
+DomItem rootZelObjectOf(const DomItem &item)
+{
+    // The outermost object above the item.
+    if (const std::vector<const DomItem *> *line = walkLineOf(item)) {
+        for (auto up = line->rbegin(); up != line->rend(); ++up) {
+            if ((*up)->internalKind() == DomType::ZelObject)
+                return **up;
+        }
+    }
+    return item.rootZelObject(GoTo::MostLikely);
+}
+
 ResolveMemo::ResolveMemo() : m_data(std::make_unique<Data>()), m_previous(activeMemo)
 {
     activeMemo = m_data.get();

@@ -74,6 +74,7 @@ private:
     void sameAnswersWithAMemo();
     void sameAnswersOnAWalksTrail();
     void sameAnswersFromAWalksLine();
+    void objectsFromAWalksLine();
     void objectsOfOneTypeInAWalk_data();
     void objectsOfOneTypeInAWalk();
     void namesSeenFromTheWholeDocument_data();
@@ -92,6 +93,7 @@ private:
     V_SLOT(sameAnswersWithAMemo)
     V_SLOT(sameAnswersOnAWalksTrail)
     V_SLOT(sameAnswersFromAWalksLine)
+    V_SLOT(objectsFromAWalksLine)
     V_SLOT(objectsOfOneTypeInAWalk_data)
     V_SLOT(objectsOfOneTypeInAWalk)
     V_SLOT(namesSeenFromTheWholeDocument_data)
@@ -500,6 +502,47 @@ void TestZellsResolve::sameAnswersFromAWalksLine()
         resolved += alone.startsWith(u'-') ? 0 : 1;
     }
     VVERIFY(resolved > 20);
+}
+
+// The object around a name and the outermost one are the same read from the
+// line a walk gives as found from the name: in Main.zel, names of the root
+// object and of objects inside it.
+void TestZellsResolve::objectsFromAWalksLine()
+{
+    const ZellsTest::Workspace &ws = boxAndMain();
+    const DomItem doc = ws.document(u"Main.zel"_s);
+    VVERIFY(bool(doc));
+    int names = 0;
+    int inObjects = 0;
+    int inner = 0;
+    int wrong = 0;
+    visitOnATrail(doc, [&](const Path &, const DomItem &item, bool) {
+        if (item.internalKind() != DomType::ScriptIdentifierExpression)
+            return true;
+        VList<DomItem> up;
+        item.visitUp([&up](const DomItem &i) {
+            up.append(i);
+            return true;
+        });
+        std::vector<const DomItem *> line;
+        for (const DomItem &i : up)
+            line.push_back(&i);
+        VZelLSUtils::noteWalkLine(line);
+        const DomItem object = VZelLSUtils::zelObjectOf(item);
+        const DomItem root = VZelLSUtils::rootZelObjectOf(item);
+        line.clear();
+        VZelLSUtils::noteWalkLine(line);
+        ++names;
+        wrong += object == item.zelObject() ? 0 : 1;
+        wrong += root == item.rootZelObject(GoTo::MostLikely) ? 0 : 1;
+        inObjects += object ? 1 : 0;
+        inner += object && object != root ? 1 : 0;
+        return true;
+    });
+    VVERIFY(names > 20);
+    VVERIFY(inObjects > 20);
+    VVERIFY(inner > 3);
+    VCOMPARE(wrong, 0);
 }
 
 void TestZellsResolve::objectsOfOneTypeInAWalk_data()
