@@ -558,8 +558,16 @@ ScopePtr nearestScopeOf(const DomItem &item)
 DomItem containingFileOf(const DomItem &item)
 {
     const DomItem owner = item.owner();
-    if (owner.internalKind() != DomType::ScriptExpression)
+    if (owner.internalKind() != DomType::ScriptExpression) {
+        // The first file a walk up finds, the item itself first.
+        if (const std::vector<const DomItem *> *line = walkLineOf(item)) {
+            for (const DomItem *up : *line) {
+                if (up->internalKind() == DomType::ZelFile)
+                    return *up;
+            }
+        }
         return item.containingFile();
+    }
     return memoized(&OwnerFacts::file, owner, [&](OwnerFacts *facts) {
         return facts ? firstOfKind(*facts, DomType::ZelFile) : owner.containingFile();
     });
@@ -888,6 +896,14 @@ DomItem parentItem(const DomItem &item)
     for (const ResolveMemo::Data::Parent &p : activeMemo->parents) {
         if (p.element == w->base() && sameScriptItem(p.child, item))
             return p.parent;
+    }
+    // An item of the walk's line has the next one as its parent.
+    if (const std::vector<const DomItem *> *line = activeMemo->walkLine) {
+        for (std::size_t i = 0; i + 1 < line->size(); ++i) {
+            const auto *on = std::get_if<ScriptElementDomWrapper>(&(*line)[i]->itemElement());
+            if (on && on->base() == w->base() && sameScriptItem(*(*line)[i], item))
+                return *(*line)[i + 1];
+        }
     }
     ResolveMemo::Data::Parent &slot = activeMemo->parents[activeMemo->nextParent];
     activeMemo->nextParent = (activeMemo->nextParent + 1) % ResolveMemo::Data::parentSlots;

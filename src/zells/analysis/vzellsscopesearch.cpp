@@ -138,6 +138,12 @@ const VZelJSMetaMethod *firstMethodOf(const ScopePtr &scope, const VString &name
     const VZelJSMetaMethod *found = nullptr;
     if (!scope)
         return found;
+    // A scope without base and extension (a function's, an object of a type
+    // that is not known) has only its own.
+    if (!scope->baseTypeHandle() && !scope->ownExtensionType().scope) {
+        const auto [begin, end] = scope->ownMethods().equal_range(name);
+        return begin == end ? found : &std::prev(end).value();
+    }
     VZelJSUtils::searchBaseAndExtensionTypes(
         scope, [&](const ScopePtr &type, const ScopePtr &, VZelJSScope::ExtensionKind kind) {
             if (kind == VZelJSScope::ExtensionNamespace)

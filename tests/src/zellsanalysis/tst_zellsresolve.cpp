@@ -74,7 +74,7 @@ private:
     void sameAnswersWithAMemo();
     void sameAnswersOnAWalksTrail();
     void sameAnswersFromAWalksLine();
-    void objectsFromAWalksLine();
+    void objectsAndParentsFromAWalksLine();
     void objectsOfOneTypeInAWalk_data();
     void objectsOfOneTypeInAWalk();
     void namesSeenFromTheWholeDocument_data();
@@ -93,7 +93,7 @@ private:
     V_SLOT(sameAnswersWithAMemo)
     V_SLOT(sameAnswersOnAWalksTrail)
     V_SLOT(sameAnswersFromAWalksLine)
-    V_SLOT(objectsFromAWalksLine)
+    V_SLOT(objectsAndParentsFromAWalksLine)
     V_SLOT(objectsOfOneTypeInAWalk_data)
     V_SLOT(objectsOfOneTypeInAWalk)
     V_SLOT(namesSeenFromTheWholeDocument_data)
@@ -504,15 +504,18 @@ void TestZellsResolve::sameAnswersFromAWalksLine()
     VVERIFY(resolved > 20);
 }
 
-// The object around a name and the outermost one are the same read from the
-// line a walk gives as found from the name: in Main.zel, names of the root
-// object and of objects inside it.
-void TestZellsResolve::objectsFromAWalksLine()
+// The object around a name, the outermost one and the parent of each script
+// item above the name are the same read from the line a walk gives as found
+// from the name: in Main.zel, names of the root object and of objects inside
+// it, in expressions of a few levels.
+void TestZellsResolve::objectsAndParentsFromAWalksLine()
 {
     const ZellsTest::Workspace &ws = boxAndMain();
     const DomItem doc = ws.document(u"Main.zel"_s);
     VVERIFY(bool(doc));
     int names = 0;
+    int parents = 0;
+    int wrongParents = 0;
     int inObjects = 0;
     int inner = 0;
     int wrong = 0;
@@ -530,6 +533,13 @@ void TestZellsResolve::objectsFromAWalksLine()
         VZelLSUtils::noteWalkLine(line);
         const DomItem object = VZelLSUtils::zelObjectOf(item);
         const DomItem root = VZelLSUtils::rootZelObjectOf(item);
+        for (vsizetype i = 1; i + 1 < up.size(); ++i) {
+            if (!std::get_if<ScriptElementDomWrapper>(&up.at(i).itemElement()))
+                continue;
+            const DomItem above = up.at(i);
+            wrongParents += VZelLSUtils::parentItem(above) == above.directParent() ? 0 : 1;
+            ++parents;
+        }
         line.clear();
         VZelLSUtils::noteWalkLine(line);
         ++names;
@@ -543,6 +553,8 @@ void TestZellsResolve::objectsFromAWalksLine()
     VVERIFY(inObjects > 20);
     VVERIFY(inner > 3);
     VCOMPARE(wrong, 0);
+    VVERIFY(parents > 20);
+    VCOMPARE(wrongParents, 0);
 }
 
 void TestZellsResolve::objectsOfOneTypeInAWalk_data()
