@@ -44,9 +44,15 @@ struct OwnerFacts
 // name, with which options (and type resolver).
 struct ScopeSearchKey
 {
+    ScopeSearchKey(int search, const VZelJSScope *scope, const VString &name,
+                   ResolveOptions options, const VZelJSTypeResolver *resolver)
+        : search(search), scope(scope), name(name), nameHash(vHash(name, 0)), options(options),
+          resolver(resolver)
+    {}
     int search = 0;
     const VZelJSScope *scope = nullptr;
     VString name;
+    std::size_t nameHash = 0; // of `name`, worked out once per key
     ResolveOptions options = ResolveOwnerType;
     const VZelJSTypeResolver *resolver = nullptr;
     friend bool operator==(const ScopeSearchKey &a, const ScopeSearchKey &b) = default;
@@ -59,7 +65,7 @@ struct ScopeSearchHash
         std::size_t seed = std::hash<const void *>()(k.scope);
         seed ^= std::hash<const void *>()(k.resolver) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
         seed ^= std::size_t(k.search * 8 + int(k.options));
-        return vHash(k.name, seed);
+        return seed ^ (k.nameHash + 0x9e3779b9 + (seed << 6) + (seed >> 2));
     }
 };
 
@@ -148,7 +154,7 @@ std::optional<ExpressionType> searched(ScopeSearch search, const ScopePtr &scope
 {
     if (!activeMemo || !scope)
         return compute();
-    ScopeSearchKey key{int(search), scope.get(), name, options, resolver};
+    ScopeSearchKey key(int(search), scope.get(), name, options, resolver);
     auto it = activeMemo->searches.find(key);
     if (it == activeMemo->searches.end())
         it =
@@ -236,11 +242,12 @@ std::optional<ExpressionType> alongParents(ScopeSearch search, ScopeSearch level
 {
     std::vector<ScopePtr> passed;
     std::optional<ExpressionType> result;
+    ScopeSearchKey key(int(search), start.get(), name, options, nullptr);
     for (ScopePtr s = start; s; s = s->parentScope()) {
         if (std::find(passed.begin(), passed.end(), s) != passed.end())
             break;
-        const auto kept =
-            activeMemo->searches.find(ScopeSearchKey{int(search), s.get(), name, options, nullptr});
+        key.scope = s.get();
+        const auto kept = activeMemo->searches.find(key);
         if (kept != activeMemo->searches.end()) {
             result = kept->second.result;
             break;
@@ -251,9 +258,8 @@ std::optional<ExpressionType> alongParents(ScopeSearch search, ScopeSearch level
             break;
     }
     for (ScopePtr &s : passed) {
-        const VZelJSScope *key = s.get();
-        activeMemo->searches.emplace(ScopeSearchKey{int(search), key, name, options, nullptr},
-                                     ScopeSearchResult{std::move(s), result});
+        key.scope = s.get();
+        activeMemo->searches.emplace(key, ScopeSearchResult{std::move(s), result});
     }
     return result;
 }
@@ -284,7 +290,7 @@ bool anyBindingOf(const ScopePtr &s, const VString &name)
     const ScopePtr base = s->hasOwnPropertyBindings(name) ? nullptr : sharedBaseFor(s, name);
     if (!base)
         return s->hasPropertyBindings(name);
-    ScopeSearchKey key{int(BindingsAlongBases), base.get(), name, ResolveOwnerType, nullptr};
+    ScopeSearchKey key(int(BindingsAlongBases), base.get(), name, ResolveOwnerType, nullptr);
     auto it = activeMemo->basesBind.find(key);
     if (it == activeMemo->basesBind.end()) {
         std::optional<ExpressionType> found;
