@@ -73,12 +73,14 @@ bool isFieldMemberExpression(const DomItem &item)
 bool isFieldMemberAccess(const DomItem &item)
 {
     const DomItem parent = parentItem(item);
-    if (!isFieldMemberExpression(parent))
+    if (parent.internalKind() != DomType::ScriptBinaryExpression)
+        return false;
+    const ScriptElements::BinaryExpression *b = binaryExpressionOf(parent);
+    if (b ? int(b->op) != 0 : !isFieldMemberExpression(parent))
         return false;
     // The member in the expression is the item itself when they show one
     // element of one owner.
-    if (const ScriptElements::BinaryExpression *b = binaryExpressionOf(parent);
-        b && item.itemOwner() == parent.itemOwner()) {
+    if (b && item.itemOwner() == parent.itemOwner()) {
         if (showsElement(item, b->right))
             return true;
         // The base of the access, a different element: not the member.

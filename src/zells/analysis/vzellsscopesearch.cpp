@@ -282,16 +282,56 @@ std::optional<ExpressionType> propertyFromReferrerScope(const ScopePtr &referrer
     return std::nullopt;
 }
 
+namespace {
+
+// The first of VZelJSScope::propertyBindings(name), found without copying
+// the others: the first type along the bases that binds the name, and of its
+// bindings the first in source order that is no interceptor or value
+// source, else the first.
+std::optional<VZelJSMetaPropertyBinding> firstBindingOf(const ScopePtr &scope, const VString &name)
+{
+    std::optional<VZelJSMetaPropertyBinding> found;
+    const auto own = [&](const ScopePtr &type) {
+        const VList<VZelJSMetaPropertyBinding> bindings = type->ownPropertyBindingsInSourceOrder();
+        const VZelJSMetaPropertyBinding *first = nullptr;
+        for (const VZelJSMetaPropertyBinding &binding : bindings) {
+            if (binding.propertyName() != name)
+                continue;
+            if (binding.bindingType() != VZelSA::BindingType::Interceptor &&
+                binding.bindingType() != VZelSA::BindingType::ValueSource) {
+                found = binding;
+                return true;
+            }
+            if (!first)
+                first = &binding;
+        }
+        if (first)
+            found = *first;
+        return bool(first);
+    };
+    if (!scope->baseTypeHandle() && !scope->ownExtensionType().scope) {
+        own(scope);
+        return found;
+    }
+    VZelJSUtils::searchBaseAndExtensionTypes(
+        scope, [&](const ScopePtr &type, const ScopePtr &, VZelJSScope::ExtensionKind kind) {
+            return kind == VZelJSScope::NotExtension && own(type);
+        });
+    return found;
+}
+
+} // namespace
+
 std::optional<ExpressionType>
 propertyBindingFromReferrerScope(const ScopePtr &referrerScope, const VString &name,
                                  ResolveOptions options, const VZelJSTypeResolver *typeResolver)
 {
     if (!referrerScope)
         return std::nullopt;
-    const VList<VZelJSMetaPropertyBinding> bindings = referrerScope->propertyBindings(name);
-    if (bindings.isEmpty())
+    const std::optional<VZelJSMetaPropertyBinding> first = firstBindingOf(referrerScope, name);
+    if (!first)
         return std::nullopt;
-    const VZelJSMetaPropertyBinding &binding = bindings.first();
+    const VZelJSMetaPropertyBinding &binding = *first;
     switch (binding.bindingType()) {
     case VZelSA::BindingType::AttachedProperty:
         return ExpressionType{name, binding.attachedType().toStrongRef(), AttachedTypeIdentifier};

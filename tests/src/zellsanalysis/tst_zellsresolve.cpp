@@ -584,6 +584,9 @@ void TestZellsResolve::objectsOfOneTypeInAWalk_data()
     row("no such handler in the type", u"onOtherChanged }", 0, u"-", 0);
     row("the nearest parent's property", u"total }", 0, u"Rows.zel:20", PropertyIdentifier);
     row("another parent's property", u"total } // root's", 0, u"Rows.zel:3", PropertyIdentifier);
+    // Of the bindings of a name, an interceptor comes after the others.
+    row("a grouped binding after an interceptor", u"font\n", 0, u"VBriskText",
+        GroupedPropertyIdentifier);
 }
 
 void TestZellsResolve::objectsOfOneTypeInAWalk()
@@ -618,6 +621,11 @@ void TestZellsResolve::objectsOfOneTypeInAWalk()
                                                    u"        Item { x: total }\n"
                                                    u"    }\n"
                                                    u"    Item { x: total } // root's\n"
+                                                   u"    Text {\n"
+                                                   u"        Behavior on font { }\n"
+                                                   u"        font.bold: true\n"
+                                                   u"        x: font\n"
+                                                   u"    }\n"
                                                    u"}\n"_s}}));
     const DomItem target = ws.itemAt(u"Rows.zel"_s, marker, at);
     const auto *id = target.as<ScriptElements::IdentifierExpression>();
