@@ -287,7 +287,13 @@ std::optional<ExpressionType> propertyFrom(const ScopePtr &scope, const VString 
 // adds nothing to its base's search.
 bool anyBindingOf(const ScopePtr &s, const VString &name)
 {
-    const ScopePtr base = s->hasOwnPropertyBindings(name) ? nullptr : sharedBaseFor(s, name);
+    if (s->hasOwnPropertyBindings(name))
+        return true;
+    // Without a base, only the scope's own bindings count (an extension's
+    // never do).
+    if (!s->baseTypeHandle())
+        return false;
+    const ScopePtr base = sharedBaseFor(s, name);
     if (!base)
         return s->hasPropertyBindings(name);
     ScopeSearchKey key(int(BindingsAlongBases), base.get(), name, ResolveOwnerType, nullptr);
@@ -307,14 +313,13 @@ std::optional<ExpressionType> propertyBindingFrom(const ScopePtr &scope, const V
 {
     if (!activeMemo || !scope)
         return propertyBindingFromReferrerScope(scope, name, options, resolver);
-    return searched(PropertyBindingSearch, scope, name, options, resolver,
-                    [&]() -> std::optional<ExpressionType> {
-                        // Most names are bound nowhere along the scope's
-                        // types: no answer then.
-                        if (!anyBindingOf(scope, name))
-                            return std::nullopt;
-                        return propertyBindingFromReferrerScope(scope, name, options, resolver);
-                    });
+    // Most names are bound nowhere along the scope's types: no answer then,
+    // told without keeping it.
+    if (!anyBindingOf(scope, name))
+        return std::nullopt;
+    return searched(PropertyBindingSearch, scope, name, options, resolver, [&]() {
+        return propertyBindingFromReferrerScope(scope, name, options, resolver);
+    });
 }
 
 // The facts of `owner` while a memo is active, else null.
