@@ -10,12 +10,14 @@
 #include "zeldom/vzeldomelements.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomscriptelements.h"
+#include "zeldom/vzeldomscriptexpression.h"
 
 #include "vyr/core/vdebug.h"
 #include "vyr/core/vlogging.h"
 #include "vyr/zel/vzelsignalnames.h"
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -32,8 +34,6 @@ struct OwnerFacts
     std::optional<DomItem> file;
     std::optional<DomItem> method;
     std::optional<DomItem> function;
-    // The body's script element of `method`.
-    std::optional<DomItem> methodBody;
     std::optional<ScopePtr> scope;
     // The owner and the items above it, the innermost first, as a walk up
     // finds them: what the parts are read from.
@@ -44,9 +44,15 @@ struct OwnerFacts
 // name, with which options (and type resolver).
 struct ScopeSearchKey
 {
+    ScopeSearchKey(int search, const VZelJSScope *scope, const VString &name,
+                   ResolveOptions options, const VZelJSTypeResolver *resolver)
+        : search(search), scope(scope), name(name), nameHash(vHash(name, 0)), options(options),
+          resolver(resolver)
+    {}
     int search = 0;
     const VZelJSScope *scope = nullptr;
     VString name;
+    std::size_t nameHash = 0; // of `name`, worked out once per key
     ResolveOptions options = ResolveOwnerType;
     const VZelJSTypeResolver *resolver = nullptr;
     friend bool operator==(const ScopeSearchKey &a, const ScopeSearchKey &b) = default;
@@ -59,7 +65,7 @@ struct ScopeSearchHash
         std::size_t seed = std::hash<const void *>()(k.scope);
         seed ^= std::hash<const void *>()(k.resolver) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
         seed ^= std::size_t(k.search * 8 + int(k.options));
-        return vHash(k.name, seed);
+        return seed ^ (k.nameHash + 0x9e3779b9 + (seed << 6) + (seed >> 2));
     }
 };
 
@@ -75,6 +81,15 @@ struct ResolveMemo::Data
     // The scopes do not change during a walk: a search from one scope for
     // one name gives the same answer every time.
     std::unordered_map<ScopeSearchKey, ScopeSearchResult, ScopeSearchHash> searches;
+    // Whether a base type or one of its bases binds a name.
+    std::unordered_map<ScopeSearchKey, ScopeSearchResult, ScopeSearchHash> basesBind;
+    // Every type and extension a search from a base type meets.
+    struct TypesMet
+    {
+        ScopePtr from; // keeps the key's address taken
+        std::vector<const VZelJSScope *> types;
+    };
+    std::unordered_map<const VZelJSScope *, TypesMet> typesMet;
     // The chain from its script expression to the script element asked for
     // last: a name asks for it two or three times in a row.
     const DomBase *chainElement = nullptr;
@@ -91,16 +106,44 @@ struct ResolveMemo::Data
     // The line a walk gave for the name it is visiting, until it moves on.
     const std::vector<const DomItem *> *walkLine = nullptr;
     const DomBase *walkLineElement = nullptr;
+    // Where the script expression that owns the name stands in the line (0:
+    // none does).
+    std::size_t walkLineOwner = 0;
     static constexpr std::size_t parentSlots = 4;
     Parent parents[parentSlots];
     std::size_t nextParent = 0;
+    // What the last names resolved found that does not depend on the
+    // resolve option: a member access resolves its base a second time, the
+    // other way, right after the base was resolved on its own.
+    struct NameFacts
+    {
+        const DomBase *element = nullptr;
+        DomItem item;
+        VString name;
+        DomItem definition;
+        std::optional<bool> targetBinding;
+        std::optional<bool> typeName;
+        std::optional<ScopePtr> referrer;
+        std::optional<std::shared_ptr<VZelJSTypeResolver>> resolver;
+    };
+    static constexpr std::size_t nameSlots = 4;
+    NameFacts names[nameSlots];
+    std::size_t nextName = 0;
 };
 
 namespace {
 
 thread_local ResolveMemo::Data *activeMemo = nullptr;
 
-enum ScopeSearch { MethodSearch = 1, PropertySearch = 2, PropertyBindingSearch = 3 };
+enum ScopeSearch {
+    MethodSearch = 1,
+    PropertySearch,
+    PropertyBindingSearch,
+    // The steps of the first two at one scope, and whether types bind a name.
+    MethodAtScope,
+    PropertyAtScope,
+    BindingsAlongBases,
+};
 
 // The search's answer, worked out once per scope and name while a memo is
 // active.
@@ -111,7 +154,7 @@ std::optional<ExpressionType> searched(ScopeSearch search, const ScopePtr &scope
 {
     if (!activeMemo || !scope)
         return compute();
-    ScopeSearchKey key{int(search), scope.get(), name, options, resolver};
+    ScopeSearchKey key(int(search), scope.get(), name, options, resolver);
     auto it = activeMemo->searches.find(key);
     if (it == activeMemo->searches.end())
         it =
@@ -119,24 +162,161 @@ std::optional<ExpressionType> searched(ScopeSearch search, const ScopePtr &scope
     return it->second.result;
 }
 
+// The types and extensions a search from `base` meets, in the memo.
+const std::vector<const VZelJSScope *> &typesMetFrom(const ScopePtr &base)
+{
+    auto it = activeMemo->typesMet.find(base.get());
+    if (it != activeMemo->typesMet.end())
+        return it->second.types;
+    std::vector<const VZelJSScope *> types;
+    const auto met = [&types](const VZelJSScope *t) {
+        return std::find(types.begin(), types.end(), t) != types.end();
+    };
+    for (ScopePtr t = base; t && !met(t.get()); t = t->baseType()) {
+        types.push_back(t.get());
+        if (const ScopePtr extension = t->ownExtensionType().scope;
+            extension && !met(extension.get()))
+            types.push_back(extension.get());
+    }
+    return activeMemo->typesMet
+        .emplace(base.get(), ResolveMemo::Data::TypesMet{base, std::move(types)})
+        .first->second.types;
+}
+
+// The base type of `s` when a search for `name` from `s` finds exactly what
+// the same search from the base type finds; else null. So it is when `s`
+// adds nothing the search reads: no extension of its own and no own
+// property or method of the name or of the names the name may stand for
+// (the signal of a handler, the property of a changed signal or handler),
+// and the search from the base never comes back to `s`. Objects differ
+// from each other in such own members, while the names they use mostly come
+// from the type they share.
+ScopePtr sharedBaseFor(const ScopePtr &s, const VString &name)
+{
+    if (s->ownExtensionType().scope)
+        return nullptr;
+    ScopePtr base = s->baseType();
+    if (!base)
+        return nullptr;
+    const auto own = [&s](const VString &n) { return s->hasOwnProperty(n) || s->hasOwnMethod(n); };
+    if (own(name))
+        return nullptr;
+    for (const std::optional<VString> &derived :
+         {VZelSignalNames::handlerNameToSignalName(name),
+          VZelSignalNames::changedHandlerNameToPropertyName(name),
+          VZelSignalNames::changedHandlerNameToSignalName(name),
+          VZelSignalNames::changedSignalNameToPropertyName(name)}) {
+        if (derived && own(*derived))
+            return nullptr;
+    }
+    const std::vector<const VZelJSScope *> &met = typesMetFrom(base);
+    if (std::find(met.begin(), met.end(), s.get()) != met.end())
+        return nullptr;
+    return base;
+}
+
+// What a search finds at the scope `s` itself (`atScope`): worked out once
+// per base type when `s` adds nothing to its base's answer.
+template<class F>
+std::optional<ExpressionType> atScopeShared(ScopeSearch level, const ScopePtr &s,
+                                            const VString &name, ResolveOptions options,
+                                            F &&atScope)
+{
+    const ScopePtr base = sharedBaseFor(s, name);
+    if (!base)
+        return atScope(s);
+    return searched(level, base, name, options, nullptr, [&]() { return atScope(base); });
+}
+
+// A search from `start` along the parents, as methodFromReferrerScope and
+// propertyFromReferrerScope make it: the first answer of a scope's own
+// step, every scope once. The answer is the same from each scope the
+// search passed (every step before the answer found nothing, and a scope
+// met again adds nothing), so it is kept for each of them, and a search
+// that meets a scope kept already takes its answer: rows of objects with the
+// same parent share the parent's search.
+template<class F>
+std::optional<ExpressionType> alongParents(ScopeSearch search, ScopeSearch level,
+                                           const ScopePtr &start, const VString &name,
+                                           ResolveOptions options, F &&atScope)
+{
+    std::vector<ScopePtr> passed;
+    std::optional<ExpressionType> result;
+    ScopeSearchKey key(int(search), start.get(), name, options, nullptr);
+    for (ScopePtr s = start; s; s = s->parentScope()) {
+        if (std::find(passed.begin(), passed.end(), s) != passed.end())
+            break;
+        key.scope = s.get();
+        const auto kept = activeMemo->searches.find(key);
+        if (kept != activeMemo->searches.end()) {
+            result = kept->second.result;
+            break;
+        }
+        passed.push_back(s);
+        result = atScopeShared(level, s, name, options, atScope);
+        if (result)
+            break;
+    }
+    for (ScopePtr &s : passed) {
+        key.scope = s.get();
+        activeMemo->searches.emplace(key, ScopeSearchResult{std::move(s), result});
+    }
+    return result;
+}
+
 std::optional<ExpressionType> methodFrom(const ScopePtr &scope, const VString &name,
                                          ResolveOptions options)
 {
-    return searched(MethodSearch, scope, name, options, nullptr,
-                    [&]() { return methodFromReferrerScope(scope, name, options); });
+    if (!activeMemo || !scope)
+        return methodFromReferrerScope(scope, name, options);
+    return alongParents(MethodSearch, MethodAtScope, scope, name, options,
+                        [&](const ScopePtr &s) { return methodAtScope(s, name, options); });
 }
 
 std::optional<ExpressionType> propertyFrom(const ScopePtr &scope, const VString &name,
                                            ResolveOptions options)
 {
-    return searched(PropertySearch, scope, name, options, nullptr,
-                    [&]() { return propertyFromReferrerScope(scope, name, options); });
+    if (!activeMemo || !scope)
+        return propertyFromReferrerScope(scope, name, options);
+    return alongParents(PropertySearch, PropertyAtScope, scope, name, options,
+                        [&](const ScopePtr &s) { return propertyAtScope(s, name, options); });
+}
+
+// Whether `s` or a type after it binds `name`, as s->propertyBindings(name)
+// tells: once per base type when `s` binds nothing of the name itself and
+// adds nothing to its base's search.
+bool anyBindingOf(const ScopePtr &s, const VString &name)
+{
+    if (s->hasOwnPropertyBindings(name))
+        return true;
+    // Without a base, only the scope's own bindings count (an extension's
+    // never do).
+    if (!s->baseTypeHandle())
+        return false;
+    const ScopePtr base = sharedBaseFor(s, name);
+    if (!base)
+        return s->hasPropertyBindings(name);
+    ScopeSearchKey key(int(BindingsAlongBases), base.get(), name, ResolveOwnerType, nullptr);
+    auto it = activeMemo->basesBind.find(key);
+    if (it == activeMemo->basesBind.end()) {
+        std::optional<ExpressionType> found;
+        if (base->hasPropertyBindings(name))
+            found = ExpressionType{name, base, UnknownIdentifier};
+        it = activeMemo->basesBind.emplace(std::move(key), ScopeSearchResult{base, found}).first;
+    }
+    return bool(it->second.result);
 }
 
 std::optional<ExpressionType> propertyBindingFrom(const ScopePtr &scope, const VString &name,
                                                   ResolveOptions options,
                                                   const VZelJSTypeResolver *resolver)
 {
+    if (!activeMemo || !scope)
+        return propertyBindingFromReferrerScope(scope, name, options, resolver);
+    // Most names are bound nowhere along the scope's types: no answer then,
+    // told without keeping it.
+    if (!anyBindingOf(scope, name))
+        return std::nullopt;
     return searched(PropertyBindingSearch, scope, name, options, resolver, [&]() {
         return propertyBindingFromReferrerScope(scope, name, options, resolver);
     });
@@ -150,7 +330,7 @@ OwnerFacts *memoFor(const DomItem &owner)
         return nullptr;
     auto it = activeMemo->owners.find(key);
     if (it == activeMemo->owners.end())
-        it = activeMemo->owners.emplace(key, OwnerFacts{owner, {}, {}, {}, {}, {}, {}}).first;
+        it = activeMemo->owners.emplace(key, OwnerFacts{owner, {}, {}, {}, {}, {}}).first;
     return &it->second;
 }
 
@@ -166,8 +346,44 @@ T memoized(std::optional<T> OwnerFacts::*part, const DomItem &owner, F &&compute
     return *(facts->*part);
 }
 
-const VList<DomItem> &lineOf(OwnerFacts &facts)
+// Items read in place from a part of the walk's line (from `offset`,
+// upwards or, for a chain, downwards), or a list of them.
+class ItemsView
 {
+public:
+    explicit ItemsView(VList<DomItem> items) : m_items(std::move(items)) {}
+    ItemsView(const std::vector<const DomItem *> *line, std::size_t offset, bool down)
+        : m_line(line), m_offset(offset), m_down(down)
+    {}
+    vsizetype size() const
+    {
+        if (!m_line)
+            return m_items.size();
+        return vsizetype(m_down ? m_offset + 1 : m_line->size() - m_offset);
+    }
+    bool isEmpty() const { return size() == 0; }
+    const DomItem &at(vsizetype i) const
+    {
+        if (!m_line)
+            return m_items.at(i);
+        return *(*m_line)[m_down ? m_offset - std::size_t(i) : m_offset + std::size_t(i)];
+    }
+    const DomItem &first() const { return at(0); }
+
+private:
+    VList<DomItem> m_items;
+    const std::vector<const DomItem *> *m_line = nullptr;
+    std::size_t m_offset = 0;
+    bool m_down = false;
+};
+
+// The owner and the items above it: the walk's line while it holds the
+// owner, else found by a walk up once.
+ItemsView lineOf(OwnerFacts &facts)
+{
+    if (!facts.line && activeMemo && activeMemo->walkLine && activeMemo->walkLineOwner &&
+        (*activeMemo->walkLine)[activeMemo->walkLineOwner]->base() == facts.owner.base())
+        return ItemsView(activeMemo->walkLine, activeMemo->walkLineOwner, false);
     if (!facts.line) {
         VList<DomItem> items;
         facts.owner.visitUp([&items](const DomItem &item) {
@@ -176,7 +392,7 @@ const VList<DomItem> &lineOf(OwnerFacts &facts)
         });
         facts.line = std::move(items);
     }
-    return *facts.line;
+    return ItemsView(*facts.line);
 }
 
 // What a search up from the owner for the nearest item of `kind` finds
@@ -185,7 +401,7 @@ DomItem firstOfKind(OwnerFacts &facts, DomType kind)
 {
     if (facts.owner.internalKind() == kind)
         return facts.owner;
-    const VList<DomItem> &line = lineOf(facts);
+    const ItemsView line = lineOf(facts);
     if (line.size() < 2 || !line.at(1))
         return DomItem();
     for (vsizetype i = 1; i < line.size(); ++i) {
@@ -198,8 +414,9 @@ DomItem firstOfKind(OwnerFacts &facts, DomType kind)
 // The nearest semantic scope along the owner's line.
 ScopePtr firstScope(OwnerFacts &facts)
 {
-    for (const DomItem &item : lineOf(facts)) {
-        if (const ScopePtr scope = item.semanticScope().toStrongRef())
+    const ItemsView line = lineOf(facts);
+    for (vsizetype i = 0; i < line.size(); ++i) {
+        if (const ScopePtr scope = line.at(i).semanticScope().toStrongRef())
             return scope;
     }
     return nullptr;
@@ -257,11 +474,20 @@ bool sameScriptItem(const DomItem &a, const DomItem &b)
            a.ownerPathField() == b.ownerPathField();
 }
 
-VList<DomItem> chainInScriptExpression(const DomItem &item)
+const std::vector<const DomItem *> *walkLineOf(const DomItem &item);
+
+// The chain of `item`; while a memo is active, read from the walk's line
+// while the walk visits the item (the view lives as long as the line), else
+// kept for the item asked for last.
+ItemsView chainInScriptExpression(const DomItem &item)
 {
+    if (activeMemo && activeMemo->walkLineOwner) {
+        if (const std::vector<const DomItem *> *line = walkLineOf(item))
+            return ItemsView(line, activeMemo->walkLineOwner, true);
+    }
     const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
     if (!activeMemo || !w || !w->base())
-        return chainOfItemInScriptExpression(item);
+        return ItemsView(chainOfItemInScriptExpression(item));
     // The same element on the same top and owner, reached at the same
     // path to the owner: the same item.
     const DomItem &last = activeMemo->chainItem;
@@ -270,7 +496,7 @@ VList<DomItem> chainInScriptExpression(const DomItem &item)
         activeMemo->chainElement = w->base();
         activeMemo->chainItem = item;
     }
-    return activeMemo->chain;
+    return ItemsView(activeMemo->chain);
 }
 
 VList<DomItem> chainOfItemInScriptExpression(const DomItem &item)
@@ -319,13 +545,22 @@ const std::vector<const DomItem *> *walkLineOf(const DomItem &item)
 // expression item by item.
 ScopePtr nearestScopeOf(const DomItem &item)
 {
-    const VList<DomItem> chain = chainInScriptExpression(item);
+    const ItemsView chain = chainInScriptExpression(item);
     for (vsizetype i = chain.size() - 1; i >= 0; --i) {
         if (ScopePtr scope = scopeOf(chain.at(i)))
             return scope;
     }
-    if (chain.isEmpty())
+    if (chain.isEmpty()) {
+        // The first scope a walk up finds: the walk's line holds the items.
+        if (const std::vector<const DomItem *> *line = walkLineOf(item)) {
+            for (const DomItem *up : *line) {
+                if (const auto scope = up->semanticScope())
+                    return scope.toStrongRef();
+            }
+            return nullptr;
+        }
         return item.nearestSemanticScope().toStrongRef();
+    }
     return memoized(&OwnerFacts::scope, chain.first(), [&](OwnerFacts *facts) {
         return facts ? firstScope(*facts) : chain.first().nearestSemanticScope().toStrongRef();
     });
@@ -334,8 +569,16 @@ ScopePtr nearestScopeOf(const DomItem &item)
 DomItem containingFileOf(const DomItem &item)
 {
     const DomItem owner = item.owner();
-    if (owner.internalKind() != DomType::ScriptExpression)
+    if (owner.internalKind() != DomType::ScriptExpression) {
+        // The first file a walk up finds, the item itself first.
+        if (const std::vector<const DomItem *> *line = walkLineOf(item)) {
+            for (const DomItem *up : *line) {
+                if (up->internalKind() == DomType::ZelFile)
+                    return *up;
+            }
+        }
         return item.containingFile();
+    }
     return memoized(&OwnerFacts::file, owner, [&](OwnerFacts *facts) {
         return facts ? firstOfKind(*facts, DomType::ZelFile) : owner.containingFile();
     });
@@ -468,13 +711,42 @@ std::optional<ExpressionType> resolveParameter(const DomItem &definition, const 
     return ExpressionType{name, handler->semanticScope, JavaScriptIdentifier};
 }
 
+// The facts of the name `item` shows while a memo is active (null without
+// one): its text and definition on first use, the rest when asked for.
+ResolveMemo::Data::NameFacts *nameFactsOf(const DomItem &item)
+{
+    const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
+    if (!activeMemo || !w || !w->base())
+        return nullptr;
+    for (ResolveMemo::Data::NameFacts &facts : activeMemo->names) {
+        if (facts.element == w->base() && sameScriptItem(facts.item, item))
+            return &facts;
+    }
+    ResolveMemo::Data::NameFacts &slot = activeMemo->names[activeMemo->nextName];
+    activeMemo->nextName = (activeMemo->nextName + 1) % ResolveMemo::Data::nameSlots;
+    slot = ResolveMemo::Data::NameFacts{};
+    slot.element = w->base();
+    slot.item = item;
+    slot.name = identifierText(item);
+    slot.definition = findJSIdentifierDefinition(item, slot.name);
+    return &slot;
+}
+
+template<class T, class F> T nameFact(std::optional<T> &fact, F &&compute)
+{
+    if (!fact)
+        fact = compute();
+    return *fact;
+}
+
 std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOptions options)
 {
     if (isFieldMemberAccess(item) || isFieldMemberExpression(item))
         return resolveFieldMemberExpressionType(item, options);
 
-    const VString name = identifierText(item);
-    const DomItem definition = findJSIdentifierDefinition(item, name);
+    ResolveMemo::Data::NameFacts *facts = nameFactsOf(item);
+    const VString name = facts ? facts->name : identifierText(item);
+    const DomItem definition = facts ? facts->definition : findJSIdentifierDefinition(item, name);
     if (definition) {
         const ScopePtr scope = scopeOf(definition);
         const std::optional<VZelJSScope::JavaScriptIdentifier> identifier =
@@ -492,18 +764,24 @@ std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOpti
 
     // The name of a binding of an element acting on another object (a
     // change of a state, a connection) is one of the target's names.
-    if (const DomItem binding = parentItem(item);
-        binding.internalKind() == DomType::Binding &&
-        binding.field(u"bindingIdentifiers") == item &&
-        findScopeOfSpecialItems(scopeOf(binding.zelObject(GoTo::Strict)), binding)) {
-        if (auto target = resolveBinding(binding, options))
+    const auto namesTarget = [&item]() {
+        const DomItem binding = parentItem(item);
+        return binding.internalKind() == DomType::Binding &&
+               binding.field(u"bindingIdentifiers") == item &&
+               findScopeOfSpecialItems(scopeOf(binding.zelObject(GoTo::Strict)), binding);
+    };
+    if (facts ? nameFact(facts->targetBinding, namesTarget) : namesTarget()) {
+        if (auto target = resolveBinding(parentItem(item), options))
             return target;
     }
 
+    const auto resolverOf = [&item]() { return typeResolverOf(containingFileOf(item)); };
     // A type name names a type, whatever property or id of the object
     // around it has the same spelling ("property font font").
-    if (isInTypeName(item)) {
-        const std::shared_ptr<VZelJSTypeResolver> resolver = typeResolverOf(containingFileOf(item));
+    if (facts ? nameFact(facts->typeName, [&item]() { return isInTypeName(item); })
+              : isInTypeName(item)) {
+        const std::shared_ptr<VZelJSTypeResolver> resolver =
+            facts ? nameFact(facts->resolver, resolverOf) : resolverOf();
         if (!resolver)
             return std::nullopt;
         if (resolver->seenModuleQualifiers().contains(name))
@@ -511,12 +789,15 @@ std::optional<ExpressionType> resolveIdentifier(const DomItem &item, ResolveOpti
         return resolveTypeName(resolver.get(), name, item, options);
     }
 
-    const ScopePtr referrer = nearestScopeOf(item);
+    const ScopePtr referrer =
+        facts ? nameFact(facts->referrer, [&item]() { return nearestScopeOf(item); })
+              : nearestScopeOf(item);
     if (!referrer)
         return std::nullopt;
     if (auto method = methodFrom(referrer, name, options))
         return method;
-    const std::shared_ptr<VZelJSTypeResolver> resolver = typeResolverOf(containingFileOf(item));
+    const std::shared_ptr<VZelJSTypeResolver> resolver =
+        facts ? nameFact(facts->resolver, resolverOf) : resolverOf();
     if (!resolver)
         return std::nullopt;
     if (auto binding = propertyBindingFrom(referrer, name, options, resolver.get()))
@@ -627,6 +908,14 @@ DomItem parentItem(const DomItem &item)
         if (p.element == w->base() && sameScriptItem(p.child, item))
             return p.parent;
     }
+    // An item of the walk's line has the next one as its parent.
+    if (const std::vector<const DomItem *> *line = activeMemo->walkLine) {
+        for (std::size_t i = 0; i + 1 < line->size(); ++i) {
+            const auto *on = std::get_if<ScriptElementDomWrapper>(&(*line)[i]->itemElement());
+            if (on && on->base() == w->base() && sameScriptItem(*(*line)[i], item))
+                return *(*line)[i + 1];
+        }
+    }
     ResolveMemo::Data::Parent &slot = activeMemo->parents[activeMemo->nextParent];
     activeMemo->nextParent = (activeMemo->nextParent + 1) % ResolveMemo::Data::parentSlots;
     slot.element = w->base();
@@ -641,6 +930,7 @@ void noteWalkLine(const std::vector<const DomItem *> &line)
         return;
     activeMemo->walkLine = nullptr;
     activeMemo->walkLineElement = nullptr;
+    activeMemo->walkLineOwner = 0;
     if (line.size() < 2)
         return;
     const DomItem &item = *line.front();
@@ -655,27 +945,39 @@ void noteWalkLine(const std::vector<const DomItem *> &line)
     slot.child = item;
     slot.parent = *line[1];
     // The chain from the script expression that owns the item: one item of
-    // the line per component of the item's path from its owner.
+    // the line per component of the item's path from its owner; the
+    // expression's own line is the rest.
     if (item.owner().internalKind() != DomType::ScriptExpression)
         return;
     const std::size_t length = std::size_t(item.pathFromOwner().length());
-    if (line.size() <= length || line[length]->internalKind() != DomType::ScriptExpression)
+    if (length == 0 || line.size() <= length ||
+        line[length]->internalKind() != DomType::ScriptExpression)
         return;
-    VList<DomItem> chain;
-    chain.reserve(vsizetype(length) + 1);
-    for (std::size_t i = length + 1; i-- > 0;)
-        chain.append(*line[i]);
-    activeMemo->chain = std::move(chain);
-    activeMemo->chainElement = w->base();
-    activeMemo->chainItem = item;
-    // The expression's own line: it and the items above it.
-    if (OwnerFacts *facts = memoFor(*line[length]); facts && !facts->line) {
-        VList<DomItem> up;
-        up.reserve(vsizetype(line.size() - length));
-        for (std::size_t i = length; i < line.size(); ++i)
-            up.append(*line[i]);
-        facts->line = std::move(up);
+    activeMemo->walkLineOwner = length;
+}
+
+DomItem zelObjectOf(const DomItem &item)
+{
+    // The nearest object up from the item (the item itself first).
+    if (const std::vector<const DomItem *> *line = walkLineOf(item)) {
+        for (const DomItem *up : *line) {
+            if (up->internalKind() == DomType::ZelObject)
+                return *up;
+        }
     }
+    return item.zelObject();
+}
+
+DomItem rootZelObjectOf(const DomItem &item)
+{
+    // The outermost object above the item.
+    if (const std::vector<const DomItem *> *line = walkLineOf(item)) {
+        for (auto up = line->rbegin(); up != line->rend(); ++up) {
+            if ((*up)->internalKind() == DomType::ZelObject)
+                return **up;
+        }
+    }
+    return item.rootZelObject(GoTo::MostLikely);
 }
 
 ResolveMemo::ResolveMemo() : m_data(std::make_unique<Data>()), m_previous(activeMemo)
@@ -772,7 +1074,7 @@ bool findDefinitionFromItem(const DomItem &item, const VString &name)
     if (!scope)
         return false;
     vCDebug(utilsLog) << "Searching for definition in" << domTypeToString(item.internalKind());
-    if (!scope->ownJSIdentifier(name))
+    if (!scope->ownJSIdentifiers().contains(name))
         return false;
     vCDebug(utilsLog) << "Found scope" << scope->baseTypeName();
     return true;
@@ -780,10 +1082,9 @@ bool findDefinitionFromItem(const DomItem &item, const VString &name)
 
 DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
 {
-    const VList<DomItem> chain = chainInScriptExpression(item);
+    const ItemsView chain = chainInScriptExpression(item);
     DomItem method;
     DomItem function;
-    std::optional<DomItem> methodBody;
     if (!chain.isEmpty()) {
         for (vsizetype i = chain.size() - 1; i >= 0; --i) {
             if (findDefinitionFromItem(chain.at(i), name))
@@ -802,11 +1103,6 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
             function = memoized(&OwnerFacts::function, owner, [&](OwnerFacts *facts) {
                 return facts ? firstOfKind(*facts, DomType::ScriptFunctionExpression)
                              : filterUpKind(owner, DomType::ScriptFunctionExpression);
-            });
-        }
-        if (method) {
-            methodBody = memoized(&OwnerFacts::methodBody, owner, [&](OwnerFacts *) {
-                return method.field(u"body").field(u"scriptElement");
             });
         }
     } else if (const std::vector<const DomItem *> *line = walkLineOf(item)) {
@@ -839,10 +1135,17 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
         function = filterUpKind(item, DomType::ScriptFunctionExpression);
     }
     if (method) {
-        const DomItem body =
-            methodBody ? *methodBody : method.field(u"body").field(u"scriptElement");
-        if (findDefinitionFromItem(body, name))
-            return body;
+        // The body's item is made only when its scope declares the name.
+        const MethodInfo *info = method.as<MethodInfo>();
+        const ScriptElementVariant *element =
+            info && info->body ? &info->body->scriptElement() : nullptr;
+        const std::shared_ptr<ScriptElement> base = element && *element ? element->base() : nullptr;
+        const ScopePtr scope = base ? base->semanticScope().toStrongRef() : nullptr;
+        if (!info || (scope && scope->ownJSIdentifiers().contains(name))) {
+            const DomItem body = method.field(u"body").field(u"scriptElement");
+            if (findDefinitionFromItem(body, name))
+                return body;
+        }
     }
     if (function && findDefinitionFromItem(function, name))
         return function;

@@ -73,13 +73,20 @@ bool isFieldMemberExpression(const DomItem &item)
 bool isFieldMemberAccess(const DomItem &item)
 {
     const DomItem parent = parentItem(item);
-    if (!isFieldMemberExpression(parent))
+    if (parent.internalKind() != DomType::ScriptBinaryExpression)
+        return false;
+    const ScriptElements::BinaryExpression *b = binaryExpressionOf(parent);
+    if (b ? int(b->op) != 0 : !isFieldMemberExpression(parent))
         return false;
     // The member in the expression is the item itself when they show one
     // element of one owner.
-    if (const ScriptElements::BinaryExpression *b = binaryExpressionOf(parent);
-        b && showsElement(item, b->right) && item.itemOwner() == parent.itemOwner())
-        return true;
+    if (b && item.itemOwner() == parent.itemOwner()) {
+        if (showsElement(item, b->right))
+            return true;
+        // The base of the access, a different element: not the member.
+        if (showsElement(item, b->left) && b->left.base() != b->right.base())
+            return false;
+    }
     return parent.field(u"right") == item;
 }
 

@@ -131,15 +131,39 @@ ScopePtr methodOwnerFrom(const ScopePtr &type, const VString &name)
     return owner;
 }
 
+const VZelJSMetaMethod *firstMethodOf(const ScopePtr &scope, const VString &name)
+{
+    // The search order of VZelJSScope::methods(name), each type's own methods
+    // oldest first (the map keeps the newest first), without copying them.
+    const VZelJSMetaMethod *found = nullptr;
+    if (!scope)
+        return found;
+    // A scope without base and extension (a function's, an object of a type
+    // that is not known) has only its own.
+    if (!scope->baseTypeHandle() && !scope->ownExtensionType().scope) {
+        const auto [begin, end] = scope->ownMethods().equal_range(name);
+        return begin == end ? found : &std::prev(end).value();
+    }
+    VZelJSUtils::searchBaseAndExtensionTypes(
+        scope, [&](const ScopePtr &type, const ScopePtr &, VZelJSScope::ExtensionKind kind) {
+            if (kind == VZelJSScope::ExtensionNamespace)
+                return false;
+            const auto [begin, end] = type->ownMethods().equal_range(name);
+            if (begin == end)
+                return false;
+            found = &std::prev(end).value();
+            return true;
+        });
+    return found;
+}
+
 std::optional<IdentifierType> hasMethodOrSignal(const ScopePtr &scope, const VString &name)
 {
-    if (!scope)
+    const VZelJSMetaMethod *method = firstMethodOf(scope, name);
+    if (!method)
         return std::nullopt;
-    const VList<VZelJSMetaMethod> methods = scope->methods(name);
-    if (methods.isEmpty())
-        return std::nullopt;
-    return methods.first().methodType() == VZelJSMetaMethodType::Signal ? SignalIdentifier
-                                                                        : MethodIdentifier;
+    return method->methodType() == VZelJSMetaMethodType::Signal ? SignalIdentifier
+                                                                : MethodIdentifier;
 }
 
 std::optional<SignalOrProperty> resolveNameInZelScope(const VString &name, const ScopePtr &owner)
@@ -153,17 +177,17 @@ std::optional<SignalOrProperty> resolveNameInZelScope(const VString &name, const
         property && owner->hasProperty(*property)) {
         const VString signal =
             VZelSignalNames::changedHandlerNameToSignalName(name).value_or(VString());
-        const VList<VZelJSMetaMethod> methods = owner->methods(signal);
+        const VZelJSMetaMethod *method = firstMethodOf(owner, signal);
         // Without a changed signal of its own the handler still belongs to
         // the property.
-        if (methods.isEmpty() || methods.first().parameters().isEmpty())
+        if (!method || method->parameters().isEmpty())
             return SignalOrProperty{*property, PropertyChangedHandlerIdentifier};
         return SignalOrProperty{signal, SignalHandlerIdentifier};
     }
 
     if (const auto signal = VZelSignalNames::handlerNameToSignalName(name)) {
-        const VList<VZelJSMetaMethod> methods = owner->methods(*signal);
-        if (!methods.isEmpty() && methods.first().methodType() == VZelJSMetaMethodType::Signal)
+        const VZelJSMetaMethod *method = firstMethodOf(owner, *signal);
+        if (method && method->methodType() == VZelJSMetaMethodType::Signal)
             return SignalOrProperty{*signal, SignalHandlerIdentifier};
     }
 
@@ -201,24 +225,47 @@ std::optional<ExpressionType> resolveSignalOrPropertyExpressionType(const VStrin
     }
 }
 
+std::optional<ExpressionType> methodAtScope(const ScopePtr &s, const VString &name,
+                                            ResolveOptions options)
+{
+    if (const auto kind = hasMethodOrSignal(s, name)) {
+        return ExpressionType{
+            name, options == ResolveOwnerType ? findDefiningScopeForMethod(s, name) : nullptr,
+            *kind};
+    }
+    if (const auto signal = VZelSignalNames::handlerNameToSignalName(name);
+        signal && hasMethodOrSignal(s, *signal)) {
+        return ExpressionType{
+            name, options == ResolveOwnerType ? findDefiningScopeForMethod(s, *signal) : nullptr,
+            SignalHandlerIdentifier};
+    }
+    return std::nullopt;
+}
+
+std::optional<ExpressionType> propertyAtScope(const ScopePtr &s, const VString &name,
+                                              ResolveOptions options)
+{
+    const std::optional<SignalOrProperty> r = resolveNameInZelScope(name, s);
+    if (!r)
+        return std::nullopt;
+    const VZelJSMetaProperty property = s->property(r->name);
+    if (property.propertyName().isEmpty())
+        return std::nullopt;
+    // The property the name belongs to defines it: for a changed signal or
+    // handler the name itself is no property of any type.
+    if (options == ResolveOwnerType)
+        return ExpressionType{name, findDefiningScopeForProperty(s, r->name), r->type};
+    return ExpressionType{name, property.type().toStrongRef(), r->type};
+}
+
 std::optional<ExpressionType> methodFromReferrerScope(const ScopePtr &referrerScope,
                                                       const VString &name, ResolveOptions options)
 {
     std::unordered_set<const VZelJSScope *> seen;
     for (ScopePtr s = referrerScope; s && !seen.count(s.get()); s = s->parentScope()) {
         seen.insert(s.get());
-        if (const auto kind = hasMethodOrSignal(s, name)) {
-            return ExpressionType{
-                name, options == ResolveOwnerType ? findDefiningScopeForMethod(s, name) : nullptr,
-                *kind};
-        }
-        if (const auto signal = VZelSignalNames::handlerNameToSignalName(name);
-            signal && hasMethodOrSignal(s, *signal)) {
-            return ExpressionType{
-                name,
-                options == ResolveOwnerType ? findDefiningScopeForMethod(s, *signal) : nullptr,
-                SignalHandlerIdentifier};
-        }
+        if (auto found = methodAtScope(s, name, options))
+            return found;
     }
     return std::nullopt;
 }
@@ -229,20 +276,51 @@ std::optional<ExpressionType> propertyFromReferrerScope(const ScopePtr &referrer
     std::unordered_set<const VZelJSScope *> seen;
     for (ScopePtr s = referrerScope; s && !seen.count(s.get()); s = s->parentScope()) {
         seen.insert(s.get());
-        const std::optional<SignalOrProperty> r = resolveNameInZelScope(name, s);
-        if (!r)
-            continue;
-        const VZelJSMetaProperty property = s->property(r->name);
-        if (property.propertyName().isEmpty())
-            continue;
-        // The property the name belongs to defines it: for a changed signal
-        // or handler the name itself is no property of any type.
-        if (options == ResolveOwnerType)
-            return ExpressionType{name, findDefiningScopeForProperty(s, r->name), r->type};
-        return ExpressionType{name, property.type().toStrongRef(), r->type};
+        if (auto found = propertyAtScope(s, name, options))
+            return found;
     }
     return std::nullopt;
 }
+
+namespace {
+
+// The first of VZelJSScope::propertyBindings(name), found without copying
+// the others: the first type along the bases that binds the name, and of its
+// bindings the first in source order that is no interceptor or value
+// source, else the first.
+std::optional<VZelJSMetaPropertyBinding> firstBindingOf(const ScopePtr &scope, const VString &name)
+{
+    std::optional<VZelJSMetaPropertyBinding> found;
+    const auto own = [&](const ScopePtr &type) {
+        const VList<VZelJSMetaPropertyBinding> bindings = type->ownPropertyBindingsInSourceOrder();
+        const VZelJSMetaPropertyBinding *first = nullptr;
+        for (const VZelJSMetaPropertyBinding &binding : bindings) {
+            if (binding.propertyName() != name)
+                continue;
+            if (binding.bindingType() != VZelSA::BindingType::Interceptor &&
+                binding.bindingType() != VZelSA::BindingType::ValueSource) {
+                found = binding;
+                return true;
+            }
+            if (!first)
+                first = &binding;
+        }
+        if (first)
+            found = *first;
+        return bool(first);
+    };
+    if (!scope->baseTypeHandle() && !scope->ownExtensionType().scope) {
+        own(scope);
+        return found;
+    }
+    VZelJSUtils::searchBaseAndExtensionTypes(
+        scope, [&](const ScopePtr &type, const ScopePtr &, VZelJSScope::ExtensionKind kind) {
+            return kind == VZelJSScope::NotExtension && own(type);
+        });
+    return found;
+}
+
+} // namespace
 
 std::optional<ExpressionType>
 propertyBindingFromReferrerScope(const ScopePtr &referrerScope, const VString &name,
@@ -250,10 +328,10 @@ propertyBindingFromReferrerScope(const ScopePtr &referrerScope, const VString &n
 {
     if (!referrerScope)
         return std::nullopt;
-    const VList<VZelJSMetaPropertyBinding> bindings = referrerScope->propertyBindings(name);
-    if (bindings.isEmpty())
+    const std::optional<VZelJSMetaPropertyBinding> first = firstBindingOf(referrerScope, name);
+    if (!first)
         return std::nullopt;
-    const VZelJSMetaPropertyBinding &binding = bindings.first();
+    const VZelJSMetaPropertyBinding &binding = *first;
     switch (binding.bindingType()) {
     case VZelSA::BindingType::AttachedProperty:
         return ExpressionType{name, binding.attachedType().toStrongRef(), AttachedTypeIdentifier};

@@ -2,11 +2,17 @@
 
 // Helpers the analysis files share.
 
+#include "zells/analysis/vzellsrecords.h"
+
 #include "zeldom/vzeldomitem.h"
 
+#include "vyr/zelcompiler/vzeljsscope.h"
+
 #include <memory>
+#include <optional>
 
 class VZelJSTypeResolver;
+class VZelJSMetaMethod;
 
 namespace VZelLSUtils {
 
@@ -14,5 +20,20 @@ namespace VZelLSUtils {
 // document item or an item owned by it), its lazy members filled first;
 // null for anything else and for documents built without type analysis.
 std::shared_ptr<VZelJSTypeResolver> typeResolverOf(const VZelJS::Dom::DomItem &fileItem);
+
+// The first method or signal of `name` in the order VZelJSScope::methods()
+// lists them, read in place: null when there is none. It lives as long as
+// the type that declares it.
+const VZelJSMetaMethod *firstMethodOf(const VZelJSScope::ConstPtr &scope, const VString &name);
+
+// What the searches from a referrer scope find at one scope `s` of the
+// scope and its parents: from its own members, extensions and base types,
+// before the search goes on to the parent (nothing when it goes on). The
+// searches are these steps for the referrer and each parent in turn, every
+// scope once.
+std::optional<ExpressionType> methodAtScope(const VZelJSScope::ConstPtr &s, const VString &name,
+                                            ResolveOptions options);
+std::optional<ExpressionType> propertyAtScope(const VZelJSScope::ConstPtr &s, const VString &name,
+                                              ResolveOptions options);
 
 } // namespace VZelLSUtils

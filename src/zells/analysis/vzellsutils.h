@@ -152,6 +152,10 @@ DomItem parentItem(const DomItem &item);
 // memo refers to `line` until the next call: the walk calls again, with an
 // empty line, before the items or the line go.
 void noteWalkLine(const std::vector<const DomItem *> &line);
+// item.zelObject() and item.rootZelObject(GoTo::MostLikely), read from the
+// line of the walk that visits the item, if any.
+DomItem zelObjectOf(const DomItem &item);
+DomItem rootZelObjectOf(const DomItem &item);
 
 std::optional<ExpressionType> resolveExpressionType(const DomItem &item, ResolveOptions options);
 std::optional<ExpressionType> resolveFieldMemberExpressionType(const DomItem &item,

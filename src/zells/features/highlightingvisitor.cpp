@@ -483,8 +483,8 @@ void HighlightingVisitor::highlightBySemanticAnalysis(const DomItem &item, Sourc
         if (!scope)
             return;
         ZelHighlightKind kind = ExternalObjectPropertyToken;
-        const auto objectScope = item.zelObject().semanticScope();
-        const auto rootScope = item.rootZelObject(GoTo::MostLikely).semanticScope();
+        const auto objectScope = VZelLSUtils::zelObjectOf(item).semanticScope();
+        const auto rootScope = VZelLSUtils::rootZelObjectOf(item).semanticScope();
         if (objectScope && objectScope.get() == scope.get())
             kind = ScopeObjectPropertyToken;
         else if (rootScope && rootScope.get() == scope.get())
@@ -519,7 +519,7 @@ void HighlightingVisitor::highlightBySemanticAnalysis(const DomItem &item, Sourc
             addHighlight(loc, ExternalIdToken);
             return;
         }
-        const auto referrer = item.zelObject().semanticScope();
+        const auto referrer = VZelLSUtils::zelObjectOf(item).semanticScope();
         const VString id = resolver->idForScope(scope, referrer.toStrongRef());
         addHighlight(loc, id == *resolved->name ? LocalIdToken : ExternalIdToken);
         return;

@@ -9,6 +9,7 @@
 
 #include "zeldom/vzeldomcompare.h"
 #include "zeldom/vzeldomconstants.h"
+#include "zeldom/vzeldomscriptelements.h"
 
 #include "vyr/core/vobject.h"
 #include "vyr/core/vstring.h"
@@ -73,6 +74,9 @@ private:
     void sameAnswersWithAMemo();
     void sameAnswersOnAWalksTrail();
     void sameAnswersFromAWalksLine();
+    void objectsAndParentsFromAWalksLine();
+    void objectsOfOneTypeInAWalk_data();
+    void objectsOfOneTypeInAWalk();
     void namesSeenFromTheWholeDocument_data();
     void namesSeenFromTheWholeDocument();
     void componentTypedParameterReleased();
@@ -89,6 +93,9 @@ private:
     V_SLOT(sameAnswersWithAMemo)
     V_SLOT(sameAnswersOnAWalksTrail)
     V_SLOT(sameAnswersFromAWalksLine)
+    V_SLOT(objectsAndParentsFromAWalksLine)
+    V_SLOT(objectsOfOneTypeInAWalk_data)
+    V_SLOT(objectsOfOneTypeInAWalk)
     V_SLOT(namesSeenFromTheWholeDocument_data)
     V_SLOT(namesSeenFromTheWholeDocument)
     V_SLOT(componentTypedParameterReleased)
@@ -495,6 +502,161 @@ void TestZellsResolve::sameAnswersFromAWalksLine()
         resolved += alone.startsWith(u'-') ? 0 : 1;
     }
     VVERIFY(resolved > 20);
+}
+
+// The object around a name, the outermost one and the parent of each script
+// item above the name are the same read from the line a walk gives as found
+// from the name: in Main.zel, names of the root object and of objects inside
+// it, in expressions of a few levels.
+void TestZellsResolve::objectsAndParentsFromAWalksLine()
+{
+    const ZellsTest::Workspace &ws = boxAndMain();
+    const DomItem doc = ws.document(u"Main.zel"_s);
+    VVERIFY(bool(doc));
+    int names = 0;
+    int parents = 0;
+    int wrongParents = 0;
+    int inObjects = 0;
+    int inner = 0;
+    int wrong = 0;
+    visitOnATrail(doc, [&](const Path &, const DomItem &item, bool) {
+        if (item.internalKind() != DomType::ScriptIdentifierExpression)
+            return true;
+        VList<DomItem> up;
+        item.visitUp([&up](const DomItem &i) {
+            up.append(i);
+            return true;
+        });
+        std::vector<const DomItem *> line;
+        for (const DomItem &i : up)
+            line.push_back(&i);
+        VZelLSUtils::noteWalkLine(line);
+        const DomItem object = VZelLSUtils::zelObjectOf(item);
+        const DomItem root = VZelLSUtils::rootZelObjectOf(item);
+        for (vsizetype i = 1; i + 1 < up.size(); ++i) {
+            if (!std::get_if<ScriptElementDomWrapper>(&up.at(i).itemElement()))
+                continue;
+            const DomItem above = up.at(i);
+            wrongParents += VZelLSUtils::parentItem(above) == above.directParent() ? 0 : 1;
+            ++parents;
+        }
+        line.clear();
+        VZelLSUtils::noteWalkLine(line);
+        ++names;
+        wrong += object == item.zelObject() ? 0 : 1;
+        wrong += root == item.rootZelObject(GoTo::MostLikely) ? 0 : 1;
+        inObjects += object ? 1 : 0;
+        inner += object && object != root ? 1 : 0;
+        return true;
+    });
+    VVERIFY(names > 20);
+    VVERIFY(inObjects > 20);
+    VVERIFY(inner > 3);
+    VCOMPARE(wrong, 0);
+    VVERIFY(parents > 20);
+    VCOMPARE(wrongParents, 0);
+}
+
+void TestZellsResolve::objectsOfOneTypeInAWalk_data()
+{
+    // Rows.zel: objects of one type (Box) and of types that the walk's memo
+    // searches once for all of them, beside objects whose own members or
+    // parents make the same name mean something else. Each row is a name and
+    // what it means by the rules: its own object's member first, then the
+    // type's, then the parents'. "-" is no result.
+    VTest::addColumn<VString>("marker");
+    VTest::addColumn<int>("at");
+    VTest::addColumn<VString>("scope");
+    VTest::addColumn<int>("kind");
+    const auto row = [](const char *what, const char16_t *marker, int at, const char16_t *scope,
+                        int kind) {
+        VTest::newRow(what) << VString(marker) << at << VString(scope) << kind;
+    };
+    row("the type's property", u"size + grow(1)", 0, u"Box.zel:3", PropertyIdentifier);
+    row("the type's method", u"grow(1)", 0, u"Box.zel:3", MethodIdentifier);
+    row("an own property over the type's", u"size + grow(2)", 0, u"Rows.zel:9", PropertyIdentifier);
+    row("an own method over the type's", u"grow(2)", 0, u"Rows.zel:9", MethodIdentifier);
+    row("the type's property after an own one", u"size + grow(3)", 0, u"Box.zel:3",
+        PropertyIdentifier);
+    row("the type's method after an own one", u"grow(3)", 0, u"Box.zel:3", MethodIdentifier);
+    row("the handler of an own property's change", u"onOtherChanged; }", 0, u"Rows.zel:9",
+        SignalHandlerIdentifier);
+    row("no such handler in the type", u"onOtherChanged }", 0, u"-", 0);
+    row("the nearest parent's property", u"total }", 0, u"Rows.zel:20", PropertyIdentifier);
+    row("another parent's property", u"total } // root's", 0, u"Rows.zel:3", PropertyIdentifier);
+    // Of the bindings of a name, an interceptor comes after the others.
+    row("a grouped binding after an interceptor", u"font\n", 0, u"VBriskText",
+        GroupedPropertyIdentifier);
+}
+
+void TestZellsResolve::objectsOfOneTypeInAWalk()
+{
+    VFETCH(VString, marker);
+    VFETCH(int, at);
+    VFETCH(VString, scope);
+    VFETCH(int, kind);
+
+    static const ZellsTest::Workspace ws(
+        ZellsTest::boxAndMainWith({{u"Rows.zel"_s, u"import VyrBrisk\n"
+                                                   u"\n"
+                                                   u"Item {\n"
+                                                   u"    property int total: 1\n"
+                                                   u"    Box {\n"
+                                                   u"        width: size + grow(1)\n"
+                                                   u"        height: { onOtherChanged }\n"
+                                                   u"    }\n"
+                                                   u"    Box {\n"
+                                                   u"        property int size: 5\n"
+                                                   u"        property int other: 2\n"
+                                                   u"        function grow(by) { return by }\n"
+                                                   u"        width: size + grow(2)\n"
+                                                   u"        height: { onOtherChanged; }\n"
+                                                   u"    }\n"
+                                                   u"    Box {\n"
+                                                   u"        width: size + grow(3)\n"
+                                                   u"        height: { onOtherChanged }\n"
+                                                   u"    }\n"
+                                                   u"    Item {\n"
+                                                   u"        property int total: 2\n"
+                                                   u"        Item { x: total }\n"
+                                                   u"    }\n"
+                                                   u"    Item { x: total } // root's\n"
+                                                   u"    Text {\n"
+                                                   u"        Behavior on font { }\n"
+                                                   u"        font.bold: true\n"
+                                                   u"        x: font\n"
+                                                   u"    }\n"
+                                                   u"}\n"_s}}));
+    const DomItem target = ws.itemAt(u"Rows.zel"_s, marker, at);
+    const auto *id = target.as<ScriptElements::IdentifierExpression>();
+    VVERIFY2(id, "no name at the position");
+    const auto describe = [](const std::optional<ExpressionType> &r,
+                             const ZellsTest::Workspace &w) {
+        return r ? w.describe(r->semanticScope) + u' ' + VString::number(int(r->type)) : u"- 0"_s;
+    };
+    const VString expected = scope == u"-"_s ? u"- 0"_s : scope + u' ' + VString::number(kind);
+    // Alone, without a memo.
+    VCOMPARE(describe(VZelLSUtils::resolveExpressionType(target, ResolveOwnerType), ws), expected);
+
+    // In a walk that resolves every name of the document in turn, both
+    // ways, with a memo: the names before the row's have filled it.
+    std::optional<VString> inWalk;
+    int names = 0;
+    visitOnATrail(ws.document(u"Rows.zel"_s), [&](const Path &, const DomItem &item, bool) {
+        const auto *name = item.as<ScriptElements::IdentifierExpression>();
+        if (!name)
+            return true;
+        ++names;
+        const VString owner =
+            describe(VZelLSUtils::resolveExpressionType(item, ResolveOwnerType), ws);
+        VZelLSUtils::resolveExpressionType(item, ResolveActualType);
+        if (name->mainRegion().offset == id->mainRegion().offset)
+            inWalk = owner;
+        return true;
+    });
+    VVERIFY(names > 15);
+    VVERIFY2(inWalk, "the walk did not reach the name");
+    VCOMPARE(*inWalk, expected);
 }
 
 void TestZellsResolve::namesSeenFromTheWholeDocument_data()
