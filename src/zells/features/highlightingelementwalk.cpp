@@ -166,7 +166,7 @@ struct HighlightingVisitor::ElementWalk
         // where it does already (it is left as it is then).
         if (l.parent && l.item.internalKind() == DomType::ScriptIdentifierExpression) {
             const auto *id = l.item.as<ScriptElements::IdentifierExpression>();
-            if (!id || !visitor.m_highlights.contains(int(id->mainRegion().offset))) {
+            if (!id || !visitor.hasTokenAt(int(id->mainRegion().offset))) {
                 enter(*l.parent);
                 // The items the trail gives above it.
                 line.clear();

@@ -17,6 +17,7 @@
 #include "vyr/zelcompiler/vzeljsscope.h"
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -146,10 +147,65 @@ HighlightingVisitor::HighlightingVisitor(const DomItem &item,
         filter);
 }
 
+namespace {
+// Offsets below this are kept as bits: a document's length in UTF-16 units
+// stays far below it.
+constexpr vuint64 offsetBitsReach = vuint64(1) << 27;
+} // namespace
+
 void HighlightingVisitor::addHighlight(const SourceLocation &loc, ZelHighlightKind kind,
                                        ZelHighlightModifiers modifiers)
 {
-    Utils::addHighlight(m_highlights, loc, kind, modifiers);
+    // The rule of Utils::addHighlight: no empty token, the first token of an
+    // offset stays.
+    if (loc.length == 0) {
+        vCDebug(semanticTokens) << "Invalid locations: Cannot add highlight to token";
+        return;
+    }
+    const int offset = int(loc.offset);
+    if (offset >= 0 && vuint64(offset) < offsetBitsReach) {
+        const std::size_t word = std::size_t(offset) / 64;
+        const vuint64 bit = vuint64(1) << (offset % 64);
+        if (word >= m_takenOffsets.size())
+            m_takenOffsets.resize(std::max(word + 1, m_takenOffsets.size() * 2), 0);
+        if (m_takenOffsets[word] & bit)
+            return;
+        m_takenOffsets[word] |= bit;
+    } else if (!m_farOffsets.insert(offset).second) {
+        return;
+    }
+    m_tokens.emplace_back(loc, kind, modifiers);
+    m_highlights.reset();
+}
+
+bool HighlightingVisitor::hasTokenAt(int offset) const
+{
+    if (offset >= 0 && vuint64(offset) < offsetBitsReach) {
+        const std::size_t word = std::size_t(offset) / 64;
+        return word < m_takenOffsets.size() &&
+               (m_takenOffsets[word] & (vuint64(1) << (offset % 64))) != 0;
+    }
+    return m_farOffsets.count(offset) != 0;
+}
+
+const HighlightsContainer &HighlightingVisitor::highlights() const
+{
+    if (!m_highlights) {
+        m_highlights.emplace();
+        for (const HighlightToken &token : m_tokens)
+            m_highlights->insert(int(token.loc.offset), token);
+    }
+    return *m_highlights;
+}
+
+VList<int> HighlightingVisitor::encodedTokens(HighlightingMode mode)
+{
+    // By start offset, as the container keys them (offsets are unique).
+    std::sort(m_tokens.begin(), m_tokens.end(),
+              [](const HighlightToken &a, const HighlightToken &b) {
+                  return int(a.loc.offset) < int(b.loc.offset);
+              });
+    return Utils::encodeSemanticTokens(m_tokens.data(), vsizetype(m_tokens.size()), mode);
 }
 
 bool HighlightingVisitor::visitor(Path path, const DomItem &item, bool canonical)
@@ -441,7 +497,7 @@ void HighlightingVisitor::highlightScriptLiteral(const DomItem &item)
 void HighlightingVisitor::highlightIdentifier(const DomItem &item)
 {
     const SourceLocation loc = firstScriptLocation(item);
-    if (m_highlights.contains(int(loc.offset)))
+    if (hasTokenAt(int(loc.offset)))
         return;
     if (VZelLSUtils::isFieldMemberAccess(item))
         highlightFieldMemberAccess(item, loc);
@@ -712,7 +768,7 @@ HighlightsContainer visitTokens(const DomItem &item, const std::optional<Highlig
 VList<int> collectTokens(const DomItem &item, const std::optional<HighlightsRange> &range,
                          HighlightingMode mode)
 {
-    return encodeSemanticTokens(visitTokens(item, range), mode);
+    return HighlightingVisitor(item, range).encodedTokens(mode);
 }
 
 } // namespace Utils

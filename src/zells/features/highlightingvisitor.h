@@ -14,6 +14,8 @@
 
 #include <memory>
 #include <optional>
+#include <set>
+#include <vector>
 
 namespace VZelJS::Dom {
 class Comment;
@@ -41,7 +43,11 @@ public:
                         const std::optional<HighlightsRange> &range, Walk walk = Walk::Elements);
     ~HighlightingVisitor();
 
-    const HighlightsContainer &highlights() const { return m_highlights; }
+    // The tokens by start offset, put together on first use.
+    const HighlightsContainer &highlights() const;
+    // The tokens in the protocol's encoding, as encodeSemanticTokens gives
+    // them for highlights().
+    VList<int> encodedTokens(HighlightingMode mode);
 
     // One item of the walk at `path` below the walk's start; `canonical`
     // tells an item reached from its parent from one merely adopted there.
@@ -75,7 +81,16 @@ private:
     struct ElementWalk;
     void walkElements(const VZelJS::Dom::DomItem &file);
 
-    HighlightsContainer m_highlights;
+    // Whether a token starts at the offset.
+    bool hasTokenAt(int offset) const;
+
+    // The tokens in the order they were added, one per start offset (the
+    // first one added for an offset stays), and the offsets taken, one bit
+    // each; offsets past the bits' reach go to a set of their own.
+    std::vector<HighlightToken> m_tokens;
+    std::vector<vuint64> m_takenOffsets;
+    std::set<int> m_farOffsets;
+    mutable std::optional<HighlightsContainer> m_highlights;
     std::optional<HighlightsRange> m_range;
     Walk m_walk = Walk::Shortcuts;
     // What one walk looks up again and again (the location nodes of the
