@@ -220,29 +220,51 @@ bool HighlightingVisitor::visitor(Path path, const DomItem &item, bool canonical
     return true;
 }
 
+// What asks for the item's node gets this one; a nested item (a template's
+// substitution) brings its own and gives it back.
+struct HighlightingVisitor::CurrentItem
+{
+    CurrentItem(Lookups &l, const DomItem &item)
+        : lookups(l), item(l.current), node(std::move(l.currentNode)), find(l.findCurrent),
+          from(l.findCurrentFrom)
+    {
+        l.current = &item;
+    }
+    ~CurrentItem()
+    {
+        lookups.current = item;
+        lookups.currentNode = std::move(node);
+        lookups.findCurrent = find;
+        lookups.findCurrentFrom = from;
+    }
+    Lookups &lookups;
+    const DomItem *item;
+    FileLocations::Tree node;
+    NodeFinder find;
+    const void *from;
+};
+
 void HighlightingVisitor::visitItem(const DomItem &item, const FileLocations::Tree &node)
 {
-    // What asks for the item's node gets this one; a nested item (a
-    // template's substitution) brings its own and gives it back.
-    struct Current
-    {
-        Current(Lookups &l, const DomItem &item, const FileLocations::Tree &node)
-            : lookups(l), item(l.current), node(l.currentNode)
-        {
-            l.current = &item;
-            l.currentNode = node;
-        }
-        ~Current()
-        {
-            lookups.current = item;
-            lookups.currentNode = std::move(node);
-        }
-        Lookups &lookups;
-        const DomItem *item;
-        FileLocations::Tree node;
-    } const current(*m_lookups, item, node);
+    const CurrentItem current(*m_lookups, item);
+    m_lookups->currentNode = node;
+    m_lookups->findCurrent = nullptr;
+    visitCurrent(item);
+}
 
+void HighlightingVisitor::visitItem(const DomItem &item, NodeFinder find, const void *from)
+{
+    const CurrentItem current(*m_lookups, item);
+    m_lookups->currentNode.reset();
+    m_lookups->findCurrent = find;
+    m_lookups->findCurrentFrom = from;
+    visitCurrent(item);
+}
+
+void HighlightingVisitor::visitCurrent(const DomItem &item)
+{
     if (m_range) {
+        const FileLocations::Tree &node = m_lookups->nodeOfCurrent();
         if (!node || !Lookups::touches(node->info().regions.value(MainRegion), *m_range))
             return;
     }
@@ -621,8 +643,54 @@ void HighlightingVisitor::highlightFieldMemberAccess(const DomItem &item, Source
         addHighlight(loc, MemberFieldToken);
 }
 
+namespace {
+// Whether highlightScriptExpressions gives tokens for a kind (the kinds of
+// its switch): the others only note themselves in the debug output.
+bool scriptKindWithTokens(DomType kind)
+{
+    switch (kind) {
+    case DomType::ScriptForStatement:
+    case DomType::ScriptIfStatement:
+    case DomType::ScriptPostExpression:
+    case DomType::ScriptUnaryExpression:
+    case DomType::ScriptVariableDeclaration:
+    case DomType::ScriptReturnStatement:
+    case DomType::ScriptType:
+    case DomType::ScriptSwitchStatement:
+    case DomType::ScriptCaseClause:
+    case DomType::ScriptDefaultClause:
+    case DomType::ScriptWhileStatement:
+    case DomType::ScriptDoWhileStatement:
+    case DomType::ScriptForEachStatement:
+    case DomType::ScriptTemplateExpressionPart:
+    case DomType::ScriptTemplateLiteral:
+    case DomType::ScriptTemplateStringPart:
+    case DomType::ScriptTryCatchStatement:
+    case DomType::ScriptThrowStatement:
+    case DomType::ScriptLabelledStatement:
+    case DomType::ScriptBreakStatement:
+    case DomType::ScriptContinueStatement:
+    case DomType::ScriptConditionalExpression:
+    case DomType::ScriptFunctionExpression:
+    case DomType::ScriptYieldExpression:
+    case DomType::ScriptNewExpression:
+    case DomType::ScriptNewMemberExpression:
+    case DomType::ScriptThisExpression:
+    case DomType::ScriptSuperLiteral:
+    case DomType::ScriptLiteral:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void HighlightingVisitor::highlightScriptExpressions(const DomItem &item)
 {
+    // The others need no location node unless the note is written.
+    if (!scriptKindWithTokens(item.internalKind()) &&
+        !VyrPrivate::loggingCategory(semanticTokens).isEnabled(VtDebugMsg))
+        return;
     const FileLocations::Tree node = m_lookups->treeOf(item);
     if (!node)
         return;

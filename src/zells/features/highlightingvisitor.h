@@ -60,6 +60,10 @@ public:
 private:
     void visitItem(const VZelJS::Dom::DomItem &item,
                    const std::shared_ptr<VZelJS::Dom::FileLocations::Node> &node);
+    // The same, with the node found by `find(from)` when it is first read.
+    using NodeFinder = const std::shared_ptr<VZelJS::Dom::FileLocations::Node> &(*)(const void *);
+    void visitItem(const VZelJS::Dom::DomItem &item, NodeFinder find, const void *from);
+    void visitCurrent(const VZelJS::Dom::DomItem &item);
     void highlightEnumItem(const VZelJS::Dom::DomItem &item);
     void highlightEnumDecl(const VZelJS::Dom::DomItem &item);
     void highlightComponent(const VZelJS::Dom::DomItem &item);
@@ -77,6 +81,7 @@ private:
     void highlightScriptExpressions(const VZelJS::Dom::DomItem &item);
 
     struct Lookups;
+    struct CurrentItem;
     // The walk over the element classes (highlightingelementwalk.cpp).
     struct ElementWalk;
     void walkElements(const VZelJS::Dom::DomItem &file);
