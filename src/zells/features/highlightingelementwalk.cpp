@@ -262,14 +262,26 @@ struct HighlightingVisitor::ElementWalk
             const auto *id = item.as<ScriptElements::IdentifierExpression>();
             if (!id || !visitor.hasTokenAt(int(id->mainRegion().offset))) {
                 enter(*l.parent);
-                // The items the trail gives above it.
+                // The items the trail gives above it, and the objects among
+                // them.
+                Lookups &known = lookups();
+                known.nameObject = known.nameRootObject = nullptr;
                 line.clear();
-                for (const WalkLevel *up = &l; up; up = up->parent)
-                    line.push_back(&itemOf(*up));
+                for (const WalkLevel *up = &l; up; up = up->parent) {
+                    const DomItem &above = itemOf(*up);
+                    line.push_back(&above);
+                    if (above.internalKind() == DomType::ZelObject) {
+                        if (!known.nameObject)
+                            known.nameObject = &above;
+                        known.nameRootObject = &above;
+                    }
+                }
                 for (const DomItem &above : aboveRoot)
                     line.push_back(&above);
                 VZelLSUtils::noteWalkLine(line);
+                known.nameItem = &item;
                 visitLevel(l);
+                known.nameItem = nullptr;
                 line.clear();
                 VZelLSUtils::noteWalkLine(line);
                 return;

@@ -198,14 +198,35 @@ const HighlightsContainer &HighlightingVisitor::highlights() const
     return *m_highlights;
 }
 
-VList<int> HighlightingVisitor::encodedTokens(HighlightingMode mode)
+VList<int> HighlightingVisitor::encodedTokens(HighlightingMode mode) const
 {
-    // By start offset, as the container keys them (offsets are unique).
-    std::sort(m_tokens.begin(), m_tokens.end(),
-              [](const HighlightToken &a, const HighlightToken &b) {
-                  return int(a.loc.offset) < int(b.loc.offset);
-              });
-    return Utils::encodeSemanticTokens(m_tokens.data(), vsizetype(m_tokens.size()), mode);
+    // By start offset, as the container keys them (offsets are unique):
+    // each token's offset, in signed order, above its index, sorted a byte
+    // of the offset at a time (the tokens come mostly in order, which costs
+    // a comparison sort about as much as any order).
+    const std::size_t n = m_tokens.size();
+    std::vector<vuint64> keys(n);
+    for (std::size_t i = 0; i < n; ++i)
+        keys[i] = (vuint64(vuint32(int(m_tokens[i].loc.offset)) ^ 0x80000000u) << 32) | i;
+    std::vector<vuint64> sorted(n);
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::size_t starts[257] = {};
+        for (const vuint64 key : keys)
+            ++starts[((key >> shift) & 0xff) + 1];
+        // A byte that every key shares leaves the order as it is.
+        if (std::find(std::begin(starts), std::end(starts), n) != std::end(starts))
+            continue;
+        for (int b = 1; b <= 256; ++b)
+            starts[b] += starts[b - 1];
+        for (const vuint64 key : keys)
+            sorted[starts[(key >> shift) & 0xff]++] = key;
+        keys.swap(sorted);
+    }
+    std::vector<HighlightToken> inOrder;
+    inOrder.reserve(n);
+    for (const vuint64 key : keys)
+        inOrder.push_back(m_tokens[std::size_t(key & 0xffffffffu)]);
+    return Utils::encodeSemanticTokens(inOrder.data(), vsizetype(inOrder.size()), mode);
 }
 
 bool HighlightingVisitor::visitor(Path path, const DomItem &item, bool canonical)
@@ -561,8 +582,8 @@ void HighlightingVisitor::highlightBySemanticAnalysis(const DomItem &item, Sourc
         if (!scope)
             return;
         ZelHighlightKind kind = ExternalObjectPropertyToken;
-        const auto objectScope = item.zelObject().semanticScope();
-        const auto rootScope = item.rootZelObject(GoTo::MostLikely).semanticScope();
+        const auto objectScope = objectOf(item).semanticScope();
+        const auto rootScope = rootObjectOf(item).semanticScope();
         if (objectScope && objectScope.get() == scope.get())
             kind = ScopeObjectPropertyToken;
         else if (rootScope && rootScope.get() == scope.get())
@@ -597,7 +618,7 @@ void HighlightingVisitor::highlightBySemanticAnalysis(const DomItem &item, Sourc
             addHighlight(loc, ExternalIdToken);
             return;
         }
-        const auto referrer = item.zelObject().semanticScope();
+        const auto referrer = objectOf(item).semanticScope();
         const VString id = resolver->idForScope(scope, referrer.toStrongRef());
         addHighlight(loc, id == *resolved->name ? LocalIdToken : ExternalIdToken);
         return;
@@ -625,6 +646,20 @@ void HighlightingVisitor::highlightBySemanticAnalysis(const DomItem &item, Sourc
                                          .arg(int(resolved->type));
         return;
     }
+}
+
+DomItem HighlightingVisitor::objectOf(const DomItem &item) const
+{
+    if (&item == m_lookups->nameItem && m_lookups->nameObject)
+        return *m_lookups->nameObject;
+    return item.zelObject();
+}
+
+DomItem HighlightingVisitor::rootObjectOf(const DomItem &item) const
+{
+    if (&item == m_lookups->nameItem && m_lookups->nameRootObject)
+        return *m_lookups->nameRootObject;
+    return item.rootZelObject(GoTo::MostLikely);
 }
 
 void HighlightingVisitor::highlightFieldMemberAccess(const DomItem &item, SourceLocation loc)

@@ -47,7 +47,7 @@ public:
     const HighlightsContainer &highlights() const;
     // The tokens in the protocol's encoding, as encodeSemanticTokens gives
     // them for highlights().
-    VList<int> encodedTokens(HighlightingMode mode);
+    VList<int> encodedTokens(HighlightingMode mode) const;
 
     // One item of the walk at `path` below the walk's start; `canonical`
     // tells an item reached from its parent from one merely adopted there.
@@ -79,6 +79,10 @@ private:
     void highlightScriptLiteral(const VZelJS::Dom::DomItem &item);
     void highlightCallExpression(const VZelJS::Dom::DomItem &item);
     void highlightScriptExpressions(const VZelJS::Dom::DomItem &item);
+    // What item.zelObject() and item.rootZelObject(GoTo::MostLikely) give,
+    // read from the walk's line where it has one for the item.
+    VZelJS::Dom::DomItem objectOf(const VZelJS::Dom::DomItem &item) const;
+    VZelJS::Dom::DomItem rootObjectOf(const VZelJS::Dom::DomItem &item) const;
 
     struct Lookups;
     struct CurrentItem;

@@ -41,6 +41,13 @@ struct HighlightingVisitor::Lookups
         }
         return currentNode;
     }
+    // The name the element walk is resolving, and the innermost and the
+    // outermost object above it on the walk's line (null when none is):
+    // what zelObject() and rootZelObject() find for it.
+    const VZelJS::Dom::DomItem *nameItem = nullptr;
+    const VZelJS::Dom::DomItem *nameObject = nullptr;
+    const VZelJS::Dom::DomItem *nameRootObject = nullptr;
+
     // The location nodes of the items the walk is in, the outermost first,
     // and the node of the item visited last (pushed when the walk enters it).
     std::vector<VZelJS::Dom::FileLocations::Tree> enclosing;
