@@ -48,8 +48,12 @@ struct WalkLevel
     // Puts the item of a level together from the level above.
     using Maker = DomItem (*)(const WalkLevel &);
 
-    WalkLevel(const WalkLevel *above, DomItem i, const Path &s)
-        : parent(above), item(std::move(i)), step(&s)
+    // A level without an item of its own (comments and what holds them).
+    WalkLevel(const WalkLevel *above, const Path &s) : parent(above), step(&s) {}
+    // A level whose item `make()` gives (made in place).
+    template<class Make>
+    WalkLevel(const WalkLevel *above, const Path &s, Make &&make)
+        : parent(above), item(make()), step(&s)
     {}
     WalkLevel(const WalkLevel *above, Maker m, const void *src, VStringView f, const Path &s)
         : parent(above), step(&s), make(m), source(src), field(f), hasItem(false)
@@ -307,7 +311,7 @@ struct HighlightingVisitor::ElementWalk
 
     void commentList(const WalkLevel &above, const VList<Comment> &list, VStringView field)
     {
-        WalkLevel l(&above, DomItem(), fieldStep(field));
+        WalkLevel l(&above, fieldStep(field));
         if (!enters(l))
             return;
         for (vsizetype i = 0; i < list.size(); ++i)
@@ -318,10 +322,10 @@ struct HighlightingVisitor::ElementWalk
     {
         if (rc.isEmpty())
             return;
-        WalkLevel c(&above, DomItem(), fieldStep(u"comments"));
+        WalkLevel c(&above, fieldStep(u"comments"));
         if (!enters(c))
             return;
-        WalkLevel m(&c, DomItem(), fieldStep(u"regionComments"));
+        WalkLevel m(&c, fieldStep(u"regionComments"));
         if (!enters(m))
             return;
         std::vector<std::pair<VString, const CommentedElement *>> regions;
@@ -331,7 +335,7 @@ struct HighlightingVisitor::ElementWalk
                   [](const auto &a, const auto &b) { return a.first < b.first; });
         for (const auto &[name, element] : regions) {
             const Path step = Path::fromKey(name);
-            WalkLevel e(&m, DomItem(), step);
+            WalkLevel e(&m, step);
             if (!enters(e))
                 continue;
             commentList(e, element->preComments(), u"preComments");
@@ -359,7 +363,7 @@ struct HighlightingVisitor::ElementWalk
             Path path;
             if constexpr (wrappedAtPath<T>)
                 path = listPath.withIndex(i);
-            WalkLevel e(&l, elementOf(holder, l, i, element, path), indexStep(i));
+            WalkLevel e(&l, indexStep(i), [&] { return elementOf(holder, l, i, element, path); });
             each(e, element);
         }
     }
@@ -400,7 +404,8 @@ struct HighlightingVisitor::ElementWalk
                 Path path;
                 if constexpr (wrappedAtPath<T>)
                     path = keyPath.withIndex(i);
-                WalkLevel e(&l, elementOf(holder, l, i, element, path), indexStep(i));
+                WalkLevel e(&l, indexStep(i),
+                            [&] { return elementOf(holder, l, i, element, path); });
                 each(e, element);
             }
         }
@@ -452,23 +457,24 @@ struct HighlightingVisitor::ElementWalk
             return;
         switch (b.valueKind()) {
         case BindingValueKind::Object: {
-            WalkLevel v(&l, b.valueItem(l.item), fieldStep(u"value"));
+            WalkLevel v(&l, fieldStep(u"value"), [&] { return b.valueItem(l.item); });
             object(v);
             break;
         }
         case BindingValueKind::ScriptExpression: {
             const Path &step = fieldStep(u"value");
-            WalkLevel v(&l, expressionItem(l, step, b.scriptExpressionValue()), step);
+            WalkLevel v(&l, step,
+                        [&] { return expressionItem(l, step, b.scriptExpressionValue()); });
             script(v);
             break;
         }
         case BindingValueKind::Array: {
-            WalkLevel v(&l, b.valueItem(l.item), fieldStep(u"value"));
+            WalkLevel v(&l, fieldStep(u"value"), [&] { return b.valueItem(l.item); });
             if (!enters(v))
                 break;
             const VList<ZelObject> *array = b.arrayValue();
             for (vsizetype i = 0; array && i < array->size(); ++i) {
-                WalkLevel e(&v, v.item.index(i), indexStep(i));
+                WalkLevel e(&v, indexStep(i), [&] { return v.item.index(i); });
                 object(e);
             }
             break;
@@ -535,7 +541,7 @@ struct HighlightingVisitor::ElementWalk
         // of their own place: visited, not entered.
         const VList<DomItem> subComponents = c.subComponents(l.item);
         if (!subComponents.isEmpty()) {
-            WalkLevel s(&l, DomItem(), fieldStep(u"subComponents"));
+            WalkLevel s(&l, fieldStep(u"subComponents"));
             if (enters(s)) {
                 for (const DomItem &sub : subComponents)
                     visitor.visitItem(sub, lookups().ownerTreeOf(sub));
@@ -563,7 +569,7 @@ struct HighlightingVisitor::ElementWalk
         });
         regionComments(l, f.comments());
         if (const std::shared_ptr<AstComments> ast = f.astComments()) {
-            WalkLevel a(&l, DomItem(), fieldStep(u"astComments"));
+            WalkLevel a(&l, fieldStep(u"astComments"));
             if (enters(a)) {
                 const std::pair<VList<Comment>, VList<Comment>> lists =
                     ast->collectPreAndPostComments();
@@ -584,7 +590,7 @@ struct HighlightingVisitor::ElementWalk
         if (!expression)
             return;
         const Path &step = fieldStep(field);
-        WalkLevel l(&above, expressionItem(above, step, expression), step);
+        WalkLevel l(&above, step, [&] { return expressionItem(above, step, expression); });
         script(l);
     }
 
@@ -599,7 +605,8 @@ struct HighlightingVisitor::ElementWalk
 
     void scriptField(const WalkLevel &above, VStringView field, const ScriptElementVariant &e)
     {
-        WalkLevel l(&above, above.item.subScriptElementWrapperItem(e), fieldStep(field));
+        WalkLevel l(&above, fieldStep(field),
+                    [&] { return above.item.subScriptElementWrapperItem(e); });
         scriptElement(l, e);
     }
 
@@ -618,7 +625,8 @@ struct HighlightingVisitor::ElementWalk
             return;
         const VList<ScriptElementVariant> &entries = s.entries();
         for (vsizetype i = 0; i < entries.size(); ++i) {
-            WalkLevel e(&l, holder.subScriptElementWrapperItem(entries.at(i)), indexStep(i));
+            WalkLevel e(&l, indexStep(i),
+                        [&] { return holder.subScriptElementWrapperItem(entries.at(i)); });
             scriptElement(e, entries.at(i));
         }
     }
@@ -707,7 +715,7 @@ void HighlightingVisitor::walkElements(const DomItem &fileItem)
         return;
     ElementWalk walk(*this, fileItem);
     const Path noStep;
-    WalkLevel root(nullptr, fileItem, noStep);
+    WalkLevel root(nullptr, noStep, [&] { return fileItem; });
     root.node = m_lookups->ownerTreeOf(fileItem);
     root.hasNode = true;
     root.path = fileItem.canonicalPath();

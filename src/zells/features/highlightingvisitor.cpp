@@ -524,8 +524,15 @@ void HighlightingVisitor::highlightScriptLiteral(const DomItem &item)
         const VString code = zelFile->code();
         const vsizetype offset = std::min<vsizetype>(main.offset, code.size());
         const vsizetype length = std::min<vsizetype>(main.length, code.size() - offset);
-        for (const SourceLocation &piece :
-             Utils::sourceLocationsFromMultiLineToken(VStringView(code).mid(offset, length), main))
+        const VStringView text = VStringView(code).mid(offset, length);
+        // A string on one line is one piece: the whole text where it stands.
+        if (!text.isEmpty() && text.indexOf(VChar(u'\n')) < 0) {
+            SourceLocation piece = main;
+            piece.length = vuint32(length);
+            addHighlight(piece, StringToken);
+            return;
+        }
+        for (const SourceLocation &piece : Utils::sourceLocationsFromMultiLineToken(text, main))
             addHighlight(piece, StringToken);
     } else if (std::holds_alternative<double>(value)) {
         addHighlight(main, NumberToken);
