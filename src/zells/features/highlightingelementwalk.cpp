@@ -225,14 +225,20 @@ struct HighlightingVisitor::ElementWalk
         return l.path;
     }
 
-    // Puts the level and every level above it on the trail.
+    // Puts the level and every level above it on the trail. An owning
+    // item (the file, a script expression) goes with its path; any other
+    // with its step from the level above.
     void enter(const WalkLevel &l)
     {
         if (l.trail)
             return;
         if (l.parent)
             enter(*l.parent);
-        trail.enter(pathOf(l), itemOf(l), true);
+        const DomItem &item = itemOf(l);
+        if (l.parent && !domTypeIsOwningItem(item.internalKind()))
+            trail.enterStep(l.step->component(0), item);
+        else
+            trail.enter(pathOf(l), item, true);
         l.trail = &trail;
     }
 
@@ -465,6 +471,9 @@ struct HighlightingVisitor::ElementWalk
             const Path &step = fieldStep(u"value");
             WalkLevel v(&l, step,
                         [&] { return expressionItem(l, step, b.scriptExpressionValue()); });
+            // Its path from the top is the one it was made with.
+            v.path = v.item.ownerPathField();
+            v.hasPath = true;
             script(v);
             break;
         }
@@ -591,6 +600,8 @@ struct HighlightingVisitor::ElementWalk
             return;
         const Path &step = fieldStep(field);
         WalkLevel l(&above, step, [&] { return expressionItem(above, step, expression); });
+        l.path = l.item.ownerPathField();
+        l.hasPath = true;
         script(l);
     }
 
