@@ -473,9 +473,24 @@ void HighlightingVisitor::highlightMethod(const DomItem &item)
     // The parameters' nodes lie below the method's, along their paths from
     // it.
     if (node) {
-        const FileLocations::Tree list = FileLocations::find(node, Path::fromField(u"parameters"));
-        for (vsizetype i = 0; i < method->parameters.size(); ++i)
-            parameter(list ? FileLocations::find(list, Path::fromIndex(i)) : list);
+        // Made once: the steps are the same for every method.
+        static const Path parametersStep = Path::fromField(u"parameters");
+        static const std::vector<Path> indexSteps = [] {
+            std::vector<Path> steps;
+            for (vsizetype i = 0; i < 16; ++i)
+                steps.push_back(Path::fromIndex(i));
+            return steps;
+        }();
+        const FileLocations::Tree list = FileLocations::find(node, parametersStep);
+        for (vsizetype i = 0; i < method->parameters.size(); ++i) {
+            if (!list) {
+                parameter(list);
+                continue;
+            }
+            parameter(i < vsizetype(indexSteps.size())
+                          ? FileLocations::find(list, indexSteps[std::size_t(i)])
+                          : FileLocations::find(list, Path::fromIndex(i)));
+        }
         return;
     }
     const DomItem parameters = item.field(u"parameters");
