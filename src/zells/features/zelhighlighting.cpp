@@ -237,12 +237,14 @@ VList<VLspSpecification::SemanticTokensEdit> computeDiff(const VList<int> &oldDa
 {
     const vsizetype oldSize = oldData.size();
     const vsizetype newSize = newData.size();
+    const int *const oldInts = oldData.constData();
+    const int *const newInts = newData.constData();
     vsizetype prefix = 0;
-    while (prefix < oldSize && prefix < newSize && oldData[prefix] == newData[prefix])
+    while (prefix < oldSize && prefix < newSize && oldInts[prefix] == newInts[prefix])
         ++prefix;
     vsizetype oldEnd = oldSize;
     vsizetype newEnd = newSize;
-    while (oldEnd > prefix && newEnd > prefix && oldData[oldEnd - 1] == newData[newEnd - 1]) {
+    while (oldEnd > prefix && newEnd > prefix && oldInts[oldEnd - 1] == newInts[newEnd - 1]) {
         --oldEnd;
         --newEnd;
     }
