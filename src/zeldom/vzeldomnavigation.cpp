@@ -300,6 +300,29 @@ void AncestorTrail::enter(const Path &path, const DomItem &item, bool canonical)
     d.entries.push_back(e);
 }
 
+void AncestorTrail::enterStep(const PathEls::PathComponent &step, const DomItem &item)
+{
+    Data &d = *m_data;
+    Data::Entry e;
+    const int depth = int(d.entries.size());
+    // As enter() finds for the path that ends with `step` below a known
+    // parent (the start itself is entered with its path); the entry keeps
+    // no path, which only owning entries are asked for.
+    bool known = item && depth > 0 && depth >= d.startPath.length() && d.entries.back().known &&
+                 !domTypeIsOwningItem(item.internalKind());
+    if (known) {
+        const Path own = item.pathFromOwner();
+        known = own && own.component(-1) == step;
+    }
+    if (known) {
+        e.last = &step;
+        e.item = &item;
+        e.known = true;
+    }
+    e.serial = ++d.lastSerial;
+    d.entries.push_back(e);
+}
+
 void AncestorTrail::leave()
 {
     if (!m_data->entries.empty())

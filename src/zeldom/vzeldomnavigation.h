@@ -18,6 +18,10 @@
 namespace VZelJS {
 namespace Dom {
 
+namespace PathEls {
+class PathComponent;
+}
+
 // clang-format off
 #define VZELDOM_VISITOPTION_LIST(X)                                                                \
     X(None, 0) X(VisitSelf, 1) X(VisitAdopted, 2) X(Recurse, 4) X(NoPath, 8) X(Default, 7)
@@ -109,6 +113,11 @@ public:
     // Both are the walk's own and must stay alive until it leaves the item,
     // as the tree visit's are.
     void enter(const Path &path, const DomItem &item, bool canonical);
+    // The same for a canonical child that is no owning item, reached from
+    // the item the walk is in along `step` (the last component of its path,
+    // alive until the walk leaves it): such an entry is told by that
+    // component alone, so the walk need not make the child's whole path.
+    void enterStep(const PathEls::PathComponent &step, const DomItem &item);
     void leave();
 
     // The trail active on this thread, if any.

@@ -23,6 +23,7 @@
 #include "zeldom/vzeldomvalueelements.h"
 
 #include <algorithm>
+#include <deque>
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
@@ -37,14 +38,26 @@ namespace {
 // One item of the element walk: how it was reached from the item above it,
 // and its location node. It lives in the function that walks what lies
 // below it, so the trail may hold its path and item until it is left.
+//
+// The item of a level that only holds others (a list or a map of a field,
+// a key of a multimap, a list of script elements) is made when the trail
+// needs it: the elements below it are made from the item above directly.
+// The location node is found when something reads it.
 struct WalkLevel
 {
-    WalkLevel(const WalkLevel *above, DomItem i, Path s)
-        : parent(above), item(std::move(i)), step(std::move(s))
-    {
-        if (parent && parent->node)
-            node = FileLocations::find(parent->node, step);
-    }
+    // Puts the item of a level together from the level above.
+    using Maker = DomItem (*)(const WalkLevel &);
+
+    // A level without an item of its own (comments and what holds them).
+    WalkLevel(const WalkLevel *above, const Path &s) : parent(above), step(&s) {}
+    // A level whose item `make()` gives (made in place).
+    template<class Make>
+    WalkLevel(const WalkLevel *above, const Path &s, Make &&make)
+        : parent(above), item(make()), step(&s)
+    {}
+    WalkLevel(const WalkLevel *above, Maker m, const void *src, VStringView f, const Path &s)
+        : parent(above), step(&s), make(m), source(src), field(f), hasItem(false)
+    {}
     WalkLevel(const WalkLevel &) = delete;
     WalkLevel &operator=(const WalkLevel &) = delete;
     ~WalkLevel()
@@ -54,32 +67,90 @@ struct WalkLevel
     }
 
     const WalkLevel *parent = nullptr;
-    // Empty for the key level of a multimap until the trail needs it: the
-    // elements below it are made from the map's item directly.
     mutable DomItem item;
-    Path step;                    // one component
-    const VString *key = nullptr; // of a key level, in the map
-    FileLocations::Tree node;
+    const Path *step; // one component, alive while the level is
+    // What makes the item, and what from: the field's values, or the key
+    // of a multimap's level.
+    Maker make = nullptr;
+    const void *source = nullptr;
+    VStringView field;
+    mutable bool hasItem = true;
+    mutable bool hasNode = false;
+    mutable FileLocations::Tree node;
     // Its path from the top, once made, and the trail it was entered on.
     mutable Path path;
     mutable bool hasPath = false;
     mutable AncestorTrail *trail = nullptr;
 };
 
-// The element at `index` under `key` of the multimap shown by `map`, as
-// the key's item gives it (the element wrapped at the key's path and that
-// index), without making the key's item.
-template<class T>
-DomItem elementOfKey(const DomItem &map, const VString &key, vsizetype index, const T &element)
+const DomItem &itemOf(const WalkLevel &l)
 {
-    if constexpr (Internal::isOwnerStoredElement<T>) {
-        return map.copy(&element);
-    } else if constexpr (Internal::WrappableValue<T> && T::kindValue != DomType::PropertyInfo) {
-        return map.subObjectWrapItem(SimpleObjectWrap::fromObjectRef(
-            map.pathFromOwner().withKey(key).withIndex(index), element));
-    } else {
-        return map.key(key).index(index);
+    if (!l.hasItem) {
+        l.item = l.make(l);
+        l.hasItem = true;
     }
+    return l.item;
+}
+
+// The level's location node: its parent's child along the step between
+// them, as the location tree is laid out like the paths of the items.
+const FileLocations::Tree &nodeOf(const WalkLevel &l)
+{
+    if (!l.hasNode) {
+        if (l.parent) {
+            if (const FileLocations::Tree &above = nodeOf(*l.parent))
+                l.node = FileLocations::find(above, *l.step);
+        }
+        l.hasNode = true;
+    }
+    return l.node;
+}
+
+// The items of the levels that hold others, as the item above shows them.
+template<class T> DomItem listOfField(const WalkLevel &l)
+{
+    return itemOf(*l.parent).wrap(PathEls::Field(l.field),
+                                  *static_cast<const VList<T> *>(l.source));
+}
+
+template<class T> DomItem multiMapOfField(const WalkLevel &l)
+{
+    return itemOf(*l.parent).wrap(PathEls::Field(l.field),
+                                  *static_cast<const VMultiMap<VString, T> *>(l.source));
+}
+
+DomItem keyOfMap(const WalkLevel &l)
+{
+    return itemOf(*l.parent).key(*static_cast<const VString *>(l.source));
+}
+
+DomItem scriptListOfField(const WalkLevel &l)
+{
+    const DomItem &above = itemOf(*l.parent);
+    return above.subListItem(static_cast<const ScriptElements::ScriptList *>(l.source)->asList(
+        above.pathFromOwner().withField(l.field)));
+}
+
+// Whether the elements of type T are plain values that an item wraps at
+// their path from the owner (made from the list's or map's path, then).
+template<class T>
+constexpr bool wrappedAtPath = !Internal::isOwnerStoredElement<T> && Internal::WrappableValue<T> &&
+                               T::kindValue != DomType::PropertyInfo;
+
+// Element `index` of the list or multimap key at `level`, as that level's
+// item shows it, made without that item where it can be: an element stored
+// in its owner by address from `holder` (the item whose field holds the
+// list or map: same owner, same top), a plain value wrapped at `path`.
+template<class T>
+DomItem elementOf(const DomItem &holder, const WalkLevel &level, vsizetype index, const T &element,
+                  const Path &path)
+{
+    if constexpr (Internal::isOwnerStoredElement<T>)
+        return holder.copy(&element);
+    else if constexpr (wrappedAtPath<T>)
+        return holder.subObjectWrapItem(SimpleObjectWrap::fromObjectRef(path, element));
+    else
+        return itemOf(level).index(index);
 }
 
 } // namespace
@@ -98,9 +169,23 @@ struct HighlightingVisitor::ElementWalk
     VList<DomItem> aboveRoot;
     std::vector<const DomItem *> line;
 
-    // The one-component paths of the steps, made once per walk.
-    std::vector<Path> indexSteps;
-    std::unordered_map<std::u16string_view, Path> fieldSteps;
+    // The one-component paths of the steps, made once per walk (a deque:
+    // the levels point into it while it grows).
+    std::deque<Path> indexSteps;
+    struct NameKey
+    {
+        const char16_t *text;
+        vsizetype size;
+        bool operator==(const NameKey &) const = default;
+    };
+    struct NameKeyHash
+    {
+        std::size_t operator()(const NameKey &k) const noexcept
+        {
+            return std::hash<const void *>()(k.text) ^ std::size_t(k.size);
+        }
+    };
+    std::unordered_map<NameKey, Path, NameKeyHash> fieldSteps;
 
     const Path &indexStep(vsizetype i)
     {
@@ -109,10 +194,11 @@ struct HighlightingVisitor::ElementWalk
         return indexSteps[std::size_t(i)];
     }
 
-    // `name` lives as long as the walk (a literal or a name in the DOM).
+    // `name` lives as long as the walk (a literal or a name in the DOM), so
+    // its address tells it.
     const Path &fieldStep(VStringView name)
     {
-        const std::u16string_view key(name.utf16(), std::size_t(name.size()));
+        const NameKey key{name.utf16(), name.size()};
         auto it = fieldSteps.find(key);
         if (it == fieldSteps.end())
             it = fieldSteps.emplace(key, Path::fromField(name)).first;
@@ -123,83 +209,115 @@ struct HighlightingVisitor::ElementWalk
     // and every node below lie outside.
     bool enters(const WalkLevel &l)
     {
-        return !visitor.m_range || !l.node || lookups().reachesRange(l.node, *visitor.m_range);
+        if (!visitor.m_range)
+            return true;
+        const FileLocations::Tree &node = nodeOf(l);
+        return !node || lookups().reachesRange(node, *visitor.m_range);
     }
 
     // The level's path from the top, made on first use: its parent's path
     // and the step (the item's canonical path, as the tree visit's).
     const Path &pathOf(const WalkLevel &l)
     {
-        if (!l.hasPath && l.parent) {
-            l.path = pathOf(*l.parent);
-            l.path = l.path.withComponent(l.step.component(0));
-        }
+        if (!l.hasPath && l.parent)
+            l.path = Path(pathOf(*l.parent)).withComponent(l.step->component(0));
         l.hasPath = true;
         return l.path;
     }
 
-    // Puts the level and every level above it on the trail.
+    // Puts the level and every level above it on the trail. An owning
+    // item (the file, a script expression) goes with its path; any other
+    // with its step from the level above.
     void enter(const WalkLevel &l)
     {
         if (l.trail)
             return;
         if (l.parent)
             enter(*l.parent);
-        if (l.key && !l.item)
-            l.item = l.parent->item.key(*l.key);
-        trail.enter(pathOf(l), l.item, true);
+        const DomItem &item = itemOf(l);
+        if (l.parent && !domTypeIsOwningItem(item.internalKind()))
+            trail.enterStep(l.step->component(0), item);
+        else
+            trail.enter(pathOf(l), item, true);
         l.trail = &trail;
     }
 
     // The item of a script expression held by the element of `l` in
     // `field`: its owner's, at the element's path and that field.
-    DomItem expressionItem(const WalkLevel &l, VStringView field,
+    DomItem expressionItem(const WalkLevel &l, const Path &field,
                            const std::shared_ptr<ScriptExpression> &expression)
     {
-        return DomItem(l.item.itemTop(), expression,
-                       Path(pathOf(l)).withComponent(PathEls::Field(field)), expression.get());
+        return DomItem(itemOf(l).itemTop(), expression,
+                       Path(pathOf(l)).withComponent(field.component(0)), expression.get());
+    }
+
+    // Hands the level's item to the visitor, which finds its location node
+    // if it reads it.
+    void visitLevel(const WalkLevel &l)
+    {
+        visitor.visitItem(
+            itemOf(l),
+            [](const void *level) -> const FileLocations::Tree & {
+                return nodeOf(*static_cast<const WalkLevel *>(level));
+            },
+            &l);
     }
 
     void visit(const WalkLevel &l)
     {
         // A name is resolved from the items above it, unless a token starts
         // where it does already (it is left as it is then).
-        if (l.parent && l.item.internalKind() == DomType::ScriptIdentifierExpression) {
-            const auto *id = l.item.as<ScriptElements::IdentifierExpression>();
-            if (!id || !visitor.m_highlights.contains(int(id->mainRegion().offset))) {
+        const DomItem &item = itemOf(l);
+        if (l.parent && item.internalKind() == DomType::ScriptIdentifierExpression) {
+            const auto *id = item.as<ScriptElements::IdentifierExpression>();
+            if (!id || !visitor.hasTokenAt(int(id->mainRegion().offset))) {
                 enter(*l.parent);
-                // The items the trail gives above it.
+                // The items the trail gives above it, and the objects among
+                // them.
+                Lookups &known = lookups();
+                known.nameObject = known.nameRootObject = nullptr;
                 line.clear();
-                for (const WalkLevel *up = &l; up; up = up->parent)
-                    line.push_back(&up->item);
+                for (const WalkLevel *up = &l; up; up = up->parent) {
+                    const DomItem &above = itemOf(*up);
+                    line.push_back(&above);
+                    if (above.internalKind() == DomType::ZelObject) {
+                        if (!known.nameObject)
+                            known.nameObject = &above;
+                        known.nameRootObject = &above;
+                    }
+                }
                 for (const DomItem &above : aboveRoot)
                     line.push_back(&above);
                 VZelLSUtils::noteWalkLine(line);
-                visitor.visitItem(l.item, l.node);
+                known.nameItem = &item;
+                visitLevel(l);
+                known.nameItem = nullptr;
                 line.clear();
                 VZelLSUtils::noteWalkLine(line);
                 return;
             }
         }
-        visitor.visitItem(l.item, l.node);
+        visitLevel(l);
     }
 
     // --- Comments.
 
-    void comment(const WalkLevel &above, const Comment &c, Path step)
+    void comment(const WalkLevel &above, const Comment &c, const Path &step)
     {
-        FileLocations::Tree node;
-        if (above.node)
-            node = FileLocations::find(above.node, step);
-        if (visitor.m_range &&
-            (!node || !Lookups::touches(node->info().regions.value(MainRegion), *visitor.m_range)))
-            return;
+        if (visitor.m_range) {
+            FileLocations::Tree node;
+            if (const FileLocations::Tree &parent = nodeOf(above))
+                node = FileLocations::find(parent, step);
+            if (!node ||
+                !Lookups::touches(node->info().regions.value(MainRegion), *visitor.m_range))
+                return;
+        }
         visitor.highlightComment(c);
     }
 
     void commentList(const WalkLevel &above, const VList<Comment> &list, VStringView field)
     {
-        WalkLevel l(&above, DomItem(), fieldStep(field));
+        WalkLevel l(&above, fieldStep(field));
         if (!enters(l))
             return;
         for (vsizetype i = 0; i < list.size(); ++i)
@@ -210,10 +328,10 @@ struct HighlightingVisitor::ElementWalk
     {
         if (rc.isEmpty())
             return;
-        WalkLevel c(&above, DomItem(), fieldStep(u"comments"));
+        WalkLevel c(&above, fieldStep(u"comments"));
         if (!enters(c))
             return;
-        WalkLevel m(&c, DomItem(), fieldStep(u"regionComments"));
+        WalkLevel m(&c, fieldStep(u"regionComments"));
         if (!enters(m))
             return;
         std::vector<std::pair<VString, const CommentedElement *>> regions;
@@ -222,7 +340,8 @@ struct HighlightingVisitor::ElementWalk
         std::sort(regions.begin(), regions.end(),
                   [](const auto &a, const auto &b) { return a.first < b.first; });
         for (const auto &[name, element] : regions) {
-            WalkLevel e(&m, DomItem(), Path::fromKey(name));
+            const Path step = Path::fromKey(name);
+            WalkLevel e(&m, step);
             if (!enters(e))
                 continue;
             commentList(e, element->preComments(), u"preComments");
@@ -238,12 +357,20 @@ struct HighlightingVisitor::ElementWalk
     {
         if (values.isEmpty())
             return;
-        WalkLevel l(&above, above.item.wrap(PathEls::Field(field), values), fieldStep(field));
+        WalkLevel l(&above, &listOfField<T>, &values, field, fieldStep(field));
         if (!enters(l))
             return;
+        const DomItem &holder = itemOf(above);
+        Path listPath;
+        if constexpr (wrappedAtPath<T>)
+            listPath = holder.pathFromOwner().withField(field);
         for (vsizetype i = 0; i < values.size(); ++i) {
-            WalkLevel e(&l, l.item.index(i), indexStep(i));
-            each(e, values.at(i));
+            const T &element = values.at(i);
+            Path path;
+            if constexpr (wrappedAtPath<T>)
+                path = listPath.withIndex(i);
+            WalkLevel e(&l, indexStep(i), [&] { return elementOf(holder, l, i, element, path); });
+            each(e, element);
         }
     }
 
@@ -254,29 +381,46 @@ struct HighlightingVisitor::ElementWalk
     {
         if (values.isEmpty())
             return;
-        WalkLevel m(&above, above.item.wrap(PathEls::Field(field), values), fieldStep(field));
+        WalkLevel m(&above, &multiMapOfField<T>, &values, field, fieldStep(field));
         if (!enters(m))
             return;
+        const DomItem &holder = itemOf(above);
+        Path mapPath;
+        if constexpr (wrappedAtPath<T>)
+            mapPath = holder.pathFromOwner().withField(field);
         // The keys ascend in the map as in the item's sorted keys; the
         // item lists the values of a key in the opposite order of the map.
-        std::vector<const T *> ofKey;
+        std::vector<const void *> &ofKey = keyValues;
+        const std::size_t base = ofKey.size();
         for (auto it = values.begin(), end = values.end(); it != end;) {
             const VString &k = it.key();
-            ofKey.clear();
+            ofKey.resize(base);
             for (; it != end && it.key() == k; ++it)
                 ofKey.push_back(&*it);
-            WalkLevel l(&m, DomItem(), Path::fromKey(k));
-            l.key = &k;
+            const Path keyStep = Path::fromKey(k);
+            WalkLevel l(&m, &keyOfMap, &k, VStringView(), keyStep);
             if (!enters(l))
                 continue;
-            const vsizetype n = vsizetype(ofKey.size());
+            Path keyPath;
+            if constexpr (wrappedAtPath<T>)
+                keyPath = mapPath.withKey(k);
+            const vsizetype n = vsizetype(ofKey.size() - base);
             for (vsizetype i = 0; i < n; ++i) {
-                const T &element = *ofKey[std::size_t(n - 1 - i)];
-                WalkLevel e(&l, elementOfKey(m.item, k, i, element), indexStep(i));
+                const T &element = *static_cast<const T *>(ofKey[base + std::size_t(n - 1 - i)]);
+                Path path;
+                if constexpr (wrappedAtPath<T>)
+                    path = keyPath.withIndex(i);
+                WalkLevel e(&l, indexStep(i),
+                            [&] { return elementOf(holder, l, i, element, path); });
                 each(e, element);
             }
         }
+        ofKey.resize(base);
     }
+
+    // The values of the keys the maps being walked are at: each map keeps
+    // its part past those of the maps it lies in.
+    std::vector<const void *> keyValues;
 
     // --- Declarations.
 
@@ -319,23 +463,27 @@ struct HighlightingVisitor::ElementWalk
             return;
         switch (b.valueKind()) {
         case BindingValueKind::Object: {
-            WalkLevel v(&l, b.valueItem(l.item), fieldStep(u"value"));
+            WalkLevel v(&l, fieldStep(u"value"), [&] { return b.valueItem(l.item); });
             object(v);
             break;
         }
         case BindingValueKind::ScriptExpression: {
-            WalkLevel v(&l, expressionItem(l, u"value", b.scriptExpressionValue()),
-                        fieldStep(u"value"));
+            const Path &step = fieldStep(u"value");
+            WalkLevel v(&l, step,
+                        [&] { return expressionItem(l, step, b.scriptExpressionValue()); });
+            // Its path from the top is the one it was made with.
+            v.path = v.item.ownerPathField();
+            v.hasPath = true;
             script(v);
             break;
         }
         case BindingValueKind::Array: {
-            WalkLevel v(&l, b.valueItem(l.item), fieldStep(u"value"));
+            WalkLevel v(&l, fieldStep(u"value"), [&] { return b.valueItem(l.item); });
             if (!enters(v))
                 break;
             const VList<ZelObject> *array = b.arrayValue();
             for (vsizetype i = 0; array && i < array->size(); ++i) {
-                WalkLevel e(&v, v.item.index(i), indexStep(i));
+                WalkLevel e(&v, indexStep(i), [&] { return v.item.index(i); });
                 object(e);
             }
             break;
@@ -402,7 +550,7 @@ struct HighlightingVisitor::ElementWalk
         // of their own place: visited, not entered.
         const VList<DomItem> subComponents = c.subComponents(l.item);
         if (!subComponents.isEmpty()) {
-            WalkLevel s(&l, DomItem(), fieldStep(u"subComponents"));
+            WalkLevel s(&l, fieldStep(u"subComponents"));
             if (enters(s)) {
                 for (const DomItem &sub : subComponents)
                     visitor.visitItem(sub, lookups().ownerTreeOf(sub));
@@ -430,7 +578,7 @@ struct HighlightingVisitor::ElementWalk
         });
         regionComments(l, f.comments());
         if (const std::shared_ptr<AstComments> ast = f.astComments()) {
-            WalkLevel a(&l, DomItem(), fieldStep(u"astComments"));
+            WalkLevel a(&l, fieldStep(u"astComments"));
             if (enters(a)) {
                 const std::pair<VList<Comment>, VList<Comment>> lists =
                     ast->collectPreAndPostComments();
@@ -450,7 +598,10 @@ struct HighlightingVisitor::ElementWalk
     {
         if (!expression)
             return;
-        WalkLevel l(&above, expressionItem(above, field, expression), fieldStep(field));
+        const Path &step = fieldStep(field);
+        WalkLevel l(&above, step, [&] { return expressionItem(above, step, expression); });
+        l.path = l.item.ownerPathField();
+        l.hasPath = true;
         script(l);
     }
 
@@ -465,25 +616,28 @@ struct HighlightingVisitor::ElementWalk
 
     void scriptField(const WalkLevel &above, VStringView field, const ScriptElementVariant &e)
     {
-        WalkLevel l(&above, above.item.subScriptElementWrapperItem(e), fieldStep(field));
+        WalkLevel l(&above, fieldStep(field),
+                    [&] { return above.item.subScriptElementWrapperItem(e); });
         scriptElement(l, e);
     }
 
     void scriptList(const WalkLevel &above, VStringView field, const ScriptElements::ScriptList &s)
     {
-        WalkLevel l(&above,
-                    above.item.subListItem(s.asList(above.item.pathFromOwner().withField(field))),
-                    fieldStep(field));
-        scriptEntries(l, s);
+        WalkLevel l(&above, &scriptListOfField, &s, field, fieldStep(field));
+        scriptEntries(l, s, itemOf(above));
     }
 
-    void scriptEntries(const WalkLevel &l, const ScriptElements::ScriptList &s)
+    // The entries of the list at `l`, made from `holder`: the list's item or
+    // the item whose field holds it (same owner, same path from it).
+    void scriptEntries(const WalkLevel &l, const ScriptElements::ScriptList &s,
+                       const DomItem &holder)
     {
         if (!enters(l))
             return;
         const VList<ScriptElementVariant> &entries = s.entries();
         for (vsizetype i = 0; i < entries.size(); ++i) {
-            WalkLevel e(&l, l.item.subScriptElementWrapperItem(entries.at(i)), indexStep(i));
+            WalkLevel e(&l, indexStep(i),
+                        [&] { return holder.subScriptElementWrapperItem(entries.at(i)); });
             scriptElement(e, entries.at(i));
         }
     }
@@ -498,7 +652,7 @@ struct HighlightingVisitor::ElementWalk
         // The classes are final: their type tells them apart.
         const std::type_info &type = typeid(*element);
         if (type == typeid(ScriptList)) {
-            scriptEntries(l, *static_cast<const ScriptList *>(element));
+            scriptEntries(l, *static_cast<const ScriptList *>(element), l.item);
             return;
         }
         visit(l);
@@ -571,8 +725,10 @@ void HighlightingVisitor::walkElements(const DomItem &fileItem)
     if (!f)
         return;
     ElementWalk walk(*this, fileItem);
-    WalkLevel root(nullptr, fileItem, Path());
+    const Path noStep;
+    WalkLevel root(nullptr, noStep, [&] { return fileItem; });
     root.node = m_lookups->ownerTreeOf(fileItem);
+    root.hasNode = true;
     root.path = fileItem.canonicalPath();
     root.hasPath = true;
     walk.enter(root);

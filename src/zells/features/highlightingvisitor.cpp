@@ -17,6 +17,7 @@
 #include "vyr/zelcompiler/vzeljsscope.h"
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -146,10 +147,86 @@ HighlightingVisitor::HighlightingVisitor(const DomItem &item,
         filter);
 }
 
+namespace {
+// Offsets below this are kept as bits: a document's length in UTF-16 units
+// stays far below it.
+constexpr vuint64 offsetBitsReach = vuint64(1) << 27;
+} // namespace
+
 void HighlightingVisitor::addHighlight(const SourceLocation &loc, ZelHighlightKind kind,
                                        ZelHighlightModifiers modifiers)
 {
-    Utils::addHighlight(m_highlights, loc, kind, modifiers);
+    // The rule of Utils::addHighlight: no empty token, the first token of an
+    // offset stays.
+    if (loc.length == 0) {
+        vCDebug(semanticTokens) << "Invalid locations: Cannot add highlight to token";
+        return;
+    }
+    const int offset = int(loc.offset);
+    if (offset >= 0 && vuint64(offset) < offsetBitsReach) {
+        const std::size_t word = std::size_t(offset) / 64;
+        const vuint64 bit = vuint64(1) << (offset % 64);
+        if (word >= m_takenOffsets.size())
+            m_takenOffsets.resize(std::max(word + 1, m_takenOffsets.size() * 2), 0);
+        if (m_takenOffsets[word] & bit)
+            return;
+        m_takenOffsets[word] |= bit;
+    } else if (!m_farOffsets.insert(offset).second) {
+        return;
+    }
+    m_tokens.emplace_back(loc, kind, modifiers);
+    m_highlights.reset();
+}
+
+bool HighlightingVisitor::hasTokenAt(int offset) const
+{
+    if (offset >= 0 && vuint64(offset) < offsetBitsReach) {
+        const std::size_t word = std::size_t(offset) / 64;
+        return word < m_takenOffsets.size() &&
+               (m_takenOffsets[word] & (vuint64(1) << (offset % 64))) != 0;
+    }
+    return m_farOffsets.count(offset) != 0;
+}
+
+const HighlightsContainer &HighlightingVisitor::highlights() const
+{
+    if (!m_highlights) {
+        m_highlights.emplace();
+        for (const HighlightToken &token : m_tokens)
+            m_highlights->insert(int(token.loc.offset), token);
+    }
+    return *m_highlights;
+}
+
+VList<int> HighlightingVisitor::encodedTokens(HighlightingMode mode) const
+{
+    // By start offset, as the container keys them (offsets are unique):
+    // each token's offset, in signed order, above its index, sorted a byte
+    // of the offset at a time (the tokens come mostly in order, which costs
+    // a comparison sort about as much as any order).
+    const std::size_t n = m_tokens.size();
+    std::vector<vuint64> keys(n);
+    for (std::size_t i = 0; i < n; ++i)
+        keys[i] = (vuint64(vuint32(int(m_tokens[i].loc.offset)) ^ 0x80000000u) << 32) | i;
+    std::vector<vuint64> sorted(n);
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::size_t starts[257] = {};
+        for (const vuint64 key : keys)
+            ++starts[((key >> shift) & 0xff) + 1];
+        // A byte that every key shares leaves the order as it is.
+        if (std::find(std::begin(starts), std::end(starts), n) != std::end(starts))
+            continue;
+        for (int b = 1; b <= 256; ++b)
+            starts[b] += starts[b - 1];
+        for (const vuint64 key : keys)
+            sorted[starts[(key >> shift) & 0xff]++] = key;
+        keys.swap(sorted);
+    }
+    std::vector<HighlightToken> inOrder;
+    inOrder.reserve(n);
+    for (const vuint64 key : keys)
+        inOrder.push_back(m_tokens[std::size_t(key & 0xffffffffu)]);
+    return Utils::encodeSemanticTokens(inOrder.data(), vsizetype(inOrder.size()), mode);
 }
 
 bool HighlightingVisitor::visitor(Path path, const DomItem &item, bool canonical)
@@ -164,29 +241,51 @@ bool HighlightingVisitor::visitor(Path path, const DomItem &item, bool canonical
     return true;
 }
 
+// What asks for the item's node gets this one; a nested item (a template's
+// substitution) brings its own and gives it back.
+struct HighlightingVisitor::CurrentItem
+{
+    CurrentItem(Lookups &l, const DomItem &item)
+        : lookups(l), item(l.current), node(std::move(l.currentNode)), find(l.findCurrent),
+          from(l.findCurrentFrom)
+    {
+        l.current = &item;
+    }
+    ~CurrentItem()
+    {
+        lookups.current = item;
+        lookups.currentNode = std::move(node);
+        lookups.findCurrent = find;
+        lookups.findCurrentFrom = from;
+    }
+    Lookups &lookups;
+    const DomItem *item;
+    FileLocations::Tree node;
+    NodeFinder find;
+    const void *from;
+};
+
 void HighlightingVisitor::visitItem(const DomItem &item, const FileLocations::Tree &node)
 {
-    // What asks for the item's node gets this one; a nested item (a
-    // template's substitution) brings its own and gives it back.
-    struct Current
-    {
-        Current(Lookups &l, const DomItem &item, const FileLocations::Tree &node)
-            : lookups(l), item(l.current), node(l.currentNode)
-        {
-            l.current = &item;
-            l.currentNode = node;
-        }
-        ~Current()
-        {
-            lookups.current = item;
-            lookups.currentNode = std::move(node);
-        }
-        Lookups &lookups;
-        const DomItem *item;
-        FileLocations::Tree node;
-    } const current(*m_lookups, item, node);
+    const CurrentItem current(*m_lookups, item);
+    m_lookups->currentNode = node;
+    m_lookups->findCurrent = nullptr;
+    visitCurrent(item);
+}
 
+void HighlightingVisitor::visitItem(const DomItem &item, NodeFinder find, const void *from)
+{
+    const CurrentItem current(*m_lookups, item);
+    m_lookups->currentNode.reset();
+    m_lookups->findCurrent = find;
+    m_lookups->findCurrentFrom = from;
+    visitCurrent(item);
+}
+
+void HighlightingVisitor::visitCurrent(const DomItem &item)
+{
     if (m_range) {
+        const FileLocations::Tree &node = m_lookups->nodeOfCurrent();
         if (!node || !Lookups::touches(node->info().regions.value(MainRegion), *m_range))
             return;
     }
@@ -374,9 +473,24 @@ void HighlightingVisitor::highlightMethod(const DomItem &item)
     // The parameters' nodes lie below the method's, along their paths from
     // it.
     if (node) {
-        const FileLocations::Tree list = FileLocations::find(node, Path::fromField(u"parameters"));
-        for (vsizetype i = 0; i < method->parameters.size(); ++i)
-            parameter(list ? FileLocations::find(list, Path::fromIndex(i)) : list);
+        // Made once: the steps are the same for every method.
+        static const Path parametersStep = Path::fromField(u"parameters");
+        static const std::vector<Path> indexSteps = [] {
+            std::vector<Path> steps;
+            for (vsizetype i = 0; i < 16; ++i)
+                steps.push_back(Path::fromIndex(i));
+            return steps;
+        }();
+        const FileLocations::Tree list = FileLocations::find(node, parametersStep);
+        for (vsizetype i = 0; i < method->parameters.size(); ++i) {
+            if (!list) {
+                parameter(list);
+                continue;
+            }
+            parameter(i < vsizetype(indexSteps.size())
+                          ? FileLocations::find(list, indexSteps[std::size_t(i)])
+                          : FileLocations::find(list, Path::fromIndex(i)));
+        }
         return;
     }
     const DomItem parameters = item.field(u"parameters");
@@ -425,8 +539,15 @@ void HighlightingVisitor::highlightScriptLiteral(const DomItem &item)
         const VString code = zelFile->code();
         const vsizetype offset = std::min<vsizetype>(main.offset, code.size());
         const vsizetype length = std::min<vsizetype>(main.length, code.size() - offset);
-        for (const SourceLocation &piece :
-             Utils::sourceLocationsFromMultiLineToken(VStringView(code).mid(offset, length), main))
+        const VStringView text = VStringView(code).mid(offset, length);
+        // A string on one line is one piece: the whole text where it stands.
+        if (!text.isEmpty() && text.indexOf(VChar(u'\n')) < 0) {
+            SourceLocation piece = main;
+            piece.length = vuint32(length);
+            addHighlight(piece, StringToken);
+            return;
+        }
+        for (const SourceLocation &piece : Utils::sourceLocationsFromMultiLineToken(text, main))
             addHighlight(piece, StringToken);
     } else if (std::holds_alternative<double>(value)) {
         addHighlight(main, NumberToken);
@@ -441,7 +562,7 @@ void HighlightingVisitor::highlightScriptLiteral(const DomItem &item)
 void HighlightingVisitor::highlightIdentifier(const DomItem &item)
 {
     const SourceLocation loc = firstScriptLocation(item);
-    if (m_highlights.contains(int(loc.offset)))
+    if (hasTokenAt(int(loc.offset)))
         return;
     if (VZelLSUtils::isFieldMemberAccess(item))
         highlightFieldMemberAccess(item, loc);
@@ -483,8 +604,8 @@ void HighlightingVisitor::highlightBySemanticAnalysis(const DomItem &item, Sourc
         if (!scope)
             return;
         ZelHighlightKind kind = ExternalObjectPropertyToken;
-        const auto objectScope = VZelLSUtils::zelObjectOf(item).semanticScope();
-        const auto rootScope = VZelLSUtils::rootZelObjectOf(item).semanticScope();
+        const auto objectScope = objectOf(item).semanticScope();
+        const auto rootScope = rootObjectOf(item).semanticScope();
         if (objectScope && objectScope.get() == scope.get())
             kind = ScopeObjectPropertyToken;
         else if (rootScope && rootScope.get() == scope.get())
@@ -519,7 +640,7 @@ void HighlightingVisitor::highlightBySemanticAnalysis(const DomItem &item, Sourc
             addHighlight(loc, ExternalIdToken);
             return;
         }
-        const auto referrer = VZelLSUtils::zelObjectOf(item).semanticScope();
+        const auto referrer = objectOf(item).semanticScope();
         const VString id = resolver->idForScope(scope, referrer.toStrongRef());
         addHighlight(loc, id == *resolved->name ? LocalIdToken : ExternalIdToken);
         return;
@@ -549,6 +670,20 @@ void HighlightingVisitor::highlightBySemanticAnalysis(const DomItem &item, Sourc
     }
 }
 
+DomItem HighlightingVisitor::objectOf(const DomItem &item) const
+{
+    if (&item == m_lookups->nameItem && m_lookups->nameObject)
+        return *m_lookups->nameObject;
+    return VZelLSUtils::zelObjectOf(item);
+}
+
+DomItem HighlightingVisitor::rootObjectOf(const DomItem &item) const
+{
+    if (&item == m_lookups->nameItem && m_lookups->nameRootObject)
+        return *m_lookups->nameRootObject;
+    return VZelLSUtils::rootZelObjectOf(item);
+}
+
 void HighlightingVisitor::highlightFieldMemberAccess(const DomItem &item, SourceLocation loc)
 {
     const VString name = identifierName(item);
@@ -565,8 +700,54 @@ void HighlightingVisitor::highlightFieldMemberAccess(const DomItem &item, Source
         addHighlight(loc, MemberFieldToken);
 }
 
+namespace {
+// Whether highlightScriptExpressions gives tokens for a kind (the kinds of
+// its switch): the others only note themselves in the debug output.
+bool scriptKindWithTokens(DomType kind)
+{
+    switch (kind) {
+    case DomType::ScriptForStatement:
+    case DomType::ScriptIfStatement:
+    case DomType::ScriptPostExpression:
+    case DomType::ScriptUnaryExpression:
+    case DomType::ScriptVariableDeclaration:
+    case DomType::ScriptReturnStatement:
+    case DomType::ScriptType:
+    case DomType::ScriptSwitchStatement:
+    case DomType::ScriptCaseClause:
+    case DomType::ScriptDefaultClause:
+    case DomType::ScriptWhileStatement:
+    case DomType::ScriptDoWhileStatement:
+    case DomType::ScriptForEachStatement:
+    case DomType::ScriptTemplateExpressionPart:
+    case DomType::ScriptTemplateLiteral:
+    case DomType::ScriptTemplateStringPart:
+    case DomType::ScriptTryCatchStatement:
+    case DomType::ScriptThrowStatement:
+    case DomType::ScriptLabelledStatement:
+    case DomType::ScriptBreakStatement:
+    case DomType::ScriptContinueStatement:
+    case DomType::ScriptConditionalExpression:
+    case DomType::ScriptFunctionExpression:
+    case DomType::ScriptYieldExpression:
+    case DomType::ScriptNewExpression:
+    case DomType::ScriptNewMemberExpression:
+    case DomType::ScriptThisExpression:
+    case DomType::ScriptSuperLiteral:
+    case DomType::ScriptLiteral:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void HighlightingVisitor::highlightScriptExpressions(const DomItem &item)
 {
+    // The others need no location node unless the note is written.
+    if (!scriptKindWithTokens(item.internalKind()) &&
+        !VyrPrivate::loggingCategory(semanticTokens).isEnabled(VtDebugMsg))
+        return;
     const FileLocations::Tree node = m_lookups->treeOf(item);
     if (!node)
         return;
@@ -712,7 +893,7 @@ HighlightsContainer visitTokens(const DomItem &item, const std::optional<Highlig
 VList<int> collectTokens(const DomItem &item, const std::optional<HighlightsRange> &range,
                          HighlightingMode mode)
 {
-    return encodeSemanticTokens(visitTokens(item, range), mode);
+    return HighlightingVisitor(item, range).encodedTokens(mode);
 }
 
 } // namespace Utils

@@ -14,6 +14,8 @@
 
 #include <memory>
 #include <optional>
+#include <set>
+#include <vector>
 
 namespace VZelJS::Dom {
 class Comment;
@@ -41,7 +43,11 @@ public:
                         const std::optional<HighlightsRange> &range, Walk walk = Walk::Elements);
     ~HighlightingVisitor();
 
-    const HighlightsContainer &highlights() const { return m_highlights; }
+    // The tokens by start offset, put together on first use.
+    const HighlightsContainer &highlights() const;
+    // The tokens in the protocol's encoding, as encodeSemanticTokens gives
+    // them for highlights().
+    VList<int> encodedTokens(HighlightingMode mode) const;
 
     // One item of the walk at `path` below the walk's start; `canonical`
     // tells an item reached from its parent from one merely adopted there.
@@ -54,6 +60,10 @@ public:
 private:
     void visitItem(const VZelJS::Dom::DomItem &item,
                    const std::shared_ptr<VZelJS::Dom::FileLocations::Node> &node);
+    // The same, with the node found by `find(from)` when it is first read.
+    using NodeFinder = const std::shared_ptr<VZelJS::Dom::FileLocations::Node> &(*)(const void *);
+    void visitItem(const VZelJS::Dom::DomItem &item, NodeFinder find, const void *from);
+    void visitCurrent(const VZelJS::Dom::DomItem &item);
     void highlightEnumItem(const VZelJS::Dom::DomItem &item);
     void highlightEnumDecl(const VZelJS::Dom::DomItem &item);
     void highlightComponent(const VZelJS::Dom::DomItem &item);
@@ -69,13 +79,27 @@ private:
     void highlightScriptLiteral(const VZelJS::Dom::DomItem &item);
     void highlightCallExpression(const VZelJS::Dom::DomItem &item);
     void highlightScriptExpressions(const VZelJS::Dom::DomItem &item);
+    // What item.zelObject() and item.rootZelObject(GoTo::MostLikely) give,
+    // read from the walk's line where it has one for the item.
+    VZelJS::Dom::DomItem objectOf(const VZelJS::Dom::DomItem &item) const;
+    VZelJS::Dom::DomItem rootObjectOf(const VZelJS::Dom::DomItem &item) const;
 
     struct Lookups;
+    struct CurrentItem;
     // The walk over the element classes (highlightingelementwalk.cpp).
     struct ElementWalk;
     void walkElements(const VZelJS::Dom::DomItem &file);
 
-    HighlightsContainer m_highlights;
+    // Whether a token starts at the offset.
+    bool hasTokenAt(int offset) const;
+
+    // The tokens in the order they were added, one per start offset (the
+    // first one added for an offset stays), and the offsets taken, one bit
+    // each; offsets past the bits' reach go to a set of their own.
+    std::vector<HighlightToken> m_tokens;
+    std::vector<vuint64> m_takenOffsets;
+    std::set<int> m_farOffsets;
+    mutable std::optional<HighlightsContainer> m_highlights;
     std::optional<HighlightsRange> m_range;
     Walk m_walk = Walk::Shortcuts;
     // What one walk looks up again and again (the location nodes of the

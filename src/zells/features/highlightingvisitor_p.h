@@ -27,9 +27,27 @@ struct HighlightingVisitor::Lookups
     };
     std::unordered_map<const void *, OwnerNode> ownerNodes;
 
-    // The item being highlighted and its location node.
+    // The item being highlighted and its location node, or how to find
+    // that node when it is first asked for.
     const VZelJS::Dom::DomItem *current = nullptr;
     VZelJS::Dom::FileLocations::Tree currentNode;
+    HighlightingVisitor::NodeFinder findCurrent = nullptr;
+    const void *findCurrentFrom = nullptr;
+    const VZelJS::Dom::FileLocations::Tree &nodeOfCurrent()
+    {
+        if (findCurrent) {
+            currentNode = findCurrent(findCurrentFrom);
+            findCurrent = nullptr;
+        }
+        return currentNode;
+    }
+    // The name the element walk is resolving, and the innermost and the
+    // outermost object above it on the walk's line (null when none is):
+    // what zelObject() and rootZelObject() find for it.
+    const VZelJS::Dom::DomItem *nameItem = nullptr;
+    const VZelJS::Dom::DomItem *nameObject = nullptr;
+    const VZelJS::Dom::DomItem *nameRootObject = nullptr;
+
     // The location nodes of the items the walk is in, the outermost first,
     // and the node of the item visited last (pushed when the walk enters it).
     std::vector<VZelJS::Dom::FileLocations::Tree> enclosing;
@@ -74,7 +92,7 @@ struct HighlightingVisitor::Lookups
     VZelJS::Dom::FileLocations::Tree treeOf(const VZelJS::Dom::DomItem &item)
     {
         if (&item == current)
-            return currentNode;
+            return nodeOfCurrent();
         return ownerTreeOf(item);
     }
 

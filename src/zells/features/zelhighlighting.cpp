@@ -182,25 +182,53 @@ VList<VZelJS::SourceLocation> sourceLocationsFromMultiLineToken(VStringView text
     return result;
 }
 
-VList<int> encodeSemanticTokens(const HighlightsContainer &highlights, HighlightingMode mode)
+namespace {
+
+// The five integers of each token, written through `out`, which has room
+// for them.
+template<class Tokens> void encodeInto(const Tokens &tokens, HighlightingMode mode, int *out)
 {
-    VList<int> result;
-    result.reserve(highlights.size() * 5);
     int previousLine = 0;
     int previousColumn = 0;
-    for (const HighlightToken &token : highlights) {
+    for (const HighlightToken &token : tokens) {
         const int line = int(token.loc.startLine) - 1;
         const int column = int(token.loc.startColumn) - 1;
-        result.append(line - previousLine);
-        result.append(line == previousLine ? column - previousColumn : column);
-        result.append(int(token.loc.length));
-        result.append(int(mode == HighlightingMode::StandardLegend
-                              ? mapToProtocolDefault(token.kind)
-                              : mapToProtocolForAtelier(token.kind)));
-        result.append(protocolModifiers(token.modifiers));
+        *out++ = line - previousLine;
+        *out++ = line == previousLine ? column - previousColumn : column;
+        *out++ = int(token.loc.length);
+        *out++ =
+            int(mode == HighlightingMode::StandardLegend ? mapToProtocolDefault(token.kind)
+                                                         : mapToProtocolForAtelier(token.kind));
+        *out++ = protocolModifiers(token.modifiers);
         previousLine = line;
         previousColumn = column;
     }
+}
+
+struct TokenSpan
+{
+    const HighlightToken *first;
+    const HighlightToken *last;
+    const HighlightToken *begin() const { return first; }
+    const HighlightToken *end() const { return last; }
+};
+
+} // namespace
+
+VList<int> encodeSemanticTokens(const HighlightsContainer &highlights, HighlightingMode mode)
+{
+    VList<int> result(highlights.size() * 5);
+    if (!highlights.isEmpty())
+        encodeInto(highlights, mode, result.data());
+    return result;
+}
+
+VList<int> encodeSemanticTokens(const HighlightToken *tokens, vsizetype count,
+                                HighlightingMode mode)
+{
+    VList<int> result(count * 5);
+    if (count > 0)
+        encodeInto(TokenSpan{tokens, tokens + count}, mode, result.data());
     return result;
 }
 
@@ -209,12 +237,14 @@ VList<VLspSpecification::SemanticTokensEdit> computeDiff(const VList<int> &oldDa
 {
     const vsizetype oldSize = oldData.size();
     const vsizetype newSize = newData.size();
+    const int *const oldInts = oldData.constData();
+    const int *const newInts = newData.constData();
     vsizetype prefix = 0;
-    while (prefix < oldSize && prefix < newSize && oldData[prefix] == newData[prefix])
+    while (prefix < oldSize && prefix < newSize && oldInts[prefix] == newInts[prefix])
         ++prefix;
     vsizetype oldEnd = oldSize;
     vsizetype newEnd = newSize;
-    while (oldEnd > prefix && newEnd > prefix && oldData[oldEnd - 1] == newData[newEnd - 1]) {
+    while (oldEnd > prefix && newEnd > prefix && oldInts[oldEnd - 1] == newInts[newEnd - 1]) {
         --oldEnd;
         --newEnd;
     }

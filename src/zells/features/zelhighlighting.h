@@ -171,6 +171,9 @@ VList<VZelJS::SourceLocation> sourceLocationsFromMultiLineToken(VStringView text
 // previous token on the same line, else from the line's start), length,
 // protocol token type, protocol modifier bits.
 VList<int> encodeSemanticTokens(const HighlightsContainer &highlights, HighlightingMode mode);
+// The same for `count` tokens at `tokens`, in ascending offset order.
+VList<int> encodeSemanticTokens(const HighlightToken *tokens, vsizetype count,
+                                HighlightingMode mode);
 
 // The one edit that turns oldData into newData (none when they are equal):
 // what lies between their common prefix and their common suffix.

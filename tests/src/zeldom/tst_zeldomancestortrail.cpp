@@ -132,6 +132,8 @@ private:
     void sameAnswersOnTheTrail_data();
     void sameAnswersOnTheTrail();
     void trailEndsWithItsScope();
+    void sameAnswersOnATrailOfSteps_data();
+    void sameAnswersOnATrailOfSteps();
     void earlierItemsOnAMovedTrail_data();
     void earlierItemsOnAMovedTrail();
 
@@ -139,6 +141,8 @@ private:
     V_SLOT(sameAnswersOnTheTrail_data)
     V_SLOT(sameAnswersOnTheTrail)
     V_SLOT(trailEndsWithItsScope)
+    V_SLOT(sameAnswersOnATrailOfSteps_data)
+    V_SLOT(sameAnswersOnATrailOfSteps)
     V_SLOT(earlierItemsOnAMovedTrail_data)
     V_SLOT(earlierItemsOnAMovedTrail)
     V_META_END
@@ -209,6 +213,60 @@ void TestZelDomAncestorTrail::sameAnswersOnTheTrail()
     VCOMPARE(onTrail.size(), plain.size());
     for (vsizetype i = 0; i < plain.size(); ++i)
         VCOMPARE(onTrail.at(i), plain.at(i));
+}
+
+void TestZelDomAncestorTrail::sameAnswersOnATrailOfSteps_data()
+{
+    sameAnswersOnTheTrail_data();
+}
+
+// Entered by their last steps, the items below the owners give the same
+// answers as without a trail, and the trail holds the parents of as many
+// items as one entered with whole paths does.
+void TestZelDomAncestorTrail::sameAnswersOnATrailOfSteps()
+{
+    VFETCH(VString, code);
+    VFETCH(int, option);
+    const Loaded l = load(code, DomCreationOption(option));
+    VVERIFY(bool(l.file));
+    VStringList plain;
+    int items = 0;
+    l.file.visitTree(l.file.canonicalPath(), [&](const Path &, const DomItem &item, bool) {
+        plain.append(climb(item));
+        ++items;
+        return true;
+    });
+    VVERIFY(plain.size() > 400);
+
+    // Items whose parent the trail holds when the walk reaches them.
+    const auto countHeld = [](const AncestorTrail &trail, const DomItem &item, int &held) {
+        Path lastStep;
+        held += trail.parentDepth(item, &lastStep) >= 0 ? 1 : 0;
+    };
+    VStringList onTrail;
+    int held = 0;
+    {
+        AncestorTrail trail(l.file);
+        ZelDomTest::visitOnTrailBySteps(trail, l.file,
+                                        [&](const Path &, const DomItem &item, bool) {
+                                            onTrail.append(climb(item));
+                                            countHeld(trail, item, held);
+                                            return true;
+                                        });
+    }
+    VCOMPARE(onTrail.size(), plain.size());
+    for (vsizetype i = 0; i < plain.size(); ++i)
+        VCOMPARE(onTrail.at(i), plain.at(i));
+    int heldWithPaths = 0;
+    {
+        AncestorTrail trail(l.file);
+        ZelDomTest::visitOnTrail(trail, l.file, [&](const Path &, const DomItem &item, bool) {
+            countHeld(trail, item, heldWithPaths);
+            return true;
+        });
+    }
+    VCOMPARE(held, heldWithPaths);
+    VVERIFY(held > items / 2);
 }
 
 void TestZelDomAncestorTrail::earlierItemsOnAMovedTrail_data()

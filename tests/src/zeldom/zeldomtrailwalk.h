@@ -27,4 +27,28 @@ bool visitOnTrail(VZelJS::Dom::AncestorTrail &trail, const VZelJS::Dom::DomItem 
         });
 }
 
+// The same walk entering every canonical child that is no owning item by
+// its last step alone, as a walk that makes no paths below its owners does.
+template<class Visitor>
+bool visitOnTrailBySteps(VZelJS::Dom::AncestorTrail &trail, const VZelJS::Dom::DomItem &start,
+                         Visitor &&visitor)
+{
+    using namespace VZelJS::Dom;
+    const Path startPath = start.canonicalPath();
+    return start.visitTree(
+        startPath, std::forward<Visitor>(visitor), VisitOption::Default,
+        [&trail, &startPath](const Path &p, const DomItem &item, bool canonical) {
+            if (canonical && p.length() > startPath.length() &&
+                !domTypeIsOwningItem(item.internalKind()))
+                trail.enterStep(p.component(-1), item);
+            else
+                trail.enter(p, item, canonical);
+            return true;
+        },
+        [&trail](const Path &, const DomItem &, bool) {
+            trail.leave();
+            return true;
+        });
+}
+
 } // namespace ZelDomTest

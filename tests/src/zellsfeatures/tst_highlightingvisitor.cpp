@@ -15,6 +15,7 @@
 #include "vyr/core/vdiriterator.h"
 #include "vyr/core/vfile.h"
 #include "vyr/core/vfileinfo.h"
+#include "vyr/core/vloggingcategory.h"
 #include "vyr/core/vmap.h"
 #include "vyr/core/vobject.h"
 #include "vyr/test/vtest.h"
@@ -183,6 +184,16 @@ constexpr int D = int(ZelHighlightModifier::Declared);
 constexpr int Req = int(ZelHighlightModifier::Required);
 constexpr int RO = int(ZelHighlightModifier::ReadOnly);
 
+// While one lives, the highlighter writes no debug notes.
+struct QuietHighlighting
+{
+    QuietHighlighting()
+    {
+        VLoggingCategory::setFilterRules("vyr.languageserver.semanticTokens.debug=false");
+    }
+    ~QuietHighlighting() { VLoggingCategory::setFilterRules(""); }
+};
+
 } // namespace
 
 class TestHighlightingVisitor : public VObject
@@ -199,6 +210,8 @@ private:
     void rangesEnterOnlyWhatTheyTouch();
     void elementWalkGivesTheSameTokens_data();
     void elementWalkGivesTheSameTokens();
+    void addedTokens_data();
+    void addedTokens();
 
     V_META_BEGIN
     V_SLOT(tokens_data)
@@ -210,6 +223,8 @@ private:
     V_SLOT(rangesEnterOnlyWhatTheyTouch)
     V_SLOT(elementWalkGivesTheSameTokens_data)
     V_SLOT(elementWalkGivesTheSameTokens)
+    V_SLOT(addedTokens_data)
+    V_SLOT(addedTokens)
     V_META_END
 };
 
@@ -494,12 +509,65 @@ void TestHighlightingVisitor::elementWalkGivesTheSameTokens()
                                       VString::number(range->endOffset)
                                 : u" whole"_s);
             VCOMPARE(where + u'\n' + tokensText(elements), where + u'\n' + tokensText(plain));
+            // Without the debug notes (the walk then finds no location
+            // node it needs for nothing), and encoded for the protocol.
+            {
+                const QuietHighlighting quiet;
+                const HighlightsContainer withoutNotes =
+                    HighlightingVisitor(doc, range, HighlightingVisitor::Walk::Elements)
+                        .highlights();
+                VCOMPARE(where + u" quiet\n"_s + tokensText(withoutNotes),
+                         where + u" quiet\n"_s + tokensText(plain));
+                VCOMPARE(Utils::collectTokens(doc, range, HighlightingMode::AtelierLegend),
+                         Utils::encodeSemanticTokens(plain, HighlightingMode::AtelierLegend));
+            }
             ++compared;
             withTokens += plain.isEmpty() ? 0 : 1;
         }
     }
     VVERIFY(compared > 0);
     VVERIFY(withTokens > 0);
+}
+
+void TestHighlightingVisitor::addedTokens_data()
+{
+    // Tokens as (offset, length, kind), added in this order; the expected
+    // encoding keeps the first token of each offset, drops empty ones and
+    // orders by offset. Every token is on line 1 at column offset + 1.
+    VTest::addColumn<VList<int>>("added");
+    VTest::addColumn<VList<int>>("expected");
+    VTest::newRow("none") << VList<int>() << VList<int>();
+    VTest::newRow("empty token dropped")
+        << VList<int>{4, 0, KeywordToken, 9, 2, TypeToken} << VList<int>{0, 9, 2, 1, 0};
+    VTest::newRow("first of an offset stays")
+        << VList<int>{3, 2, StringToken, 3, 5, KeywordToken} << VList<int>{0, 3, 2, 10, 0};
+    VTest::newRow("out of order") << VList<int>{70,           1,  NumberToken, 2,        3,
+                                                KeywordToken, 65, 4,           TypeToken}
+                                  << VList<int>{0, 2, 3, 8, 0, 0, 63, 4, 1, 0, 0, 5, 1, 11, 0};
+    // Past the offsets kept as bits: the rule holds there too.
+    VTest::newRow("far offsets") << VList<int>{200000000, 3, TypeToken,
+                                               5,         1, NumberToken,
+                                               200000000, 2, KeywordToken,
+                                               200000001, 1, StringToken}
+                                 << VList<int>{0, 5, 1, 11, 0, 0,  199999995, 3,
+                                               1, 0, 0, 1,  1, 10, 0};
+}
+
+void TestHighlightingVisitor::addedTokens()
+{
+    VFETCH(VList<int>, added);
+    VFETCH(VList<int>, expected);
+    // A visitor over nothing adds no token of its own.
+    HighlightingVisitor visitor(VZelJS::Dom::DomItem(), std::nullopt);
+    for (vsizetype i = 0; i + 2 < added.size(); i += 3) {
+        const int offset = added.at(i);
+        visitor.addHighlight(VZelJS::SourceLocation(vuint32(offset), vuint32(added.at(i + 1)), 1,
+                                                    vuint32(offset + 1)),
+                             ZelHighlightKind(added.at(i + 2)));
+    }
+    VCOMPARE(Utils::encodeSemanticTokens(visitor.highlights(), HighlightingMode::StandardLegend),
+             expected);
+    VCOMPARE(visitor.encodedTokens(HighlightingMode::StandardLegend), expected);
 }
 
 VTEST_MAIN(TestHighlightingVisitor)

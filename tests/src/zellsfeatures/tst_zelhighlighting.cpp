@@ -12,6 +12,8 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include <vector>
+
 using namespace ZelHighlighting;
 using namespace Vyr::Literals;
 using VZelJS::SourceLocation;
@@ -332,6 +334,13 @@ void TestZelHighlighting::encoding()
     VFETCH(HighlightsContainer, highlights);
     VFETCH(VList<int>, expected);
     VCOMPARE(Utils::encodeSemanticTokens(highlights, HighlightingMode::StandardLegend), expected);
+    // The same tokens handed over as a plain array in offset order.
+    std::vector<HighlightToken> inOrder;
+    for (const HighlightToken &token : highlights)
+        inOrder.push_back(token);
+    VCOMPARE(Utils::encodeSemanticTokens(inOrder.data(), vsizetype(inOrder.size()),
+                                         HighlightingMode::StandardLegend),
+             expected);
 }
 
 void TestZelHighlighting::computeDiff_data()
