@@ -52,6 +52,14 @@ public:
         return static_cast<T *>(allocate(sizeof(T) * count, alignof(T)));
     }
 
+    // Maps room for about `bytes` more bytes at once, less what the thread's
+    // cache of freed blocks holds (those are taken first), in LargeBlockSize
+    // blocks, which the next blocks the pool needs are taken from; what is
+    // not used is given back when the pool is destroyed. Returns the room's start and size (null
+    // and 0 when nothing was mapped): another thread may fault its pages in (vPopulateWritable)
+    // while this one fills the pool, and must be done before the pool is destroyed.
+    std::pair<void *, size_t> reserve(size_t bytes);
+
     // Bytes handed out so far and bytes reserved from the system.
     size_t bytesAllocated() const noexcept
     {
@@ -97,6 +105,9 @@ private:
     BlockHeader *m_blocks = nullptr;
     size_t m_bytesAllocated = 0; // in blocks that are no longer current
     size_t m_bytesReserved = 0;
+    // The blocks of reserve() not taken yet.
+    std::byte *m_roomNext = nullptr;
+    std::byte *m_roomEnd = nullptr;
 };
 
 } // namespace VZelJS
