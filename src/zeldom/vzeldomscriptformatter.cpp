@@ -216,7 +216,10 @@ void ScriptFormatter::newline(int n)
 
 void ScriptFormatter::indentBy(int steps)
 {
-    flushPending();
+    // The indentation is given to a line by its first text: text that goes
+    // after code already on the line does not depend on it and may wait.
+    if (!m_pending.empty() && isOnlyWhitespace(writer.lineWriter.currentLine()))
+        flushPending();
     writer.indent += steps * m_indentSize;
 }
 
@@ -513,6 +516,12 @@ void ScriptFormatter::postVisit(Node *)
     const int depth = recursionDepth();
     if (m_postOps.empty() || m_postOps.back().depth < depth)
         return;
+    runPostOps(depth);
+}
+
+// Kept out of postVisit, which most nodes leave at once.
+[[gnu::noinline]] void ScriptFormatter::runPostOps(int depth)
+{
     size_t first = m_postOps.size();
     while (first > 0 && m_postOps[first - 1].depth >= depth)
         --first;

@@ -101,6 +101,8 @@ private:
     // is visited next) has been written.
     void addPostOp(bool forChild, PostOp op, AST::Node *subject,
                    const CommentedElement *comments = nullptr);
+    // Runs the actions of the node at `depth` (postVisit, when it has any).
+    void runPostOps(int depth);
     const CommentedElement *commentsFor(AST::Node *node, vint64 anchor) const;
     // commentsFor before the table is made, and for the keys the filter lets through.
     const CommentedElement *lookUpComments(AST::Node *node, vint64 anchor) const;
