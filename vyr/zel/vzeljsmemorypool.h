@@ -54,10 +54,11 @@ public:
 
     // Maps room for about `bytes` more bytes at once, less what the thread's
     // cache of freed blocks holds (those are taken first), in LargeBlockSize
-    // blocks, which the next blocks the pool needs are taken from; what is
-    // not used is given back when the pool is destroyed. Returns the room's start and size (null
-    // and 0 when nothing was mapped): another thread may fault its pages in (vPopulateWritable)
-    // while this one fills the pool, and must be done before the pool is destroyed.
+    // blocks, from which the pool's next blocks are taken; what is not used
+    // is given back when the pool is destroyed. Returns the room's start and
+    // size (null and 0 when nothing was mapped): another thread may fault
+    // its pages in (vPopulateWritable) while this one fills the pool, and
+    // must be done with it before the pool is destroyed.
     std::pair<void *, size_t> reserve(size_t bytes);
 
     // Bytes handed out so far and bytes reserved from the system.
