@@ -102,8 +102,9 @@ bool isOnlyWhitespace(VStringView text)
 {
     const char16_t *d = text.utf16();
     const vsizetype n = text.size();
-    // Most text handed on starts with code.
-    if (n > 0 && d[0] > u' ' && d[0] < 0x80)
+    // Most text handed on starts with code, and most lines end in it (after
+    // their indentation): one character that is not white space answers.
+    if (n > 0 && ((d[0] > u' ' && d[0] < 0x80) || (d[n - 1] > u' ' && d[n - 1] < 0x80)))
         return false;
     for (vsizetype i = skipSpaces(d, 0, n); i < n; ++i) {
         if (!VChar::isSpace(char32_t(d[i])))

@@ -144,6 +144,8 @@ private:
     void columns();
     void columnAfterWrites_data();
     void columnAfterWrites();
+    void onlyWhitespace_data();
+    void onlyWhitespace();
     void lineIndent();
     void callbacksNewestFirst();
     void outWriterRegions_data();
@@ -178,6 +180,8 @@ private:
     V_SLOT(columns)
     V_SLOT(columnAfterWrites_data)
     V_SLOT(columnAfterWrites)
+    V_SLOT(onlyWhitespace_data)
+    V_SLOT(onlyWhitespace)
     V_SLOT(lineIndent)
     V_SLOT(callbacksNewestFirst)
     V_SLOT(outWriterRegions_data)
@@ -344,6 +348,31 @@ void TestZelDomWriteOut::columnAfterWrites()
     // Asked again, and for the whole line by index: the same column.
     VCOMPARE(lw.currentColumn(), column);
     VCOMPARE(lw.column(lw.currentLine().size()), column);
+}
+
+void TestZelDomWriteOut::onlyWhitespace_data()
+{
+    VTest::addColumn<VString>("text");
+    VTest::addColumn<bool>("whitespace");
+
+    VTest::newRow("empty") << VString() << true;
+    VTest::newRow("spaces") << u"        "_s << true;
+    VTest::newRow("tabs and line ends") << u"\t \n\r\v\f"_s << true;
+    VTest::newRow("no-break and ideographic spaces")
+        << VString::fromUtf8("\xC2\xA0 \xE3\x80\x80") << true;
+    VTest::newRow("code after indentation") << u"        x"_s << false;
+    VTest::newRow("code before trailing space") << u"x   "_s << false;
+    VTest::newRow("code between spaces") << u"      ;      "_s << false;
+    VTest::newRow("a letter above ASCII between spaces")
+        << VString::fromUtf8("   \xC3\xA9   ") << false;
+    VTest::newRow("a control character") << u"  \x01  "_s << false;
+}
+
+void TestZelDomWriteOut::onlyWhitespace()
+{
+    VFETCH(VString, text);
+    VFETCH(bool, whitespace);
+    VCOMPARE(isOnlyWhitespace(text), whitespace);
 }
 
 void TestZelDomWriteOut::lineIndent()
