@@ -338,6 +338,8 @@ private:
     struct RoomRun
     {
         size_t roomSize = 0;
+        size_t takenAtFirst = 1;
+        size_t takenAtEnd = 0;
         bool firstInRoom = false;
         bool blocksInRoom = false;
         bool bytesKept = false;
@@ -357,11 +359,13 @@ private:
             std::thread populate([room = room, size = size] { vPopulateWritable(room, size); });
             std::vector<unsigned char *> pieces;
             constexpr size_t piece = 1000;
+            run->takenAtFirst = pool.roomTaken();
             for (size_t i = 0; i < asked / piece; ++i) {
                 auto *p = static_cast<unsigned char *>(pool.allocate(piece, 8));
                 std::memset(p, int(i % 251), piece);
                 pieces.push_back(p);
             }
+            run->takenAtEnd = pool.roomTaken();
             populate.join();
             const auto inRoom = [begin, size = size](unsigned char *p) {
                 return begin && p >= begin && p + piece <= begin + size;
@@ -388,6 +392,9 @@ private:
         VVERIFY(runOnSmallStack(1 << 20, &TestZelAst::runReservedRoom, &run));
         // Whole large blocks, enough for what was asked.
         VCOMPARE(run.roomSize, 3 * MemoryPool::LargeBlockSize);
+        // Taken block by block: all three for 5 MiB of pieces.
+        VCOMPARE(run.takenAtFirst, size_t(0));
+        VCOMPARE(run.takenAtEnd, 3 * MemoryPool::LargeBlockSize);
         VVERIFY(run.firstInRoom);
         VVERIFY(run.blocksInRoom);
         VVERIFY(run.bytesKept);

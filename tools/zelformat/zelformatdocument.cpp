@@ -23,10 +23,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 
 #include <optional>
+#include <thread>
 
 using namespace Vyr::Literals;
 using namespace VZelJS;
@@ -63,6 +65,8 @@ constexpr vsizetype PrefaultTextSize = 64 * 1024;
 // code need more (the pool then maps the rest itself), of commented code less
 // (the room left is given back unused).
 constexpr size_t TreeBytesPerUnit = 8;
+// How far the faulting runs ahead of the parse.
+constexpr size_t PrefaultAhead = 4 * MemoryPool::LargeBlockSize;
 
 // The parse; the comments are collected only when asked for. `treeBytes`:
 // the size its tree is expected to have, when known (a text of the same
@@ -78,13 +82,21 @@ ParsedScript parseScript(const VString &code, bool module, bool withComments = t
         const auto [room, size] = res.engine->pool()->reserve(
             treeBytes > 0 ? treeBytes : size_t(code.size()) * TreeBytesPerUnit);
         if (room) {
-            // Block by block ahead of the parse, until it ends; when the work
-            // can only run at join() (no thread given), it does nothing.
-            prefault.emplace([room = static_cast<std::byte *>(room), size = size, &parsed] {
-                for (size_t done = 0; done < size && !parsed.load(std::memory_order_relaxed);
-                     done += MemoryPool::LargeBlockSize) {
+            // Block by block, a few blocks ahead of the parse (a room larger
+            // than the tree is not faulted in for nothing), until it ends;
+            // when the work can only run at join() (no thread given), it
+            // does nothing.
+            const MemoryPool *pool = res.engine->pool();
+            prefault.emplace([room = static_cast<std::byte *>(room), size = size, pool, &parsed] {
+                size_t done = 0;
+                while (done < size && !parsed.load(std::memory_order_relaxed)) {
+                    if (done >= pool->roomTaken() + PrefaultAhead) {
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                        continue;
+                    }
                     if (!vPopulateWritable(room + done, MemoryPool::LargeBlockSize))
                         break;
+                    done += MemoryPool::LargeBlockSize;
                 }
             });
         }

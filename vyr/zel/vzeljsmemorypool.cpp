@@ -103,6 +103,7 @@ std::pair<void *, size_t> MemoryPool::reserve(size_t bytes)
     for (; m_roomNext != m_roomEnd; m_roomNext += LargeBlockSize)
         vUnmapAlignedBlock(m_roomNext, LargeBlockSize);
     m_roomNext = m_roomEnd = nullptr;
+    m_roomTaken.store(0, std::memory_order_relaxed);
     // The thread's cached blocks are taken first: room only for the rest.
     bytes = bytes > t_cachedBytes ? bytes - t_cachedBytes : 0;
     const size_t count = (bytes + LargeBlockSize - 1) / LargeBlockSize;
@@ -129,6 +130,8 @@ void *MemoryPool::allocateSlow(size_t size, size_t alignment)
         // Reserved room: one large block of it.
         memory = m_roomNext;
         m_roomNext += LargeBlockSize;
+        m_roomTaken.store(m_roomTaken.load(std::memory_order_relaxed) + LargeBlockSize,
+                          std::memory_order_relaxed);
         kind = BlockKind::Large;
     }
     if (!memory && kind == BlockKind::Large) {

@@ -4,6 +4,7 @@
 
 #include "vyr/core/vglobal.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -60,6 +61,10 @@ public:
     // its pages in (vPopulateWritable) while this one fills the pool, and
     // must be done with it before the pool is destroyed.
     std::pair<void *, size_t> reserve(size_t bytes);
+    // The bytes of the reserved room taken so far, from its start: readable
+    // from any thread while the pool is filled (a thread that faults the
+    // room in stays a few blocks ahead of it).
+    size_t roomTaken() const noexcept { return m_roomTaken.load(std::memory_order_relaxed); }
 
     // Bytes handed out so far and bytes reserved from the system.
     size_t bytesAllocated() const noexcept
@@ -109,6 +114,7 @@ private:
     // The blocks of reserve() not taken yet.
     std::byte *m_roomNext = nullptr;
     std::byte *m_roomEnd = nullptr;
+    std::atomic<size_t> m_roomTaken{0};
 };
 
 } // namespace VZelJS
