@@ -102,6 +102,10 @@ bool isOnlyWhitespace(VStringView text)
 {
     const char16_t *d = text.utf16();
     const vsizetype n = text.size();
+    // Most text handed on starts with code, and most lines end in it (after
+    // their indentation): one character that is not white space answers.
+    if (n > 0 && ((d[0] > u' ' && d[0] < 0x80) || (d[n - 1] > u' ' && d[n - 1] < 0x80)))
+        return false;
     for (vsizetype i = skipSpaces(d, 0, n); i < n; ++i) {
         if (!VChar::isSpace(char32_t(d[i])))
             return false;
@@ -136,8 +140,8 @@ vsizetype leadingWhitespace(VStringView text)
 LineWriter::LineWriter(const SinkF &sink, const VString &fileName, const LineWriterOptions &options,
                        int lineNr, int columnNr, int utf16Offset, const VString &currentLine)
     : m_fileName(fileName), m_lineNumber(lineNr), m_lineStartColumn(columnNr),
-      m_currentColumn(columnNr), m_committedOffset(utf16Offset), m_currentLine(currentLine),
-      m_options(options)
+      m_columnAtKnown(columnNr), m_columnKnownUpTo(currentLine.size()),
+      m_committedOffset(utf16Offset), m_currentLine(currentLine), m_options(options)
 {
     m_sinks.append(sink);
     switch (m_options.lineEndings) {
@@ -196,6 +200,16 @@ int LineWriter::columnAfter(VStringView text, int startColumn, int tabSize)
     return col - shift;
 }
 
+int LineWriter::currentColumn() const
+{
+    if (m_columnKnownUpTo < m_currentLine.size()) {
+        m_columnAtKnown = columnAfter(VStringView(m_currentLine).mid(m_columnKnownUpTo),
+                                      m_columnAtKnown, m_options.formatOptions.tabSize);
+        m_columnKnownUpTo = m_currentLine.size();
+    }
+    return m_columnAtKnown;
+}
+
 int LineWriter::column(vsizetype index) const
 {
     if (index < 0)
@@ -252,12 +266,11 @@ LineWriter &LineWriter::write(VStringView text, TextAddType type)
     // The line break counts too: an operation that only ends a line wrote something.
     m_addedCount += int(text.size());
     m_currentLine += toAdd;
-    m_currentColumn = columnAfter(toAdd, m_currentColumn, m_options.formatOptions.tabSize);
     if (!toAdd.isEmpty())
         lineChanged();
     if (brk >= 0)
         reindentAndSplit(m_eol, false);
-    else if (m_options.maxLineLength > 0 && m_currentColumn > m_options.maxLineLength)
+    else if (m_options.maxLineLength > 0 && currentColumn() > m_options.maxLineLength)
         reindentAndSplit(VString(), false);
     return *this;
 }
@@ -295,7 +308,7 @@ LineWriter &LineWriter::ensureSpace(VStringView space, TextAddType type)
         return *this;
     if (i == 0) {
         m_currentLine = tail.toString();
-        m_currentColumn = column(m_currentLine.size());
+        columnFromLineStart();
         lineChanged();
     } else {
         write(VString(wanted - existing, VChar(u' ')), type);
@@ -359,7 +372,7 @@ LineWriter &LineWriter::setLineIndent(int indent)
         appendRun(m_indentText, u' ', spaces);
         m_currentLine.replace(0, i, m_indentText);
     }
-    m_currentColumn = column(m_currentLine.size());
+    columnFromLineStart();
     lineChanged();
     return *this;
 }
@@ -392,14 +405,14 @@ LineWriter &LineWriter::commitLine(const VString &eol, TextAddType type, vsizety
         willCommit();
         // Emptied in place: the next line reuses the storage.
         m_currentLine.truncate(0);
-        m_currentColumn = m_lineStartColumn;
+        columnFromLineStart();
     } else {
         VString rest = VStringView(m_currentLine).mid(untilChar).toString();
         m_currentLine.truncate(untilChar);
         lineChanged();
         willCommit();
         m_currentLine.swap(rest);
-        m_currentColumn = column(m_currentLine.size());
+        columnFromLineStart();
     }
     lineChanged();
     TextAddType reported = type;
@@ -492,6 +505,17 @@ void LineWriter::textAddCallback(TextAddType type)
     if (m_textAddCallbacks.empty())
         return;
     ++m_callbackRuns;
+    if (m_textAddCallbacks.size() == 1) {
+        // The common case, one callback (the out writer's indentation):
+        // callbacks it adds have higher ids and are not reached.
+        const int id = m_textAddCallbacks.front().id;
+        TextAddCallback &callback = *m_textAddCallbacks.front().callback;
+        if (!callback(*this, type))
+            removeTextAddCallback(id);
+        if (--m_callbackRuns == 0)
+            m_retiredCallbacks.clear();
+        return;
+    }
     // Newest first; callbacks added meanwhile have higher ids and are not reached.
     int below = m_lastCallbackId.load() + 1;
     while (true) {
@@ -520,7 +544,7 @@ void LineWriter::handleTrailingSpace(LineWriterOptions::TrailingSpace policy)
     if (n == 0)
         return;
     m_currentLine.chop(n);
-    m_currentColumn = column(m_currentLine.size());
+    columnFromLineStart();
     lineChanged();
 }
 

@@ -117,7 +117,7 @@ public:
     const VString &fileName() const { return m_fileName; }
     int lineNumber() const { return m_lineNumber; }
     int lineStartColumn() const { return m_lineStartColumn; }
-    int currentColumn() const { return m_currentColumn; }
+    int currentColumn() const;
     int committedEmptyLines() const { return m_committedEmptyLines; }
     int committedOffset() const { return m_committedOffset; }
     // Further sinks receive the committed text after the ones already there.
@@ -129,6 +129,12 @@ public:
 
 protected:
     virtual void lineChanged() {}
+    // The column is counted again from the line's start when next asked for.
+    void columnFromLineStart()
+    {
+        m_columnAtKnown = m_lineStartColumn;
+        m_columnKnownUpTo = 0;
+    }
     virtual void reindentAndSplit(const VString &eol, bool eof);
     virtual void willCommit() {}
 
@@ -140,7 +146,11 @@ private:
     int m_lineNumber;
     int m_lineStartColumn;
     int m_lineOffset = 0;
-    int m_currentColumn;
+    // The visual column is counted when it is asked for: known at the
+    // first m_columnKnownUpTo units of the current line, the rest is counted
+    // from there.
+    mutable int m_columnAtKnown;
+    mutable vsizetype m_columnKnownUpTo;
     int m_committedOffset;
     VString m_currentLine;
     LineWriterOptions m_options;

@@ -9,7 +9,10 @@
 #include "vyr/zel/vzeljsast.h"
 #include "vyr/zel/vzeljsengine.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace VZelJS {
 namespace Dom {
@@ -116,8 +119,22 @@ void ScriptFormatter::out(VStringView text)
 
 void ScriptFormatter::out(SourceLocation location)
 {
-    if (location.length != 0)
+    if (location.length == 0)
+        return;
+    // A token lies inside the text it was read from: no need to clip it.
+    if (vsizetype(location.offset) + vsizetype(location.length) <= m_code.size())
+        out(VStringView(m_code.utf16() + location.offset, vsizetype(location.length)));
+    else
         out(m_code.mid(location.offset, location.length));
+}
+
+void ScriptFormatter::PendingText::grow(size_t more)
+{
+    const size_t capacity = std::max<size_t>(std::max<size_t>(m_capacity * 2, 256), m_size + more);
+    std::unique_ptr<char16_t[]> data(new char16_t[capacity]);
+    std::copy(m_data.get(), m_data.get() + m_size, data.get());
+    m_data = std::move(data);
+    m_capacity = capacity;
 }
 
 void ScriptFormatter::flushPending()
@@ -185,13 +202,24 @@ void ScriptFormatter::space()
 
 void ScriptFormatter::newline(int n)
 {
+    // Text that ends in code leaves a line that one line break ends: it goes
+    // to the writer with its line break, in one piece. (A writer that splits
+    // long lines has been given every token already.)
+    if (n == 1 && !m_pending.empty() && !VChar::isSpace(char32_t(m_pending.back()))) {
+        m_pending.push_back(u'\n');
+        flushPending();
+        return;
+    }
     flushPending();
     writer.lineWriter.ensureNewline(n);
 }
 
 void ScriptFormatter::indentBy(int steps)
 {
-    flushPending();
+    // The indentation is given to a line by its first text: text that goes
+    // after code already on the line does not depend on it and may wait.
+    if (!m_pending.empty() && isOnlyWhitespace(writer.lineWriter.currentLine()))
+        flushPending();
     writer.indent += steps * m_indentSize;
 }
 
@@ -349,23 +377,55 @@ void ScriptFormatter::writeOutSemicolon(Node *node, bool lineBreakAfterComments)
 
 namespace {
 
-size_t commentFilterBit(const Node *node, size_t bitCount)
+// Hashes of a node's address and of a (node, token) key: multiplicative, so
+// that the high bits, which pick the bit and the slot, depend on every bit of
+// the address (its low bits are the same for every node).
+inline vuint64 commentNodeHash(const Node *node) noexcept
 {
-    return ::vHash(node) & (bitCount - 1);
+    return (vuint64(reinterpret_cast<std::uintptr_t>(node)) >> 3) * 0x9E3779B97F4A7C15ull;
+}
+
+inline vuint64 commentKeyHash(vuint64 nodeHashValue, vint64 anchor) noexcept
+{
+    return (nodeHashValue ^ vuint64(anchor + 1)) * 0xC2B2AE3D27D4EB4Full;
+}
+
+int commentTableLog2(size_t powerOfTwo) noexcept
+{
+    int n = 0;
+    while ((size_t(1) << n) < powerOfTwo)
+        ++n;
+    return n;
 }
 
 } // namespace
 
-void ScriptFormatter::buildCommentFilter() const
+void ScriptFormatter::buildCommentTable() const
 {
-    const auto &elements = comments->commentedElements();
+    const auto &elements = std::as_const(*comments).commentedElements();
     size_t bits = 1024;
     while (bits < size_t(elements.size()) * 16)
         bits *= 2;
+    size_t slots = 64;
+    while (slots < size_t(elements.size()) * 2)
+        slots *= 2;
+    m_filterShift = 64 - commentTableLog2(bits);
+    m_tableShift = 64 - commentTableLog2(slots);
     m_commentFilter.assign(bits / 64, 0);
+    m_commentTable.assign(slots, CommentSlot{nullptr, 0, nullptr});
+    const size_t mask = slots - 1;
     for (auto it = elements.cbegin(), end = elements.cend(); it != end; ++it) {
-        const size_t bit = commentFilterBit(it.key().node, bits);
+        const Node *node = it.key().node;
+        if (!node)
+            continue; // never asked for
+        const vuint64 h = commentNodeHash(node);
+        const size_t bit = size_t(h >> m_filterShift);
         m_commentFilter[bit / 64] |= vuint64(1) << (bit % 64);
+        const vint64 anchor = it.key().anchor.value();
+        size_t slot = size_t(commentKeyHash(h, anchor) >> m_tableShift);
+        while (m_commentTable[slot].node)
+            slot = (slot + 1) & mask;
+        m_commentTable[slot] = CommentSlot{node, anchor, &*it};
     }
 }
 
@@ -373,14 +433,34 @@ const CommentedElement *ScriptFormatter::commentsFor(Node *node, vint64 anchor) 
 {
     if (!comments || !node)
         return nullptr;
-    // The comments do not change while they are written: the filter, made
-    // from them once, stays true.
-    if (!m_commentFilter.empty()) {
-        const size_t bit = commentFilterBit(node, m_commentFilter.size() * 64);
+    // Most nodes have no comments: the filter says so without a look-up.
+    if (!m_commentTable.empty()) {
+        const size_t bit = size_t(commentNodeHash(node) >> m_filterShift);
         if (!(m_commentFilter[bit / 64] & (vuint64(1) << (bit % 64))))
             return nullptr;
-    } else if (++m_commentLookups > 4 * comments->commentedElements().size() + 256) {
-        buildCommentFilter();
+    }
+    return lookUpComments(node, anchor);
+}
+
+const CommentedElement *ScriptFormatter::lookUpComments(Node *node, vint64 anchor) const
+{
+    // The comments do not change while they are written: the table, made
+    // from them once, stays true. It holds every key of the index, so it
+    // answers as the index does.
+    if (!m_commentTable.empty()) {
+        const size_t mask = m_commentTable.size() - 1;
+        for (size_t slot = size_t(commentKeyHash(commentNodeHash(node), anchor) >> m_tableShift);;
+             slot = (slot + 1) & mask) {
+            const CommentSlot &s = m_commentTable[slot];
+            if (!s.node)
+                return nullptr;
+            if (s.node == node && s.anchor == anchor)
+                return s.element;
+        }
+    }
+    if (++m_commentLookups > comments->commentedElements().size() + 256) {
+        buildCommentTable();
+        return commentsFor(node, anchor);
     }
     return comments->commentForNode(node, CommentAnchor(anchor));
 }
@@ -436,6 +516,12 @@ void ScriptFormatter::postVisit(Node *)
     const int depth = recursionDepth();
     if (m_postOps.empty() || m_postOps.back().depth < depth)
         return;
+    runPostOps(depth);
+}
+
+// Kept out of postVisit, which most nodes leave at once.
+[[gnu::noinline]] void ScriptFormatter::runPostOps(int depth)
+{
     size_t first = m_postOps.size();
     while (first > 0 && m_postOps[first - 1].depth >= depth)
         --first;

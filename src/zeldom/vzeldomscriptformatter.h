@@ -101,7 +101,11 @@ private:
     // is visited next) has been written.
     void addPostOp(bool forChild, PostOp op, AST::Node *subject,
                    const CommentedElement *comments = nullptr);
+    // Runs the actions of the node at `depth` (postVisit, when it has any).
+    void runPostOps(int depth);
     const CommentedElement *commentsFor(AST::Node *node, vint64 anchor) const;
+    // commentsFor before the table is made, and for the keys the filter lets through.
+    const CommentedElement *lookUpComments(AST::Node *node, vint64 anchor) const;
     void writePre(const CommentedElement *element);
     void writePost(const CommentedElement *element);
     static bool hasPre(const CommentedElement *element);
@@ -135,7 +139,37 @@ private:
     VStringView m_code;
     // Text written since the line writer was last given any: a plain buffer,
     // since most of what goes in is a token or two.
-    std::u16string m_pending;
+    class PendingText
+    {
+    public:
+        bool empty() const { return m_size == 0; }
+        size_t size() const { return m_size; }
+        const char16_t *data() const { return m_data.get(); }
+        char16_t back() const { return m_data[m_size - 1]; }
+        void clear() { m_size = 0; }
+        void push_back(char16_t c)
+        {
+            if (m_size == m_capacity)
+                grow(1);
+            m_data[m_size++] = c;
+        }
+        void append(const char16_t *text, size_t n)
+        {
+            if (n > m_capacity - m_size)
+                grow(n);
+            char16_t *to = m_data.get() + m_size;
+            for (size_t i = 0; i < n; ++i)
+                to[i] = text[i];
+            m_size += n;
+        }
+
+    private:
+        void grow(size_t more);
+        std::unique_ptr<char16_t[]> m_data;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+    };
+    PendingText m_pending;
     std::vector<PendingOp> m_postOps;
     std::vector<PendingOp> m_lateOps;
     bool m_runningPostOps = false;
@@ -144,10 +178,20 @@ private:
     // Whether the line writer splits long lines (text then goes to it token by token).
     bool m_splitsLines = false;
     // Most nodes have no comments. Once the lookups outnumber the commented
-    // nodes, a bit per hash of the commented nodes answers most of them
-    // without a search of the comments' table.
-    void buildCommentFilter() const;
+    // nodes, a bit per hash of the commented nodes answers most of them, and
+    // the others are looked up in a flat copy of the comments' index (one
+    // probe into one array instead of a walk through the hash's nodes).
+    void buildCommentTable() const;
+    struct CommentSlot
+    {
+        const AST::Node *node; // null: an empty slot
+        vint64 anchor;
+        const CommentedElement *element;
+    };
     mutable std::vector<vuint64> m_commentFilter;
+    mutable std::vector<CommentSlot> m_commentTable;
+    mutable int m_filterShift = 64;
+    mutable int m_tableShift = 64;
     mutable vsizetype m_commentLookups = 0;
 };
 

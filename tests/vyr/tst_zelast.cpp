@@ -11,11 +11,14 @@
 #include "vyr/zel/vzeljsdiagnosticmessage.h"
 #include "vyr/zel/vzeljsengine.h"
 
+#include "vyr/core/vmappedblock.h"
+
 #include <pthread.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace VZelJS;
@@ -328,6 +331,74 @@ private:
             ++fill;
         }
         VVERIFY(pool.bytesAllocated() <= pool.bytesReserved());
+    }
+
+    // What a pool with reserved room did, on a thread of its own (whose
+    // cache of freed blocks starts empty).
+    struct RoomRun
+    {
+        size_t roomSize = 0;
+        size_t takenAtFirst = 1;
+        size_t takenAtEnd = 0;
+        bool firstInRoom = false;
+        bool blocksInRoom = false;
+        bool bytesKept = false;
+        size_t roomWithCache = 1;
+    };
+
+    static void *runReservedRoom(void *argument)
+    {
+        auto *run = static_cast<RoomRun *>(argument);
+        constexpr size_t asked = 5 * 1024 * 1024;
+        {
+            MemoryPool pool;
+            const auto [room, size] = pool.reserve(asked);
+            run->roomSize = size;
+            auto *begin = static_cast<unsigned char *>(room);
+            // Another thread faults the room in while this one fills it.
+            std::thread populate([room = room, size = size] { vPopulateWritable(room, size); });
+            std::vector<unsigned char *> pieces;
+            constexpr size_t piece = 1000;
+            run->takenAtFirst = pool.roomTaken();
+            for (size_t i = 0; i < asked / piece; ++i) {
+                auto *p = static_cast<unsigned char *>(pool.allocate(piece, 8));
+                std::memset(p, int(i % 251), piece);
+                pieces.push_back(p);
+            }
+            run->takenAtEnd = pool.roomTaken();
+            populate.join();
+            const auto inRoom = [begin, size = size](unsigned char *p) {
+                return begin && p >= begin && p + piece <= begin + size;
+            };
+            run->firstInRoom = inRoom(pieces.front());
+            run->blocksInRoom = true;
+            run->bytesKept = true;
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                run->blocksInRoom = run->blocksInRoom && inRoom(pieces[i]);
+                for (size_t k = 0; k < piece; ++k)
+                    run->bytesKept = run->bytesKept && pieces[i][k] == (unsigned char)(i % 251);
+            }
+        }
+        // The blocks of that pool are cached for the next one: it needs no
+        // room of its own for as much again.
+        MemoryPool next;
+        run->roomWithCache = next.reserve(asked).second;
+        return nullptr;
+    }
+
+    void poolReservedRoom()
+    {
+        RoomRun run;
+        VVERIFY(runOnSmallStack(1 << 20, &TestZelAst::runReservedRoom, &run));
+        // Whole large blocks, enough for what was asked.
+        VCOMPARE(run.roomSize, 3 * MemoryPool::LargeBlockSize);
+        // Taken block by block: all three for 5 MiB of pieces.
+        VCOMPARE(run.takenAtFirst, size_t(0));
+        VCOMPARE(run.takenAtEnd, 3 * MemoryPool::LargeBlockSize);
+        VVERIFY(run.firstInRoom);
+        VVERIFY(run.blocksInRoom);
+        VVERIFY(run.bytesKept);
+        VCOMPARE(run.roomWithCache, size_t(0));
     }
 
     void engineStrings()
@@ -1011,6 +1082,7 @@ private:
     V_SLOT(equalityAndHash)
     V_SLOT(debugOutput)
     V_SLOT(poolAllocations)
+    V_SLOT(poolReservedRoom)
     V_SLOT(engineStrings)
     V_SLOT(engineCommentsAndDirectives)
     V_SLOT(diagnosticLevels)

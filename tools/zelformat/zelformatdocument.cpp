@@ -13,6 +13,7 @@
 #include "zeldom/vzeldomwriteoutcheck.h"
 #include "zeldom/vzeldomwriteoutrecord.h"
 
+#include "vyr/core/vmappedblock.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/zel/vzeljsast.h"
 #include "vyr/zel/vzeljsastvisitor.h"
@@ -21,9 +22,13 @@
 #include "vyr/zel/vzeljsparser.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <memory>
 
 #include <optional>
+#include <thread>
 
 using namespace Vyr::Literals;
 using namespace VZelJS;
@@ -52,15 +57,57 @@ struct ParsedScript
     VString error;
 };
 
-// The parse; the comments are collected only when asked for.
-ParsedScript parseScript(const VString &code, bool module, bool withComments = true)
+// Texts from this size on (UTF-16 units) have their syntax tree's memory
+// faulted in on a second thread while they are parsed: fresh pages cost the
+// kernel's zeroing on first touch, which is then not paid by the parse.
+constexpr vsizetype PrefaultTextSize = 64 * 1024;
+// Room for the tree of a text: bytes per UTF-16 unit of it. Trees of dense
+// code need more (the pool then maps the rest itself), of commented code less
+// (the room left is given back unused).
+constexpr size_t TreeBytesPerUnit = 8;
+// How far the faulting runs ahead of the parse.
+constexpr size_t PrefaultAhead = 4 * MemoryPool::LargeBlockSize;
+
+// The parse; the comments are collected only when asked for. `treeBytes`:
+// the size its tree is expected to have, when known (a text of the same
+// program parsed before).
+ParsedScript parseScript(const VString &code, bool module, bool withComments = true,
+                         size_t treeBytes = 0)
 {
     ParsedScript res;
     res.engine = std::make_shared<Engine>();
+    std::atomic<bool> parsed{false};
+    std::optional<SideThread> prefault;
+    if (code.size() >= PrefaultTextSize) {
+        const auto [room, size] = res.engine->pool()->reserve(
+            treeBytes > 0 ? treeBytes : size_t(code.size()) * TreeBytesPerUnit);
+        if (room) {
+            // Block by block, a few blocks ahead of the parse (a room larger
+            // than the tree is not faulted in for nothing), until it ends;
+            // when the work can only run at join() (no thread given), it
+            // does nothing.
+            const MemoryPool *pool = res.engine->pool();
+            prefault.emplace([room = static_cast<std::byte *>(room), size = size, pool, &parsed] {
+                size_t done = 0;
+                while (done < size && !parsed.load(std::memory_order_relaxed)) {
+                    if (done >= pool->roomTaken() + PrefaultAhead) {
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                        continue;
+                    }
+                    if (!vPopulateWritable(room + done, MemoryPool::LargeBlockSize))
+                        break;
+                    done += MemoryPool::LargeBlockSize;
+                }
+            });
+        }
+    }
     Lexer lexer(res.engine.get());
     lexer.setCode(code, 1, false);
     Parser parser(res.engine.get());
     res.ok = module ? parser.parseModule() : parser.parseScript();
+    parsed.store(true, std::memory_order_relaxed);
+    if (prefault)
+        prefault->join();
     res.root = parser.rootNode();
     if (!res.ok) {
         res.error = VString::number(parser.errorLineNumber()) + u":"_s +
@@ -165,6 +212,8 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         res.ok = true;
         return res;
     }
+    // The text holds the same program again: a tree of the same size.
+    const size_t treeBytes = parsed.engine->pool()->bytesReserved();
     // The first tree is let go before the text is parsed again: the second
     // parse reuses its memory. The text is encoded meanwhile on a second
     // thread (and dropped when the check fails).
@@ -175,7 +224,7 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         encoder.emplace(encode);
     bool same = false;
     {
-        const ParsedScript again = parseScript(res.text, module, false);
+        const ParsedScript again = parseScript(res.text, module, false, treeBytes);
         same = again.ok && meaningDigest(again) == first.digest;
     }
     if (encoder)

@@ -22,3 +22,13 @@ void vUnmapAlignedBlock(void *block, std::size_t size) noexcept;
 // lives in a mapping of its own (a large heap block) can still be moved
 // without a copy when it grows.
 void vAdviseHugePages(void *begin, std::size_t size) noexcept;
+// `count` blocks of `size` bytes (a power of two) in one mapping, the first
+// aligned to `size`, advised for huge pages; null when nothing could be
+// mapped. Each block may be given back on its own (vUnmapAlignedBlock).
+void *vMapAlignedBlocks(std::size_t size, std::size_t count) noexcept;
+// Faults the pages of [begin, begin + size) in, writable, without changing
+// what they hold: the kernel's zeroing of fresh pages is then done here, on
+// the calling thread, rather than by the first thread that writes to them.
+// Safe while another thread writes to the same pages. False where the system
+// cannot do it (nothing happened).
+bool vPopulateWritable(void *begin, std::size_t size) noexcept;

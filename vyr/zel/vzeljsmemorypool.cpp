@@ -93,6 +93,26 @@ MemoryPool::~MemoryPool()
         releaseBlock(block, block->kind);
         block = previous;
     }
+    for (std::byte *room = m_roomNext; room != m_roomEnd; room += LargeBlockSize)
+        vUnmapAlignedBlock(room, LargeBlockSize);
+}
+
+std::pair<void *, size_t> MemoryPool::reserve(size_t bytes)
+{
+    // Room left from an earlier call is given back first.
+    for (; m_roomNext != m_roomEnd; m_roomNext += LargeBlockSize)
+        vUnmapAlignedBlock(m_roomNext, LargeBlockSize);
+    m_roomNext = m_roomEnd = nullptr;
+    m_roomTaken.store(0, std::memory_order_relaxed);
+    // The thread's cached blocks are taken first: room only for the rest.
+    bytes = bytes > t_cachedBytes ? bytes - t_cachedBytes : 0;
+    const size_t count = (bytes + LargeBlockSize - 1) / LargeBlockSize;
+    void *room = count > 0 ? vMapAlignedBlocks(LargeBlockSize, count) : nullptr;
+    if (!room)
+        return {nullptr, 0};
+    m_roomNext = static_cast<std::byte *>(room);
+    m_roomEnd = m_roomNext + count * LargeBlockSize;
+    return {room, count * LargeBlockSize};
 }
 
 void *MemoryPool::allocateSlow(size_t size, size_t alignment)
@@ -106,6 +126,14 @@ void *MemoryPool::allocateSlow(size_t size, size_t alignment)
                      : m_bytesReserved >= LargeBlockThreshold ? BlockKind::Large
                                                               : BlockKind::Ordinary;
     void *memory = kind == BlockKind::Own ? nullptr : takeCachedBlock(kind);
+    if (!memory && kind != BlockKind::Own && m_roomNext != m_roomEnd) {
+        // Reserved room: one large block of it.
+        memory = m_roomNext;
+        m_roomNext += LargeBlockSize;
+        m_roomTaken.store(m_roomTaken.load(std::memory_order_relaxed) + LargeBlockSize,
+                          std::memory_order_relaxed);
+        kind = BlockKind::Large;
+    }
     if (!memory && kind == BlockKind::Large) {
         memory = mapLargeBlock();
         if (!memory)

@@ -4,6 +4,7 @@
 
 #include "vyr/core/vglobal.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -52,6 +53,19 @@ public:
         return static_cast<T *>(allocate(sizeof(T) * count, alignof(T)));
     }
 
+    // Maps room for about `bytes` more bytes at once, less what the thread's
+    // cache of freed blocks holds (those are taken first), in LargeBlockSize
+    // blocks, from which the pool's next blocks are taken; what is not used
+    // is given back when the pool is destroyed. Returns the room's start and
+    // size (null and 0 when nothing was mapped): another thread may fault
+    // its pages in (vPopulateWritable) while this one fills the pool, and
+    // must be done with it before the pool is destroyed.
+    std::pair<void *, size_t> reserve(size_t bytes);
+    // The bytes of the reserved room taken so far, from its start: readable
+    // from any thread while the pool is filled (a thread that faults the
+    // room in stays a few blocks ahead of it).
+    size_t roomTaken() const noexcept { return m_roomTaken.load(std::memory_order_relaxed); }
+
     // Bytes handed out so far and bytes reserved from the system.
     size_t bytesAllocated() const noexcept
     {
@@ -97,6 +111,10 @@ private:
     BlockHeader *m_blocks = nullptr;
     size_t m_bytesAllocated = 0; // in blocks that are no longer current
     size_t m_bytesReserved = 0;
+    // The blocks of reserve() not taken yet.
+    std::byte *m_roomNext = nullptr;
+    std::byte *m_roomEnd = nullptr;
+    std::atomic<size_t> m_roomTaken{0};
 };
 
 } // namespace VZelJS

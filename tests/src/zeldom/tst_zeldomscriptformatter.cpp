@@ -91,6 +91,7 @@ private:
     void essentialSemicolons();
     void comments_data();
     void comments();
+    void manyCommentedNodes();
     void multiLineLiterals();
     void nothingForNull();
     void meaningKept_data();
@@ -115,6 +116,7 @@ private:
     V_SLOT(essentialSemicolons)
     V_SLOT(comments_data)
     V_SLOT(comments)
+    V_SLOT(manyCommentedNodes)
     V_SLOT(multiLineLiterals)
     V_SLOT(nothingForNull)
     V_SLOT(meaningKept_data)
@@ -511,6 +513,41 @@ void TestZelDomScriptFormatter::comments_data()
 void TestZelDomScriptFormatter::comments()
 {
     compareRow();
+}
+
+void TestZelDomScriptFormatter::manyCommentedNodes()
+{
+    // Thousands of functions with a comment at each of their places: the
+    // comments are then found through the formatter's own table rather than
+    // one look-up each, and each must still be written exactly once, in the
+    // order of the source.
+    constexpr int functions = 2000;
+    constexpr int places = 11;
+    const auto comment = [](int function, int place) {
+        return u"/*"_s + VString::number(place) + u"_"_s + VString::number(function) + u"*/"_s;
+    };
+    VString code;
+    for (int i = 0; i < functions; ++i) {
+        const auto c = [&comment, i](int place) { return comment(i, place); };
+        code += c(1) + u"function"_s + c(2) + u" f"_s + VString::number(i) + c(3) + u"("_s + c(4) +
+                u"a"_s + c(5) + u","_s + c(6) + u"b"_s + c(7) + u")"_s + c(8) + u"{"_s + c(9) +
+                u" return 42 "_s + c(10) + u"}"_s + c(11) + u"\n"_s;
+    }
+    const VString out = format(code, Kind::JS);
+    // Each found after the one before it, and no more comments than that.
+    vsizetype previous = -1;
+    for (int i = 0; i < functions; ++i) {
+        for (int place = 1; place <= places; ++place) {
+            const VString text = comment(i, place);
+            const vsizetype at = out.indexOf(text, previous + 1);
+            VVERIFY2(at > previous, text.toUtf8().constData());
+            previous = at;
+        }
+    }
+    int written = 0;
+    for (vsizetype at = out.indexOf(u"/*"_s); at >= 0; at = out.indexOf(u"/*"_s, at + 1))
+        ++written;
+    VCOMPARE(written, functions * places);
 }
 
 void TestZelDomScriptFormatter::multiLineLiterals()

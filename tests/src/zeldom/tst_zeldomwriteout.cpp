@@ -142,6 +142,10 @@ private:
     void ensureOperations();
     void columns_data();
     void columns();
+    void columnAfterWrites_data();
+    void columnAfterWrites();
+    void onlyWhitespace_data();
+    void onlyWhitespace();
     void lineIndent();
     void callbacksNewestFirst();
     void outWriterRegions_data();
@@ -174,6 +178,10 @@ private:
     V_SLOT(ensureOperations)
     V_SLOT(columns_data)
     V_SLOT(columns)
+    V_SLOT(columnAfterWrites_data)
+    V_SLOT(columnAfterWrites)
+    V_SLOT(onlyWhitespace_data)
+    V_SLOT(onlyWhitespace)
     V_SLOT(lineIndent)
     V_SLOT(callbacksNewestFirst)
     V_SLOT(outWriterRegions_data)
@@ -292,6 +300,79 @@ void TestZelDomWriteOut::columns()
     VFETCH(int, start);
     VFETCH(int, column);
     VCOMPARE(LineWriter::columnAfter(text, start, tabSize), column);
+}
+
+void TestZelDomWriteOut::columnAfterWrites_data()
+{
+    VTest::addColumn<VStringList>("before");
+    VTest::addColumn<int>("commitUntil");
+    VTest::addColumn<VStringList>("after");
+    VTest::addColumn<int>("column");
+
+    // Pieces written in turn, then (commitUntil >= 0) the first units of the
+    // line committed without a line end, then more pieces: the column is
+    // that of the whole line from where it started (tab size 4).
+    VTest::newRow("pieces add up") << VStringList{u"ab"_s, u"\tc"_s} << -1 << VStringList() << 5;
+    VTest::newRow("tab after pieces")
+        << VStringList{u"abc"_s, u"d"_s, u"\t"_s} << -1 << VStringList() << 8;
+    VTest::newRow("line feed starts again")
+        << VStringList{u"abcdef"_s, u"g\nde"_s} << -1 << VStringList() << 2;
+    VTest::newRow("partial commit keeps the column")
+        << VStringList{u"abcdef"_s} << 2 << VStringList() << 6;
+    VTest::newRow("tab after a partial commit")
+        << VStringList{u"ab"_s} << 1 << VStringList{u"\t"_s} << 4;
+    VTest::newRow("whole line committed")
+        << VStringList{u"abc"_s} << 3 << VStringList{u"\tx"_s} << 5;
+    VTest::newRow("surrogate pair over two pieces")
+        << VStringList{VString(VChar(u'a')) + VChar(char16_t(0xD83D)),
+                       VString(VChar(char16_t(0xDE00))) + VChar(u'b')}
+        << -1 << VStringList() << 3;
+    VTest::newRow("nothing written") << VStringList() << -1 << VStringList() << 0;
+}
+
+void TestZelDomWriteOut::columnAfterWrites()
+{
+    VFETCH(VStringList, before);
+    VFETCH(int, commitUntil);
+    VFETCH(VStringList, after);
+    VFETCH(int, column);
+    Capture c;
+    LineWriter lw(c.sink(), u"f.zel"_s, LineWriterOptions());
+    for (const VString &piece : before)
+        lw.write(piece);
+    if (commitUntil >= 0)
+        lw.commitLine(VString(), LineWriter::TextAddType::Normal, commitUntil);
+    for (const VString &piece : after)
+        lw.write(piece);
+    VCOMPARE(lw.currentColumn(), column);
+    // Asked again, and for the whole line by index: the same column.
+    VCOMPARE(lw.currentColumn(), column);
+    VCOMPARE(lw.column(lw.currentLine().size()), column);
+}
+
+void TestZelDomWriteOut::onlyWhitespace_data()
+{
+    VTest::addColumn<VString>("text");
+    VTest::addColumn<bool>("whitespace");
+
+    VTest::newRow("empty") << VString() << true;
+    VTest::newRow("spaces") << u"        "_s << true;
+    VTest::newRow("tabs and line ends") << u"\t \n\r\v\f"_s << true;
+    VTest::newRow("no-break and ideographic spaces")
+        << VString::fromUtf8("\xC2\xA0 \xE3\x80\x80") << true;
+    VTest::newRow("code after indentation") << u"        x"_s << false;
+    VTest::newRow("code before trailing space") << u"x   "_s << false;
+    VTest::newRow("code between spaces") << u"      ;      "_s << false;
+    VTest::newRow("a letter above ASCII between spaces")
+        << VString::fromUtf8("   \xC3\xA9   ") << false;
+    VTest::newRow("a control character") << u"  \x01  "_s << false;
+}
+
+void TestZelDomWriteOut::onlyWhitespace()
+{
+    VFETCH(VString, text);
+    VFETCH(bool, whitespace);
+    VCOMPARE(isOnlyWhitespace(text), whitespace);
 }
 
 void TestZelDomWriteOut::lineIndent()
