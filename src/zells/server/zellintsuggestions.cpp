@@ -188,16 +188,11 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
         fileName = item.canonicalFilePath();
         text = item.field(u"code").value().toString();
     }
-    VStringList imports = m_codeModel->buildPathsForFileUrl(url);
-    imports += m_codeModel->importPathsForFile(fileName);
-    imports << VFileInfo(fileName).absolutePath();
-
-    const VStringList resourceFiles = VZelJSUtils::resourceFilesFromBuildFolders(imports);
-
     // The linter reads the text on its own, so it runs on the module's
-    // worker while this thread walks the DOM's errors (which fills the
-    // document's DOM on first read). Both lists keep their order: the DOM's
-    // errors, then the linter's messages.
+    // worker, with the search of its import paths, while this thread walks
+    // the DOM's errors (which fills the document's DOM on first read). Both
+    // lists keep their order: the DOM's errors, then the linter's messages.
+    VStringList imports;
     VList<Diagnostic> linterDiagnostics;
     // Their JSON, built on the worker as well: publishing then adds the DOM's
     // errors (there are seldom many) and writes the message.
@@ -205,6 +200,11 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
     bool linterLogged = false;
     std::latch linted(1);
     m_linterPool.start([&] {
+        imports = m_codeModel->buildPathsForFileUrl(url);
+        imports += m_codeModel->importPathsForFile(fileName);
+        imports << VFileInfo(fileName).absolutePath();
+        const VStringList resourceFiles = VZelJSUtils::resourceFilesFromBuildFolders(imports);
+
         VList<VZelJS::LoggerCategory> categories = VZelJSLogger::defaultCategories();
         VZelJSLinter linter(imports, VStringList(), false);
         for (const VZelJSLinter::Plugin &plugin : linter.plugins())
