@@ -18,6 +18,8 @@
 #include "vyr/core/vthread.h"
 #include "vyr/core/vthreadpool.h"
 
+#include <latch>
+
 // Open documents, snapshots and the update task of the code model. The build
 // folders, import paths, CMake and header watching are in
 // vzelcodemodelbuild.cpp.
@@ -69,6 +71,35 @@ VString urlText(const VByteArray &url)
     return VString::fromUtf8(url);
 }
 
+// The model and parse thread the calling thread runs a parse for, set by the
+// task for the time of the parse.
+thread_local const VZelCodeModel *t_parsingModel = nullptr;
+thread_local int t_parseThread = -1;
+
+class ParseThreadMark
+{
+public:
+    ParseThreadMark(const VZelCodeModel *model, int thread)
+    {
+        t_parsingModel = model;
+        t_parseThread = thread;
+    }
+    ~ParseThreadMark()
+    {
+        t_parsingModel = nullptr;
+        t_parseThread = -1;
+    }
+    ParseThreadMark(const ParseThreadMark &) = delete;
+    ParseThreadMark &operator=(const ParseThreadMark &) = delete;
+};
+
+std::unique_ptr<VThreadPool> newParseThread()
+{
+    auto pool = std::make_unique<VThreadPool>();
+    pool->setMaxThreadCount(1);
+    return pool;
+}
+
 } // namespace
 
 // ---- OpenDocumentSnapshot
@@ -108,7 +139,8 @@ VZelCodeModel::VZelCodeModel(VObject *parent, VZelToolingSettings *settings)
       m_validEnv(newRootEnvironment(m_defaultImportPaths)), m_toolingSettings(settings),
       m_headerWatcher(std::make_unique<VFileSystemWatcher>()),
       m_completionPluginLoader(std::make_unique<VFactoryLoader>(VZelLSPluginFactory_iid,
-                                                                u"/zells"_s, Vyr::CaseSensitive))
+                                                                u"/zells"_s, Vyr::CaseSensitive)),
+      m_parseThreads{newParseThread(), newParseThread()}
 {}
 
 VZelCodeModel::~VZelCodeModel()
@@ -181,6 +213,7 @@ void VZelCodeModel::closeOpenFile(const VByteArray &url)
     VMutexLocker lock(&m_mutex);
     m_documents.remove(url);
     m_tokenStates.remove(url);
+    m_snapshotParseThread.remove(url);
 }
 
 OpenDocument VZelCodeModel::openDocumentByUrl(const VByteArray &url)
@@ -248,7 +281,26 @@ void VZelCodeModel::openUpdate(const VByteArray &url)
         if (!version || (parsed && *parsed == *version))
             return;
     }
-    newDocForOpenFile(url, *version, text);
+    // The parse threads take turns; this task waits for the parse and then
+    // for the other thread, which may still free the snapshot this parse
+    // replaced, so that the update ends with everything it started.
+    const int thread = m_nextParseThread;
+    m_nextParseThread = 1 - thread;
+    std::latch parsed(1);
+    m_parseThreads[thread]->start([&] {
+        {
+            const ParseThreadMark mark(this, thread);
+            newDocForOpenFile(url, *version, text);
+        }
+        parsed.count_down();
+    });
+    parsed.wait();
+    m_parseThreads[1 - thread]->waitForDone();
+}
+
+int VZelCodeModel::currentParseThread() const
+{
+    return t_parsingModel == this ? t_parseThread : -1;
 }
 
 void VZelCodeModel::openUpdateStart()
@@ -266,10 +318,12 @@ void VZelCodeModel::openUpdateEnd()
 void VZelCodeModel::newDocForOpenFile(const VByteArray &url, int version, const VString &docText)
 {
     // The snapshot this parse replaces. Freeing a large document's trees
-    // takes a good part of a parse's time: it happens when this function
-    // returns, after the new snapshot was signalled (and linted), with no
-    // lock held.
+    // takes a good part of a parse's time: with no lock held, on the other
+    // parse thread when that one made it (beside the lint of the new one),
+    // otherwise when this function returns, after the new snapshot was
+    // signalled (and linted).
     OpenDocumentSnapshot replaced;
+    int replacedBy = -1;
     bool emitSignal = true;
     {
         VMutexLocker parse(&m_parseMutex);
@@ -330,19 +384,24 @@ void VZelCodeModel::newDocForOpenFile(const VByteArray &url, int version, const 
         }
         if (p) {
             newCurrent.commitToBase(m_validEnv.ownerAs<DomEnvironment>());
-            emitSignal = storeSnapshot(url, version, p, &replaced);
+            emitSignal = storeSnapshot(url, version, p, &replaced, &replacedBy);
         }
         if (emitSignal && codeModelLog().isDebugEnabled()) {
             vCDebug(codeModelLog) << "finished update doc of " << url << "to version" << version;
             snapshotByUrl(url).dump(vDebug() << "postSnapshot", OpenDocumentSnapshot::AllDocText);
         }
     }
+    const int thread = currentParseThread();
+    if (thread >= 0 && replacedBy >= 0 && replacedBy != thread) {
+        m_parseThreads[replacedBy]->start(
+            [old = std::move(replaced)]() mutable { old = OpenDocumentSnapshot(); });
+    }
     if (emitSignal)
         updatedSnapshot(url);
 }
 
 bool VZelCodeModel::storeSnapshot(const VByteArray &url, int version, const Path &p,
-                                  OpenDocumentSnapshot *replaced)
+                                  OpenDocumentSnapshot *replaced, int *replacedBy)
 {
     const auto handler = [](const VZelJS::Dom::ErrorMessage &m) {
         VZelJS::Dom::defaultErrorHandler(m);
@@ -365,9 +424,15 @@ bool VZelCodeModel::storeSnapshot(const VByteArray &url, int version, const Path
     }
     OpenDocumentSnapshot &snapshot = it.value().snapshot;
     *replaced = snapshot;
+    *replacedBy = m_snapshotParseThread.value(url, -1);
     if (!snapshot.docVersion || *snapshot.docVersion < version) {
         snapshot.docVersion = version;
         snapshot.doc = item;
+        const int thread = currentParseThread();
+        if (thread >= 0)
+            m_snapshotParseThread.insert(url, thread);
+        else
+            m_snapshotParseThread.remove(url);
     } else {
         vCWarning(lspServerLog) << "skipping update of current doc to obsolete version" << version
                                 << "of document" << urlText(url);

@@ -20,6 +20,15 @@
 //   a time; newDocForOpenFile may also be called directly, and then waits for
 //   the parse under way (the parse lock): the DOM environments change on one
 //   thread at a time.
+// - The update task hands each parse to one of the model's two parse
+//   threads, in turn, and waits for it. A snapshot a parse replaces is freed
+//   on the parse thread that made it, while the other one goes on with the
+//   new version: the allocator gives each thread a heap of its own, so that
+//   free and the new document's allocations do not wait for each other's
+//   heap lock (freeing a thread's blocks on any other thread does). The
+//   task ends once that free has ended too. A snapshot replaced by a direct
+//   call, or made on the same thread, is freed when newDocForOpenFile
+//   returns, as the call's last work.
 // - The DOM lock (domMutex(), recursive) is held by whoever reads or fills
 //   the DOM of the environments and of the snapshots: the loading part of a
 //   parse, the lint's walk of a document's errors and every request module's
@@ -72,6 +81,7 @@
 
 class VFactoryLoader;
 class VFileSystemWatcher;
+class VThreadPool;
 class VZelToolingSettings;
 
 namespace ZelLsp {
@@ -246,9 +256,12 @@ public:
     void openUpdateEnd();
     // Stores the parse as the snapshot; false when nothing may be signalled.
     // `replaced` receives the snapshot as it was, so that the caller frees
-    // the trees it alone still holds when it chooses.
+    // the trees it alone still holds when it chooses, and `replacedBy` the
+    // parse thread that made its document (-1: none, or another thread).
     bool storeSnapshot(const VByteArray &url, int version, const VZelJS::Dom::Path &path,
-                       OpenDocumentSnapshot *replaced);
+                       OpenDocumentSnapshot *replaced, int *replacedBy);
+    // The parse thread (0 or 1) of this model the caller runs on, or -1.
+    int currentParseThread() const;
 
     mutable VMutex m_mutex;
     // One parse at a time, whichever thread calls.
@@ -280,6 +293,14 @@ public:
     VHash<VByteArray, SemanticTokenState> m_tokenStates;
     VString m_documentationRoot;
     VSet<VString> m_ignoreForWatching;
+    // Per open document, the parse thread that made its snapshot's document
+    // (absent: another thread).
+    VHash<VByteArray, int> m_snapshotParseThread;
+    // The parse thread the update task gives its next parse (task only).
+    int m_nextParseThread = 0;
+    // Declared last, so that they are joined first when the model goes: a
+    // free still queued there holds no part of the model.
+    std::unique_ptr<VThreadPool> m_parseThreads[2];
 
     V_META_BEGIN
     V_SIGNAL(updatedSnapshot)

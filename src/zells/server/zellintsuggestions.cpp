@@ -6,6 +6,7 @@
 #include "lsp/vlanguageserver.h"
 #include "lsp/vlanguageserverprotocol.h"
 
+#include "jsonrpc/vjsonrpctypedprotocol.h"
 #include "jsonrpc/vtypedjsonbuilder.h"
 
 #include "zeldom/vzeldomerrormessage.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <latch>
+#include <utility>
 
 using namespace Vyr::Literals;
 using namespace VLspSpecification;
@@ -186,20 +188,23 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
         fileName = item.canonicalFilePath();
         text = item.field(u"code").value().toString();
     }
-    VStringList imports = m_codeModel->buildPathsForFileUrl(url);
-    imports += m_codeModel->importPathsForFile(fileName);
-    imports << VFileInfo(fileName).absolutePath();
-
-    const VStringList resourceFiles = VZelJSUtils::resourceFilesFromBuildFolders(imports);
-
     // The linter reads the text on its own, so it runs on the module's
-    // worker while this thread walks the DOM's errors (which fills the
-    // document's DOM on first read). Both lists keep their order: the DOM's
-    // errors, then the linter's messages.
+    // worker, with the search of its import paths, while this thread walks
+    // the DOM's errors (which fills the document's DOM on first read). Both
+    // lists keep their order: the DOM's errors, then the linter's messages.
+    VStringList imports;
     VList<Diagnostic> linterDiagnostics;
+    // Their JSON, built on the worker as well: publishing then adds the DOM's
+    // errors (there are seldom many) and writes the message.
+    VJsonArray linterJson;
     bool linterLogged = false;
     std::latch linted(1);
     m_linterPool.start([&] {
+        imports = m_codeModel->buildPathsForFileUrl(url);
+        imports += m_codeModel->importPathsForFile(fileName);
+        imports << VFileInfo(fileName).absolutePath();
+        const VStringList resourceFiles = VZelJSUtils::resourceFilesFromBuildFolders(imports);
+
         VList<VZelJS::LoggerCategory> categories = VZelJSLogger::defaultCategories();
         VZelJSLinter linter(imports, VStringList(), false);
         for (const VZelJSLinter::Plugin &plugin : linter.plugins())
@@ -219,6 +224,7 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
             linterDiagnostics.reserve(messages.size());
             for (const VZelJS::LoggerMessage &message : messages)
                 linterDiagnostics << fromLinterMessage(message, text, version);
+            linterJson = VTypedJson::toJsonValue(linterDiagnostics).toArray();
         }
         linted.count_down();
     });
@@ -236,12 +242,26 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
             true);
     }
     linted.wait();
+    // The message's "diagnostics": the DOM's errors, the linter's messages,
+    // the build-folder warning; the same value the typed parameters with the
+    // whole list give.
+    VJsonArray published = VTypedJson::toJsonValue(diagnostics).toArray();
+    vsizetype count = diagnostics.size();
     if (linterLogged) {
-        diagnostics += linterDiagnostics;
-        if (!linterDiagnostics.isEmpty() && imports.size() == 1)
-            diagnostics << buildFolderWarning();
+        if (published.isEmpty()) {
+            published = linterJson;
+        } else {
+            for (const VJsonValue &value : std::as_const(linterJson))
+                published.append(value);
+        }
+        count += linterDiagnostics.size();
+        if (!linterDiagnostics.isEmpty() && imports.size() == 1) {
+            published.append(VTypedJson::toJsonValue(buildFolderWarning()));
+            ++count;
+        }
     }
-    params.diagnostics = diagnostics;
+    VJsonObject message = VTypedJson::toJsonValue(params).toObject();
+    message.insert(u"diagnostics"_s, published);
 
     {
         // The check and the send under one lock: a lint that overlapped a
@@ -254,18 +274,22 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
             return;
         }
         entry.publishedVersion = version;
-        m_server->protocol()->notifyPublishDiagnostics(params);
+        // What notifyPublishDiagnostics sends for the typed parameters.
+        m_server->protocol()->typedRpc()->sendNotification(VJsonRpcProtocol::Notification{
+            u"textDocument/publishDiagnostics"_s, VJsonValue(message)});
     }
     if (lintLog().isDebugEnabled()) {
-        vCDebug(lintLog) << "lint" << VString::fromUtf8(url) << "found" << diagnostics.size()
-                         << "issues"
-                         << VJsonDocument(VTypedJson::toJsonValue(params).toObject()).toJson();
+        vCDebug(lintLog) << "lint" << VString::fromUtf8(url) << "found" << count << "issues"
+                         << VJsonDocument(message).toJson();
     }
-    // The linter's messages were made on the worker and are freed there, while
-    // this thread goes on (the code model frees the snapshot this one replaced).
-    m_linterPool.start([published = std::move(params), own = std::move(diagnostics),
-                        fromLinter = std::move(linterDiagnostics)]() mutable {
-        published = PublishDiagnosticsParams();
+    // The linter's messages and their JSON were made on the worker and are
+    // freed there, while this thread goes on.
+    m_linterPool.start([own = std::move(diagnostics), fromLinter = std::move(linterDiagnostics),
+                        json = std::move(message), all = std::move(published),
+                        fromLinterJson = std::move(linterJson)]() mutable {
+        json = VJsonObject();
+        all = VJsonArray();
+        fromLinterJson = VJsonArray();
         own = VList<Diagnostic>();
         fromLinter = VList<Diagnostic>();
     });

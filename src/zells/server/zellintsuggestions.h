@@ -123,9 +123,10 @@ private:
     VZelCodeModel *m_codeModel = nullptr;
     Clock m_clock;
     std::atomic<bool> m_stopped{false};
-    // Runs the linter beside the DOM's error walk (every lint waits for its
-    // own linter task) and frees a published list after its lint returned;
-    // no task refers to the module.
+    // Runs the linter, and turns its messages into diagnostics and their
+    // JSON, beside the DOM's error walk (every lint waits for its own linter
+    // task), and frees what a lint published after it returned; no task
+    // refers to the module.
     VThreadPool m_linterPool;
 
     V_META_BEGIN

@@ -20,9 +20,13 @@
 
 #include "codemodeltestsupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 using namespace Vyr::Literals;
 using CodeModelTest::MessageCapture;
@@ -172,6 +176,8 @@ public:
     void notLocalFiles_data();
     void notLocalFiles();
     void manyVersionsReleaseOldOnes();
+    void replacedSnapshotsFreed_data();
+    void replacedSnapshotsFreed();
     void importPaths();
 
     V_META_BEGIN
@@ -191,6 +197,8 @@ public:
     V_SLOT(notLocalFiles_data)
     V_SLOT(notLocalFiles)
     V_SLOT(manyVersionsReleaseOldOnes)
+    V_SLOT(replacedSnapshotsFreed_data)
+    V_SLOT(replacedSnapshotsFreed)
     V_SLOT(importPaths)
     V_META_END
 };
@@ -553,6 +561,83 @@ void TestZelCodeModel::manyVersionsReleaseOldOnes()
     // One record per path, in each environment.
     VCOMPARE(model.validEnv().field(u"zelFileWithPath").keys().size(), vsizetype(1));
     VCOMPARE(model.currentEnv().field(u"zelFileWithPath").keys().size(), vsizetype(1));
+}
+
+void TestZelCodeModel::replacedSnapshotsFreed_data()
+{
+    // Each step parses the next version of document A or B: through the
+    // update task (whose two parse threads take turns, so a replaced
+    // snapshot was made on the other thread or on the same one), directly on
+    // this thread ("direct"), or from a text that fails to parse ("invalid",
+    // through the task: the valid document stays).
+    VTest::addColumn<VStringList>("steps");
+    VTest::newRow("one document") << VStringList{u"A"_s, u"A"_s, u"A"_s, u"A"_s, u"A"_s};
+    VTest::newRow("two in turn") << VStringList{u"A"_s, u"B"_s, u"A"_s, u"B"_s, u"A"_s, u"B"_s};
+    VTest::newRow("one twice in a row")
+        << VStringList{u"A"_s, u"B"_s, u"B"_s, u"A"_s, u"A"_s, u"B"_s};
+    VTest::newRow("direct parses between")
+        << VStringList{u"A"_s, u"direct A"_s, u"A"_s, u"direct A"_s, u"direct A"_s, u"A"_s};
+    VTest::newRow("invalid versions between")
+        << VStringList{u"A"_s, u"invalid A"_s, u"A"_s, u"invalid A"_s, u"invalid A"_s, u"A"_s};
+}
+
+void TestZelCodeModel::replacedSnapshotsFreed()
+{
+    VFETCH(VStringList, steps);
+    using VZelJS::Dom::ZelFile;
+    VZelCodeModel model;
+    MessageCapture quiet(VtWarningMsg);
+    const VByteArray urls[2] = {"file:///zelcodemodeltest-nowhere/A.zel",
+                                "file:///zelcodemodeltest-nowhere/B.zel"};
+    int versions[2] = {0, 0};
+    std::vector<std::weak_ptr<ZelFile>> seen;
+    // A snapshot a reader holds outlives the versions after it.
+    std::optional<OpenDocumentSnapshot> held;
+    std::weak_ptr<ZelFile> heldFile;
+    const VString firstText = u"Item { property int p1: 1 }\n"_s;
+    for (const VString &step : steps) {
+        const int doc = step.endsWith(u'B') ? 1 : 0;
+        const int version = ++versions[doc];
+        const VString text = step.startsWith(u"invalid"_s)
+                                 ? u"Item { property int "_s
+                                 : u"Item { property int p%1: %1 }\n"_s.arg(version);
+        if (step.startsWith(u"direct"_s)) {
+            setTextVersion(model, urls[doc], version);
+            model.newDocForOpenFile(urls[doc], version, text);
+        } else {
+            VVERIFY(openParsed(model, urls[doc], version, text));
+        }
+        if (!held && doc == 0) {
+            held = model.snapshotByUrl(urls[0]);
+            heldFile = held->doc.ownerAs<ZelFile>();
+        }
+        // Once the update ended, no file is left but those of the current
+        // snapshots and of the held one.
+        std::vector<const ZelFile *> current{heldFile.lock().get()};
+        for (const VByteArray &url : urls) {
+            const OpenDocumentSnapshot s = model.snapshotByUrl(url);
+            for (const VZelJS::Dom::DomItem *item : {&s.doc, &s.validDoc}) {
+                if (const std::shared_ptr<ZelFile> file = item->ownerAs<ZelFile>()) {
+                    seen.push_back(file);
+                    current.push_back(file.get());
+                }
+            }
+        }
+        for (const std::weak_ptr<ZelFile> &file : seen) {
+            const std::shared_ptr<ZelFile> alive = file.lock();
+            VVERIFY2(!alive ||
+                         std::find(current.begin(), current.end(), alive.get()) != current.end(),
+                     (u"a replaced file is still alive after step "_s + step).toUtf8().constData());
+        }
+    }
+    VCOMPARE(model.snapshotByUrl(urls[0]).docVersion, std::optional<int>(versions[0]));
+    VVERIFY(held && !heldFile.expired());
+    VCOMPARE(held->doc.field(u"code").value().toString(), firstText);
+    held.reset();
+    VVERIFY(heldFile.expired());
+    const auto expired = std::count_if(seen.begin(), seen.end(),
+                                       [](const std::weak_ptr<ZelFile> &f) { return f.expired(); });
+    VVERIFY(expired > 0);
 }
 
 void TestZelCodeModel::importPaths()

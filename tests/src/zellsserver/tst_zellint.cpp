@@ -112,6 +112,7 @@ public:
     void domError();
     void publishedForDocument();
     void buildFolderWarning();
+    void domErrorsFirst();
     void capability();
     void failedParseWaits();
     void validVersionOvertakes();
@@ -131,6 +132,7 @@ public:
     V_SLOT(domError)
     V_SLOT(publishedForDocument)
     V_SLOT(buildFolderWarning)
+    V_SLOT(domErrorsFirst)
     V_SLOT(capability)
     V_SLOT(failedParseWaits)
     V_SLOT(validVersionOvertakes)
@@ -360,6 +362,34 @@ void TestZelLint::buildFolderWarning()
     const VList<VJsonValue> again = published(withImports.settled());
     VCOMPARE(again.size(), 1);
     VCOMPARE(again.at(0)[u"diagnostics"_s].toArray().size(), 2);
+}
+
+// A version that fails to parse, linted once it has waited: the DOM's
+// errors come first, then the linter's messages, then the build-folder
+// warning, in one message.
+void TestZelLint::domErrorsFirst()
+{
+    LintRig rig;
+    rig.root.codeModel()->setImportPaths({});
+    rig.feed(didOpen(rig.uri, 1, broken));
+    VCOMPARE(published(rig.settled()).size(), 0);
+    rig.advance(401);
+    rig.root.lint()->diagnose(rig.uri);
+    const VList<VJsonValue> params = published(rig.written.take());
+    VCOMPARE(params.size(), 1);
+    VCOMPARE(params.at(0)[u"uri"_s].toString().toUtf8(), rig.uri);
+    VCOMPARE(params.at(0)[u"version"_s].toInt(), 1);
+    const VJsonArray diagnostics = params.at(0)[u"diagnostics"_s].toArray();
+    VStringList sources;
+    for (const VJsonValue &diagnostic : diagnostics) {
+        const VString source = diagnostic[u"source"_s].toString();
+        if (sources.isEmpty() || sources.last() != source)
+            sources << source;
+    }
+    VCOMPARE(sources, (VStringList{u"domParsing"_s, u"zellint"_s}));
+    VCOMPARE(compact(diagnostics.last()),
+             compact(VTypedJson::toJsonValue(ZelLintSuggestions::buildFolderWarning())));
+    VVERIFY(diagnostics.size() >= 3);
 }
 
 void TestZelLint::capability()
