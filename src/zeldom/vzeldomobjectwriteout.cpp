@@ -8,6 +8,7 @@
 #include "zeldom/vzeldomfilelocations.h"
 #include "zeldom/vzeldomimports.h"
 #include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomkeyedmaps.h"
 #include "zeldom/vzeldomlinewriter.h"
 #include "zeldom/vzeldomlogging.h"
 #include "zeldom/vzeldommultimapentries.h"
@@ -197,7 +198,7 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
     if (const ZelComponent *zc = component.as<ZelComponent>()) {
         // The component's own ids map, read as its field shows it.
         const VMultiMap<VString, Id> &idMap = zc->ids();
-        sameName = idMap.count(m_idStr);
+        sameName = Internal::entriesOfKey(idMap.find(m_idStr), idMap.end(), m_idStr);
         if (sameName == 1)
             id = multiMapEntry(component, u"ids", idMap, m_idStr, 0);
     }
