@@ -28,6 +28,19 @@
 namespace VZelJS {
 namespace Dom {
 
+namespace Internal {
+// The number of entries of `key` from `it` on, where `it` is the newest entry
+// of the key (or end when there is none): they stand one after the other, so
+// counting them is a walk over them rather than another search of the map.
+template<class It> vsizetype entriesOfKey(It it, It end, const VString &key)
+{
+    vsizetype n = 0;
+    for (; it != end && it.key() == key; ++it)
+        ++n;
+    return n;
+}
+} // namespace Internal
+
 // Adds value under key (see above) and returns its path. Overwrite replaces
 // the entry stored under the key; when the key holds several entries the
 // newest one is replaced (keeping its index) and a warning is logged.
@@ -38,14 +51,14 @@ Path insertUpdatableElementInMultiMap(const Path &mapPathFromOwner, VMultiMap<VS
                                       T **valuePtr = nullptr)
 {
     if (option == AddOption::Overwrite) {
-        const vsizetype n = mmap.count(key);
+        auto it = mmap.find(key);
+        const vsizetype n = Internal::entriesOfKey(it, mmap.end(), key);
         if (n > 0) {
             if (n > 1) {
                 vWarning().nospace()
                     << " requested overwrite of " << key
                     << " that contains aleready multiple entries in" << mapPathFromOwner.toString();
             }
-            auto it = mmap.find(key);
             *it = value;
             const Path newPath = mapPathFromOwner.withKey(key).withIndex(n - 1);
             it->updatePathFromOwner(newPath);
@@ -55,7 +68,9 @@ Path insertUpdatableElementInMultiMap(const Path &mapPathFromOwner, VMultiMap<VS
         }
     }
     auto it = mmap.insert(key, value);
-    const Path newPath = mapPathFromOwner.withKey(key).withIndex(mmap.count(key) - 1);
+    // The new entry is the newest of its key: the ones after it are older.
+    const Path newPath =
+        mapPathFromOwner.withKey(key).withIndex(Internal::entriesOfKey(it, mmap.end(), key) - 1);
     it->updatePathFromOwner(newPath);
     if (valuePtr)
         *valuePtr = &*it;
@@ -121,12 +136,11 @@ void updatePathFromOwnerQList(VList<T> &list, const Path &ownerPath, VStringView
 }
 
 namespace Internal {
-template<class Map, class It>
-It stepToIndex(Map &mmap, const VString &key, vint64 idx, It it, It end)
+template<class It> It stepToIndex(const VString &key, vint64 idx, It it, It end)
 {
     if (idx < 0 || it == end)
         return end;
-    const vint64 n = mmap.count(key);
+    const vint64 n = entriesOfKey(it, end, key);
     if (idx >= n)
         return end;
     for (vint64 step = n - 1 - idx; step > 0; --step)
@@ -138,14 +152,14 @@ It stepToIndex(Map &mmap, const VString &key, vint64 idx, It it, It end)
 // The entry of key with index idx (oldest first), or null.
 template<class T> T *valueFromMultimap(VMultiMap<VString, T> &mmap, const VString &key, vint64 idx)
 {
-    const auto it = Internal::stepToIndex(mmap, key, idx, mmap.find(key), mmap.end());
+    const auto it = Internal::stepToIndex(key, idx, mmap.find(key), mmap.end());
     return it == mmap.end() ? nullptr : &*it;
 }
 
 template<class T>
 const T *valueFromMultimap(const VMultiMap<VString, T> &mmap, const VString &key, vint64 idx)
 {
-    const auto it = Internal::stepToIndex(mmap, key, idx, mmap.constFind(key), mmap.constEnd());
+    const auto it = Internal::stepToIndex(key, idx, mmap.constFind(key), mmap.constEnd());
     return it == mmap.constEnd() ? nullptr : &*it;
 }
 

@@ -63,13 +63,14 @@ bool forEachMultiMapEntry(const DomItem &self, VStringView field, const VMultiMa
 
 // What self.field(field).key(key).index(index) gives for the multimap `map`
 // that `self` shows as the field `field`; the empty item when there is no
-// such entry.
+// such entry. `newest` is map.find(key), for a caller that has it already.
 template<class T>
 DomItem multiMapEntry(const DomItem &self, VStringView field, const VMultiMap<VString, T> &map,
-                      const VString &key, vsizetype index)
+                      typename VMultiMap<VString, T>::const_iterator newest, const VString &key,
+                      vsizetype index)
 {
     std::vector<const T *> values;
-    for (auto it = map.find(key); it != map.end() && it.key() == key; ++it)
+    for (auto it = newest; it != map.end() && it.key() == key; ++it)
         values.push_back(&*it);
     const vsizetype count = vsizetype(values.size());
     if (index < 0 || index >= count)
@@ -80,6 +81,13 @@ DomItem multiMapEntry(const DomItem &self, VStringView field, const VMultiMap<VS
     else
         return self.subObjectWrapItem(SimpleObjectWrap::fromObjectRef(
             self.pathFromOwner().withField(field).withKey(key).withIndex(index), value));
+}
+
+template<class T>
+DomItem multiMapEntry(const DomItem &self, VStringView field, const VMultiMap<VString, T> &map,
+                      const VString &key, vsizetype index)
+{
+    return multiMapEntry(self, field, map, map.find(key), key, index);
 }
 
 } // namespace Dom

@@ -8,6 +8,7 @@
 #include "zeldom/vzeldomfilelocations.h"
 #include "zeldom/vzeldomimports.h"
 #include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomkeyedmaps.h"
 #include "zeldom/vzeldomlinewriter.h"
 #include "zeldom/vzeldomlogging.h"
 #include "zeldom/vzeldommultimapentries.h"
@@ -197,9 +198,10 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
     if (const ZelComponent *zc = component.as<ZelComponent>()) {
         // The component's own ids map, read as its field shows it.
         const VMultiMap<VString, Id> &idMap = zc->ids();
-        sameName = idMap.count(m_idStr);
+        const auto newest = idMap.find(m_idStr);
+        sameName = Internal::entriesOfKey(newest, idMap.end(), m_idStr);
         if (sameName == 1)
-            id = multiMapEntry(component, u"ids", idMap, m_idStr, 0);
+            id = multiMapEntry(component, u"ids", idMap, newest, m_idStr, 0);
     }
     const DomItem ids = sameName == 1 ? DomItem() : component.field(u"ids").key(m_idStr);
     if (sameName != 1)

@@ -21,6 +21,7 @@
 #include "zeldomreparse.h"
 #include "zeldomtesthelpers.h"
 
+#include "vyr/core/vmap.h"
 #include "vyr/core/vobject.h"
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringlist.h"
@@ -148,6 +149,8 @@ private:
     void keyedMapRelabel();
     void valueFromMultimapBounds_data();
     void valueFromMultimapBounds();
+    void keyedMapIndexesAmongNeighbours_data();
+    void keyedMapIndexesAmongNeighbours();
     void objectSubItems();
     void objectFieldWarnings();
     void objectPathsAfterUpdate();
@@ -214,6 +217,8 @@ private:
     V_SLOT(keyedMapRelabel)
     V_SLOT(valueFromMultimapBounds_data)
     V_SLOT(valueFromMultimapBounds)
+    V_SLOT(keyedMapIndexesAmongNeighbours_data)
+    V_SLOT(keyedMapIndexesAmongNeighbours)
     V_SLOT(objectSubItems)
     V_SLOT(objectFieldWarnings)
     V_SLOT(objectPathsAfterUpdate)
@@ -385,6 +390,69 @@ void TestZelDomElements::valueFromMultimapBounds()
     VCOMPARE(bool(res), found);
     if (res)
         VCOMPARE(res->typeName, VString::number(index));
+}
+
+void TestZelDomElements::keyedMapIndexesAmongNeighbours_data()
+{
+    // Keys added in this order; the index each addition gets (the number of
+    // earlier entries of its key, or the newest's index when it overwrites).
+    VTest::addColumn<VStringList>("keys");
+    VTest::addColumn<bool>("overwrite");
+    VTest::addColumn<VList<vint64>>("indexes");
+    VTest::newRow("one key") << VStringList{u"a"_s, u"a"_s, u"a"_s} << false
+                             << VList<vint64>{0, 1, 2};
+    VTest::newRow("prefix after") << VStringList{u"a"_s, u"ab"_s, u"a"_s, u"ab"_s, u"ab"_s} << false
+                                  << VList<vint64>{0, 0, 1, 1, 2};
+    VTest::newRow("neighbours both sides")
+        << VStringList{u"b"_s, u"a"_s, u"c"_s, u"b"_s, u"a"_s, u"c"_s, u"b"_s} << false
+        << VList<vint64>{0, 0, 0, 1, 1, 1, 2};
+    VTest::newRow("case differs") << VStringList{u"x"_s, u"X"_s, u"x"_s, u"X"_s, u"x"_s} << false
+                                  << VList<vint64>{0, 0, 1, 1, 2};
+    VTest::newRow("empty key") << VStringList{u""_s, u"a"_s, u""_s} << false
+                               << VList<vint64>{0, 0, 1};
+    VTest::newRow("overwrite among neighbours")
+        << VStringList{u"ab"_s, u"a"_s, u"b"_s, u"a"_s, u"ab"_s} << true
+        << VList<vint64>{0, 0, 0, 0, 0};
+}
+
+void TestZelDomElements::keyedMapIndexesAmongNeighbours()
+{
+    VFETCH(VStringList, keys);
+    VFETCH(bool, overwrite);
+    VFETCH(VList<vint64>, indexes);
+    VCOMPARE(keys.size(), indexes.size());
+    VMultiMap<VString, MethodInfo> m;
+    const Path base = Path::fromField(u"methods");
+    VMap<VString, vint64> added; // entries per key after the additions
+    for (vsizetype i = 0; i < keys.size(); ++i) {
+        MethodInfo mi;
+        mi.name = keys.at(i);
+        mi.typeName = VString::number(i);
+        MethodInfo *stored = nullptr;
+        const Path p = insertUpdatableElementInMultiMap(
+            base, m, keys.at(i), mi, overwrite ? AddOption::Overwrite : AddOption::KeepExisting,
+            &stored);
+        VCOMPARE(p, base.withKey(keys.at(i)).withIndex(indexes.at(i)));
+        VVERIFY(stored);
+        VCOMPARE(stored->typeName, VString::number(i));
+        added[keys.at(i)] = std::max(added.value(keys.at(i)), indexes.at(i) + 1);
+    }
+    // Every key's entries are found by index, the addition of that index
+    // last (an overwrite replaces it), and none past the count.
+    for (auto it = added.cbegin(); it != added.cend(); ++it) {
+        for (vint64 idx = 0; idx < it.value(); ++idx) {
+            vsizetype last = -1;
+            for (vsizetype i = 0; i < keys.size(); ++i) {
+                if (keys.at(i) == it.key() && indexes.at(i) == idx)
+                    last = i;
+            }
+            const MethodInfo *res = valueFromMultimap(std::as_const(m), it.key(), idx);
+            VVERIFY(res);
+            VCOMPARE(res->typeName, VString::number(last));
+            VCOMPARE(valueFromMultimap(m, it.key(), idx), res);
+        }
+        VVERIFY(!valueFromMultimap(std::as_const(m), it.key(), it.value()));
+    }
 }
 
 void TestZelDomElements::objectSubItems()
