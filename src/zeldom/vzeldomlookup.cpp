@@ -255,7 +255,7 @@ VDeferredSharedPointer<const VZelJSScope> DomItem::semanticScope() const
     default:
         // A script element answers with the scope stored in it.
         if (const auto *w = std::get_if<ScriptElementDomWrapper>(&m_element)) {
-            if (const std::shared_ptr<ScriptElement> e = w->element().base())
+            if (const ScriptElement *e = w->element().base().get())
                 return e->semanticScope();
         }
         break;

@@ -317,6 +317,15 @@ Path Path::withComponent(const PathComponent &c)
         node.components.append(c);
     };
 
+    // A component that keeps no string of its node starts a node of its own
+    // in place (the one-component node an append to an empty list makes).
+    const bool keepsString =
+        (c.kind() == Kind::Root && c.asRoot()->rootKind == PathRoot::Other) ||
+        (c.kind() == Kind::Current && c.asCurrent()->currentKind == PathCurrent::Other) ||
+        (c.kind() == Kind::Filter && !c.asFilter()->description.isEmpty());
+    if (!keepsString && (!m_data || m_data.use_count() != 1))
+        return Path(0, vuint16(m_length + 1),
+                    PathEls::PathDataRef(new PathData(PathComponent(c), nullptr, m_data)));
     if (m_data && m_data.use_count() != 1) {
         PathEls::PathDataRef node(new PathData(VStringList(), VList<PathComponent>(), m_data));
         store(*node);

@@ -66,10 +66,13 @@ template<class T, class U> struct DependentType
 // DomItem, as a type that depends on T (see the top of this file).
 template<class T> using DependentItem = typename DependentType<T, DomItem>::type;
 
-// The run-time type name of T, as the element type name of containers.
-template<class T> VString typeNameOf()
+// The run-time type name of T, as the element type name of containers; made
+// once per type (every map and list item carries it).
+template<class T> const VString &typeNameOf()
 {
-    return VString::fromUtf8(typeid(T).name());
+    // Never freed, so that it outlives every static that reads it.
+    static const VString *const name = new VString(VString::fromUtf8(typeid(T).name()));
+    return *name;
 }
 } // namespace Internal
 
@@ -519,8 +522,9 @@ public:
     ScriptElementVariant(const std::shared_ptr<T> &element)
         : m_element(std::static_pointer_cast<ScriptElement>(element))
     {}
-    // The held element as its common base, null when empty.
-    std::shared_ptr<ScriptElement> base() const { return m_element; }
+    // The held element as its common base, null when empty. A reference to
+    // the variant's own pointer: reading it takes no reference.
+    const std::shared_ptr<ScriptElement> &base() const { return m_element; }
     // The held element as T; null when empty or of another class.
     template<class T> std::shared_ptr<T> as() const
     {
