@@ -19,11 +19,33 @@
 #include "vyr/core/vmultimap.h"
 #include "vyr/core/vstring.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 namespace VZelJS {
 namespace Dom {
+
+// Calls f(key, values) for each key of `map`, keys ascending, `values` the
+// key's values oldest first (values[i] is entry i under the key; the multimap
+// keeps a key's newest value first); stops when f gives false. The pointers
+// and the key stay valid while the map is not changed.
+template<class T, class F> bool forEachKeyOldestFirst(const VMultiMap<VString, T> &map, F &&f)
+{
+    std::vector<const T *> values;
+    auto it = map.begin();
+    const auto end = map.end();
+    while (it != end) {
+        const VString &key = it.key();
+        values.clear();
+        for (; it != end && it.key() == key; ++it)
+            values.push_back(&*it);
+        std::reverse(values.begin(), values.end());
+        if (!f(key, std::as_const(values)))
+            return false;
+    }
+    return true;
+}
 
 // Calls f(key, index, entry) (the entry an rvalue) for each entry of the multimap `map` that `self`
 // shows as the field `field` (what self.field(field).key(key).index(index)
@@ -36,29 +58,23 @@ bool forEachMultiMapEntry(const DomItem &self, VStringView field, const VMultiMa
     if (map.isEmpty())
         return true;
     const Path mapPath = self.pathFromOwner().withField(field);
-    std::vector<const T *> values;
-    auto it = map.begin();
-    const auto end = map.end();
-    while (it != end) {
-        const VString &key = it.key();
-        values.clear();
-        for (; it != end && it.key() == key; ++it)
-            values.push_back(&*it);
-        const Path keyPath = mapPath.withKey(key);
-        const vsizetype count = vsizetype(values.size());
-        for (vsizetype i = 0; i < count; ++i) {
-            const T &value = *values[size_t(count - 1 - i)];
-            DomItem entry;
-            if constexpr (Internal::isOwnerStoredElement<T>)
-                entry = self.copy(&value);
-            else
-                entry = self.subObjectWrapItem(
-                    SimpleObjectWrap::fromObjectRef(keyPath.withIndex(i), value));
-            if (!f(key, i, std::move(entry)))
-                return false;
-        }
-    }
-    return true;
+    return forEachKeyOldestFirst(
+        map, [&](const VString &key, const std::vector<const T *> &values) {
+            const Path keyPath = mapPath.withKey(key);
+            const vsizetype count = vsizetype(values.size());
+            for (vsizetype i = 0; i < count; ++i) {
+                const T &value = *values[size_t(i)];
+                DomItem entry;
+                if constexpr (Internal::isOwnerStoredElement<T>)
+                    entry = self.copy(&value);
+                else
+                    entry = self.subObjectWrapItem(
+                        SimpleObjectWrap::fromObjectRef(keyPath.withIndex(i), value));
+                if (!f(key, i, std::move(entry)))
+                    return false;
+            }
+            return true;
+        });
 }
 
 // What self.field(field).key(key).index(index) gives for the multimap `map`

@@ -522,22 +522,16 @@ void addMapRefs(std::vector<AttributeRef> &refs, const VMultiMap<VString, T> &ma
     if (map.isEmpty())
         return;
     ChildCursor keys(fieldChild(base, field));
-    std::vector<const T *> values;
-    auto it = map.begin();
-    const auto end = map.end();
-    while (it != end) {
-        const VString &key = it.key();
-        values.clear();
-        for (; it != end && it.key() == key; ++it)
-            values.push_back(&*it);
+    forEachKeyOldestFirst(map, [&](const VString &key, const std::vector<const T *> &values) {
         ChildCursor indexes(keys.key(key));
         const vsizetype count = vsizetype(values.size());
         for (vsizetype i = 0; i < count; ++i) {
             const FileLocations::Tree n = indexes.index(i);
             refs.push_back(AttributeRef{n ? n->info().fullRegion : unknown, T::kindValue, source,
-                                        values[size_t(count - 1 - i)], &key, i});
+                                        values[size_t(i)], &key, i});
         }
-    }
+        return true;
+    });
 }
 
 // The item of a multimap entry as forEachMultiMapEntry makes it, for the

@@ -916,18 +916,11 @@ private:
         if (map.isEmpty())
             return;
         Path mapPath;
-        std::vector<const T *> values;
-        auto it = map.begin();
-        const auto end = map.end();
-        while (it != end) {
-            const VString &key = it.key();
-            values.clear();
-            for (; it != end && it.key() == key; ++it)
-                values.push_back(&*it);
+        forEachKeyOldestFirst(map, [&](const VString &key, const std::vector<const T *> &values) {
             Path keyPath;
             const vsizetype count = vsizetype(values.size());
             for (vsizetype i = 0; i < count; ++i) {
-                const T &value = *values[size_t(count - 1 - i)];
+                const T &value = *values[size_t(i)];
                 if (entrySymbol(field, key, i, value))
                     continue;
                 if (!keyPath) {
@@ -942,7 +935,8 @@ private:
                               SimpleObjectWrap::fromObjectRef(keyPath.withIndex(i), value)),
                           3);
             }
-        }
+            return true;
+        });
     }
 
     // The location node at `levels` components below the node of the item

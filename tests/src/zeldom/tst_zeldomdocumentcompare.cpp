@@ -7,6 +7,8 @@
 // a record of the written document (WriteOutRecord) against those made on
 // both documents (performWriteOutChecks), on the same texts.
 
+#include "zeldomrepositoryfiles.h"
+
 #include "zeldom/vzeldomcompare.h"
 #include "zeldom/vzeldomdocumentcompare.h"
 #include "zeldom/vzeldomelements.h"
@@ -390,20 +392,7 @@ void TestZelDomDocumentCompare::otherFiltersUndecided()
 void TestZelDomDocumentCompare::repositoryDocuments_data()
 {
     VTest::addColumn<VString>("file");
-    const std::filesystem::path root =
-        std::filesystem::path(VYR_TEST_SOURCE_DIR).parent_path().parent_path().parent_path();
-    std::vector<std::filesystem::path> files;
-    for (const char *folder : {"tests", "programs"}) {
-        for (const auto &e : std::filesystem::recursive_directory_iterator(root / folder)) {
-            if (e.is_regular_file() && e.path().extension() == ".zel")
-                files.push_back(e.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto &f : files) {
-        const std::string name = std::filesystem::relative(f, root).string();
-        VTest::newRow(name.c_str()) << VString::fromStdString(f.string());
-    }
+    ZelDomTest::addRepositoryFileRows(ZelDomTest::repositoryFiles({"tests", "programs"}, {".zel"}));
 }
 
 // Every document against its own write-out read back and against planted

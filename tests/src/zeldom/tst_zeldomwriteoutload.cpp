@@ -5,6 +5,8 @@
 // and the write-out checks are those of the ordinary load. A document with
 // comments is loaded as ever.
 
+#include "zeldomrepositoryfiles.h"
+
 #include "zeldom/vzeldomconstants.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomfilelocations.h"
@@ -280,20 +282,7 @@ void TestZelDomWriteOutLoad::commentsKeepEveryRegion()
 void TestZelDomWriteOutLoad::repositoryDocuments_data()
 {
     VTest::addColumn<VString>("file");
-    const std::filesystem::path root =
-        std::filesystem::path(VYR_TEST_SOURCE_DIR).parent_path().parent_path().parent_path();
-    std::vector<std::filesystem::path> files;
-    for (const char *folder : {"tests", "programs"}) {
-        for (const auto &e : std::filesystem::recursive_directory_iterator(root / folder)) {
-            if (e.is_regular_file() && e.path().extension() == ".zel")
-                files.push_back(e.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto &f : files) {
-        const std::string name = std::filesystem::relative(f, root).string();
-        VTest::newRow(name.c_str()) << VString::fromStdString(f.string());
-    }
+    ZelDomTest::addRepositoryFileRows(ZelDomTest::repositoryFiles({"tests", "programs"}, {".zel"}));
 }
 
 // Every document of the tree: with comments the lean load keeps every region.

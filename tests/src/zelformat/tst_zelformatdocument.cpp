@@ -6,6 +6,8 @@
 #include "zelformatdocument.h"
 #include "zelformattestsupport.h"
 
+#include "../zeldom/zeldomrepositoryfiles.h"
+
 #include "zells/settings/vzelformatoptions.h"
 
 #include "vyr/core/vobject.h"
@@ -330,23 +332,11 @@ void TestZelformatDocument::refused()
 void TestZelformatDocument::dataFoldersStable_data()
 {
     VTest::addColumn<VString>("file");
-    const std::filesystem::path root =
-        std::filesystem::path(VYR_TEST_SOURCE_DIR).parent_path().parent_path().parent_path();
     for (const char *folder :
          {"programs/zeldom/domdata", "programs/zeldom/formatter_cli_tests/data",
-          "tests/src/zeldom/data/reformat", "tests/src/zeldom/data/indent"}) {
-        std::vector<std::filesystem::path> files;
-        for (const auto &e : std::filesystem::recursive_directory_iterator(root / folder)) {
-            const std::string ext = e.path().extension().string();
-            if (e.is_regular_file() && (ext == ".zel" || ext == ".js" || ext == ".mjs"))
-                files.push_back(e.path());
-        }
-        std::sort(files.begin(), files.end());
-        for (const auto &f : files) {
-            const std::string name = std::filesystem::relative(f, root).string();
-            VTest::newRow(name.c_str()) << VString::fromStdString(f.string());
-        }
-    }
+          "tests/src/zeldom/data/reformat", "tests/src/zeldom/data/indent"})
+        ZelDomTest::addRepositoryFileRows(
+            ZelDomTest::repositoryFiles({folder}, {".zel", ".js", ".mjs"}));
 }
 
 // Every document of the data folders that formats at all formats under

@@ -16,6 +16,7 @@
 #include "zelformattestsupport.h"
 
 #include "../zeldom/zeldomparsedscript.h"
+#include "../zeldom/zeldomrepositoryfiles.h"
 
 #include "zeldom/vzeldomastdigest.h"
 #include "zeldom/vzeldomastdumper.h"
@@ -473,18 +474,9 @@ void TestZelformatMeaning::files_data()
 {
     VTest::addColumn<VString>("file");
     VTest::addColumn<int>("entry");
-    const std::filesystem::path root =
-        std::filesystem::path(VYR_TEST_SOURCE_DIR).parent_path().parent_path().parent_path();
-    std::vector<std::filesystem::path> files;
-    for (const char *folder : {"tests", "programs"}) {
-        for (const auto &e : std::filesystem::recursive_directory_iterator(root / folder)) {
-            const std::string ext = e.path().extension().string();
-            if (e.is_regular_file() && (ext == ".zel" || ext == ".js" || ext == ".mjs"))
-                files.push_back(e.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto &f : files)
+    const std::filesystem::path root = ZelDomTest::repositoryRoot();
+    for (const auto &f :
+         ZelDomTest::repositoryFiles({"tests", "programs"}, {".zel", ".js", ".mjs"}))
         addRow(f, std::filesystem::relative(f, root).string());
     if (const char *bundle = std::getenv("ZELFORMAT_BENCH_JS"); bundle && *bundle)
         addRow(bundle, "ZELFORMAT_BENCH_JS");

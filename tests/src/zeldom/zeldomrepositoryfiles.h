@@ -1,0 +1,53 @@
+#pragma once
+
+// Data rows over the repository's own files: one row per file of the given
+// folders with one of the given extensions, named by its path from the
+// repository's root, in path order.
+
+#include "vyr/core/vstring.h"
+#include "vyr/test/vtest.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace ZelDomTest {
+
+// The repository's root, from the folder of the test sources.
+inline std::filesystem::path repositoryRoot()
+{
+    return std::filesystem::path(VYR_TEST_SOURCE_DIR).parent_path().parent_path().parent_path();
+}
+
+inline std::vector<std::filesystem::path>
+repositoryFiles(std::initializer_list<const char *> folders,
+                std::initializer_list<const char *> extensions)
+{
+    const std::filesystem::path root = repositoryRoot();
+    std::vector<std::filesystem::path> files;
+    for (const char *folder : folders) {
+        for (const auto &e : std::filesystem::recursive_directory_iterator(root / folder)) {
+            if (!e.is_regular_file())
+                continue;
+            const std::string ext = e.path().extension().string();
+            if (std::find(extensions.begin(), extensions.end(), ext) != extensions.end())
+                files.push_back(e.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A row per file, its column "file" the file's full path.
+inline void addRepositoryFileRows(const std::vector<std::filesystem::path> &files)
+{
+    const std::filesystem::path root = repositoryRoot();
+    for (const auto &f : files) {
+        const std::string name = std::filesystem::relative(f, root).string();
+        VTest::newRow(name.c_str()) << VString::fromStdString(f.string());
+    }
+}
+
+} // namespace ZelDomTest
