@@ -43,13 +43,7 @@ using namespace Vyr::Literals;
 
 namespace {
 
-VString readSource(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return VString::fromUtf8(out.str());
-}
+using ZelDomTest::readSource;
 
 // The document of the text, empty when it does not parse.
 DomItem load(const VString &code)

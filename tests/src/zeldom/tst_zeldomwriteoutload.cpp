@@ -38,13 +38,7 @@ using namespace Vyr::Literals;
 
 namespace {
 
-VString readSource(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return VString::fromUtf8(out.str());
-}
+using ZelDomTest::readSource;
 
 VString locationText(const SourceLocation &l)
 {

@@ -2,14 +2,16 @@
 
 // Data rows over the repository's own files: one row per file of the given
 // folders with one of the given extensions, named by its path from the
-// repository's root, in path order.
+// repository's root, in path order; a file's text read as the tools read it.
 
 #include "vyr/core/vstring.h"
 #include "vyr/test/vtest.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,16 @@ inline void addRepositoryFileRows(const std::vector<std::filesystem::path> &file
         const std::string name = std::filesystem::relative(f, root).string();
         VTest::newRow(name.c_str()) << VString::fromStdString(f.string());
     }
+}
+
+// The file's bytes decoded as UTF-8.
+inline VString readSource(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string bytes = buffer.str();
+    return VString::fromUtf8(bytes.data(), vsizetype(bytes.size()));
 }
 
 } // namespace ZelDomTest

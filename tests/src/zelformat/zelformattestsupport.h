@@ -3,6 +3,8 @@
 // What the formatting tests share: the line-writer options of a zelformat
 // command line and a source file read as the program reads it.
 
+#include "../zeldom/zeldomrepositoryfiles.h"
+
 #include "zells/settings/vzelformatoptions.h"
 
 #include "vyr/core/vstring.h"
@@ -29,13 +31,6 @@ inline VZelJS::Dom::LineWriterOptions optionsFor(const VStringList &arguments)
     return parsed.lineWriterOptions();
 }
 
-inline VString readSource(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string bytes = buffer.str();
-    return VString::fromUtf8(bytes.data(), vsizetype(bytes.size()));
-}
+using ZelDomTest::readSource;
 
 } // namespace ZelFormatTest
