@@ -4,6 +4,20 @@
 
 #include <sys/mman.h>
 
+namespace {
+
+// madvise() over the whole pages that [begin, begin + size) touches.
+[[maybe_unused]] int adviseWholePages(void *begin, std::size_t size, int advice) noexcept
+{
+    constexpr std::uintptr_t page = 4096;
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(begin) & ~(page - 1);
+    const std::uintptr_t end =
+        (reinterpret_cast<std::uintptr_t>(begin) + size + page - 1) & ~(page - 1);
+    return ::madvise(reinterpret_cast<void *>(first), end - first, advice);
+}
+
+} // namespace
+
 void *vMapAlignedBlock(std::size_t size) noexcept
 {
     // Twice the size is mapped, and what lies outside the aligned block is
@@ -48,11 +62,7 @@ void *vMapAlignedBlocks(std::size_t size, std::size_t count) noexcept
 bool vPopulateWritable([[maybe_unused]] void *begin, [[maybe_unused]] std::size_t size) noexcept
 {
 #ifdef MADV_POPULATE_WRITE
-    constexpr std::uintptr_t page = 4096;
-    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(begin) & ~(page - 1);
-    const std::uintptr_t end =
-        (reinterpret_cast<std::uintptr_t>(begin) + size + page - 1) & ~(page - 1);
-    return ::madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE) == 0;
+    return adviseWholePages(begin, size, MADV_POPULATE_WRITE) == 0;
 #else
     return false;
 #endif
@@ -66,10 +76,6 @@ void vUnmapAlignedBlock(void *block, std::size_t size) noexcept
 void vAdviseHugePages([[maybe_unused]] void *begin, [[maybe_unused]] std::size_t size) noexcept
 {
 #ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t page = 4096;
-    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(begin) & ~(page - 1);
-    const std::uintptr_t end =
-        (reinterpret_cast<std::uintptr_t>(begin) + size + page - 1) & ~(page - 1);
-    ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+    adviseWholePages(begin, size, MADV_HUGEPAGE);
 #endif
 }
