@@ -82,9 +82,11 @@ struct WalkLevel
     mutable const FileLocations::Tree *node = nullptr;
     mutable FileLocations::Tree ownNode;
     // Where among the node's children the next level below is expected:
-    // one past the child found last. The walk reaches the children mostly
-    // in their key order, so a look-up usually matches at the first try.
+    // the first child, then one past the child found last. The walk reaches
+    // the children mostly in their key order, so a look-up usually matches
+    // at the first try.
     mutable FileLocations::ChildMap::const_iterator nextChild;
+    mutable bool hasNextChild = false;
     // Its path from the top, once made, and the trail it was entered on.
     mutable Path path;
     mutable bool hasPath = false;
@@ -116,10 +118,12 @@ const FileLocations::Tree *childNode(const WalkLevel &above, const Path &step,
         return keep ? &keep : nullptr;
     }
     const FileLocations::ChildMap &children = node->subItems();
-    const auto it = children.find(step.component(0), above.nextChild);
+    const auto it =
+        children.find(step.component(0), above.hasNextChild ? above.nextChild : children.begin());
     if (it == children.end())
         return nullptr;
     above.nextChild = std::next(it);
+    above.hasNextChild = true;
     return &*it;
 }
 
