@@ -145,6 +145,18 @@ enum ScopeSearch {
     BindingsAlongBases,
 };
 
+// Whether the same search with the other resolve option is kept and found
+// nothing. The options choose only which scope a found name answers with
+// (its owner or its own type), never whether a scope has the name: a
+// search that found nothing one way finds nothing the other way.
+bool otherOptionFoundNothing(const ScopeSearchKey &key)
+{
+    ScopeSearchKey other = key;
+    other.options = key.options == ResolveOwnerType ? ResolveActualType : ResolveOwnerType;
+    const auto it = activeMemo->searches.find(other);
+    return it != activeMemo->searches.end() && !it->second.result;
+}
+
 // The search's answer, worked out once per scope and name while a memo is
 // active.
 template<class F>
@@ -156,9 +168,14 @@ std::optional<ExpressionType> searched(ScopeSearch search, const ScopePtr &scope
         return compute();
     ScopeSearchKey key(int(search), scope.get(), name, options, resolver);
     auto it = activeMemo->searches.find(key);
-    if (it == activeMemo->searches.end())
-        it =
-            activeMemo->searches.emplace(std::move(key), ScopeSearchResult{scope, compute()}).first;
+    if (it == activeMemo->searches.end()) {
+        std::optional<ExpressionType> result;
+        if (!otherOptionFoundNothing(key))
+            result = compute();
+        it = activeMemo->searches
+                 .emplace(std::move(key), ScopeSearchResult{scope, std::move(result)})
+                 .first;
+    }
     return it->second.result;
 }
 
@@ -252,6 +269,10 @@ std::optional<ExpressionType> alongParents(ScopeSearch search, ScopeSearch level
             result = kept->second.result;
             break;
         }
+        // What the search from here finds the other way is kept for the
+        // scope too: nothing there is nothing from here on.
+        if (otherOptionFoundNothing(key))
+            break;
         passed.push_back(s);
         result = atScopeShared(level, s, name, options, atScope);
         if (result)

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
@@ -76,7 +77,16 @@ struct WalkLevel
     VStringView field;
     mutable bool hasItem = true;
     mutable bool hasNode = false;
-    mutable FileLocations::Tree node;
+    // The location node, once found: the entry of the parent node's
+    // children (alive as long as the file's tree), or ownNode.
+    mutable const FileLocations::Tree *node = nullptr;
+    mutable FileLocations::Tree ownNode;
+    // Where among the node's children the next level below is expected:
+    // the first child, then one past the child found last. The walk reaches
+    // the children mostly in their key order, so a look-up usually matches
+    // at the first try.
+    mutable FileLocations::ChildMap::const_iterator nextChild;
+    mutable bool hasNextChild = false;
     // Its path from the top, once made, and the trail it was entered on.
     mutable Path path;
     mutable bool hasPath = false;
@@ -92,18 +102,42 @@ const DomItem &itemOf(const WalkLevel &l)
     return l.item;
 }
 
+const FileLocations::Tree &nodeOf(const WalkLevel &l);
+
+// The child of the location node of `above` along `step`, or null. A
+// one-component step is compared first with the child after the one found
+// there last; any other is searched for and kept in `keep`.
+const FileLocations::Tree *childNode(const WalkLevel &above, const Path &step,
+                                     FileLocations::Tree &keep)
+{
+    const FileLocations::Tree &node = nodeOf(above);
+    if (!node)
+        return nullptr;
+    if (step.length() != 1) {
+        keep = FileLocations::find(node, step);
+        return keep ? &keep : nullptr;
+    }
+    const FileLocations::ChildMap &children = node->subItems();
+    const auto it =
+        children.find(step.component(0), above.hasNextChild ? above.nextChild : children.begin());
+    if (it == children.end())
+        return nullptr;
+    above.nextChild = std::next(it);
+    above.hasNextChild = true;
+    return &*it;
+}
+
 // The level's location node: its parent's child along the step between
 // them, as the location tree is laid out like the paths of the items.
 const FileLocations::Tree &nodeOf(const WalkLevel &l)
 {
+    static const FileLocations::Tree none;
     if (!l.hasNode) {
-        if (l.parent) {
-            if (const FileLocations::Tree &above = nodeOf(*l.parent))
-                l.node = FileLocations::find(above, *l.step);
-        }
+        if (l.parent)
+            l.node = childNode(*l.parent, *l.step, l.ownNode);
         l.hasNode = true;
     }
-    return l.node;
+    return l.node ? *l.node : none;
 }
 
 // The items of the levels that hold others, as the item above shows them.
@@ -305,11 +339,10 @@ struct HighlightingVisitor::ElementWalk
     void comment(const WalkLevel &above, const Comment &c, const Path &step)
     {
         if (visitor.m_range) {
-            FileLocations::Tree node;
-            if (const FileLocations::Tree &parent = nodeOf(above))
-                node = FileLocations::find(parent, step);
+            FileLocations::Tree keep;
+            const FileLocations::Tree *node = childNode(above, step, keep);
             if (!node ||
-                !Lookups::touches(node->info().regions.value(MainRegion), *visitor.m_range))
+                !Lookups::touches((*node)->info().regions.value(MainRegion), *visitor.m_range))
                 return;
         }
         visitor.highlightComment(c);
@@ -727,7 +760,8 @@ void HighlightingVisitor::walkElements(const DomItem &fileItem)
     ElementWalk walk(*this, fileItem);
     const Path noStep;
     WalkLevel root(nullptr, noStep, [&] { return fileItem; });
-    root.node = m_lookups->ownerTreeOf(fileItem);
+    root.ownNode = m_lookups->ownerTreeOf(fileItem);
+    root.node = root.ownNode ? &root.ownNode : nullptr;
     root.hasNode = true;
     root.path = fileItem.canonicalPath();
     root.hasPath = true;

@@ -72,6 +72,8 @@ private:
     void cyclicBasesEnd();
     void longMemberChain();
     void sameAnswersWithAMemo();
+    void bothOptionsInOneMemo_data();
+    void bothOptionsInOneMemo();
     void sameAnswersOnAWalksTrail();
     void sameAnswersFromAWalksLine();
     void objectsAndParentsFromAWalksLine();
@@ -91,6 +93,8 @@ private:
     V_SLOT(cyclicBasesEnd)
     V_SLOT(longMemberChain)
     V_SLOT(sameAnswersWithAMemo)
+    V_SLOT(bothOptionsInOneMemo_data)
+    V_SLOT(bothOptionsInOneMemo)
     V_SLOT(sameAnswersOnAWalksTrail)
     V_SLOT(sameAnswersFromAWalksLine)
     V_SLOT(objectsAndParentsFromAWalksLine)
@@ -428,6 +432,56 @@ void TestZellsResolve::sameAnswersWithAMemo()
                 VCOMPARE(int(kept->type), int(plain.at(i)->type));
             }
         }
+    }
+}
+
+void TestZellsResolve::bothOptionsInOneMemo_data()
+{
+    // Which option each name of Main.zel is resolved with first while one
+    // memo holds the answers of both.
+    VTest::addColumn<int>("first");
+    VTest::newRow("owner type first") << int(ResolveOwnerType);
+    VTest::newRow("actual type first") << int(ResolveActualType);
+}
+
+void TestZellsResolve::bothOptionsInOneMemo()
+{
+    // A search that found nothing one way finds nothing the other way, but
+    // a name that is found answers with its owner one way and its own type
+    // the other: with both kept in one memo, each answer is still the one
+    // the name gets on its own.
+    VFETCH(int, first);
+    const VZelLSUtils::ResolveOptions options[2] = {VZelLSUtils::ResolveOptions(first),
+                                                    VZelLSUtils::ResolveOptions(1 - first)};
+    const ZellsTest::Workspace &ws = boxAndMain();
+    VList<DomItem> names;
+    ws.document(u"Main.zel"_s).visitTree(Path(), [&names](const Path &, const DomItem &item, bool) {
+        if (item.internalKind() == DomType::ScriptIdentifierExpression)
+            names.append(item);
+        return true;
+    });
+    VVERIFY(names.size() > 20);
+    const auto text = [](const std::optional<ExpressionType> &r) {
+        if (!r)
+            return u"-"_s;
+        return r->name.value_or(u"<none>"_s) + u' ' + VString::number(int(r->type)) + u' ' +
+               VString::number(vuint64(r->semanticScope.get()), 16);
+    };
+    VList<VString> plain[2];
+    bool optionsDiffer = false;
+    for (const DomItem &name : names) {
+        for (int o = 0; o < 2; ++o)
+            plain[o].append(text(VZelLSUtils::resolveExpressionType(name, options[o])));
+        optionsDiffer = optionsDiffer || plain[0].last() != plain[1].last();
+    }
+    // Names whose two answers differ, or the rows could not tell an answer
+    // given for the wrong option.
+    VVERIFY(optionsDiffer);
+    const ResolveMemo memo;
+    for (vsizetype i = 0; i < names.size(); ++i) {
+        for (int o = 0; o < 2; ++o)
+            VCOMPARE(text(VZelLSUtils::resolveExpressionType(names.at(i), options[o])),
+                     plain[o].at(i));
     }
 }
 
