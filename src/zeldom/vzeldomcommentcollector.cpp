@@ -1103,7 +1103,8 @@ void AstRangesVisitor::addSourceLocations(Node *n, vint64 start, vint64 end,
                                           CommentAnchor commentAnchor)
 {
     if (m_neighbours) {
-        if (recordsHere())
+        // Inside a statement of its own a part records everything.
+        if (m_walkedTop || recordsHere())
             m_neighbours->note(n, start, end, commentAnchor);
         return;
     }
@@ -1145,7 +1146,8 @@ bool AstRangesVisitor::preVisit(Node *n)
     const int kind = n->kind;
     const bool skip = kind >= 0 && size_t(kind) < skipped.size() ? skipped[size_t(kind)]
                                                                  : kindsToSkip().contains(kind);
-    if (!skip && n != valueStatement && !isMethodParameter(n)) {
+    if (!skip && n != valueStatement &&
+        (n->kind != Node::Kind_PatternElement || !isMethodParameter(n))) {
         const SourceLocation first = n->firstSourceLocation();
         const SourceLocation last = n->lastSourceLocation();
         addSourceLocations(n, first.begin(), vint64(last.offset) + last.length, CommentAnchor());
