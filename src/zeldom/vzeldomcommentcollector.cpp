@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 
 namespace VZelJS {
@@ -476,7 +477,12 @@ private:
         void setPoints(std::vector<vint64> &&points)
         {
             m_points = std::move(points);
-            std::sort(m_points.begin(), m_points.end());
+            // Comments come in text order: their starts are sorted already.
+            if (!std::is_sorted(m_points.begin(), m_points.end()))
+                std::sort(m_points.begin(), m_points.end());
+            m_lastGap = 0;
+            m_lastFrom = 0;
+            m_lastTo = 0;
             // The buckets start at the first point: an expression's comments
             // may lie far into the text of a document.
             m_base = m_points.empty() ? 0 : m_points.front();
@@ -492,14 +498,23 @@ private:
             }
         }
         size_t gapCount() const { return m_points.size() + 1; }
-        size_t gapOf(vint64 offset) const
+        // Stretch g runs from point g - 1 (included) to point g (excluded).
+        // A walk meets its nodes roughly in text order, so most offsets fall
+        // in the stretch of the one before: that one is tried first.
+        size_t gapOf(vint64 offset)
         {
-            if (offset < m_base)
-                return 0;
-            size_t p =
-                m_bucket[std::min(size_t((offset - m_base) >> bucketShift), m_bucket.size() - 1)];
-            while (p < m_points.size() && m_points[p] <= offset)
-                ++p;
+            if (offset >= m_lastFrom && offset < m_lastTo)
+                return m_lastGap;
+            size_t p = 0;
+            if (offset >= m_base) {
+                p = m_bucket[std::min(size_t((offset - m_base) >> bucketShift),
+                                      m_bucket.size() - 1)];
+                while (p < m_points.size() && m_points[p] <= offset)
+                    ++p;
+            }
+            m_lastGap = p;
+            m_lastFrom = p > 0 ? m_points[p - 1] : std::numeric_limits<vint64>::min();
+            m_lastTo = p < m_points.size() ? m_points[p] : std::numeric_limits<vint64>::max();
             return p;
         }
 
@@ -509,6 +524,10 @@ private:
         std::vector<vint64> m_points;
         vint64 m_base = 0;
         std::vector<vuint32> m_bucket;
+        // The stretch found last and its bounds; none at first.
+        size_t m_lastGap = 0;
+        vint64 m_lastFrom = 0;
+        vint64 m_lastTo = 0;
     };
 
     static void fillOne(const std::vector<Gap> &gaps, std::vector<ElementRef> &candidates,
@@ -801,8 +820,24 @@ AstRangesVisitor::Pos AstRangesVisitor::firstAtOrAfter(const Keys &table, vint64
     if (offset <= 0 && m_limited)
         m_uncertain = true;
     const Key first = Key(std::max<vint64>(offset, 0)) << 32;
-    auto pos = Pos(std::lower_bound(table.begin(), table.end(), first) - table.begin());
     const auto size = Pos(table.size());
+    // The first key not below `first`, searched from where the last search
+    // of this table ended: forward in growing steps when every key before
+    // that place is below it, else in the part before it.
+    Pos scratchHint = 0;
+    Pos &hint = &table == &starts ? m_startsHint : &table == &ends ? m_endsHint : scratchHint;
+    Pos lo = std::min(hint, size);
+    Pos hi = lo;
+    if (lo > 0 && table[size_t(lo - 1)] >= first) {
+        lo = 0;
+    } else {
+        for (Pos step = 1; hi < size && table[size_t(hi)] < first; step *= 2) {
+            lo = hi + 1;
+            hi = std::min(lo + step, size);
+        }
+    }
+    auto pos = Pos(std::lower_bound(table.begin() + lo, table.begin() + hi, first) - table.begin());
+    hint = pos;
     while (pos < size) {
         const vint64 runOffset = offsetOf(table[size_t(pos)]);
         Pos end = pos + 1;
@@ -1068,7 +1103,8 @@ void AstRangesVisitor::addSourceLocations(Node *n, vint64 start, vint64 end,
                                           CommentAnchor commentAnchor)
 {
     if (m_neighbours) {
-        if (recordsHere())
+        // Inside a statement of its own a part records everything.
+        if (m_walkedTop || recordsHere())
             m_neighbours->note(n, start, end, commentAnchor);
         return;
     }
@@ -1110,7 +1146,8 @@ bool AstRangesVisitor::preVisit(Node *n)
     const int kind = n->kind;
     const bool skip = kind >= 0 && size_t(kind) < skipped.size() ? skipped[size_t(kind)]
                                                                  : kindsToSkip().contains(kind);
-    if (!skip && n != valueStatement && !isMethodParameter(n)) {
+    if (!skip && n != valueStatement &&
+        (n->kind != Node::Kind_PatternElement || !isMethodParameter(n))) {
         const SourceLocation first = n->firstSourceLocation();
         const SourceLocation last = n->lastSourceLocation();
         addSourceLocations(n, first.begin(), vint64(last.offset) + last.length, CommentAnchor());

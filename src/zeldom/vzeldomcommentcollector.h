@@ -249,6 +249,10 @@ private:
     bool m_recordBefore = true;
     bool m_recordAfter = true;
     AST::Node *m_walkedTop = nullptr;
+    // Where the last search of `starts` and of `ends` ended: the comments
+    // are linked in text order, so the next search starts there.
+    Pos m_startsHint = 0;
+    Pos m_endsHint = 0;
     // Whether the node being walked is this walk's to record.
     bool recordsHere() const;
 };

@@ -148,12 +148,16 @@ private:
     void attach();
     void neighboursFindWhatAllFind_data();
     void neighboursFindWhatAllFind();
+    void searchesInAnyOrder_data();
+    void searchesInAnyOrder();
 
     V_META_BEGIN
     V_SLOT(attach_data)
     V_SLOT(attach)
     V_SLOT(neighboursFindWhatAllFind_data)
     V_SLOT(neighboursFindWhatAllFind)
+    V_SLOT(searchesInAnyOrder_data)
+    V_SLOT(searchesInAnyOrder)
     V_META_END
 };
 
@@ -296,4 +300,60 @@ void TestZelDomCommentCollector::neighboursFindWhatAllFind()
     VCOMPARE(lookups(code, true), all);
     VCOMPARE(lookups(code, true, 2), all);
     VCOMPARE(lookups(code, true, 3), all);
+}
+
+void TestZelDomCommentCollector::searchesInAnyOrder_data()
+{
+    // The order in which offsets are asked for: each search starts where
+    // the one before ended, so searches forward, backward and jumping both
+    // ways must find the same entries.
+    VTest::addColumn<int>("order");
+    VTest::newRow("forward") << 0;
+    VTest::newRow("backward") << 1;
+    VTest::newRow("jumping") << 2;
+}
+
+void TestZelDomCommentCollector::searchesInAnyOrder()
+{
+    VFETCH(int, order);
+    const VString code =
+        u"/* a */ var x = f(1, 2); // b\nfunction g(p) {\n    return p + 1; /* c */\n}\n"
+        u"if (x) g(x) /* d */;\nelse { while (x) { --x } }\n// e\n"_s;
+    auto engine = std::make_shared<Engine>();
+    Lexer lexer(engine.get());
+    lexer.setCode(code, 1, false);
+    Parser parser(engine.get());
+    VVERIFY(parser.parseScript());
+    for (const bool onlyNeighbours : {false, true}) {
+        AstRangesVisitor ranges;
+        if (onlyNeighbours)
+            ranges.keepOnlyNeighboursOf(engine->comments());
+        ranges.addNodeRanges(parser.rootNode());
+        ranges.finish();
+        for (const AstRangesVisitor::Keys *table : {&ranges.starts, &ranges.ends}) {
+            VVERIFY(table->size() > 2);
+            // Every entry is a syntax node, so the one found for an offset
+            // is the last entry of the smallest offset at or after it (the
+            // table's size when none is).
+            const auto expected = [table](vint64 offset) {
+                auto res = AstRangesVisitor::Pos(table->size());
+                vint64 best = -1;
+                for (size_t i = 0; i < table->size(); ++i) {
+                    const vint64 o = AstRangesVisitor::offsetOf((*table)[i]);
+                    if (o >= offset && (best < 0 || o <= best)) {
+                        best = o;
+                        res = AstRangesVisitor::Pos(i);
+                    }
+                }
+                return res;
+            };
+            const vint64 n = code.size() + 2;
+            for (vint64 k = 0; k < n; ++k) {
+                const vint64 offset = order == 0   ? k - 1
+                                      : order == 1 ? n - 2 - k
+                                                   : (k * 37) % n - 1;
+                VCOMPARE(ranges.firstAtOrAfter(*table, offset), expected(offset));
+            }
+        }
+    }
 }
