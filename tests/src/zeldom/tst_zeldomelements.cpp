@@ -88,6 +88,19 @@ Doc makeDoc(const ZelObject &root, const VString &code = VString())
     return makeDoc(c, code);
 }
 
+// A document held by an environment, built from its text.
+Doc parsedDoc(const VString &code)
+{
+    Doc d;
+    d.env = std::make_shared<DomEnvironment>(
+        VList<VString>(), DomEnvironment::Option::SingleThreaded, DomCreationOption::Plain);
+    d.file = std::make_shared<ZelFile>(u"/doc/Main.zel"_s, code);
+    d.env->addZelFile(d.file, AddOption::Overwrite);
+    d.fileItem = DomItem(d.env).copy(d.file);
+    d.env->populateFromZelFile(MutableDomItem(d.fileItem));
+    return d;
+}
+
 ZelObject object(const VString &name)
 {
     ZelObject o;
@@ -1888,12 +1901,8 @@ void TestZelDomElements::objectLocationsThroughEnclosingObjects()
                          "    states: [ State { name: \"a\" }, State {} ]\n"
                          "    component C: Item { Rectangle {} }\n"
                          "}\n"_s;
-    const auto env = std::make_shared<DomEnvironment>(
-        VList<VString>(), DomEnvironment::Option::SingleThreaded, DomCreationOption::Plain);
-    const auto file = std::make_shared<ZelFile>(u"/doc/Main.zel"_s, code);
-    env->addZelFile(file, AddOption::Overwrite);
-    DomItem fileItem = DomItem(env).copy(file);
-    env->populateFromZelFile(MutableDomItem(fileItem));
+    const Doc doc = parsedDoc(code);
+    const DomItem &fileItem = doc.fileItem;
     // Each object once (the walk also reaches an object through its id).
     VList<DomItem> objects;
     VStringList seen;
@@ -1970,12 +1979,8 @@ void TestZelDomElements::attributesInSourceOrder()
     VFETCH(VString, code);
     VFETCH(bool, nested);
     VFETCH(VStringList, expected);
-    const auto env = std::make_shared<DomEnvironment>(
-        VList<VString>(), DomEnvironment::Option::SingleThreaded, DomCreationOption::Plain);
-    const auto file = std::make_shared<ZelFile>(u"/doc/Main.zel"_s, code);
-    env->addZelFile(file, AddOption::Overwrite);
-    DomItem fileItem = DomItem(env).copy(file);
-    env->populateFromZelFile(MutableDomItem(fileItem));
+    const Doc doc = parsedDoc(code);
+    const DomItem &fileItem = doc.fileItem;
     const DomItem root = fileItem.path(rootPath);
     VVERIFY(root.internalKind() == DomType::ZelObject);
     const bool isRoot = !nested;
@@ -2028,12 +2033,8 @@ void TestZelDomElements::attributeCommentsKept_data()
 void TestZelDomElements::attributeCommentsKept()
 {
     VFETCH(VString, code);
-    const auto env = std::make_shared<DomEnvironment>(
-        VList<VString>(), DomEnvironment::Option::SingleThreaded, DomCreationOption::Plain);
-    const auto file = std::make_shared<ZelFile>(u"/doc/Main.zel"_s, code);
-    env->addZelFile(file, AddOption::Overwrite);
-    DomItem fileItem = DomItem(env).copy(file);
-    env->populateFromZelFile(MutableDomItem(fileItem));
+    const Doc doc = parsedDoc(code);
+    const DomItem &fileItem = doc.fileItem;
     LineWriterOptions options;
     options.attributesSequence = LineWriterOptions::AttributesSequence::Preserve;
     VCOMPARE(writeItem(fileItem, options), code);

@@ -33,18 +33,51 @@ const ZellsTest::Workspace &boxAndMain()
     return ws;
 }
 
-// What both resolve options give for an item, as one text ("-" for none).
+// A resolve answer as one text ("-" for none).
+VString answerText(const std::optional<ExpressionType> &r)
+{
+    if (!r)
+        return u"-"_s;
+    return r->name.value_or(u"<none>"_s) + u' ' + VString::number(int(r->type)) + u' ' +
+           VString::number(vuint64(r->semanticScope.get()), 16);
+}
+
+// What both resolve options give for an item, as one text.
 VString bothAnswers(const DomItem &item)
 {
-    const auto answer = [&item](VZelLSUtils::ResolveOptions option) {
-        const std::optional<ExpressionType> r = resolveExpressionType(item, option);
-        if (!r)
-            return u"-"_s;
-        return r->name.value_or(u"<none>"_s) + u' ' + VString::number(int(r->type)) + u' ' +
-               VString::number(vuint64(r->semanticScope.get()), 16);
-    };
-    return answer(ResolveOwnerType) + u" | "_s + answer(ResolveActualType);
+    return answerText(resolveExpressionType(item, ResolveOwnerType)) + u" | "_s +
+           answerText(resolveExpressionType(item, ResolveActualType));
 }
+
+// The items from `item` up to the top, told to the memo as the line a
+// walk's trail gives while it visits `item` (noteWalkLine), until the line
+// is let go.
+class WalkLine
+{
+public:
+    explicit WalkLine(const DomItem &item)
+    {
+        item.visitUp([this](const DomItem &i) {
+            up.append(i);
+            return true;
+        });
+        for (const DomItem &i : up)
+            m_line.push_back(&i);
+        VZelLSUtils::noteWalkLine(m_line);
+    }
+    ~WalkLine()
+    {
+        m_line.clear();
+        VZelLSUtils::noteWalkLine(m_line);
+    }
+    WalkLine(const WalkLine &) = delete;
+    WalkLine &operator=(const WalkLine &) = delete;
+
+    VList<DomItem> up;
+
+private:
+    std::vector<const DomItem *> m_line;
+};
 
 // Walks the document with a memo active and an ancestor trail kept, as the
 // highlighter does.
@@ -461,17 +494,11 @@ void TestZellsResolve::bothOptionsInOneMemo()
         return true;
     });
     VVERIFY(names.size() > 20);
-    const auto text = [](const std::optional<ExpressionType> &r) {
-        if (!r)
-            return u"-"_s;
-        return r->name.value_or(u"<none>"_s) + u' ' + VString::number(int(r->type)) + u' ' +
-               VString::number(vuint64(r->semanticScope.get()), 16);
-    };
     VList<VString> plain[2];
     bool optionsDiffer = false;
     for (const DomItem &name : names) {
         for (int o = 0; o < 2; ++o)
-            plain[o].append(text(VZelLSUtils::resolveExpressionType(name, options[o])));
+            plain[o].append(answerText(VZelLSUtils::resolveExpressionType(name, options[o])));
         optionsDiffer = optionsDiffer || plain[0].last() != plain[1].last();
     }
     // Names whose two answers differ, or the rows could not tell an answer
@@ -480,7 +507,7 @@ void TestZellsResolve::bothOptionsInOneMemo()
     const ResolveMemo memo;
     for (vsizetype i = 0; i < names.size(); ++i) {
         for (int o = 0; o < 2; ++o)
-            VCOMPARE(text(VZelLSUtils::resolveExpressionType(names.at(i), options[o])),
+            VCOMPARE(answerText(VZelLSUtils::resolveExpressionType(names.at(i), options[o])),
                      plain[o].at(i));
     }
 }
@@ -530,20 +557,10 @@ void TestZellsResolve::sameAnswersFromAWalksLine()
         }
         if (item.internalKind() != DomType::ScriptIdentifierExpression)
             return true;
-        VList<DomItem> up;
-        item.visitUp([&up](const DomItem &i) {
-            up.append(i);
-            return true;
-        });
-        std::vector<const DomItem *> line;
-        for (const DomItem &i : up)
-            line.push_back(&i);
-        VZelLSUtils::noteWalkLine(line);
+        const WalkLine line(item);
         names.append(item);
         fromLine.append(bothAnswers(item));
         wrongParents += VZelLSUtils::parentItem(item) == item.directParent() ? 0 : 1;
-        line.clear();
-        VZelLSUtils::noteWalkLine(line);
         return true;
     });
     VVERIFY(names.size() > 20);
@@ -576,26 +593,20 @@ void TestZellsResolve::objectsAndParentsFromAWalksLine()
     visitOnATrail(doc, [&](const Path &, const DomItem &item, bool) {
         if (item.internalKind() != DomType::ScriptIdentifierExpression)
             return true;
-        VList<DomItem> up;
-        item.visitUp([&up](const DomItem &i) {
-            up.append(i);
-            return true;
-        });
-        std::vector<const DomItem *> line;
-        for (const DomItem &i : up)
-            line.push_back(&i);
-        VZelLSUtils::noteWalkLine(line);
-        const DomItem object = VZelLSUtils::zelObjectOf(item);
-        const DomItem root = VZelLSUtils::rootZelObjectOf(item);
-        for (vsizetype i = 1; i + 1 < up.size(); ++i) {
-            if (!std::get_if<ScriptElementDomWrapper>(&up.at(i).itemElement()))
-                continue;
-            const DomItem above = up.at(i);
-            wrongParents += VZelLSUtils::parentItem(above) == above.directParent() ? 0 : 1;
-            ++parents;
+        DomItem object;
+        DomItem root;
+        {
+            const WalkLine line(item);
+            object = VZelLSUtils::zelObjectOf(item);
+            root = VZelLSUtils::rootZelObjectOf(item);
+            for (vsizetype i = 1; i + 1 < line.up.size(); ++i) {
+                const DomItem above = line.up.at(i);
+                if (!std::get_if<ScriptElementDomWrapper>(&above.itemElement()))
+                    continue;
+                wrongParents += VZelLSUtils::parentItem(above) == above.directParent() ? 0 : 1;
+                ++parents;
+            }
         }
-        line.clear();
-        VZelLSUtils::noteWalkLine(line);
         ++names;
         wrong += object == item.zelObject() ? 0 : 1;
         wrong += root == item.rootZelObject(GoTo::MostLikely) ? 0 : 1;
