@@ -18,6 +18,8 @@
 #include "vyr/core/vlogging.h"
 
 #include <algorithm>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -87,6 +89,56 @@ void writeMergedBinding(const DomItem &binding, OutWriter &ow)
         ow.writeRegion(RightBraceRegion);
     }
     binding.writeOutPost(ow);
+}
+
+// The component of a document that holds the object, read straight from
+// the document's components map when the object's path names it there
+// ("components", the component's name, its index, and no other component
+// after that) and its owner is the document: the element componentOf gives
+// then. Null when the path does not settle it.
+const ZelComponent *documentComponent(const DomItem &self, const Path &pathFromOwner)
+{
+    const int n = pathFromOwner.length();
+    if (n < 3 || self.internalKind() == DomType::Empty || domTypeIsOwningItem(self.internalKind()))
+        return nullptr;
+    const std::shared_ptr<ZelFile> *file = std::get_if<std::shared_ptr<ZelFile>>(&self.itemOwner());
+    if (!file || !*file)
+        return nullptr;
+    const PathEls::PathComponent *components = nullptr;
+    const PathEls::PathComponent *key = nullptr;
+    const PathEls::PathComponent *index = nullptr;
+    int i = 0;
+    bool inner = false;
+    // One walk over the components, from the first.
+    pathFromOwner.visitComponents([&](const PathEls::PathComponent &c) {
+        const PathEls::Field *f = c.asField();
+        const bool isComponents = f && f->fieldName == VStringView(u"components");
+        if (i == 0)
+            components = isComponents ? &c : nullptr;
+        else if (i == 1)
+            key = &c;
+        else if (i == 2)
+            index = &c;
+        else
+            inner = isComponents;
+        ++i;
+        return components && !inner;
+    });
+    if (!components || inner || !key->asKey() || !index->asIndex())
+        return nullptr;
+    const VMultiMap<VString, ZelComponent> &map = (*file)->components();
+    const VString &name = key->asKey()->keyText;
+    const vsizetype wanted = index->asIndex()->value;
+    const auto newest = map.find(name);
+    const vsizetype count = Internal::entriesOfKey(newest, map.end(), name);
+    if (wanted < 0 || wanted >= count)
+        return nullptr;
+    // The multimap keeps a key's newest value first; indexes count from the
+    // oldest.
+    auto it = newest;
+    for (vsizetype k = 0; k < count - 1 - wanted; ++k)
+        ++it;
+    return &*it;
 }
 
 // The component that holds the object, as component(GoTo::Strict) finds it
@@ -190,6 +242,37 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
     if (m_idStr.isEmpty())
         return;
     LineWriter &lw = ow.lineWriter;
+    // Most ids are the only one of their name in a component of a document,
+    // without annotations and with a value without comments: their entry's
+    // item adds only the entry's comments around what is written here, and
+    // it is not made.
+    if (const ZelComponent *zc = documentComponent(self, m_pathFromOwner)) {
+        const VMultiMap<VString, Id> &idMap = zc->ids();
+        const auto newest = idMap.find(m_idStr);
+        if (Internal::entriesOfKey(newest, idMap.end(), m_idStr) == 1) {
+            const Id &idElement = *newest;
+            const std::shared_ptr<ScriptExpression> &expr = idElement.value;
+            if (idElement.annotations.isEmpty() &&
+                !(expr && expr->astComments() &&
+                  !expr->astComments()->commentedElements().isEmpty())) {
+                ow.itemStart(idElement.comments);
+                ow.takeOuterRegionComments(IdTokenRegion, IdTokenRegion);
+                ow.takeOuterRegionComments(IdColonTokenRegion, IdColonTokenRegion);
+                ow.takeOuterRegionComments(IdNameRegion, IdNameRegion);
+                ow.moveRegionComments(ColonTokenRegion, IdColonTokenRegion);
+                lw.ensureNewline(1, TT::Spacing);
+                ow.writeRegion(IdTokenRegion);
+                ow.writeRegion(IdColonTokenRegion);
+                lw.ensureSpace();
+                ow.writeRegion(IdNameRegion, m_idStr);
+                if (lw.options().attributesSequence == Sequence::Normalize)
+                    lw.ensureNewline(2, TT::Spacing);
+                ow.itemEnd();
+                lw.ensureNewline(1, TT::Spacing);
+                return;
+            }
+        }
+    }
     // Objects of one component may share an id's name: this object's is the
     // entry that refers to it.
     const DomItem component = componentOf(self, m_pathFromOwner);
@@ -410,22 +493,26 @@ void ZelObject::writeOutSortedAttributes(const DomItem &self, OutWriter &ow,
 namespace {
 
 // The child of a location node at the one-component path of the field
-// `name`, as find gives it. The node of an element has a handful of
-// children, all fields, read in turn; a larger node is left to find.
-FileLocations::Tree fieldChild(const FileLocations::Tree &node, VStringView name)
+// `name`, as find gives it; null when there is none. The node of an element
+// has a handful of children, all fields, read in turn; a larger node is left
+// to find, whose answer is kept in `found`.
+const FileLocations::Tree *fieldChild(const FileLocations::Tree *node, VStringView name,
+                                      FileLocations::Tree &found)
 {
-    if (!node)
-        return FileLocations::Tree();
-    const FileLocations::ChildMap &children = node->subItems();
-    if (children.size() > 8)
-        return FileLocations::find(node, Path::fromField(name));
+    if (!node || !*node)
+        return nullptr;
+    const FileLocations::ChildMap &children = (*node)->subItems();
+    if (children.size() > 8) {
+        found = FileLocations::find(*node, Path::fromField(name));
+        return found ? &found : nullptr;
+    }
     for (const FileLocations::Tree &child : children) {
         const PathEls::PathComponent *head = child->head();
         const PathEls::Field *f = head ? head->asField() : nullptr;
         if (f && f->fieldName == name && child->path().length() == 1)
-            return child;
+            return &child;
     }
-    return FileLocations::Tree();
+    return nullptr;
 }
 
 // Look-ups of the children of one location node in the order the node keeps
@@ -433,23 +520,25 @@ FileLocations::Tree fieldChild(const FileLocations::Tree &node, VStringView name
 // one before stopped: the entries of an object's maps come in that order, so
 // the children are read once for all of them. A look-up that the order does
 // not settle (a key the node lacks, a child of another kind) is left to
-// find, so every answer is find's.
+// find, so every answer is find's. The node and the children found are read
+// where the tree keeps them: the cursor and its answers hold no reference of
+// their own (an answer of find is kept until the next look-up).
 class ChildCursor
 {
 public:
-    explicit ChildCursor(FileLocations::Tree node) : m_node(std::move(node))
+    explicit ChildCursor(const FileLocations::Tree *node) : m_node(node && *node ? node : nullptr)
     {
         if (m_node) {
-            m_it = m_node->subItems().begin();
-            m_end = m_node->subItems().end();
+            m_it = (*m_node)->subItems().begin();
+            m_end = (*m_node)->subItems().end();
         }
     }
 
-    // find(node, Path::fromKey(key)).
-    FileLocations::Tree key(const VString &key)
+    // find(node, Path::fromKey(key)), null for an empty answer.
+    const FileLocations::Tree *key(const VString &key)
     {
         if (!m_node)
-            return FileLocations::Tree();
+            return nullptr;
         while (m_it != m_end) {
             const FileLocations::Tree &child = *m_it;
             const PathEls::PathComponent *head = child->head();
@@ -462,17 +551,17 @@ public:
                 continue;
             }
             if (c == 0 && child->path().length() == 1)
-                return *m_it++;
+                return &*m_it++;
             break;
         }
-        return FileLocations::find(m_node, Path::fromKey(key));
+        return found(FileLocations::find(*m_node, Path::fromKey(key)));
     }
 
-    // find(node, Path::fromIndex(wanted)).
-    FileLocations::Tree index(vsizetype wanted)
+    // find(node, Path::fromIndex(wanted)), null for an empty answer.
+    const FileLocations::Tree *index(vsizetype wanted)
     {
         if (!m_node)
-            return FileLocations::Tree();
+            return nullptr;
         while (m_it != m_end) {
             const FileLocations::Tree &child = *m_it;
             const PathEls::PathComponent *head = child->head();
@@ -484,16 +573,23 @@ public:
                 continue;
             }
             if (i->value == wanted && child->path().length() == 1)
-                return *m_it++;
+                return &*m_it++;
             break;
         }
-        return FileLocations::find(m_node, indexPath(wanted));
+        return found(FileLocations::find(*m_node, indexPath(wanted)));
     }
 
 private:
-    FileLocations::Tree m_node;
+    const FileLocations::Tree *found(FileLocations::Tree &&node)
+    {
+        m_found = std::move(node);
+        return m_found ? &m_found : nullptr;
+    }
+
+    const FileLocations::Tree *m_node = nullptr;
     FileLocations::ChildMap::const_iterator m_it;
     FileLocations::ChildMap::const_iterator m_end;
+    FileLocations::Tree m_found;
 };
 
 // An attribute found for the source order, before its item is made: where
@@ -511,27 +607,107 @@ struct AttributeRef
     vsizetype index = 0;
 };
 
+// The refs of one object. Most objects have a few attributes: they are kept
+// in place, a longer list on the heap.
+class AttributeRefs
+{
+public:
+    AttributeRefs() : m_data(m_inline.refs) {}
+    AttributeRefs(const AttributeRefs &) = delete;
+    AttributeRefs &operator=(const AttributeRefs &) = delete;
+
+    void push_back(const AttributeRef &ref)
+    {
+        if (m_size == m_capacity)
+            grow();
+        new (m_data + m_size) AttributeRef(ref);
+        ++m_size;
+    }
+    size_t size() const { return m_size; }
+    const AttributeRef &operator[](size_t i) const { return m_data[i]; }
+    AttributeRef *begin() { return m_data; }
+    AttributeRef *end() { return m_data + m_size; }
+    const AttributeRef *begin() const { return m_data; }
+    const AttributeRef *end() const { return m_data + m_size; }
+
+private:
+    static constexpr size_t InPlace = 16;
+    static_assert(std::is_trivially_copyable_v<AttributeRef> &&
+                  std::is_trivially_destructible_v<AttributeRef>);
+
+    void grow()
+    {
+        std::vector<AttributeRef> bigger(m_capacity * 2);
+        std::copy(m_data, m_data + m_size, bigger.begin());
+        m_heap.swap(bigger);
+        m_data = m_heap.data();
+        m_capacity = m_heap.size();
+    }
+
+    // Not constructed until pushed.
+    union InPlaceRefs {
+        InPlaceRefs() {}
+        AttributeRef refs[InPlace];
+    } m_inline;
+    std::vector<AttributeRef> m_heap;
+    AttributeRef *m_data;
+    size_t m_size = 0;
+    size_t m_capacity = InPlace;
+};
+
+// Sorts stably: a few refs by insertion (no buffer), more by merging. Any
+// stable sort gives the same order.
+template<class Less> void stableSortRefs(AttributeRef *first, AttributeRef *last, Less less)
+{
+    if (last - first > 32) {
+        std::stable_sort(first, last, less);
+        return;
+    }
+    for (AttributeRef *i = first + 1; i < last; ++i) {
+        if (!less(*i, *(i - 1)))
+            continue;
+        const AttributeRef moved = *i;
+        AttributeRef *j = i;
+        do {
+            *j = *(j - 1);
+            --j;
+        } while (j > first && less(moved, *(j - 1)));
+        *j = moved;
+    }
+}
+
 // Appends a ref for each entry of the multimap `map` in the order its field
 // shows them (keys ascending, the values of a key oldest first), with the
 // start of the entry's location node below `base`.
 template<class T>
-void addMapRefs(std::vector<AttributeRef> &refs, const VMultiMap<VString, T> &map,
-                const FileLocations::Tree &base, VStringView field, AttributeRef::Source source,
+void addMapRefs(AttributeRefs &refs, const VMultiMap<VString, T> &map,
+                const FileLocations::Tree *base, VStringView field, AttributeRef::Source source,
                 const SourceLocation &unknown)
 {
     if (map.isEmpty())
         return;
-    ChildCursor keys(fieldChild(base, field));
-    forEachKeyOldestFirst(map, [&](const VString &key, const std::vector<const T *> &values) {
+    FileLocations::Tree fieldFound;
+    ChildCursor keys(fieldChild(base, field, fieldFound));
+    auto it = map.begin();
+    const auto end = map.end();
+    while (it != end) {
+        const VString &key = it.key();
+        auto keyEnd = it;
+        vsizetype count = 0;
+        for (; keyEnd != end && keyEnd.key() == key; ++keyEnd)
+            ++count;
         ChildCursor indexes(keys.key(key));
-        const vsizetype count = vsizetype(values.size());
+        // The multimap keeps a key's newest value first: the oldest is the
+        // last of the key's run.
+        auto value = keyEnd;
         for (vsizetype i = 0; i < count; ++i) {
-            const FileLocations::Tree n = indexes.index(i);
-            refs.push_back(AttributeRef{n ? n->info().fullRegion : unknown, T::kindValue, source,
-                                        values[size_t(i)], &key, i});
+            --value;
+            const FileLocations::Tree *n = indexes.index(i);
+            refs.push_back(AttributeRef{n ? (*n)->info().fullRegion : unknown, T::kindValue,
+                                        source, &*value, &key, i});
         }
-        return true;
-    });
+        it = keyEnd;
+    }
 }
 
 // The item of a multimap entry as forEachMultiMapEntry makes it, for the
@@ -557,7 +733,7 @@ public:
     SourceOrder(const ZelObject &object, const DomItem &self, const DomItem &component,
                 const FileLocations::Tree &objNode);
 
-    const std::vector<AttributeRef> &refs() const { return m_refs; }
+    const AttributeRefs &refs() const { return m_refs; }
     DomItem item(const AttributeRef &ref);
 
 private:
@@ -565,7 +741,7 @@ private:
 
     const DomItem &m_self;
     const DomItem &m_component;
-    std::vector<AttributeRef> m_refs;
+    AttributeRefs m_refs;
     // Items of other components, made through their fields.
     VList<DomItem> m_made;
     // The paths of the maps by source, and the path of the key last asked for.
@@ -586,8 +762,6 @@ SourceOrder::SourceOrder(const ZelObject &object, const DomItem &self, const Dom
     // The attributes are gathered as plain refs with their start locations,
     // walking the location tree along the maps (each child node is read
     // once), and sorted; items are made only when asked for.
-    m_refs.reserve(size_t(object.propertyDefs().size() + object.bindings().size() +
-                          object.methods().size() + object.children().size()));
     auto addMade = [&](const DomItem &item, SourceLocation location) {
         m_refs.push_back(AttributeRef{location, item.internalKind(), AttributeRef::Made, nullptr,
                                       nullptr, m_made.size()});
@@ -595,8 +769,8 @@ SourceOrder::SourceOrder(const ZelObject &object, const DomItem &self, const Dom
     };
     const ZelComponent *zc = component ? component.as<ZelComponent>() : nullptr;
     if (zc) {
-        addMapRefs(m_refs, zc->enumerations(), compNode, u"enumerations", AttributeRef::Enumeration,
-                   unknown);
+        addMapRefs(m_refs, zc->enumerations(), &compNode, u"enumerations",
+                   AttributeRef::Enumeration, unknown);
     } else if (component) {
         const DomItem map = component.field(u"enumerations");
         const FileLocations::Tree fieldNode =
@@ -615,18 +789,20 @@ SourceOrder::SourceOrder(const ZelObject &object, const DomItem &self, const Dom
             }
         }
     }
-    addMapRefs(m_refs, object.propertyDefs(), objNode, u"propertyDefs", AttributeRef::PropertyDef,
+    addMapRefs(m_refs, object.propertyDefs(), &objNode, u"propertyDefs",
+               AttributeRef::PropertyDef, unknown);
+    addMapRefs(m_refs, object.bindings(), &objNode, u"bindings", AttributeRef::BindingEntry,
                unknown);
-    addMapRefs(m_refs, object.bindings(), objNode, u"bindings", AttributeRef::BindingEntry,
-               unknown);
-    addMapRefs(m_refs, object.methods(), objNode, u"methods", AttributeRef::Method, unknown);
+    addMapRefs(m_refs, object.methods(), &objNode, u"methods", AttributeRef::Method, unknown);
     const VList<ZelObject> &children = object.children();
     if (!children.isEmpty()) {
-        ChildCursor cursor(fieldChild(objNode, u"children"));
+        FileLocations::Tree fieldFound;
+        ChildCursor cursor(fieldChild(&objNode, u"children", fieldFound));
         for (vsizetype i = 0; i < children.size(); ++i) {
-            const FileLocations::Tree n = cursor.index(i);
-            m_refs.push_back(AttributeRef{n ? n->info().fullRegion : unknown, ZelObject::kindValue,
-                                          AttributeRef::Child, &children.at(i), nullptr, i});
+            const FileLocations::Tree *n = cursor.index(i);
+            m_refs.push_back(AttributeRef{n ? (*n)->info().fullRegion : unknown,
+                                          ZelObject::kindValue, AttributeRef::Child,
+                                          &children.at(i), nullptr, i});
         }
     }
     if (component) {
@@ -636,12 +812,11 @@ SourceOrder::SourceOrder(const ZelObject &object, const DomItem &self, const Dom
         }
     }
     // Sorted by their positions (stable: ties keep the order above).
-    std::stable_sort(m_refs.begin(), m_refs.end(),
-                     [](const AttributeRef &a, const AttributeRef &b) {
-                         if (a.location.offset != b.location.offset)
-                             return a.location.offset < b.location.offset;
-                         return int(a.kind) < int(b.kind);
-                     });
+    stableSortRefs(m_refs.begin(), m_refs.end(), [](const AttributeRef &a, const AttributeRef &b) {
+        if (a.location.offset != b.location.offset)
+            return a.location.offset < b.location.offset;
+        return int(a.kind) < int(b.kind);
+    });
 }
 
 // An entry's path is its map's path, its key and its index; the key's path
@@ -716,8 +891,7 @@ const PropertyDefinition *plainPropertyDefinition(const AttributeRef &ref)
 // element's own write-out (DomItem::writeOut without annotations).
 template<class Write> void writeAsItem(OutWriter &ow, const RegionComments &comments, Write &&write)
 {
-    ow.regionCommentStack.append(comments.regionComments());
-    ow.regionStart(MainRegion);
+    ow.itemStart(comments);
     write();
     ow.itemEnd();
 }
@@ -746,7 +920,7 @@ void ZelObject::writeOutAttributes(const DomItem &self, OutWriter &ow, const Dom
     const FileLocations::Tree node = ow.objectLocation(self);
     // The attributes in the order of orderOfAttributes.
     SourceOrder order(*this, self, component, node);
-    const std::vector<AttributeRef> &attribs = order.refs();
+    const AttributeRefs &attribs = order.refs();
     // The objects written inside this one find their location nodes from
     // this object's.
     const EnclosingObjectGuard enclosing(ow, self, node);

@@ -112,17 +112,30 @@ void OutWriter::itemStart(const DomItem &item)
     // field.
     const RegionComments *direct = directComments(item);
     if (direct) {
-        regionCommentStack.append(direct->regionComments());
+        pushRegionComments(direct->regionComments());
     } else if (item.internalKind() == DomType::ScriptExpression) {
-        regionCommentStack.append(VMap<FileLocationRegion, CommentedElement>());
+        pushRegionComments(VMap<FileLocationRegion, CommentedElement>());
     } else {
         const DomItem comments = item.field(u"comments");
         if (const RegionComments *rc = comments.as<RegionComments>())
-            regionCommentStack.append(rc->regionComments());
+            pushRegionComments(rc->regionComments());
         else
-            regionCommentStack.append(VMap<FileLocationRegion, CommentedElement>());
+            pushRegionComments(VMap<FileLocationRegion, CommentedElement>());
     }
     regionStart(MainRegion);
+}
+
+void OutWriter::itemStart(const RegionComments &comments)
+{
+    pushRegionComments(comments.regionComments());
+    regionStart(MainRegion);
+}
+
+void OutWriter::pushRegionComments(const VMap<FileLocationRegion, CommentedElement> &comments)
+{
+    regionCommentStack.append(comments);
+    if (!comments.isEmpty())
+        ++m_commentedEntries;
 }
 
 namespace {
@@ -220,15 +233,25 @@ void OutWriter::itemStartWithoutComments()
 void OutWriter::itemEnd()
 {
     regionEnd(MainRegion);
-    if (!regionCommentStack.isEmpty())
+    if (!regionCommentStack.isEmpty()) {
+        if (m_commentedEntries > 0 && !std::as_const(regionCommentStack).last().isEmpty())
+            --m_commentedEntries;
         regionCommentStack.removeLast();
+    }
 }
 
 void OutWriter::regionStart(FileLocationRegion region)
 {
-    if (suppressComments || regionCommentStack.isEmpty())
+    // Most documents, and most items of the others, have no comments.
+    if (m_commentedEntries > 0 && !suppressComments)
+        writePreComments(region);
+}
+
+void OutWriter::writePreComments(FileLocationRegion region)
+{
+    if (regionCommentStack.isEmpty())
         return;
-    // Read without making the stack writable; most items have no comments.
+    // Read without making the stack writable.
     const VMap<FileLocationRegion, CommentedElement> &top =
         std::as_const(regionCommentStack).last();
     if (top.isEmpty())
@@ -243,10 +266,15 @@ void OutWriter::regionStart(FileLocationRegion region)
 
 void OutWriter::regionEnd(FileLocationRegion region)
 {
+    if (m_commentedEntries > 0)
+        consumeRegionComments(region);
+}
+
+void OutWriter::consumeRegionComments(FileLocationRegion region)
+{
     if (regionCommentStack.isEmpty())
         return;
-    // Most regions have no comments: looked at without making the stack
-    // writable.
+    // Looked at without making the stack writable.
     const VMap<FileLocationRegion, CommentedElement> &current =
         std::as_const(regionCommentStack).last();
     if (current.isEmpty() || !current.contains(region))
@@ -257,6 +285,8 @@ void OutWriter::regionEnd(FileLocationRegion region)
         return;
     const CommentedElement el = *it;
     top.remove(region);
+    if (top.isEmpty())
+        --m_commentedEntries;
     if (!suppressComments)
         el.writePost(*this);
 }
@@ -383,16 +413,23 @@ OutWriter &OutWriter::writeRegion(FileLocationRegion region, VStringView text)
     return *this;
 }
 
-namespace {
-
-void moveComments(VMap<FileLocationRegion, CommentedElement> &fromFrame, FileLocationRegion from,
-                  VMap<FileLocationRegion, CommentedElement> &toFrame, FileLocationRegion to)
+void OutWriter::moveComments(vsizetype fromIndex, FileLocationRegion from, vsizetype toIndex,
+                             FileLocationRegion to)
 {
+    if (m_commentedEntries == 0 ||
+        std::as_const(regionCommentStack).at(fromIndex).isEmpty())
+        return;
+    VMap<FileLocationRegion, CommentedElement> &fromFrame = regionCommentStack[fromIndex];
     const auto it = fromFrame.constFind(from);
     if (it == fromFrame.constEnd())
         return;
     const CommentedElement moved = *it;
     fromFrame.remove(from);
+    if (fromFrame.isEmpty())
+        --m_commentedEntries;
+    VMap<FileLocationRegion, CommentedElement> &toFrame = regionCommentStack[toIndex];
+    if (toFrame.isEmpty())
+        ++m_commentedEntries;
     CommentedElement &target = toFrame[to];
     for (const Comment &c : moved.preComments())
         target.addComment(c);
@@ -400,20 +437,18 @@ void moveComments(VMap<FileLocationRegion, CommentedElement> &fromFrame, FileLoc
         target.addComment(c);
 }
 
-} // namespace
-
 void OutWriter::takeOuterRegionComments(FileLocationRegion from, FileLocationRegion to)
 {
     const vsizetype n = regionCommentStack.size();
     if (n >= 2)
-        moveComments(regionCommentStack[n - 2], from, regionCommentStack[n - 1], to);
+        moveComments(n - 2, from, n - 1, to);
 }
 
 void OutWriter::moveRegionComments(FileLocationRegion from, FileLocationRegion to)
 {
     if (from == to || regionCommentStack.isEmpty())
         return;
-    VMap<FileLocationRegion, CommentedElement> &top = regionCommentStack.last();
+    const vsizetype top = regionCommentStack.size() - 1;
     moveComments(top, from, top, to);
 }
 

@@ -51,6 +51,9 @@ public:
     // Enters the item (its main region comes first) and leaves it again;
     // every itemEnd pairs with an earlier itemStart.
     void itemStart(const DomItem &item);
+    // itemStart for an element whose item would show `comments` as its
+    // region comments, without the item (and without annotations).
+    void itemStart(const RegionComments &comments);
     // itemStart for an item without region comments (a script expression).
     void itemStartWithoutComments();
     void itemEnd();
@@ -84,6 +87,8 @@ public:
     LineWriter &lineWriter;
     VString writtenText;
     // Per item entered, innermost last: its region comments not yet consumed.
+    // Read it freely; items are entered and left only through itemStart and
+    // itemEnd, which keep count of the entries that hold comments.
     VList<VMap<FileLocationRegion, CommentedElement>> regionCommentStack;
 
     // The location node of an object being written: found from the node of
@@ -97,6 +102,17 @@ public:
 
 private:
     struct EnclosingObject;
+    void pushRegionComments(const VMap<FileLocationRegion, CommentedElement> &comments);
+    void writePreComments(FileLocationRegion region);
+    void consumeRegionComments(FileLocationRegion region);
+    // Moves the comments of region `from` of entry `fromIndex` of the stack
+    // to region `to` of entry `toIndex`.
+    void moveComments(vsizetype fromIndex, FileLocationRegion from, vsizetype toIndex,
+                      FileLocationRegion to);
+
+    // The entries of regionCommentStack that hold comments: with none, a
+    // region's start and end have nothing to write or drop.
+    int m_commentedEntries = 0;
     int m_sinkIndex = -1;
     std::vector<EnclosingObject> m_enclosingObjects;
 };
