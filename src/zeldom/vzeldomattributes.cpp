@@ -367,23 +367,41 @@ void MethodInfo::writeOutArguments(const DomItem &self, OutWriter &ow) const
         !ow.hasRegionComments(RightParenthesisRegion))
         return;
     ow.writeRegion(LeftParenthesisRegion);
-    // The items of the field "parameters", made directly.
-    const Path parametersPath = self.pathFromOwner().withField(u"parameters");
+    // The items of the field "parameters", made directly, and only for the
+    // parameters whose write-out reads them: a parameter item adds only the
+    // parameter's comments around its write-out (it shows no annotations).
+    Path parametersPath;
     for (vsizetype i = 0; i < parameters.size(); ++i) {
-        const DomItem p = self.subObjectWrapItem(
-            SimpleObjectWrap::fromObjectRef(parametersPath.withIndex(i), parameters.at(i)));
-        if (i + 1 == parameters.size()) {
-            p.writeOut(ow);
-            break;
+        const MethodParameter &parameter = parameters.at(i);
+        const bool last = i + 1 == parameters.size();
+        if (parameter.writesWithoutItem()) {
+            ow.itemStart(parameter.comments);
+            parameter.writeOut(DomItem(), ow);
+            if (!last) {
+                ow.regionEnd(MainRegion);
+                ow.writeRegion(CommaTokenRegion);
+            }
+            ow.itemEnd();
+        } else {
+            if (!parametersPath)
+                parametersPath = self.pathFromOwner().withField(u"parameters");
+            const DomItem p = self.subObjectWrapItem(
+                SimpleObjectWrap::fromObjectRef(parametersPath.withIndex(i), parameter));
+            if (last) {
+                p.writeOut(ow);
+                break;
+            }
+            // The comma after a parameter is written with that parameter's
+            // comments: those after the parameter, then those of its comma.
+            p.writeOutPre(ow);
+            if (const DomBase *b = p.base())
+                b->writeOut(p, ow);
+            ow.regionEnd(MainRegion);
+            ow.writeRegion(CommaTokenRegion);
+            p.writeOutPost(ow);
         }
-        // The comma after a parameter is written with that parameter's
-        // comments: those after the parameter, then those of its comma.
-        p.writeOutPre(ow);
-        if (const DomBase *b = p.base())
-            b->writeOut(p, ow);
-        ow.regionEnd(MainRegion);
-        ow.writeRegion(CommaTokenRegion);
-        p.writeOutPost(ow);
+        if (last)
+            break;
         ow.lineWriter.ensureSpace();
     }
     ow.writeRegion(RightParenthesisRegion);
@@ -474,8 +492,12 @@ bool EnumItem::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor)
 void EnumItem::writeOut(const DomItem &self, OutWriter &ow) const
 {
     const Path p = self.pathFromOwner();
-    const vint64 position =
-        (p && p.last().headKind() == Path::Kind::Index) ? p.last().headIndex(0) : vint64(-1);
+    writeOutAt((p && p.last().headKind() == Path::Kind::Index) ? p.last().headIndex(0) : vint64(-1),
+               ow);
+}
+
+void EnumItem::writeOutAt(vint64 position, OutWriter &ow) const
+{
     if (position != 0)
         ow.writeRegion(CommaTokenRegion);
     ow.lineWriter.ensureNewline(1, TT::Spacing);

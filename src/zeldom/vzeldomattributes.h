@@ -110,6 +110,9 @@ public:
     void writeOut(const DomItem &self, OutWriter &ow) const;
     // The signal form: the type (when there is one), then the name.
     void writeOutSignal(const DomItem &self, OutWriter &ow) const;
+    // Whether writeOut reads nothing of the parameter's item (it writes no
+    // default value nor value of its own items): it may be given an empty one.
+    bool writesWithoutItem() const { return !defaultValue && (!name.isEmpty() || !value); }
     void updatePathFromOwner(const Path &newPath);
 
     VString name;
@@ -241,6 +244,9 @@ public:
     // A comma before every item but the first, then the name on a line of
     // its own and an explicit value after " = ".
     void writeOut(const DomItem &self, OutWriter &ow) const;
+    // writeOut for the item at `position` among its enumeration's values (-1:
+    // not at an index).
+    void writeOutAt(vint64 position, OutWriter &ow) const;
 
     VString name() const { return m_name; }
     double value() const { return m_value; }

@@ -421,7 +421,7 @@ Path EnumDecl::addAnnotation(const ZelObject &annotation, ZelObject **aPtr)
                                          annotation, aPtr);
 }
 
-void EnumDecl::writeOut(const DomItem &self, OutWriter &ow) const
+void EnumDecl::writeOut(const DomItem &, OutWriter &ow) const
 {
     LineWriter &lw = ow.lineWriter;
     ow.writeRegion(EnumKeywordRegion);
@@ -431,12 +431,14 @@ void EnumDecl::writeOut(const DomItem &self, OutWriter &ow) const
     ow.writeRegion(LeftBraceRegion);
     const int step = lw.options().formatOptions.indentSize;
     ow.indent += step;
-    // The items of the field "values", made directly.
-    const Path valuesPath = self.pathFromOwner().withField(u"values");
-    for (vsizetype i = 0; i < m_values.size(); ++i)
-        self.subObjectWrapItem(
-                SimpleObjectWrap::fromObjectRef(valuesPath.withIndex(i), m_values.at(i)))
-            .writeOut(ow);
+    // What the items of the field "values" write (an item adds the value's
+    // comments around it, and shows no annotations), without the items.
+    for (vsizetype i = 0; i < m_values.size(); ++i) {
+        const EnumItem &value = m_values.at(i);
+        ow.itemStart(value.comments());
+        value.writeOutAt(i, ow);
+        ow.itemEnd();
+    }
     ow.indent -= step;
     lw.ensureNewline(1, TT::Spacing);
     ow.writeRegion(RightBraceRegion);

@@ -703,8 +703,8 @@ void addMapRefs(AttributeRefs &refs, const VMultiMap<VString, T> &map,
         for (vsizetype i = 0; i < count; ++i) {
             --value;
             const FileLocations::Tree *n = indexes.index(i);
-            refs.push_back(AttributeRef{n ? (*n)->info().fullRegion : unknown, T::kindValue,
-                                        source, &*value, &key, i});
+            refs.push_back(AttributeRef{n ? (*n)->info().fullRegion : unknown, T::kindValue, source,
+                                        &*value, &key, i});
         }
         it = keyEnd;
     }
@@ -789,8 +789,8 @@ SourceOrder::SourceOrder(const ZelObject &object, const DomItem &self, const Dom
             }
         }
     }
-    addMapRefs(m_refs, object.propertyDefs(), &objNode, u"propertyDefs",
-               AttributeRef::PropertyDef, unknown);
+    addMapRefs(m_refs, object.propertyDefs(), &objNode, u"propertyDefs", AttributeRef::PropertyDef,
+               unknown);
     addMapRefs(m_refs, object.bindings(), &objNode, u"bindings", AttributeRef::BindingEntry,
                unknown);
     addMapRefs(m_refs, object.methods(), &objNode, u"methods", AttributeRef::Method, unknown);
@@ -887,6 +887,23 @@ const PropertyDefinition *plainPropertyDefinition(const AttributeRef &ref)
     return d->annotations.isEmpty() ? d : nullptr;
 }
 
+// The method a ref stands for when its item would add only the method's
+// comments: one without annotations whose parameters are written without
+// their items (the method's write-out reads its item only for those).
+const MethodInfo *plainMethod(const AttributeRef &ref)
+{
+    if (ref.source != AttributeRef::Method)
+        return nullptr;
+    const MethodInfo *m = static_cast<const MethodInfo *>(ref.value);
+    if (!m->annotations.isEmpty())
+        return nullptr;
+    for (const MethodParameter &p : m->parameters) {
+        if (!p.writesWithoutItem())
+            return nullptr;
+    }
+    return m;
+}
+
 // What an item of the element with these comments writes around the
 // element's own write-out (DomItem::writeOut without annotations).
 template<class Write> void writeAsItem(OutWriter &ow, const RegionComments &comments, Write &&write)
@@ -936,6 +953,19 @@ void ZelObject::writeOutAttributes(const DomItem &self, OutWriter &ow, const Dom
         if (const Binding *binding = plainScriptBinding(ref)) {
             // What the binding's item writes, without the item.
             writeAsItem(ow, binding->comments(), [&] { binding->writeOut(DomItem(), ow); });
+            lw.ensureNewline(1, TT::Spacing);
+            continue;
+        }
+        if (const MethodInfo *method = plainMethod(ref)) {
+            writeAsItem(ow, method->comments, [&] { method->writeOut(DomItem(), ow); });
+            lw.ensureNewline(1, TT::Spacing);
+            continue;
+        }
+        if (ref.source == AttributeRef::Enumeration) {
+            // An enumeration's item adds only its comments (it shows no
+            // annotations), and its write-out reads no item.
+            const EnumDecl *e = static_cast<const EnumDecl *>(ref.value);
+            writeAsItem(ow, e->comments(), [&] { e->writeOut(DomItem(), ow); });
             lw.ensureNewline(1, TT::Spacing);
             continue;
         }

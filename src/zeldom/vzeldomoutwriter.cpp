@@ -416,8 +416,7 @@ OutWriter &OutWriter::writeRegion(FileLocationRegion region, VStringView text)
 void OutWriter::moveComments(vsizetype fromIndex, FileLocationRegion from, vsizetype toIndex,
                              FileLocationRegion to)
 {
-    if (m_commentedEntries == 0 ||
-        std::as_const(regionCommentStack).at(fromIndex).isEmpty())
+    if (m_commentedEntries == 0 || std::as_const(regionCommentStack).at(fromIndex).isEmpty())
         return;
     VMap<FileLocationRegion, CommentedElement> &fromFrame = regionCommentStack[fromIndex];
     const auto it = fromFrame.constFind(from);
