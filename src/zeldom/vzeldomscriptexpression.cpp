@@ -267,9 +267,61 @@ void ScriptExpression::writeOut(const DomItem &, OutWriter &ow) const
     writeOutCode(ow);
 }
 
+namespace {
+
+// The text the reformatter writes for a tree that is a single name or
+// literal without comments: the token as it stands in `code`, in one
+// write. A null view for any other tree (and for a token the code does not
+// hold whole, or a string over several lines).
+VStringView singleTokenOf(const AST::Node *node, VStringView code,
+                          const std::shared_ptr<AstComments> &comments)
+{
+    if (comments && !comments->commentedElements().isEmpty())
+        return VStringView();
+    SourceLocation token;
+    switch (node->kind) {
+    case AST::Node::Kind_IdentifierExpression:
+        token = static_cast<const AST::IdentifierExpression *>(node)->identifierToken;
+        break;
+    case AST::Node::Kind_NumericLiteral:
+        token = static_cast<const AST::NumericLiteral *>(node)->literalToken;
+        break;
+    case AST::Node::Kind_TrueLiteral:
+        token = static_cast<const AST::TrueLiteral *>(node)->trueToken;
+        break;
+    case AST::Node::Kind_FalseLiteral:
+        token = static_cast<const AST::FalseLiteral *>(node)->falseToken;
+        break;
+    case AST::Node::Kind_StringLiteral:
+        token = static_cast<const AST::StringLiteral *>(node)->literalToken;
+        break;
+    default:
+        return VStringView();
+    }
+    if (token.length == 0 || vsizetype(token.offset) + vsizetype(token.length) > code.size())
+        return VStringView();
+    const VStringView text(code.utf16() + token.offset, vsizetype(token.length));
+    for (vsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'\n' || text.at(i) == u'\r')
+            return VStringView();
+    }
+    return text;
+}
+
+} // namespace
+
 void ScriptExpression::writeOutCode(OutWriter &ow) const
 {
     if (m_ast) {
+        // Most values of bindings are a name or a literal: written as the
+        // reformatter writes them, without setting it up.
+        if (m_engine) {
+            const VStringView token = singleTokenOf(m_ast, m_engine->code(), m_astComments);
+            if (!token.isNull()) {
+                ow.lineWriter.write(token, LineWriter::TextAddType::Normal);
+                return;
+            }
+        }
         reformatAst(ow, this);
         return;
     }
