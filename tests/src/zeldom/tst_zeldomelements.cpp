@@ -222,6 +222,9 @@ private:
     void attributesInSourceOrder();
     void attributeCommentsKept_data();
     void attributeCommentsKept();
+    void writtenWithoutItems_data();
+    void writtenWithoutItems();
+    void attributesWithoutLocations();
     void bindingObjectHeldAside();
 
     V_META_BEGIN
@@ -290,6 +293,9 @@ private:
     V_SLOT(attributesInSourceOrder)
     V_SLOT(attributeCommentsKept_data)
     V_SLOT(attributeCommentsKept)
+    V_SLOT(writtenWithoutItems_data)
+    V_SLOT(writtenWithoutItems)
+    V_SLOT(attributesWithoutLocations)
     V_SLOT(bindingObjectHeldAside)
     V_META_END
 };
@@ -1970,6 +1976,19 @@ void TestZelDomElements::attributesInSourceOrder_data()
     }
     many += u"}\n"_s;
     VTest::newRow("a hundred bindings") << many << false << manyExpected;
+    // More attributes than an object's list keeps in place, fewer than are
+    // sorted by merging: definitions with their values (a definition and its
+    // binding start together, the definition first), in the reverse of their
+    // map order.
+    VString twenty = u"Item {\n"_s;
+    VStringList twentyExpected;
+    for (int i = 9; i >= 0; --i) {
+        const VString name = u"q"_s + VString::number(i);
+        twenty += u"    property int "_s + name + u": "_s + VString::number(i) + u"\n"_s;
+        twentyExpected << u"PropertyDefinition "_s + name << u"Binding "_s + name;
+    }
+    twenty += u"}\n"_s;
+    VTest::newRow("ten definitions with their values") << twenty << false << twentyExpected;
 }
 
 // The attributes the preserving write-out follows are in the order they
@@ -2038,6 +2057,89 @@ void TestZelDomElements::attributeCommentsKept()
     LineWriterOptions options;
     options.attributesSequence = LineWriterOptions::AttributesSequence::Preserve;
     VCOMPARE(writeItem(fileItem, options), code);
+}
+
+void TestZelDomElements::writtenWithoutItems_data()
+{
+    VTest::addColumn<VString>("code");
+    // Elements whose write-out adds only their comments to what they write
+    // themselves, beside ones that need their items (a parameter's default
+    // value, a value with comments, a string over two lines).
+    VTest::newRow("parameters, comments after their commas")
+        << u"Item {\n    function f(a, /* b */ b, /* c */ c) {\n    }\n}\n"_s;
+    VTest::newRow("a default value before a parameter without one")
+        << u"Item {\n    function f(a = 1 /*d*/, b) {\n    }\n}\n"_s;
+    VTest::newRow("a signal with typed parameters")
+        << u"Item {\n    signal moved(x: int, y: int)\n    signal s\n}\n"_s;
+    VTest::newRow("enumerations, with and without values, one after a comment")
+        << u"Item {\n    enum A {\n        Off,\n        On = 2,\n        Auto\n    }\n"
+           "    // the second\n    enum B {\n        One\n    }\n}\n"_s;
+    VTest::newRow("ids of the root, a child and an inline component")
+        << u"Item {\n    id: root\n    Item {\n        id: inner\n    }\n"
+           "    component C: Item {\n        id: cRoot\n    }\n}\n"_s;
+    VTest::newRow("an id between comments, then a comment after its object")
+        << u"Item {\n    Item {\n        id /* a */ : /* b */ b\n        x: 1\n    } // end\n}\n"_s;
+    VTest::newRow("values that are one name or literal")
+        << u"Item {\n    a: b\n    c: 1.5\n    d: true\n    e: false\n    f: \"s\"\n"
+           "    g: 'q'\n}\n"_s;
+    VTest::newRow("one name or literal with comments")
+        << u"Item {\n    a: b /* c */\n    d: 1 // e\n    // f\n    g: true\n}\n"_s;
+    VTest::newRow("a string over two lines") << u"Item {\n    t: \"a\nb\"\n    u: 2\n}\n"_s;
+}
+
+// A document laid out as the preserving write-out lays it out comes back as
+// it is, through the elements that are written without their items and the
+// ones that are not.
+void TestZelDomElements::writtenWithoutItems()
+{
+    VFETCH(VString, code);
+    const Doc doc = parsedDoc(code);
+    LineWriterOptions options;
+    options.attributesSequence = LineWriterOptions::AttributesSequence::Preserve;
+    VCOMPARE(writeItem(doc.fileItem, options), code);
+}
+
+// An object built without a text has no locations: its attributes all start
+// at the same unknown place, ordered by their kinds (objects, definitions,
+// bindings, methods, the order of the kind values) and, within a kind, as
+// their maps and lists keep them (names ascending, a name's values oldest
+// first); more of them than the list keeps in place.
+void TestZelDomElements::attributesWithoutLocations()
+{
+    ZelObject root = object(u"Item"_s);
+    VStringList expected{u"ZelObject Rectangle"_s, u"ZelObject Text"_s};
+    for (int i = 0; i < 3; ++i)
+        root.addPropertyDef(propertyDef(u"d"_s + VString::number(i), u"int"_s),
+                            AddOption::KeepExisting);
+    expected << u"PropertyDefinition d0"_s << u"PropertyDefinition d1"_s
+             << u"PropertyDefinition d2"_s;
+    // Added out of order; "b5" twice.
+    for (int i = 9; i >= 0; --i)
+        root.addBinding(Binding(u"b"_s + VString::number(i), VString::number(i)),
+                        AddOption::KeepExisting);
+    root.addBinding(Binding(u"b5"_s, u"50"_s), AddOption::KeepExisting);
+    for (int i = 0; i < 10; ++i) {
+        expected << u"Binding b"_s + VString::number(i);
+        if (i == 5)
+            expected << u"Binding b5"_s;
+    }
+    root.addMethod(method(u"m"_s, MethodInfo::Method), AddOption::KeepExisting);
+    root.addChild(object(u"Rectangle"_s));
+    root.addChild(object(u"Text"_s));
+    expected << u"MethodInfo m"_s;
+    const Doc doc = makeDoc(root);
+    const DomItem item = doc.root();
+    const ZelObject *element = item.as<ZelObject>();
+    VVERIFY(element);
+    VStringList described;
+    VList<vsizetype> bValues;
+    for (const auto &[location, attribute] : element->orderOfAttributes(item, DomItem())) {
+        described.append(domTypeToString(attribute.internalKind()) + u" "_s + attribute.name());
+        if (attribute.name() == u"b5"_s)
+            bValues.append(attribute.pathFromOwner().last().headIndex(-1));
+    }
+    VCOMPARE(described, expected);
+    VCOMPARE(bValues, (VList<vsizetype>{0, 1}));
 }
 
 void TestZelDomElements::bindingObjectHeldAside()
