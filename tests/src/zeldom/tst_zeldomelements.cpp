@@ -2079,6 +2079,8 @@ void TestZelDomElements::writtenWithoutItems_data()
            "    component C: Item {\n        id: cRoot\n    }\n}\n"_s;
     VTest::newRow("an id between comments, then a comment after its object")
         << u"Item {\n    Item {\n        id /* a */ : /* b */ b\n        x: 1\n    } // end\n}\n"_s;
+    VTest::newRow("a comment before an id's colon only, then one after its object")
+        << u"Item {\n    Item {\n        id /* a */ : b\n        x: 1\n    } // end\n}\n"_s;
     VTest::newRow("values that are one name or literal")
         << u"Item {\n    a: b\n    c: 1.5\n    d: true\n    e: false\n    f: \"s\"\n"
            "    g: 'q'\n}\n"_s;
