@@ -347,6 +347,15 @@ void VZelDomAstCreator::setBindingIdentifiers(const Path &pathFromOwner,
     binding->setBindingIdentifiers(names);
 }
 
+Path VZelDomAstCreator::addBinding(ZelStackElement &objectEl, const Binding &binding,
+                                   Binding **stored)
+{
+    ZelObject *container = objectEl.item.as<ZelObject>();
+    if (objectEl.bindingsPath.length() == 0)
+        objectEl.bindingsPath = container->pathFromOwner().withField(u"bindings");
+    return container->addBinding(binding, AddOption::KeepExisting, stored, objectEl.bindingsPath);
+}
+
 bool VZelDomAstCreator::writeBackBinding(ZelStackElement &objectEl)
 {
     ZelStackElement &top = currentNodeEl();
@@ -526,7 +535,7 @@ bool VZelDomAstCreator::visit(UiObjectBinding *el)
     const Binding bindingV(name(el->qualifiedId), value,
                            el->hasOnToken ? BindingType::OnBinding : BindingType::Normal);
     Binding *stored = nullptr;
-    const Path p = container->addBinding(bindingV, AddOption::KeepExisting, &stored);
+    const Path p = addBinding(currentZelObjectEl(), bindingV, &stored);
     if (bindingV.name() == VStringView(u"id")) {
         addParseError(astParseErrors()
                           .warning(vTranslate("VZelDomAstCreator",
@@ -576,7 +585,7 @@ bool VZelDomAstCreator::visit(UiArrayBinding *el)
         return false;
     const Binding bindingV(name(el->qualifiedId), VList<ZelObject>(), BindingType::Normal);
     Binding *stored = nullptr;
-    const Path p = container->addBinding(bindingV, AddOption::KeepExisting, &stored);
+    const Path p = addBinding(currentZelObjectEl(), bindingV, &stored);
     if (bindingV.name() == VStringView(u"id")) {
         addParseError(
             astParseErrors()
@@ -632,7 +641,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
 
     if (!isId) {
         Binding *stored = nullptr;
-        const Path p = container->addBinding(bindingV, AddOption::KeepExisting, &stored);
+        const Path p = addBinding(objEl, bindingV, &stored);
         const FileLocations::Tree node =
             FileLocations::ensure(objEl.fileLocations, p.mid(objEl.path.length()));
         // The binding's node, as createMap finds it from the object's; its
@@ -679,7 +688,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
             pushEl(p, DomValue(*stored), el);
     } else {
         Binding *stored = nullptr;
-        const Path p = container->addBinding(bindingV, AddOption::KeepExisting, &stored);
+        const Path p = addBinding(objEl, bindingV, &stored);
         const VString dump =
             astNodeDump(expr->ast(), AstDumperOption::NoLocations | AstDumperOption::SloppyCompare,
                         1, 0, [&expr](SourceLocation l) { return expr->loc2Str(l); });

@@ -97,6 +97,9 @@ public:
         // The syntax node whose visit opened the element; its end-visit
         // closes only an element it opened.
         AST::Node *opener = nullptr;
+        // Of an object: the path of its bindings map, made for its first
+        // binding and shared by the others.
+        Path bindingsPath = Path();
     };
 
     // One open script element or script list on the script stack.
@@ -436,6 +439,9 @@ private:
     // The binding copy on top replaces the stored binding of the object
     // element, found by its name and the index of the top element's path.
     bool writeBackBinding(ZelStackElement &objectEl);
+    // Adds the binding to the object of objectEl (kept: the first of a name
+    // stays first) and returns its path.
+    Path addBinding(ZelStackElement &objectEl, const Binding &binding, Binding **stored);
 
     struct NameTable;
 

@@ -246,8 +246,14 @@ Path ZelObject::addPropertyDef(const PropertyDefinition &propertyDef, AddOption 
 
 Path ZelObject::addBinding(const Binding &binding, AddOption option, Binding **bPtr)
 {
-    return insertUpdatableElementInMultiMap(m_pathFromOwner.withField(u"bindings"), m_bindings,
-                                            binding.name(), binding, option, bPtr);
+    return addBinding(binding, option, bPtr, m_pathFromOwner.withField(u"bindings"));
+}
+
+Path ZelObject::addBinding(const Binding &binding, AddOption option, Binding **bPtr,
+                           const Path &bindingsPath)
+{
+    return insertUpdatableElementInMultiMap(bindingsPath, m_bindings, binding.name(), binding,
+                                            option, bPtr);
 }
 
 Path ZelObject::addMethod(const MethodInfo &functionDef, AddOption option, MethodInfo **mPtr)

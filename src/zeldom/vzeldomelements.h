@@ -104,6 +104,11 @@ public:
     Path addPropertyDef(const PropertyDefinition &propertyDef, AddOption option,
                         PropertyDefinition **pDef = nullptr);
     Path addBinding(const Binding &binding, AddOption option, Binding **bPtr = nullptr);
+    // The same, with the path of this object's bindings map made by the
+    // caller (pathFromOwner().withField(u"bindings")): the bindings added
+    // with it share its node.
+    Path addBinding(const Binding &binding, AddOption option, Binding **bPtr,
+                    const Path &bindingsPath);
     Path addMethod(const MethodInfo &functionDef, AddOption option, MethodInfo **mPtr = nullptr);
     Path addChild(const ZelObject &child, ZelObject **cPtr = nullptr);
     Path addAnnotation(const ZelObject &annotation, ZelObject **aPtr = nullptr);

@@ -14,6 +14,7 @@
 #include "zeldom/vzeldomlogging.h"
 #include "zeldom/vzeldommutableitem.h"
 #include "zeldom/vzeldomoutwriter.h"
+#include "zeldom/vzeldomsidethread.h"
 #include "zeldom/vzeldomtop.h"
 #include "zeldom/vzeldomwriteoutrecord.h"
 
@@ -304,7 +305,7 @@ WriteOutRecord::WriteOutRecord(const DomItem &fileItem, WriteOutChecks checks) :
 // in an environment like the written document's (a new one: the written
 // document is gone), with the record in place of the written document.
 bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions &options,
-                                const VString &writerFileName) const
+                                const VString &writerFileName, DomItem *keepDocument) const
 {
     const WriteOutChecks checks = m_checks;
     if (!checks.testAnyFlags(WriteOutCheck::Reparse | WriteOutCheck::ReparseCompare |
@@ -318,6 +319,8 @@ bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions 
     const std::shared_ptr<ZelFile> newFile = readBack(m_filePath, written, options);
     env->addZelFile(newFile, AddOption::Overwrite);
     const DomItem newFileItem = DomItem(env).copy(newFile);
+    if (keepDocument)
+        *keepDocument = newFileItem;
     if (!newFile->isValid())
         return false;
     if (!checks.testAnyFlags(WriteOutCheck::ReparseCompare | WriteOutCheck::ReparseStable))
@@ -325,15 +328,29 @@ bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions 
     env->populateFromZelFile(MutableDomItem(newFileItem));
     if (m_ids != idsOfComponents(newFileItem))
         return false;
-    if (checks.testFlag(WriteOutCheck::ReparseCompare) &&
-        compareWithRecord(m_tree, newFileItem, FieldFilter::compareNoCommentsFilter()) !=
-            DocumentComparison::Same)
-        return false;
-    if (checks.testFlag(WriteOutCheck::ReparseStable)) {
+    const bool compare = checks.testFlag(WriteOutCheck::ReparseCompare);
+    const bool stable = checks.testFlag(WriteOutCheck::ReparseStable);
+    bool same = true;
+    const auto compareTree = [this, &newFileItem, &same] {
+        same = compareWithRecord(m_tree, newFileItem, FieldFilter::compareNoCommentsFilter()) ==
+               DocumentComparison::Same;
+    };
+    if (compare && stable) {
+        // Both only read the document; the verdict is the same as one after
+        // the other (each check answers alone).
+        SideThread comparer(compareTree, written.size() >= ParallelCheckSize);
         // The text to be equal to is known: no room to grow into.
-        if (secondPass(newFileItem, writerFileName, options, written.size()) != written)
-            return false;
+        const bool again =
+            secondPass(newFileItem, writerFileName, options, written.size()) == written;
+        comparer.join();
+        return same && again;
     }
+    if (compare) {
+        compareTree();
+        return same;
+    }
+    if (stable)
+        return secondPass(newFileItem, writerFileName, options, written.size()) == written;
     return true;
 }
 

@@ -43,9 +43,16 @@ public:
     WriteOutRecord(const DomItem &fileItem, WriteOutChecks checks);
 
     // Whether the checks pass on `written`, the text that a line writer with
-    // `options` and `writerFileName` wrote of the recorded document.
+    // `options` and `writerFileName` wrote of the recorded document. With
+    // `keepDocument`, the document read back (when one was read) is handed to
+    // it instead of being let go here: for a caller that ends soon after and
+    // need not pay for freeing it. On texts from ParallelCheckSize units the
+    // comparison with the record runs on a second thread while the document
+    // read back is written again (both only read it).
     bool checksPass(const VString &written, const LineWriterOptions &options,
-                    const VString &writerFileName) const;
+                    const VString &writerFileName, DomItem *keepDocument = nullptr) const;
+
+    static constexpr vsizetype ParallelCheckSize = 64 * 1024;
 
 private:
     WriteOutChecks m_checks;

@@ -29,6 +29,7 @@
 
 #include <optional>
 #include <thread>
+#include <vector>
 
 using namespace Vyr::Literals;
 using namespace VZelJS;
@@ -242,8 +243,16 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     return res;
 }
 
+// A document left for the end of the process, which drops its memory whole
+// instead of piece by piece (the holder is never freed).
+void leaveUntilExit(DomItem document)
+{
+    static auto *const left = new std::vector<DomItem>();
+    left->push_back(std::move(document));
+}
+
 FormattedDocument formatZel(const VString &path, const VString &code,
-                            const LineWriterOptions &options, bool wantUtf8)
+                            const LineWriterOptions &options, bool wantUtf8, bool lastInProcess)
 {
     FormattedDocument res;
     // What the document model finds unresolved (modules not installed here)
@@ -305,7 +314,10 @@ FormattedDocument formatZel(const VString &path, const VString &code,
         if (written && res.text != code)
             record = std::make_unique<WriteOutRecord>(file.fileObject(GoTo::Strict), checks);
     }
-    if (record && !record->checksPass(res.text, options, path)) {
+    DomItem readBack;
+    if (record &&
+        !record->checksPass(res.text, options, path, lastInProcess ? &readBack : nullptr)) {
+        readBack = DomItem();
         // A check failed, or the record could not decide it: the document is
         // read again for the checks on both documents, which give the verdict
         // and report what failed.
@@ -322,6 +334,8 @@ FormattedDocument formatZel(const VString &path, const VString &code,
         res.text.clear();
         return res;
     }
+    if (readBack)
+        leaveUntilExit(std::move(readBack));
     if (wantUtf8)
         res.utf8 = res.text.toUtf8();
     res.ok = true;
@@ -340,7 +354,8 @@ DocumentKind documentKindFor(const VString &path)
 }
 
 FormattedDocument formatDocument(const VString &path, const VString &text,
-                                 const LineWriterOptions &options, bool wantUtf8)
+                                 const LineWriterOptions &options, bool wantUtf8,
+                                 bool lastInProcess)
 {
     // The layout counts lines by their line feeds; the line ends written are
     // those of the options whatever the input had. Most texts have no
@@ -358,5 +373,5 @@ FormattedDocument formatDocument(const VString &path, const VString &text,
     case DocumentKind::Zel:
         break;
     }
-    return formatZel(path, code, options, wantUtf8);
+    return formatZel(path, code, options, wantUtf8, lastInProcess);
 }

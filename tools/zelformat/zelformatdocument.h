@@ -28,7 +28,9 @@ struct FormattedDocument
 
 // The text's line ends are read as line feeds; those written follow
 // options.lineEndings. With wantUtf8 the result also holds the text in
-// UTF-8 (a script's is encoded while its check runs).
+// UTF-8 (a script's is encoded while its check runs). With lastInProcess
+// (the process ends after this document) what the check read back is left
+// for the end of the process to drop instead of being freed.
 FormattedDocument formatDocument(const VString &path, const VString &text,
                                  const VZelJS::Dom::LineWriterOptions &options,
-                                 bool wantUtf8 = false);
+                                 bool wantUtf8 = false, bool lastInProcess = false);

@@ -183,7 +183,8 @@ public:
     }
 
     // Formats one document; false (with its message printed) when it failed.
-    bool format(const VString &document)
+    // `last`: no document follows in this process.
+    bool format(const VString &document, bool last)
     {
         VZelFormatOptions options = m_fixedSettings
                                         ? m_options.optionsForFile(document, nullptr)
@@ -224,7 +225,7 @@ public:
         LineWriterOptions lineWriterOptions = options.lineWriterOptions();
         lineWriterOptions.lineEndings = lineEndingsFor(options, code);
         const FormattedDocument formatted =
-            formatDocument(document, code, lineWriterOptions, !options.isInplace());
+            formatDocument(document, code, lineWriterOptions, !options.isInplace(), last);
         if (!formatted.ok) {
             printError(u"Error: "_s + formatted.error);
             return false;
@@ -296,12 +297,13 @@ int runZelformatTool(const VStringList &arguments)
     const VStringList documents = options.files() + options.arguments();
     const bool dryRun = arguments.contains(u"--dry-run"_s);
     bool failed = false;
-    for (const VString &document : documents) {
+    for (vsizetype i = 0; i < documents.size(); ++i) {
+        const VString &document = documents.at(i);
         if (dryRun) {
             run.dryRun(document);
             continue;
         }
-        if (!run.format(document)) {
+        if (!run.format(document, i + 1 == documents.size())) {
             failed = true;
             if (!options.forceEnabled())
                 break;

@@ -20,6 +20,7 @@
 #include "zeldomdocmessages.h"
 
 #include <memory>
+#include <vector>
 
 using namespace VZelJS;
 using namespace VZelJS::Dom;
@@ -112,6 +113,8 @@ private:
     void populateNonDocument();
     void sharedNames_data();
     void sharedNames();
+    void bindingsShareTheirMapPath_data();
+    void bindingsShareTheirMapPath();
 
     V_META_BEGIN
     V_SLOT(regions_data)
@@ -133,6 +136,8 @@ private:
     V_SLOT(populateNonDocument)
     V_SLOT(sharedNames_data)
     V_SLOT(sharedNames)
+    V_SLOT(bindingsShareTheirMapPath_data)
+    V_SLOT(bindingsShareTheirMapPath)
     V_META_END
 };
 
@@ -807,6 +812,65 @@ void TestZelDomAstCreator::sharedNames()
             VCOMPARE(other, name);
             VCOMPARE(other.utf16() == own.utf16(), shared);
         }
+    }
+}
+
+void TestZelDomAstCreator::bindingsShareTheirMapPath_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VStringList>("names"); // of the root object's bindings
+    VTest::newRow("script bindings")
+        << u"Item { a: 1; b: 2; a: 3 }"_s << VStringList{u"a"_s, u"b"_s};
+    VTest::newRow("every kind of binding")
+        << u"Item { a: 1; b: Item { c: 1; d: 2 } d: [ Item { e: 1 } ]; NumberAnimation on x {} }"_s
+        << VStringList{u"a"_s, u"b"_s, u"d"_s, u"x"_s};
+    VTest::newRow("a property between them")
+        << u"Item { a: 1; property int b: 2; c: 3 }"_s << VStringList{u"a"_s, u"c"_s};
+    VTest::newRow("an id between them")
+        << u"Item { a: 1; id: root; b: root.a }"_s << VStringList{u"a"_s, u"b"_s};
+}
+
+// The location node of each name in an object's bindings holds the path of a
+// binding of that name, which goes on through the object's "bindings"
+// component. The builder makes that component once per object: the names of
+// one object lead to the same component (the same storage), those of an
+// object value to one of its own.
+void TestZelDomAstCreator::bindingsShareTheirMapPath()
+{
+    VFETCH(VString, code);
+    VFETCH(VStringList, names);
+    const Doc d = build(code);
+    VVERIFY(d.file->isValid());
+    // The "bindings" component on the way to each name's node.
+    const auto mapComponent = [&d](const ZelObject &object, const VString &name) {
+        const FileLocations::Tree node =
+            FileLocations::find(d.file->fileLocationsTree(),
+                                object.pathFromOwner().withField(u"bindings").withKey(name));
+        if (!node)
+            return static_cast<const PathEls::PathComponent *>(nullptr);
+        const Path chain = node->path().expandFront();
+        if (chain.length() < 2 || chain.component(-1).name() != name ||
+            chain.component(-2).name() != u"bindings"_s)
+            return static_cast<const PathEls::PathComponent *>(nullptr);
+        return &chain.component(-2);
+    };
+    const ZelObject &root = d.root();
+    const PathEls::PathComponent *const first = mapComponent(root, names.first());
+    VVERIFY(first);
+    for (const VString &name : names) {
+        VVERIFY2(root.bindings().contains(name), name.toUtf8().constData());
+        VVERIFY2(mapComponent(root, name) == first, name.toUtf8().constData());
+    }
+    // An object value's bindings lead to a component of their own.
+    for (auto it = root.bindings().constBegin(); it != root.bindings().constEnd(); ++it) {
+        const ZelObject *value = it->objectValue();
+        if (!value || value->bindings().count() < 2)
+            continue;
+        const VStringList inner = value->bindings().uniqueKeys();
+        const PathEls::PathComponent *const own = mapComponent(*value, inner.first());
+        VVERIFY(own && own != first);
+        for (const VString &name : inner)
+            VVERIFY2(mapComponent(*value, name) == own, name.toUtf8().constData());
     }
 }
 

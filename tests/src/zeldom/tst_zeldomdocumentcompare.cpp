@@ -192,6 +192,8 @@ private:
     void pairs_data();
     void pairs();
     void otherFiltersUndecided();
+    void recordedChecksOnLargeTexts_data();
+    void recordedChecksOnLargeTexts();
     void repositoryDocuments_data();
     void repositoryDocuments();
 
@@ -203,6 +205,8 @@ private:
     V_SLOT(pairs_data)
     V_SLOT(pairs)
     V_SLOT(otherFiltersUndecided)
+    V_SLOT(recordedChecksOnLargeTexts_data)
+    V_SLOT(recordedChecksOnLargeTexts)
     V_SLOT(repositoryDocuments_data)
     V_SLOT(repositoryDocuments)
     V_META_END
@@ -381,6 +385,78 @@ void TestZelDomDocumentCompare::otherFiltersUndecided()
     for (const FieldFilter &filter :
          {FieldFilter::compareFilter(), FieldFilter::noFilter(), FieldFilter::defaultFilter()})
         VCOMPARE(verdictName(compareDocuments(a, b, filter)), "undecided");
+}
+
+namespace {
+
+// A document of `count` objects in one line each: unformatted text.
+VString objectsDocument(int count, const VString &lastType)
+{
+    VString code = u"Item {\n"_s;
+    for (int i = 0; i < count; ++i) {
+        const VString n = VString::number(i);
+        code += u"Rectangle { id: r"_s + n + u"; width: "_s + n + u"*2; color: \"red\" }\n"_s;
+    }
+    return code + lastType + u" { x: 1 }\n}\n"_s;
+}
+
+} // namespace
+
+void TestZelDomDocumentCompare::recordedChecksOnLargeTexts_data()
+{
+    VTest::addColumn<int>("objects");
+    VTest::addColumn<VString>("text");
+    VTest::addColumn<bool>("pass");
+    // Below and above the size from which the comparison runs beside the
+    // second pass (about 56 units an object): the verdicts do not depend on
+    // it. The write-out of the document passes; the same tree in a text that
+    // a second pass writes otherwise fails the stability check alone; a text
+    // that writes out as it is but holds another tree fails the comparison
+    // alone; a text that does not parse fails.
+    for (const int objects : {20, 1500}) {
+        const VString size = VString::number(objects);
+        VTest::newRow(("written, " + size.toStdString()).c_str())
+            << objects << u"written"_s << true;
+        VTest::newRow(("unformatted, " + size.toStdString()).c_str())
+            << objects << u"unformatted"_s << false;
+        VTest::newRow(("other tree, " + size.toStdString()).c_str())
+            << objects << u"other tree"_s << false;
+        VTest::newRow(("broken, " + size.toStdString()).c_str()) << objects << u"broken"_s << false;
+    }
+}
+
+// The recorded checks give the verdict of the checks on both documents, and
+// hand the document read back to the caller who asks for it.
+void TestZelDomDocumentCompare::recordedChecksOnLargeTexts()
+{
+    VFETCH(int, objects);
+    VFETCH(VString, text);
+    VFETCH(bool, pass);
+    const VString code = objectsDocument(objects, u"Text"_s);
+    const DomItem original = load(code);
+    VVERIFY(original);
+    const VString written = writtenOut(original);
+    VString candidate = written;
+    if (text == u"unformatted"_s) {
+        candidate = code;
+    } else if (text == u"other tree"_s) {
+        candidate = writtenOut(load(objectsDocument(objects, u"Image"_s)));
+    } else if (text == u"broken"_s) {
+        candidate = written + u"}\n"_s;
+    }
+    VVERIFY(text == u"written"_s || candidate != written);
+    VVERIFY((objects > 1000) == (candidate.size() >= WriteOutRecord::ParallelCheckSize));
+    // (The checks on both documents log a text that does not parse whole.)
+    if (text != u"broken"_s)
+        VCOMPARE(checksOnBothPass(original, candidate), pass);
+    const WriteOutRecord record(original, WriteOutCheck::Default);
+    VCOMPARE(record.checksPass(candidate, LineWriterOptions(), u"a.zel"_s), pass);
+    DomItem kept;
+    VCOMPARE(record.checksPass(candidate, LineWriterOptions(), u"a.zel"_s, &kept), pass);
+    const std::shared_ptr<ZelFile> keptFile = kept.ownerAs<ZelFile>();
+    VVERIFY(keptFile);
+    VCOMPARE(keptFile->code(), candidate);
+    VCOMPARE(keptFile->isValid(), text != u"broken"_s);
 }
 
 void TestZelDomDocumentCompare::repositoryDocuments_data()

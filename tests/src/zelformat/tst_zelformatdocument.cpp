@@ -273,6 +273,12 @@ void TestZelformatDocument::formatted()
     const FormattedDocument second = formatDocument(path, first.text, options);
     VVERIFY2(second.ok, second.error.toUtf8().constData());
     VCOMPARE(second.text, expected);
+    // The last document of a process, whose check leaves what it read to
+    // the end of the process, comes out the same.
+    const FormattedDocument last = formatDocument(path, input, options, true, true);
+    VVERIFY2(last.ok, last.error.toUtf8().constData());
+    VCOMPARE(last.text, expected);
+    VCOMPARE(last.utf8, expected.toUtf8());
 }
 
 // A long expression is formatted; one that nests deeper than the
