@@ -18,6 +18,7 @@
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -75,14 +76,107 @@ struct ScopeSearchResult
     std::optional<ExpressionType> result;
 };
 
+// The scope searches of a walk, in one flat table: the slots hold each
+// key's hash and the place of its entry, so a look-up reads one slot and
+// only on equal hashes the entry; the entries stand one after another and
+// are freed together. A walk keeps some ten thousand searches and looks
+// them up several times each: scattered nodes made most look-ups a miss of
+// the cache.
+class ScopeSearchTable
+{
+public:
+    struct Entry
+    {
+        ScopeSearchKey key;
+        ScopeSearchResult value;
+    };
+
+    // The entry of `key`, or null. Valid until the next emplace.
+    const Entry *find(const ScopeSearchKey &key) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const std::size_t hash = mixed(key);
+        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.entry == 0)
+                return nullptr;
+            if (slot.hash == hash) {
+                const Entry &e = m_entries[slot.entry - 1];
+                if (e.key == key)
+                    return &e;
+            }
+        }
+    }
+
+    // Adds the entry unless `key` is kept already; the key's entry either
+    // way. Valid until the next emplace.
+    const Entry &emplace(const ScopeSearchKey &key, ScopeSearchResult &&value)
+    {
+        if ((m_entries.size() + 1) * 2 > m_slots.size())
+            grow();
+        const std::size_t hash = mixed(key);
+        std::size_t i = hash & m_mask;
+        for (;; i = (i + 1) & m_mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.entry == 0)
+                break;
+            if (slot.hash == hash && m_entries[slot.entry - 1].key == key)
+                return m_entries[slot.entry - 1];
+        }
+        m_entries.push_back(Entry{key, std::move(value)});
+        m_slots[i] = Slot{hash, m_entries.size()};
+        return m_entries.back();
+    }
+
+    std::size_t size() const { return m_entries.size(); }
+
+private:
+    struct Slot
+    {
+        std::size_t hash = 0;
+        std::size_t entry = 0; // 1-based place in m_entries; 0: free
+    };
+
+    static std::size_t mixed(const ScopeSearchKey &key)
+    {
+        // The slot is taken from the low bits: spread the key's hash (of
+        // aligned addresses, among others) over all of them.
+        const std::uint64_t h = std::uint64_t(ScopeSearchHash()(key)) * 0x9e3779b97f4a7c15ull;
+        return std::size_t(h ^ (h >> 29));
+    }
+
+    void grow()
+    {
+        const std::size_t capacity = m_slots.empty() ? 4096 : m_slots.size() * 2;
+        std::vector<Slot> slots(capacity);
+        const std::size_t mask = capacity - 1;
+        for (const Slot &slot : m_slots) {
+            if (slot.entry == 0)
+                continue;
+            std::size_t i = slot.hash & mask;
+            while (slots[i].entry != 0)
+                i = (i + 1) & mask;
+            slots[i] = slot;
+        }
+        m_slots = std::move(slots);
+        m_mask = mask;
+        m_entries.reserve(capacity / 2);
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::vector<Entry> m_entries;
+};
+
 struct ResolveMemo::Data
 {
     std::unordered_map<const void *, OwnerFacts> owners;
     // The scopes do not change during a walk: a search from one scope for
     // one name gives the same answer every time.
-    std::unordered_map<ScopeSearchKey, ScopeSearchResult, ScopeSearchHash> searches;
+    ScopeSearchTable searches;
     // Whether a base type or one of its bases binds a name.
-    std::unordered_map<ScopeSearchKey, ScopeSearchResult, ScopeSearchHash> basesBind;
+    ScopeSearchTable basesBind;
     // Every type and extension a search from a base type meets.
     struct TypesMet
     {
@@ -153,8 +247,8 @@ bool otherOptionFoundNothing(const ScopeSearchKey &key)
 {
     ScopeSearchKey other = key;
     other.options = key.options == ResolveOwnerType ? ResolveActualType : ResolveOwnerType;
-    const auto it = activeMemo->searches.find(other);
-    return it != activeMemo->searches.end() && !it->second.result;
+    const ScopeSearchTable::Entry *kept = activeMemo->searches.find(other);
+    return kept && !kept->value.result;
 }
 
 // The search's answer, worked out once per scope and name while a memo is
@@ -166,17 +260,14 @@ std::optional<ExpressionType> searched(ScopeSearch search, const ScopePtr &scope
 {
     if (!activeMemo || !scope)
         return compute();
-    ScopeSearchKey key(int(search), scope.get(), name, options, resolver);
-    auto it = activeMemo->searches.find(key);
-    if (it == activeMemo->searches.end()) {
-        std::optional<ExpressionType> result;
-        if (!otherOptionFoundNothing(key))
-            result = compute();
-        it = activeMemo->searches
-                 .emplace(std::move(key), ScopeSearchResult{scope, std::move(result)})
-                 .first;
-    }
-    return it->second.result;
+    const ScopeSearchKey key(int(search), scope.get(), name, options, resolver);
+    if (const ScopeSearchTable::Entry *kept = activeMemo->searches.find(key))
+        return kept->value.result;
+    std::optional<ExpressionType> result;
+    if (!otherOptionFoundNothing(key))
+        result = compute();
+    return activeMemo->searches.emplace(key, ScopeSearchResult{scope, std::move(result)})
+        .value.result;
 }
 
 // The types and extensions a search from `base` meets, in the memo.
@@ -264,9 +355,8 @@ std::optional<ExpressionType> alongParents(ScopeSearch search, ScopeSearch level
         if (std::find(passed.begin(), passed.end(), s) != passed.end())
             break;
         key.scope = s.get();
-        const auto kept = activeMemo->searches.find(key);
-        if (kept != activeMemo->searches.end()) {
-            result = kept->second.result;
+        if (const ScopeSearchTable::Entry *kept = activeMemo->searches.find(key)) {
+            result = kept->value.result;
             break;
         }
         // What the search from here finds the other way is kept for the
@@ -317,15 +407,13 @@ bool anyBindingOf(const ScopePtr &s, const VString &name)
     const ScopePtr base = sharedBaseFor(s, name);
     if (!base)
         return s->hasPropertyBindings(name);
-    ScopeSearchKey key(int(BindingsAlongBases), base.get(), name, ResolveOwnerType, nullptr);
-    auto it = activeMemo->basesBind.find(key);
-    if (it == activeMemo->basesBind.end()) {
-        std::optional<ExpressionType> found;
-        if (base->hasPropertyBindings(name))
-            found = ExpressionType{name, base, UnknownIdentifier};
-        it = activeMemo->basesBind.emplace(std::move(key), ScopeSearchResult{base, found}).first;
-    }
-    return bool(it->second.result);
+    const ScopeSearchKey key(int(BindingsAlongBases), base.get(), name, ResolveOwnerType, nullptr);
+    if (const ScopeSearchTable::Entry *kept = activeMemo->basesBind.find(key))
+        return bool(kept->value.result);
+    std::optional<ExpressionType> found;
+    if (base->hasPropertyBindings(name))
+        found = ExpressionType{name, base, UnknownIdentifier};
+    return bool(activeMemo->basesBind.emplace(key, ScopeSearchResult{base, found}).value.result);
 }
 
 std::optional<ExpressionType> propertyBindingFrom(const ScopePtr &scope, const VString &name,
