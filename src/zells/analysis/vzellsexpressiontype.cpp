@@ -525,15 +525,19 @@ ScopePtr firstScope(OwnerFacts &facts)
 {
     const ItemsView line = lineOf(facts);
     for (vsizetype i = 0; i < line.size(); ++i) {
-        if (const ScopePtr scope = line.at(i).semanticScope().toStrongRef())
-            return scope;
+        if (const SemanticScope *handle = line.at(i).semanticScopeHandle()) {
+            if (ScopePtr scope = handle->toStrongRef())
+                return scope;
+        }
     }
     return nullptr;
 }
 
+// The item's scope, read through its handle in place.
 ScopePtr scopeOf(const DomItem &item)
 {
-    return item.semanticScope().toStrongRef();
+    const SemanticScope *handle = item.semanticScopeHandle();
+    return handle ? handle->toStrongRef() : nullptr;
 }
 
 // The text of an item's "identifier" field; read from a name's element
@@ -663,8 +667,8 @@ ScopePtr nearestScopeOf(const DomItem &item)
         // The first scope a walk up finds: the walk's line holds the items.
         if (const std::vector<const DomItem *> *line = walkLineOf(item)) {
             for (const DomItem *up : *line) {
-                if (const auto scope = up->semanticScope())
-                    return scope.toStrongRef();
+                if (const SemanticScope *handle = up->semanticScopeHandle(); handle && *handle)
+                    return handle->toStrongRef();
             }
             return nullptr;
         }
@@ -1179,7 +1183,8 @@ std::optional<ExpressionType> resolveExpressionType(const DomItem &item, Resolve
 
 bool findDefinitionFromItem(const DomItem &item, const VString &name)
 {
-    const ScopePtr scope = scopeOf(item);
+    const SemanticScope *handle = item.semanticScopeHandle();
+    const VZelJSScope *scope = handle ? handle->get() : nullptr;
     if (!scope)
         return false;
     vCDebug(utilsLog) << "Searching for definition in" << domTypeToString(item.internalKind());
@@ -1249,7 +1254,8 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
         const ScriptElementVariant *element =
             info && info->body ? &info->body->scriptElement() : nullptr;
         const std::shared_ptr<ScriptElement> base = element && *element ? element->base() : nullptr;
-        const ScopePtr scope = base ? base->semanticScope().toStrongRef() : nullptr;
+        const SemanticScope *handle = base ? base->semanticScopeHandle() : nullptr;
+        const VZelJSScope *scope = handle ? handle->get() : nullptr;
         if (!info || (scope && scope->ownJSIdentifiers().contains(name))) {
             const DomItem body = method.field(u"body").field(u"scriptElement");
             if (findDefinitionFromItem(body, name))
