@@ -702,11 +702,18 @@ DomItem containingFileOf(const DomItem &item)
 // out: "font { }" names a grouped property.
 bool isInTypeName(const DomItem &item)
 {
-    DomItem up = parentItem(item);
+    const auto typeAround = [](const DomItem &up) {
+        return up.internalKind() == DomType::ScriptType &&
+               up.directParent().internalKind() != DomType::ZelObject;
+    };
+    DomItem kept;
+    const DomItem &parent = parentItemIn(item, kept);
+    if (!isFieldMemberExpression(parent))
+        return typeAround(parent);
+    DomItem up = parentItem(parent);
     while (isFieldMemberExpression(up))
         up = parentItem(up);
-    return up.internalKind() == DomType::ScriptType &&
-           up.directParent().internalKind() != DomType::ZelObject;
+    return typeAround(up);
 }
 
 std::optional<ExpressionType> resolveEnumeration(const DomItem &item, bool key)
@@ -1012,11 +1019,13 @@ std::optional<ExpressionType> resolveMember(const ExpressionType &base, const Do
 
 } // namespace
 
-DomItem parentItem(const DomItem &item)
+const DomItem &parentItemIn(const DomItem &item, DomItem &kept)
 {
     const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
-    if (!activeMemo || !w || !w->base())
-        return item.directParent();
+    if (!activeMemo || !w || !w->base()) {
+        kept = item.directParent();
+        return kept;
+    }
     for (const ResolveMemo::Data::Parent &p : activeMemo->parents) {
         if (p.element == w->base() && sameScriptItem(p.child, item))
             return p.parent;
@@ -1035,6 +1044,13 @@ DomItem parentItem(const DomItem &item)
     slot.child = item;
     slot.parent = item.directParent();
     return slot.parent;
+}
+
+DomItem parentItem(const DomItem &item)
+{
+    DomItem kept;
+    const DomItem &parent = parentItemIn(item, kept);
+    return &parent == &kept ? std::move(kept) : parent;
 }
 
 void noteWalkLine(const std::vector<const DomItem *> &line)
