@@ -45,29 +45,18 @@ struct OwnerFacts
 // name, with which options (and type resolver).
 struct ScopeSearchKey
 {
-    ScopeSearchKey(int search, const VZelJSScope *scope, const VString &name,
+    ScopeSearchKey(int search, const VZelJSScope *scope, const VString &name, std::size_t nameHash,
                    ResolveOptions options, const VZelJSTypeResolver *resolver)
-        : search(search), scope(scope), name(name), nameHash(vHash(name, 0)), options(options),
+        : search(search), scope(scope), name(name), nameHash(nameHash), options(options),
           resolver(resolver)
     {}
     int search = 0;
     const VZelJSScope *scope = nullptr;
     VString name;
-    std::size_t nameHash = 0; // of `name`, worked out once per key
+    std::size_t nameHash = 0; // vHash(name, 0)
     ResolveOptions options = ResolveOwnerType;
     const VZelJSTypeResolver *resolver = nullptr;
     friend bool operator==(const ScopeSearchKey &a, const ScopeSearchKey &b) = default;
-};
-
-struct ScopeSearchHash
-{
-    std::size_t operator()(const ScopeSearchKey &k) const noexcept
-    {
-        std::size_t seed = std::hash<const void *>()(k.scope);
-        seed ^= std::hash<const void *>()(k.resolver) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
-        seed ^= std::size_t(k.search * 8 + int(k.options));
-        return seed ^ (k.nameHash + 0x9e3779b9 + (seed << 6) + (seed >> 2));
-    }
 };
 
 struct ScopeSearchResult
@@ -81,7 +70,9 @@ struct ScopeSearchResult
 // only on equal hashes the entry; the entries stand one after another and
 // are freed together. A walk keeps some ten thousand searches and looks
 // them up several times each: scattered nodes made most look-ups a miss of
-// the cache.
+// the cache. The slot of a key does not depend on its resolve option: a
+// search looked up with one option and then with the other (as the
+// searches do) reads the same slots twice.
 class ScopeSearchTable
 {
 public:
@@ -96,12 +87,12 @@ public:
     {
         if (m_slots.empty())
             return nullptr;
-        const std::size_t hash = mixed(key);
+        const std::size_t hash = hashOf(key);
         for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
             const Slot &slot = m_slots[i];
             if (slot.entry == 0)
                 return nullptr;
-            if (slot.hash == hash) {
+            if (slot.hash == hash && slot.options == vuint32(key.options)) {
                 const Entry &e = m_entries[slot.entry - 1];
                 if (e.key == key)
                     return &e;
@@ -115,40 +106,48 @@ public:
     {
         if ((m_entries.size() + 1) * 2 > m_slots.size())
             grow();
-        const std::size_t hash = mixed(key);
+        const std::size_t hash = hashOf(key);
         std::size_t i = hash & m_mask;
         for (;; i = (i + 1) & m_mask) {
             const Slot &slot = m_slots[i];
             if (slot.entry == 0)
                 break;
-            if (slot.hash == hash && m_entries[slot.entry - 1].key == key)
+            if (slot.hash == hash && slot.options == vuint32(key.options) &&
+                m_entries[slot.entry - 1].key == key)
                 return m_entries[slot.entry - 1];
         }
         m_entries.push_back(Entry{key, std::move(value)});
-        m_slots[i] = Slot{hash, m_entries.size()};
+        m_slots[i] = Slot{hash, vuint32(m_entries.size()), vuint32(key.options)};
         return m_entries.back();
     }
-
-    std::size_t size() const { return m_entries.size(); }
 
 private:
     struct Slot
     {
-        std::size_t hash = 0;
-        std::size_t entry = 0; // 1-based place in m_entries; 0: free
+        std::size_t hash = 0; // of the key but its option
+        vuint32 entry = 0;    // 1-based place in m_entries; 0: free
+        vuint32 options = 0;
     };
 
-    static std::size_t mixed(const ScopeSearchKey &key)
+    static std::size_t hashOf(const ScopeSearchKey &key)
     {
-        // The slot is taken from the low bits: spread the key's hash (of
-        // aligned addresses, among others) over all of them.
-        const std::uint64_t h = std::uint64_t(ScopeSearchHash()(key)) * 0x9e3779b97f4a7c15ull;
-        return std::size_t(h ^ (h >> 29));
+        // The slot is taken from the low bits: every part is spread over
+        // all of them (the addresses are aligned).
+        std::uint64_t h = std::uint64_t(reinterpret_cast<std::uintptr_t>(key.scope));
+        h = (h ^ (h >> 32)) * 0x9e3779b97f4a7c15ull;
+        h ^= std::uint64_t(reinterpret_cast<std::uintptr_t>(key.resolver)) +
+             0x632be59bd9b4e019ull * std::uint64_t(key.search);
+        h = (h ^ (h >> 29)) * 0xbf58476d1ce4e5b9ull;
+        h ^= std::uint64_t(key.nameHash);
+        h = (h ^ (h >> 32)) * 0x94d049bb133111ebull;
+        return std::size_t(h ^ (h >> 31));
     }
 
     void grow()
     {
-        const std::size_t capacity = m_slots.empty() ? 4096 : m_slots.size() * 2;
+        // A few hundred searches for a small document, doubling as needed:
+        // the slots move with their hashes, the entries stay in order.
+        const std::size_t capacity = m_slots.empty() ? 256 : m_slots.size() * 2;
         std::vector<Slot> slots(capacity);
         const std::size_t mask = capacity - 1;
         for (const Slot &slot : m_slots) {
@@ -177,6 +176,10 @@ struct ResolveMemo::Data
     ScopeSearchTable searches;
     // Whether a base type or one of its bases binds a name.
     ScopeSearchTable basesBind;
+    // The name hashed last and its hash: the searches for one name follow
+    // each other.
+    VString hashedName;
+    std::size_t hashedNameHash = vHash(VString(), 0);
     // Every type and extension a search from a base type meets.
     struct TypesMet
     {
@@ -229,6 +232,17 @@ namespace {
 
 thread_local ResolveMemo::Data *activeMemo = nullptr;
 
+// vHash(name, 0), kept for the name hashed last (a copy of it: a string
+// sharing its units has its text).
+std::size_t nameHashOf(const VString &name)
+{
+    if (!name.isSharedWith(activeMemo->hashedName)) {
+        activeMemo->hashedName = name;
+        activeMemo->hashedNameHash = vHash(name, 0);
+    }
+    return activeMemo->hashedNameHash;
+}
+
 enum ScopeSearch {
     MethodSearch = 1,
     PropertySearch,
@@ -260,7 +274,7 @@ std::optional<ExpressionType> searched(ScopeSearch search, const ScopePtr &scope
 {
     if (!activeMemo || !scope)
         return compute();
-    const ScopeSearchKey key(int(search), scope.get(), name, options, resolver);
+    const ScopeSearchKey key(int(search), scope.get(), name, nameHashOf(name), options, resolver);
     if (const ScopeSearchTable::Entry *kept = activeMemo->searches.find(key))
         return kept->value.result;
     std::optional<ExpressionType> result;
@@ -336,6 +350,41 @@ std::optional<ExpressionType> atScopeShared(ScopeSearch level, const ScopePtr &s
     return searched(level, base, name, options, nullptr, [&]() { return atScope(base); });
 }
 
+// The scopes a search along the parents passed, in order: a few, kept in
+// place.
+class PassedScopes
+{
+public:
+    bool contains(const VZelJSScope *scope) const
+    {
+        for (std::size_t i = 0; i < m_size; ++i) {
+            if (at(i).get() == scope)
+                return true;
+        }
+        return false;
+    }
+    void append(const ScopePtr &scope)
+    {
+        if (m_size < inPlace)
+            m_first[m_size] = scope;
+        else
+            m_more.push_back(scope);
+        ++m_size;
+    }
+    std::size_t size() const { return m_size; }
+    ScopePtr &at(std::size_t i) { return i < inPlace ? m_first[i] : m_more[i - inPlace]; }
+    const ScopePtr &at(std::size_t i) const
+    {
+        return i < inPlace ? m_first[i] : m_more[i - inPlace];
+    }
+
+private:
+    static constexpr std::size_t inPlace = 8;
+    ScopePtr m_first[inPlace];
+    std::vector<ScopePtr> m_more;
+    std::size_t m_size = 0;
+};
+
 // A search from `start` along the parents, as methodFromReferrerScope and
 // propertyFromReferrerScope make it: the first answer of a scope's own
 // step, every scope once. The answer is the same from each scope the
@@ -348,11 +397,11 @@ std::optional<ExpressionType> alongParents(ScopeSearch search, ScopeSearch level
                                            const ScopePtr &start, const VString &name,
                                            ResolveOptions options, F &&atScope)
 {
-    std::vector<ScopePtr> passed;
+    PassedScopes passed;
     std::optional<ExpressionType> result;
-    ScopeSearchKey key(int(search), start.get(), name, options, nullptr);
+    ScopeSearchKey key(int(search), start.get(), name, nameHashOf(name), options, nullptr);
     for (ScopePtr s = start; s; s = s->parentScope()) {
-        if (std::find(passed.begin(), passed.end(), s) != passed.end())
+        if (passed.contains(s.get()))
             break;
         key.scope = s.get();
         if (const ScopeSearchTable::Entry *kept = activeMemo->searches.find(key)) {
@@ -363,12 +412,13 @@ std::optional<ExpressionType> alongParents(ScopeSearch search, ScopeSearch level
         // scope too: nothing there is nothing from here on.
         if (otherOptionFoundNothing(key))
             break;
-        passed.push_back(s);
+        passed.append(s);
         result = atScopeShared(level, s, name, options, atScope);
         if (result)
             break;
     }
-    for (ScopePtr &s : passed) {
+    for (std::size_t i = 0; i < passed.size(); ++i) {
+        ScopePtr &s = passed.at(i);
         key.scope = s.get();
         activeMemo->searches.emplace(key, ScopeSearchResult{std::move(s), result});
     }
@@ -407,7 +457,8 @@ bool anyBindingOf(const ScopePtr &s, const VString &name)
     const ScopePtr base = sharedBaseFor(s, name);
     if (!base)
         return s->hasPropertyBindings(name);
-    const ScopeSearchKey key(int(BindingsAlongBases), base.get(), name, ResolveOwnerType, nullptr);
+    const ScopeSearchKey key(int(BindingsAlongBases), base.get(), name, nameHashOf(name),
+                             ResolveOwnerType, nullptr);
     if (const ScopeSearchTable::Entry *kept = activeMemo->basesBind.find(key))
         return bool(kept->value.result);
     std::optional<ExpressionType> found;
