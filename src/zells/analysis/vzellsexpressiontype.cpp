@@ -68,7 +68,7 @@ struct ScopeSearchResult
 // The scope searches of a walk, in one flat table: the slots hold each
 // key's hash and the place of its entry, so a look-up reads one slot and
 // only on equal hashes the entry; the entries stand one after another and
-// are freed together. A walk keeps some ten thousand searches and looks
+// never move (blocks of them). A walk keeps some ten thousand searches and looks
 // them up several times each: scattered nodes made most look-ups a miss of
 // the cache. The slot of a key does not depend on its resolve option: a
 // search looked up with one option and then with the other (as the
@@ -93,7 +93,7 @@ public:
             if (slot.entry == 0)
                 return nullptr;
             if (slot.hash == hash && slot.options == vuint32(key.options)) {
-                const Entry &e = m_entries[slot.entry - 1];
+                const Entry &e = entry(slot.entry - 1);
                 if (e.key == key)
                     return &e;
             }
@@ -104,7 +104,7 @@ public:
     // way. Valid until the next emplace.
     const Entry &emplace(const ScopeSearchKey &key, ScopeSearchResult &&value)
     {
-        if ((m_entries.size() + 1) * 2 > m_slots.size())
+        if ((m_size + 1) * 2 > m_slots.size())
             grow();
         const std::size_t hash = hashOf(key);
         std::size_t i = hash & m_mask;
@@ -113,19 +113,25 @@ public:
             if (slot.entry == 0)
                 break;
             if (slot.hash == hash && slot.options == vuint32(key.options) &&
-                m_entries[slot.entry - 1].key == key)
-                return m_entries[slot.entry - 1];
+                entry(slot.entry - 1).key == key)
+                return entry(slot.entry - 1);
         }
-        m_entries.push_back(Entry{key, std::move(value)});
-        m_slots[i] = Slot{hash, vuint32(m_entries.size()), vuint32(key.options)};
-        return m_entries.back();
+        if (m_size % perBlock == 0) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(perBlock);
+        }
+        std::vector<Entry> &block = m_blocks.back();
+        block.push_back(Entry{key, std::move(value)});
+        ++m_size;
+        m_slots[i] = Slot{hash, vuint32(m_size), vuint32(key.options)};
+        return block.back();
     }
 
 private:
     struct Slot
     {
         std::size_t hash = 0; // of the key but its option
-        vuint32 entry = 0;    // 1-based place in m_entries; 0: free
+        vuint32 entry = 0;    // 1-based place among the entries; 0: free
         vuint32 options = 0;
     };
 
@@ -160,12 +166,17 @@ private:
         }
         m_slots = std::move(slots);
         m_mask = mask;
-        m_entries.reserve(capacity / 2);
     }
 
+    const Entry &entry(std::size_t i) const { return m_blocks[i / perBlock][i % perBlock]; }
+
+    // Entries per block: a block is filled to its reserved size and never
+    // grows further, so no entry moves.
+    static constexpr std::size_t perBlock = 512;
     std::vector<Slot> m_slots;
     std::size_t m_mask = 0;
-    std::vector<Entry> m_entries;
+    std::vector<std::vector<Entry>> m_blocks;
+    std::size_t m_size = 0;
 };
 
 struct ResolveMemo::Data
