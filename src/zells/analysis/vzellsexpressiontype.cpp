@@ -1115,6 +1115,21 @@ DomItem parentItem(const DomItem &item)
     return &parent == &kept ? std::move(kept) : parent;
 }
 
+namespace {
+
+// Whether item.owner() is a script expression, told without making the
+// owner's item.
+bool ownedByScriptExpression(const DomItem &item)
+{
+    const DomType kind = item.internalKind();
+    if (kind == DomType::Empty || domTypeIsOwningItem(kind))
+        return kind == DomType::ScriptExpression;
+    const auto *owner = std::get_if<std::shared_ptr<ScriptExpression>>(&item.itemOwner());
+    return owner && *owner && (*owner)->kind() != DomType::Empty;
+}
+
+} // namespace
+
 void noteWalkLine(const std::vector<const DomItem *> &line)
 {
     if (!activeMemo)
@@ -1138,7 +1153,7 @@ void noteWalkLine(const std::vector<const DomItem *> &line)
     // The chain from the script expression that owns the item: one item of
     // the line per component of the item's path from its owner; the
     // expression's own line is the rest.
-    if (item.owner().internalKind() != DomType::ScriptExpression)
+    if (!ownedByScriptExpression(item))
         return;
     const std::size_t length = std::size_t(item.pathFromOwner().length());
     if (length == 0 || line.size() <= length ||
