@@ -505,6 +505,35 @@ OwnerFacts *memoFor(const DomItem &owner)
     return &it->second;
 }
 
+// Whether item.owner() is a script expression, told without making the
+// owner's item.
+bool ownedByScriptExpression(const DomItem &item)
+{
+    const DomType kind = item.internalKind();
+    if (kind == DomType::Empty || domTypeIsOwningItem(kind))
+        return kind == DomType::ScriptExpression;
+    const auto *owner = std::get_if<std::shared_ptr<ScriptExpression>>(&item.itemOwner());
+    return owner && *owner && (*owner)->kind() != DomType::Empty;
+}
+
+// memoFor(item.owner()) for an item a script expression owns: the owner's
+// item is made only when the memo does not know the owner yet.
+OwnerFacts *memoForOwnerOf(const DomItem &item)
+{
+    if (!activeMemo)
+        return nullptr;
+    const DomType kind = item.internalKind();
+    if (kind == DomType::Empty || domTypeIsOwningItem(kind))
+        return memoFor(item);
+    if (const auto *owner = std::get_if<std::shared_ptr<ScriptExpression>>(&item.itemOwner());
+        owner && *owner) {
+        const auto it = activeMemo->owners.find(static_cast<const DomBase *>(owner->get()));
+        if (it != activeMemo->owners.end())
+            return &it->second;
+    }
+    return memoFor(item.owner());
+}
+
 // `compute` gets the owner's facts (null without a memo) to read them from.
 template<class T, class F>
 T memoized(std::optional<T> OwnerFacts::*part, const DomItem &owner, F &&compute)
@@ -743,8 +772,7 @@ ScopePtr nearestScopeOf(const DomItem &item)
 
 DomItem containingFileOf(const DomItem &item)
 {
-    const DomItem owner = item.owner();
-    if (owner.internalKind() != DomType::ScriptExpression) {
+    if (!ownedByScriptExpression(item)) {
         // The first file a walk up finds, the item itself first.
         if (const std::vector<const DomItem *> *line = walkLineOf(item)) {
             for (const DomItem *up : *line) {
@@ -754,9 +782,12 @@ DomItem containingFileOf(const DomItem &item)
         }
         return item.containingFile();
     }
-    return memoized(&OwnerFacts::file, owner, [&](OwnerFacts *facts) {
-        return facts ? firstOfKind(*facts, DomType::ZelFile) : owner.containingFile();
-    });
+    OwnerFacts *facts = memoForOwnerOf(item);
+    if (!facts)
+        return item.owner().containingFile();
+    if (!facts->file)
+        facts->file = firstOfKind(*facts, DomType::ZelFile);
+    return *facts->file;
 }
 
 // Whether `item` is (a part of) a name written where a type goes: the type
@@ -1114,21 +1145,6 @@ DomItem parentItem(const DomItem &item)
     const DomItem &parent = parentItemIn(item, kept);
     return &parent == &kept ? std::move(kept) : parent;
 }
-
-namespace {
-
-// Whether item.owner() is a script expression, told without making the
-// owner's item.
-bool ownedByScriptExpression(const DomItem &item)
-{
-    const DomType kind = item.internalKind();
-    if (kind == DomType::Empty || domTypeIsOwningItem(kind))
-        return kind == DomType::ScriptExpression;
-    const auto *owner = std::get_if<std::shared_ptr<ScriptExpression>>(&item.itemOwner());
-    return owner && *owner && (*owner)->kind() != DomType::Empty;
-}
-
-} // namespace
 
 void noteWalkLine(const std::vector<const DomItem *> &line)
 {
