@@ -179,9 +179,86 @@ private:
     std::size_t m_size = 0;
 };
 
+// The owners of a walk's script items and their facts, by the owner's
+// address: the slots hold the addresses themselves, so a look-up reads one
+// slot; the facts stand in blocks that never move (a caller holds them while
+// it works their parts out, which may add owners).
+class OwnerTable
+{
+public:
+    OwnerFacts *find(const void *key)
+    {
+        if (m_slots.empty())
+            return nullptr;
+        for (std::size_t i = hashOf(key) & m_mask;; i = (i + 1) & m_mask) {
+            const Slot &slot = m_slots[i];
+            if (!slot.key)
+                return nullptr;
+            if (slot.key == key)
+                return &facts(slot.entry);
+        }
+    }
+
+    // Adds the facts of `key`, which the table does not hold yet.
+    OwnerFacts &add(const void *key, OwnerFacts &&added)
+    {
+        if ((m_size + 1) * 2 > m_slots.size())
+            grow();
+        std::size_t i = hashOf(key) & m_mask;
+        while (m_slots[i].key)
+            i = (i + 1) & m_mask;
+        if (m_size % perBlock == 0) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(perBlock);
+        }
+        m_blocks.back().push_back(std::move(added));
+        m_slots[i] = Slot{key, m_size++};
+        return m_blocks.back().back();
+    }
+
+private:
+    struct Slot
+    {
+        const void *key = nullptr; // null: free
+        std::size_t entry = 0;
+    };
+
+    static std::size_t hashOf(const void *key)
+    {
+        const std::uint64_t h =
+            std::uint64_t(reinterpret_cast<std::uintptr_t>(key)) * 0x9e3779b97f4a7c15ull;
+        return std::size_t(h ^ (h >> 32));
+    }
+
+    OwnerFacts &facts(std::size_t i) { return m_blocks[i / perBlock][i % perBlock]; }
+
+    void grow()
+    {
+        const std::size_t capacity = m_slots.empty() ? 64 : m_slots.size() * 2;
+        std::vector<Slot> slots(capacity);
+        const std::size_t mask = capacity - 1;
+        for (const Slot &slot : m_slots) {
+            if (!slot.key)
+                continue;
+            std::size_t i = hashOf(slot.key) & mask;
+            while (slots[i].key)
+                i = (i + 1) & mask;
+            slots[i] = slot;
+        }
+        m_slots = std::move(slots);
+        m_mask = mask;
+    }
+
+    static constexpr std::size_t perBlock = 256;
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::vector<std::vector<OwnerFacts>> m_blocks;
+    std::size_t m_size = 0;
+};
+
 struct ResolveMemo::Data
 {
-    std::unordered_map<const void *, OwnerFacts> owners;
+    OwnerTable owners;
     // The scopes do not change during a walk: a search from one scope for
     // one name gives the same answer every time.
     ScopeSearchTable searches;
@@ -499,10 +576,9 @@ OwnerFacts *memoFor(const DomItem &owner)
     const void *key = owner.base();
     if (!activeMemo || !key)
         return nullptr;
-    auto it = activeMemo->owners.find(key);
-    if (it == activeMemo->owners.end())
-        it = activeMemo->owners.emplace(key, OwnerFacts{owner, {}, {}, {}, {}, {}}).first;
-    return &it->second;
+    if (OwnerFacts *facts = activeMemo->owners.find(key))
+        return facts;
+    return &activeMemo->owners.add(key, OwnerFacts{owner, {}, {}, {}, {}, {}});
 }
 
 // Whether item.owner() is a script expression, told without making the
@@ -527,9 +603,8 @@ OwnerFacts *memoForOwnerOf(const DomItem &item)
         return memoFor(item);
     if (const auto *owner = std::get_if<std::shared_ptr<ScriptExpression>>(&item.itemOwner());
         owner && *owner) {
-        const auto it = activeMemo->owners.find(static_cast<const DomBase *>(owner->get()));
-        if (it != activeMemo->owners.end())
-            return &it->second;
+        if (OwnerFacts *facts = activeMemo->owners.find(static_cast<const DomBase *>(owner->get())))
+            return facts;
     }
     return memoFor(item.owner());
 }
