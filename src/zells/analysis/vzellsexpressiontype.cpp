@@ -67,8 +67,8 @@ struct ScopeSearchResult
 
 // The scope searches of a walk, in one flat table: the slots hold each
 // key's hash and the place of its entry, so a look-up reads one slot and
-// only on equal hashes the entry; the entries stand one after another and
-// never move (blocks of them). A walk keeps some ten thousand searches and looks
+// only on equal hashes the entry; the entries stand one after another in
+// blocks and never move. A walk keeps some ten thousand searches and looks
 // them up several times each: scattered nodes made most look-ups a miss of
 // the cache. The slot of a key does not depend on its resolve option: a
 // search looked up with one option and then with the other (as the
