@@ -378,6 +378,9 @@ public:
 
     // The scope the type analysis attached to the element; null when none.
     VDeferredSharedPointer<const VZelJSScope> semanticScope() const;
+    // The handle semanticScope() copies, read in place: null when the item
+    // has none. It lives as long as the item's element.
+    const VDeferredSharedPointer<const VZelJSScope> *semanticScopeHandle() const;
     // The semantic scope of this item or of the nearest item above it that
     // has one.
     VDeferredSharedPointer<const VZelJSScope> nearestSemanticScope() const;

@@ -231,36 +231,42 @@ PropertyInfo DomItem::propertyInfoWithName(const VString &name) const
 
 VDeferredSharedPointer<const VZelJSScope> DomItem::semanticScope() const
 {
+    const VDeferredSharedPointer<const VZelJSScope> *handle = semanticScopeHandle();
+    return handle ? *handle : VDeferredSharedPointer<const VZelJSScope>();
+}
+
+const VDeferredSharedPointer<const VZelJSScope> *DomItem::semanticScopeHandle() const
+{
     switch (m_kind) {
     case DomType::ZelObject:
         if (const ZelObject *o = as<ZelObject>())
-            return o->semanticScope();
+            return &o->semanticScope();
         break;
     case DomType::ZelComponent:
         if (const ZelComponent *c = as<ZelComponent>())
-            return c->semanticScope();
+            return &c->semanticScope();
         break;
     case DomType::ZeltypesComponent:
         if (const ZeltypesComponent *c = as<ZeltypesComponent>())
-            return c->semanticScope();
+            return &c->semanticScope();
         break;
     case DomType::MethodInfo:
         if (const MethodInfo *m = as<MethodInfo>())
-            return m->semanticScope;
+            return &m->semanticScope;
         break;
     case DomType::PropertyDefinition:
         if (const PropertyDefinition *p = as<PropertyDefinition>())
-            return p->semanticScope;
+            return &p->semanticScope;
         break;
     default:
         // A script element answers with the scope stored in it.
         if (const auto *w = std::get_if<ScriptElementDomWrapper>(&m_element)) {
             if (const ScriptElement *e = w->element().base().get())
-                return e->semanticScope();
+                return e->semanticScopeHandle();
         }
         break;
     }
-    return VDeferredSharedPointer<const VZelJSScope>();
+    return nullptr;
 }
 
 VDeferredSharedPointer<const VZelJSScope> DomItem::nearestSemanticScope() const

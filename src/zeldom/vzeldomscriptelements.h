@@ -77,6 +77,8 @@ public:
     virtual void placeChildren(const Path &, const FileLocations::Tree &) {}
 
     SemanticScope semanticScope() const { return m_scope ? *m_scope : SemanticScope(); }
+    // The handle semanticScope() copies, in place (null without a scope).
+    const SemanticScope *semanticScopeHandle() const { return m_scope.get(); }
     void setSemanticScope(const SemanticScope &scope)
     {
         m_scope = std::make_unique<SemanticScope>(scope);

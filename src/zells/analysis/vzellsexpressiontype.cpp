@@ -18,6 +18,7 @@
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -44,29 +45,18 @@ struct OwnerFacts
 // name, with which options (and type resolver).
 struct ScopeSearchKey
 {
-    ScopeSearchKey(int search, const VZelJSScope *scope, const VString &name,
+    ScopeSearchKey(int search, const VZelJSScope *scope, const VString &name, std::size_t nameHash,
                    ResolveOptions options, const VZelJSTypeResolver *resolver)
-        : search(search), scope(scope), name(name), nameHash(vHash(name, 0)), options(options),
+        : search(search), scope(scope), name(name), nameHash(nameHash), options(options),
           resolver(resolver)
     {}
     int search = 0;
     const VZelJSScope *scope = nullptr;
     VString name;
-    std::size_t nameHash = 0; // of `name`, worked out once per key
+    std::size_t nameHash = 0; // vHash(name, 0)
     ResolveOptions options = ResolveOwnerType;
     const VZelJSTypeResolver *resolver = nullptr;
     friend bool operator==(const ScopeSearchKey &a, const ScopeSearchKey &b) = default;
-};
-
-struct ScopeSearchHash
-{
-    std::size_t operator()(const ScopeSearchKey &k) const noexcept
-    {
-        std::size_t seed = std::hash<const void *>()(k.scope);
-        seed ^= std::hash<const void *>()(k.resolver) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
-        seed ^= std::size_t(k.search * 8 + int(k.options));
-        return seed ^ (k.nameHash + 0x9e3779b9 + (seed << 6) + (seed >> 2));
-    }
 };
 
 struct ScopeSearchResult
@@ -75,14 +65,209 @@ struct ScopeSearchResult
     std::optional<ExpressionType> result;
 };
 
+// The scope searches of a walk, in one flat table: the slots hold each
+// key's hash and the place of its entry, so a look-up reads one slot and
+// only on equal hashes the entry; the entries stand one after another in
+// blocks and never move. A walk keeps some ten thousand searches and looks
+// them up several times each: scattered nodes made most look-ups a miss of
+// the cache. The slot of a key does not depend on its resolve option: a
+// search looked up with one option and then with the other (as the
+// searches do) reads the same slots twice.
+class ScopeSearchTable
+{
+public:
+    struct Entry
+    {
+        ScopeSearchKey key;
+        ScopeSearchResult value;
+    };
+
+    // The entry of `key`, or null. Valid until the next emplace.
+    const Entry *find(const ScopeSearchKey &key) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const std::size_t hash = hashOf(key);
+        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.entry == 0)
+                return nullptr;
+            if (slot.hash == hash && slot.options == vuint32(key.options)) {
+                const Entry &e = entry(slot.entry - 1);
+                if (e.key == key)
+                    return &e;
+            }
+        }
+    }
+
+    // Adds the entry unless `key` is kept already; the key's entry either
+    // way. Valid until the next emplace.
+    const Entry &emplace(const ScopeSearchKey &key, ScopeSearchResult &&value)
+    {
+        if ((m_size + 1) * 2 > m_slots.size())
+            grow();
+        const std::size_t hash = hashOf(key);
+        std::size_t i = hash & m_mask;
+        for (;; i = (i + 1) & m_mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.entry == 0)
+                break;
+            if (slot.hash == hash && slot.options == vuint32(key.options) &&
+                entry(slot.entry - 1).key == key)
+                return entry(slot.entry - 1);
+        }
+        if (m_size % perBlock == 0) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(perBlock);
+        }
+        std::vector<Entry> &block = m_blocks.back();
+        block.push_back(Entry{key, std::move(value)});
+        ++m_size;
+        m_slots[i] = Slot{hash, vuint32(m_size), vuint32(key.options)};
+        return block.back();
+    }
+
+private:
+    struct Slot
+    {
+        std::size_t hash = 0; // of the key but its option
+        vuint32 entry = 0;    // 1-based place among the entries; 0: free
+        vuint32 options = 0;
+    };
+
+    static std::size_t hashOf(const ScopeSearchKey &key)
+    {
+        // The slot is taken from the low bits: every part is spread over
+        // all of them (the addresses are aligned).
+        std::uint64_t h = std::uint64_t(reinterpret_cast<std::uintptr_t>(key.scope));
+        h = (h ^ (h >> 32)) * 0x9e3779b97f4a7c15ull;
+        h ^= std::uint64_t(reinterpret_cast<std::uintptr_t>(key.resolver)) +
+             0x632be59bd9b4e019ull * std::uint64_t(key.search);
+        h = (h ^ (h >> 29)) * 0xbf58476d1ce4e5b9ull;
+        h ^= std::uint64_t(key.nameHash);
+        h = (h ^ (h >> 32)) * 0x94d049bb133111ebull;
+        return std::size_t(h ^ (h >> 31));
+    }
+
+    void grow()
+    {
+        // A few hundred searches for a small document, doubling as needed:
+        // the slots move with their hashes, the entries stay in order.
+        const std::size_t capacity = m_slots.empty() ? 256 : m_slots.size() * 2;
+        std::vector<Slot> slots(capacity);
+        const std::size_t mask = capacity - 1;
+        for (const Slot &slot : m_slots) {
+            if (slot.entry == 0)
+                continue;
+            std::size_t i = slot.hash & mask;
+            while (slots[i].entry != 0)
+                i = (i + 1) & mask;
+            slots[i] = slot;
+        }
+        m_slots = std::move(slots);
+        m_mask = mask;
+    }
+
+    const Entry &entry(std::size_t i) const { return m_blocks[i / perBlock][i % perBlock]; }
+
+    // Entries per block: a block is filled to its reserved size and never
+    // grows further, so no entry moves.
+    static constexpr std::size_t perBlock = 512;
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::vector<std::vector<Entry>> m_blocks;
+    std::size_t m_size = 0;
+};
+
+// The owners of a walk's script items and their facts, by the owner's
+// address: the slots hold the addresses themselves, so a look-up reads one
+// slot; the facts stand in blocks that never move (a caller holds them while
+// it works their parts out, which may add owners).
+class OwnerTable
+{
+public:
+    OwnerFacts *find(const void *key)
+    {
+        if (m_slots.empty())
+            return nullptr;
+        for (std::size_t i = hashOf(key) & m_mask;; i = (i + 1) & m_mask) {
+            const Slot &slot = m_slots[i];
+            if (!slot.key)
+                return nullptr;
+            if (slot.key == key)
+                return &facts(slot.entry);
+        }
+    }
+
+    // Adds the facts of `key`, which the table does not hold yet.
+    OwnerFacts &add(const void *key, OwnerFacts &&added)
+    {
+        if ((m_size + 1) * 2 > m_slots.size())
+            grow();
+        std::size_t i = hashOf(key) & m_mask;
+        while (m_slots[i].key)
+            i = (i + 1) & m_mask;
+        if (m_size % perBlock == 0) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(perBlock);
+        }
+        m_blocks.back().push_back(std::move(added));
+        m_slots[i] = Slot{key, m_size++};
+        return m_blocks.back().back();
+    }
+
+private:
+    struct Slot
+    {
+        const void *key = nullptr; // null: free
+        std::size_t entry = 0;
+    };
+
+    static std::size_t hashOf(const void *key)
+    {
+        const std::uint64_t h =
+            std::uint64_t(reinterpret_cast<std::uintptr_t>(key)) * 0x9e3779b97f4a7c15ull;
+        return std::size_t(h ^ (h >> 32));
+    }
+
+    OwnerFacts &facts(std::size_t i) { return m_blocks[i / perBlock][i % perBlock]; }
+
+    void grow()
+    {
+        const std::size_t capacity = m_slots.empty() ? 64 : m_slots.size() * 2;
+        std::vector<Slot> slots(capacity);
+        const std::size_t mask = capacity - 1;
+        for (const Slot &slot : m_slots) {
+            if (!slot.key)
+                continue;
+            std::size_t i = hashOf(slot.key) & mask;
+            while (slots[i].key)
+                i = (i + 1) & mask;
+            slots[i] = slot;
+        }
+        m_slots = std::move(slots);
+        m_mask = mask;
+    }
+
+    static constexpr std::size_t perBlock = 256;
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::vector<std::vector<OwnerFacts>> m_blocks;
+    std::size_t m_size = 0;
+};
+
 struct ResolveMemo::Data
 {
-    std::unordered_map<const void *, OwnerFacts> owners;
+    OwnerTable owners;
     // The scopes do not change during a walk: a search from one scope for
     // one name gives the same answer every time.
-    std::unordered_map<ScopeSearchKey, ScopeSearchResult, ScopeSearchHash> searches;
+    ScopeSearchTable searches;
     // Whether a base type or one of its bases binds a name.
-    std::unordered_map<ScopeSearchKey, ScopeSearchResult, ScopeSearchHash> basesBind;
+    ScopeSearchTable basesBind;
+    // The name hashed last and its hash: the searches for one name follow
+    // each other.
+    VString hashedName;
+    std::size_t hashedNameHash = vHash(VString(), 0);
     // Every type and extension a search from a base type meets.
     struct TypesMet
     {
@@ -135,6 +320,17 @@ namespace {
 
 thread_local ResolveMemo::Data *activeMemo = nullptr;
 
+// vHash(name, 0), kept for the name hashed last (a copy of it: a string
+// sharing its units has its text).
+std::size_t nameHashOf(const VString &name)
+{
+    if (!name.isSharedWith(activeMemo->hashedName)) {
+        activeMemo->hashedName = name;
+        activeMemo->hashedNameHash = vHash(name, 0);
+    }
+    return activeMemo->hashedNameHash;
+}
+
 enum ScopeSearch {
     MethodSearch = 1,
     PropertySearch,
@@ -153,8 +349,8 @@ bool otherOptionFoundNothing(const ScopeSearchKey &key)
 {
     ScopeSearchKey other = key;
     other.options = key.options == ResolveOwnerType ? ResolveActualType : ResolveOwnerType;
-    const auto it = activeMemo->searches.find(other);
-    return it != activeMemo->searches.end() && !it->second.result;
+    const ScopeSearchTable::Entry *kept = activeMemo->searches.find(other);
+    return kept && !kept->value.result;
 }
 
 // The search's answer, worked out once per scope and name while a memo is
@@ -166,17 +362,14 @@ std::optional<ExpressionType> searched(ScopeSearch search, const ScopePtr &scope
 {
     if (!activeMemo || !scope)
         return compute();
-    ScopeSearchKey key(int(search), scope.get(), name, options, resolver);
-    auto it = activeMemo->searches.find(key);
-    if (it == activeMemo->searches.end()) {
-        std::optional<ExpressionType> result;
-        if (!otherOptionFoundNothing(key))
-            result = compute();
-        it = activeMemo->searches
-                 .emplace(std::move(key), ScopeSearchResult{scope, std::move(result)})
-                 .first;
-    }
-    return it->second.result;
+    const ScopeSearchKey key(int(search), scope.get(), name, nameHashOf(name), options, resolver);
+    if (const ScopeSearchTable::Entry *kept = activeMemo->searches.find(key))
+        return kept->value.result;
+    std::optional<ExpressionType> result;
+    if (!otherOptionFoundNothing(key))
+        result = compute();
+    return activeMemo->searches.emplace(key, ScopeSearchResult{scope, std::move(result)})
+        .value.result;
 }
 
 // The types and extensions a search from `base` meets, in the memo.
@@ -245,6 +438,41 @@ std::optional<ExpressionType> atScopeShared(ScopeSearch level, const ScopePtr &s
     return searched(level, base, name, options, nullptr, [&]() { return atScope(base); });
 }
 
+// The scopes a search along the parents passed, in order: a few, kept in
+// place.
+class PassedScopes
+{
+public:
+    bool contains(const VZelJSScope *scope) const
+    {
+        for (std::size_t i = 0; i < m_size; ++i) {
+            if (at(i).get() == scope)
+                return true;
+        }
+        return false;
+    }
+    void append(const ScopePtr &scope)
+    {
+        if (m_size < inPlace)
+            m_first[m_size] = scope;
+        else
+            m_more.push_back(scope);
+        ++m_size;
+    }
+    std::size_t size() const { return m_size; }
+    ScopePtr &at(std::size_t i) { return i < inPlace ? m_first[i] : m_more[i - inPlace]; }
+    const ScopePtr &at(std::size_t i) const
+    {
+        return i < inPlace ? m_first[i] : m_more[i - inPlace];
+    }
+
+private:
+    static constexpr std::size_t inPlace = 8;
+    ScopePtr m_first[inPlace];
+    std::vector<ScopePtr> m_more;
+    std::size_t m_size = 0;
+};
+
 // A search from `start` along the parents, as methodFromReferrerScope and
 // propertyFromReferrerScope make it: the first answer of a scope's own
 // step, every scope once. The answer is the same from each scope the
@@ -257,28 +485,28 @@ std::optional<ExpressionType> alongParents(ScopeSearch search, ScopeSearch level
                                            const ScopePtr &start, const VString &name,
                                            ResolveOptions options, F &&atScope)
 {
-    std::vector<ScopePtr> passed;
+    PassedScopes passed;
     std::optional<ExpressionType> result;
-    ScopeSearchKey key(int(search), start.get(), name, options, nullptr);
+    ScopeSearchKey key(int(search), start.get(), name, nameHashOf(name), options, nullptr);
     for (ScopePtr s = start; s; s = s->parentScope()) {
-        if (std::find(passed.begin(), passed.end(), s) != passed.end())
+        if (passed.contains(s.get()))
             break;
         key.scope = s.get();
-        const auto kept = activeMemo->searches.find(key);
-        if (kept != activeMemo->searches.end()) {
-            result = kept->second.result;
+        if (const ScopeSearchTable::Entry *kept = activeMemo->searches.find(key)) {
+            result = kept->value.result;
             break;
         }
         // What the search from here finds the other way is kept for the
         // scope too: nothing there is nothing from here on.
         if (otherOptionFoundNothing(key))
             break;
-        passed.push_back(s);
+        passed.append(s);
         result = atScopeShared(level, s, name, options, atScope);
         if (result)
             break;
     }
-    for (ScopePtr &s : passed) {
+    for (std::size_t i = 0; i < passed.size(); ++i) {
+        ScopePtr &s = passed.at(i);
         key.scope = s.get();
         activeMemo->searches.emplace(key, ScopeSearchResult{std::move(s), result});
     }
@@ -317,15 +545,14 @@ bool anyBindingOf(const ScopePtr &s, const VString &name)
     const ScopePtr base = sharedBaseFor(s, name);
     if (!base)
         return s->hasPropertyBindings(name);
-    ScopeSearchKey key(int(BindingsAlongBases), base.get(), name, ResolveOwnerType, nullptr);
-    auto it = activeMemo->basesBind.find(key);
-    if (it == activeMemo->basesBind.end()) {
-        std::optional<ExpressionType> found;
-        if (base->hasPropertyBindings(name))
-            found = ExpressionType{name, base, UnknownIdentifier};
-        it = activeMemo->basesBind.emplace(std::move(key), ScopeSearchResult{base, found}).first;
-    }
-    return bool(it->second.result);
+    const ScopeSearchKey key(int(BindingsAlongBases), base.get(), name, nameHashOf(name),
+                             ResolveOwnerType, nullptr);
+    if (const ScopeSearchTable::Entry *kept = activeMemo->basesBind.find(key))
+        return bool(kept->value.result);
+    std::optional<ExpressionType> found;
+    if (base->hasPropertyBindings(name))
+        found = ExpressionType{name, base, UnknownIdentifier};
+    return bool(activeMemo->basesBind.emplace(key, ScopeSearchResult{base, found}).value.result);
 }
 
 std::optional<ExpressionType> propertyBindingFrom(const ScopePtr &scope, const VString &name,
@@ -349,10 +576,37 @@ OwnerFacts *memoFor(const DomItem &owner)
     const void *key = owner.base();
     if (!activeMemo || !key)
         return nullptr;
-    auto it = activeMemo->owners.find(key);
-    if (it == activeMemo->owners.end())
-        it = activeMemo->owners.emplace(key, OwnerFacts{owner, {}, {}, {}, {}, {}}).first;
-    return &it->second;
+    if (OwnerFacts *facts = activeMemo->owners.find(key))
+        return facts;
+    return &activeMemo->owners.add(key, OwnerFacts{owner, {}, {}, {}, {}, {}});
+}
+
+// Whether item.owner() is a script expression, told without making the
+// owner's item.
+bool ownedByScriptExpression(const DomItem &item)
+{
+    const DomType kind = item.internalKind();
+    if (kind == DomType::Empty || domTypeIsOwningItem(kind))
+        return kind == DomType::ScriptExpression;
+    const auto *owner = std::get_if<std::shared_ptr<ScriptExpression>>(&item.itemOwner());
+    return owner && *owner && (*owner)->kind() != DomType::Empty;
+}
+
+// memoFor(item.owner()) for an item a script expression owns: the owner's
+// item is made only when the memo does not know the owner yet.
+OwnerFacts *memoForOwnerOf(const DomItem &item)
+{
+    if (!activeMemo)
+        return nullptr;
+    const DomType kind = item.internalKind();
+    if (kind == DomType::Empty || domTypeIsOwningItem(kind))
+        return memoFor(item);
+    if (const auto *owner = std::get_if<std::shared_ptr<ScriptExpression>>(&item.itemOwner());
+        owner && *owner) {
+        if (OwnerFacts *facts = activeMemo->owners.find(static_cast<const DomBase *>(owner->get())))
+            return facts;
+    }
+    return memoFor(item.owner());
 }
 
 // `compute` gets the owner's facts (null without a memo) to read them from.
@@ -437,15 +691,19 @@ ScopePtr firstScope(OwnerFacts &facts)
 {
     const ItemsView line = lineOf(facts);
     for (vsizetype i = 0; i < line.size(); ++i) {
-        if (const ScopePtr scope = line.at(i).semanticScope().toStrongRef())
-            return scope;
+        if (const SemanticScope *handle = line.at(i).semanticScopeHandle()) {
+            if (ScopePtr scope = handle->toStrongRef())
+                return scope;
+        }
     }
     return nullptr;
 }
 
+// The item's scope, read through its handle in place.
 ScopePtr scopeOf(const DomItem &item)
 {
-    return item.semanticScope().toStrongRef();
+    const SemanticScope *handle = item.semanticScopeHandle();
+    return handle ? handle->toStrongRef() : nullptr;
 }
 
 // The text of an item's "identifier" field; read from a name's element
@@ -575,8 +833,8 @@ ScopePtr nearestScopeOf(const DomItem &item)
         // The first scope a walk up finds: the walk's line holds the items.
         if (const std::vector<const DomItem *> *line = walkLineOf(item)) {
             for (const DomItem *up : *line) {
-                if (const auto scope = up->semanticScope())
-                    return scope.toStrongRef();
+                if (const SemanticScope *handle = up->semanticScopeHandle(); handle && *handle)
+                    return handle->toStrongRef();
             }
             return nullptr;
         }
@@ -589,8 +847,7 @@ ScopePtr nearestScopeOf(const DomItem &item)
 
 DomItem containingFileOf(const DomItem &item)
 {
-    const DomItem owner = item.owner();
-    if (owner.internalKind() != DomType::ScriptExpression) {
+    if (!ownedByScriptExpression(item)) {
         // The first file a walk up finds, the item itself first.
         if (const std::vector<const DomItem *> *line = walkLineOf(item)) {
             for (const DomItem *up : *line) {
@@ -600,9 +857,12 @@ DomItem containingFileOf(const DomItem &item)
         }
         return item.containingFile();
     }
-    return memoized(&OwnerFacts::file, owner, [&](OwnerFacts *facts) {
-        return facts ? firstOfKind(*facts, DomType::ZelFile) : owner.containingFile();
-    });
+    OwnerFacts *facts = memoForOwnerOf(item);
+    if (!facts)
+        return item.owner().containingFile();
+    if (!facts->file)
+        facts->file = firstOfKind(*facts, DomType::ZelFile);
+    return *facts->file;
 }
 
 // Whether `item` is (a part of) a name written where a type goes: the type
@@ -610,11 +870,18 @@ DomItem containingFileOf(const DomItem &item)
 // out: "font { }" names a grouped property.
 bool isInTypeName(const DomItem &item)
 {
-    DomItem up = parentItem(item);
+    const auto typeAround = [](const DomItem &up) {
+        return up.internalKind() == DomType::ScriptType &&
+               up.directParent().internalKind() != DomType::ZelObject;
+    };
+    DomItem kept;
+    const DomItem &parent = parentItemIn(item, kept);
+    if (!isFieldMemberExpression(parent))
+        return typeAround(parent);
+    DomItem up = parentItem(parent);
     while (isFieldMemberExpression(up))
         up = parentItem(up);
-    return up.internalKind() == DomType::ScriptType &&
-           up.directParent().internalKind() != DomType::ZelObject;
+    return typeAround(up);
 }
 
 std::optional<ExpressionType> resolveEnumeration(const DomItem &item, bool key)
@@ -920,11 +1187,13 @@ std::optional<ExpressionType> resolveMember(const ExpressionType &base, const Do
 
 } // namespace
 
-DomItem parentItem(const DomItem &item)
+const DomItem &parentItemIn(const DomItem &item, DomItem &kept)
 {
     const ScriptElementDomWrapper *w = std::get_if<ScriptElementDomWrapper>(&item.itemElement());
-    if (!activeMemo || !w || !w->base())
-        return item.directParent();
+    if (!activeMemo || !w || !w->base()) {
+        kept = item.directParent();
+        return kept;
+    }
     for (const ResolveMemo::Data::Parent &p : activeMemo->parents) {
         if (p.element == w->base() && sameScriptItem(p.child, item))
             return p.parent;
@@ -943,6 +1212,13 @@ DomItem parentItem(const DomItem &item)
     slot.child = item;
     slot.parent = item.directParent();
     return slot.parent;
+}
+
+DomItem parentItem(const DomItem &item)
+{
+    DomItem kept;
+    const DomItem &parent = parentItemIn(item, kept);
+    return &parent == &kept ? std::move(kept) : parent;
 }
 
 void noteWalkLine(const std::vector<const DomItem *> &line)
@@ -968,7 +1244,7 @@ void noteWalkLine(const std::vector<const DomItem *> &line)
     // The chain from the script expression that owns the item: one item of
     // the line per component of the item's path from its owner; the
     // expression's own line is the rest.
-    if (item.owner().internalKind() != DomType::ScriptExpression)
+    if (!ownedByScriptExpression(item))
         return;
     const std::size_t length = std::size_t(item.pathFromOwner().length());
     if (length == 0 || line.size() <= length ||
@@ -1091,7 +1367,8 @@ std::optional<ExpressionType> resolveExpressionType(const DomItem &item, Resolve
 
 bool findDefinitionFromItem(const DomItem &item, const VString &name)
 {
-    const ScopePtr scope = scopeOf(item);
+    const SemanticScope *handle = item.semanticScopeHandle();
+    const VZelJSScope *scope = handle ? handle->get() : nullptr;
     if (!scope)
         return false;
     vCDebug(utilsLog) << "Searching for definition in" << domTypeToString(item.internalKind());
@@ -1161,7 +1438,8 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name)
         const ScriptElementVariant *element =
             info && info->body ? &info->body->scriptElement() : nullptr;
         const std::shared_ptr<ScriptElement> base = element && *element ? element->base() : nullptr;
-        const ScopePtr scope = base ? base->semanticScope().toStrongRef() : nullptr;
+        const SemanticScope *handle = base ? base->semanticScopeHandle() : nullptr;
+        const VZelJSScope *scope = handle ? handle->get() : nullptr;
         if (!info || (scope && scope->ownJSIdentifiers().contains(name))) {
             const DomItem body = method.field(u"body").field(u"scriptElement");
             if (findDefinitionFromItem(body, name))

@@ -3,6 +3,7 @@
 // is 0 (1 is a[b]); chains nest to the left, so a.b.c is (a.b).c. Every walk
 // here is a loop: a chain as long as the builder accepts needs no stack.
 
+#include "zells/analysis/vzellsscopesearch_p.h"
 #include "zells/analysis/vzellsutils.h"
 
 #include "zeldom/vzeldomcompare.h"
@@ -72,7 +73,8 @@ bool isFieldMemberExpression(const DomItem &item)
 
 bool isFieldMemberAccess(const DomItem &item)
 {
-    const DomItem parent = parentItem(item);
+    DomItem kept;
+    const DomItem &parent = parentItemIn(item, kept);
     if (parent.internalKind() != DomType::ScriptBinaryExpression)
         return false;
     const ScriptElements::BinaryExpression *b = binaryExpressionOf(parent);

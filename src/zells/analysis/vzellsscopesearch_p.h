@@ -36,4 +36,10 @@ std::optional<ExpressionType> methodAtScope(const VZelJSScope::ConstPtr &s, cons
 std::optional<ExpressionType> propertyAtScope(const VZelJSScope::ConstPtr &s, const VString &name,
                                               ResolveOptions options);
 
+// parentItem without a copy: the item the memo or the walk's line keeps for
+// the parent (valid until the next parent is asked for), else `kept`, set
+// to the parent.
+const VZelJS::Dom::DomItem &parentItemIn(const VZelJS::Dom::DomItem &item,
+                                         VZelJS::Dom::DomItem &kept);
+
 } // namespace VZelLSUtils

@@ -604,11 +604,14 @@ void HighlightingVisitor::highlightBySemanticAnalysis(const DomItem &item, Sourc
         if (!scope)
             return;
         ZelHighlightKind kind = ExternalObjectPropertyToken;
-        const auto objectScope = objectOf(item).semanticScope();
-        const auto rootScope = rootObjectOf(item).semanticScope();
-        if (objectScope && objectScope.get() == scope.get())
+        // The scopes read in place, while their items live.
+        const DomItem object = objectOf(item);
+        const DomItem rootObject = rootObjectOf(item);
+        const auto *objectScope = object.semanticScopeHandle();
+        const auto *rootScope = rootObject.semanticScopeHandle();
+        if (objectScope && *objectScope && objectScope->get() == scope.get())
             kind = ScopeObjectPropertyToken;
-        else if (rootScope && rootScope.get() == scope.get())
+        else if (rootScope && *rootScope && rootScope->get() == scope.get())
             kind = RootObjectPropertyToken;
         ZelHighlightModifiers modifiers = ZelHighlightModifier::None;
         if (resolved->name && !scope->property(*resolved->name).isWritable())

@@ -144,6 +144,7 @@ class TestZelDomScopeAwareBuilder : public VObject
 private:
     void scopesAsImportVisitorBuildsThem();
     void scriptElementScopes();
+    void scopeHandleInPlace();
     void domAsPlainBuild();
     void depthLimit_data();
     void depthLimit();
@@ -158,6 +159,7 @@ private:
     V_META_BEGIN
     V_SLOT(scopesAsImportVisitorBuildsThem)
     V_SLOT(scriptElementScopes)
+    V_SLOT(scopeHandleInPlace)
     V_SLOT(domAsPlainBuild)
     V_SLOT(depthLimit_data)
     V_SLOT(depthLimit)
@@ -219,6 +221,70 @@ void TestZelDomScopeAwareBuilder::scopesAsImportVisitorBuildsThem()
     }
     // Every described scope is distinct where the rules say so.
     VVERIFY(describe(r1.semanticScope()) != describe(root.semanticScope()));
+}
+
+// The handle an item's scope is read through in place: the element's own
+// handle for the kinds that keep one, null for the others, and for every
+// item of a document the scope semanticScope() gives.
+void TestZelDomScopeAwareBuilder::scopeHandleInPlace()
+{
+    const Doc d = build(VString(scopesDoc), DomCreationOption::WithSemantics);
+    VVERIFY(d.file->isValid());
+    const DomItem component = d.item.field(u"components").key(VString()).index(0);
+    const DomItem root = component.field(u"objects").index(0);
+    const DomItem count = root.field(u"propertyDefs").key(u"count"_s).index(0);
+    const DomItem f = root.field(u"methods").key(u"f"_s).index(0);
+    const DomItem body = f.field(u"body").field(u"scriptElement");
+    const DomItem binding = root.field(u"bindings").key(u"count"_s).index(0);
+
+    const ZelObject &rootObject = d.root();
+    const MethodInfo *method = f.as<MethodInfo>();
+    const PropertyDefinition *definition = count.as<PropertyDefinition>();
+    VVERIFY(method && definition && body);
+    const ScriptElement *block = method->body->scriptElement().base().get();
+    VVERIFY(block && block->semanticScopeHandle());
+    struct Row
+    {
+        const char *what;
+        const DomItem &item;
+        const SemanticScope *expected;
+    };
+    const Row rows[] = {
+        {"component", component, &d.component().semanticScope()},
+        {"root object", root, &rootObject.semanticScope()},
+        {"child object", component.field(u"objects").index(0).field(u"children").index(0),
+         &rootObject.children().at(0).semanticScope()},
+        {"property definition", count, &definition->semanticScope},
+        {"method", f, &method->semanticScope},
+        {"script element with a scope", body, block->semanticScopeHandle()},
+        {"binding", binding, nullptr},
+        {"file", d.item, nullptr},
+    };
+    for (const Row &row : rows) {
+        VVERIFY2(row.item, row.what);
+        VVERIFY2(row.item.semanticScopeHandle() == row.expected, row.what);
+    }
+
+    // Over every item: null exactly where semanticScope() is an empty
+    // handle, else the same scope.
+    int withHandle = 0;
+    int without = 0;
+    int differing = 0;
+    d.item.visitTree(d.item.canonicalPath(), [&](const Path &, const DomItem &item, bool) {
+        const SemanticScope *handle = item.semanticScopeHandle();
+        const SemanticScope copy = item.semanticScope();
+        if (!handle) {
+            ++without;
+            differing += copy.data() || copy.factory() ? 1 : 0;
+        } else {
+            ++withHandle;
+            differing += handle->get() == copy.get() ? 0 : 1;
+        }
+        return true;
+    });
+    VCOMPARE(differing, 0);
+    VVERIFY(withHandle >= 8);
+    VVERIFY(without > withHandle);
 }
 
 void TestZelDomScopeAwareBuilder::scriptElementScopes()

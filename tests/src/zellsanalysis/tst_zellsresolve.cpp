@@ -33,6 +33,26 @@ const ZellsTest::Workspace &boxAndMain()
     return ws;
 }
 
+// A document of many objects, each with names of its own and names it
+// shares with the others: one walk over it keeps some thousand searches.
+const ZellsTest::Workspace &manyNames()
+{
+    static const ZellsTest::Workspace ws([] {
+        VString code = u"import VyrBrisk\nItem {\n    id: root\n    property int shared: 1\n"_s;
+        for (int i = 0; i < 150; ++i) {
+            const VString n = VString::number(i);
+            code += u"    Item {\n        id: item"_s + n + u"\n        property int own"_s + n +
+                    u": shared + "_s + n + u"\n        width: own"_s + n +
+                    u" + parent.width + root.shared + missing"_s + n + u"\n        function f"_s +
+                    n + u"(a) { let b = a + own"_s + n + u"; return b + item"_s + n +
+                    u".height }\n    }\n"_s;
+        }
+        code += u"}\n"_s;
+        return VList<ZellsTest::FileText>{{u"Many.zel"_s, code}};
+    }());
+    return ws;
+}
+
 // A resolve answer as one text ("-" for none).
 VString answerText(const std::optional<ExpressionType> &r)
 {
@@ -473,8 +493,12 @@ void TestZellsResolve::bothOptionsInOneMemo_data()
     // Which option each name of Main.zel is resolved with first while one
     // memo holds the answers of both.
     VTest::addColumn<int>("first");
-    VTest::newRow("owner type first") << int(ResolveOwnerType);
-    VTest::newRow("actual type first") << int(ResolveActualType);
+    VTest::addColumn<VString>("document");
+    VTest::newRow("owner type first") << int(ResolveOwnerType) << u"Main.zel"_s;
+    VTest::newRow("actual type first") << int(ResolveActualType) << u"Main.zel"_s;
+    // Enough searches that the memo's tables grow several times.
+    VTest::newRow("many names, owner type first") << int(ResolveOwnerType) << u"Many.zel"_s;
+    VTest::newRow("many names, actual type first") << int(ResolveActualType) << u"Many.zel"_s;
 }
 
 void TestZellsResolve::bothOptionsInOneMemo()
@@ -484,11 +508,12 @@ void TestZellsResolve::bothOptionsInOneMemo()
     // the other: with both kept in one memo, each answer is still the one
     // the name gets on its own.
     VFETCH(int, first);
+    VFETCH(VString, document);
     const VZelLSUtils::ResolveOptions options[2] = {VZelLSUtils::ResolveOptions(first),
                                                     VZelLSUtils::ResolveOptions(1 - first)};
-    const ZellsTest::Workspace &ws = boxAndMain();
+    const ZellsTest::Workspace &ws = document == u"Main.zel"_s ? boxAndMain() : manyNames();
     VList<DomItem> names;
-    ws.document(u"Main.zel"_s).visitTree(Path(), [&names](const Path &, const DomItem &item, bool) {
+    ws.document(document).visitTree(Path(), [&names](const Path &, const DomItem &item, bool) {
         if (item.internalKind() == DomType::ScriptIdentifierExpression)
             names.append(item);
         return true;
