@@ -270,6 +270,16 @@ void TestZelDomDocumentCompare::recordAgainst_data()
     VTest::newRow("a text split") << VStringList{u"ab"_s} << VStringList{u"a"_s, u"b"_s} << false;
     VTest::newRow("empty texts") << VStringList{u""_s} << VStringList{u""_s} << true;
     VTest::newRow("nothing against an empty text") << VStringList{u""_s} << VStringList{} << false;
+    // Units past seven bits take more than one byte of the record: units that
+    // share their low bits still differ.
+    VTest::newRow("same wide units") << VStringList{u"\u00e9\u4e2d\U0001F600"_s}
+                                     << VStringList{u"\u00e9\u4e2d\U0001F600"_s} << true;
+    VTest::newRow("units sharing their low byte")
+        << VStringList{u"\u0101"_s} << VStringList{u"\u0001"_s} << false;
+    VTest::newRow("units sharing their low seven bits")
+        << VStringList{u"\u0081"_s} << VStringList{u"\u0001"_s} << false;
+    VTest::newRow("wide units differing in their high bits")
+        << VStringList{u"\u4e2d"_s} << VStringList{u"\u8e2d"_s} << false;
 }
 
 // A record made against another matches it exactly when it writes the same
