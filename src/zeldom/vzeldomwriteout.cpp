@@ -21,6 +21,7 @@
 #include "vyr/core/vlogging.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace VZelJS {
@@ -117,6 +118,33 @@ VString secondPass(const DomItem &newFileItem, const VString &writerFileName,
     newFileItem.writeOut(ow);
     lw->eof(true);
     return std::move(ow.writtenText);
+}
+
+// Whether the second pass writes exactly `written`, compared as the text is
+// committed: the second text is not kept.
+bool secondPassGives(const DomItem &newFileItem, const VString &writerFileName,
+                     const LineWriterOptions &options, const VString &written)
+{
+    const std::unique_ptr<LineWriter> lw =
+        makeLineWriter([](VStringView) {}, writerFileName, options);
+    OutWriter ow(*lw);
+    vsizetype matched = 0;
+    bool same = true;
+    ow.sendWrittenTextTo([&written, &matched, &same](VStringView s) {
+        if (!same)
+            return;
+        const vsizetype n = s.size();
+        if (n > written.size() - matched ||
+            (n > 0 && std::memcmp(written.utf16() + matched, s.utf16(), size_t(n) * 2) != 0)) {
+            same = false;
+            return;
+        }
+        matched += n;
+    });
+    ow.autoIndent = true;
+    newFileItem.writeOut(ow);
+    lw->eof(true);
+    return same && matched == written.size();
 }
 } // namespace
 
@@ -330,8 +358,7 @@ bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions 
             DocumentComparison::Same)
         return false;
     if (checks.testFlag(WriteOutCheck::ReparseStable)) {
-        // The text to be equal to is known: no room to grow into.
-        if (secondPass(newFileItem, writerFileName, options, written.size()) != written)
+        if (!secondPassGives(newFileItem, writerFileName, options, written))
             return false;
     }
     return true;

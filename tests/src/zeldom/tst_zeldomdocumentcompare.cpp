@@ -191,6 +191,8 @@ private:
     void recordAgainst();
     void pairs_data();
     void pairs();
+    void secondPassAgainstWritten_data();
+    void secondPassAgainstWritten();
     void otherFiltersUndecided();
     void repositoryDocuments_data();
     void repositoryDocuments();
@@ -202,6 +204,8 @@ private:
     V_SLOT(recordAgainst)
     V_SLOT(pairs_data)
     V_SLOT(pairs)
+    V_SLOT(secondPassAgainstWritten_data)
+    V_SLOT(secondPassAgainstWritten)
     V_SLOT(otherFiltersUndecided)
     V_SLOT(repositoryDocuments_data)
     V_SLOT(repositoryDocuments)
@@ -391,6 +395,31 @@ void TestZelDomDocumentCompare::otherFiltersUndecided()
     for (const FieldFilter &filter :
          {FieldFilter::compareFilter(), FieldFilter::noFilter(), FieldFilter::defaultFilter()})
         VCOMPARE(verdictName(compareDocuments(a, b, filter)), "undecided");
+}
+
+void TestZelDomDocumentCompare::secondPassAgainstWritten_data()
+{
+    VTest::addColumn<VString>("written");
+    VTest::addColumn<bool>("pass");
+    // The document below written out: four columns of indentation, each
+    // binding on a line of its own, a line break after the closing brace.
+    VTest::newRow("the write-out itself") << u"Item {\n    x: 1\n}\n"_s << true;
+    VTest::newRow("a space more inside") << u"Item {\n    x:  1\n}\n"_s << false;
+    VTest::newRow("a line break more at the end") << u"Item {\n    x: 1\n}\n\n"_s << false;
+    VTest::newRow("the last line break missing") << u"Item {\n    x: 1\n}"_s << false;
+}
+
+// A text that reads back as the same document passes the recorded checks
+// only when a second pass over it writes exactly that text again, neither a
+// shorter nor a longer one; the checks on both documents agree.
+void TestZelDomDocumentCompare::secondPassAgainstWritten()
+{
+    VFETCH(VString, written);
+    VFETCH(bool, pass);
+    const DomItem file = load(u"Item { x: 1 }\n"_s);
+    VVERIFY(file);
+    VCOMPARE(recordedChecksPass(file, written), pass);
+    VCOMPARE(checksOnBothPass(file, written), pass);
 }
 
 void TestZelDomDocumentCompare::repositoryDocuments_data()
