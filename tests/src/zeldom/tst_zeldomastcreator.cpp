@@ -96,6 +96,7 @@ private:
     void regions_data();
     void regions();
     void objectsAndBindings();
+    void prototypePathsOfManyTypes();
     void ids_data();
     void ids();
     void propertiesSignalsMethods();
@@ -117,6 +118,7 @@ private:
     V_SLOT(regions_data)
     V_SLOT(regions)
     V_SLOT(objectsAndBindings)
+    V_SLOT(prototypePathsOfManyTypes)
     V_SLOT(ids_data)
     V_SLOT(ids)
     V_SLOT(propertiesSignalsMethods)
@@ -312,6 +314,36 @@ void TestZelDomAstCreator::regions()
     VCOMPARE(found.length, expected.length);
     VCOMPARE(found.startLine, expected.startLine);
     VCOMPARE(found.startColumn, expected.startColumn);
+}
+
+// Every object, whatever types came before it, has one prototype path: the
+// lookup path of its own type (objects and object bindings alike).
+void TestZelDomAstCreator::prototypePathsOfManyTypes()
+{
+    VString code = u"Item {\n"_s;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 12; ++i) {
+            const VString n = VString::number(i);
+            code += u"    T"_s + n + u" { x: U"_s + n + u" {} }\n"_s;
+        }
+    }
+    code += u"}\n"_s;
+    const Doc d = build(code);
+    VVERIFY(d.file->isValid());
+    const VList<ZelObject> &children = d.root().children();
+    VCOMPARE(children.size(), vsizetype(24));
+    VCOMPARE(d.root().prototypePaths().size(), vsizetype(1));
+    VCOMPARE(d.root().prototypePaths().at(0).toString(), u"@lookup.type[\"Item\"]"_s);
+    for (vsizetype c = 0; c < children.size(); ++c) {
+        const VString n = VString::number(c % 12);
+        const ZelObject &child = children.at(c);
+        VCOMPARE(child.prototypePaths().size(), vsizetype(1));
+        VCOMPARE(child.prototypePaths().at(0).toString(), u"@lookup.type[\"T"_s + n + u"\"]"_s);
+        const ZelObject *value = child.bindings().constFind(u"x"_s)->objectValue();
+        VVERIFY(value);
+        VCOMPARE(value->prototypePaths().size(), vsizetype(1));
+        VCOMPARE(value->prototypePaths().at(0).toString(), u"@lookup.type[\"U"_s + n + u"\"]"_s);
+    }
 }
 
 void TestZelDomAstCreator::objectsAndBindings()

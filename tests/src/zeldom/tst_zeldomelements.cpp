@@ -167,6 +167,8 @@ private:
     void objectSubItems();
     void objectFieldWarnings();
     void objectPathsAfterUpdate();
+    void entryPathsOfObjectsInTurn_data();
+    void entryPathsOfObjectsInTurn();
     void defaultPropertyName();
     void prototypePaths();
     void mutableAddsAndRepeatedNames();
@@ -235,6 +237,8 @@ private:
     V_SLOT(objectSubItems)
     V_SLOT(objectFieldWarnings)
     V_SLOT(objectPathsAfterUpdate)
+    V_SLOT(entryPathsOfObjectsInTurn_data)
+    V_SLOT(entryPathsOfObjectsInTurn)
     V_SLOT(defaultPropertyName)
     V_SLOT(prototypePaths)
     V_SLOT(mutableAddsAndRepeatedNames)
@@ -543,6 +547,73 @@ void TestZelDomElements::objectPathsAfterUpdate()
                  .withIndex(0)
                  .withField(u"annotations")
                  .withIndex(1));
+}
+
+// Steps "A b x" (object A gets a binding x), "m" a method, "p" a property
+// definition, "c" a child (no name), "i" an id of component C, "A moves"
+// (A's path becomes .objects[5]); objects A and B start at .objects[0] and
+// .objects[1], component C at .components[""][0]. Each addition gives the
+// path of its field below the element's path at that moment, its key and
+// the entry's index, whatever was added to which element before.
+void TestZelDomElements::entryPathsOfObjectsInTurn_data()
+{
+    VTest::addColumn<VStringList>("steps");
+    VTest::addColumn<VStringList>("paths");
+    VTest::newRow("two objects in turn")
+        << VStringList{u"A b x"_s, u"B b x"_s, u"A b x"_s, u"B b y"_s}
+        << VStringList{u".objects[0].bindings[\"x\"][0]"_s, u".objects[1].bindings[\"x\"][0]"_s,
+                       u".objects[0].bindings[\"x\"][1]"_s, u".objects[1].bindings[\"y\"][0]"_s};
+    VTest::newRow("every field of one object")
+        << VStringList{u"A b x"_s, u"A m f"_s, u"A p q"_s, u"A c"_s, u"A b y"_s, u"A c"_s}
+        << VStringList{u".objects[0].bindings[\"x\"][0]"_s,     u".objects[0].methods[\"f\"][0]"_s,
+                       u".objects[0].propertyDefs[\"q\"][0]"_s, u".objects[0].children[0]"_s,
+                       u".objects[0].bindings[\"y\"][0]"_s,     u".objects[0].children[1]"_s};
+    VTest::newRow("an object moved between additions")
+        << VStringList{u"A b x"_s, u"A c"_s, u"A moves"_s, u"A b x"_s, u"A c"_s, u"B c"_s}
+        << VStringList{u".objects[0].bindings[\"x\"][0]"_s,
+                       u".objects[0].children[0]"_s,
+                       u""_s,
+                       u".objects[5].bindings[\"x\"][1]"_s,
+                       u".objects[5].children[1]"_s,
+                       u".objects[1].children[0]"_s};
+    VTest::newRow("ids among bindings")
+        << VStringList{u"C i r"_s, u"A b x"_s, u"C i s"_s, u"B b x"_s, u"C i r"_s}
+        << VStringList{u".components[\"\"][0].ids[\"r\"][0]"_s, u".objects[0].bindings[\"x\"][0]"_s,
+                       u".components[\"\"][0].ids[\"s\"][0]"_s, u".objects[1].bindings[\"x\"][0]"_s,
+                       u".components[\"\"][0].ids[\"r\"][1]"_s};
+}
+
+void TestZelDomElements::entryPathsOfObjectsInTurn()
+{
+    VFETCH(VStringList, steps);
+    VFETCH(VStringList, paths);
+    VCOMPARE(steps.size(), paths.size());
+    ZelObject a = object(u"A"_s);
+    ZelObject b = object(u"B"_s);
+    a.updatePathFromOwner(Path::fromField(u"objects").withIndex(0));
+    b.updatePathFromOwner(Path::fromField(u"objects").withIndex(1));
+    ZelComponent c(u"C"_s);
+    c.updatePathFromOwner(Path::fromField(u"components").withKey(VString()).withIndex(0));
+    for (vsizetype i = 0; i < steps.size(); ++i) {
+        const VStringList parts = steps.at(i).split(u' ');
+        ZelObject &o = parts.at(0) == u"A"_s ? a : b;
+        const VString kind = parts.at(1);
+        const VString name = parts.size() > 2 ? parts.at(2) : VString();
+        Path p;
+        if (kind == u"moves"_s)
+            o.updatePathFromOwner(Path::fromField(u"objects").withIndex(5));
+        else if (kind == u"b"_s)
+            p = o.addBinding(Binding(name, u"1"_s), AddOption::KeepExisting);
+        else if (kind == u"m"_s)
+            p = o.addMethod(method(name, MethodInfo::Method), AddOption::KeepExisting);
+        else if (kind == u"p"_s)
+            p = o.addPropertyDef(propertyDef(name, u"int"_s), AddOption::KeepExisting);
+        else if (kind == u"c"_s)
+            p = o.addChild(object(u"Child"_s));
+        else if (kind == u"i"_s)
+            p = c.addId(Id(name, Path()), AddOption::KeepExisting);
+        VCOMPARE(p.toString(), paths.at(i));
+    }
 }
 
 void TestZelDomElements::defaultPropertyName()
