@@ -348,6 +348,20 @@ VZelDomAstCreator::makeScriptExpression(Node *node, ScriptExpression::Expression
                                               postCode);
 }
 
+Path VZelDomAstCreator::idObjectPath(const Path &objectPath)
+{
+    const int n = objectPath.length();
+    if (n < 2)
+        return m_zelFile.canonicalPath().withPath(objectPath);
+    const Path parent = objectPath.dropTail(1);
+    if (!m_idObjectParentCanonical || parent.length() != m_idObjectParent.length() ||
+        parent != m_idObjectParent) {
+        m_idObjectParent = parent;
+        m_idObjectParentCanonical = m_zelFile.canonicalPath().withPath(parent);
+    }
+    return m_idObjectParentCanonical.withPath(objectPath.mid(n - 1, 1));
+}
+
 void VZelDomAstCreator::walkAnnotations(UiAnnotationList *annotations)
 {
     Node::accept(annotations, this);
@@ -673,7 +687,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         pushEl(p, DomValue(*stored), el, node);
     } else if (idName) {
         const VString name = idName->name.toString();
-        Id id(name, m_zelFile.canonicalPath().withPath(objEl.path));
+        Id id(name, idObjectPath(objEl.path));
         id.value = expr;
         container->setIdStr(name);
         addRegion(objEl.fileLocations, IdTokenRegion, combineLocations(el->qualifiedId));

@@ -97,6 +97,7 @@ private:
     void regions();
     void objectsAndBindings();
     void prototypePathsOfManyTypes();
+    void idsOfNestedObjects();
     void ids_data();
     void ids();
     void propertiesSignalsMethods();
@@ -119,6 +120,7 @@ private:
     V_SLOT(regions)
     V_SLOT(objectsAndBindings)
     V_SLOT(prototypePathsOfManyTypes)
+    V_SLOT(idsOfNestedObjects)
     V_SLOT(ids_data)
     V_SLOT(ids)
     V_SLOT(propertiesSignalsMethods)
@@ -343,6 +345,52 @@ void TestZelDomAstCreator::prototypePathsOfManyTypes()
         VVERIFY(value);
         VCOMPARE(value->prototypePaths().size(), vsizetype(1));
         VCOMPARE(value->prototypePaths().at(0).toString(), u"@lookup.type[\"U"_s + n + u"\"]"_s);
+    }
+}
+
+// Each id refers to the canonical path of its own object: the document's
+// path followed by the object's path in the document, for objects at every
+// depth, siblings and cousins in any order, and an object held by a binding.
+void TestZelDomAstCreator::idsOfNestedObjects()
+{
+    const Doc d = build(u"Item {\n"
+                        u"    id: root\n"
+                        u"    Item { id: a }\n"
+                        u"    Item { id: b\n"
+                        u"        Item { id: b0 }\n"
+                        u"        Item { id: b1 }\n"
+                        u"    }\n"
+                        u"    Item {\n"
+                        u"        Item {}\n"
+                        u"        Item { id: c1 }\n"
+                        u"    }\n"
+                        u"    Item { id: d }\n"
+                        u"    property Item p: Item { id: e }\n"
+                        u"}\n"_s);
+    VVERIFY(d.file->isValid());
+    const VString object = u".components[\"\"][0].objects[0]"_s;
+    const struct
+    {
+        const char16_t *id;
+        const char16_t *path; // after the root object's path
+    } expected[] = {
+        {u"root", u""},
+        {u"a", u".children[0]"},
+        {u"b", u".children[1]"},
+        {u"b0", u".children[1].children[0]"},
+        {u"b1", u".children[1].children[1]"},
+        {u"c1", u".children[2].children[1]"},
+        {u"d", u".children[3]"},
+        {u"e", u".bindings[\"p\"][0].value"},
+    };
+    const VMultiMap<VString, Id> &ids = d.component().ids();
+    VCOMPARE(ids.size(), vsizetype(std::size(expected)));
+    for (const auto &e : expected) {
+        const Id *id = valueFromMultimap(ids, VString(e.id), 0);
+        VVERIFY2(id, VString(e.id).toUtf8().constData());
+        VCOMPARE(id->referredObjectPath.toString(),
+                 u"$top.zelFileWithPath[\"/work/doc/Main.zel\"].currentItem"_s + object +
+                     VString(e.path));
     }
 }
 
