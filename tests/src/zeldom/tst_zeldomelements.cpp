@@ -195,6 +195,8 @@ private:
     void scriptExpressionErrors();
     void scriptExpressionRelocatableDump();
     void scriptExpressionCopiesAndLoc2Str();
+    void scriptExpressionSurroundings_data();
+    void scriptExpressionSurroundings();
     void dotExpressionToList_data();
     void dotExpressionToList();
     void mutableSetCode();
@@ -265,6 +267,8 @@ private:
     V_SLOT(scriptExpressionErrors)
     V_SLOT(scriptExpressionRelocatableDump)
     V_SLOT(scriptExpressionCopiesAndLoc2Str)
+    V_SLOT(scriptExpressionSurroundings_data)
+    V_SLOT(scriptExpressionSurroundings)
     V_SLOT(dotExpressionToList_data)
     V_SLOT(dotExpressionToList)
     V_SLOT(mutableSetCode)
@@ -1321,6 +1325,75 @@ void TestZelDomElements::scriptExpressionCopiesAndLoc2Str()
     VCOMPARE(updated->code(), VStringView(u"x * 2"));
     VCOMPARE(copy->code(), VStringView(u"foo.bar"));
     VCOMPARE(int(updated->ast()->kind), int(AST::Kind_BinaryExpression));
+}
+
+// An expression over a text it does not own, with its pre-code and
+// post-code given as views: "text" cut at [codeFrom, codeTo), the pre-code
+// [preFrom, preTo) of it and the post-code [postFrom, postTo) (-1: a view of
+// a text of its own, "elsewhere", for either). Whether they stand next to the
+// code or not, the expression shows them as given, also once the text they
+// were cut from is gone.
+void TestZelDomElements::scriptExpressionSurroundings_data()
+{
+    VTest::addColumn<VString>("text");
+    VTest::addColumn<VList<int>>("cuts"); // codeFrom, codeTo, preFrom, preTo, postFrom, postTo
+    VTest::addColumn<VString>("pre");
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VString>("post");
+    const VString f = u"function f() { return 1 } // end"_s;
+    VTest::newRow("pre-code and post-code next to the code")
+        << f << VList<int>{13, 25, 0, 13, 25, 32} << u"function f() "_s << u"{ return 1 }"_s
+        << u" // end"_s;
+    VTest::newRow("pre-code only") << f << VList<int>{13, 25, 0, 13, 25, 25} << u"function f() "_s
+                                   << u"{ return 1 }"_s << u""_s;
+    VTest::newRow("post-code only")
+        << f << VList<int>{13, 25, 13, 13, 25, 32} << u""_s << u"{ return 1 }"_s << u" // end"_s;
+    VTest::newRow("a gap before the code")
+        << f << VList<int>{13, 25, 0, 12, 25, 32} << u"function f()"_s << u"{ return 1 }"_s
+        << u" // end"_s;
+    VTest::newRow("a gap after the code") << f << VList<int>{13, 25, 0, 13, 26, 32}
+                                          << u"function f() "_s << u"{ return 1 }"_s << u"// end"_s;
+    VTest::newRow("pre-code from elsewhere") << f << VList<int>{13, 25, -1, -1, 25, 32}
+                                             << u"elsewhere"_s << u"{ return 1 }"_s << u" // end"_s;
+    VTest::newRow("post-code from elsewhere")
+        << f << VList<int>{13, 25, 0, 13, -1, -1} << u"function f() "_s << u"{ return 1 }"_s
+        << u"elsewhere"_s;
+    VTest::newRow("empty code between its surroundings")
+        << u"ab"_s << VList<int>{1, 1, 0, 1, 1, 2} << u"a"_s << u""_s << u"b"_s;
+}
+
+void TestZelDomElements::scriptExpressionSurroundings()
+{
+    VFETCH(VString, text);
+    VFETCH(VList<int>, cuts);
+    VFETCH(VString, pre);
+    VFETCH(VString, code);
+    VFETCH(VString, post);
+    std::shared_ptr<ScriptExpression> e;
+    {
+        // A text of its own, dropped once the expression is made.
+        const VString source = VStringView(text).toString();
+        const VString elsewhere = u"elsewhere"_s;
+        const VStringView all(source);
+        auto cut = [&](int from, int to) {
+            return from < 0 ? VStringView(elsewhere) : all.mid(from, to - from);
+        };
+        e = std::make_shared<ScriptExpression>(cut(cuts[0], cuts[1]), nullptr, nullptr, nullptr,
+                                               ET::FunctionBody, SourceLocation(), 0,
+                                               cut(cuts[2], cuts[3]), cut(cuts[4], cuts[5]));
+        VCOMPARE(e->preCode().toString(), pre);
+        VCOMPARE(e->code().toString(), code);
+        VCOMPARE(e->postCode().toString(), post);
+    }
+    const bool adjacent =
+        cuts[2] >= 0 && cuts[3] == cuts[0] && cuts[4] >= 0 && cuts[5] >= 0 && cuts[4] == cuts[1];
+    if (!adjacent) {
+        // Surroundings apart from the code are kept with the code in a text
+        // the expression owns.
+        VCOMPARE(e->preCode().toString(), pre);
+        VCOMPARE(e->code().toString(), code);
+        VCOMPARE(e->postCode().toString(), post);
+    }
 }
 
 void TestZelDomElements::dotExpressionToList_data()
