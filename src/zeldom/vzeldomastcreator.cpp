@@ -57,6 +57,30 @@ VString componentNameFor(const VString &filePath)
 }
 
 // The text of the region between two offsets of the source text.
+// The prototype paths of a new object of the type `name`: the type's lookup
+// path alone. Objects of the types named last share one list (copied on
+// write), rather than each holding a list of its own with the same path.
+VList<Path> newObjectPrototypePaths(const VString &name)
+{
+    struct Recent
+    {
+        VString name;
+        VList<Path> paths;
+    };
+    constexpr int kept = 8;
+    thread_local Recent recent[kept];
+    thread_local int next = 0;
+    for (const Recent &r : recent) {
+        if (!r.paths.isEmpty() && r.name == name)
+            return r.paths;
+    }
+    Recent &slot = recent[next];
+    next = (next + 1) % kept;
+    slot.name = name;
+    slot.paths = VList<Path>{Paths::lookupTypePath(name)};
+    return slot.paths;
+}
+
 VStringView slice(VStringView code, vsizetype begin, vsizetype end)
 {
     begin = std::clamp<vsizetype>(begin, 0, code.size());
@@ -324,6 +348,20 @@ VZelDomAstCreator::makeScriptExpression(Node *node, ScriptExpression::Expression
                                               postCode);
 }
 
+Path VZelDomAstCreator::idObjectPath(const Path &objectPath)
+{
+    const int n = objectPath.length();
+    if (n < 2)
+        return m_zelFile.canonicalPath().withPath(objectPath);
+    const Path parent = objectPath.dropTail(1);
+    if (!m_idObjectParentCanonical || parent.length() != m_idObjectParent.length() ||
+        parent != m_idObjectParent) {
+        m_idObjectParent = parent;
+        m_idObjectParentCanonical = m_zelFile.canonicalPath().withPath(parent);
+    }
+    return m_idObjectParentCanonical.withPath(objectPath.mid(n - 1, 1));
+}
+
 void VZelDomAstCreator::walkAnnotations(UiAnnotationList *annotations)
 {
     Node::accept(annotations, this);
@@ -439,7 +477,7 @@ bool VZelDomAstCreator::visit(UiObjectDefinition *el)
         return false;
     ZelObject scope;
     scope.setName(name(el->qualifiedTypeNameId));
-    scope.addPrototypePath(Paths::lookupTypePath(scope.name()));
+    scope.setPrototypePaths(newObjectPrototypePaths(scope.name()));
 
     Path p;
     ZelObject *stored = nullptr;
@@ -531,7 +569,7 @@ bool VZelDomAstCreator::visit(UiObjectBinding *el)
         return false;
     ZelObject value;
     value.setName(name(el->qualifiedTypeNameId));
-    value.addPrototypePath(Paths::lookupTypePath(value.name()));
+    value.setPrototypePaths(newObjectPrototypePaths(value.name()));
     const Binding bindingV(name(el->qualifiedId), value,
                            el->hasOnToken ? BindingType::OnBinding : BindingType::Normal);
     Binding *stored = nullptr;
@@ -658,7 +696,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         pushEl(p, DomValue(*stored), el, node);
     } else if (idName) {
         const VString name = idName->name.toString();
-        Id id(name, m_zelFile.canonicalPath().withPath(objEl.path));
+        Id id(name, idObjectPath(objEl.path));
         id.value = expr;
         container->setIdStr(name);
         addRegion(objEl.fileLocations, IdTokenRegion, combineLocations(el->qualifiedId));

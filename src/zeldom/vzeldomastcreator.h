@@ -412,6 +412,11 @@ private:
     // building only; the one-shot skip is cleared here).
     void setBindingIdentifiers(const Path &pathFromOwner, const AST::UiQualifiedId *identifiers,
                                Binding *binding, const FileLocations::Tree &bindingNode);
+    // The canonical path of the object at `objectPath` (its path from the
+    // file), which its id refers to. Objects with ids are mostly siblings:
+    // their parent's canonical path is made once and each id's path adds
+    // only its object's last component to it.
+    Path idObjectPath(const Path &objectPath);
     std::shared_ptr<ScriptExpression> makeScriptExpression(AST::Node *node,
                                                            ScriptExpression::ExpressionType type,
                                                            SourceLocation loc,
@@ -457,6 +462,10 @@ private:
     bool m_loadFileLazily = false;
     bool m_skipBindingIdentifiers = false;
     bool m_mainRegionsOnly = false;
+    // The path from the file of the parent of the object whose id was added
+    // last, and that parent's canonical path (see idObjectPath).
+    Path m_idObjectParent;
+    Path m_idObjectParentCanonical;
     std::vector<ScriptStackElement> m_scriptNodeStack;
     // The chunks of template literals being walked, innermost last.
     std::vector<AST::TemplateLiteral *> m_templateChunks;

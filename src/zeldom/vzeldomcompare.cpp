@@ -424,18 +424,34 @@ void CompareRecord::put(const char16_t *u, size_t n)
     // An empty text may have no units at all (a null pointer).
     if (n == 0)
         return;
-    if (!against) {
-        units.append(u, n);
+    if (against && differs)
         return;
+    // Encoded a stretch at a time: at most three bytes a unit.
+    constexpr size_t stretch = 256;
+    char bytes[3 * stretch];
+    for (size_t done = 0; done < n;) {
+        const size_t count = std::min(stretch, n - done);
+        size_t size = 0;
+        for (size_t i = 0; i < count; ++i) {
+            unsigned v = u[done + i];
+            while (v >= 0x80) {
+                bytes[size++] = char(0x80 | (v & 0x7f));
+                v >>= 7;
+            }
+            bytes[size++] = char(v);
+        }
+        done += count;
+        if (!against) {
+            units.append(bytes, size);
+            continue;
+        }
+        if (matched + size > against->size() ||
+            std::memcmp(against->data() + matched, bytes, size) != 0) {
+            differs = true;
+            return;
+        }
+        matched += size;
     }
-    if (differs)
-        return;
-    if (matched + n > against->size() ||
-        std::memcmp(against->data() + matched, u, n * sizeof(char16_t)) != 0) {
-        differs = true;
-        return;
-    }
-    matched += n;
 }
 
 // Fifteen bits a unit, the low ones first; the top bit of a unit says that

@@ -75,9 +75,14 @@ VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, const FieldF
 // (`skipped` is set on that side) or where the record could not write what
 // the comparison reads (`undecided`).
 //
-// A record made against the units of another (`against` set) keeps nothing:
-// it compares what it writes with those units as it goes, and `differs` tells
-// whether they parted; `matched` counts the units that matched.
+// The units are kept in bytes, seven bits a byte with the top bit set on
+// every byte but a unit's last: most units (tags, small counts, ASCII text)
+// take one byte, and two records hold the same bytes exactly when they wrote
+// the same units.
+//
+// A record made against the bytes of another (`against` set) keeps nothing:
+// it compares what it writes with those bytes as it goes, and `differs` tells
+// whether they parted; `matched` counts the bytes that matched.
 class CompareRecord
 {
 public:
@@ -94,8 +99,8 @@ public:
         return against == &other.units && !differs && matched == other.units.size();
     }
 
-    std::u16string units;
-    const std::u16string *against = nullptr;
+    std::string units;
+    const std::string *against = nullptr;
     size_t matched = 0;
     bool differs = false;
     bool skipped = false;

@@ -25,6 +25,42 @@ namespace {
 
 using TT = LineWriter::TextAddType;
 
+// The path of a field of an element (a name that lives as long as the
+// program) below the element's path. An element's entries are added one
+// after another, so the paths of the entries of one field share the field's
+// node instead of each making one of its own: a path is a value, and the
+// sharing shows only in memory. One memo per field name and thread.
+class ElementFieldPathMemo
+{
+public:
+    explicit ElementFieldPathMemo(VStringView field) : m_field(field) {}
+
+    const Path &below(const Path &element)
+    {
+        if (!element || element.length() != m_element.length() || element != m_element) {
+            m_element = element;
+            m_path = element.withField(m_field);
+        }
+        return m_path;
+    }
+
+private:
+    VStringView m_field;
+    Path m_element;
+    Path m_path;
+};
+
+enum class ElementField { Bindings, Methods, Children, PropertyDefs, Ids, Objects };
+
+Path elementFieldPath(const Path &element, ElementField field)
+{
+    thread_local ElementFieldPathMemo memos[] = {
+        ElementFieldPathMemo(u"bindings"), ElementFieldPathMemo(u"methods"),
+        ElementFieldPathMemo(u"children"), ElementFieldPathMemo(u"propertyDefs"),
+        ElementFieldPathMemo(u"ids"),      ElementFieldPathMemo(u"objects")};
+    return memos[int(field)].below(element);
+}
+
 // The names of the fields the object does not warn about when asked for.
 bool isExemptField(VStringView name)
 {
@@ -239,14 +275,15 @@ VString ZelObject::defaultPropertyName(const DomItem &self) const
 Path ZelObject::addPropertyDef(const PropertyDefinition &propertyDef, AddOption option,
                                PropertyDefinition **pDef)
 {
-    return insertUpdatableElementInMultiMap(m_pathFromOwner.withField(u"propertyDefs"),
-                                            m_propertyDefs, propertyDef.name, propertyDef, option,
-                                            pDef);
+    return insertUpdatableElementInMultiMap(
+        elementFieldPath(m_pathFromOwner, ElementField::PropertyDefs), m_propertyDefs,
+        propertyDef.name, propertyDef, option, pDef);
 }
 
 Path ZelObject::addBinding(const Binding &binding, AddOption option, Binding **bPtr)
 {
-    return addBinding(binding, option, bPtr, m_pathFromOwner.withField(u"bindings"));
+    return addBinding(binding, option, bPtr,
+                      elementFieldPath(m_pathFromOwner, ElementField::Bindings));
 }
 
 Path ZelObject::addBinding(const Binding &binding, AddOption option, Binding **bPtr,
@@ -258,14 +295,15 @@ Path ZelObject::addBinding(const Binding &binding, AddOption option, Binding **b
 
 Path ZelObject::addMethod(const MethodInfo &functionDef, AddOption option, MethodInfo **mPtr)
 {
-    return insertUpdatableElementInMultiMap(m_pathFromOwner.withField(u"methods"), m_methods,
-                                            functionDef.name, functionDef, option, mPtr);
+    return insertUpdatableElementInMultiMap(
+        elementFieldPath(m_pathFromOwner, ElementField::Methods), m_methods, functionDef.name,
+        functionDef, option, mPtr);
 }
 
 Path ZelObject::addChild(const ZelObject &child, ZelObject **cPtr)
 {
-    return appendUpdatableElementInQList(m_pathFromOwner.withField(u"children"), m_children, child,
-                                         cPtr);
+    return appendUpdatableElementInQList(elementFieldPath(m_pathFromOwner, ElementField::Children),
+                                         m_children, child, cPtr);
 }
 
 Path ZelObject::addAnnotation(const ZelObject &annotation, ZelObject **aPtr)
@@ -483,8 +521,8 @@ void Component::updatePathFromOwner(const Path &newPath)
 
 Path Component::addObject(const ZelObject &object, ZelObject **oPtr)
 {
-    return appendUpdatableElementInQList(m_pathFromOwner.withField(u"objects"), m_objects, object,
-                                         oPtr);
+    return appendUpdatableElementInQList(elementFieldPath(m_pathFromOwner, ElementField::Objects),
+                                         m_objects, object, oPtr);
 }
 
 Path Component::addEnumeration(const EnumDecl &enumeration, AddOption option, EnumDecl **ePtr)
@@ -527,8 +565,8 @@ void ZelComponent::updatePathFromOwner(const Path &newPath)
 
 Path ZelComponent::addId(const Id &id, AddOption option, Id **idPtr)
 {
-    return insertUpdatableElementInMultiMap(m_pathFromOwner.withField(u"ids"), m_ids, id.name, id,
-                                            option, idPtr);
+    return insertUpdatableElementInMultiMap(elementFieldPath(m_pathFromOwner, ElementField::Ids),
+                                            m_ids, id.name, id, option, idPtr);
 }
 
 VList<VString> ZelComponent::subComponentsNames(const DomItem &self) const

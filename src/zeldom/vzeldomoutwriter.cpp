@@ -37,6 +37,11 @@ OutWriter::OutWriter(LineWriter &lw) : lineWriter(lw)
     });
 }
 
+void OutWriter::sendWrittenTextTo(std::function<void(VStringView)> sink)
+{
+    lineWriter.sinks()[m_sinkIndex] = std::move(sink);
+}
+
 OutWriter::~OutWriter()
 {
     // The line writer may live on: leave nothing behind that refers to us.

@@ -28,6 +28,7 @@
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringview.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,10 @@ public:
     // Whether the current item has comments for the region not written yet.
     bool hasRegionComments(FileLocationRegion region) const;
     void removeTextAddCallback(int id);
+    // The text committed from now on goes to `sink` instead of writtenText:
+    // for a caller that only compares it with a text it has, and keeps no
+    // copy.
+    void sendWrittenTextTo(std::function<void(VStringView)> sink);
     // The number of items entered and not left yet.
     int itemDepth() const { return int(regionCommentStack.size()); }
 

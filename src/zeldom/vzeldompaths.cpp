@@ -101,7 +101,25 @@ Path lookupTypePath(const VString &name)
     // Every object's prototype path starts alike: the prefix is made once.
     static const Path typeLookup =
         Path::fromCurrent(PathCurrent::Lookup).withField(VStringView(type));
-    return typeLookup.withKey(name);
+    // A document names a few types many times: the paths of the types named
+    // last are kept and shared (a path is a value; only memory sees it).
+    struct Recent
+    {
+        VString name;
+        Path path;
+    };
+    constexpr int kept = 8;
+    thread_local Recent recent[kept];
+    thread_local int next = 0;
+    for (const Recent &r : recent) {
+        if (r.path && r.name == name)
+            return r.path;
+    }
+    Recent &slot = recent[next];
+    next = (next + 1) % kept;
+    slot.name = name;
+    slot.path = typeLookup.withKey(name);
+    return slot.path;
 }
 
 Path zelFileObjectPath(const VString &canonicalFilePath)

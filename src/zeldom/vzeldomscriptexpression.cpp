@@ -51,10 +51,21 @@ ScriptExpression::ScriptExpression(VStringView code, const std::shared_ptr<Engin
                                    AST::Node *ast, const std::shared_ptr<AstComments> &comments,
                                    ExpressionType expressionType, const SourceLocation &localOffset,
                                    int derivedFrom, VStringView preCode, VStringView postCode)
-    : OwningItem(derivedFrom), m_expressionType(expressionType), m_code(code), m_preCode(preCode),
-      m_postCode(postCode), m_engine(engine), m_ast(ast), m_astComments(comments),
-      m_localOffset(localOffset)
+    : OwningItem(derivedFrom), m_expressionType(expressionType), m_code(code), m_engine(engine),
+      m_ast(ast), m_astComments(comments), m_localOffset(localOffset)
 {
+    // The builder's pre-code and post-code stand right before and after the
+    // code in the file's text; others are kept in a text of their own.
+    const bool preAdjacent =
+        preCode.isEmpty() || (!code.isNull() && preCode.utf16() + preCode.size() == code.utf16());
+    const bool postAdjacent =
+        postCode.isEmpty() || (!code.isNull() && postCode.utf16() == code.utf16() + code.size());
+    if (preAdjacent && postAdjacent) {
+        m_preCodeSize = vuint32(preCode.size());
+        m_postCodeSize = vuint32(postCode.size());
+    } else {
+        ownText(preCode, code, postCode);
+    }
     if (m_expressionType == ExpressionType::BindingExpression) {
         if (auto *stmt = AST::cast<AST::ExpressionStatement>(m_ast))
             m_ast = stmt->expression;
@@ -76,6 +87,14 @@ ScriptExpression::ScriptExpression(const ScriptExpression &o)
     // The shared text buffer keeps the view valid whatever the source does.
     m_ownedText = o.m_ownedText;
     m_code = o.m_code;
+}
+
+void ScriptExpression::ownText(VStringView preCode, VStringView code, VStringView postCode)
+{
+    m_ownedText = preCode.toString() + code + postCode;
+    m_code = VStringView(m_ownedText.utf16() + preCode.size(), code.size());
+    m_preCodeSize = vuint32(preCode.size());
+    m_postCodeSize = vuint32(postCode.size());
 }
 
 ScriptExpression::ParseMode ScriptExpression::parseModeFor(ExpressionType t)
@@ -107,14 +126,14 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
     }
     {
         std::lock_guard<std::mutex> lock(mutex());
-        if (preCode.isEmpty() && postCode.isEmpty())
+        if (preCode.isEmpty() && postCode.isEmpty()) {
             m_ownedText = code;
-        else
-            m_ownedText = preCode + code + postCode;
-        const VStringView all(m_ownedText);
-        m_preCode = all.left(preCode.size());
-        m_code = all.mid(preCode.size(), code.size());
-        m_postCode = all.mid(preCode.size() + code.size(), postCode.size());
+            m_code = VStringView(m_ownedText);
+            m_preCodeSize = 0;
+            m_postCodeSize = 0;
+        } else {
+            ownText(preCode, code, postCode);
+        }
     }
     m_engine.reset();
     m_ast = nullptr;
@@ -185,8 +204,8 @@ std::shared_ptr<ScriptExpression> ScriptExpression::copyWithUpdatedCode(const Do
     const DomItem container = self.containingObject();
     const VCborValue pre = container.field(u"preCode").value();
     const VCborValue post = container.field(u"postCode").value();
-    const VString preText = pre.isString() ? pre.toString() : m_preCode.toString();
-    const VString postText = post.isString() ? post.toString() : m_postCode.toString();
+    const VString preText = pre.isString() ? pre.toString() : preCodeView().toString();
+    const VString postText = post.isString() ? post.toString() : postCodeView().toString();
     copy->setCode(code, preText, postText);
     return copy;
 }
@@ -231,9 +250,9 @@ bool ScriptExpression::iterateDirectSubpaths(const DomItem &self, DirectVisitor 
         return false;
     if (!self.dvValueField(visitor, u"code", code().toString()))
         return false;
-    if (!m_preCode.isEmpty() && !self.dvValueField(visitor, u"preCode", m_preCode.toString()))
+    if (m_preCodeSize > 0 && !self.dvValueField(visitor, u"preCode", preCodeView().toString()))
         return false;
-    if (!m_postCode.isEmpty() && !self.dvValueField(visitor, u"postCode", m_postCode.toString()))
+    if (m_postCodeSize > 0 && !self.dvValueField(visitor, u"postCode", postCodeView().toString()))
         return false;
     if (!self.dvItemField(visitor, u"localOffset", [&]() {
             return self.wrapSourceLocation(PathEls::Field(u"localOffset"), m_localOffset);

@@ -55,6 +55,10 @@ public:
     explicit ScriptExpression(int derivedFrom = 0) : OwningItem(derivedFrom) {}
     // Over text that the creator keeps alive: every argument is stored as it
     // is (a binding's expression statement is narrowed to its expression).
+    // A pre-code that ends where the code starts and a post-code that starts
+    // where it ends (the builder's, cut from the file's text) are kept as
+    // their sizes; others are copied, with the code, into a text of the
+    // expression's own.
     ScriptExpression(VStringView code, const std::shared_ptr<Engine> &engine, AST::Node *ast,
                      const std::shared_ptr<AstComments> &comments, ExpressionType expressionType,
                      const SourceLocation &localOffset = SourceLocation(), int derivedFrom = 0,
@@ -102,8 +106,8 @@ public:
 
     ExpressionType expressionType() const { return m_expressionType; }
     VStringView code() const;
-    VStringView preCode() const { return m_preCode; }
-    VStringView postCode() const { return m_postCode; }
+    VStringView preCode() const { return preCodeView(); }
+    VStringView postCode() const { return postCodeView(); }
     std::shared_ptr<Engine> engine() const { return m_engine; }
     AST::Node *ast() const { return m_ast; }
     std::shared_ptr<AstComments> astComments() const { return m_astComments; }
@@ -113,12 +117,26 @@ public:
 
 private:
     AST::Node *parse(ParseMode mode);
+    // The pre-code and the post-code are the text just before and just after
+    // the code: kept as their sizes.
+    VStringView preCodeView() const
+    {
+        return m_preCodeSize == 0 ? VStringView()
+                                  : VStringView(m_code.utf16() - m_preCodeSize, m_preCodeSize);
+    }
+    VStringView postCodeView() const
+    {
+        return m_postCodeSize == 0 ? VStringView()
+                                   : VStringView(m_code.utf16() + m_code.size(), m_postCodeSize);
+    }
+    // Keeps pre-code, code and post-code as one owned text (views into it).
+    void ownText(VStringView preCode, VStringView code, VStringView postCode);
 
     ExpressionType m_expressionType = ExpressionType::BindingExpression;
+    vuint32 m_preCodeSize = 0;
+    vuint32 m_postCodeSize = 0;
     VString m_ownedText;
     VStringView m_code;
-    VStringView m_preCode;
-    VStringView m_postCode;
     std::shared_ptr<Engine> m_engine;
     AST::Node *m_ast = nullptr;
     std::shared_ptr<AstComments> m_astComments;

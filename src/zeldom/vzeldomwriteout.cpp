@@ -22,6 +22,7 @@
 #include "vyr/core/vlogging.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace VZelJS {
@@ -118,6 +119,33 @@ VString secondPass(const DomItem &newFileItem, const VString &writerFileName,
     newFileItem.writeOut(ow);
     lw->eof(true);
     return std::move(ow.writtenText);
+}
+
+// Whether the second pass writes exactly `written`, compared as the text is
+// committed: the second text is not kept.
+bool secondPassGives(const DomItem &newFileItem, const VString &writerFileName,
+                     const LineWriterOptions &options, const VString &written)
+{
+    const std::unique_ptr<LineWriter> lw =
+        makeLineWriter([](VStringView) {}, writerFileName, options);
+    OutWriter ow(*lw);
+    vsizetype matched = 0;
+    bool same = true;
+    ow.sendWrittenTextTo([&written, &matched, &same](VStringView s) {
+        if (!same)
+            return;
+        const vsizetype n = s.size();
+        if (n > written.size() - matched ||
+            (n > 0 && std::memcmp(written.utf16() + matched, s.utf16(), size_t(n) * 2) != 0)) {
+            same = false;
+            return;
+        }
+        matched += n;
+    });
+    ow.autoIndent = true;
+    newFileItem.writeOut(ow);
+    lw->eof(true);
+    return same && matched == written.size();
 }
 } // namespace
 
@@ -339,9 +367,7 @@ bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions 
         // Both only read the document; the verdict is the same as one after
         // the other (each check answers alone).
         SideThread comparer(compareTree, written.size() >= ParallelCheckSize);
-        // The text to be equal to is known: no room to grow into.
-        const bool again =
-            secondPass(newFileItem, writerFileName, options, written.size()) == written;
+        const bool again = secondPassGives(newFileItem, writerFileName, options, written);
         comparer.join();
         return same && again;
     }
@@ -350,7 +376,7 @@ bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions 
         return same;
     }
     if (stable)
-        return secondPass(newFileItem, writerFileName, options, written.size()) == written;
+        return secondPassGives(newFileItem, writerFileName, options, written);
     return true;
 }
 

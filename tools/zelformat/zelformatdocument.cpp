@@ -301,8 +301,10 @@ FormattedDocument formatZel(const VString &path, const VString &code,
         const std::unique_ptr<LineWriter> lw = makeLineWriter(path, options);
         OutWriter ow(*lw);
         // Room for the text as it grows, reserved once: no copies while the
-        // document is alive.
-        ow.writtenText.reserve(code.size() + code.size() / 4);
+        // document is alive. Indentation can make the text far longer than
+        // what was read; the room it does not fill is never touched, and
+        // costs no memory.
+        ow.writtenText.reserve(2 * code.size());
         written = file.writeOutForFile(ow, WriteOutChecks());
         res.text = std::move(ow.writtenText);
         // A document that comes back exactly as it was read keeps its

@@ -97,6 +97,8 @@ private:
     void regions_data();
     void regions();
     void objectsAndBindings();
+    void prototypePathsOfManyTypes();
+    void idsOfNestedObjects();
     void ids_data();
     void ids();
     void propertiesSignalsMethods();
@@ -120,6 +122,8 @@ private:
     V_SLOT(regions_data)
     V_SLOT(regions)
     V_SLOT(objectsAndBindings)
+    V_SLOT(prototypePathsOfManyTypes)
+    V_SLOT(idsOfNestedObjects)
     V_SLOT(ids_data)
     V_SLOT(ids)
     V_SLOT(propertiesSignalsMethods)
@@ -317,6 +321,82 @@ void TestZelDomAstCreator::regions()
     VCOMPARE(found.length, expected.length);
     VCOMPARE(found.startLine, expected.startLine);
     VCOMPARE(found.startColumn, expected.startColumn);
+}
+
+// Every object, whatever types came before it, has one prototype path: the
+// lookup path of its own type (objects and object bindings alike).
+void TestZelDomAstCreator::prototypePathsOfManyTypes()
+{
+    VString code = u"Item {\n"_s;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 12; ++i) {
+            const VString n = VString::number(i);
+            code += u"    T"_s + n + u" { x: U"_s + n + u" {} }\n"_s;
+        }
+    }
+    code += u"}\n"_s;
+    const Doc d = build(code);
+    VVERIFY(d.file->isValid());
+    const VList<ZelObject> &children = d.root().children();
+    VCOMPARE(children.size(), vsizetype(24));
+    VCOMPARE(d.root().prototypePaths().size(), vsizetype(1));
+    VCOMPARE(d.root().prototypePaths().at(0).toString(), u"@lookup.type[\"Item\"]"_s);
+    for (vsizetype c = 0; c < children.size(); ++c) {
+        const VString n = VString::number(c % 12);
+        const ZelObject &child = children.at(c);
+        VCOMPARE(child.prototypePaths().size(), vsizetype(1));
+        VCOMPARE(child.prototypePaths().at(0).toString(), u"@lookup.type[\"T"_s + n + u"\"]"_s);
+        const ZelObject *value = child.bindings().constFind(u"x"_s)->objectValue();
+        VVERIFY(value);
+        VCOMPARE(value->prototypePaths().size(), vsizetype(1));
+        VCOMPARE(value->prototypePaths().at(0).toString(), u"@lookup.type[\"U"_s + n + u"\"]"_s);
+    }
+}
+
+// Each id refers to the canonical path of its own object: the document's
+// path followed by the object's path in the document, for objects at every
+// depth, siblings and cousins in any order, and an object held by a binding.
+void TestZelDomAstCreator::idsOfNestedObjects()
+{
+    const Doc d = build(u"Item {\n"
+                        u"    id: root\n"
+                        u"    Item { id: a }\n"
+                        u"    Item { id: b\n"
+                        u"        Item { id: b0 }\n"
+                        u"        Item { id: b1 }\n"
+                        u"    }\n"
+                        u"    Item {\n"
+                        u"        Item {}\n"
+                        u"        Item { id: c1 }\n"
+                        u"    }\n"
+                        u"    Item { id: d }\n"
+                        u"    property Item p: Item { id: e }\n"
+                        u"}\n"_s);
+    VVERIFY(d.file->isValid());
+    const VString object = u".components[\"\"][0].objects[0]"_s;
+    const struct
+    {
+        const char16_t *id;
+        const char16_t *path; // after the root object's path
+    } expected[] = {
+        {u"root", u""},
+        {u"a", u".children[0]"},
+        {u"b", u".children[1]"},
+        {u"b0", u".children[1].children[0]"},
+        {u"b1", u".children[1].children[1]"},
+        {u"c1", u".children[2].children[1]"},
+        {u"d", u".children[3]"},
+        {u"e", u".bindings[\"p\"][0].value"},
+    };
+    const VMultiMap<VString, Id> &ids = d.component().ids();
+    VCOMPARE(ids.size(), vsizetype(std::size(expected)));
+    for (const auto &e : expected) {
+        const Id *id = valueFromMultimap(ids, VString(e.id), 0);
+        VVERIFY2(id, VString(e.id).toUtf8().constData());
+        VCOMPARE(id->referredObjectPath.toString(),
+                 u"$top.zelFileWithPath[\"/work/doc/Main.zel\"].currentItem"_s + object +
+                     VString(e.path));
+    }
 }
 
 void TestZelDomAstCreator::objectsAndBindings()

@@ -191,6 +191,8 @@ private:
     void recordAgainst();
     void pairs_data();
     void pairs();
+    void secondPassAgainstWritten_data();
+    void secondPassAgainstWritten();
     void otherFiltersUndecided();
     void recordedChecksOnLargeTexts_data();
     void recordedChecksOnLargeTexts();
@@ -204,6 +206,8 @@ private:
     V_SLOT(recordAgainst)
     V_SLOT(pairs_data)
     V_SLOT(pairs)
+    V_SLOT(secondPassAgainstWritten_data)
+    V_SLOT(secondPassAgainstWritten)
     V_SLOT(otherFiltersUndecided)
     V_SLOT(recordedChecksOnLargeTexts_data)
     V_SLOT(recordedChecksOnLargeTexts)
@@ -274,6 +278,16 @@ void TestZelDomDocumentCompare::recordAgainst_data()
     VTest::newRow("a text split") << VStringList{u"ab"_s} << VStringList{u"a"_s, u"b"_s} << false;
     VTest::newRow("empty texts") << VStringList{u""_s} << VStringList{u""_s} << true;
     VTest::newRow("nothing against an empty text") << VStringList{u""_s} << VStringList{} << false;
+    // Units past seven bits take more than one byte of the record: units that
+    // share their low bits still differ.
+    VTest::newRow("same wide units") << VStringList{u"\u00e9\u4e2d\U0001F600"_s}
+                                     << VStringList{u"\u00e9\u4e2d\U0001F600"_s} << true;
+    VTest::newRow("units sharing their low byte")
+        << VStringList{u"\u0101"_s} << VStringList{u"\u0001"_s} << false;
+    VTest::newRow("units sharing their low seven bits")
+        << VStringList{u"\u0081"_s} << VStringList{u"\u0001"_s} << false;
+    VTest::newRow("wide units differing in their high bits")
+        << VStringList{u"\u4e2d"_s} << VStringList{u"\u8e2d"_s} << false;
 }
 
 // A record made against another matches it exactly when it writes the same
@@ -457,6 +471,31 @@ void TestZelDomDocumentCompare::recordedChecksOnLargeTexts()
     VVERIFY(keptFile);
     VCOMPARE(keptFile->code(), candidate);
     VCOMPARE(keptFile->isValid(), text != u"broken"_s);
+}
+
+void TestZelDomDocumentCompare::secondPassAgainstWritten_data()
+{
+    VTest::addColumn<VString>("written");
+    VTest::addColumn<bool>("pass");
+    // The document below written out: four columns of indentation, each
+    // binding on a line of its own, a line break after the closing brace.
+    VTest::newRow("the write-out itself") << u"Item {\n    x: 1\n}\n"_s << true;
+    VTest::newRow("a space more inside") << u"Item {\n    x:  1\n}\n"_s << false;
+    VTest::newRow("a line break more at the end") << u"Item {\n    x: 1\n}\n\n"_s << false;
+    VTest::newRow("the last line break missing") << u"Item {\n    x: 1\n}"_s << false;
+}
+
+// A text that reads back as the same document passes the recorded checks
+// only when a second pass over it writes exactly that text again, neither a
+// shorter nor a longer one; the checks on both documents agree.
+void TestZelDomDocumentCompare::secondPassAgainstWritten()
+{
+    VFETCH(VString, written);
+    VFETCH(bool, pass);
+    const DomItem file = load(u"Item { x: 1 }\n"_s);
+    VVERIFY(file);
+    VCOMPARE(recordedChecksPass(file, written), pass);
+    VCOMPARE(checksOnBothPass(file, written), pass);
 }
 
 void TestZelDomDocumentCompare::repositoryDocuments_data()

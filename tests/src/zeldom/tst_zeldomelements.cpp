@@ -167,6 +167,8 @@ private:
     void objectSubItems();
     void objectFieldWarnings();
     void objectPathsAfterUpdate();
+    void entryPathsOfObjectsInTurn_data();
+    void entryPathsOfObjectsInTurn();
     void defaultPropertyName();
     void prototypePaths();
     void mutableAddsAndRepeatedNames();
@@ -193,6 +195,8 @@ private:
     void scriptExpressionErrors();
     void scriptExpressionRelocatableDump();
     void scriptExpressionCopiesAndLoc2Str();
+    void scriptExpressionSurroundings_data();
+    void scriptExpressionSurroundings();
     void dotExpressionToList_data();
     void dotExpressionToList();
     void mutableSetCode();
@@ -238,6 +242,8 @@ private:
     V_SLOT(objectSubItems)
     V_SLOT(objectFieldWarnings)
     V_SLOT(objectPathsAfterUpdate)
+    V_SLOT(entryPathsOfObjectsInTurn_data)
+    V_SLOT(entryPathsOfObjectsInTurn)
     V_SLOT(defaultPropertyName)
     V_SLOT(prototypePaths)
     V_SLOT(mutableAddsAndRepeatedNames)
@@ -264,6 +270,8 @@ private:
     V_SLOT(scriptExpressionErrors)
     V_SLOT(scriptExpressionRelocatableDump)
     V_SLOT(scriptExpressionCopiesAndLoc2Str)
+    V_SLOT(scriptExpressionSurroundings_data)
+    V_SLOT(scriptExpressionSurroundings)
     V_SLOT(dotExpressionToList_data)
     V_SLOT(dotExpressionToList)
     V_SLOT(mutableSetCode)
@@ -549,6 +557,73 @@ void TestZelDomElements::objectPathsAfterUpdate()
                  .withIndex(0)
                  .withField(u"annotations")
                  .withIndex(1));
+}
+
+// Steps "A b x" (object A gets a binding x), "m" a method, "p" a property
+// definition, "c" a child (no name), "i" an id of component C, "A moves"
+// (A's path becomes .objects[5]); objects A and B start at .objects[0] and
+// .objects[1], component C at .components[""][0]. Each addition gives the
+// path of its field below the element's path at that moment, its key and
+// the entry's index, whatever was added to which element before.
+void TestZelDomElements::entryPathsOfObjectsInTurn_data()
+{
+    VTest::addColumn<VStringList>("steps");
+    VTest::addColumn<VStringList>("paths");
+    VTest::newRow("two objects in turn")
+        << VStringList{u"A b x"_s, u"B b x"_s, u"A b x"_s, u"B b y"_s}
+        << VStringList{u".objects[0].bindings[\"x\"][0]"_s, u".objects[1].bindings[\"x\"][0]"_s,
+                       u".objects[0].bindings[\"x\"][1]"_s, u".objects[1].bindings[\"y\"][0]"_s};
+    VTest::newRow("every field of one object")
+        << VStringList{u"A b x"_s, u"A m f"_s, u"A p q"_s, u"A c"_s, u"A b y"_s, u"A c"_s}
+        << VStringList{u".objects[0].bindings[\"x\"][0]"_s,     u".objects[0].methods[\"f\"][0]"_s,
+                       u".objects[0].propertyDefs[\"q\"][0]"_s, u".objects[0].children[0]"_s,
+                       u".objects[0].bindings[\"y\"][0]"_s,     u".objects[0].children[1]"_s};
+    VTest::newRow("an object moved between additions")
+        << VStringList{u"A b x"_s, u"A c"_s, u"A moves"_s, u"A b x"_s, u"A c"_s, u"B c"_s}
+        << VStringList{u".objects[0].bindings[\"x\"][0]"_s,
+                       u".objects[0].children[0]"_s,
+                       u""_s,
+                       u".objects[5].bindings[\"x\"][1]"_s,
+                       u".objects[5].children[1]"_s,
+                       u".objects[1].children[0]"_s};
+    VTest::newRow("ids among bindings")
+        << VStringList{u"C i r"_s, u"A b x"_s, u"C i s"_s, u"B b x"_s, u"C i r"_s}
+        << VStringList{u".components[\"\"][0].ids[\"r\"][0]"_s, u".objects[0].bindings[\"x\"][0]"_s,
+                       u".components[\"\"][0].ids[\"s\"][0]"_s, u".objects[1].bindings[\"x\"][0]"_s,
+                       u".components[\"\"][0].ids[\"r\"][1]"_s};
+}
+
+void TestZelDomElements::entryPathsOfObjectsInTurn()
+{
+    VFETCH(VStringList, steps);
+    VFETCH(VStringList, paths);
+    VCOMPARE(steps.size(), paths.size());
+    ZelObject a = object(u"A"_s);
+    ZelObject b = object(u"B"_s);
+    a.updatePathFromOwner(Path::fromField(u"objects").withIndex(0));
+    b.updatePathFromOwner(Path::fromField(u"objects").withIndex(1));
+    ZelComponent c(u"C"_s);
+    c.updatePathFromOwner(Path::fromField(u"components").withKey(VString()).withIndex(0));
+    for (vsizetype i = 0; i < steps.size(); ++i) {
+        const VStringList parts = steps.at(i).split(u' ');
+        ZelObject &o = parts.at(0) == u"A"_s ? a : b;
+        const VString kind = parts.at(1);
+        const VString name = parts.size() > 2 ? parts.at(2) : VString();
+        Path p;
+        if (kind == u"moves"_s)
+            o.updatePathFromOwner(Path::fromField(u"objects").withIndex(5));
+        else if (kind == u"b"_s)
+            p = o.addBinding(Binding(name, u"1"_s), AddOption::KeepExisting);
+        else if (kind == u"m"_s)
+            p = o.addMethod(method(name, MethodInfo::Method), AddOption::KeepExisting);
+        else if (kind == u"p"_s)
+            p = o.addPropertyDef(propertyDef(name, u"int"_s), AddOption::KeepExisting);
+        else if (kind == u"c"_s)
+            p = o.addChild(object(u"Child"_s));
+        else if (kind == u"i"_s)
+            p = c.addId(Id(name, Path()), AddOption::KeepExisting);
+        VCOMPARE(p.toString(), paths.at(i));
+    }
 }
 
 void TestZelDomElements::defaultPropertyName()
@@ -1256,6 +1331,75 @@ void TestZelDomElements::scriptExpressionCopiesAndLoc2Str()
     VCOMPARE(updated->code(), VStringView(u"x * 2"));
     VCOMPARE(copy->code(), VStringView(u"foo.bar"));
     VCOMPARE(int(updated->ast()->kind), int(AST::Kind_BinaryExpression));
+}
+
+// An expression over a text it does not own, with its pre-code and
+// post-code given as views: "text" cut at [codeFrom, codeTo), the pre-code
+// [preFrom, preTo) of it and the post-code [postFrom, postTo) (-1: a view of
+// a text of its own, "elsewhere", for either). Whether they stand next to the
+// code or not, the expression shows them as given, also once the text they
+// were cut from is gone.
+void TestZelDomElements::scriptExpressionSurroundings_data()
+{
+    VTest::addColumn<VString>("text");
+    VTest::addColumn<VList<int>>("cuts"); // codeFrom, codeTo, preFrom, preTo, postFrom, postTo
+    VTest::addColumn<VString>("pre");
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VString>("post");
+    const VString f = u"function f() { return 1 } // end"_s;
+    VTest::newRow("pre-code and post-code next to the code")
+        << f << VList<int>{13, 25, 0, 13, 25, 32} << u"function f() "_s << u"{ return 1 }"_s
+        << u" // end"_s;
+    VTest::newRow("pre-code only") << f << VList<int>{13, 25, 0, 13, 25, 25} << u"function f() "_s
+                                   << u"{ return 1 }"_s << u""_s;
+    VTest::newRow("post-code only")
+        << f << VList<int>{13, 25, 13, 13, 25, 32} << u""_s << u"{ return 1 }"_s << u" // end"_s;
+    VTest::newRow("a gap before the code")
+        << f << VList<int>{13, 25, 0, 12, 25, 32} << u"function f()"_s << u"{ return 1 }"_s
+        << u" // end"_s;
+    VTest::newRow("a gap after the code") << f << VList<int>{13, 25, 0, 13, 26, 32}
+                                          << u"function f() "_s << u"{ return 1 }"_s << u"// end"_s;
+    VTest::newRow("pre-code from elsewhere") << f << VList<int>{13, 25, -1, -1, 25, 32}
+                                             << u"elsewhere"_s << u"{ return 1 }"_s << u" // end"_s;
+    VTest::newRow("post-code from elsewhere")
+        << f << VList<int>{13, 25, 0, 13, -1, -1} << u"function f() "_s << u"{ return 1 }"_s
+        << u"elsewhere"_s;
+    VTest::newRow("empty code between its surroundings")
+        << u"ab"_s << VList<int>{1, 1, 0, 1, 1, 2} << u"a"_s << u""_s << u"b"_s;
+}
+
+void TestZelDomElements::scriptExpressionSurroundings()
+{
+    VFETCH(VString, text);
+    VFETCH(VList<int>, cuts);
+    VFETCH(VString, pre);
+    VFETCH(VString, code);
+    VFETCH(VString, post);
+    std::shared_ptr<ScriptExpression> e;
+    {
+        // A text of its own, dropped once the expression is made.
+        const VString source = VStringView(text).toString();
+        const VString elsewhere = u"elsewhere"_s;
+        const VStringView all(source);
+        auto cut = [&](int from, int to) {
+            return from < 0 ? VStringView(elsewhere) : all.mid(from, to - from);
+        };
+        e = std::make_shared<ScriptExpression>(cut(cuts[0], cuts[1]), nullptr, nullptr, nullptr,
+                                               ET::FunctionBody, SourceLocation(), 0,
+                                               cut(cuts[2], cuts[3]), cut(cuts[4], cuts[5]));
+        VCOMPARE(e->preCode().toString(), pre);
+        VCOMPARE(e->code().toString(), code);
+        VCOMPARE(e->postCode().toString(), post);
+    }
+    const bool adjacent =
+        cuts[2] >= 0 && cuts[3] == cuts[0] && cuts[4] >= 0 && cuts[5] >= 0 && cuts[4] == cuts[1];
+    if (!adjacent) {
+        // Surroundings apart from the code are kept with the code in a text
+        // the expression owns.
+        VCOMPARE(e->preCode().toString(), pre);
+        VCOMPARE(e->code().toString(), code);
+        VCOMPARE(e->postCode().toString(), post);
+    }
 }
 
 void TestZelDomElements::dotExpressionToList_data()

@@ -33,6 +33,8 @@ private:
     void moduleScopePathFromText_data();
     void moduleScopePathFromText();
     void fixedShapes();
+    void lookupTypePathsInTurn_data();
+    void lookupTypePathsInTurn();
 
     V_META_BEGIN
     V_SLOT(versionFromString_data)
@@ -46,6 +48,8 @@ private:
     V_SLOT(moduleScopePathFromText_data)
     V_SLOT(moduleScopePathFromText)
     V_SLOT(fixedShapes)
+    V_SLOT(lookupTypePathsInTurn_data)
+    V_SLOT(lookupTypePathsInTurn)
     V_META_END
 };
 
@@ -236,6 +240,36 @@ void TestZelDomPaths::fixedShapes()
     // The builders' field names and keys parse back to the same paths.
     VCOMPARE(Path::fromString(object.toString()), object);
     VCOMPARE(Path::fromString(lookup.toString()), lookup);
+}
+
+void TestZelDomPaths::lookupTypePathsInTurn_data()
+{
+    VTest::addColumn<VStringList>("names");
+    VTest::newRow("two types in turn")
+        << VStringList{u"Rectangle"_s, u"Text"_s, u"Rectangle"_s, u"Text"_s};
+    VTest::newRow("names that differ only at the end")
+        << VStringList{u"Item"_s, u"Items"_s, u"Item"_s, u"Ite"_s, u""_s, u"Item"_s};
+    // More names than are ever looked at together, then the first ones
+    // again.
+    VStringList many;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 20; ++i)
+            many.append(u"T"_s + VString::number(i));
+    }
+    VTest::newRow("twenty types, three rounds") << many;
+}
+
+// The lookup path of a type is the current "lookup" root, the field "type"
+// and the type's name as key, whichever types were asked for before.
+void TestZelDomPaths::lookupTypePathsInTurn()
+{
+    VFETCH(VStringList, names);
+    for (const VString &name : names) {
+        const Path p = Paths::lookupTypePath(name);
+        VCOMPARE(p.toString(), u"@lookup.type[\""_s + name + u"\"]"_s);
+        VCOMPARE(p.headCurrent(), PathCurrent::Lookup);
+        VCOMPARE(p.length(), 3);
+    }
 }
 
 VTEST_MAIN(TestZelDomPaths)
