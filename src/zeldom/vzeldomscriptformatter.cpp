@@ -477,7 +477,7 @@ const CommentedElement *ScriptFormatter::commentsFor(Node *node, vint64 anchor) 
     // The comments do not change while they are written: the table, made
     // from them once, stays true. It holds every key of the index, so it
     // answers as the index does.
-    if (++m_commentLookups > comments->commentedElements().size() + 256) {
+    if (++m_commentLookups > comments->commentedElements().size() / 4 + 256) {
         buildCommentTable();
         return searchCommentTable(nodeAddress(node), anchor);
     }
@@ -1112,6 +1112,13 @@ void ScriptFormatter::writeStatements(StatementList *list)
     ++statementNesting;
     Node *previous = nullptr;
     for (StatementList *it = list; it; it = it->next) {
+        // The next entry of the list and its statement lie after this
+        // statement's nodes: asked for now, they are there once it is written.
+        if (it->next) {
+            const char *next = reinterpret_cast<const char *>(it->next);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next - 64);
+        }
         Node *s = it->statement;
         if (!s)
             continue;

@@ -28,6 +28,7 @@
 #include "vyr/zel/vzeljssourcelocation.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,8 +160,19 @@ private:
             if (n > m_capacity - m_size)
                 grow(n);
             char16_t *to = m_data.get() + m_size;
-            for (size_t i = 0; i < n; ++i)
-                to[i] = text[i];
+            // Most text is a token of a few units: two overlapping words.
+            if (n >= 4 && n <= 8) {
+                std::uint64_t head, tail;
+                std::memcpy(&head, text, 8);
+                std::memcpy(&tail, text + n - 4, 8);
+                std::memcpy(to, &head, 8);
+                std::memcpy(to + n - 4, &tail, 8);
+            } else if (n > 8) {
+                std::memcpy(to, text, n * sizeof(char16_t));
+            } else {
+                for (size_t i = 0; i < n; ++i)
+                    to[i] = text[i];
+            }
             m_size += n;
         }
 
@@ -178,8 +190,8 @@ private:
     int m_indentSize = 4;
     // Whether the line writer splits long lines (text then goes to it token by token).
     bool m_splitsLines = false;
-    // Most nodes have no comments. Once the lookups outnumber the commented
-    // nodes, the comments' keys are copied into one array ordered by node
+    // Most nodes have no comments. Once the lookups outnumber a quarter of
+    // the commented nodes, the comments' keys are copied into one array ordered by node
     // address and anchor, and each lookup searches it from where the one
     // before ended: the parse allocates the nodes in the order of the text,
     // so consecutive lookups land next to each other in that array (on

@@ -202,9 +202,20 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         const std::unique_ptr<LineWriter> lw = makeLineWriter(path, options);
         OutWriter ow(*lw);
         ow.writtenText.reserve(code.size() + code.size() / 4);
+        // The room reserved for the text is faulted in on a second thread
+        // while the text is written (a text that outgrows it moves on, and
+        // the faulting of the old room then does nothing).
+        std::optional<SideThread> textPrefault;
+        if (parallel) {
+            void *room = ow.writtenText.data();
+            const size_t bytes = size_t(ow.writtenText.capacity()) * sizeof(char16_t);
+            textPrefault.emplace([room, bytes] { vPopulateWritable(room, bytes); });
+        }
         ow.autoIndent = true;
         reformatAst(ow, parsed.comments, parsed.engine->code(), parsed.root);
         lw->eof();
+        if (textPrefault)
+            textPrefault->join();
         res.text = std::move(ow.writtenText);
     }
     // A text that comes back exactly as it was read is the same program.
