@@ -1429,18 +1429,19 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
                 d.comment = Comment(d.comment.rawComment(), d.comment.location(),
                                     d.comment.newlinesBefore(), CommentPlacement::Pre);
             }
-            storeComment(d.element, d.comment, astComments, ranges);
+            storeComment(d.element, std::move(d.comment), astComments, ranges);
         }
         return;
     }
 }
 
-void CommentCollector::storeComment(const ElementRef &element, const Comment &comment,
+void CommentCollector::storeComment(const ElementRef &element, Comment &&comment,
                                     const std::shared_ptr<AstComments> &astComments,
                                     AstRangesVisitor &ranges)
 {
     if (const NodeRef *n = std::get_if<NodeRef>(&element.element)) {
-        astComments->commentedElements()[AstCommentKey{n->node, n->anchor}].addComment(comment);
+        astComments->commentedElements()[AstCommentKey{n->node, n->anchor}].addComment(
+            std::move(comment));
         return;
     }
     const RegionRef &r = std::get<RegionRef>(element.element);
