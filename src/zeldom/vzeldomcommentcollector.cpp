@@ -419,6 +419,13 @@ public:
         m_endBest.at(m_ends.gapOf(end)).note(end, n, anchor, size);
     }
 
+    // The same stretches, nothing noted yet: for a walk of another part.
+    explicit Neighbours(const Neighbours &other) : m_starts(other.m_starts), m_ends(other.m_ends)
+    {
+        m_startBest.allocate(m_starts.gapCount());
+        m_endBest.allocate(m_ends.gapCount());
+    }
+
     // Adds what a walk of a later part of the tree noted: on equal offsets
     // the earlier part's candidate stays, as the first recorded.
     void addLater(const Neighbours &later)
@@ -600,7 +607,6 @@ AstRangesVisitor::~AstRangesVisitor() = default;
 void AstRangesVisitor::keepOnlyNeighboursOf(const VList<SourceLocation> &comments)
 {
     m_neighbours = std::make_unique<Neighbours>(comments);
-    m_neighbourComments = &comments;
 }
 
 const VSet<int> &AstRangesVisitor::kindsToSkip()
@@ -1113,6 +1119,7 @@ void AstRangesVisitor::addNodeRanges(Node *rootNode, int parts)
         if (k > 0) {
             helpers.push_back(std::make_unique<AstRangesVisitor>());
             v = helpers.back().get();
+            v->m_neighbours = std::make_unique<Neighbours>(*m_neighbours);
         }
         v->m_tops = &tops;
         v->m_ownFirst = bounds[size_t(k)];
@@ -1120,16 +1127,10 @@ void AstRangesVisitor::addNodeRanges(Node *rootNode, int parts)
         v->m_recordBefore = k == 0;
         v->m_recordAfter = k == parts - 1;
     }
-    // Each helper makes its own table of the stretches (the same as this
-    // walk's, nothing noted yet) on its own thread: this walk starts at once.
     std::vector<std::unique_ptr<SideThread>> threads;
-    const VList<SourceLocation> *comments = m_neighbourComments;
-    for (const std::unique_ptr<AstRangesVisitor> &h : helpers) {
-        threads.push_back(std::make_unique<SideThread>([&h, rootNode, comments] {
-            h->m_neighbours = std::make_unique<Neighbours>(*comments);
-            Node::accept(rootNode, h.get());
-        }));
-    }
+    for (const std::unique_ptr<AstRangesVisitor> &h : helpers)
+        threads.push_back(
+            std::make_unique<SideThread>([&h, rootNode] { Node::accept(rootNode, h.get()); }));
     Node::accept(rootNode, this);
     for (const std::unique_ptr<SideThread> &t : threads)
         t->join();

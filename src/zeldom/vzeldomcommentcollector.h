@@ -134,8 +134,7 @@ public:
     // two comment starts the first and the last start, and the same for the
     // ends. The lookups then give what they give over all the nodes, from
     // tables of a few entries per comment. For code whose item ranges are not
-    // recorded; call it before addNodeRanges(), with comments that outlive
-    // that call.
+    // recorded; call it before addNodeRanges().
     void keepOnlyNeighboursOf(const VList<SourceLocation> &comments);
     // Whether a lookup may have missed a candidate that the limit left out.
     bool isUncertain() const { return m_uncertain; }
@@ -236,10 +235,8 @@ private:
     std::vector<int> m_chain;
     vint64 m_maxOffset = 0;
     int m_hasCandidates = -1;
-    // Set by keepOnlyNeighboursOf(), with the comments it was given (which
-    // outlive the walk).
+    // Set by keepOnlyNeighboursOf().
     std::unique_ptr<Neighbours> m_neighbours;
-    const VList<SourceLocation> *m_neighbourComments = nullptr;
     // A walk in parts: the statements of the list it is cut at, the first
     // of them and the one after the last that this walk records, the next
     // one to meet, whether the nodes before the list's statements (the
