@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -403,8 +404,8 @@ public:
         }
         m_starts.setPoints(std::move(starts));
         m_ends.setPoints(std::move(ends));
-        m_startBest.resize(m_starts.gapCount());
-        m_endBest.resize(m_ends.gapCount());
+        m_startBest.allocate(m_starts.gapCount());
+        m_endBest.allocate(m_ends.gapCount());
     }
 
     static vint64 clampOffset(vint64 offset) { return std::clamp<vint64>(offset, 0, 0xffffffff); }
@@ -414,24 +415,23 @@ public:
         const vint64 size = end - start;
         start = clampOffset(start);
         end = clampOffset(end);
-        m_startBest[m_starts.gapOf(start)].note(start, n, anchor, size);
-        m_endBest[m_ends.gapOf(end)].note(end, n, anchor, size);
+        m_startBest.at(m_starts.gapOf(start)).note(start, n, anchor, size);
+        m_endBest.at(m_ends.gapOf(end)).note(end, n, anchor, size);
     }
 
     // The same stretches, nothing noted yet: for a walk of another part.
-    explicit Neighbours(const Neighbours &other)
-        : m_starts(other.m_starts), m_ends(other.m_ends), m_startBest(other.m_startBest.size()),
-          m_endBest(other.m_endBest.size())
-    {}
+    explicit Neighbours(const Neighbours &other) : m_starts(other.m_starts), m_ends(other.m_ends)
+    {
+        m_startBest.allocate(m_starts.gapCount());
+        m_endBest.allocate(m_ends.gapCount());
+    }
 
     // Adds what a walk of a later part of the tree noted: on equal offsets
     // the earlier part's candidate stays, as the first recorded.
     void addLater(const Neighbours &later)
     {
-        for (size_t g = 0; g < m_startBest.size(); ++g)
-            m_startBest[g].addLater(later.m_startBest[g]);
-        for (size_t g = 0; g < m_endBest.size(); ++g)
-            m_endBest[g].addLater(later.m_endBest[g]);
+        m_startBest.addLater(later.m_startBest);
+        m_endBest.addLater(later.m_endBest);
     }
 
     // The kept candidates and the ordered tables of their starts and ends.
@@ -442,12 +442,16 @@ public:
     }
 
 private:
+    // A candidate noted for a stretch. All zero bits: none, so that a table
+    // of them is memory fresh from the system, whose pages are touched only
+    // where something is noted.
     struct Best
     {
-        vint64 offset = -1; // -1: none
+        vint64 offsetPlusOne = 0; // 0: none
         Node *node = nullptr;
         CommentAnchor anchor;
         vint64 size = 0;
+        vint64 offset() const { return offsetPlusOne - 1; }
     };
     // The smallest and the largest offset of a stretch.
     struct Gap
@@ -456,18 +460,60 @@ private:
         Best last;
         void note(vint64 offset, Node *n, CommentAnchor anchor, vint64 size)
         {
-            if (first.offset < 0 || offset < first.offset)
-                first = Best{offset, n, anchor, size};
-            if (offset > last.offset)
-                last = Best{offset, n, anchor, size};
+            const vint64 at = offset + 1;
+            if (first.offsetPlusOne == 0 || at < first.offsetPlusOne)
+                first = Best{at, n, anchor, size};
+            if (at > last.offsetPlusOne)
+                last = Best{at, n, anchor, size};
         }
         void addLater(const Gap &later)
         {
-            if (later.first.offset >= 0 && (first.offset < 0 || later.first.offset < first.offset))
+            if (later.first.offsetPlusOne != 0 &&
+                (first.offsetPlusOne == 0 || later.first.offsetPlusOne < first.offsetPlusOne))
                 first = later.first;
-            if (later.last.offset > last.offset)
+            if (later.last.offsetPlusOne > last.offsetPlusOne)
                 last = later.last;
         }
+    };
+    // A gap per stretch, all none at first, and the range of the gaps that
+    // anything was noted in.
+    class Gaps
+    {
+    public:
+        Gaps() = default;
+        Gaps(const Gaps &) = delete;
+        Gaps &operator=(const Gaps &) = delete;
+        ~Gaps() { std::free(m_data); }
+        void allocate(size_t count)
+        {
+            std::free(m_data);
+            m_data = static_cast<Gap *>(std::calloc(count, sizeof(Gap)));
+            if (!m_data && count > 0)
+                std::abort(); // out of memory, as the text blocks do
+            m_touchedFirst = count;
+            m_touchedEnd = 0;
+        }
+        const Gap &operator[](size_t g) const { return m_data[g]; }
+        // Outside [touchedFirst(), touchedEnd()) every gap is none.
+        size_t touchedFirst() const { return m_touchedFirst; }
+        size_t touchedEnd() const { return m_touchedEnd; }
+        Gap &at(size_t g)
+        {
+            m_touchedFirst = std::min(m_touchedFirst, g);
+            m_touchedEnd = std::max(m_touchedEnd, g + 1);
+            return m_data[g];
+        }
+        // Only the gaps the later walk noted anything in can change.
+        void addLater(const Gaps &later)
+        {
+            for (size_t g = later.m_touchedFirst; g < later.m_touchedEnd; ++g)
+                at(g).addLater(later.m_data[g]);
+        }
+
+    private:
+        Gap *m_data = nullptr;
+        size_t m_touchedFirst = 0;
+        size_t m_touchedEnd = 0;
     };
     // Sorted offsets cutting the source into stretches: stretch g holds the
     // offsets with g points at or before them.
@@ -530,29 +576,29 @@ private:
         vint64 m_lastTo = 0;
     };
 
-    static void fillOne(const std::vector<Gap> &gaps, std::vector<ElementRef> &candidates,
-                        Keys &keys)
+    static void fillOne(const Gaps &gaps, std::vector<ElementRef> &candidates, Keys &keys)
     {
         // Stretches follow each other and the first offset of one is not
         // after its last: the keys come out ordered.
         const auto add = [&candidates, &keys](const Best &b) {
-            keys.push_back((Key(b.offset) << 32) | Key(candidates.size()));
+            keys.push_back((Key(b.offset()) << 32) | Key(candidates.size()));
             candidates.push_back(ElementRef{NodeRef{b.node, b.anchor}, b.size});
         };
-        for (const Gap &g : gaps) {
-            if (g.first.offset < 0)
+        for (size_t i = gaps.touchedFirst(); i < gaps.touchedEnd(); ++i) {
+            const Gap &g = gaps[i];
+            if (g.first.offsetPlusOne == 0)
                 continue;
             add(g.first);
             // One offset has one first recorded candidate.
-            if (g.last.offset != g.first.offset)
+            if (g.last.offsetPlusOne != g.first.offsetPlusOne)
                 add(g.last);
         }
     }
 
     Points m_starts;
     Points m_ends;
-    std::vector<Gap> m_startBest;
-    std::vector<Gap> m_endBest;
+    Gaps m_startBest;
+    Gaps m_endBest;
 };
 
 AstRangesVisitor::AstRangesVisitor() = default;
@@ -1384,18 +1430,19 @@ void CommentCollector::collectComments(const std::shared_ptr<Engine> &engine, No
                 d.comment = Comment(d.comment.rawComment(), d.comment.location(),
                                     d.comment.newlinesBefore(), CommentPlacement::Pre);
             }
-            storeComment(d.element, d.comment, astComments, ranges);
+            storeComment(d.element, std::move(d.comment), astComments, ranges);
         }
         return;
     }
 }
 
-void CommentCollector::storeComment(const ElementRef &element, const Comment &comment,
+void CommentCollector::storeComment(const ElementRef &element, Comment &&comment,
                                     const std::shared_ptr<AstComments> &astComments,
                                     AstRangesVisitor &ranges)
 {
     if (const NodeRef *n = std::get_if<NodeRef>(&element.element)) {
-        astComments->commentedElements()[AstCommentKey{n->node, n->anchor}].addComment(comment);
+        astComments->commentedElements()[AstCommentKey{n->node, n->anchor}].addComment(
+            std::move(comment));
         return;
     }
     const RegionRef &r = std::get<RegionRef>(element.element);

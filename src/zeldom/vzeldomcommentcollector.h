@@ -275,7 +275,9 @@ public:
                          const std::shared_ptr<AstComments> &astComments);
 
 private:
-    void storeComment(const ElementRef &element, const Comment &comment,
+    // The comment is moved into the element's comments when it goes to a
+    // syntax node.
+    void storeComment(const ElementRef &element, Comment &&comment,
                       const std::shared_ptr<AstComments> &astComments, AstRangesVisitor &ranges);
 
     MutableDomItem m_item;

@@ -7,6 +7,8 @@
 #include "vyr/core/vchar.h"
 #include "vyr/core/vtranslate.h"
 
+#include <utility>
+
 namespace VZelJS {
 namespace Dom {
 
@@ -129,6 +131,14 @@ void CommentedElement::addComment(const Comment &comment)
         m_preComments.append(comment);
     else
         m_postComments.append(comment);
+}
+
+void CommentedElement::addComment(Comment &&comment)
+{
+    if (comment.placement() == CommentPlacement::Pre)
+        m_preComments.append(std::move(comment));
+    else
+        m_postComments.append(std::move(comment));
 }
 
 void CommentedElement::writePre(OutWriter &ow) const

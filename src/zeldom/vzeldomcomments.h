@@ -111,6 +111,7 @@ public:
 
     // Appended to preComments or postComments by the comment's placement.
     void addComment(const Comment &comment);
+    void addComment(Comment &&comment);
     void writePre(OutWriter &ow) const;
     void writePost(OutWriter &ow) const;
     // "preComments", "postComments" (both always, lists of comments).

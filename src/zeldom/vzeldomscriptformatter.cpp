@@ -377,25 +377,9 @@ void ScriptFormatter::writeOutSemicolon(Node *node, bool lineBreakAfterComments)
 
 namespace {
 
-// Hashes of a node's address and of a (node, token) key: multiplicative, so
-// that the high bits, which pick the bit and the slot, depend on every bit of
-// the address (its low bits are the same for every node).
-inline vuint64 commentNodeHash(const Node *node) noexcept
+inline std::uintptr_t nodeAddress(const Node *node) noexcept
 {
-    return (vuint64(reinterpret_cast<std::uintptr_t>(node)) >> 3) * 0x9E3779B97F4A7C15ull;
-}
-
-inline vuint64 commentKeyHash(vuint64 nodeHashValue, vint64 anchor) noexcept
-{
-    return (nodeHashValue ^ vuint64(anchor + 1)) * 0xC2B2AE3D27D4EB4Full;
-}
-
-int commentTableLog2(size_t powerOfTwo) noexcept
-{
-    int n = 0;
-    while ((size_t(1) << n) < powerOfTwo)
-        ++n;
-    return n;
+    return reinterpret_cast<std::uintptr_t>(node);
 }
 
 } // namespace
@@ -403,64 +387,99 @@ int commentTableLog2(size_t powerOfTwo) noexcept
 void ScriptFormatter::buildCommentTable() const
 {
     const auto &elements = std::as_const(*comments).commentedElements();
-    size_t bits = 1024;
-    while (bits < size_t(elements.size()) * 16)
-        bits *= 2;
-    size_t slots = 64;
-    while (slots < size_t(elements.size()) * 2)
-        slots *= 2;
-    m_filterShift = 64 - commentTableLog2(bits);
-    m_tableShift = 64 - commentTableLog2(slots);
-    m_commentFilter.assign(bits / 64, 0);
-    m_commentTable.assign(slots, CommentSlot{nullptr, 0, nullptr});
-    const size_t mask = slots - 1;
+    m_commentTable.clear();
+    m_commentTable.reserve(size_t(elements.size()));
     for (auto it = elements.cbegin(), end = elements.cend(); it != end; ++it) {
         const Node *node = it.key().node;
         if (!node)
             continue; // never asked for
-        const vuint64 h = commentNodeHash(node);
-        const size_t bit = size_t(h >> m_filterShift);
-        m_commentFilter[bit / 64] |= vuint64(1) << (bit % 64);
-        const vint64 anchor = it.key().anchor.value();
-        size_t slot = size_t(commentKeyHash(h, anchor) >> m_tableShift);
-        while (m_commentTable[slot].node)
-            slot = (slot + 1) & mask;
-        m_commentTable[slot] = CommentSlot{node, anchor, &*it};
+        m_commentTable.push_back(CommentSlot{nodeAddress(node), it.key().anchor.value(), &*it});
     }
+    // Keys are unique: the order is total.
+    std::sort(m_commentTable.begin(), m_commentTable.end(),
+              [](const CommentSlot &a, const CommentSlot &b) {
+                  return a.node < b.node || (a.node == b.node && a.anchor < b.anchor);
+              });
+    m_tableBuilt = true;
+    m_tableCursor = 0;
+}
+
+[[gnu::noinline]] const CommentedElement *ScriptFormatter::searchCommentTable(std::uintptr_t node,
+                                                                              vint64 anchor) const
+{
+    const CommentSlot *t = m_commentTable.data();
+    const size_t n = m_commentTable.size();
+    const auto before = [node, anchor](const CommentSlot &s) {
+        return s.node < node || (s.node == node && s.anchor < anchor);
+    };
+    // The first entry not before the key lies in [lo, hi]; found by
+    // doubling steps away from the cursor, then halving.
+    size_t c = std::min(m_tableCursor, n);
+    size_t lo = 0;
+    size_t hi = n;
+    if (c < n && before(t[c])) {
+        lo = c + 1;
+        for (size_t step = 1;; step *= 2) {
+            const size_t probe = c + step;
+            if (probe >= n) {
+                hi = n;
+                break;
+            }
+            if (!before(t[probe])) {
+                hi = probe;
+                break;
+            }
+            lo = probe + 1;
+        }
+    } else {
+        hi = c;
+        for (size_t step = 1;; step *= 2) {
+            if (step > c) {
+                lo = 0;
+                break;
+            }
+            const size_t probe = c - step;
+            if (before(t[probe])) {
+                lo = probe + 1;
+                break;
+            }
+            hi = probe;
+        }
+    }
+    const size_t at = size_t(std::partition_point(t + lo, t + hi, before) - t);
+    m_tableCursor = at;
+    if (at < n && t[at].node == node && t[at].anchor == anchor)
+        return t[at].element;
+    return nullptr;
 }
 
 const CommentedElement *ScriptFormatter::commentsFor(Node *node, vint64 anchor) const
 {
+    if (m_tableBuilt) {
+        // Most lookups miss, and between the same two entries as the one
+        // before: answered without a search.
+        const std::uintptr_t address = nodeAddress(node);
+        const size_t c = m_tableCursor;
+        const CommentSlot *t = m_commentTable.data();
+        if ((c == m_commentTable.size() || address < t[c].node) &&
+            (c == 0 || t[c - 1].node < address))
+            return nullptr;
+        return searchCommentTable(address, anchor);
+    }
     if (!comments || !node)
         return nullptr;
-    // Most nodes have no comments: the filter says so without a look-up.
-    if (!m_commentTable.empty()) {
-        const size_t bit = size_t(commentNodeHash(node) >> m_filterShift);
-        if (!(m_commentFilter[bit / 64] & (vuint64(1) << (bit % 64))))
-            return nullptr;
-    }
     return lookUpComments(node, anchor);
 }
 
-const CommentedElement *ScriptFormatter::lookUpComments(Node *node, vint64 anchor) const
+[[gnu::noinline]] const CommentedElement *ScriptFormatter::lookUpComments(Node *node,
+                                                                          vint64 anchor) const
 {
     // The comments do not change while they are written: the table, made
     // from them once, stays true. It holds every key of the index, so it
     // answers as the index does.
-    if (!m_commentTable.empty()) {
-        const size_t mask = m_commentTable.size() - 1;
-        for (size_t slot = size_t(commentKeyHash(commentNodeHash(node), anchor) >> m_tableShift);;
-             slot = (slot + 1) & mask) {
-            const CommentSlot &s = m_commentTable[slot];
-            if (!s.node)
-                return nullptr;
-            if (s.node == node && s.anchor == anchor)
-                return s.element;
-        }
-    }
-    if (++m_commentLookups > comments->commentedElements().size() + 256) {
+    if (++m_commentLookups > comments->commentedElements().size() / 4 + 256) {
         buildCommentTable();
-        return commentsFor(node, anchor);
+        return searchCommentTable(nodeAddress(node), anchor);
     }
     return comments->commentForNode(node, CommentAnchor(anchor));
 }
@@ -1093,6 +1112,13 @@ void ScriptFormatter::writeStatements(StatementList *list)
     ++statementNesting;
     Node *previous = nullptr;
     for (StatementList *it = list; it; it = it->next) {
+        // The next entry of the list and its statement lie after this
+        // statement's nodes: asked for now, they are there once it is written.
+        if (it->next) {
+            const char *next = reinterpret_cast<const char *>(it->next);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next - 64);
+        }
         Node *s = it->statement;
         if (!s)
             continue;

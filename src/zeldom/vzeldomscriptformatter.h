@@ -27,6 +27,8 @@
 #include "vyr/zel/vzeljsastvisitor.h"
 #include "vyr/zel/vzeljssourcelocation.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,7 +106,7 @@ private:
     // Runs the actions of the node at `depth` (postVisit, when it has any).
     void runPostOps(int depth);
     const CommentedElement *commentsFor(AST::Node *node, vint64 anchor) const;
-    // commentsFor before the table is made, and for the keys the filter lets through.
+    // commentsFor before the table is made.
     const CommentedElement *lookUpComments(AST::Node *node, vint64 anchor) const;
     void writePre(const CommentedElement *element);
     void writePost(const CommentedElement *element);
@@ -158,8 +160,19 @@ private:
             if (n > m_capacity - m_size)
                 grow(n);
             char16_t *to = m_data.get() + m_size;
-            for (size_t i = 0; i < n; ++i)
-                to[i] = text[i];
+            // Most text is a token of a few units: two overlapping words.
+            if (n >= 4 && n <= 8) {
+                std::uint64_t head, tail;
+                std::memcpy(&head, text, 8);
+                std::memcpy(&tail, text + n - 4, 8);
+                std::memcpy(to, &head, 8);
+                std::memcpy(to + n - 4, &tail, 8);
+            } else if (n > 8) {
+                std::memcpy(to, text, n * sizeof(char16_t));
+            } else {
+                for (size_t i = 0; i < n; ++i)
+                    to[i] = text[i];
+            }
             m_size += n;
         }
 
@@ -177,21 +190,25 @@ private:
     int m_indentSize = 4;
     // Whether the line writer splits long lines (text then goes to it token by token).
     bool m_splitsLines = false;
-    // Most nodes have no comments. Once the lookups outnumber the commented
-    // nodes, a bit per hash of the commented nodes answers most of them, and
-    // the others are looked up in a flat copy of the comments' index (one
-    // probe into one array instead of a walk through the hash's nodes).
+    // Most nodes have no comments. Once the lookups outnumber a quarter of
+    // the commented nodes, the comments' keys are copied into one array ordered by node
+    // address and anchor, and each lookup searches it from where the one
+    // before ended: the parse allocates the nodes in the order of the text,
+    // so consecutive lookups land next to each other in that array (on
+    // memory already in the cache) instead of at a random place of a hash.
     void buildCommentTable() const;
     struct CommentSlot
     {
-        const AST::Node *node; // null: an empty slot
+        std::uintptr_t node;
         vint64 anchor;
         const CommentedElement *element;
     };
-    mutable std::vector<vuint64> m_commentFilter;
+    // The entry of the table for the key, or null; moves m_tableCursor to
+    // where the key is or would be.
+    const CommentedElement *searchCommentTable(std::uintptr_t node, vint64 anchor) const;
     mutable std::vector<CommentSlot> m_commentTable;
-    mutable int m_filterShift = 64;
-    mutable int m_tableShift = 64;
+    mutable bool m_tableBuilt = false;
+    mutable size_t m_tableCursor = 0;
     mutable vsizetype m_commentLookups = 0;
 };
 

@@ -182,7 +182,9 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
                 first.digest = meaningDigest(parsed);
         };
         SideThread digester(digest, parallel);
-        parsed.comments = std::make_shared<AstComments>(parsed.engine);
+        // The comments do not hold the engine: they may then be freed apart
+        // from the tree (below).
+        parsed.comments = std::make_shared<AstComments>();
         CommentCollector().collectComments(parsed.engine, parsed.root, parsed.comments);
         digester.join();
     }
@@ -201,9 +203,20 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         const std::unique_ptr<LineWriter> lw = makeLineWriter(path, options);
         OutWriter ow(*lw);
         ow.writtenText.reserve(code.size() + code.size() / 4);
+        // The room reserved for the text is faulted in on a second thread
+        // while the text is written (a text that outgrows it moves on, and
+        // the faulting of the old room then does nothing).
+        std::optional<SideThread> textPrefault;
+        if (parallel) {
+            void *room = ow.writtenText.data();
+            const size_t bytes = size_t(ow.writtenText.capacity()) * sizeof(char16_t);
+            textPrefault.emplace([room, bytes] { vPopulateWritable(room, bytes); });
+        }
         ow.autoIndent = true;
         reformatAst(ow, parsed.comments, parsed.engine->code(), parsed.root);
         lw->eof();
+        if (textPrefault)
+            textPrefault->join();
         res.text = std::move(ow.writtenText);
     }
     // A text that comes back exactly as it was read is the same program.
@@ -216,9 +229,15 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     // The text holds the same program again: a tree of the same size.
     const size_t treeBytes = parsed.engine->pool()->bytesReserved();
     // The first tree is let go before the text is parsed again: the second
-    // parse reuses its memory. The text is encoded meanwhile on a second
-    // thread (and dropped when the check fails).
+    // parse reuses its memory (the pool's blocks, kept by this thread). Its
+    // comments, many small blocks of the heap, are freed on a second thread
+    // while the second tree is digested (freed while it is parsed, they slow
+    // the parse down by about as long as freeing them takes). The text is
+    // encoded meanwhile on another thread (and dropped when the check
+    // fails).
+    std::shared_ptr<AstComments> firstComments = std::move(parsed.comments);
     parsed = ParsedScript();
+    std::optional<SideThread> commentsFreed;
     auto encode = [&res] { res.utf8 = res.text.toUtf8(); };
     std::optional<SideThread> encoder;
     if (wantUtf8 && parallel)
@@ -226,12 +245,14 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     bool same = false;
     {
         const ParsedScript again = parseScript(res.text, module, false, treeBytes);
+        commentsFreed.emplace([&firstComments] { firstComments.reset(); }, parallel);
         same = again.ok && meaningDigest(again) == first.digest;
     }
     if (encoder)
         encoder->join();
     else if (wantUtf8 && same)
         encode();
+    commentsFreed->join();
     if (!same) {
         res.error = u"Formatting "_s + quoted(path) +
                     u" would change its program; the document is left as it is."_s;

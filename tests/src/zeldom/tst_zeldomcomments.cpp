@@ -69,6 +69,8 @@ private:
     void outWriterSuppressedComments();
     void itemWithoutComments();
     void astComments();
+    void addCommentByPlacement_data();
+    void addCommentByPlacement();
 
     V_META_BEGIN
     V_SLOT(commentInfo_data)
@@ -82,6 +84,8 @@ private:
     V_SLOT(outWriterSuppressedComments)
     V_SLOT(itemWithoutComments)
     V_SLOT(astComments)
+    V_SLOT(addCommentByPlacement_data)
+    V_SLOT(addCommentByPlacement)
     V_META_END
 };
 
@@ -306,6 +310,40 @@ void TestZelDomComments::itemWithoutComments()
     ow.itemEnd();
     lw.eof();
     VCOMPARE(out.text, u"{}\n"_s);
+}
+
+void TestZelDomComments::addCommentByPlacement_data()
+{
+    // A comment given as a copy or moved in goes to the list of its
+    // placement, after the ones there already.
+    VTest::addColumn<bool>("post");
+    VTest::addColumn<bool>("moved");
+    VTest::newRow("pre, copied") << false << false;
+    VTest::newRow("pre, moved") << false << true;
+    VTest::newRow("post, copied") << true << false;
+    VTest::newRow("post, moved") << true << true;
+}
+
+void TestZelDomComments::addCommentByPlacement()
+{
+    VFETCH(bool, post);
+    VFETCH(bool, moved);
+    const CommentPlacement placement = post ? CommentPlacement::Post : CommentPlacement::Pre;
+    CommentedElement element;
+    element.addComment(Comment(u"/* first */"_s, SourceLocation(0, 11, 1, 1), 1, placement));
+    Comment second(u"/* second */"_s, SourceLocation(12, 12, 1, 13), 0, placement);
+    if (moved)
+        element.addComment(std::move(second));
+    else
+        element.addComment(second);
+    const VList<Comment> &list = post ? element.postComments() : element.preComments();
+    const VList<Comment> &other = post ? element.preComments() : element.postComments();
+    VCOMPARE(list.size(), vsizetype(2));
+    VCOMPARE(other.size(), vsizetype(0));
+    VCOMPARE(VString(list.at(0).rawComment()), u"/* first */"_s);
+    VCOMPARE(VString(list.at(1).rawComment()), u"/* second */"_s);
+    VCOMPARE(list.at(1).location(), SourceLocation(12, 12, 1, 13));
+    VCOMPARE(list.at(1).newlinesBefore(), 0);
 }
 
 void TestZelDomComments::astComments()

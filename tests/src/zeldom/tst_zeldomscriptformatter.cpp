@@ -17,6 +17,7 @@
 #include "vyr/test/vtestmain.h"
 
 #include <filesystem>
+#include <vector>
 
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;
@@ -92,6 +93,8 @@ private:
     void comments_data();
     void comments();
     void manyCommentedNodes();
+    void commentsOfNestedNodes_data();
+    void commentsOfNestedNodes();
     void multiLineLiterals();
     void nothingForNull();
     void meaningKept_data();
@@ -117,6 +120,8 @@ private:
     V_SLOT(comments_data)
     V_SLOT(comments)
     V_SLOT(manyCommentedNodes)
+    V_SLOT(commentsOfNestedNodes_data)
+    V_SLOT(commentsOfNestedNodes)
     V_SLOT(multiLineLiterals)
     V_SLOT(nothingForNull)
     V_SLOT(meaningKept_data)
@@ -548,6 +553,60 @@ void TestZelDomScriptFormatter::manyCommentedNodes()
     for (vsizetype at = out.indexOf(u"/*"_s); at >= 0; at = out.indexOf(u"/*"_s, at + 1))
         ++written;
     VCOMPARE(written, functions * places);
+}
+
+void TestZelDomScriptFormatter::commentsOfNestedNodes_data()
+{
+    // A fragment repeated many times, a comment at each "#": the outer
+    // nodes of a nest are made after the inner ones and written before
+    // them, and long stretches of code without comments lie between
+    // commented ones, so the formatter's lookups go back and forth in its
+    // table of the comments.
+    VTest::addColumn<VString>("fragment");
+    VTest::addColumn<int>("copies");
+    VTest::newRow("nested functions")
+        << u"function#f#(#a#)#{#function#g#(#)#{#return#a#;#}#return#g#;#}\n"_s << 600;
+    VTest::newRow("nested literals")
+        << u"var#x#=#[#{#k#:#[#1#,#{#j#:#[#2#]#}#]#}#,#3#]#;\n"_s << 500;
+    VTest::newRow("calls in calls") << u"f#(#g#(#h#(#x#)#,#y#)#)#;\n"_s << 700;
+    VTest::newRow("long bodies between comments")
+        << u"#function f() { a(); b(); c(); d(); e(); f(); g(); h(); i(); j(); k(); "
+           u"if (a) { b = [1, 2, {c: 3}]; } else { while (d) e(); } }#\n"_s
+        << 400;
+}
+
+void TestZelDomScriptFormatter::commentsOfNestedNodes()
+{
+    VFETCH(VString, fragment);
+    VFETCH(int, copies);
+    const auto comment = [](int copy, int place) {
+        return u"/*"_s + VString::number(copy) + u"_"_s + VString::number(place) + u"*/"_s;
+    };
+    VString code;
+    std::vector<VString> comments;
+    for (int copy = 0; copy < copies; ++copy) {
+        int place = 0;
+        for (const VChar c : fragment) {
+            if (c == VChar(u'#')) {
+                comments.push_back(comment(copy, place++));
+                code += comments.back();
+            } else {
+                code += c;
+            }
+        }
+    }
+    const VString out = format(code, Kind::JS);
+    // Every comment written once, in the order of the source.
+    vsizetype previous = -1;
+    for (const VString &text : comments) {
+        const vsizetype at = out.indexOf(text, previous + 1);
+        VVERIFY2(at > previous, text.toUtf8().constData());
+        previous = at;
+    }
+    vsizetype written = 0;
+    for (vsizetype at = out.indexOf(u"/*"_s); at >= 0; at = out.indexOf(u"/*"_s, at + 1))
+        ++written;
+    VCOMPARE(written, vsizetype(comments.size()));
 }
 
 void TestZelDomScriptFormatter::multiLineLiterals()
