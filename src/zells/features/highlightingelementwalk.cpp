@@ -937,6 +937,7 @@ void HighlightingVisitor::walkElements(const DomItem &fileItem, HighlightingSpli
     // children are, it takes runs too, waits for the others and adds their
     // tokens, in order, before it goes on. A thread the system refuses
     // leaves its runs to the others.
+    m_parts = int(plan.runs.size());
     std::vector<Part> runs;
     for (const auto &[begin, end] : plan.runs)
         runs.push_back(Part{plan.component, plan.object, true, begin, end, {}});

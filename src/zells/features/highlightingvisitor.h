@@ -58,6 +58,9 @@ public:
                         HighlightingSplit split = HighlightingSplit());
     ~HighlightingVisitor();
 
+    // The number of parts the walk was split into (1 when it was not).
+    int parts() const { return m_parts; }
+
     // The tokens by start offset, put together on first use.
     const HighlightsContainer &highlights() const;
     // The tokens in the protocol's encoding, as encodeSemanticTokens gives
@@ -126,6 +129,7 @@ private:
     mutable std::optional<HighlightsContainer> m_highlights;
     std::optional<HighlightsRange> m_range;
     Walk m_walk = Walk::Shortcuts;
+    int m_parts = 1;
     // What one walk looks up again and again (the location nodes of the
     // owners), kept for the walk.
     std::unique_ptr<Lookups> m_lookups;
