@@ -913,12 +913,17 @@ DomItem withOwnCounts(const DomItem &fileItem)
 
 } // namespace
 
-HighlightingVisitor::HighlightingVisitor(const DomItem &file,
-                                         const std::optional<HighlightsRange> &range,
-                                         const Part &part)
+HighlightingVisitor::HighlightingVisitor(const std::optional<HighlightsRange> &range)
     : m_range(range), m_walk(Walk::Elements), m_lookups(std::make_unique<Lookups>())
+{}
+
+std::vector<HighlightToken> HighlightingVisitor::takePartTokens()
 {
-    walkPart(withOwnCounts(file), &part);
+    std::vector<HighlightToken> tokens = std::move(m_tokens);
+    m_tokens.clear();
+    m_takenOffsets.clear();
+    m_farOffsets.clear();
+    return tokens;
 }
 
 void HighlightingVisitor::walkElements(const DomItem &fileItem, HighlightingSplit split)
@@ -931,9 +936,10 @@ void HighlightingVisitor::walkElements(const DomItem &fileItem, HighlightingSpli
         walkPart(fileItem, nullptr);
         return;
     }
-    // Each run of children is walked by a visitor of its own, made on the
-    // thread that walks it (the analysis memo works for the thread it is
-    // made on). The calling thread walks the rest meanwhile; where the
+    // Each thread walks its runs with a visitor of its own, made on that
+    // thread (the analysis memo works for the thread it is made on) and
+    // kept from one run to the next, as a walk in one part keeps its memo
+    // from one child to the next. The calling thread walks the rest meanwhile; where the
     // children are, it takes runs too, waits for the others and adds their
     // tokens, in order, before it goes on. A thread the system refuses
     // leaves its runs to the others.
@@ -945,8 +951,16 @@ void HighlightingVisitor::walkElements(const DomItem &fileItem, HighlightingSpli
     std::atomic<std::size_t> next{0};
     const std::optional<HighlightsRange> range = m_range;
     const auto work = [&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < runs.size();)
-            found[k] = std::move(HighlightingVisitor(fileItem, range, runs[k]).m_tokens);
+        std::unique_ptr<HighlightingVisitor> visitor;
+        DomItem file;
+        for (std::size_t k; (k = next.fetch_add(1)) < runs.size();) {
+            if (!visitor) {
+                visitor.reset(new HighlightingVisitor(range));
+                file = withOwnCounts(fileItem);
+            }
+            visitor->walkPart(file, &runs[k]);
+            found[k] = visitor->takePartTokens();
+        }
     };
     std::vector<std::unique_ptr<SideThread>> threads;
     for (vsizetype t = 1; t < plan.threads; ++t)

@@ -110,9 +110,10 @@ private:
     // tokens go among those of the rest of the walk.
     struct Part;
     void walkElements(const VZelJS::Dom::DomItem &file, HighlightingSplit split);
-    // A visitor for one part of a split walk over `file`.
-    HighlightingVisitor(const VZelJS::Dom::DomItem &file,
-                        const std::optional<HighlightsRange> &range, const Part &part);
+    // A visitor for the parts of a split walk that one thread walks, one
+    // after the other (walkPart, then takePartTokens).
+    explicit HighlightingVisitor(const std::optional<HighlightsRange> &range);
+    std::vector<HighlightToken> takePartTokens();
     // Walks the part (the whole file when null); tells whether the part
     // without the split children reached them.
     bool walkPart(const VZelJS::Dom::DomItem &file, const Part *part);
