@@ -808,12 +808,13 @@ namespace {
 
 // Below this much text in the children of the root object a walk is not
 // split, nor given a thread per less text than the second. A few threads at
-// most, each walking about two runs: a thread that is done early takes the
-// next run, so that one slow run holds up the others less.
+// most, each walking about four runs: a thread that is done early takes the
+// next run, so that a thread the machine holds back holds up the others
+// less (a thread keeps its visitor and memo from one run to the next).
 constexpr vsizetype splitFromSize = 32768;
 constexpr vsizetype partSizeAtLeast = 16384;
 constexpr unsigned mostParts = 4;
-constexpr vsizetype runsPerThread = 2;
+constexpr vsizetype runsPerThread = 4;
 
 // How a walk over a file is split: the object whose children are split,
 // the component it is the root object of, and the runs of its children.
