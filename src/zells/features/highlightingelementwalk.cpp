@@ -20,12 +20,17 @@
 #include "zeldom/vzeldomnavigation.h"
 #include "zeldom/vzeldomscriptelements.h"
 #include "zeldom/vzeldomscriptexpression.h"
+#include "zeldom/vzeldomsidethread.h"
 #include "zeldom/vzeldomvalueelements.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string_view>
+#include <thread>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -189,6 +194,19 @@ DomItem elementOf(const DomItem &holder, const WalkLevel &level, vsizetype index
 
 } // namespace
 
+struct HighlightingVisitor::Part
+{
+    const ZelComponent *component = nullptr;
+    const ZelObject *object = nullptr;
+    // With `children`, the part walks the object's children [begin, end)
+    // and nothing else; without, everything but the object's children, and
+    // calls `atChildren` where they are (it adds their tokens).
+    bool children = false;
+    vsizetype begin = 0;
+    vsizetype end = 0;
+    std::function<void()> atChildren;
+};
+
 struct HighlightingVisitor::ElementWalk
 {
     ElementWalk(HighlightingVisitor &v, const DomItem &file) : visitor(v), trail(file) {}
@@ -197,6 +215,11 @@ struct HighlightingVisitor::ElementWalk
     AncestorTrail trail;
 
     Lookups &lookups() { return *visitor.m_lookups; }
+
+    // In a split walk, the part this walk covers, and whether the part
+    // that walks everything but the split object's children reached them.
+    const Part *part = nullptr;
+    bool reachedChildren = false;
 
     // The items above the walk's first item, as a walk up from it finds
     // them, and the line of the name being visited.
@@ -384,9 +407,11 @@ struct HighlightingVisitor::ElementWalk
 
     // --- Lists and maps of elements.
 
-    // The elements of a list field: `each` gets the level of every entry.
+    // The elements of a list field: `each` gets the level of every entry
+    // (of the entries [begin, end) when `end` is set).
     template<class T, class F>
-    void list(const WalkLevel &above, VStringView field, const VList<T> &values, F &&each)
+    void list(const WalkLevel &above, VStringView field, const VList<T> &values, F &&each,
+              vsizetype begin = 0, vsizetype end = -1)
     {
         if (values.isEmpty())
             return;
@@ -397,7 +422,8 @@ struct HighlightingVisitor::ElementWalk
         Path listPath;
         if constexpr (wrappedAtPath<T>)
             listPath = holder.pathFromOwner().withField(field);
-        for (vsizetype i = 0; i < values.size(); ++i) {
+        const vsizetype last = end < 0 ? values.size() : std::min(end, values.size());
+        for (vsizetype i = begin; i < last; ++i) {
             const T &element = values.at(i);
             Path path;
             if constexpr (wrappedAtPath<T>)
@@ -483,7 +509,11 @@ struct HighlightingVisitor::ElementWalk
                  [this](const WalkLevel &e, const Binding &b) { binding(e, b); });
         multiMap(l, u"methods", o->methods(),
                  [this](const WalkLevel &e, const MethodInfo &m) { method(e, m); });
-        objects(l, u"children", o->children());
+        if (part && o == part->object) {
+            reachedChildren = true;
+            part->atChildren();
+        } else
+            objects(l, u"children", o->children());
         objects(l, u"annotations", o->annotations());
         if (o->nameIdentifiers())
             scriptField(l, u"nameIdentifiers", o->nameIdentifiers());
@@ -623,6 +653,28 @@ struct HighlightingVisitor::ElementWalk
         }
     }
 
+    // The run of the split object's children a part walks, reached the way
+    // file(), component() and object() reach them, with nothing visited on
+    // the way.
+    void children(const WalkLevel &l, const ZelFile &f)
+    {
+        if (!enters(l))
+            return;
+        multiMap(
+            l, u"components", f.components(), [this](const WalkLevel &e, const ZelComponent &c) {
+                if (&c != part->component || !enters(e))
+                    return;
+                list(e, u"objects", c.objects(), [this](const WalkLevel &oe, const ZelObject &o) {
+                    if (&o != part->object || !oe.item.as<ZelObject>() || !enters(oe))
+                        return;
+                    list(
+                        oe, u"children", o.children(),
+                        [this](const WalkLevel &ce, const ZelObject &) { object(ce); }, part->begin,
+                        part->end);
+                });
+            });
+    }
+
     // --- Scripts.
 
     // A script expression held by the element of `above` in `field`.
@@ -752,12 +804,191 @@ struct HighlightingVisitor::ElementWalk
     }
 };
 
-void HighlightingVisitor::walkElements(const DomItem &fileItem)
+namespace {
+
+// Below this much text in the children of the root object a walk is not
+// split, nor given a thread per less text than the second. A few threads at
+// most, each walking about four runs: a thread that is done early takes the
+// next run, so that a thread the machine holds back holds up the others
+// less (a thread keeps its visitor and memo from one run to the next).
+constexpr vsizetype splitFromSize = 32768;
+constexpr vsizetype partSizeAtLeast = 16384;
+constexpr unsigned mostParts = 4;
+constexpr vsizetype runsPerThread = 4;
+
+// How a walk over a file is split: the object whose children are split,
+// the component it is the root object of, and the runs of its children.
+struct SplitPlan
+{
+    const ZelComponent *component = nullptr;
+    const ZelObject *object = nullptr;
+    std::vector<std::pair<vsizetype, vsizetype>> runs;
+    // The threads that walk them, the calling one included.
+    vsizetype threads = 1;
+};
+
+SplitPlan planSplit(const ZelFile &f, const FileLocations::Tree &fileNode, HighlightingSplit split)
+{
+    SplitPlan plan;
+    if (split.parts == 1)
+        return plan;
+    // The children of the main component's root object.
+    const VMultiMap<VString, ZelComponent> &components = f.components();
+    if (components.count(VString()) != 1)
+        return plan;
+    const ZelComponent &main = *components.find(VString());
+    if (main.objects().isEmpty())
+        return plan;
+    const ZelObject &root = main.objects().at(0);
+    const VList<ZelObject> &children = root.children();
+    const vsizetype n = children.size();
+    if (n < 2)
+        return plan;
+    // Their text, read off their location nodes.
+    const FileLocations::Tree childrenNode =
+        fileNode ? FileLocations::find(fileNode, Path::fromField(u"components")
+                                                     .withKey(VString())
+                                                     .withIndex(0)
+                                                     .withField(u"objects")
+                                                     .withIndex(0)
+                                                     .withField(u"children"))
+                 : FileLocations::Tree();
+    std::vector<vsizetype> sizes(std::size_t(n), 1);
+    vsizetype total = 0;
+    for (vsizetype i = 0; i < n; ++i) {
+        const FileLocations::Tree node = childrenNode
+                                             ? FileLocations::find(childrenNode, Path::fromIndex(i))
+                                             : FileLocations::Tree();
+        if (node)
+            sizes[std::size_t(i)] =
+                std::max<vsizetype>(1, node->info().regions.value(MainRegion).length);
+        total += sizes[std::size_t(i)];
+    }
+    vsizetype parts = split.parts;
+    if (parts <= 0) {
+        if (total < splitFromSize)
+            return plan;
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        plan.threads = std::min<vsizetype>(std::min(mostParts, cores), total / partSizeAtLeast);
+        parts = plan.threads * runsPerThread;
+    } else {
+        plan.threads = std::min<vsizetype>(parts, mostParts);
+    }
+    parts = std::min(parts, n);
+    if (parts < 2)
+        return plan;
+    // Runs of about the same text, each at least one child, in order.
+    vsizetype begin = 0;
+    vsizetype sum = 0;
+    for (vsizetype k = 0; k < parts; ++k) {
+        const vsizetype after = parts - k - 1; // runs still to come
+        const vsizetype target = total * (k + 1) / parts;
+        vsizetype end = begin;
+        do
+            sum += sizes[std::size_t(end++)];
+        while (end < n - after && sum + sizes[std::size_t(end)] / 2 <= target);
+        plan.runs.emplace_back(begin, end);
+        begin = end;
+    }
+    plan.component = &main;
+    plan.object = &root;
+    return plan;
+}
+
+// The file's item on pointers with reference counts of their own: the items
+// a part makes from it count their references to the environment and the
+// file there, not in the counts every part shares (a count that threads
+// change at once costs each of them a cache miss). The same item otherwise.
+DomItem withOwnCounts(const DomItem &fileItem)
+{
+    const std::shared_ptr<ZelFile> file = fileItem.ownerAs<ZelFile>();
+    const auto *env = std::get_if<std::shared_ptr<DomEnvironment>>(&fileItem.itemTop());
+    if (!file || file.get() != fileItem.as<ZelFile>() || !env || !*env ||
+        fileItem.pathFromOwner().length() != 0)
+        return fileItem;
+    const auto keepEnv = std::make_shared<std::shared_ptr<DomEnvironment>>(*env);
+    const auto keepFile = std::make_shared<std::shared_ptr<ZelFile>>(file);
+    return DomItem(std::shared_ptr<DomEnvironment>(keepEnv, env->get()))
+        .copy(std::shared_ptr<ZelFile>(keepFile, file.get()));
+}
+
+} // namespace
+
+HighlightingVisitor::HighlightingVisitor(const std::optional<HighlightsRange> &range)
+    : m_range(range), m_walk(Walk::Elements), m_lookups(std::make_unique<Lookups>())
+{}
+
+std::vector<HighlightToken> HighlightingVisitor::takePartTokens()
+{
+    std::vector<HighlightToken> tokens = std::move(m_tokens);
+    m_tokens.clear();
+    m_takenOffsets.clear();
+    m_farOffsets.clear();
+    return tokens;
+}
+
+void HighlightingVisitor::walkElements(const DomItem &fileItem, HighlightingSplit split)
 {
     const ZelFile *f = fileItem.as<ZelFile>();
     if (!f)
         return;
+    const SplitPlan plan = planSplit(*f, m_lookups->ownerTreeOf(fileItem), split);
+    if (plan.runs.empty()) {
+        walkPart(fileItem, nullptr);
+        return;
+    }
+    // Each thread walks its runs with a visitor of its own, made on that
+    // thread (the analysis memo works for the thread it is made on) and
+    // kept from one run to the next, as a walk in one part keeps its memo
+    // from one child to the next. The calling thread walks the rest meanwhile; where the
+    // children are, it takes runs too, waits for the others and adds their
+    // tokens, in order, before it goes on. A thread the system refuses
+    // leaves its runs to the others.
+    m_parts = int(plan.runs.size());
+    std::vector<Part> runs;
+    for (const auto &[begin, end] : plan.runs)
+        runs.push_back(Part{plan.component, plan.object, true, begin, end, {}});
+    std::vector<std::vector<HighlightToken>> found(runs.size());
+    std::atomic<std::size_t> next{0};
+    const std::optional<HighlightsRange> range = m_range;
+    const auto work = [&] {
+        std::unique_ptr<HighlightingVisitor> visitor;
+        DomItem file;
+        for (std::size_t k; (k = next.fetch_add(1)) < runs.size();) {
+            if (!visitor) {
+                visitor.reset(new HighlightingVisitor(range));
+                file = withOwnCounts(fileItem);
+            }
+            visitor->walkPart(file, &runs[k]);
+            found[k] = visitor->takePartTokens();
+        }
+    };
+    std::vector<std::unique_ptr<SideThread>> threads;
+    for (vsizetype t = 1; t < plan.threads; ++t)
+        threads.push_back(std::make_unique<SideThread>(work, split.onThreads));
+    // A run knows only its own tokens, so it may have added one at an
+    // offset taken before it: the first one of an offset stays.
+    const auto addRuns = [&] {
+        work();
+        for (const std::unique_ptr<SideThread> &t : threads)
+            t->join();
+        for (const std::vector<HighlightToken> &tokens : found) {
+            for (const HighlightToken &t : tokens)
+                addHighlight(t.loc, t.kind, t.modifiers);
+        }
+    };
+    const Part rest{plan.component, plan.object, false, 0, 0, addRuns};
+    if (!walkPart(withOwnCounts(fileItem), &rest))
+        addRuns();
+}
+
+bool HighlightingVisitor::walkPart(const DomItem &fileItem, const Part *part)
+{
+    const ZelFile *f = fileItem.as<ZelFile>();
+    if (!f)
+        return false;
     ElementWalk walk(*this, fileItem);
+    walk.part = part;
     const Path noStep;
     WalkLevel root(nullptr, noStep, [&] { return fileItem; });
     root.ownNode = m_lookups->ownerTreeOf(fileItem);
@@ -775,7 +1006,11 @@ void HighlightingVisitor::walkElements(const DomItem &fileItem)
     });
     // Every item of the walk lies in this file.
     m_lookups->walkFile = fileItem;
-    walk.file(root, *f);
+    if (part && part->children)
+        walk.children(root, *f);
+    else
+        walk.file(root, *f);
+    return walk.reachedChildren;
 }
 
 } // namespace ZelHighlighting

@@ -95,7 +95,8 @@ SourceLocation firstScriptLocation(const DomItem &item)
 HighlightingVisitor::~HighlightingVisitor() = default;
 
 HighlightingVisitor::HighlightingVisitor(const DomItem &item,
-                                         const std::optional<HighlightsRange> &range, Walk walk)
+                                         const std::optional<HighlightsRange> &range, Walk walk,
+                                         HighlightingSplit split)
     : m_range(range), m_walk(walk), m_lookups(std::make_unique<Lookups>())
 {
     // Built once: their tables are never changed and are read by every walk.
@@ -103,7 +104,7 @@ HighlightingVisitor::HighlightingVisitor(const DomItem &item,
     static const FieldFilter lookupFilter = highlightingFilter(false);
     if (walk == Walk::Elements) {
         if (item.as<ZelFile>()) {
-            walkElements(item);
+            walkElements(item, split);
             return;
         }
         walk = m_walk = Walk::Shortcuts;

@@ -23,6 +23,20 @@ class Comment;
 
 namespace ZelHighlighting {
 
+// How the walk over the elements of a file is split into parts walked side
+// by side: the children of the main component's root object, in runs of
+// about the same text, each with its own walk state; everything else on the
+// calling thread. `parts` 0 chooses by the size of those children and the
+// machine (one part, no thread, below a size); 1 walks in one part; more
+// asks for that many at most. With `onThreads` off, or when the system
+// gives no thread, the calling thread walks every part. The tokens are the
+// same whatever the split.
+struct HighlightingSplit
+{
+    int parts = 0;
+    bool onThreads = true;
+};
+
 class HighlightingVisitor
 {
 public:
@@ -40,8 +54,12 @@ public:
     enum class Walk { Elements, Shortcuts, Lookups };
 
     HighlightingVisitor(const VZelJS::Dom::DomItem &item,
-                        const std::optional<HighlightsRange> &range, Walk walk = Walk::Elements);
+                        const std::optional<HighlightsRange> &range, Walk walk = Walk::Elements,
+                        HighlightingSplit split = HighlightingSplit());
     ~HighlightingVisitor();
+
+    // The number of parts the walk was split into (1 when it was not).
+    int parts() const { return m_parts; }
 
     // The tokens by start offset, put together on first use.
     const HighlightsContainer &highlights() const;
@@ -88,7 +106,17 @@ private:
     struct CurrentItem;
     // The walk over the element classes (highlightingelementwalk.cpp).
     struct ElementWalk;
-    void walkElements(const VZelJS::Dom::DomItem &file);
+    // The children of one object walked in one part, and where the part's
+    // tokens go among those of the rest of the walk.
+    struct Part;
+    void walkElements(const VZelJS::Dom::DomItem &file, HighlightingSplit split);
+    // A visitor for the parts of a split walk that one thread walks, one
+    // after the other (walkPart, then takePartTokens).
+    explicit HighlightingVisitor(const std::optional<HighlightsRange> &range);
+    std::vector<HighlightToken> takePartTokens();
+    // Walks the part (the whole file when null); tells whether the part
+    // without the split children reached them.
+    bool walkPart(const VZelJS::Dom::DomItem &file, const Part *part);
 
     // Whether a token starts at the offset.
     bool hasTokenAt(int offset) const;
@@ -102,6 +130,7 @@ private:
     mutable std::optional<HighlightsContainer> m_highlights;
     std::optional<HighlightsRange> m_range;
     Walk m_walk = Walk::Shortcuts;
+    int m_parts = 1;
     // What one walk looks up again and again (the location nodes of the
     // owners), kept for the walk.
     std::unique_ptr<Lookups> m_lookups;

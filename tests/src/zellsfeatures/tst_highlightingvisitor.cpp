@@ -96,6 +96,112 @@ VString generatedDocument(int rows)
     return out + u"}\n"_s;
 }
 
+// Documents whose root object has several children, for the walk split
+// into parts: inline components among and inside the children, several
+// components, enumerations, nested objects and object values, comments
+// between the children. Children refer to each other's ids and to the
+// root's members, so a part's names resolve only from the right start.
+const VString splitInlineDocument =
+    u"import VyrBrisk\n"
+    u"Item {\n"
+    u"    id: top\n"
+    u"    property int size: 4\n"
+    u"    component Badge: Rectangle {\n"
+    u"        property string label\n"
+    u"        Text { text: label }\n"
+    u"    }\n"
+    u"    Badge { id: first; label: \"a\"; width: top.size }\n"
+    u"    Rectangle {\n"
+    u"        id: box\n"
+    u"        component Inner: Item { property int depth: 2 }\n"
+    u"        Inner { depth: first.width + top.size }\n"
+    u"    }\n"
+    u"    Badge { id: last; label: first.label; height: box.height }\n"
+    u"    Item { id: tail; width: last.width }\n"
+    u"}\n"_s;
+
+const VString splitComponentsDocument =
+    u"import VyrBrisk\n"
+    u"Item {\n"
+    u"    id: root\n"
+    u"    signal picked(int index)\n"
+    u"    Rectangle { id: a; width: root.width / 2; onWidthChanged: root.picked(1) }\n"
+    u"    component Row: Item {\n"
+    u"        id: rowRoot\n"
+    u"        property real weight: 1.5\n"
+    u"        Rectangle { width: rowRoot.weight * 10 }\n"
+    u"    }\n"
+    u"    Row { id: b; weight: a.width }\n"
+    u"    component Cell: Rectangle { color: \"red\" }\n"
+    u"    Cell { id: c; width: b.weight; height: a.height }\n"
+    u"    Row { weight: c.width + b.weight }\n"
+    u"}\n"_s;
+
+const VString splitEnumsDocument =
+    u"import VyrBrisk\n"
+    u"Item {\n"
+    u"    id: main\n"
+    u"    enum Shade { Light, Dark = 3 }\n"
+    u"    property int shade: SplitEnums.Dark\n"
+    u"    Rectangle {\n"
+    u"        id: r1\n"
+    u"        enum Mode { Off, On = 2, Auto }\n"
+    u"        property int mode: SplitEnums.On\n"
+    u"    }\n"
+    u"    Rectangle {\n"
+    u"        id: r2\n"
+    u"        enum Size { Small, Large }\n"
+    u"        width: r1.mode === SplitEnums.Auto ? 1 : main.shade\n"
+    u"        Component.onCompleted: if (r1.mode === SplitEnums.Off) main.shade = "
+    u"SplitEnums.Light\n"
+    u"    }\n"
+    u"    Item { property int size: SplitEnums.Large }\n"
+    u"}\n"_s;
+
+const VString splitNestedDocument =
+    u"import VyrBrisk\n"
+    u"Item {\n"
+    u"    id: outer\n"
+    u"    property var items: [1, 2]\n"
+    u"    Item {\n"
+    u"        id: level1\n"
+    u"        Item {\n"
+    u"            id: level2\n"
+    u"            Rectangle { id: level3; width: level1.width + outer.width; height: "
+    u"level2.height }\n"
+    u"        }\n"
+    u"        states: [ State { name: \"on\" }, State { name: \"off\" } ]\n"
+    u"    }\n"
+    u"    Rectangle {\n"
+    u"        border.width: level3.width\n"
+    u"        anchors.fill: parent\n"
+    u"        function grow(step) {\n"
+    u"            let k = step * 2\n"
+    u"            for (const i of outer.items)\n"
+    u"                k += i\n"
+    u"            return k\n"
+    u"        }\n"
+    u"        Text { text: `n ${level2.height}`; font.bold: true }\n"
+    u"    }\n"
+    u"    Item { data: Rectangle { color: \"blue\"; width: grow(2) } }\n"
+    u"}\n"_s;
+
+const VString splitCommentsDocument =
+    u"// Before the root.\n"
+    u"import VyrBrisk\n"
+    u"Item {\n"
+    u"    id: holder\n"
+    u"    // First child.\n"
+    u"    Rectangle { id: one } // after one\n"
+    u"    /* Between\n"
+    u"       the children. */\n"
+    u"    Rectangle { id: two; width: one.width }\n"
+    u"    // Last child, then a comment at its end.\n"
+    u"    Rectangle { id: three; height: two.height /* inline */ }\n"
+    u"    // Closing.\n"
+    u"}\n"
+    u"// After the root.\n"_s;
+
 // The highlighting documents of the suite's program, under their own names.
 VList<ZellsTest::FileText> suiteDocuments()
 {
@@ -141,6 +247,19 @@ const ZellsTest::Workspace &workspace()
 {
     static const ZellsTest::Workspace ws({{u"Visited.zel"_s, visitedDocument},
                                           {u"Statements.zel"_s, statementsDocument},
+                                          {u"sub/Dummy.zel"_s, u"Item {}\n"_s}});
+    return ws;
+}
+
+const ZellsTest::Workspace &splitWorkspace()
+{
+    static const ZellsTest::Workspace ws({{u"SplitInline.zel"_s, splitInlineDocument},
+                                          {u"SplitComponents.zel"_s, splitComponentsDocument},
+                                          {u"SplitEnums.zel"_s, splitEnumsDocument},
+                                          {u"SplitNested.zel"_s, splitNestedDocument},
+                                          {u"SplitComments.zel"_s, splitCommentsDocument},
+                                          {u"Generated.zel"_s, generatedDocument(12)},
+                                          {u"Visited.zel"_s, visitedDocument},
                                           {u"sub/Dummy.zel"_s, u"Item {}\n"_s}});
     return ws;
 }
@@ -212,6 +331,10 @@ private:
     void elementWalkGivesTheSameTokens();
     void addedTokens_data();
     void addedTokens();
+    void splitWalkGivesTheSameTokens_data();
+    void splitWalkGivesTheSameTokens();
+    void smallDocumentsWalkInOnePart_data();
+    void smallDocumentsWalkInOnePart();
 
     V_META_BEGIN
     V_SLOT(tokens_data)
@@ -225,6 +348,10 @@ private:
     V_SLOT(elementWalkGivesTheSameTokens)
     V_SLOT(addedTokens_data)
     V_SLOT(addedTokens)
+    V_SLOT(splitWalkGivesTheSameTokens_data)
+    V_SLOT(splitWalkGivesTheSameTokens)
+    V_SLOT(smallDocumentsWalkInOnePart_data)
+    V_SLOT(smallDocumentsWalkInOnePart)
     V_META_END
 };
 
@@ -568,6 +695,106 @@ void TestHighlightingVisitor::addedTokens()
     VCOMPARE(Utils::encodeSemanticTokens(visitor.highlights(), HighlightingMode::StandardLegend),
              expected);
     VCOMPARE(visitor.encodedTokens(HighlightingMode::StandardLegend), expected);
+}
+
+void TestHighlightingVisitor::splitWalkGivesTheSameTokens_data()
+{
+    VTest::addColumn<VString>("file");
+    VTest::addColumn<int>("children"); // of the root object
+    VTest::addColumn<int>("parts");
+    VTest::addColumn<bool>("onThreads");
+    VTest::addColumn<int>("firstLine"); // -1: the whole document
+    VTest::addColumn<int>("lines");
+    struct Doc
+    {
+        const char *name;
+        const char16_t *file;
+        int children;
+    };
+    const Doc docs[] = {
+        {"inline components", u"SplitInline.zel", 4},
+        {"several components", u"SplitComponents.zel", 4},
+        {"enumerations", u"SplitEnums.zel", 3},
+        {"nested objects", u"SplitNested.zel", 3},
+        {"comments between children", u"SplitComments.zel", 3},
+        {"generated", u"Generated.zel", 12},
+    };
+    for (const Doc &d : docs) {
+        const VByteArray name(d.name);
+        const VString file(d.file);
+        VTest::newRow((name + ", two parts").constData())
+            << file << d.children << 2 << true << -1 << 0;
+        VTest::newRow((name + ", three parts on the caller").constData())
+            << file << d.children << 3 << false << -1 << 0;
+        VTest::newRow((name + ", a part per child").constData())
+            << file << d.children << 64 << true << -1 << 0;
+    }
+    // Ranges that open and close inside children of different parts, and
+    // one inside a single child.
+    VTest::newRow("range over nested objects") << u"SplitNested.zel"_s << 3 << 3 << true << 6 << 12;
+    VTest::newRow("range over several components")
+        << u"SplitComponents.zel"_s << 4 << 2 << false << 4 << 7;
+    VTest::newRow("range over comments") << u"SplitComments.zel"_s << 3 << 3 << true << 5 << 4;
+    VTest::newRow("range inside one child") << u"Generated.zel"_s << 12 << 4 << true << 30 << 3;
+    VTest::newRow("range over generated rows") << u"Generated.zel"_s << 12 << 5 << true << 20 << 90;
+}
+
+// A walk split into parts gives what the walk in one part gives, token for
+// token and encoded (the extended legend tells the kinds of ids and
+// properties apart): each part starts from the state the walk in one part
+// has at its children, and the parts' tokens are kept in that walk's order.
+void TestHighlightingVisitor::splitWalkGivesTheSameTokens()
+{
+    VFETCH(VString, file);
+    VFETCH(int, children);
+    VFETCH(int, parts);
+    VFETCH(bool, onThreads);
+    VFETCH(int, firstLine);
+    VFETCH(int, lines);
+    const ZellsTest::Workspace &ws = splitWorkspace();
+    VVERIFY(ws.isValid());
+    const VZelJS::Dom::DomItem doc = ws.document(file);
+    VVERIFY(bool(doc));
+    std::optional<HighlightsRange> range;
+    if (firstLine >= 0) {
+        const VString code = ws.code(file);
+        range = HighlightsRange{int(VZelLSUtils::textOffsetFrom(code, firstLine, 0)),
+                                int(VZelLSUtils::textOffsetFrom(code, firstLine + lines, 0))};
+    }
+    const QuietHighlighting quiet;
+    const HighlightingVisitor one(doc, range, HighlightingVisitor::Walk::Elements,
+                                  HighlightingSplit{1, false});
+    const HighlightingVisitor split(doc, range, HighlightingVisitor::Walk::Elements,
+                                    HighlightingSplit{parts, onThreads});
+    VCOMPARE(one.parts(), 1);
+    VCOMPARE(split.parts(), std::min(parts, children));
+    VVERIFY(!one.highlights().isEmpty());
+    VCOMPARE(tokensText(split.highlights()), tokensText(one.highlights()));
+    VCOMPARE(split.encodedTokens(HighlightingMode::AtelierLegend),
+             one.encodedTokens(HighlightingMode::AtelierLegend));
+    VCOMPARE(split.encodedTokens(HighlightingMode::StandardLegend),
+             one.encodedTokens(HighlightingMode::StandardLegend));
+}
+
+void TestHighlightingVisitor::smallDocumentsWalkInOnePart_data()
+{
+    VTest::addColumn<VString>("file");
+    VTest::newRow("visited") << u"Visited.zel"_s;
+    VTest::newRow("generated rows") << u"Generated.zel"_s;
+    VTest::newRow("inline components") << u"SplitInline.zel"_s;
+}
+
+// Documents of a few hundred lines are walked in one part on the calling
+// thread unless a split is asked for.
+void TestHighlightingVisitor::smallDocumentsWalkInOnePart()
+{
+    VFETCH(VString, file);
+    const VZelJS::Dom::DomItem doc = splitWorkspace().document(file);
+    VVERIFY(bool(doc));
+    const QuietHighlighting quiet;
+    const HighlightingVisitor visitor(doc, std::nullopt);
+    VVERIFY(!visitor.highlights().isEmpty());
+    VCOMPARE(visitor.parts(), 1);
 }
 
 VTEST_MAIN(TestHighlightingVisitor)
