@@ -156,21 +156,28 @@ ZelFile::ZelFile(const VString &filePath, const VString &code, const VDateTime &
 
 ZelFile::ZelFile(const ZelFile &o)
     : ExternalOwningItem(o), m_ast(o.m_ast), m_engine(o.m_engine),
-      m_semanticScopeHandle(o.m_semanticScopeHandle), m_lazy(o.m_lazy)
+      m_semanticScopeHandle(o.m_semanticScopeHandle), m_lazy(o.m_lazy),
+      m_lazyMade(o.m_lazy.has_value())
 {}
 
 void ZelFile::ensurePopulated() const
 {
-    if (m_lazy)
-        return;
-    ZelFileLazy l;
-    l.fileLocationsTree = FileLocations::createTree(canonicalPath());
-    l.astComments = std::make_shared<AstComments>(m_engine);
-    m_lazy = std::move(l);
+    if (!m_lazyMade.load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> lock(m_lazyMutex);
+        if (!m_lazy) {
+            ZelFileLazy l;
+            l.fileLocationsTree = FileLocations::createTree(canonicalPath());
+            l.astComments = std::make_shared<AstComments>(m_engine);
+            m_lazy = std::move(l);
+            m_lazyMade.store(true, std::memory_order_release);
+        }
+    }
     // A document added under semantic analysis is filled when it is first
     // used: resolving its scope runs the environment's type reader, which
-    // builds the document into the lazy part made above.
-    if (m_semanticScopeHandle.isPending())
+    // builds the document into the lazy part made above. A reader on another
+    // thread waits here until that fill ends (the thread that runs it reads
+    // on: the fill itself reads the part it builds).
+    if (m_semanticScopeHandle.mayLoad())
         m_semanticScopeHandle.toStrongRef();
 }
 

@@ -26,8 +26,10 @@
 #include "vyr/core/vdatetime.h"
 #include "vyr/core/vstring.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 // The compiler library's objects a document keeps when it was analysed with
@@ -293,7 +295,7 @@ public:
 
     static ErrorGroups myParsingErrors();
     void ensurePopulated() const;
-    bool isPopulated() const { return m_lazy.has_value(); }
+    bool isPopulated() const { return m_lazyMade.load(std::memory_order_acquire); }
 
     // Appends the import and records it in the import scope.
     Path addImport(const Import &i);
@@ -334,7 +336,11 @@ private:
     AST::UiProgram *m_ast = nullptr;
     std::shared_ptr<Engine> m_engine;
     VDeferredSharedPointer<VZelJSScope> m_semanticScopeHandle;
+    // Made once, under the lock, by the first reader on any thread; the
+    // flag tells it is made without taking the lock.
     mutable std::optional<ZelFileLazy> m_lazy;
+    mutable std::atomic<bool> m_lazyMade{false};
+    mutable std::mutex m_lazyMutex;
 };
 
 // A type description (".zeltypes"): the components the type-description

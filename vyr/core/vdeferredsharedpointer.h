@@ -71,6 +71,10 @@ public:
     }
     void endLoad();
 
+    // Whether a fill operation may still wait to run or be running: when
+    // false, the holder is done for good (until a factory is assigned).
+    bool mayBePending() const { return m_mayBePending.load(std::memory_order_acquire); }
+
     // Whether a fill operation waits to run: `isValid` is asked under the
     // lock, and a fill that is running does not count.
     template<class IsValid> bool isPending(IsValid &&isValid) const
@@ -164,6 +168,9 @@ public:
     // The parts, without loading.
     const std::shared_ptr<T> &data() const noexcept { return d; }
     const std::shared_ptr<Factory> &factory() const noexcept { return f; }
+    // Whether loading may still run a fill or wait for one running on
+    // another thread (cheap: no lock).
+    bool mayLoad() const { return f && f->mayBePending(); }
     // Whether a fill operation waits to run.
     bool isPending() const
     {

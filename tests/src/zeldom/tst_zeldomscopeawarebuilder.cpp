@@ -28,7 +28,10 @@
 
 #include "zeldomdocmessages.h"
 
+#include <latch>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace VZelJS;
 using namespace VZelJS::Dom;
@@ -151,6 +154,7 @@ private:
     void typeResolverOnlyWithSemantics();
     void environmentFromItem();
     void typeReader();
+    void typeReaderOnSeveralThreads();
     void typeReaderUnknownFile();
     void sharedAnalysis();
     void commitRetargetsReader();
@@ -166,6 +170,7 @@ private:
     V_SLOT(typeResolverOnlyWithSemantics)
     V_SLOT(environmentFromItem)
     V_SLOT(typeReader)
+    V_SLOT(typeReaderOnSeveralThreads)
     V_SLOT(typeReaderUnknownFile)
     V_SLOT(sharedAnalysis)
     V_SLOT(commitRetargetsReader)
@@ -445,6 +450,45 @@ void TestZelDomScopeAwareBuilder::typeReader()
     VCOMPARE(root.semanticScope().data().get(), scope);
     VCOMPARE(root.children().size(), vsizetype(1));
     VCOMPARE(env->loadPaths(), VList<VString>{u"/nonexistent-scope-builder-test/b"_s});
+}
+
+void TestZelDomScopeAwareBuilder::typeReaderOnSeveralThreads()
+{
+    // Readers on several threads reach an unfilled document at once: one
+    // fills it, the others wait for the fill and then read it whole.
+    constexpr int Children = 3000;
+    constexpr int Readers = 4;
+    VString code = u"Item {\n"_s;
+    for (int i = 0; i < Children; ++i)
+        code += u"Rectangle { width: "_s + VString::number(i) + u" }\n"_s;
+    code += u"}\n"_s;
+    auto env = std::make_shared<DomEnvironment>(
+        VList<VString>{u"/nonexistent-scope-builder-test/a"_s},
+        DomEnvironment::Option::SingleThreaded | DomEnvironment::Option::NoDependencies,
+        DomCreationOption::WithSemantics);
+    auto file = std::make_shared<ZelFile>(u"/nonexistent-scope-builder-test/doc/Many.zel"_s, code);
+    env->addZelFile(file, AddOption::Overwrite);
+    VVERIFY(!file->isPopulated());
+
+    std::latch start(Readers);
+    std::vector<vsizetype> seen(Readers, -1);
+    std::vector<std::thread> readers;
+    for (int r = 0; r < Readers; ++r) {
+        readers.emplace_back([&, r] {
+            start.arrive_and_wait();
+            const ZelObject *root = nullptr;
+            const auto &components = std::as_const(*file).components();
+            if (const ZelComponent *c = valueFromMultimap(components, VString(), 0);
+                c && !c->objects().isEmpty())
+                root = &c->objects().first();
+            seen[r] = root ? root->children().size() : 0;
+        });
+    }
+    for (std::thread &t : readers)
+        t.join();
+    for (int r = 0; r < Readers; ++r)
+        VCOMPARE(seen[r], vsizetype(Children));
+    VVERIFY(file->isPopulated());
 }
 
 void TestZelDomScopeAwareBuilder::typeReaderUnknownFile()
