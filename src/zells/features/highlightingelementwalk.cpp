@@ -808,13 +808,32 @@ namespace {
 
 // Below this much text in the children of the root object a walk is not
 // split, nor given a thread per less text than the second. A few threads at
-// most, each walking about four runs: a thread that is done early takes the
-// next run, so that a thread the machine holds back holds up the others
-// less (a thread keeps its visitor and memo from one run to the next).
+// most; a thread that is done early takes the next run, so that a thread
+// the machine holds back holds up the others less (a thread keeps its
+// visitor and memo from one run to the next). Shrinking runs come in rounds
+// of one run per thread, each round's runs half the text still to walk
+// shared among the threads, down to a last size: the threads start on long
+// runs and finish on short ones, together.
 constexpr vsizetype splitFromSize = 32768;
 constexpr vsizetype partSizeAtLeast = 16384;
 constexpr unsigned mostParts = 4;
-constexpr vsizetype runsPerThread = 4;
+constexpr vsizetype shortestRunShare = 16; // of the text one thread walks
+
+// The text walked when each run ends, for runs that shrink toward the end.
+std::vector<vsizetype> shrinkingRunEnds(vsizetype total, vsizetype threads)
+{
+    std::vector<vsizetype> ends;
+    const vsizetype shortest = std::max<vsizetype>(1, total / (threads * shortestRunShare));
+    vsizetype done = 0;
+    while (done < total) {
+        const vsizetype size = std::max((total - done) / (2 * threads), shortest);
+        for (vsizetype t = 0; t < threads && done < total; ++t) {
+            done = std::min(total, done + size);
+            ends.push_back(done);
+        }
+    }
+    return ends;
+}
 
 // How a walk over a file is split: the object whose children are split,
 // the component it is the root object of, and the runs of its children.
@@ -865,24 +884,37 @@ SplitPlan planSplit(const ZelFile &f, const FileLocations::Tree &fileNode, Highl
         total += sizes[std::size_t(i)];
     }
     vsizetype parts = split.parts;
+    bool shrinking = split.shrinking;
     if (parts <= 0) {
         if (total < splitFromSize)
             return plan;
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         plan.threads = std::min<vsizetype>(std::min(mostParts, cores), total / partSizeAtLeast);
-        parts = plan.threads * runsPerThread;
+        parts = plan.threads;
+        shrinking = true;
     } else {
         plan.threads = std::min<vsizetype>(parts, mostParts);
     }
-    parts = std::min(parts, n);
+    // Where the runs end in the text: shrinking runs for the threads, or as
+    // many runs of the same text as asked for; at most one run per child.
+    std::vector<vsizetype> ends;
+    if (shrinking && plan.threads >= 2)
+        ends = shrinkingRunEnds(total, plan.threads);
+    if (ends.empty() || vsizetype(ends.size()) > n) {
+        ends.clear();
+        parts = std::min(parts, n);
+        for (vsizetype k = 0; k < parts; ++k)
+            ends.push_back(total * (k + 1) / parts);
+    }
+    parts = vsizetype(ends.size());
     if (parts < 2)
         return plan;
-    // Runs of about the same text, each at least one child, in order.
+    // Runs of about the text asked for, each at least one child, in order.
     vsizetype begin = 0;
     vsizetype sum = 0;
     for (vsizetype k = 0; k < parts; ++k) {
         const vsizetype after = parts - k - 1; // runs still to come
-        const vsizetype target = total * (k + 1) / parts;
+        const vsizetype target = ends[std::size_t(k)];
         vsizetype end = begin;
         do
             sum += sizes[std::size_t(end++)];

@@ -30,11 +30,14 @@ namespace ZelHighlighting {
 // machine (one part, no thread, below a size); 1 walks in one part; more
 // asks for that many at most. With `onThreads` off, or when the system
 // gives no thread, the calling thread walks every part. The tokens are the
-// same whatever the split.
+// same whatever the split. With `shrinking`, `parts` asks for that many
+// threads, which take runs that get shorter toward the end of the children
+// (as the choice by size does), rather than for runs of the same text.
 struct HighlightingSplit
 {
     int parts = 0;
     bool onThreads = true;
+    bool shrinking = false;
 };
 
 class HighlightingVisitor

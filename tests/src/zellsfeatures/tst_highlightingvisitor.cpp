@@ -333,6 +333,8 @@ private:
     void addedTokens();
     void splitWalkGivesTheSameTokens_data();
     void splitWalkGivesTheSameTokens();
+    void shrinkingRunsGiveTheSameTokens_data();
+    void shrinkingRunsGiveTheSameTokens();
     void smallDocumentsWalkInOnePart_data();
     void smallDocumentsWalkInOnePart();
 
@@ -350,6 +352,8 @@ private:
     V_SLOT(addedTokens)
     V_SLOT(splitWalkGivesTheSameTokens_data)
     V_SLOT(splitWalkGivesTheSameTokens)
+    V_SLOT(shrinkingRunsGiveTheSameTokens_data)
+    V_SLOT(shrinkingRunsGiveTheSameTokens)
     V_SLOT(smallDocumentsWalkInOnePart_data)
     V_SLOT(smallDocumentsWalkInOnePart)
     V_META_END
@@ -768,6 +772,65 @@ void TestHighlightingVisitor::splitWalkGivesTheSameTokens()
                                     HighlightingSplit{parts, onThreads});
     VCOMPARE(one.parts(), 1);
     VCOMPARE(split.parts(), std::min(parts, children));
+    VVERIFY(!one.highlights().isEmpty());
+    VCOMPARE(tokensText(split.highlights()), tokensText(one.highlights()));
+    VCOMPARE(split.encodedTokens(HighlightingMode::AtelierLegend),
+             one.encodedTokens(HighlightingMode::AtelierLegend));
+    VCOMPARE(split.encodedTokens(HighlightingMode::StandardLegend),
+             one.encodedTokens(HighlightingMode::StandardLegend));
+}
+
+void TestHighlightingVisitor::shrinkingRunsGiveTheSameTokens_data()
+{
+    VTest::addColumn<VString>("file");
+    VTest::addColumn<int>("threads");
+    VTest::addColumn<bool>("onThreads");
+    VTest::addColumn<int>("fewestParts");
+    VTest::addColumn<int>("mostParts"); // the root object's children
+    VTest::addColumn<int>("firstLine"); // -1: the whole document
+    VTest::addColumn<int>("lines");
+    // Shrinking runs are more than the threads; where the children are too
+    // few for them, the children are cut into a run per thread.
+    VTest::newRow("generated, two threads")
+        << u"Generated.zel"_s << 2 << true << 3 << 12 << -1 << 0;
+    VTest::newRow("generated, two threads on the caller")
+        << u"Generated.zel"_s << 2 << false << 3 << 12 << -1 << 0;
+    VTest::newRow("generated, range over several runs")
+        << u"Generated.zel"_s << 2 << true << 3 << 12 << 20 << 90;
+    VTest::newRow("enumerations, fewer children than runs")
+        << u"SplitEnums.zel"_s << 2 << true << 2 << 2 << -1 << 0;
+    VTest::newRow("several components, fewer children than runs")
+        << u"SplitComponents.zel"_s << 3 << true << 3 << 3 << -1 << 0;
+}
+
+// Runs that shrink toward the end of the children give what the walk in one
+// part gives, as runs of the same text do.
+void TestHighlightingVisitor::shrinkingRunsGiveTheSameTokens()
+{
+    VFETCH(VString, file);
+    VFETCH(int, threads);
+    VFETCH(bool, onThreads);
+    VFETCH(int, fewestParts);
+    VFETCH(int, mostParts);
+    VFETCH(int, firstLine);
+    VFETCH(int, lines);
+    const ZellsTest::Workspace &ws = splitWorkspace();
+    VVERIFY(ws.isValid());
+    const VZelJS::Dom::DomItem doc = ws.document(file);
+    VVERIFY(bool(doc));
+    std::optional<HighlightsRange> range;
+    if (firstLine >= 0) {
+        const VString code = ws.code(file);
+        range = HighlightsRange{int(VZelLSUtils::textOffsetFrom(code, firstLine, 0)),
+                                int(VZelLSUtils::textOffsetFrom(code, firstLine + lines, 0))};
+    }
+    const QuietHighlighting quiet;
+    const HighlightingVisitor one(doc, range, HighlightingVisitor::Walk::Elements,
+                                  HighlightingSplit{1, false});
+    const HighlightingVisitor split(doc, range, HighlightingVisitor::Walk::Elements,
+                                    HighlightingSplit{threads, onThreads, true});
+    VVERIFY(split.parts() >= fewestParts);
+    VVERIFY(split.parts() <= mostParts);
     VVERIFY(!one.highlights().isEmpty());
     VCOMPARE(tokensText(split.highlights()), tokensText(one.highlights()));
     VCOMPARE(split.encodedTokens(HighlightingMode::AtelierLegend),
