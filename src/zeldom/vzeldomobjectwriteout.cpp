@@ -191,6 +191,16 @@ private:
     OutWriter &m_ow;
 };
 
+// The comments of an id: the object records the "id" token, the id its
+// colon.
+void takeIdComments(OutWriter &ow)
+{
+    ow.takeOuterRegionComments(IdTokenRegion, IdTokenRegion);
+    ow.takeOuterRegionComments(IdColonTokenRegion, IdColonTokenRegion);
+    ow.takeOuterRegionComments(IdNameRegion, IdNameRegion);
+    ow.moveRegionComments(ColonTokenRegion, IdColonTokenRegion);
+}
+
 // The one-index path of `i`; the first ones are made once.
 Path indexPath(vsizetype i)
 {
@@ -256,10 +266,7 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
                 !(expr && expr->astComments() &&
                   !expr->astComments()->commentedElements().isEmpty())) {
                 ow.itemStart(idElement.comments);
-                ow.takeOuterRegionComments(IdTokenRegion, IdTokenRegion);
-                ow.takeOuterRegionComments(IdColonTokenRegion, IdColonTokenRegion);
-                ow.takeOuterRegionComments(IdNameRegion, IdNameRegion);
-                ow.moveRegionComments(ColonTokenRegion, IdColonTokenRegion);
+                takeIdComments(ow);
                 lw.ensureNewline(1, TT::Spacing);
                 ow.writeRegion(IdTokenRegion);
                 ow.writeRegion(IdColonTokenRegion);
@@ -302,11 +309,7 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
     }
     if (id) {
         id.writeOutPre(ow);
-        // The object records the "id" token, the id its colon.
-        ow.takeOuterRegionComments(IdTokenRegion, IdTokenRegion);
-        ow.takeOuterRegionComments(IdColonTokenRegion, IdColonTokenRegion);
-        ow.takeOuterRegionComments(IdNameRegion, IdNameRegion);
-        ow.moveRegionComments(ColonTokenRegion, IdColonTokenRegion);
+        takeIdComments(ow);
     }
     lw.ensureNewline(1, TT::Spacing);
     ow.writeRegion(IdTokenRegion);

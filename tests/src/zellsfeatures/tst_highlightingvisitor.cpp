@@ -264,6 +264,17 @@ const ZellsTest::Workspace &splitWorkspace()
     return ws;
 }
 
+// Lines [firstLine, firstLine + lines) of a document of the split workspace;
+// none (the whole document) for a negative first line.
+std::optional<HighlightsRange> splitRange(const VString &file, int firstLine, int lines)
+{
+    if (firstLine < 0)
+        return std::nullopt;
+    const VString code = splitWorkspace().code(file);
+    return HighlightsRange{int(VZelLSUtils::textOffsetFrom(code, firstLine, 0)),
+                           int(VZelLSUtils::textOffsetFrom(code, firstLine + lines, 0))};
+}
+
 const ZellsTest::Workspace &largerWorkspace()
 {
     static const ZellsTest::Workspace ws([] {
@@ -755,16 +766,10 @@ void TestHighlightingVisitor::splitWalkGivesTheSameTokens()
     VFETCH(bool, onThreads);
     VFETCH(int, firstLine);
     VFETCH(int, lines);
-    const ZellsTest::Workspace &ws = splitWorkspace();
-    VVERIFY(ws.isValid());
-    const VZelJS::Dom::DomItem doc = ws.document(file);
+    VVERIFY(splitWorkspace().isValid());
+    const VZelJS::Dom::DomItem doc = splitWorkspace().document(file);
     VVERIFY(bool(doc));
-    std::optional<HighlightsRange> range;
-    if (firstLine >= 0) {
-        const VString code = ws.code(file);
-        range = HighlightsRange{int(VZelLSUtils::textOffsetFrom(code, firstLine, 0)),
-                                int(VZelLSUtils::textOffsetFrom(code, firstLine + lines, 0))};
-    }
+    const std::optional<HighlightsRange> range = splitRange(file, firstLine, lines);
     const QuietHighlighting quiet;
     const HighlightingVisitor one(doc, range, HighlightingVisitor::Walk::Elements,
                                   HighlightingSplit{1, false});
@@ -814,16 +819,10 @@ void TestHighlightingVisitor::shrinkingRunsGiveTheSameTokens()
     VFETCH(int, mostParts);
     VFETCH(int, firstLine);
     VFETCH(int, lines);
-    const ZellsTest::Workspace &ws = splitWorkspace();
-    VVERIFY(ws.isValid());
-    const VZelJS::Dom::DomItem doc = ws.document(file);
+    VVERIFY(splitWorkspace().isValid());
+    const VZelJS::Dom::DomItem doc = splitWorkspace().document(file);
     VVERIFY(bool(doc));
-    std::optional<HighlightsRange> range;
-    if (firstLine >= 0) {
-        const VString code = ws.code(file);
-        range = HighlightsRange{int(VZelLSUtils::textOffsetFrom(code, firstLine, 0)),
-                                int(VZelLSUtils::textOffsetFrom(code, firstLine + lines, 0))};
-    }
+    const std::optional<HighlightsRange> range = splitRange(file, firstLine, lines);
     const QuietHighlighting quiet;
     const HighlightingVisitor one(doc, range, HighlightingVisitor::Walk::Elements,
                                   HighlightingSplit{1, false});
