@@ -972,10 +972,10 @@ void HighlightingVisitor::walkElements(const DomItem &fileItem, HighlightingSpli
     // Each thread walks its runs with a visitor of its own, made on that
     // thread (the analysis memo works for the thread it is made on) and
     // kept from one run to the next, as a walk in one part keeps its memo
-    // from one child to the next. The calling thread walks the rest meanwhile; where the
-    // children are, it takes runs too, waits for the others and adds their
-    // tokens, in order, before it goes on. A thread the system refuses
-    // leaves its runs to the others.
+    // from one child to the next. The calling thread walks the rest
+    // meanwhile; where the children are, it takes runs too, waits for the
+    // others and adds their tokens, in order, before it goes on. A thread
+    // the system refuses leaves its runs to the others.
     m_parts = int(plan.runs.size());
     std::vector<Part> runs;
     for (const auto &[begin, end] : plan.runs)
