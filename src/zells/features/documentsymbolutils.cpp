@@ -1019,31 +1019,21 @@ private:
     void visitObjectList(const DomItem &item, const VList<ZelObject> &objects, VStringView field)
     {
         const Path owner = item.pathFromOwner();
-        if (owner.length() >= Path::maxLength) {
-            // The list's path would be too long: compared as a path (empty).
-            const Path listPath = owner.withField(field);
-            for (vsizetype i = 0; i < objects.size(); ++i) {
-                const DomItem sub = item.copy(&objects.at(i));
-                if (sub.internalKind() == DomType::Empty)
-                    continue;
-                if (sub.pathFromOwner().dropTail() == listPath) {
-                    visit(sub, 2);
-                } else {
-                    open(sub, false);
-                    close(sub, false);
-                }
-            }
-            return;
-        }
+        // A list's path too long to be made is compared as a path (empty).
+        const bool tooLong = owner.length() >= Path::maxLength;
+        const Path listPath = tooLong ? owner.withField(field) : Path();
         const PathEls::PathComponent listField{PathEls::Field(field)};
         for (vsizetype i = 0; i < objects.size(); ++i) {
             const DomItem sub = item.copy(&objects.at(i));
             if (sub.internalKind() == DomType::Empty)
                 continue;
             const Path p = sub.pathFromOwner();
-            if (p.length() == owner.length() + 2 &&
-                PathEls::PathComponent::cmp(p.component(owner.length()), listField) == 0 &&
-                p.dropTail(2) == owner) {
+            const bool inList = tooLong ? p.dropTail() == listPath
+                                        : p.length() == owner.length() + 2 &&
+                                              PathEls::PathComponent::cmp(
+                                                  p.component(owner.length()), listField) == 0 &&
+                                              p.dropTail(2) == owner;
+            if (inList) {
                 visit(sub, 2);
             } else {
                 open(sub, false);

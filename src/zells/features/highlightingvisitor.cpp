@@ -152,6 +152,16 @@ namespace {
 // Offsets below this are kept as bits: a document's length in UTF-16 units
 // stays far below it.
 constexpr vuint64 offsetBitsReach = vuint64(1) << 27;
+
+// Whether the offset is kept as a bit, and then its word and its bit there.
+bool offsetBit(int offset, std::size_t *word, vuint64 *bit)
+{
+    if (offset < 0 || vuint64(offset) >= offsetBitsReach)
+        return false;
+    *word = std::size_t(offset) / 64;
+    *bit = vuint64(1) << (offset % 64);
+    return true;
+}
 } // namespace
 
 void HighlightingVisitor::addHighlight(const SourceLocation &loc, ZelHighlightKind kind,
@@ -164,9 +174,9 @@ void HighlightingVisitor::addHighlight(const SourceLocation &loc, ZelHighlightKi
         return;
     }
     const int offset = int(loc.offset);
-    if (offset >= 0 && vuint64(offset) < offsetBitsReach) {
-        const std::size_t word = std::size_t(offset) / 64;
-        const vuint64 bit = vuint64(1) << (offset % 64);
+    std::size_t word = 0;
+    vuint64 bit = 0;
+    if (offsetBit(offset, &word, &bit)) {
         if (word >= m_takenOffsets.size())
             m_takenOffsets.resize(std::max(word + 1, m_takenOffsets.size() * 2), 0);
         if (m_takenOffsets[word] & bit)
@@ -181,11 +191,10 @@ void HighlightingVisitor::addHighlight(const SourceLocation &loc, ZelHighlightKi
 
 bool HighlightingVisitor::hasTokenAt(int offset) const
 {
-    if (offset >= 0 && vuint64(offset) < offsetBitsReach) {
-        const std::size_t word = std::size_t(offset) / 64;
-        return word < m_takenOffsets.size() &&
-               (m_takenOffsets[word] & (vuint64(1) << (offset % 64))) != 0;
-    }
+    std::size_t word = 0;
+    vuint64 bit = 0;
+    if (offsetBit(offset, &word, &bit))
+        return word < m_takenOffsets.size() && (m_takenOffsets[word] & bit) != 0;
     return m_farOffsets.count(offset) != 0;
 }
 

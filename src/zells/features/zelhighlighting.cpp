@@ -3,6 +3,7 @@
 #include "vyr/core/vlogging.h"
 
 #include <array>
+#include <span>
 
 namespace ZelHighlighting {
 
@@ -205,14 +206,6 @@ template<class Tokens> void encodeInto(const Tokens &tokens, HighlightingMode mo
     }
 }
 
-struct TokenSpan
-{
-    const HighlightToken *first;
-    const HighlightToken *last;
-    const HighlightToken *begin() const { return first; }
-    const HighlightToken *end() const { return last; }
-};
-
 } // namespace
 
 VList<int> encodeSemanticTokens(const HighlightsContainer &highlights, HighlightingMode mode)
@@ -228,7 +221,8 @@ VList<int> encodeSemanticTokens(const HighlightToken *tokens, vsizetype count,
 {
     VList<int> result(count * 5);
     if (count > 0)
-        encodeInto(TokenSpan{tokens, tokens + count}, mode, result.data());
+        encodeInto(std::span<const HighlightToken>(tokens, std::size_t(count)), mode,
+                   result.data());
     return result;
 }
 

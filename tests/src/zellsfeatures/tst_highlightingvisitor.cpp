@@ -324,6 +324,19 @@ struct QuietHighlighting
     ~QuietHighlighting() { VLoggingCategory::setFilterRules(""); }
 };
 
+// A split walk gives the tokens of the walk in one part (which has some),
+// token for token and in both encodings (the extended legend tells the
+// kinds of ids and properties apart).
+void compareWithOnePart(const HighlightingVisitor &split, const HighlightingVisitor &one)
+{
+    VVERIFY(!one.highlights().isEmpty());
+    VCOMPARE(tokensText(split.highlights()), tokensText(one.highlights()));
+    VCOMPARE(split.encodedTokens(HighlightingMode::AtelierLegend),
+             one.encodedTokens(HighlightingMode::AtelierLegend));
+    VCOMPARE(split.encodedTokens(HighlightingMode::StandardLegend),
+             one.encodedTokens(HighlightingMode::StandardLegend));
+}
+
 } // namespace
 
 class TestHighlightingVisitor : public VObject
@@ -777,12 +790,7 @@ void TestHighlightingVisitor::splitWalkGivesTheSameTokens()
                                     HighlightingSplit{parts, onThreads});
     VCOMPARE(one.parts(), 1);
     VCOMPARE(split.parts(), std::min(parts, children));
-    VVERIFY(!one.highlights().isEmpty());
-    VCOMPARE(tokensText(split.highlights()), tokensText(one.highlights()));
-    VCOMPARE(split.encodedTokens(HighlightingMode::AtelierLegend),
-             one.encodedTokens(HighlightingMode::AtelierLegend));
-    VCOMPARE(split.encodedTokens(HighlightingMode::StandardLegend),
-             one.encodedTokens(HighlightingMode::StandardLegend));
+    compareWithOnePart(split, one);
 }
 
 void TestHighlightingVisitor::shrinkingRunsGiveTheSameTokens_data()
@@ -830,12 +838,7 @@ void TestHighlightingVisitor::shrinkingRunsGiveTheSameTokens()
                                     HighlightingSplit{threads, onThreads, true});
     VVERIFY(split.parts() >= fewestParts);
     VVERIFY(split.parts() <= mostParts);
-    VVERIFY(!one.highlights().isEmpty());
-    VCOMPARE(tokensText(split.highlights()), tokensText(one.highlights()));
-    VCOMPARE(split.encodedTokens(HighlightingMode::AtelierLegend),
-             one.encodedTokens(HighlightingMode::AtelierLegend));
-    VCOMPARE(split.encodedTokens(HighlightingMode::StandardLegend),
-             one.encodedTokens(HighlightingMode::StandardLegend));
+    compareWithOnePart(split, one);
 }
 
 void TestHighlightingVisitor::smallDocumentsWalkInOnePart_data()
