@@ -246,7 +246,6 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
     // the build-folder warning; the same value the typed parameters with the
     // whole list give.
     VJsonArray published = VTypedJson::toJsonValue(diagnostics).toArray();
-    vsizetype count = diagnostics.size();
     if (linterLogged) {
         if (published.isEmpty()) {
             published = linterJson;
@@ -254,11 +253,8 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
             for (const VJsonValue &value : std::as_const(linterJson))
                 published.append(value);
         }
-        count += linterDiagnostics.size();
-        if (!linterDiagnostics.isEmpty() && imports.size() == 1) {
+        if (!linterDiagnostics.isEmpty() && imports.size() == 1)
             published.append(VTypedJson::toJsonValue(buildFolderWarning()));
-            ++count;
-        }
     }
     VJsonObject message = VTypedJson::toJsonValue(params).toObject();
     message.insert(u"diagnostics"_s, published);
@@ -279,8 +275,8 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
             u"textDocument/publishDiagnostics"_s, VJsonValue(message)});
     }
     if (lintLog().isDebugEnabled()) {
-        vCDebug(lintLog) << "lint" << VString::fromUtf8(url) << "found" << count << "issues"
-                         << VJsonDocument(message).toJson();
+        vCDebug(lintLog) << "lint" << VString::fromUtf8(url) << "found" << published.size()
+                         << "issues" << VJsonDocument(message).toJson();
     }
     // The linter's messages and their JSON were made on the worker and are
     // freed there, while this thread goes on.
