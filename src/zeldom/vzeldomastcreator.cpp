@@ -56,7 +56,6 @@ VString componentNameFor(const VString &filePath)
     return name;
 }
 
-// The text of the region between two offsets of the source text.
 // The prototype paths of a new object of the type `name`: the type's lookup
 // path alone. Objects of the types named last share one list (copied on
 // write), rather than each holding a list of its own with the same path.
@@ -81,6 +80,7 @@ VList<Path> newObjectPrototypePaths(const VString &name)
     return slot.paths;
 }
 
+// The text of the region between two offsets of the source text.
 VStringView slice(VStringView code, vsizetype begin, vsizetype end)
 {
     begin = std::clamp<vsizetype>(begin, 0, code.size());
@@ -354,8 +354,7 @@ Path VZelDomAstCreator::idObjectPath(const Path &objectPath)
     if (n < 2)
         return m_zelFile.canonicalPath().withPath(objectPath);
     const Path parent = objectPath.dropTail(1);
-    if (!m_idObjectParentCanonical || parent.length() != m_idObjectParent.length() ||
-        parent != m_idObjectParent) {
+    if (!m_idObjectParentCanonical || parent != m_idObjectParent) {
         m_idObjectParent = parent;
         m_idObjectParentCanonical = m_zelFile.canonicalPath().withPath(parent);
     }

@@ -37,7 +37,7 @@ public:
 
     const Path &below(const Path &element)
     {
-        if (!element || element.length() != m_element.length() || element != m_element) {
+        if (!element || element != m_element) {
             m_element = element;
             m_path = element.withField(m_field);
         }

@@ -13,6 +13,7 @@
 //                        });
 
 #include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomkeyedmaps.h"
 #include "zeldom/vzeldompath.h"
 #include "zeldom/vzeldomvalueelements.h"
 
@@ -85,13 +86,10 @@ DomItem multiMapEntry(const DomItem &self, VStringView field, const VMultiMap<VS
                       typename VMultiMap<VString, T>::const_iterator newest, const VString &key,
                       vsizetype index)
 {
-    std::vector<const T *> values;
-    for (auto it = newest; it != map.end() && it.key() == key; ++it)
-        values.push_back(&*it);
-    const vsizetype count = vsizetype(values.size());
-    if (index < 0 || index >= count)
+    const auto it = Internal::stepToIndex(key, index, newest, map.end());
+    if (it == map.end())
         return DomItem();
-    const T &value = *values[size_t(count - 1 - index)];
+    const T &value = *it;
     if constexpr (Internal::isOwnerStoredElement<T>)
         return self.copy(&value);
     else
