@@ -1192,8 +1192,7 @@ bool AstRangesVisitor::preVisit(Node *n)
     const int kind = n->kind;
     const bool skip = kind >= 0 && size_t(kind) < skipped.size() ? skipped[size_t(kind)]
                                                                  : kindsToSkip().contains(kind);
-    if (!skip && n != valueStatement &&
-        (n->kind != Node::Kind_PatternElement || !isMethodParameter(n))) {
+    if (!skip && n != valueStatement && !isMethodParameter(n)) {
         const SourceLocation first = n->firstSourceLocation();
         const SourceLocation last = n->lastSourceLocation();
         addSourceLocations(n, first.begin(), vint64(last.offset) + last.length, CommentAnchor());

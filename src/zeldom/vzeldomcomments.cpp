@@ -125,15 +125,7 @@ void Comment::write(OutWriter &ow) const
     lw.write(info.trailingWhitespace(), LineWriter::TextAddType::Normal);
 }
 
-void CommentedElement::addComment(const Comment &comment)
-{
-    if (comment.placement() == CommentPlacement::Pre)
-        m_preComments.append(comment);
-    else
-        m_postComments.append(comment);
-}
-
-void CommentedElement::addComment(Comment &&comment)
+void CommentedElement::addComment(Comment comment)
 {
     if (comment.placement() == CommentPlacement::Pre)
         m_preComments.append(std::move(comment));

@@ -109,9 +109,9 @@ class CommentedElement
 public:
     static constexpr DomType kindValue = DomType::CommentedElement;
 
-    // Appended to preComments or postComments by the comment's placement.
-    void addComment(const Comment &comment);
-    void addComment(Comment &&comment);
+    // Appended to preComments or postComments by the comment's placement
+    // (moved there: a temporary is not copied).
+    void addComment(Comment comment);
     void writePre(OutWriter &ow) const;
     void writePost(OutWriter &ow) const;
     // "preComments", "postComments" (both always, lists of comments).

@@ -67,6 +67,22 @@ void addRow(const char *name, Kind kind, const VString &code, const VString &exp
     VTest::newRow(name) << int(kind) << code << expected;
 }
 
+// Every comment of `comments` is found in `out` after the one before it, and
+// `out` holds no other comment.
+void verifyCommentsInOrder(const VString &out, const std::vector<VString> &comments)
+{
+    vsizetype previous = -1;
+    for (const VString &text : comments) {
+        const vsizetype at = out.indexOf(text, previous + 1);
+        VVERIFY2(at > previous, text.toUtf8().constData());
+        previous = at;
+    }
+    vsizetype written = 0;
+    for (vsizetype at = out.indexOf(u"/*"_s); at >= 0; at = out.indexOf(u"/*"_s, at + 1))
+        ++written;
+    VCOMPARE(written, vsizetype(comments.size()));
+}
+
 } // namespace
 
 class TestZelDomScriptFormatter : public VObject
@@ -538,21 +554,13 @@ void TestZelDomScriptFormatter::manyCommentedNodes()
                 u"a"_s + c(5) + u","_s + c(6) + u"b"_s + c(7) + u")"_s + c(8) + u"{"_s + c(9) +
                 u" return 42 "_s + c(10) + u"}"_s + c(11) + u"\n"_s;
     }
-    const VString out = format(code, Kind::JS);
     // Each found after the one before it, and no more comments than that.
-    vsizetype previous = -1;
+    std::vector<VString> comments;
     for (int i = 0; i < functions; ++i) {
-        for (int place = 1; place <= places; ++place) {
-            const VString text = comment(i, place);
-            const vsizetype at = out.indexOf(text, previous + 1);
-            VVERIFY2(at > previous, text.toUtf8().constData());
-            previous = at;
-        }
+        for (int place = 1; place <= places; ++place)
+            comments.push_back(comment(i, place));
     }
-    int written = 0;
-    for (vsizetype at = out.indexOf(u"/*"_s); at >= 0; at = out.indexOf(u"/*"_s, at + 1))
-        ++written;
-    VCOMPARE(written, functions * places);
+    verifyCommentsInOrder(format(code, Kind::JS), comments);
 }
 
 void TestZelDomScriptFormatter::commentsOfNestedNodes_data()
@@ -595,18 +603,8 @@ void TestZelDomScriptFormatter::commentsOfNestedNodes()
             }
         }
     }
-    const VString out = format(code, Kind::JS);
     // Every comment written once, in the order of the source.
-    vsizetype previous = -1;
-    for (const VString &text : comments) {
-        const vsizetype at = out.indexOf(text, previous + 1);
-        VVERIFY2(at > previous, text.toUtf8().constData());
-        previous = at;
-    }
-    vsizetype written = 0;
-    for (vsizetype at = out.indexOf(u"/*"_s); at >= 0; at = out.indexOf(u"/*"_s, at + 1))
-        ++written;
-    VCOMPARE(written, vsizetype(comments.size()));
+    verifyCommentsInOrder(format(code, Kind::JS), comments);
 }
 
 void TestZelDomScriptFormatter::multiLineLiterals()
