@@ -72,14 +72,21 @@ bool isRootObjectPath(const Path &p)
            p[3].checkHeadName(u"objects");
 }
 
-// The binding item with its pre-comments, the value after ": ", its
-// post-comments: what follows a property definition that takes its binding.
-void writeMergedBinding(const DomItem &binding, OutWriter &ow)
+// The colon between a property definition and the value of the binding
+// written with it.
+void writeMergedColon(OutWriter &ow)
 {
     // The comments after the binding's name, which the property wrote.
     ow.regionEnd(IdentifierRegion);
     ow.writeRegion(ColonTokenRegion);
     ow.lineWriter.ensureSpace();
+}
+
+// The binding item with its pre-comments, the value after ": ", its
+// post-comments: what follows a property definition that takes its binding.
+void writeMergedBinding(const DomItem &binding, OutWriter &ow)
+{
+    writeMergedColon(ow);
     if (const Binding *b = binding.as<Binding>()) {
         b->writeOutValue(binding, ow);
     } else {
@@ -201,6 +208,33 @@ void takeIdComments(OutWriter &ow)
     ow.moveRegionComments(ColonTokenRegion, IdColonTokenRegion);
 }
 
+// Whether an id's value holds comments of its own.
+bool valueHasComments(const std::shared_ptr<ScriptExpression> &expr)
+{
+    return expr && expr->astComments() && !expr->astComments()->commentedElements().isEmpty();
+}
+
+// The "id: name" text. The name alone when the id's value holds no comments;
+// else `value`, the value's item, whose comments (after the name, before a
+// semicolon) would be lost.
+void writeIdText(OutWriter &ow, const VString &name, const DomItem *value)
+{
+    LineWriter &lw = ow.lineWriter;
+    lw.ensureNewline(1, TT::Spacing);
+    ow.writeRegion(IdTokenRegion);
+    ow.writeRegion(IdColonTokenRegion);
+    lw.ensureSpace();
+    if (value) {
+        ow.regionStart(IdNameRegion);
+        value->writeOut(ow);
+        ow.regionEnd(IdNameRegion);
+    } else {
+        ow.writeRegion(IdNameRegion, name);
+    }
+    if (lw.options().attributesSequence == Sequence::Normalize)
+        lw.ensureNewline(2, TT::Spacing);
+}
+
 // The one-index path of `i`; the first ones are made once.
 Path indexPath(vsizetype i)
 {
@@ -261,19 +295,10 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
         const auto newest = idMap.find(m_idStr);
         if (Internal::entriesOfKey(newest, idMap.end(), m_idStr) == 1) {
             const Id &idElement = *newest;
-            const std::shared_ptr<ScriptExpression> &expr = idElement.value;
-            if (idElement.annotations.isEmpty() &&
-                !(expr && expr->astComments() &&
-                  !expr->astComments()->commentedElements().isEmpty())) {
+            if (idElement.annotations.isEmpty() && !valueHasComments(idElement.value)) {
                 ow.itemStart(idElement.comments);
                 takeIdComments(ow);
-                lw.ensureNewline(1, TT::Spacing);
-                ow.writeRegion(IdTokenRegion);
-                ow.writeRegion(IdColonTokenRegion);
-                lw.ensureSpace();
-                ow.writeRegion(IdNameRegion, m_idStr);
-                if (lw.options().attributesSequence == Sequence::Normalize)
-                    lw.ensureNewline(2, TT::Spacing);
+                writeIdText(ow, m_idStr, nullptr);
                 ow.itemEnd();
                 lw.ensureNewline(1, TT::Spacing);
                 return;
@@ -311,28 +336,18 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
         id.writeOutPre(ow);
         takeIdComments(ow);
     }
-    lw.ensureNewline(1, TT::Spacing);
-    ow.writeRegion(IdTokenRegion);
-    ow.writeRegion(IdColonTokenRegion);
-    lw.ensureSpace();
-    // The name alone when the id's value holds no comments; else the value,
-    // whose comments (after the name, before a semicolon) would be lost.
     // The value item is built only when its comments are written.
     std::shared_ptr<ScriptExpression> expr;
     if (const Id *idElement = id.as<Id>())
         expr = idElement->value;
     else if (id)
         expr = id.field(u"value").ownerAs<ScriptExpression>();
-    if (expr && expr->astComments() && !expr->astComments()->commentedElements().isEmpty()) {
+    if (valueHasComments(expr)) {
         const DomItem value = id.field(u"value");
-        ow.regionStart(IdNameRegion);
-        value.writeOut(ow);
-        ow.regionEnd(IdNameRegion);
+        writeIdText(ow, m_idStr, &value);
     } else {
-        ow.writeRegion(IdNameRegion, m_idStr);
+        writeIdText(ow, m_idStr, nullptr);
     }
-    if (lw.options().attributesSequence == Sequence::Normalize)
-        lw.ensureNewline(2, TT::Spacing);
     if (id) {
         id.writeOutPost(ow);
         lw.ensureNewline(1, TT::Spacing);
@@ -990,9 +1005,7 @@ void ZelObject::writeOutAttributes(const DomItem &self, OutWriter &ow, const Dom
                     // As writeMergedBinding writes the binding's item.
                     writeAsItem(ow, binding->comments(), [&] {
                         writeDefinition();
-                        ow.regionEnd(IdentifierRegion);
-                        ow.writeRegion(ColonTokenRegion);
-                        lw.ensureSpace();
+                        writeMergedColon(ow);
                         binding->writeOutValue(DomItem(), ow);
                     });
                     ++i;
