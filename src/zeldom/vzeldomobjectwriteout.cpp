@@ -555,15 +555,39 @@ public:
     // find(node, Path::fromKey(key)), null for an empty answer.
     const FileLocations::Tree *key(const VString &key)
     {
+        return seek(
+            [&key](const PathEls::PathComponent &head) {
+                const PathEls::Key *k = head.asKey();
+                return k ? VStringView(k->keyText).compare(VStringView(key), Vyr::CaseSensitive)
+                         : 1;
+            },
+            [&key] { return Path::fromKey(key); });
+    }
+
+    // find(node, Path::fromIndex(wanted)), null for an empty answer.
+    const FileLocations::Tree *index(vsizetype wanted)
+    {
+        return seek(
+            [wanted](const PathEls::PathComponent &head) {
+                const PathEls::Index *i = head.asIndex();
+                return !i || i->value > wanted ? 1 : i->value < wanted ? -1 : 0;
+            },
+            [wanted] { return indexPath(wanted); });
+    }
+
+private:
+    // Goes on past the children that `order` places before the wanted one
+    // (below 0) and answers with the child it names (0); at a later child,
+    // or one of another kind (above 0), find answers for `path()`.
+    template<class Order, class MakePath>
+    const FileLocations::Tree *seek(const Order &order, const MakePath &path)
+    {
         if (!m_node)
             return nullptr;
         while (m_it != m_end) {
             const FileLocations::Tree &child = *m_it;
             const PathEls::PathComponent *head = child->head();
-            const PathEls::Key *k = head ? head->asKey() : nullptr;
-            if (!k)
-                break;
-            const int c = VStringView(k->keyText).compare(VStringView(key), Vyr::CaseSensitive);
+            const int c = head ? order(*head) : 1;
             if (c < 0) {
                 ++m_it;
                 continue;
@@ -572,32 +596,9 @@ public:
                 return &*m_it++;
             break;
         }
-        return found(FileLocations::find(*m_node, Path::fromKey(key)));
+        return found(FileLocations::find(*m_node, path()));
     }
 
-    // find(node, Path::fromIndex(wanted)), null for an empty answer.
-    const FileLocations::Tree *index(vsizetype wanted)
-    {
-        if (!m_node)
-            return nullptr;
-        while (m_it != m_end) {
-            const FileLocations::Tree &child = *m_it;
-            const PathEls::PathComponent *head = child->head();
-            const PathEls::Index *i = head ? head->asIndex() : nullptr;
-            if (!i)
-                break;
-            if (i->value < wanted) {
-                ++m_it;
-                continue;
-            }
-            if (i->value == wanted && child->path().length() == 1)
-                return &*m_it++;
-            break;
-        }
-        return found(FileLocations::find(*m_node, indexPath(wanted)));
-    }
-
-private:
     const FileLocations::Tree *found(FileLocations::Tree &&node)
     {
         m_found = std::move(node);
