@@ -370,6 +370,12 @@ void MethodInfo::writeOutArguments(const DomItem &self, OutWriter &ow) const
     // The items of the field "parameters", made directly, and only for the
     // parameters whose write-out reads them: a parameter item adds only the
     // parameter's comments around its write-out (it shows no annotations).
+    // The comma after a parameter is written with that parameter's
+    // comments: those after the parameter, then those of its comma.
+    const auto writeComma = [&ow] {
+        ow.regionEnd(MainRegion);
+        ow.writeRegion(CommaTokenRegion);
+    };
     Path parametersPath;
     for (vsizetype i = 0; i < parameters.size(); ++i) {
         const MethodParameter &parameter = parameters.at(i);
@@ -377,10 +383,8 @@ void MethodInfo::writeOutArguments(const DomItem &self, OutWriter &ow) const
         if (parameter.writesWithoutItem()) {
             ow.itemStart(parameter.comments);
             parameter.writeOut(DomItem(), ow);
-            if (!last) {
-                ow.regionEnd(MainRegion);
-                ow.writeRegion(CommaTokenRegion);
-            }
+            if (!last)
+                writeComma();
             ow.itemEnd();
         } else {
             if (!parametersPath)
@@ -389,16 +393,13 @@ void MethodInfo::writeOutArguments(const DomItem &self, OutWriter &ow) const
                 SimpleObjectWrap::fromObjectRef(parametersPath.withIndex(i), parameter));
             if (last) {
                 p.writeOut(ow);
-                break;
+            } else {
+                p.writeOutPre(ow);
+                if (const DomBase *b = p.base())
+                    b->writeOut(p, ow);
+                writeComma();
+                p.writeOutPost(ow);
             }
-            // The comma after a parameter is written with that parameter's
-            // comments: those after the parameter, then those of its comma.
-            p.writeOutPre(ow);
-            if (const DomBase *b = p.base())
-                b->writeOut(p, ow);
-            ow.regionEnd(MainRegion);
-            ow.writeRegion(CommaTokenRegion);
-            p.writeOutPost(ow);
         }
         if (last)
             break;

@@ -72,14 +72,21 @@ bool isRootObjectPath(const Path &p)
            p[3].checkHeadName(u"objects");
 }
 
-// The binding item with its pre-comments, the value after ": ", its
-// post-comments: what follows a property definition that takes its binding.
-void writeMergedBinding(const DomItem &binding, OutWriter &ow)
+// The colon between a property definition and the value of the binding
+// written with it.
+void writeMergedColon(OutWriter &ow)
 {
     // The comments after the binding's name, which the property wrote.
     ow.regionEnd(IdentifierRegion);
     ow.writeRegion(ColonTokenRegion);
     ow.lineWriter.ensureSpace();
+}
+
+// The binding item with its pre-comments, the value after ": ", its
+// post-comments: what follows a property definition that takes its binding.
+void writeMergedBinding(const DomItem &binding, OutWriter &ow)
+{
+    writeMergedColon(ow);
     if (const Binding *b = binding.as<Binding>()) {
         b->writeOutValue(binding, ow);
     } else {
@@ -201,6 +208,33 @@ void takeIdComments(OutWriter &ow)
     ow.moveRegionComments(ColonTokenRegion, IdColonTokenRegion);
 }
 
+// Whether an id's value holds comments of its own.
+bool valueHasComments(const std::shared_ptr<ScriptExpression> &expr)
+{
+    return expr && expr->astComments() && !expr->astComments()->commentedElements().isEmpty();
+}
+
+// The "id: name" text. The name alone when the id's value holds no comments;
+// else `value`, the value's item, whose comments (after the name, before a
+// semicolon) would be lost.
+void writeIdText(OutWriter &ow, const VString &name, const DomItem *value)
+{
+    LineWriter &lw = ow.lineWriter;
+    lw.ensureNewline(1, TT::Spacing);
+    ow.writeRegion(IdTokenRegion);
+    ow.writeRegion(IdColonTokenRegion);
+    lw.ensureSpace();
+    if (value) {
+        ow.regionStart(IdNameRegion);
+        value->writeOut(ow);
+        ow.regionEnd(IdNameRegion);
+    } else {
+        ow.writeRegion(IdNameRegion, name);
+    }
+    if (lw.options().attributesSequence == Sequence::Normalize)
+        lw.ensureNewline(2, TT::Spacing);
+}
+
 // The one-index path of `i`; the first ones are made once.
 Path indexPath(vsizetype i)
 {
@@ -261,19 +295,10 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
         const auto newest = idMap.find(m_idStr);
         if (Internal::entriesOfKey(newest, idMap.end(), m_idStr) == 1) {
             const Id &idElement = *newest;
-            const std::shared_ptr<ScriptExpression> &expr = idElement.value;
-            if (idElement.annotations.isEmpty() &&
-                !(expr && expr->astComments() &&
-                  !expr->astComments()->commentedElements().isEmpty())) {
+            if (idElement.annotations.isEmpty() && !valueHasComments(idElement.value)) {
                 ow.itemStart(idElement.comments);
                 takeIdComments(ow);
-                lw.ensureNewline(1, TT::Spacing);
-                ow.writeRegion(IdTokenRegion);
-                ow.writeRegion(IdColonTokenRegion);
-                lw.ensureSpace();
-                ow.writeRegion(IdNameRegion, m_idStr);
-                if (lw.options().attributesSequence == Sequence::Normalize)
-                    lw.ensureNewline(2, TT::Spacing);
+                writeIdText(ow, m_idStr, nullptr);
                 ow.itemEnd();
                 lw.ensureNewline(1, TT::Spacing);
                 return;
@@ -311,28 +336,18 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
         id.writeOutPre(ow);
         takeIdComments(ow);
     }
-    lw.ensureNewline(1, TT::Spacing);
-    ow.writeRegion(IdTokenRegion);
-    ow.writeRegion(IdColonTokenRegion);
-    lw.ensureSpace();
-    // The name alone when the id's value holds no comments; else the value,
-    // whose comments (after the name, before a semicolon) would be lost.
     // The value item is built only when its comments are written.
     std::shared_ptr<ScriptExpression> expr;
     if (const Id *idElement = id.as<Id>())
         expr = idElement->value;
     else if (id)
         expr = id.field(u"value").ownerAs<ScriptExpression>();
-    if (expr && expr->astComments() && !expr->astComments()->commentedElements().isEmpty()) {
+    if (valueHasComments(expr)) {
         const DomItem value = id.field(u"value");
-        ow.regionStart(IdNameRegion);
-        value.writeOut(ow);
-        ow.regionEnd(IdNameRegion);
+        writeIdText(ow, m_idStr, &value);
     } else {
-        ow.writeRegion(IdNameRegion, m_idStr);
+        writeIdText(ow, m_idStr, nullptr);
     }
-    if (lw.options().attributesSequence == Sequence::Normalize)
-        lw.ensureNewline(2, TT::Spacing);
     if (id) {
         id.writeOutPost(ow);
         lw.ensureNewline(1, TT::Spacing);
@@ -540,15 +555,39 @@ public:
     // find(node, Path::fromKey(key)), null for an empty answer.
     const FileLocations::Tree *key(const VString &key)
     {
+        return seek(
+            [&key](const PathEls::PathComponent &head) {
+                const PathEls::Key *k = head.asKey();
+                return k ? VStringView(k->keyText).compare(VStringView(key), Vyr::CaseSensitive)
+                         : 1;
+            },
+            [&key] { return Path::fromKey(key); });
+    }
+
+    // find(node, Path::fromIndex(wanted)), null for an empty answer.
+    const FileLocations::Tree *index(vsizetype wanted)
+    {
+        return seek(
+            [wanted](const PathEls::PathComponent &head) {
+                const PathEls::Index *i = head.asIndex();
+                return !i || i->value > wanted ? 1 : i->value < wanted ? -1 : 0;
+            },
+            [wanted] { return indexPath(wanted); });
+    }
+
+private:
+    // Goes on past the children that `order` places before the wanted one
+    // (below 0) and answers with the child it names (0); at a later child,
+    // or one of another kind (above 0), find answers for `path()`.
+    template<class Order, class MakePath>
+    const FileLocations::Tree *seek(const Order &order, const MakePath &path)
+    {
         if (!m_node)
             return nullptr;
         while (m_it != m_end) {
             const FileLocations::Tree &child = *m_it;
             const PathEls::PathComponent *head = child->head();
-            const PathEls::Key *k = head ? head->asKey() : nullptr;
-            if (!k)
-                break;
-            const int c = VStringView(k->keyText).compare(VStringView(key), Vyr::CaseSensitive);
+            const int c = head ? order(*head) : 1;
             if (c < 0) {
                 ++m_it;
                 continue;
@@ -557,32 +596,9 @@ public:
                 return &*m_it++;
             break;
         }
-        return found(FileLocations::find(*m_node, Path::fromKey(key)));
+        return found(FileLocations::find(*m_node, path()));
     }
 
-    // find(node, Path::fromIndex(wanted)), null for an empty answer.
-    const FileLocations::Tree *index(vsizetype wanted)
-    {
-        if (!m_node)
-            return nullptr;
-        while (m_it != m_end) {
-            const FileLocations::Tree &child = *m_it;
-            const PathEls::PathComponent *head = child->head();
-            const PathEls::Index *i = head ? head->asIndex() : nullptr;
-            if (!i)
-                break;
-            if (i->value < wanted) {
-                ++m_it;
-                continue;
-            }
-            if (i->value == wanted && child->path().length() == 1)
-                return &*m_it++;
-            break;
-        }
-        return found(FileLocations::find(*m_node, indexPath(wanted)));
-    }
-
-private:
     const FileLocations::Tree *found(FileLocations::Tree &&node)
     {
         m_found = std::move(node);
@@ -990,9 +1006,7 @@ void ZelObject::writeOutAttributes(const DomItem &self, OutWriter &ow, const Dom
                     // As writeMergedBinding writes the binding's item.
                     writeAsItem(ow, binding->comments(), [&] {
                         writeDefinition();
-                        ow.regionEnd(IdentifierRegion);
-                        ow.writeRegion(ColonTokenRegion);
-                        lw.ensureSpace();
+                        writeMergedColon(ow);
                         binding->writeOutValue(DomItem(), ow);
                     });
                     ++i;
