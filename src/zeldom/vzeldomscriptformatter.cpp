@@ -1831,7 +1831,12 @@ void reformatAst(OutWriter &writer, const ScriptExpression *script)
 {
     if (!script || !script->engine())
         return;
-    reformatAst(writer, script->astComments(), script->engine()->code(), script->ast());
+    // Most values have no comments: their (empty) comments are not looked
+    // up node by node.
+    const std::shared_ptr<AstComments> &comments = script->astComments();
+    const bool commented = comments && !std::as_const(*comments).commentedElements().isEmpty();
+    reformatAst(writer, commented ? comments : std::shared_ptr<AstComments>(),
+                script->engine()->code(), script->ast());
 }
 
 void reformatAst(OutWriter &writer, const std::shared_ptr<AstComments> &comments, VStringView code,
