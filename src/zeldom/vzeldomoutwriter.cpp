@@ -10,6 +10,7 @@
 
 #include "vyr/core/vchar.h"
 
+#include <iterator>
 #include <typeinfo>
 #include <utility>
 
@@ -24,17 +25,26 @@ struct OutWriter::EnclosingObject
     const ZelFile *file = nullptr;
     Path path;
     FileLocations::Tree node;
+    // The objects inside are written in the order of their location nodes:
+    // in a large children map, the child after the one found last is
+    // compared first (the map is not changed while the object is written).
+    mutable const FileLocations::ChildMap *lastMap = nullptr;
+    mutable FileLocations::ChildMap::const_iterator lastFound;
 };
 
 OutWriter::OutWriter(LineWriter &lw) : lineWriter(lw)
 {
     m_sinkIndex = int(lw.sinks().size());
     lw.sinks().append([this](VStringView s) { writtenText += s; });
-    indentCallbackId = lw.addTextAddCallback([this](LineWriter &w, LineWriter::TextAddType t) {
-        if (t == LineWriter::TextAddType::Normal && autoIndent && isOnlyWhitespace(w.currentLine()))
-            w.setLineIndent(indent);
-        return true;
-    });
+    // Called only for Normal text on a line of nothing but white space.
+    indentCallbackId = lw.addTextAddCallback(
+        [this](LineWriter &w, LineWriter::TextAddType t) {
+            if (t == LineWriter::TextAddType::Normal && autoIndent &&
+                isOnlyWhitespace(w.currentLine()))
+                w.setLineIndent(indent);
+            return true;
+        },
+        LineWriter::CallbackFilter::NormalOnBlankLine);
 }
 
 void OutWriter::sendWrittenTextTo(std::function<void(VStringView)> sink)
@@ -169,16 +179,27 @@ bool isChildFor(const FileLocations::Node &child, const PathEls::PathComponent &
 
 // The node below `node` at the components of `path` from `from` on, as
 // find gives it for path.mid(from): the child maps on the way down are most
-// often a handful of children, read in turn; a larger one is searched.
-FileLocations::Tree descend(FileLocations::Tree node, const Path &path, int from)
+// often a handful of children, read in turn; a larger one is searched, from
+// the child after the one found there last (`lastMap`, `lastFound`).
+FileLocations::Tree descend(FileLocations::Tree node, const Path &path, int from,
+                            const FileLocations::ChildMap *&lastMap,
+                            FileLocations::ChildMap::const_iterator &lastFound)
 {
     for (int i = from; i < path.length() && node; ++i) {
         const FileLocations::ChildMap &children = node->subItems();
+        const PathEls::PathComponent &c = path.component(i);
         if (children.size() > 8) {
-            node = FileLocations::find(node, path.mid(i, 1));
+            const FileLocations::ChildMap::const_iterator it =
+                lastMap == &children ? children.find(c, std::next(lastFound)) : children.find(c);
+            if (it == children.end()) {
+                node = FileLocations::Tree();
+                continue;
+            }
+            lastMap = &children;
+            lastFound = it;
+            node = *it;
             continue;
         }
-        const PathEls::PathComponent &c = path.component(i);
         FileLocations::Tree next;
         for (const FileLocations::Tree &child : children) {
             if (isChildFor(*child, c)) {
@@ -204,7 +225,8 @@ FileLocations::Tree OutWriter::objectLocation(const DomItem &object) const
             const Path path = object.pathFromOwner();
             const int below = path.length() - outer.path.length();
             if (below > 0 && path.dropTail(below) == outer.path)
-                return descend(outer.node, path, outer.path.length());
+                return descend(outer.node, path, outer.path.length(), outer.lastMap,
+                               outer.lastFound);
         }
     }
     return FileLocations::treeOf(object);
