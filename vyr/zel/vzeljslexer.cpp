@@ -4,6 +4,8 @@
 #include "vyr/zel/vzeljsengine.h"
 #include "vyr/zel/vzeljskeywords_p.h"
 
+#include <cstring>
+
 namespace VZelJS {
 
 using namespace Grammar;
@@ -303,7 +305,16 @@ __attribute__((always_inline)) inline int Lexer::scanToken()
                 newLine(p);
                 m_cur.newlineBefore = true;
                 m_cur.state.importState = ImportNone;
-                // Indentation (the zero at the end stops the loop).
+                // Indentation: mostly spaces, four compared at a time while
+                // four units are left; then one at a time (the zero at the
+                // end stops the loop).
+                while (end - p >= 4) {
+                    vuint64 w;
+                    std::memcpy(&w, p, sizeof w);
+                    if (w != 0x0020002000200020ull)
+                        break;
+                    p += 4;
+                }
                 while (*p == u' ' || *p == u'\t')
                     ++p;
                 continue;
