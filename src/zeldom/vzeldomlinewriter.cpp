@@ -261,7 +261,7 @@ LineWriter &LineWriter::write(VStringView text, TextAddType type)
         return *this;
     }
     const VStringView toAdd = brk >= 0 ? text.left(brk) : text;
-    if (!m_textAddCallbacks.empty() && !isOnlyWhitespace(toAdd))
+    if (!m_textAddCallbacks.empty() && !isOnlyWhitespace(toAdd) && anyCallbackWanted(type))
         textAddCallback(type);
     // The line break counts too: an operation that only ends a line wrote something.
     m_addedCount += int(text.size());
@@ -424,7 +424,8 @@ LineWriter &LineWriter::commitLine(const VString &eol, TextAddType type, vsizety
     } else if (!onlyWhitespace) {
         m_committedEmptyLines = 0;
     }
-    textAddCallback(reported);
+    if (!m_textAddCallbacks.empty() && anyCallbackWanted(reported))
+        textAddCallback(reported);
     return *this;
 }
 
@@ -451,13 +452,44 @@ void LineWriter::reindentAndSplit(const VString &eol, bool eof)
     commitLine(eol, TextAddType::Normal, -1);
 }
 
-int LineWriter::addTextAddCallback(TextAddCallback callback)
+int LineWriter::addTextAddCallback(TextAddCallback callback, CallbackFilter filter)
 {
     const int id = ++m_lastCallbackId;
-    if (callback)
+    if (callback) {
         m_textAddCallbacks.push_back(
-            CallbackEntry{id, std::make_unique<TextAddCallback>(std::move(callback))});
+            CallbackEntry{id, std::make_unique<TextAddCallback>(std::move(callback)), filter});
+        if (filter == CallbackFilter::All)
+            ++m_unfilteredCallbacks;
+    }
     return id;
+}
+
+namespace {
+
+// isOnlyWhitespace, answered at once for a line that ends in code (most
+// lines, after their indentation).
+inline bool isBlankLine(const VString &line)
+{
+    const vsizetype n = line.size();
+    if (n > 0) {
+        const char16_t last = line.utf16()[n - 1];
+        if (last > u' ' && last < 0x80)
+            return false;
+    }
+    return isOnlyWhitespace(line);
+}
+
+} // namespace
+
+bool LineWriter::callbackWanted(const CallbackEntry &entry, TextAddType type) const
+{
+    return entry.filter == CallbackFilter::All ||
+           (type == TextAddType::Normal && isBlankLine(m_currentLine));
+}
+
+bool LineWriter::anyCallbackWanted(TextAddType type) const
+{
+    return m_unfilteredCallbacks > 0 || (type == TextAddType::Normal && isBlankLine(m_currentLine));
 }
 
 bool LineWriter::removeTextAddCallback(int id)
@@ -470,6 +502,8 @@ bool LineWriter::removeTextAddCallback(int id)
         return false;
     // A callback that is running (it may be the one removed) must outlive
     // its call: it is destroyed when the outermost run of callbacks ends.
+    if (it->filter == CallbackFilter::All)
+        --m_unfilteredCallbacks;
     if (m_callbackRuns > 0)
         m_retiredCallbacks.push_back(std::move(it->callback));
     m_textAddCallbacks.erase(it);
@@ -504,6 +538,8 @@ void LineWriter::textAddCallback(TextAddType type)
 {
     if (m_textAddCallbacks.empty())
         return;
+    if (m_textAddCallbacks.size() == 1 && !callbackWanted(m_textAddCallbacks.front(), type))
+        return;
     ++m_callbackRuns;
     if (m_textAddCallbacks.size() == 1) {
         // The common case, one callback (the out writer's indentation):
@@ -526,6 +562,8 @@ void LineWriter::textAddCallback(TextAddType type)
             break;
         const CallbackEntry &entry = m_textAddCallbacks[size_t(k - 1)];
         below = entry.id;
+        if (!callbackWanted(entry, type))
+            continue;
         // The callback may add or remove callbacks while it runs; removed
         // ones stay alive until the outermost run ends.
         TextAddCallback &callback = *entry.callback;

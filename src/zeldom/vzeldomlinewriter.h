@@ -101,7 +101,14 @@ public:
     LineWriter &flush();
     LineWriter &eof(bool ensureNewline = true);
 
-    int addTextAddCallback(TextAddCallback callback);
+    // Which text additions a callback is called for.
+    enum class CallbackFilter {
+        All,
+        // Only Normal text added while the current line holds nothing but
+        // white space: for a callback that does nothing otherwise.
+        NormalOnBlankLine,
+    };
+    int addTextAddCallback(TextAddCallback callback, CallbackFilter filter = CallbackFilter::All);
     bool removeTextAddCallback(int id);
     // A one-shot callback that writes nLines line breaks before the next
     // ordinary text, keeping the indentation of a whitespace-only line.
@@ -162,7 +169,14 @@ private:
     {
         int id;
         std::unique_ptr<TextAddCallback> callback;
+        CallbackFilter filter = CallbackFilter::All;
     };
+    // Whether the entry's filter lets it be called for text of that type now.
+    bool callbackWanted(const CallbackEntry &entry, TextAddType type) const;
+    // Whether any callback may be called for text of that type now.
+    bool anyCallbackWanted(TextAddType type) const;
+    // The entries filtered with CallbackFilter::All.
+    int m_unfilteredCallbacks = 0;
     // In order of id.
     std::vector<CallbackEntry> m_textAddCallbacks;
     std::vector<std::unique_ptr<TextAddCallback>> m_retiredCallbacks;

@@ -148,6 +148,8 @@ private:
     void onlyWhitespace();
     void lineIndent();
     void callbacksNewestFirst();
+    void callbacksOnBlankLines_data();
+    void callbacksOnBlankLines();
     void outWriterRegions_data();
     void outWriterRegions();
     void outWriterIndentAndRecord();
@@ -184,6 +186,8 @@ private:
     V_SLOT(onlyWhitespace)
     V_SLOT(lineIndent)
     V_SLOT(callbacksNewestFirst)
+    V_SLOT(callbacksOnBlankLines_data)
+    V_SLOT(callbacksOnBlankLines)
     V_SLOT(outWriterRegions_data)
     V_SLOT(outWriterRegions)
     V_SLOT(outWriterIndentAndRecord)
@@ -443,6 +447,67 @@ void TestZelDomWriteOut::callbacksNewestFirst()
     lw.write(u"f");
     VCOMPARE(seen, VStringList{u"self removed both"_s});
     VVERIFY(!lw.removeTextAddCallback(self));
+}
+
+void TestZelDomWriteOut::callbacksOnBlankLines_data()
+{
+    VTest::addColumn<VString>("before");
+    VTest::addColumn<VString>("text");
+    VTest::addColumn<bool>("spacing");
+    // The line each call of a callback filtered to Normal text on blank
+    // lines saw, and the types an unfiltered one was called with.
+    VTest::addColumn<VStringList>("filteredSaw");
+    VTest::addColumn<VStringList>("allTypes");
+
+    VTest::newRow("empty line") << VString() << u"a"_s << false << VStringList{u"[]"_s}
+                                << VStringList{u"0"_s};
+    VTest::newRow("indented line")
+        << u"    "_s << u"a"_s << false << VStringList{u"[    ]"_s} << VStringList{u"0"_s};
+    VTest::newRow("after text") << u"x"_s << u"a"_s << false << VStringList()
+                                << VStringList{u"0"_s};
+    VTest::newRow("spacing text") << VString() << u"a"_s << true << VStringList()
+                                  << VStringList{u"1"_s};
+    VTest::newRow("white space") << VString() << u"  "_s << false << VStringList() << VStringList();
+    VTest::newRow("line end") << u"x"_s << u"\n"_s << false << VStringList() << VStringList{u"2"_s};
+    // The pieces "\n" and "a": the line end, then text on the new line.
+    VTest::newRow("text on the next line")
+        << u"x"_s << u"\na"_s << false << VStringList{u"[]"_s} << VStringList{u"2"_s, u"0"_s};
+}
+
+void TestZelDomWriteOut::callbacksOnBlankLines()
+{
+    VFETCH(VString, before);
+    VFETCH(VString, text);
+    VFETCH(bool, spacing);
+    VFETCH(VStringList, filteredSaw);
+    VFETCH(VStringList, allTypes);
+
+    const LineWriter::TextAddType type =
+        spacing ? LineWriter::TextAddType::Spacing : LineWriter::TextAddType::Normal;
+    // The filtered callback alone, then with an unfiltered one added after
+    // it (which runs first).
+    for (const bool alone : {true, false}) {
+        Capture c;
+        LineWriter lw(c.sink(), u"f.zel"_s, LineWriterOptions());
+        lw.write(before);
+        VStringList saw;
+        VStringList types;
+        lw.addTextAddCallback(
+            [&saw](LineWriter &w, LineWriter::TextAddType) {
+                saw.append(u"["_s + w.currentLine() + u"]"_s);
+                return true;
+            },
+            LineWriter::CallbackFilter::NormalOnBlankLine);
+        if (!alone) {
+            lw.addTextAddCallback([&types](LineWriter &, LineWriter::TextAddType t) {
+                types.append(VString::number(int(t)));
+                return true;
+            });
+        }
+        lw.write(text, type);
+        VCOMPARE(saw, filteredSaw);
+        VCOMPARE(types, alone ? VStringList() : allTypes);
+    }
 }
 
 void TestZelDomWriteOut::outWriterRegions_data()
