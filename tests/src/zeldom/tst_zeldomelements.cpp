@@ -31,7 +31,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 using namespace VZelJS;
 using namespace VZelJS::Dom;
@@ -222,6 +224,8 @@ private:
     void integerWrapper();
     void annotationsWrittenOnce();
     void objectLocationsThroughEnclosingObjects();
+    void objectLocationsOfManyChildren_data();
+    void objectLocationsOfManyChildren();
     void attributesInSourceOrder_data();
     void attributesInSourceOrder();
     void attributeCommentsKept_data();
@@ -297,6 +301,8 @@ private:
     V_SLOT(integerWrapper)
     V_SLOT(annotationsWrittenOnce)
     V_SLOT(objectLocationsThroughEnclosingObjects)
+    V_SLOT(objectLocationsOfManyChildren_data)
+    V_SLOT(objectLocationsOfManyChildren)
     V_SLOT(attributesInSourceOrder_data)
     V_SLOT(attributesInSourceOrder)
     V_SLOT(attributeCommentsKept_data)
@@ -2077,6 +2083,67 @@ void TestZelDomElements::objectLocationsThroughEnclosingObjects()
             VCOMPARE(ow.objectLocation(object), FileLocations::treeOf(object));
         ow.leaveObject();
     }
+}
+
+void TestZelDomElements::objectLocationsOfManyChildren_data()
+{
+    VTest::addColumn<int>("count");
+    // The children asked for: 0 in order, 1 backwards, 2 each twice, 3 by
+    // a stride of 11 (every one, out of order).
+    VTest::addColumn<int>("order");
+    // Above 8 children the map is searched; from 64 on it is kept in chunks.
+    for (const int count : {5, 12, 70, 300}) {
+        for (int order = 0; order < 4; ++order) {
+            VTest::newRow(
+                (std::to_string(count) + " children, order " + std::to_string(order)).c_str())
+                << count << order;
+        }
+    }
+}
+
+// The location nodes of the children of a large object, asked for in any
+// order while the object is entered, are the ones treeOf finds.
+void TestZelDomElements::objectLocationsOfManyChildren()
+{
+    VFETCH(int, count);
+    VFETCH(int, order);
+    VString code = u"Item {\n"_s;
+    for (int i = 0; i < count; ++i)
+        code += u"    Rectangle { x: "_s + VString::number(i) + u" }\n"_s;
+    code += u"}\n"_s;
+    const Doc doc = parsedDoc(code);
+    const DomItem root =
+        doc.fileItem.field(u"components").key(VString()).index(0).field(u"objects").index(0);
+    const DomItem children = root.field(u"children");
+    VCOMPARE(children.indexes(), vint64(count));
+    std::vector<vint64> asked;
+    for (vint64 i = 0; i < count; ++i) {
+        switch (order) {
+        case 0:
+            asked.push_back(i);
+            break;
+        case 1:
+            asked.push_back(count - 1 - i);
+            break;
+        case 2:
+            asked.push_back(i);
+            asked.push_back(i);
+            break;
+        default:
+            asked.push_back((i * 11) % count);
+            break;
+        }
+    }
+    LineWriter lw([](VStringView) {}, VString(), LineWriterOptions());
+    OutWriter ow(lw);
+    ow.enterObject(root, FileLocations::treeOf(root));
+    for (const vint64 i : asked) {
+        const DomItem child = children.index(i);
+        const FileLocations::Tree expected = FileLocations::treeOf(child);
+        VVERIFY(expected);
+        VCOMPARE(ow.objectLocation(child), expected);
+    }
+    ow.leaveObject();
 }
 
 void TestZelDomElements::attributesInSourceOrder_data()
