@@ -402,6 +402,19 @@ public:
             << "`a\nb\rc` d" << 1 << std::vector<Loc>{Loc(0, 7, 1, 1), Loc(8, 1, 3, 4)};
         VTest::newRow("after a block comment")
             << "/*\r\n*/ x" << 1 << std::vector<Loc>{Loc(7, 1, 2, 4)};
+        // Indentation after a line feed, of every length around the runs of
+        // four spaces the lexer skips at once.
+        for (const int n : {1, 3, 4, 5, 8, 9, 12}) {
+            VTest::newRow(("indentation of " + std::to_string(n)).c_str())
+                << "a\n" + std::string(size_t(n), ' ') + "b" << 1
+                << std::vector<Loc>{Loc(0, 1, 1, 1), Loc(vuint32(2 + n), 1, 2, vuint32(n + 1))};
+        }
+        VTest::newRow("spaces, a tab, spaces")
+            << "a\n    \t  b" << 1 << std::vector<Loc>{Loc(0, 1, 1, 1), Loc(9, 1, 2, 8)};
+        VTest::newRow("indentation up to the end")
+            << "a\n        " << 1 << std::vector<Loc>{Loc(0, 1, 1, 1)};
+        VTest::newRow("indentation of a blank line")
+            << "a\n    \r\n    b" << 1 << std::vector<Loc>{Loc(0, 1, 1, 1), Loc(12, 1, 3, 5)};
     }
     void locations()
     {
