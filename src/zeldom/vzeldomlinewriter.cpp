@@ -115,6 +115,20 @@ bool isOnlyWhitespace(VStringView text)
 
 namespace {
 
+// isOnlyWhitespace, answered at once for a text that starts or ends in code
+// (most text written, and most lines after their indentation).
+inline bool isBlank(VStringView text)
+{
+    const vsizetype n = text.size();
+    if (n > 0) {
+        const char16_t first = text.utf16()[0];
+        const char16_t last = text.utf16()[n - 1];
+        if ((first > u' ' && first < 0x80) || (last > u' ' && last < 0x80))
+            return false;
+    }
+    return isOnlyWhitespace(text);
+}
+
 // The number of whitespace units at the end of the text.
 vsizetype trailingWhitespace(VStringView text)
 {
@@ -261,7 +275,7 @@ LineWriter &LineWriter::write(VStringView text, TextAddType type)
         return *this;
     }
     const VStringView toAdd = brk >= 0 ? text.left(brk) : text;
-    if (!m_textAddCallbacks.empty() && !isOnlyWhitespace(toAdd) && anyCallbackWanted(type))
+    if (!m_textAddCallbacks.empty() && anyCallbackWanted(type) && !isBlank(toAdd))
         textAddCallback(type);
     // The line break counts too: an operation that only ends a line wrote something.
     m_addedCount += int(text.size());
@@ -321,7 +335,7 @@ LineWriter &LineWriter::ensureNewline(int nNewlines, TextAddType type)
     if (nNewlines <= 0)
         return *this;
     int toWrite = nNewlines;
-    if (isOnlyWhitespace(m_currentLine)) {
+    if (isBlank(m_currentLine)) {
         const int k = m_committedEmptyLines;
         if (k >= nNewlines - 1)
             return *this;
@@ -343,11 +357,21 @@ LineWriter &LineWriter::setLineIndent(int indent)
 {
     if (indent < 0)
         return *this;
-    const vsizetype i = leadingWhitespace(m_currentLine);
     const int tabSize = m_options.formatOptions.tabSize > 0 ? m_options.formatOptions.tabSize : 1;
     const bool useTabs = m_options.formatOptions.useTabs;
     const vsizetype tabs = useTabs ? indent / tabSize : 0;
     const vsizetype spaces = useTabs ? indent % tabSize : indent;
+    if (m_currentLine.isEmpty()) {
+        // Most lines get their indentation before anything else.
+        if (tabs + spaces == 0)
+            return *this;
+        appendRun(m_currentLine, u'\t', tabs);
+        appendRun(m_currentLine, u' ', spaces);
+        columnFromLineStart();
+        lineChanged();
+        return *this;
+    }
+    const vsizetype i = leadingWhitespace(m_currentLine);
     // Nothing to do when the line already starts with exactly that indentation.
     if (i == tabs + spaces) {
         const char16_t *d = m_currentLine.utf16();
@@ -385,7 +409,7 @@ LineWriter &LineWriter::commitLine(const VString &eol, TextAddType type, vsizety
     // The sinks see the committed part in place; nothing changes the line
     // while they run.
     const VStringView committed = VStringView(m_currentLine).left(untilChar);
-    const bool onlyWhitespace = isOnlyWhitespace(committed);
+    const bool onlyWhitespace = isBlank(committed);
     const bool blankLine = onlyWhitespace && !eol.isEmpty();
     for (const SinkF &sink : std::as_const(m_sinks))
         sink(committed);
@@ -464,32 +488,15 @@ int LineWriter::addTextAddCallback(TextAddCallback callback, CallbackFilter filt
     return id;
 }
 
-namespace {
-
-// isOnlyWhitespace, answered at once for a line that ends in code (most
-// lines, after their indentation).
-inline bool isBlankLine(const VString &line)
-{
-    const vsizetype n = line.size();
-    if (n > 0) {
-        const char16_t last = line.utf16()[n - 1];
-        if (last > u' ' && last < 0x80)
-            return false;
-    }
-    return isOnlyWhitespace(line);
-}
-
-} // namespace
-
 bool LineWriter::callbackWanted(const CallbackEntry &entry, TextAddType type) const
 {
     return entry.filter == CallbackFilter::All ||
-           (type == TextAddType::Normal && isBlankLine(m_currentLine));
+           (type == TextAddType::Normal && isBlank(m_currentLine));
 }
 
 bool LineWriter::anyCallbackWanted(TextAddType type) const
 {
-    return m_unfilteredCallbacks > 0 || (type == TextAddType::Normal && isBlankLine(m_currentLine));
+    return m_unfilteredCallbacks > 0 || (type == TextAddType::Normal && isBlank(m_currentLine));
 }
 
 bool LineWriter::removeTextAddCallback(int id)

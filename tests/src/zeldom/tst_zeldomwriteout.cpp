@@ -147,6 +147,8 @@ private:
     void onlyWhitespace_data();
     void onlyWhitespace();
     void lineIndent();
+    void lineIndentOfLines_data();
+    void lineIndentOfLines();
     void callbacksNewestFirst();
     void callbacksOnBlankLines_data();
     void callbacksOnBlankLines();
@@ -185,6 +187,8 @@ private:
     V_SLOT(onlyWhitespace_data)
     V_SLOT(onlyWhitespace)
     V_SLOT(lineIndent)
+    V_SLOT(lineIndentOfLines_data)
+    V_SLOT(lineIndentOfLines)
     V_SLOT(callbacksNewestFirst)
     V_SLOT(callbacksOnBlankLines_data)
     V_SLOT(callbacksOnBlankLines)
@@ -394,6 +398,45 @@ void TestZelDomWriteOut::lineIndent()
     lw.setLineIndent(0);
     VCOMPARE(lw.currentLine(), u"x"_s);
     VCOMPARE(lw.currentColumn(), 1);
+}
+
+void TestZelDomWriteOut::lineIndentOfLines_data()
+{
+    VTest::addColumn<VString>("line");
+    VTest::addColumn<bool>("useTabs");
+    VTest::addColumn<int>("indent");
+    VTest::addColumn<VString>("expected");
+    VTest::addColumn<int>("column");
+    // With tabs (of 4 columns) the indentation is indent / 4 tabs and the
+    // rest in spaces; without, indent spaces. It replaces the white space the
+    // line starts with.
+    VTest::newRow("empty, none") << VString() << false << 0 << VString() << 0;
+    VTest::newRow("empty, spaces") << VString() << false << 6 << u"      "_s << 6;
+    VTest::newRow("empty, tabs") << VString() << true << 6 << u"\t  "_s << 6;
+    VTest::newRow("empty, tabs only") << VString() << true << 8 << u"\t\t"_s << 8;
+    VTest::newRow("empty, longer than a run")
+        << VString() << false << 150 << VString(150, VChar(u' ')) << 150;
+    VTest::newRow("blank, narrower") << u"    "_s << false << 2 << u"  "_s << 2;
+    VTest::newRow("blank, none") << u"  \t"_s << false << 0 << VString() << 0;
+    VTest::newRow("text, wider") << u"  x"_s << false << 4 << u"    x"_s << 5;
+    VTest::newRow("text, same") << u"\t x"_s << true << 5 << u"\t x"_s << 6;
+}
+
+void TestZelDomWriteOut::lineIndentOfLines()
+{
+    VFETCH(VString, line);
+    VFETCH(bool, useTabs);
+    VFETCH(int, indent);
+    VFETCH(VString, expected);
+    VFETCH(int, column);
+    LineWriterOptions o;
+    o.formatOptions.useTabs = useTabs;
+    Capture c;
+    LineWriter lw(c.sink(), u"f.zel"_s, o);
+    lw.write(line);
+    lw.setLineIndent(indent);
+    VCOMPARE(lw.currentLine(), expected);
+    VCOMPARE(lw.currentColumn(), column);
 }
 
 void TestZelDomWriteOut::callbacksNewestFirst()
