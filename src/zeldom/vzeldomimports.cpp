@@ -223,11 +223,12 @@ int sourceNewlinesBefore(VStringView code, vuint32 offset)
     if (offset == 0 || offset == ~vuint32(0) || vsizetype(offset) > code.size())
         return 1;
     int count = 0;
+    const char16_t *d = code.utf16();
     for (vsizetype i = vsizetype(offset) - 1; i >= 0 && count < 2; --i) {
-        const VChar c = code.at(i);
+        const char16_t c = d[i];
         if (c == u'\n')
             ++count;
-        else if (!c.isSpace())
+        else if (c != u' ' && c != u'\t' && !VChar(c).isSpace())
             break;
     }
     return count < 1 ? 1 : count;
