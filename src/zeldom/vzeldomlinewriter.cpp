@@ -330,7 +330,7 @@ LineWriter &LineWriter::ensureSpace(VStringView space, TextAddType type)
     return *this;
 }
 
-LineWriter &LineWriter::ensureNewline(int nNewlines, TextAddType type)
+LineWriter &LineWriter::ensureNewline(int nNewlines, TextAddType)
 {
     if (nNewlines <= 0)
         return *this;
@@ -341,8 +341,12 @@ LineWriter &LineWriter::ensureNewline(int nNewlines, TextAddType type)
             return *this;
         toWrite = nNewlines - 1 - k;
     }
-    for (int i = 0; i < toWrite; ++i)
-        write(u"\n", type);
+    // What write("\n") does: nothing is added to the line (no callback runs),
+    // the line break counts and the line is committed.
+    for (int i = 0; i < toWrite; ++i) {
+        ++m_addedCount;
+        reindentAndSplit(m_eol, false);
+    }
     return *this;
 }
 
