@@ -289,10 +289,16 @@ LineWriter &LineWriter::write(VStringView text, TextAddType type)
     return *this;
 }
 
-LineWriter &LineWriter::ensureSpace(TextAddType type)
+LineWriter &LineWriter::ensureSpace(TextAddType)
 {
-    if (!m_currentLine.isEmpty() && !m_currentLine.back().isSpace())
-        write(u" ", type);
+    if (!m_currentLine.isEmpty() && !m_currentLine.back().isSpace()) {
+        // What write(" ") does: white space runs no callback.
+        ++m_addedCount;
+        m_currentLine += VStringView(u" ", 1);
+        lineChanged();
+        if (m_options.maxLineLength > 0 && currentColumn() > m_options.maxLineLength)
+            reindentAndSplit(VString(), false);
+    }
     return *this;
 }
 
