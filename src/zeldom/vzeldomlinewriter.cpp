@@ -236,25 +236,32 @@ int LineWriter::column(vsizetype index) const
 
 LineWriter &LineWriter::write(VStringView text, TextAddType type)
 {
-    // Find the first line break: "\n", "\r\n" or a lone "\r".
-    vsizetype brk = -1;
-    vsizetype brkLen = 0;
     const char16_t *units = text.utf16();
     const vsizetype size = text.size();
-    for (vsizetype i = skipWithoutControls(units, 0, size); i < size; ++i) {
-        const char16_t c = units[i];
-        if (c == u'\n') {
-            brk = i;
-            brkLen = 1;
-            break;
-        }
-        if (c == u'\r') {
-            brk = i;
-            brkLen = (i + 1 < text.size() && text.utf16()[i + 1] == u'\n') ? 2 : 1;
-            break;
-        }
-    }
-    if (brk >= 0 && brk + brkLen < text.size()) {
+    vsizetype i = skipWithoutControls(units, 0, size);
+    while (i < size && units[i] != u'\n' && units[i] != u'\r')
+        ++i;
+    if (i < size)
+        return writeWithBreak(text, i, type);
+    // Most text holds no line break.
+    if (!m_textAddCallbacks.empty() && anyCallbackWanted(type) && !isBlank(text))
+        textAddCallback(type);
+    m_addedCount += int(size);
+    m_currentLine += text;
+    if (size > 0)
+        lineChanged();
+    if (m_options.maxLineLength > 0 && currentColumn() > m_options.maxLineLength)
+        reindentAndSplit(VString(), false);
+    return *this;
+}
+
+LineWriter &LineWriter::writeWithBreak(VStringView text, vsizetype brk, TextAddType type)
+{
+    // The first line break is at `brk`: "\n", "\r\n" or a lone "\r".
+    const vsizetype brkLen =
+        (text.utf16()[brk] == u'\r' && brk + 1 < text.size() && text.utf16()[brk + 1] == u'\n') ? 2
+                                                                                                : 1;
+    if (brk + brkLen < text.size()) {
         // Several lines: one piece per line, each with its line break.
         vsizetype start = 0;
         vsizetype i = 0;
@@ -274,7 +281,7 @@ LineWriter &LineWriter::write(VStringView text, TextAddType type)
             write(text.mid(start), TextAddType::Normal);
         return *this;
     }
-    const VStringView toAdd = brk >= 0 ? text.left(brk) : text;
+    const VStringView toAdd = text.left(brk);
     if (!m_textAddCallbacks.empty() && anyCallbackWanted(type) && !isBlank(toAdd))
         textAddCallback(type);
     // The line break counts too: an operation that only ends a line wrote something.
@@ -282,10 +289,7 @@ LineWriter &LineWriter::write(VStringView text, TextAddType type)
     m_currentLine += toAdd;
     if (!toAdd.isEmpty())
         lineChanged();
-    if (brk >= 0)
-        reindentAndSplit(m_eol, false);
-    else if (m_options.maxLineLength > 0 && currentColumn() > m_options.maxLineLength)
-        reindentAndSplit(VString(), false);
+    reindentAndSplit(m_eol, false);
     return *this;
 }
 

@@ -171,6 +171,8 @@ private:
         std::unique_ptr<TextAddCallback> callback;
         CallbackFilter filter = CallbackFilter::All;
     };
+    // write() for text with a line break, the first at `brk`.
+    LineWriter &writeWithBreak(VStringView text, vsizetype brk, TextAddType type);
     // Whether the entry's filter lets it be called for text of that type now.
     bool callbackWanted(const CallbackEntry &entry, TextAddType type) const;
     // Whether any callback may be called for text of that type now.
