@@ -98,12 +98,27 @@ void writeMergedBinding(const DomItem &binding, OutWriter &ow)
     binding.writeOutPost(ow);
 }
 
+// Whether one of the last `count` components of the path is the field
+// "components".
+bool namesComponentInTail(const Path &path, int count)
+{
+    for (int i = 1; i <= count; ++i) {
+        const PathEls::Field *f = path.component(-i).asField();
+        if (f && f->fieldName == VStringView(u"components"))
+            return true;
+    }
+    return false;
+}
+
 // The component of a document that holds the object, read straight from
 // the document's components map when the object's path names it there
 // ("components", the component's name, its index, and no other component
 // after that) and its owner is the document: the element componentOf gives
-// then. Null when the path does not settle it.
-const ZelComponent *documentComponent(const DomItem &self, const Path &pathFromOwner)
+// then. Null when the path does not settle it. The path of the object whose
+// path settled it last (`memo`) stands for the first steps of the paths
+// that continue it.
+const ZelComponent *documentComponent(const DomItem &self, const Path &pathFromOwner,
+                                      OutWriter::ComponentPathMemo &memo)
 {
     const int n = pathFromOwner.length();
     if (n < 3 || self.internalKind() == DomType::Empty || domTypeIsOwningItem(self.internalKind()))
@@ -111,31 +126,38 @@ const ZelComponent *documentComponent(const DomItem &self, const Path &pathFromO
     const std::shared_ptr<ZelFile> *file = std::get_if<std::shared_ptr<ZelFile>>(&self.itemOwner());
     if (!file || !*file)
         return nullptr;
-    const PathEls::PathComponent *components = nullptr;
-    const PathEls::PathComponent *key = nullptr;
-    const PathEls::PathComponent *index = nullptr;
-    int i = 0;
-    bool inner = false;
-    // One walk over the components, from the first.
-    pathFromOwner.visitComponents([&](const PathEls::PathComponent &c) {
-        const PathEls::Field *f = c.asField();
-        const bool isComponents = f && f->fieldName == VStringView(u"components");
-        if (i == 0)
-            components = isComponents ? &c : nullptr;
-        else if (i == 1)
-            key = &c;
-        else if (i == 2)
-            index = &c;
-        else
-            inner = isComponents;
-        ++i;
-        return components && !inner;
-    });
-    if (!components || inner || !key->asKey() || !index->asIndex())
-        return nullptr;
+    const int below = n - memo.path.length();
+    if (memo.path.length() == 0 || below <= 0 || pathFromOwner.dropTail(below) != memo.path ||
+        namesComponentInTail(pathFromOwner, below)) {
+        const PathEls::PathComponent *components = nullptr;
+        const PathEls::PathComponent *key = nullptr;
+        const PathEls::PathComponent *index = nullptr;
+        int i = 0;
+        bool inner = false;
+        // One walk over the components, from the first.
+        pathFromOwner.visitComponents([&](const PathEls::PathComponent &c) {
+            const PathEls::Field *f = c.asField();
+            const bool isComponents = f && f->fieldName == VStringView(u"components");
+            if (i == 0)
+                components = isComponents ? &c : nullptr;
+            else if (i == 1)
+                key = &c;
+            else if (i == 2)
+                index = &c;
+            else
+                inner = isComponents;
+            ++i;
+            return components && !inner;
+        });
+        if (!components || inner || !key->asKey() || !index->asIndex())
+            return nullptr;
+        memo.path = pathFromOwner;
+        memo.name = key->asKey()->keyText;
+        memo.index = index->asIndex()->value;
+    }
     const VMultiMap<VString, ZelComponent> &map = (*file)->components();
-    const VString &name = key->asKey()->keyText;
-    const vsizetype wanted = index->asIndex()->value;
+    const VString &name = memo.name;
+    const vsizetype wanted = memo.index;
     const auto newest = map.find(name);
     const vsizetype count = Internal::entriesOfKey(newest, map.end(), name);
     if (wanted < 0 || wanted >= count)
@@ -290,7 +312,7 @@ void ZelObject::writeOutId(const DomItem &self, OutWriter &ow) const
     // without annotations and with a value without comments: their entry's
     // item adds only the entry's comments around what is written here, and
     // it is not made.
-    if (const ZelComponent *zc = documentComponent(self, m_pathFromOwner)) {
+    if (const ZelComponent *zc = documentComponent(self, m_pathFromOwner, ow.componentPathMemo)) {
         const VMultiMap<VString, Id> &idMap = zc->ids();
         const auto newest = idMap.find(m_idStr);
         if (Internal::entriesOfKey(newest, idMap.end(), m_idStr) == 1) {

@@ -96,6 +96,18 @@ public:
     // itemEnd, which keep count of the entries that hold comments.
     VList<VMap<FileLocationRegion, CommentedElement>> regionCommentStack;
 
+    // A path of an object from its document that starts with the object's
+    // component ("components", the component's name and index) and names no
+    // component after that, with that name and index: a path that continues
+    // it without naming a component starts the same way.
+    struct ComponentPathMemo
+    {
+        Path path;
+        VString name;
+        vsizetype index = -1;
+    };
+    ComponentPathMemo componentPathMemo;
+
     // The location node of an object being written: found from the node of
     // the innermost object written around it when its path continues that
     // object's in the same file, else as FileLocations::treeOf finds it.

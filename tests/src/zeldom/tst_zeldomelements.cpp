@@ -2288,6 +2288,14 @@ void TestZelDomElements::writtenWithoutItems_data()
     VTest::newRow("ids of the root, a child and an inline component")
         << u"Item {\n    id: root\n    Item {\n        id: inner\n    }\n"
            "    component C: Item {\n        id: cRoot\n    }\n}\n"_s;
+    // The second component's ids are read from its own map, also after
+    // objects of the first, and the first's again after it.
+    VTest::newRow("ids of one name in two components, one id with comments")
+        << u"Item {\n    id: x\n    Item {\n        id: y\n        Item {\n"
+           "            id: z\n        }\n    }\n"
+           "    component C: Item {\n        id /* c */ : x\n        Item {\n"
+           "            id: y // in C\n        }\n    }\n"
+           "    component D: Item {\n        id: z\n    }\n}\n"_s;
     VTest::newRow("an id between comments, then a comment after its object")
         << u"Item {\n    Item {\n        id /* a */ : /* b */ b\n        x: 1\n    } // end\n}\n"_s;
     VTest::newRow("a comment before an id's colon only, then one after its object")
