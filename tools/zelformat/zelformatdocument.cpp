@@ -265,6 +265,17 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     return res;
 }
 
+// Whether `text` holds a carriage return: its bytes are searched first (the
+// library's search runs many bytes a step), and only a text with a byte of
+// that value (in a unit of another character, maybe) is read unit by unit.
+bool containsCarriageReturn(const VString &text)
+{
+    const size_t bytes = size_t(text.size()) * sizeof(char16_t);
+    if (bytes == 0 || !std::memchr(text.utf16(), '\r', bytes))
+        return false;
+    return VStringView(text).contains(VChar(u'\r'));
+}
+
 // A document left for the end of the process, which drops its memory whole
 // instead of piece by piece (the holder is never freed).
 void leaveUntilExit(DomItem document)
@@ -457,7 +468,7 @@ FormattedDocument formatDocument(const VString &path, const VString &text,
     // those of the options whatever the input had. Most texts have no
     // carriage return: they are taken as they are.
     VString code = text;
-    if (VStringView(code).contains(VChar(u'\r'))) {
+    if (containsCarriageReturn(code)) {
         code.replace(u"\r\n"_s, u"\n"_s);
         code.replace(u'\r', u'\n');
     }

@@ -262,6 +262,16 @@ void TestZelformatDocument::formatted_data()
     row("script, old-style comment closing after a block comment", u"a.js", {u"-W"_s, u"30"_s},
         u"t\n/**/ --> a, b, c, d, e, f, g, h\nu\n", u"t;\n/**/ --> a, b, c, d, e, f, g, h\nu;\n");
 
+    // Line ends are read as line feeds whatever they were; a character with
+    // a unit that holds a carriage return's byte is no line end.
+    row("carriage returns with line feeds", u"a.zel", {}, u"Item {\r\n    x: 1\r\n}\r\n",
+        u"Item {\n    x: 1\n}\n");
+    row("carriage returns alone", u"a.zel", {}, u"Item {\r    x: 1\r}\r", u"Item {\n    x: 1\n}\n");
+    row("characters holding the byte of a carriage return", u"a.zel", {},
+        u"Item {\n    x: \"\u010d\u0d0a\"\n}\n", u"Item {\n    x: \"\u010d\u0d0a\"\n}\n");
+    row("script, characters holding the byte of a carriage return", u"a.js", {},
+        u"x='\u0d0d'\r\ny=2\n", u"x = '\u0d0d';\ny = 2;\n");
+
     // Valid documents are written, not refused.
     row("generator method", u"a.zel", {}, u"Item {\n    function* g() { yield 1 }\n}\n",
         u"Item {\n    function* g() {\n        yield 1;\n    }\n}\n");
