@@ -384,8 +384,8 @@ FormattedDocument formatZel(const VString &path, const VString &code,
             if (recorder)
                 recorder->join();
         }
-        // A text that is a beginning of what was read differs only at its
-        // end: recorded now.
+        // Below that size, or when the text written is a beginning of the
+        // text read (it differs only by its end), the record is made here.
         if (!written || res.text == code)
             record.reset();
         else if (!record)

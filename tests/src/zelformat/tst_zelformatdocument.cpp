@@ -93,6 +93,23 @@ int inChildWithoutThreads(const std::function<bool()> &check)
     return WEXITSTATUS(status);
 }
 
+// How `check` ended in a child process that ends without the exit handlers
+// (0 when it held, 1 when it did not, -1 when the child did not end
+// normally): for documents left for the end of the process, whose location
+// nodes may live in mapped blocks that a leak check at exit does not read.
+int inChild(const std::function<bool()> &check)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const auto run = [&check]() noexcept { return check(); };
+        _exit(run() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 } // namespace
 
 class TestZelformatDocument : public VObject
@@ -533,15 +550,21 @@ void TestZelformatDocument::sideThreadsGiveTheSameResult()
                             u"content; the document is left as it is."_s;
     for (const vsizetype from :
          {vsizetype(0), ZelSideThreadSize, std::numeric_limits<vsizetype>::max()}) {
-        for (const bool last : {false, true}) {
-            for (const bool utf8 : {false, true}) {
-                const FormattedDocument doc =
-                    formatDocument(u"a.zel"_s, input, options, utf8, last, from);
-                VCOMPARE(doc.ok, !expected.isEmpty());
-                VCOMPARE(doc.text, expected);
-                VCOMPARE(doc.utf8, utf8 ? expected.toUtf8() : VByteArray());
-                VCOMPARE(doc.error, expected.isEmpty() ? refusal : VString());
-            }
+        for (const bool utf8 : {false, true}) {
+            const FormattedDocument doc =
+                formatDocument(u"a.zel"_s, input, options, utf8, false, from);
+            VCOMPARE(doc.ok, !expected.isEmpty());
+            VCOMPARE(doc.text, expected);
+            VCOMPARE(doc.utf8, utf8 ? expected.toUtf8() : VByteArray());
+            VCOMPARE(doc.error, expected.isEmpty() ? refusal : VString());
+            // The same as the last document of a process.
+            const int last = inChild([&] {
+                const FormattedDocument kept =
+                    formatDocument(u"a.zel"_s, input, options, utf8, true, from);
+                return kept.ok == doc.ok && kept.text == doc.text && kept.utf8 == doc.utf8 &&
+                       kept.error == doc.error;
+            });
+            VCOMPARE(last, 0);
         }
     }
 }
