@@ -561,9 +561,10 @@ void recordInto(const DomItem &file, const FieldFilter &filter, CompareRecord &r
 
 } // namespace
 
-CompareRecord recordDocument(const DomItem &file, const FieldFilter &filter)
+CompareRecord recordDocument(const DomItem &file, const FieldFilter &filter, size_t reserveBytes)
 {
     CompareRecord record;
+    record.units.reserve(reserveBytes);
     recordInto(file, filter, record);
     return record;
 }

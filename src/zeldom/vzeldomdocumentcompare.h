@@ -42,8 +42,12 @@ class FieldFilter;
 enum class DocumentComparison { Same, Differs, Undecided };
 
 // The record of a ZelFile item (the fileObject of a document); undecided for
-// other items and filters.
-CompareRecord recordDocument(const DomItem &file, const FieldFilter &filter);
+// other items and filters. `reserveBytes`: room for the record made at once
+// (grown a step at a time, it leaves its earlier copies free on the heap of
+// the thread that made it, where a record made on a second thread leaves
+// them to nothing else).
+CompareRecord recordDocument(const DomItem &file, const FieldFilter &filter,
+                             size_t reserveBytes = 0);
 // The answer for the recorded document and `file` (its record made under the
 // same filter, compared with `record` as it is written, not kept).
 DocumentComparison compareWithRecord(const CompareRecord &record, const DomItem &file,

@@ -313,14 +313,15 @@ bool DomItem::writeOut(const VString &path, int backupCount, const LineWriterOpt
     return false;
 }
 
-WriteOutRecord::WriteOutRecord(const DomItem &fileItem, WriteOutChecks checks) : m_checks(checks)
+WriteOutRecord::WriteOutRecord(const DomItem &fileItem, WriteOutChecks checks, size_t reserveBytes)
+    : m_checks(checks)
 {
     const std::shared_ptr<DomEnvironment> env = fileItem.environment().ownerAs<DomEnvironment>();
     if (!env || !env->options().testFlag(DomEnvironment::Option::NoDependencies))
         return;
     // The tree is recorded only for the comparison that reads it.
     if (checks.testFlag(WriteOutCheck::ReparseCompare))
-        m_tree = recordDocument(fileItem, FieldFilter::compareNoCommentsFilter());
+        m_tree = recordDocument(fileItem, FieldFilter::compareNoCommentsFilter(), reserveBytes);
     m_ids = idsOfComponents(fileItem);
     m_filePath = fileItem.canonicalFilePath();
     m_loadPaths = env->loadPaths();
@@ -335,6 +336,13 @@ WriteOutRecord::WriteOutRecord(const DomItem &fileItem, WriteOutChecks checks) :
 bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions &options,
                                 const VString &writerFileName, DomItem *keepDocument) const
 {
+    return checksPass(written, options, writerFileName, keepDocument, [] {});
+}
+
+bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions &options,
+                                const VString &writerFileName, DomItem *keepDocument,
+                                VFunctionRef<void()> whenParsed) const
+{
     const WriteOutChecks checks = m_checks;
     if (!checks.testAnyFlags(WriteOutCheck::Reparse | WriteOutCheck::ReparseCompare |
                              WriteOutCheck::ReparseStable))
@@ -345,6 +353,7 @@ bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions 
         m_loadPaths, DomEnvironment::Options(DomEnvironment::Option(m_options)),
         DomCreationOption(m_creationOption), DomItem());
     const std::shared_ptr<ZelFile> newFile = readBack(m_filePath, written, options);
+    whenParsed();
     env->addZelFile(newFile, AddOption::Overwrite);
     const DomItem newFileItem = DomItem(env).copy(newFile);
     if (keepDocument)

@@ -28,6 +28,7 @@
 #include "zeldom/vzeldomfwd.h"
 #include "zeldom/vzeldomwriteoutcheck.h"
 
+#include "vyr/core/vfunctionref.h"
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringlist.h"
 
@@ -39,8 +40,9 @@ struct LineWriterOptions;
 class WriteOutRecord
 {
 public:
-    // What `checks` need of the document `fileItem`.
-    WriteOutRecord(const DomItem &fileItem, WriteOutChecks checks);
+    // What `checks` need of the document `fileItem`; `reserveBytes`: room
+    // for the record of its tree, made at once (see recordDocument).
+    WriteOutRecord(const DomItem &fileItem, WriteOutChecks checks, size_t reserveBytes = 0);
 
     // Whether the checks pass on `written`, the text that a line writer with
     // `options` and `writerFileName` wrote of the recorded document. With
@@ -51,6 +53,12 @@ public:
     // read back is written again (both only read it).
     bool checksPass(const VString &written, const LineWriterOptions &options,
                     const VString &writerFileName, DomItem *keepDocument = nullptr) const;
+    // The same, calling `whenParsed` once the text is read back and before
+    // its document is built (when it is read back at all): for a caller that
+    // frees memory beside the parse and must be done before the build grows.
+    bool checksPass(const VString &written, const LineWriterOptions &options,
+                    const VString &writerFileName, DomItem *keepDocument,
+                    VFunctionRef<void()> whenParsed) const;
 
     static constexpr vsizetype ParallelCheckSize = 64 * 1024;
 

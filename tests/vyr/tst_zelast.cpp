@@ -401,6 +401,57 @@ private:
         VCOMPARE(run.roomWithCache, size_t(0));
     }
 
+    // What a cleared pool did, on a thread of its own (whose cache of freed
+    // blocks starts empty).
+    struct ClearRun
+    {
+        size_t allocatedAfter = 1;
+        size_t reservedAfter = 1;
+        size_t takenAfter = 1;
+        size_t roomWithCache = 1;
+        bool refilled = false;
+    };
+
+    static void *runClearedPool(void *argument)
+    {
+        auto *run = static_cast<ClearRun *>(argument);
+        constexpr size_t filled = 6 * 1024 * 1024; // past the large-block threshold
+        MemoryPool pool;
+        // Room reserved and partly taken: the rest goes back with the blocks.
+        pool.reserve(filled + 2 * MemoryPool::LargeBlockSize);
+        for (size_t done = 0; done < filled; done += 1000)
+            std::memset(pool.allocate(1000, 8), 1, 1000);
+        pool.clear();
+        run->allocatedAfter = pool.bytesAllocated();
+        run->reservedAfter = pool.bytesReserved();
+        run->takenAfter = pool.roomTaken();
+        {
+            // The blocks went to this thread's cache: another pool needs no
+            // room of its own for as much again.
+            MemoryPool next;
+            run->roomWithCache = next.reserve(filled).second;
+        }
+        // The cleared pool is filled again like a new one (and then
+        // destroyed as usual).
+        auto *p = static_cast<unsigned char *>(pool.allocate(64, 8));
+        std::memset(p, 7, 64);
+        run->refilled = p[63] == 7 && pool.bytesAllocated() == 64;
+        return nullptr;
+    }
+
+    // A pool cleared gives all its blocks back at once, the room it reserved
+    // too, and is empty afterwards; its blocks serve the thread's next pool.
+    void poolCleared()
+    {
+        ClearRun run;
+        VVERIFY(runOnSmallStack(1 << 20, &TestZelAst::runClearedPool, &run));
+        VCOMPARE(run.allocatedAfter, size_t(0));
+        VCOMPARE(run.reservedAfter, size_t(0));
+        VCOMPARE(run.takenAfter, size_t(0));
+        VCOMPARE(run.roomWithCache, size_t(0));
+        VVERIFY(run.refilled);
+    }
+
     void engineStrings()
     {
         Engine engine;
@@ -1083,6 +1134,7 @@ private:
     V_SLOT(debugOutput)
     V_SLOT(poolAllocations)
     V_SLOT(poolReservedRoom)
+    V_SLOT(poolCleared)
     V_SLOT(engineStrings)
     V_SLOT(engineCommentsAndDirectives)
     V_SLOT(diagnosticLevels)

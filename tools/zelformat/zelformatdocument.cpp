@@ -19,14 +19,15 @@
 #include "vyr/zel/vzeljsastvisitor.h"
 #include "vyr/zel/vzeljsengine.h"
 #include "vyr/zel/vzeljslexer.h"
+#include "vyr/zel/vzeljsmemorypool.h"
 #include "vyr/zel/vzeljsparser.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <memory>
-
 #include <optional>
 #include <thread>
 #include <vector>
@@ -264,6 +265,17 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     return res;
 }
 
+// Whether `text` holds a carriage return: its bytes are searched first (the
+// library's search runs many bytes a step), and only a text with a byte of
+// that value (in a unit of another character, maybe) is read unit by unit.
+bool containsCarriageReturn(const VString &text)
+{
+    const size_t bytes = size_t(text.size()) * sizeof(char16_t);
+    if (bytes == 0 || !std::memchr(text.utf16(), '\r', bytes))
+        return false;
+    return VStringView(text).contains(VChar(u'\r'));
+}
+
 // A document left for the end of the process, which drops its memory whole
 // instead of piece by piece (the holder is never freed).
 void leaveUntilExit(DomItem document)
@@ -273,7 +285,8 @@ void leaveUntilExit(DomItem document)
 }
 
 FormattedDocument formatZel(const VString &path, const VString &code,
-                            const LineWriterOptions &options, bool wantUtf8, bool lastInProcess)
+                            const LineWriterOptions &options, bool wantUtf8, bool lastInProcess,
+                            vsizetype sideThreadsFrom)
 {
     FormattedDocument res;
     // What the document model finds unresolved (modules not installed here)
@@ -290,11 +303,15 @@ FormattedDocument formatZel(const VString &path, const VString &code,
                             : WriteOutChecks(WriteOutCheck::Default);
     bool written = false;
     std::unique_ptr<WriteOutRecord> record;
+    // Frees the document read, on a large text, while the text is parsed
+    // again; done before the document read back is built, so the two
+    // documents' structures are never all alive at the same time.
+    std::optional<SideThread> freer;
     {
         // Loaded for the write-out: without what only other uses read (the
         // record below gives the document read back the same load).
-        const DomItem file = DomItem::fromCodeForWriteOut(code);
-        const std::shared_ptr<ZelFile> zelFile = file.ownerAs<ZelFile>();
+        DomItem file = DomItem::fromCodeForWriteOut(code);
+        std::shared_ptr<ZelFile> zelFile = file.ownerAs<ZelFile>();
         if (!zelFile) {
             res.error = u"Could not read "_s + quoted(path) + u" as a Zel document."_s;
             return res;
@@ -319,27 +336,91 @@ FormattedDocument formatZel(const VString &path, const VString &code,
             res.error = u"Syntax error in "_s + quoted(path) + located;
             return res;
         }
-        const std::unique_ptr<LineWriter> lw = makeLineWriter(path, options);
-        OutWriter ow(*lw);
-        // Room for the text as it grows, reserved once: no copies while the
-        // document is alive. Indentation can make the text far longer than
-        // what was read; the room it does not fill is never touched, and
-        // costs no memory.
-        ow.writtenText.reserve(2 * code.size());
-        written = file.writeOutForFile(ow, WriteOutChecks());
-        res.text = std::move(ow.writtenText);
         // A document that comes back exactly as it was read keeps its
         // meaning, and a second pass gives it again: the checks (a second
         // parse, its comparison with the first, a second pass) are run only
         // on a text that changed. What they need of the document read is
         // recorded, and the document let go before the text is parsed again:
         // the two documents never live at the same time.
-        if (written && res.text != code)
-            record = std::make_unique<WriteOutRecord>(file.fileObject(GoTo::Strict), checks);
+        DomItem fileObject = file.fileObject(GoTo::Strict);
+        // Room for the record, reserved once: a record made on a second
+        // thread that grew a step at a time would leave its earlier copies
+        // on that thread's heap, where nothing reuses them (records of
+        // generated documents take less than two bytes a unit of the text;
+        // the room a record does not fill is never touched).
+        const auto makeRecord = [&record, &fileObject, checks, &code] {
+            record = std::make_unique<WriteOutRecord>(fileObject, checks, 2 * size_t(code.size()));
+        };
+        // On a large text the record is made on a second thread beside the
+        // rest of the write-out (both only read the document), from the
+        // first line written that differs from what was read: a document
+        // that comes back as it was never starts it.
+        {
+            std::optional<SideThread> recorder;
+            const std::unique_ptr<LineWriter> lw = makeLineWriter(path, options);
+            OutWriter ow(*lw);
+            if (code.size() >= sideThreadsFrom) {
+                lw->sinks().append(
+                    [&recorder, &makeRecord, &code, matched = vsizetype(0)](VStringView s) mutable {
+                        if (recorder)
+                            return;
+                        const vsizetype n = s.size();
+                        if (n <= code.size() - matched &&
+                            (n == 0 ||
+                             std::memcmp(code.utf16() + matched, s.utf16(), size_t(n) * 2) == 0)) {
+                            matched += n;
+                            return;
+                        }
+                        recorder.emplace(makeRecord);
+                    });
+            }
+            // Room for the text as it grows, reserved once: no copies while the
+            // document is alive. Indentation can make the text far longer than
+            // what was read; the room it does not fill is never touched, and
+            // costs no memory.
+            ow.writtenText.reserve(2 * code.size());
+            written = file.writeOutForFile(ow, WriteOutChecks());
+            res.text = std::move(ow.writtenText);
+            if (recorder)
+                recorder->join();
+        }
+        // Below that size, or when the text written is a beginning of the
+        // text read (it differs only by its end), the record is made here.
+        if (!written || res.text == code)
+            record.reset();
+        else if (!record)
+            makeRecord();
+        if (record && code.size() >= sideThreadsFrom) {
+            // The syntax tree is done with (the write-out and the record
+            // were its last readers; the document's structures hold its
+            // nodes' addresses but never read them again): its memory goes
+            // back to this thread now, for the parse of the text, and the
+            // rest of the document is freed on a second thread meanwhile.
+            if (const std::shared_ptr<Engine> engine = zelFile->engine())
+                engine->pool()->clear();
+            freer.emplace([file = std::move(file), fileObject = std::move(fileObject),
+                           zelFile = std::move(zelFile)]() mutable {
+                zelFile.reset();
+                fileObject = DomItem();
+                file = DomItem();
+            });
+        }
     }
+    const auto joinFreer = [&freer] {
+        if (freer)
+            freer->join();
+    };
+    // The text is encoded on a second thread while it is checked (and
+    // dropped when the check fails).
+    std::optional<SideThread> encoder;
+    if (wantUtf8 && record && code.size() >= sideThreadsFrom)
+        encoder.emplace([&res] { res.utf8 = res.text.toUtf8(); });
     DomItem readBack;
-    if (record &&
-        !record->checksPass(res.text, options, path, lastInProcess ? &readBack : nullptr)) {
+    const bool passed =
+        !record ||
+        record->checksPass(res.text, options, path, lastInProcess ? &readBack : nullptr, joinFreer);
+    joinFreer();
+    if (!passed) {
         readBack = DomItem();
         // A check failed, or the record could not decide it: the document is
         // read again for the checks on both documents, which give the verdict
@@ -350,16 +431,19 @@ FormattedDocument formatZel(const VString &path, const VString &code,
         ow.writtenText = res.text;
         written = !file.performWriteOutChecks(file.fileObject(GoTo::Strict), ow, checks);
     }
+    if (encoder)
+        encoder->join();
     if (!written) {
         res.error = u"Formatting "_s + quoted(path) +
                     u" did not give a stable document of the same content; the document is "
                     "left as it is."_s;
         res.text.clear();
+        res.utf8.clear();
         return res;
     }
     if (readBack)
         leaveUntilExit(std::move(readBack));
-    if (wantUtf8)
+    if (wantUtf8 && !encoder)
         res.utf8 = res.text.toUtf8();
     res.ok = true;
     return res;
@@ -378,13 +462,13 @@ DocumentKind documentKindFor(const VString &path)
 
 FormattedDocument formatDocument(const VString &path, const VString &text,
                                  const LineWriterOptions &options, bool wantUtf8,
-                                 bool lastInProcess)
+                                 bool lastInProcess, vsizetype sideThreadsFrom)
 {
     // The layout counts lines by their line feeds; the line ends written are
     // those of the options whatever the input had. Most texts have no
     // carriage return: they are taken as they are.
     VString code = text;
-    if (VStringView(code).contains(VChar(u'\r'))) {
+    if (containsCarriageReturn(code)) {
         code.replace(u"\r\n"_s, u"\n"_s);
         code.replace(u'\r', u'\n');
     }
@@ -396,5 +480,5 @@ FormattedDocument formatDocument(const VString &path, const VString &text,
     case DocumentKind::Zel:
         break;
     }
-    return formatZel(path, code, options, wantUtf8, lastInProcess);
+    return formatZel(path, code, options, wantUtf8, lastInProcess, sideThreadsFrom);
 }

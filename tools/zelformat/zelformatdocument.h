@@ -26,11 +26,19 @@ struct FormattedDocument
     VString error;   // why there is no text
 };
 
+// A Zel document of this size (UTF-16 units) or more has parts of its work
+// run on a second thread beside the calling thread's.
+constexpr vsizetype ZelSideThreadSize = 64 * 1024;
+
 // The text's line ends are read as line feeds; those written follow
 // options.lineEndings. With wantUtf8 the result also holds the text in
 // UTF-8 (a script's is encoded while its check runs). With lastInProcess
 // (the process ends after this document) what the check read back is left
 // for the end of the process to drop instead of being freed.
+// `sideThreadsFrom`: the size from which a Zel document's work is spread
+// over a second thread (tests force it on with 0 and off with the largest
+// size; the result is the same).
 FormattedDocument formatDocument(const VString &path, const VString &text,
                                  const VZelJS::Dom::LineWriterOptions &options,
-                                 bool wantUtf8 = false, bool lastInProcess = false);
+                                 bool wantUtf8 = false, bool lastInProcess = false,
+                                 vsizetype sideThreadsFrom = ZelSideThreadSize);

@@ -140,7 +140,10 @@ bool isWritableDocument(const VString &path)
     return (st.st_mode & 0222) != 0 && ::access(name.constData(), W_OK) == 0;
 }
 
-LineWriterOptions::LineEndings lineEndingsFor(const VZelFormatOptions &options, const VString &code)
+// `bytes`: the document's text in UTF-8, in which a byte of a line end's
+// value is that line end.
+LineWriterOptions::LineEndings lineEndingsFor(const VZelFormatOptions &options, const VString &code,
+                                              const VByteArray &bytes)
 {
     using LineEndings = LineWriterOptions::LineEndings;
     switch (options.newline()) {
@@ -153,6 +156,12 @@ LineWriterOptions::LineEndings lineEndingsFor(const VZelFormatOptions &options, 
     case VZelFormatOptionLineEndings::Native:
         break;
     }
+    // Without a carriage return, a text with a line feed has Unix line ends
+    // (found without reading the whole text unit by unit).
+    const size_t size = size_t(bytes.size());
+    if (size > 0 && !std::memchr(bytes.constData(), '\r', size) &&
+        std::memchr(bytes.constData(), '\n', size))
+        return LineEndings::Unix;
     return VZelFormatOptions::detectLineEndings(code);
 }
 
@@ -219,11 +228,11 @@ public:
             return false;
         }
         const VString code = VString::fromUtf8(bytes);
+        LineWriterOptions lineWriterOptions = options.lineWriterOptions();
+        lineWriterOptions.lineEndings = lineEndingsFor(options, code, bytes);
         // The bytes are not needed while the document is formatted.
         bytes = VByteArray();
 
-        LineWriterOptions lineWriterOptions = options.lineWriterOptions();
-        lineWriterOptions.lineEndings = lineEndingsFor(options, code);
         const FormattedDocument formatted =
             formatDocument(document, code, lineWriterOptions, !options.isInplace(), last);
         if (!formatted.ok) {

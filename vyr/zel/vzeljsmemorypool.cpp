@@ -87,6 +87,11 @@ void releaseBlock(void *raw, MemoryPool::BlockKind kind) noexcept
 
 MemoryPool::~MemoryPool()
 {
+    clear();
+}
+
+void MemoryPool::clear() noexcept
+{
     BlockHeader *block = m_blocks;
     while (block) {
         BlockHeader *previous = block->previous;
@@ -95,6 +100,12 @@ MemoryPool::~MemoryPool()
     }
     for (std::byte *room = m_roomNext; room != m_roomEnd; room += LargeBlockSize)
         vUnmapAlignedBlock(room, LargeBlockSize);
+    m_next = m_end = m_blockStart = nullptr;
+    m_blocks = nullptr;
+    m_bytesAllocated = 0;
+    m_bytesReserved = 0;
+    m_roomNext = m_roomEnd = nullptr;
+    m_roomTaken.store(0, std::memory_order_relaxed);
 }
 
 std::pair<void *, size_t> MemoryPool::reserve(size_t bytes)

@@ -66,6 +66,12 @@ public:
     // room in stays a few blocks ahead of it).
     size_t roomTaken() const noexcept { return m_roomTaken.load(std::memory_order_relaxed); }
 
+    // Gives every block back at once (to the calling thread's cache, as the
+    // destructor does) and leaves the pool empty, to be filled again or
+    // destroyed: what it held is gone. For an owner that outlives its tree
+    // on another thread while this one parses again into the same memory.
+    void clear() noexcept;
+
     // Bytes handed out so far and bytes reserved from the system.
     size_t bytesAllocated() const noexcept
     {

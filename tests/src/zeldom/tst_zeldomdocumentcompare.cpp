@@ -471,6 +471,28 @@ void TestZelDomDocumentCompare::recordedChecksOnLargeTexts()
     VVERIFY(keptFile);
     VCOMPARE(keptFile->code(), candidate);
     VCOMPARE(keptFile->isValid(), text != u"broken"_s);
+    // A caller told when the text is read back is told once, before the
+    // document read back is handed over (it is built after), with the same
+    // verdict; a record made in room reserved for it gives the same
+    // verdicts.
+    int told = 0;
+    bool handedBeforeTold = true;
+    DomItem handed;
+    VCOMPARE(record.checksPass(candidate, LineWriterOptions(), u"a.zel"_s, &handed,
+                               [&told, &handedBeforeTold, &handed] {
+                                   ++told;
+                                   handedBeforeTold = bool(handed);
+                               }),
+             pass);
+    VCOMPARE(told, 1);
+    VVERIFY(!handedBeforeTold);
+    VVERIFY(handed);
+    const WriteOutRecord reserved(original, WriteOutCheck::Default, 2 * size_t(code.size()));
+    VCOMPARE(reserved.checksPass(candidate, LineWriterOptions(), u"a.zel"_s), pass);
+    const FieldFilter filter = FieldFilter::compareNoCommentsFilter();
+    const CompareRecord inRoom = recordDocument(original, filter, 2 * size_t(code.size()));
+    VVERIFY(inRoom.units == recordDocument(original, filter).units);
+    VVERIFY(inRoom.units.capacity() >= 2 * size_t(code.size()));
 }
 
 void TestZelDomDocumentCompare::secondPassAgainstWritten_data()

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 
 #include <linux/filter.h>
@@ -92,6 +93,23 @@ int inChildWithoutThreads(const std::function<bool()> &check)
     return WEXITSTATUS(status);
 }
 
+// How `check` ended in a child process that ends without the exit handlers
+// (0 when it held, 1 when it did not, -1 when the child did not end
+// normally): for documents left for the end of the process, whose location
+// nodes may live in mapped blocks that a leak check at exit does not read.
+int inChild(const std::function<bool()> &check)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const auto run = [&check]() noexcept { return check(); };
+        _exit(run() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 } // namespace
 
 class TestZelformatDocument : public VObject
@@ -110,6 +128,9 @@ private:
     void syntaxErrorsLocated();
     void utf8OnRequest_data();
     void utf8OnRequest();
+    void sideThreadsGiveTheSameResult_data();
+    void sideThreadsGiveTheSameResult();
+    void withoutThreads_data();
     void withoutThreads();
 
     V_META_BEGIN
@@ -124,6 +145,9 @@ private:
     V_SLOT(syntaxErrorsLocated)
     V_SLOT(utf8OnRequest_data)
     V_SLOT(utf8OnRequest)
+    V_SLOT(sideThreadsGiveTheSameResult_data)
+    V_SLOT(sideThreadsGiveTheSameResult)
+    V_SLOT(withoutThreads_data)
     V_SLOT(withoutThreads)
     V_META_END
 };
@@ -254,6 +278,16 @@ void TestZelformatDocument::formatted_data()
 
     row("script, old-style comment closing after a block comment", u"a.js", {u"-W"_s, u"30"_s},
         u"t\n/**/ --> a, b, c, d, e, f, g, h\nu\n", u"t;\n/**/ --> a, b, c, d, e, f, g, h\nu;\n");
+
+    // Line ends are read as line feeds whatever they were; a character with
+    // a unit that holds a carriage return's byte is no line end.
+    row("carriage returns with line feeds", u"a.zel", {}, u"Item {\r\n    x: 1\r\n}\r\n",
+        u"Item {\n    x: 1\n}\n");
+    row("carriage returns alone", u"a.zel", {}, u"Item {\r    x: 1\r}\r", u"Item {\n    x: 1\n}\n");
+    row("characters holding the byte of a carriage return", u"a.zel", {},
+        u"Item {\n    x: \"\u010d\u0d0a\"\n}\n", u"Item {\n    x: \"\u010d\u0d0a\"\n}\n");
+    row("script, characters holding the byte of a carriage return", u"a.js", {},
+        u"x='\u0d0d'\r\ny=2\n", u"x = '\u0d0d';\ny = 2;\n");
 
     // Valid documents are written, not refused.
     row("generator method", u"a.zel", {}, u"Item {\n    function* g() { yield 1 }\n}\n",
@@ -430,19 +464,137 @@ void TestZelformatDocument::utf8OnRequest()
     VVERIFY(without.utf8.isEmpty());
 }
 
-// A large script is checked on more threads than one where the system gives
-// them; where it gives none, the same work is done on the calling thread,
-// with the same result.
-void TestZelformatDocument::withoutThreads()
+namespace {
+
+// A Zel document of `objects` children in one line each, and the same
+// document as the layout writes it: four columns of indentation a level,
+// each binding on a line of its own, a line end after each closing brace.
+struct ObjectsDocument
 {
+    VString input;
+    VString formatted;
+};
+
+ObjectsDocument objectsDocument(int objects)
+{
+    ObjectsDocument doc{u"Item {\n"_s, u"Item {\n"_s};
+    for (int i = 0; i < objects; ++i) {
+        const VString n = VString::number(i);
+        doc.input += u"Rectangle { id: r"_s + n + u"; width: "_s + n + u"*2 }\n"_s;
+        doc.formatted += u"    Rectangle {\n        id: r"_s + n + u"\n        width: "_s + n +
+                         u" * 2\n    }\n"_s;
+    }
+    doc.input += u"}\n"_s;
+    doc.formatted += u"}\n"_s;
+    return doc;
+}
+
+// The line ends of `text` as carriage return and line feed.
+VString withWindowsLineEnds(VString text)
+{
+    text.replace(u"\n"_s, u"\r\n"_s);
+    return text;
+}
+
+} // namespace
+
+void TestZelformatDocument::sideThreadsGiveTheSameResult_data()
+{
+    VTest::addColumn<VString>("input");
+    VTest::addColumn<bool>("windows");
+    VTest::addColumn<VString>("expected"); // empty: refused
+    // Small documents and large ones (from ZelSideThreadSize units on, where
+    // the record is made beside the write-out, the document read is freed
+    // beside the second parse and the text encoded beside the check).
+    for (const int objects : {3, 2000}) {
+        const ObjectsDocument doc = objectsDocument(objects);
+        const std::string size = std::to_string(objects) + " objects";
+        const auto row = [&size](const char *name) {
+            return VTest::newRow((std::string(name) + ", " + size).c_str());
+        };
+        VVERIFY((objects > 1000) == (doc.input.size() >= ZelSideThreadSize));
+        // Changed from its second line on.
+        row("changed") << doc.input << false << doc.formatted;
+        // Formatted already: nothing is recorded or checked.
+        row("formatted already") << doc.formatted << false << doc.formatted;
+        // The text written is a beginning of the text read: it differs only
+        // by its length, known at the end.
+        row("blank lines at the end") << doc.formatted + u"\n\n"_s << false << doc.formatted;
+        // The first difference in the last object.
+        VString lastChanged = doc.formatted;
+        lastChanged.replace(lastChanged.size() - 13, 4, u"*2"_s);
+        VVERIFY(lastChanged.endsWith(u"*2\n    }\n}\n"_s));
+        row("changed in its last object") << lastChanged << false << doc.formatted;
+        // Written with other line ends than read.
+        row("windows line ends") << doc.input << true << withWindowsLineEnds(doc.formatted);
+        // An object with two ids keeps the last: the recorded check fails,
+        // and the checks on the document read again refuse the text.
+        VString twoIds = doc.input;
+        twoIds.replace(twoIds.size() - 2, 2, u"Item { id: a; id: b }\n}\n"_s);
+        row("refused") << twoIds << false << VString();
+    }
+}
+
+// Whether parts of the work run on a second thread or not, a document gets
+// the same text or the same refusal, as the last document of a process or
+// not, with its text in UTF-8 or without.
+void TestZelformatDocument::sideThreadsGiveTheSameResult()
+{
+    VFETCH(VString, input);
+    VFETCH(bool, windows);
+    VFETCH(VString, expected);
+    LineWriterOptions options = optionsFor({});
+    if (windows)
+        options.lineEndings = LineWriterOptions::LineEndings::Windows;
+    const VString refusal = u"Formatting \"a.zel\" did not give a stable document of the same "
+                            u"content; the document is left as it is."_s;
+    for (const vsizetype from :
+         {vsizetype(0), ZelSideThreadSize, std::numeric_limits<vsizetype>::max()}) {
+        for (const bool utf8 : {false, true}) {
+            const FormattedDocument doc =
+                formatDocument(u"a.zel"_s, input, options, utf8, false, from);
+            VCOMPARE(doc.ok, !expected.isEmpty());
+            VCOMPARE(doc.text, expected);
+            VCOMPARE(doc.utf8, utf8 ? expected.toUtf8() : VByteArray());
+            VCOMPARE(doc.error, expected.isEmpty() ? refusal : VString());
+            // The same as the last document of a process.
+            const int last = inChild([&] {
+                const FormattedDocument kept =
+                    formatDocument(u"a.zel"_s, input, options, utf8, true, from);
+                return kept.ok == doc.ok && kept.text == doc.text && kept.utf8 == doc.utf8 &&
+                       kept.error == doc.error;
+            });
+            VCOMPARE(last, 0);
+        }
+    }
+}
+
+void TestZelformatDocument::withoutThreads_data()
+{
+    VTest::addColumn<VString>("path");
+    VTest::addColumn<VString>("input");
+    VTest::addColumn<VString>("expected");
     VString input, expected;
     for (int i = 0; input.size() < 70000; ++i) {
         input += u"a"_s + VString::number(i) + u"=f("_s + VString::number(i) + u")\n"_s;
         expected += u"a"_s + VString::number(i) + u" = f("_s + VString::number(i) + u");\n"_s;
     }
+    VTest::newRow("script") << u"a.js"_s << input << expected;
+    const ObjectsDocument doc = objectsDocument(2000);
+    VTest::newRow("document") << u"a.zel"_s << doc.input << doc.formatted;
+}
+
+// A large script or document is formatted on more threads than one where the
+// system gives them; where it gives none, the same work is done on the
+// calling thread, with the same result.
+void TestZelformatDocument::withoutThreads()
+{
+    VFETCH(VString, path);
+    VFETCH(VString, input);
+    VFETCH(VString, expected);
     const LineWriterOptions options = optionsFor({});
     const int result = inChildWithoutThreads([&] {
-        const FormattedDocument doc = formatDocument(u"a.js"_s, input, options, true);
+        const FormattedDocument doc = formatDocument(path, input, options, true, false, 0);
         return doc.ok && doc.text == expected && doc.utf8 == expected.toUtf8();
     });
     if (result == 2)
