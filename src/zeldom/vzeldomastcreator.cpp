@@ -221,6 +221,28 @@ innermostEl(std::deque<VZelDomAstCreator::ZelStackElement> &stack, int i, Pred p
     }
     return stack.back();
 }
+
+// Records on the element just pushed the entry of map that its working copy
+// goes back to.
+template<class T>
+void rememberStoredEntry(VZelDomAstCreator::ZelStackElement &el, VMultiMap<VString, T> &map,
+                         T *entry)
+{
+    el.storedEntry = entry;
+    el.storedMap = &map;
+}
+
+// The entry of map that the working copy of el goes back to: the one
+// recorded when it was added while the map is not shared (see
+// ZelStackElement), else the entry of key at the index of el's path.
+template<class T>
+T *storedEntryOf(VZelDomAstCreator::ZelStackElement &el, VMultiMap<VString, T> &map,
+                 const VString &key)
+{
+    if (el.storedEntry && el.storedMap == &map && map.isDetached())
+        return static_cast<T *>(el.storedEntry);
+    return valueFromMultimap(map, key, el.path.last().headIndex(-1));
+}
 } // namespace
 
 VZelDomAstCreator::ZelStackElement &VZelDomAstCreator::currentZelObjectEl(int i)
@@ -384,13 +406,23 @@ void VZelDomAstCreator::setBindingIdentifiers(const Path &pathFromOwner,
     binding->setBindingIdentifiers(names);
 }
 
-Path VZelDomAstCreator::addBinding(ZelStackElement &objectEl, const Binding &binding,
-                                   Binding **stored)
+Path VZelDomAstCreator::addBinding(ZelStackElement &objectEl, Binding &&binding, Binding **stored)
 {
     ZelObject *container = objectEl.item.as<ZelObject>();
     if (objectEl.bindingsPath.length() == 0)
         objectEl.bindingsPath = container->pathFromOwner().withField(u"bindings");
-    return container->addBinding(binding, AddOption::KeepExisting, stored, objectEl.bindingsPath);
+    return container->addBinding(std::move(binding), AddOption::KeepExisting, stored,
+                                 objectEl.bindingsPath);
+}
+
+Path VZelDomAstCreator::addMethod(ZelStackElement &objectEl, MethodInfo &&method,
+                                  MethodInfo **stored)
+{
+    ZelObject *container = objectEl.item.as<ZelObject>();
+    if (objectEl.methodsPath.length() == 0)
+        objectEl.methodsPath = container->pathFromOwner().withField(u"methods");
+    return container->addMethod(std::move(method), AddOption::KeepExisting, stored,
+                                objectEl.methodsPath);
 }
 
 bool VZelDomAstCreator::writeBackBinding(ZelStackElement &objectEl)
@@ -400,7 +432,7 @@ bool VZelDomAstCreator::writeBackBinding(ZelStackElement &objectEl)
     ZelObject *obj = objectEl.item.as<ZelObject>();
     if (!b || !obj)
         return false;
-    if (Binding *stored = valueFromMultimap(obj->bindings(), b->name(), currentIndex())) {
+    if (Binding *stored = storedEntryOf(top, obj->bindings(), b->name())) {
         *stored = std::move(*b);
         return true;
     }
@@ -503,9 +535,11 @@ bool VZelDomAstCreator::visit(UiObjectDefinition *el)
         ZelStackElement &containerEl = currentZelObjectOrComponentEl();
         if (ZelComponent *comp = containerEl.item.as<ZelComponent>())
             p = comp->addObject(scope, &stored);
-        else if (ZelObject *obj = containerEl.item.as<ZelObject>())
-            p = obj->addChild(scope, &stored);
-        else
+        else if (ZelObject *obj = containerEl.item.as<ZelObject>()) {
+            if (containerEl.childrenPath.length() == 0)
+                containerEl.childrenPath = obj->pathFromOwner().withField(u"children");
+            p = obj->addChild(scope, &stored, containerEl.childrenPath);
+        } else
             return false;
         containerOnTop = &containerEl == &currentNodeEl();
         if (el->qualifiedTypeNameId) {
@@ -569,11 +603,13 @@ bool VZelDomAstCreator::visit(UiObjectBinding *el)
     ZelObject value;
     value.setName(name(el->qualifiedTypeNameId));
     value.setPrototypePaths(newObjectPrototypePaths(value.name()));
-    const Binding bindingV(name(el->qualifiedId), value,
-                           el->hasOnToken ? BindingType::OnBinding : BindingType::Normal);
+    ZelStackElement &objEl = currentZelObjectEl();
+    Binding bindingV(name(el->qualifiedId), value,
+                     el->hasOnToken ? BindingType::OnBinding : BindingType::Normal);
+    const bool isId = bindingV.name() == VStringView(u"id");
     Binding *stored = nullptr;
-    const Path p = addBinding(currentZelObjectEl(), bindingV, &stored);
-    if (bindingV.name() == VStringView(u"id")) {
+    const Path p = addBinding(objEl, std::move(bindingV), &stored);
+    if (isId) {
         addParseError(astParseErrors()
                           .warning(vTranslate("VZelDomAstCreator",
                                               "id attributes should only be a lower case letter "
@@ -591,6 +627,7 @@ bool VZelDomAstCreator::visit(UiObjectBinding *el)
     // The object value as it is pushed below: taken before the stack grows.
     const ZelObject valueCopy = *stored->objectValue();
     pushEl(p, DomValue(*stored), el, bindingNode);
+    rememberStoredEntry(currentNodeEl(), container->bindings(), stored);
     addRegion(bindingNode, el->hasOnToken ? OnTokenRegion : ColonTokenRegion, el->colonToken);
     addRegion(bindingNode, IdentifierRegion, combineLocations(el->qualifiedId));
     walkAnnotations(el->annotations);
@@ -620,10 +657,11 @@ bool VZelDomAstCreator::visit(UiArrayBinding *el)
     ZelObject *container = currentZelObject();
     if (!container)
         return false;
-    const Binding bindingV(name(el->qualifiedId), VList<ZelObject>(), BindingType::Normal);
+    Binding bindingV(name(el->qualifiedId), VList<ZelObject>(), BindingType::Normal);
+    const bool isId = bindingV.name() == VStringView(u"id");
     Binding *stored = nullptr;
-    const Path p = addBinding(currentZelObjectEl(), bindingV, &stored);
-    if (bindingV.name() == VStringView(u"id")) {
+    const Path p = addBinding(currentZelObjectEl(), std::move(bindingV), &stored);
+    if (isId) {
         addParseError(
             astParseErrors()
                 .error(vTranslate("VZelDomAstCreator",
@@ -633,6 +671,7 @@ bool VZelDomAstCreator::visit(UiArrayBinding *el)
     const FileLocations::Tree bindingNode = createMap(DomType::Binding, p, el);
     setBindingIdentifiers(p, el->qualifiedId, stored, bindingNode);
     pushEl(p, DomValue(*stored), el, bindingNode);
+    rememberStoredEntry(currentNodeEl(), container->bindings(), stored);
     addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken);
     walkAnnotations(el->annotations);
     const FileLocations::Tree valueNode =
@@ -665,7 +704,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
     const std::shared_ptr<ScriptExpression> expr =
         makeScriptExpression(el->statement, ScriptExpression::ExpressionType::BindingExpression,
                              combineLocations(el->statement));
-    const Binding bindingV(name(el->qualifiedId), expr, BindingType::Normal);
+    Binding bindingV(name(el->qualifiedId), expr, BindingType::Normal);
     const bool isId = bindingV.name() == VStringView(u"id");
 
     IdentifierExpression *idName = nullptr;
@@ -678,7 +717,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
 
     if (!isId) {
         Binding *stored = nullptr;
-        const Path p = addBinding(objEl, bindingV, &stored);
+        const Path p = addBinding(objEl, std::move(bindingV), &stored);
         const FileLocations::Tree node =
             FileLocations::ensure(objEl.fileLocations, p.mid(objEl.path.length()));
         // The binding's node, as createMap finds it from the object's; its
@@ -693,6 +732,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         if (!m_mainRegionsOnly)
             addRegion(node, MainRegion, combineLocations(el));
         pushEl(p, DomValue(*stored), el, node);
+        rememberStoredEntry(currentNodeEl(), container->bindings(), stored);
     } else if (idName) {
         const VString name = idName->name.toString();
         Id id(name, idObjectPath(objEl.path));
@@ -723,9 +763,10 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
             pushEl(p, DomValue(*stored), el, FileLocations::Tree());
         else
             pushEl(p, DomValue(*stored), el);
+        rememberStoredEntry(currentNodeEl(), comp->ids(), stored);
     } else {
         Binding *stored = nullptr;
-        const Path p = addBinding(objEl, bindingV, &stored);
+        const Path p = addBinding(objEl, std::move(bindingV), &stored);
         const VString dump =
             astNodeDump(expr->ast(), AstDumperOption::NoLocations | AstDumperOption::SloppyCompare,
                         1, 0, [&expr](SourceLocation l) { return expr->loc2Str(l); });
@@ -737,6 +778,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
                                        .arg(expr->code().toString(), dump))
                           .withPath(p));
         pushEl(p, DomValue(*stored), el);
+        rememberStoredEntry(currentNodeEl(), container->bindings(), stored);
     }
     walkAnnotations(el->annotations);
     addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken);
@@ -758,7 +800,7 @@ void VZelDomAstCreator::endVisit(UiScriptBinding *el)
         if (hasElement)
             setScriptExpression(id->value);
         if (ZelComponent *comp = currentZelComponentEl(1).item.as<ZelComponent>()) {
-            if (Id *stored = valueFromMultimap(comp->ids(), id->name, currentIndex()))
+            if (Id *stored = storedEntryOf(currentNodeEl(), comp->ids(), id->name))
                 *stored = std::move(*id);
         }
     }
@@ -783,8 +825,9 @@ bool VZelDomAstCreator::visit(UiPublicMember *el)
         m.methodType = MethodInfo::Signal;
         m.isList = isList;
         MethodInfo *stored = nullptr;
-        const Path p = container->addMethod(m, AddOption::KeepExisting, &stored);
+        const Path p = addMethod(currentZelObjectEl(), std::move(m), &stored);
         pushEl(p, DomValue(*stored), el);
+        rememberStoredEntry(currentNodeEl(), container->methods(), stored);
         const FileLocations::Tree node = currentNodeEl().fileLocations;
         addRegion(node, SignalKeywordRegion, el->propertyToken);
         addRegion(node, IdentifierRegion, el->identifierToken);
@@ -914,7 +957,7 @@ void VZelDomAstCreator::endVisit(UiPublicMember *el)
         }
     } else if (MethodInfo *m = top.as<MethodInfo>()) {
         if (obj) {
-            if (MethodInfo *stored = valueFromMultimap(obj->methods(), m->name, currentIndex()))
+            if (MethodInfo *stored = storedEntryOf(currentNodeEl(), obj->methods(), m->name))
                 *stored = std::move(*m);
         }
     }
@@ -952,7 +995,7 @@ void VZelDomAstCreator::endVisit(UiSourceElement *el)
     MethodInfo *m = currentNode().as<MethodInfo>();
     ZelObject *obj = currentZelObjectEl(1).item.as<ZelObject>();
     if (m && obj) {
-        if (MethodInfo *stored = valueFromMultimap(obj->methods(), m->name, currentIndex()))
+        if (MethodInfo *stored = storedEntryOf(currentNodeEl(), obj->methods(), m->name))
             *stored = std::move(*m);
     }
     removeCurrentNode(DomType::MethodInfo);
@@ -992,8 +1035,9 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
                                  combineLocations(fDef->typeAnnotation));
     }
     MethodInfo *stored = nullptr;
-    const Path p = container->addMethod(m, AddOption::KeepExisting, &stored);
+    const Path p = addMethod(currentZelObjectEl(), std::move(m), &stored);
     pushEl(p, DomValue(*stored), fDef);
+    rememberStoredEntry(currentNodeEl(), container->methods(), stored);
     m_currentMethod = fDef;
 
     const FileLocations::Tree node = currentNodeEl().fileLocations;

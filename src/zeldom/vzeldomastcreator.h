@@ -98,8 +98,19 @@ public:
         // closes only an element it opened.
         AST::Node *opener = nullptr;
         // Of an object: the path of its bindings map, made for its first
-        // binding and shared by the others.
+        // binding and shared by the others; the same for its methods map and
+        // its children list.
         Path bindingsPath = Path();
+        Path methodsPath = Path();
+        Path childrenPath = Path();
+        // Of an element kept in a map of its container (a binding, an id, a
+        // method): the stored entry its working copy goes back to, and that
+        // map. Entries of a map stay where they are while others are added,
+        // and the builder never copies the working copy of the container of
+        // an open element, so the entry holds while the map is not shared;
+        // otherwise the entry is found again by name and index.
+        void *storedEntry = nullptr;
+        const void *storedMap = nullptr;
     };
 
     // One open script element or script list on the script stack.
@@ -446,7 +457,9 @@ private:
     bool writeBackBinding(ZelStackElement &objectEl);
     // Adds the binding to the object of objectEl (kept: the first of a name
     // stays first) and returns its path.
-    Path addBinding(ZelStackElement &objectEl, const Binding &binding, Binding **stored);
+    Path addBinding(ZelStackElement &objectEl, Binding &&binding, Binding **stored);
+    // The same for a method or signal.
+    Path addMethod(ZelStackElement &objectEl, MethodInfo &&method, MethodInfo **stored);
 
     struct NameTable;
 
