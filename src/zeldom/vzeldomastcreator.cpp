@@ -205,6 +205,27 @@ void VZelDomAstCreator::pushEl(const Path &path, DomValue &&it, Node *node,
     m_nodeStack.push_back(ZelStackElement{path, std::move(it), std::move(fileLocations), node});
 }
 
+VZelDomAstCreator::ElementStack::~ElementStack()
+{
+    while (m_size > 0)
+        pop_back();
+}
+
+void VZelDomAstCreator::ElementStack::push_back(ZelStackElement &&element)
+{
+    if (m_size == m_blocks.size() * BlockSize)
+        m_blocks.push_back(std::make_unique<Slot[]>(BlockSize));
+    ::new (static_cast<void *>(m_blocks[m_size / BlockSize].get() + (m_size % BlockSize)))
+        ZelStackElement(std::move(element));
+    ++m_size;
+}
+
+void VZelDomAstCreator::ElementStack::pop_back()
+{
+    back().~ZelStackElement();
+    --m_size;
+}
+
 vint64 VZelDomAstCreator::currentIndex()
 {
     return currentNodeEl().path.last().headIndex(-1);
@@ -212,8 +233,8 @@ vint64 VZelDomAstCreator::currentIndex()
 
 namespace {
 template<class Pred>
-VZelDomAstCreator::ZelStackElement &
-innermostEl(std::deque<VZelDomAstCreator::ZelStackElement> &stack, int i, Pred pred)
+VZelDomAstCreator::ZelStackElement &innermostEl(VZelDomAstCreator::ElementStack &stack, int i,
+                                                Pred pred)
 {
     for (size_t k = stack.size() - size_t(i); k-- > 0;) {
         if (pred(stack[k].item.kind))
@@ -359,15 +380,18 @@ std::shared_ptr<ScriptExpression>
 VZelDomAstCreator::makeScriptExpression(Node *node, ScriptExpression::ExpressionType type,
                                         SourceLocation loc, SourceLocation pre, SourceLocation post)
 {
-    const std::shared_ptr<Engine> engine = m_zelFilePtr->engine();
+    if (!m_engine) {
+        m_engine = m_zelFilePtr->engine();
+        m_astComments = m_zelFilePtr->astComments();
+    }
+    const std::shared_ptr<Engine> &engine = m_engine;
     const VStringView code = engine->code();
     const VStringView preCode =
         isValid(pre) || pre.length ? slice(code, pre.offset, endOf(pre)) : VStringView();
     const VStringView postCode =
         isValid(post) || post.length ? slice(code, post.offset, endOf(post)) : VStringView();
     return std::make_shared<ScriptExpression>(slice(code, loc.offset, endOf(loc)), engine, node,
-                                              m_zelFilePtr->astComments(), type, loc, 0, preCode,
-                                              postCode);
+                                              m_astComments, type, loc, 0, preCode, postCode);
 }
 
 Path VZelDomAstCreator::idObjectPath(const Path &objectPath)
@@ -380,6 +404,10 @@ Path VZelDomAstCreator::idObjectPath(const Path &objectPath)
         m_idObjectParent = parent;
         m_idObjectParentCanonical = m_zelFile.canonicalPath().withPath(parent);
     }
+    // Objects sit at an index of their list: the index is appended as it is.
+    const PathEls::PathComponent &last = objectPath.component(n - 1);
+    if (last.kind() == PathEls::Kind::Index)
+        return m_idObjectParentCanonical.withIndex(last.index(-1));
     return m_idObjectParentCanonical.withPath(objectPath.mid(n - 1, 1));
 }
 

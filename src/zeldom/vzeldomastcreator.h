@@ -28,8 +28,8 @@
 #include "vyr/core/vloggingcategory.h"
 #include "vyr/zel/vzeljsastvisitor.h"
 
-#include <deque>
 #include <memory>
+#include <new>
 #include <optional>
 #include <source_location>
 #include <variant>
@@ -111,6 +111,46 @@ public:
         // otherwise the entry is found again by name and index.
         void *storedEntry = nullptr;
         const void *storedMap = nullptr;
+    };
+
+    // The element stack: references to open elements stay valid while it
+    // grows, and the room of a popped element is used again by the next push
+    // (elements live in fixed blocks that are kept until the builder goes).
+    class ElementStack
+    {
+    public:
+        ElementStack() = default;
+        ~ElementStack();
+        ElementStack(const ElementStack &) = delete;
+        ElementStack &operator=(const ElementStack &) = delete;
+
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        // Element i from the bottom; the stack holds more than i.
+        ZelStackElement &operator[](size_t i)
+        {
+            return *std::launder(reinterpret_cast<ZelStackElement *>(m_blocks[i / BlockSize].get() +
+                                                                     (i % BlockSize)));
+        }
+        const ZelStackElement &operator[](size_t i) const
+        {
+            return *std::launder(reinterpret_cast<const ZelStackElement *>(
+                m_blocks[i / BlockSize].get() + (i % BlockSize)));
+        }
+        ZelStackElement &back() { return (*this)[m_size - 1]; }
+        const ZelStackElement &back() const { return (*this)[m_size - 1]; }
+        void push_back(ZelStackElement &&element);
+        // The stack is not empty.
+        void pop_back();
+
+    private:
+        static constexpr size_t BlockSize = 16;
+        struct alignas(ZelStackElement) Slot
+        {
+            unsigned char bytes[sizeof(ZelStackElement)];
+        };
+        std::vector<std::unique_ptr<Slot[]>> m_blocks;
+        size_t m_size = 0;
     };
 
     // One open script element or script list on the script stack.
@@ -465,9 +505,12 @@ private:
 
     MutableDomItem m_zelFile;
     std::shared_ptr<ZelFile> m_zelFilePtr;
+    // The file's engine and comments, which every script expression holds;
+    // taken from the file for the first one.
+    std::shared_ptr<Engine> m_engine;
+    std::shared_ptr<AstComments> m_astComments;
     std::unique_ptr<NameTable> m_names;
-    // A deque: references to open elements stay valid while it grows.
-    std::deque<ZelStackElement> m_nodeStack;
+    ElementStack m_nodeStack;
     VList<int> m_arrayBindingLevels;
     FileLocations::Tree m_rootMap;
     int m_nestedFunctionDepth = 0;

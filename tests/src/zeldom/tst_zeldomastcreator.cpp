@@ -121,6 +121,8 @@ private:
     void childrenAndMethodsShareTheirPath();
     void workingCopiesGoBackToTheirEntries_data();
     void workingCopiesGoBackToTheirEntries();
+    void deeplyNestedObjects_data();
+    void deeplyNestedObjects();
 
     V_META_BEGIN
     V_SLOT(regions_data)
@@ -150,6 +152,8 @@ private:
     V_SLOT(childrenAndMethodsShareTheirPath)
     V_SLOT(workingCopiesGoBackToTheirEntries_data)
     V_SLOT(workingCopiesGoBackToTheirEntries)
+    V_SLOT(deeplyNestedObjects_data)
+    V_SLOT(deeplyNestedObjects)
     V_META_END
 };
 
@@ -1101,6 +1105,57 @@ void TestZelDomAstCreator::workingCopiesGoBackToTheirEntries()
         VCOMPARE(root.methods().count(name), annotations.size());
     else
         VCOMPARE(d.component().ids().count(name), annotations.size());
+}
+
+void TestZelDomAstCreator::deeplyNestedObjects_data()
+{
+    VTest::addColumn<int>("depth");
+    VTest::newRow("one") << 1;
+    VTest::newRow("thirteen") << 13;
+    VTest::newRow("fourteen") << 14;
+    VTest::newRow("fifteen") << 15;
+    VTest::newRow("forty") << 40;
+}
+
+// Objects nested in each other, each with an annotated binding and an id:
+// the elements below the one being built stay where they are however deep
+// the nesting goes (two open elements a level), so at every depth the binding
+// keeps its annotation and value, the id refers to its own object and the
+// object keeps its child.
+void TestZelDomAstCreator::deeplyNestedObjects()
+{
+    VFETCH(int, depth);
+    VString code;
+    for (int i = 0; i < depth; ++i) {
+        const VString n = VString::number(i);
+        code += u"Item { @A"_s + n + u" {} w: "_s + n + u"\nid: o"_s + n + u"\n"_s;
+    }
+    for (int i = 0; i < depth; ++i)
+        code += u"}\n"_s;
+    const Doc d = build(code);
+    VVERIFY2(d.file->isValid(), d.messages().join(u'\n').toUtf8().constData());
+    const VMultiMap<VString, Id> &ids = d.component().ids();
+    VCOMPARE(ids.size(), vsizetype(depth));
+    VString path = u"$top.zelFileWithPath[\"/work/doc/Main.zel\"].currentItem"_s +
+                   u".components[\"\"][0].objects[0]"_s;
+    const ZelObject *object = &d.root();
+    for (int i = 0; i < depth; ++i) {
+        const VString n = VString::number(i);
+        VVERIFY2(object, n.toUtf8().constData());
+        const Binding *w = valueFromMultimap(object->bindings(), u"w"_s, 0);
+        VVERIFY2(w, n.toUtf8().constData());
+        VCOMPARE(object->bindings().size(), vsizetype(1));
+        VCOMPARE(w->scriptExpressionValue()->code().toString(), n);
+        VCOMPARE(w->annotations().size(), vsizetype(1));
+        VCOMPARE(w->annotations().first().name(), u"@A"_s + n);
+        VCOMPARE(object->idStr(), u"o"_s + n);
+        const Id *id = valueFromMultimap(ids, u"o"_s + n, 0);
+        VVERIFY2(id, n.toUtf8().constData());
+        VCOMPARE(id->referredObjectPath.toString(), path);
+        VCOMPARE(object->children().size(), vsizetype(i + 1 < depth ? 1 : 0));
+        object = object->children().isEmpty() ? nullptr : &object->children().first();
+        path += u".children[0]"_s;
+    }
 }
 
 VTEST_MAIN(TestZelDomAstCreator)
