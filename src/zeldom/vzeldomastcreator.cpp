@@ -732,8 +732,8 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
     const std::shared_ptr<ScriptExpression> expr =
         makeScriptExpression(el->statement, ScriptExpression::ExpressionType::BindingExpression,
                              combineLocations(el->statement));
-    Binding bindingV(name(el->qualifiedId), expr, BindingType::Normal);
-    const bool isId = bindingV.name() == VStringView(u"id");
+    const VString bindingName = name(el->qualifiedId);
+    const bool isId = bindingName == VStringView(u"id");
 
     IdentifierExpression *idName = nullptr;
     if (isId) {
@@ -745,7 +745,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
 
     if (!isId) {
         Binding *stored = nullptr;
-        const Path p = addBinding(objEl, std::move(bindingV), &stored);
+        const Path p = addBinding(objEl, Binding(bindingName, expr, BindingType::Normal), &stored);
         const FileLocations::Tree node =
             FileLocations::ensure(objEl.fileLocations, p.mid(objEl.path.length()));
         // The binding's node, as createMap finds it from the object's; its
@@ -759,7 +759,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         setBindingIdentifiers(p, el->qualifiedId, stored, node);
         if (!m_mainRegionsOnly)
             addRegion(node, MainRegion, combineLocations(el));
-        pushEl(p, DomValue(*stored), el, node);
+        pushEl(p, DomValue(std::move(*stored)), el, node);
         rememberStoredEntry(currentNodeEl(), container->bindings(), stored);
     } else if (idName) {
         const VString name = idName->name.toString();
@@ -769,13 +769,16 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         addRegion(objEl.fileLocations, IdTokenRegion, combineLocations(el->qualifiedId));
         addRegion(objEl.fileLocations, IdColonTokenRegion, el->colonToken);
         addRegion(objEl.fileLocations, IdNameRegion, combineLocations(el->statement));
-        ZelComponent *comp = currentZelComponentEl().item.as<ZelComponent>();
+        ZelStackElement &compEl = currentZelComponentEl();
+        ZelComponent *comp = compEl.item.as<ZelComponent>();
         if (!comp) {
             --m_nestedFunctionDepth;
             return false;
         }
+        if (compEl.idsPath.length() == 0)
+            compEl.idsPath = comp->pathFromOwner().withField(u"ids");
         Id *stored = nullptr;
-        const Path p = comp->addId(id, AddOption::KeepExisting, &stored);
+        const Path p = comp->addId(std::move(id), AddOption::KeepExisting, &stored, compEl.idsPath);
         if (!isIdName(name)) {
             addParseError(astParseErrors()
                               .warning(vTranslate("VZelDomAstCreator",
@@ -794,7 +797,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         rememberStoredEntry(currentNodeEl(), comp->ids(), stored);
     } else {
         Binding *stored = nullptr;
-        const Path p = addBinding(objEl, std::move(bindingV), &stored);
+        const Path p = addBinding(objEl, Binding(bindingName, expr, BindingType::Normal), &stored);
         const VString dump =
             astNodeDump(expr->ast(), AstDumperOption::NoLocations | AstDumperOption::SloppyCompare,
                         1, 0, [&expr](SourceLocation l) { return expr->loc2Str(l); });

@@ -10,7 +10,9 @@
 // adds the element to its container (which gives it its final path) and
 // pushes a working copy on the element stack; what is found inside goes into
 // the copy; closing the construct writes the copy back over the stored
-// element, found again by name and index, and pops it.
+// element, found again by name and index, and pops it. A script binding,
+// whose inside adds nothing to its container, moves onto the stack whole:
+// its stored entry holds an empty binding until the binding comes back.
 //
 //   MutableDomItem file(fileItem);                // an item on a ZelFile
 //   VZelDomAstCreator creator(file);
@@ -32,6 +34,7 @@
 #include <new>
 #include <optional>
 #include <source_location>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -78,7 +81,11 @@ public:
     // One document element held by value.
     struct DomValue
     {
-        template<class T> explicit DomValue(const T &v) : kind(T::kindValue), value(v) {}
+        // A copy of the element, or the element itself when it is moved in.
+        template<class T>
+        explicit DomValue(T &&v) requires(!std::is_same_v<std::remove_cvref_t<T>, DomValue>)
+            : kind(std::remove_cvref_t<T>::kindValue), value(std::forward<T>(v))
+        {}
         template<class T> T *as() { return std::get_if<T>(&value); }
 
         DomType kind;
@@ -99,10 +106,11 @@ public:
         AST::Node *opener = nullptr;
         // Of an object: the path of its bindings map, made for its first
         // binding and shared by the others; the same for its methods map and
-        // its children list.
+        // its children list. Of a component: the path of its ids map.
         Path bindingsPath = Path();
         Path methodsPath = Path();
         Path childrenPath = Path();
+        Path idsPath = Path();
         // Of an element kept in a map of its container (a binding, an id, a
         // method): the stored entry its working copy goes back to, and that
         // map. Entries of a map stay where they are while others are added,

@@ -588,6 +588,12 @@ Path ZelComponent::addId(const Id &id, AddOption option, Id **idPtr)
                                             m_ids, id.name, id, option, idPtr);
 }
 
+Path ZelComponent::addId(Id &&id, AddOption option, Id **idPtr, const Path &idsPath)
+{
+    const VString key = id.name;
+    return insertUpdatableElementInMultiMap(idsPath, m_ids, key, std::move(id), option, idPtr);
+}
+
 VList<VString> ZelComponent::subComponentsNames(const DomItem &self) const
 {
     const DomItem components = self.owner().field(u"components");

@@ -321,6 +321,9 @@ public:
     VList<VString> subComponentsNames(const DomItem &self) const;
     VList<DomItem> subComponents(const DomItem &self) const;
     Path addId(const Id &id, AddOption option = AddOption::Overwrite, Id **idPtr = nullptr);
+    // The same, with the path of this component's ids map made by the caller
+    // (pathFromOwner().withField(u"ids")), moving the id in.
+    Path addId(Id &&id, AddOption option, Id **idPtr, const Path &idsPath);
 
     const VMultiMap<VString, Id> &ids() const { return m_ids; }
     VMultiMap<VString, Id> &ids() { return m_ids; }
