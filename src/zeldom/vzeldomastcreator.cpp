@@ -205,6 +205,27 @@ void VZelDomAstCreator::pushEl(const Path &path, DomValue &&it, Node *node,
     m_nodeStack.push_back(ZelStackElement{path, std::move(it), std::move(fileLocations), node});
 }
 
+VZelDomAstCreator::ElementStack::~ElementStack()
+{
+    while (m_size > 0)
+        pop_back();
+}
+
+void VZelDomAstCreator::ElementStack::push_back(ZelStackElement &&element)
+{
+    if (m_size == m_blocks.size() * BlockSize)
+        m_blocks.push_back(std::make_unique<Slot[]>(BlockSize));
+    ::new (static_cast<void *>(m_blocks[m_size / BlockSize].get() + (m_size % BlockSize)))
+        ZelStackElement(std::move(element));
+    ++m_size;
+}
+
+void VZelDomAstCreator::ElementStack::pop_back()
+{
+    back().~ZelStackElement();
+    --m_size;
+}
+
 vint64 VZelDomAstCreator::currentIndex()
 {
     return currentNodeEl().path.last().headIndex(-1);
@@ -212,14 +233,36 @@ vint64 VZelDomAstCreator::currentIndex()
 
 namespace {
 template<class Pred>
-VZelDomAstCreator::ZelStackElement &
-innermostEl(std::deque<VZelDomAstCreator::ZelStackElement> &stack, int i, Pred pred)
+VZelDomAstCreator::ZelStackElement &innermostEl(VZelDomAstCreator::ElementStack &stack, int i,
+                                                Pred pred)
 {
     for (size_t k = stack.size() - size_t(i); k-- > 0;) {
         if (pred(stack[k].item.kind))
             return stack[k];
     }
     return stack.back();
+}
+
+// Records on the element just pushed the entry of map that its working copy
+// goes back to.
+template<class T>
+void rememberStoredEntry(VZelDomAstCreator::ZelStackElement &el, VMultiMap<VString, T> &map,
+                         T *entry)
+{
+    el.storedEntry = entry;
+    el.storedMap = &map;
+}
+
+// The entry of map that the working copy of el goes back to: the one
+// recorded when it was added while the map is not shared (see
+// ZelStackElement), else the entry of key at the index of el's path.
+template<class T>
+T *storedEntryOf(VZelDomAstCreator::ZelStackElement &el, VMultiMap<VString, T> &map,
+                 const VString &key)
+{
+    if (el.storedEntry && el.storedMap == &map && map.isDetached())
+        return static_cast<T *>(el.storedEntry);
+    return valueFromMultimap(map, key, el.path.last().headIndex(-1));
 }
 } // namespace
 
@@ -337,15 +380,18 @@ std::shared_ptr<ScriptExpression>
 VZelDomAstCreator::makeScriptExpression(Node *node, ScriptExpression::ExpressionType type,
                                         SourceLocation loc, SourceLocation pre, SourceLocation post)
 {
-    const std::shared_ptr<Engine> engine = m_zelFilePtr->engine();
+    if (!m_engine) {
+        m_engine = m_zelFilePtr->engine();
+        m_astComments = m_zelFilePtr->astComments();
+    }
+    const std::shared_ptr<Engine> &engine = m_engine;
     const VStringView code = engine->code();
     const VStringView preCode =
         isValid(pre) || pre.length ? slice(code, pre.offset, endOf(pre)) : VStringView();
     const VStringView postCode =
         isValid(post) || post.length ? slice(code, post.offset, endOf(post)) : VStringView();
     return std::make_shared<ScriptExpression>(slice(code, loc.offset, endOf(loc)), engine, node,
-                                              m_zelFilePtr->astComments(), type, loc, 0, preCode,
-                                              postCode);
+                                              m_astComments, type, loc, 0, preCode, postCode);
 }
 
 Path VZelDomAstCreator::idObjectPath(const Path &objectPath)
@@ -358,6 +404,10 @@ Path VZelDomAstCreator::idObjectPath(const Path &objectPath)
         m_idObjectParent = parent;
         m_idObjectParentCanonical = m_zelFile.canonicalPath().withPath(parent);
     }
+    // Objects sit at an index of their list: the index is appended as it is.
+    const PathEls::PathComponent &last = objectPath.component(n - 1);
+    if (last.kind() == PathEls::Kind::Index)
+        return m_idObjectParentCanonical.withIndex(last.index(-1));
     return m_idObjectParentCanonical.withPath(objectPath.mid(n - 1, 1));
 }
 
@@ -384,13 +434,23 @@ void VZelDomAstCreator::setBindingIdentifiers(const Path &pathFromOwner,
     binding->setBindingIdentifiers(names);
 }
 
-Path VZelDomAstCreator::addBinding(ZelStackElement &objectEl, const Binding &binding,
-                                   Binding **stored)
+Path VZelDomAstCreator::addBinding(ZelStackElement &objectEl, Binding &&binding, Binding **stored)
 {
     ZelObject *container = objectEl.item.as<ZelObject>();
     if (objectEl.bindingsPath.length() == 0)
         objectEl.bindingsPath = container->pathFromOwner().withField(u"bindings");
-    return container->addBinding(binding, AddOption::KeepExisting, stored, objectEl.bindingsPath);
+    return container->addBinding(std::move(binding), AddOption::KeepExisting, stored,
+                                 objectEl.bindingsPath);
+}
+
+Path VZelDomAstCreator::addMethod(ZelStackElement &objectEl, MethodInfo &&method,
+                                  MethodInfo **stored)
+{
+    ZelObject *container = objectEl.item.as<ZelObject>();
+    if (objectEl.methodsPath.length() == 0)
+        objectEl.methodsPath = container->pathFromOwner().withField(u"methods");
+    return container->addMethod(std::move(method), AddOption::KeepExisting, stored,
+                                objectEl.methodsPath);
 }
 
 bool VZelDomAstCreator::writeBackBinding(ZelStackElement &objectEl)
@@ -400,7 +460,7 @@ bool VZelDomAstCreator::writeBackBinding(ZelStackElement &objectEl)
     ZelObject *obj = objectEl.item.as<ZelObject>();
     if (!b || !obj)
         return false;
-    if (Binding *stored = valueFromMultimap(obj->bindings(), b->name(), currentIndex())) {
+    if (Binding *stored = storedEntryOf(top, obj->bindings(), b->name())) {
         *stored = std::move(*b);
         return true;
     }
@@ -503,9 +563,11 @@ bool VZelDomAstCreator::visit(UiObjectDefinition *el)
         ZelStackElement &containerEl = currentZelObjectOrComponentEl();
         if (ZelComponent *comp = containerEl.item.as<ZelComponent>())
             p = comp->addObject(scope, &stored);
-        else if (ZelObject *obj = containerEl.item.as<ZelObject>())
-            p = obj->addChild(scope, &stored);
-        else
+        else if (ZelObject *obj = containerEl.item.as<ZelObject>()) {
+            if (containerEl.childrenPath.length() == 0)
+                containerEl.childrenPath = obj->pathFromOwner().withField(u"children");
+            p = obj->addChild(scope, &stored, containerEl.childrenPath);
+        } else
             return false;
         containerOnTop = &containerEl == &currentNodeEl();
         if (el->qualifiedTypeNameId) {
@@ -569,11 +631,13 @@ bool VZelDomAstCreator::visit(UiObjectBinding *el)
     ZelObject value;
     value.setName(name(el->qualifiedTypeNameId));
     value.setPrototypePaths(newObjectPrototypePaths(value.name()));
-    const Binding bindingV(name(el->qualifiedId), value,
-                           el->hasOnToken ? BindingType::OnBinding : BindingType::Normal);
+    ZelStackElement &objEl = currentZelObjectEl();
+    Binding bindingV(name(el->qualifiedId), value,
+                     el->hasOnToken ? BindingType::OnBinding : BindingType::Normal);
+    const bool isId = bindingV.name() == VStringView(u"id");
     Binding *stored = nullptr;
-    const Path p = addBinding(currentZelObjectEl(), bindingV, &stored);
-    if (bindingV.name() == VStringView(u"id")) {
+    const Path p = addBinding(objEl, std::move(bindingV), &stored);
+    if (isId) {
         addParseError(astParseErrors()
                           .warning(vTranslate("VZelDomAstCreator",
                                               "id attributes should only be a lower case letter "
@@ -591,6 +655,7 @@ bool VZelDomAstCreator::visit(UiObjectBinding *el)
     // The object value as it is pushed below: taken before the stack grows.
     const ZelObject valueCopy = *stored->objectValue();
     pushEl(p, DomValue(*stored), el, bindingNode);
+    rememberStoredEntry(currentNodeEl(), container->bindings(), stored);
     addRegion(bindingNode, el->hasOnToken ? OnTokenRegion : ColonTokenRegion, el->colonToken);
     addRegion(bindingNode, IdentifierRegion, combineLocations(el->qualifiedId));
     walkAnnotations(el->annotations);
@@ -620,10 +685,11 @@ bool VZelDomAstCreator::visit(UiArrayBinding *el)
     ZelObject *container = currentZelObject();
     if (!container)
         return false;
-    const Binding bindingV(name(el->qualifiedId), VList<ZelObject>(), BindingType::Normal);
+    Binding bindingV(name(el->qualifiedId), VList<ZelObject>(), BindingType::Normal);
+    const bool isId = bindingV.name() == VStringView(u"id");
     Binding *stored = nullptr;
-    const Path p = addBinding(currentZelObjectEl(), bindingV, &stored);
-    if (bindingV.name() == VStringView(u"id")) {
+    const Path p = addBinding(currentZelObjectEl(), std::move(bindingV), &stored);
+    if (isId) {
         addParseError(
             astParseErrors()
                 .error(vTranslate("VZelDomAstCreator",
@@ -633,6 +699,7 @@ bool VZelDomAstCreator::visit(UiArrayBinding *el)
     const FileLocations::Tree bindingNode = createMap(DomType::Binding, p, el);
     setBindingIdentifiers(p, el->qualifiedId, stored, bindingNode);
     pushEl(p, DomValue(*stored), el, bindingNode);
+    rememberStoredEntry(currentNodeEl(), container->bindings(), stored);
     addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken);
     walkAnnotations(el->annotations);
     const FileLocations::Tree valueNode =
@@ -665,8 +732,8 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
     const std::shared_ptr<ScriptExpression> expr =
         makeScriptExpression(el->statement, ScriptExpression::ExpressionType::BindingExpression,
                              combineLocations(el->statement));
-    const Binding bindingV(name(el->qualifiedId), expr, BindingType::Normal);
-    const bool isId = bindingV.name() == VStringView(u"id");
+    const VString bindingName = name(el->qualifiedId);
+    const bool isId = bindingName == VStringView(u"id");
 
     IdentifierExpression *idName = nullptr;
     if (isId) {
@@ -678,7 +745,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
 
     if (!isId) {
         Binding *stored = nullptr;
-        const Path p = addBinding(objEl, bindingV, &stored);
+        const Path p = addBinding(objEl, Binding(bindingName, expr, BindingType::Normal), &stored);
         const FileLocations::Tree node =
             FileLocations::ensure(objEl.fileLocations, p.mid(objEl.path.length()));
         // The binding's node, as createMap finds it from the object's; its
@@ -692,7 +759,8 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         setBindingIdentifiers(p, el->qualifiedId, stored, node);
         if (!m_mainRegionsOnly)
             addRegion(node, MainRegion, combineLocations(el));
-        pushEl(p, DomValue(*stored), el, node);
+        pushEl(p, DomValue(std::move(*stored)), el, node);
+        rememberStoredEntry(currentNodeEl(), container->bindings(), stored);
     } else if (idName) {
         const VString name = idName->name.toString();
         Id id(name, idObjectPath(objEl.path));
@@ -701,13 +769,16 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         addRegion(objEl.fileLocations, IdTokenRegion, combineLocations(el->qualifiedId));
         addRegion(objEl.fileLocations, IdColonTokenRegion, el->colonToken);
         addRegion(objEl.fileLocations, IdNameRegion, combineLocations(el->statement));
-        ZelComponent *comp = currentZelComponentEl().item.as<ZelComponent>();
+        ZelStackElement &compEl = currentZelComponentEl();
+        ZelComponent *comp = compEl.item.as<ZelComponent>();
         if (!comp) {
             --m_nestedFunctionDepth;
             return false;
         }
+        if (compEl.idsPath.length() == 0)
+            compEl.idsPath = comp->pathFromOwner().withField(u"ids");
         Id *stored = nullptr;
-        const Path p = comp->addId(id, AddOption::KeepExisting, &stored);
+        const Path p = comp->addId(std::move(id), AddOption::KeepExisting, &stored, compEl.idsPath);
         if (!isIdName(name)) {
             addParseError(astParseErrors()
                               .warning(vTranslate("VZelDomAstCreator",
@@ -723,9 +794,10 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
             pushEl(p, DomValue(*stored), el, FileLocations::Tree());
         else
             pushEl(p, DomValue(*stored), el);
+        rememberStoredEntry(currentNodeEl(), comp->ids(), stored);
     } else {
         Binding *stored = nullptr;
-        const Path p = addBinding(objEl, bindingV, &stored);
+        const Path p = addBinding(objEl, Binding(bindingName, expr, BindingType::Normal), &stored);
         const VString dump =
             astNodeDump(expr->ast(), AstDumperOption::NoLocations | AstDumperOption::SloppyCompare,
                         1, 0, [&expr](SourceLocation l) { return expr->loc2Str(l); });
@@ -737,6 +809,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
                                        .arg(expr->code().toString(), dump))
                           .withPath(p));
         pushEl(p, DomValue(*stored), el);
+        rememberStoredEntry(currentNodeEl(), container->bindings(), stored);
     }
     walkAnnotations(el->annotations);
     addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken);
@@ -758,7 +831,7 @@ void VZelDomAstCreator::endVisit(UiScriptBinding *el)
         if (hasElement)
             setScriptExpression(id->value);
         if (ZelComponent *comp = currentZelComponentEl(1).item.as<ZelComponent>()) {
-            if (Id *stored = valueFromMultimap(comp->ids(), id->name, currentIndex()))
+            if (Id *stored = storedEntryOf(currentNodeEl(), comp->ids(), id->name))
                 *stored = std::move(*id);
         }
     }
@@ -783,8 +856,9 @@ bool VZelDomAstCreator::visit(UiPublicMember *el)
         m.methodType = MethodInfo::Signal;
         m.isList = isList;
         MethodInfo *stored = nullptr;
-        const Path p = container->addMethod(m, AddOption::KeepExisting, &stored);
+        const Path p = addMethod(currentZelObjectEl(), std::move(m), &stored);
         pushEl(p, DomValue(*stored), el);
+        rememberStoredEntry(currentNodeEl(), container->methods(), stored);
         const FileLocations::Tree node = currentNodeEl().fileLocations;
         addRegion(node, SignalKeywordRegion, el->propertyToken);
         addRegion(node, IdentifierRegion, el->identifierToken);
@@ -914,7 +988,7 @@ void VZelDomAstCreator::endVisit(UiPublicMember *el)
         }
     } else if (MethodInfo *m = top.as<MethodInfo>()) {
         if (obj) {
-            if (MethodInfo *stored = valueFromMultimap(obj->methods(), m->name, currentIndex()))
+            if (MethodInfo *stored = storedEntryOf(currentNodeEl(), obj->methods(), m->name))
                 *stored = std::move(*m);
         }
     }
@@ -952,7 +1026,7 @@ void VZelDomAstCreator::endVisit(UiSourceElement *el)
     MethodInfo *m = currentNode().as<MethodInfo>();
     ZelObject *obj = currentZelObjectEl(1).item.as<ZelObject>();
     if (m && obj) {
-        if (MethodInfo *stored = valueFromMultimap(obj->methods(), m->name, currentIndex()))
+        if (MethodInfo *stored = storedEntryOf(currentNodeEl(), obj->methods(), m->name))
             *stored = std::move(*m);
     }
     removeCurrentNode(DomType::MethodInfo);
@@ -992,8 +1066,9 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
                                  combineLocations(fDef->typeAnnotation));
     }
     MethodInfo *stored = nullptr;
-    const Path p = container->addMethod(m, AddOption::KeepExisting, &stored);
+    const Path p = addMethod(currentZelObjectEl(), std::move(m), &stored);
     pushEl(p, DomValue(*stored), fDef);
+    rememberStoredEntry(currentNodeEl(), container->methods(), stored);
     m_currentMethod = fDef;
 
     const FileLocations::Tree node = currentNodeEl().fileLocations;

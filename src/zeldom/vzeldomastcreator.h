@@ -10,7 +10,9 @@
 // adds the element to its container (which gives it its final path) and
 // pushes a working copy on the element stack; what is found inside goes into
 // the copy; closing the construct writes the copy back over the stored
-// element, found again by name and index, and pops it.
+// element, found again by name and index, and pops it. A script binding,
+// whose inside adds nothing to its container, moves onto the stack whole:
+// its stored entry holds an empty binding until the binding comes back.
 //
 //   MutableDomItem file(fileItem);                // an item on a ZelFile
 //   VZelDomAstCreator creator(file);
@@ -28,10 +30,11 @@
 #include "vyr/core/vloggingcategory.h"
 #include "vyr/zel/vzeljsastvisitor.h"
 
-#include <deque>
 #include <memory>
+#include <new>
 #include <optional>
 #include <source_location>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -78,7 +81,11 @@ public:
     // One document element held by value.
     struct DomValue
     {
-        template<class T> explicit DomValue(const T &v) : kind(T::kindValue), value(v) {}
+        // A copy of the element, or the element itself when it is moved in.
+        template<class T>
+        explicit DomValue(T &&v) requires(!std::is_same_v<std::remove_cvref_t<T>, DomValue>)
+            : kind(std::remove_cvref_t<T>::kindValue), value(std::forward<T>(v))
+        {}
         template<class T> T *as() { return std::get_if<T>(&value); }
 
         DomType kind;
@@ -98,8 +105,60 @@ public:
         // closes only an element it opened.
         AST::Node *opener = nullptr;
         // Of an object: the path of its bindings map, made for its first
-        // binding and shared by the others.
+        // binding and shared by the others; the same for its methods map and
+        // its children list. Of a component: the path of its ids map.
         Path bindingsPath = Path();
+        Path methodsPath = Path();
+        Path childrenPath = Path();
+        Path idsPath = Path();
+        // Of an element kept in a map of its container (a binding, an id, a
+        // method): the stored entry its working copy goes back to, and that
+        // map. Entries of a map stay where they are while others are added,
+        // and the builder never copies the working copy of the container of
+        // an open element, so the entry holds while the map is not shared;
+        // otherwise the entry is found again by name and index.
+        void *storedEntry = nullptr;
+        const void *storedMap = nullptr;
+    };
+
+    // The element stack: references to open elements stay valid while it
+    // grows, and the room of a popped element is used again by the next push
+    // (elements live in fixed blocks that are kept until the builder goes).
+    class ElementStack
+    {
+    public:
+        ElementStack() = default;
+        ~ElementStack();
+        ElementStack(const ElementStack &) = delete;
+        ElementStack &operator=(const ElementStack &) = delete;
+
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        // Element i from the bottom; the stack holds more than i.
+        ZelStackElement &operator[](size_t i)
+        {
+            return *std::launder(reinterpret_cast<ZelStackElement *>(m_blocks[i / BlockSize].get() +
+                                                                     (i % BlockSize)));
+        }
+        const ZelStackElement &operator[](size_t i) const
+        {
+            return *std::launder(reinterpret_cast<const ZelStackElement *>(
+                m_blocks[i / BlockSize].get() + (i % BlockSize)));
+        }
+        ZelStackElement &back() { return (*this)[m_size - 1]; }
+        const ZelStackElement &back() const { return (*this)[m_size - 1]; }
+        void push_back(ZelStackElement &&element);
+        // The stack is not empty.
+        void pop_back();
+
+    private:
+        static constexpr size_t BlockSize = 16;
+        struct alignas(ZelStackElement) Slot
+        {
+            unsigned char bytes[sizeof(ZelStackElement)];
+        };
+        std::vector<std::unique_ptr<Slot[]>> m_blocks;
+        size_t m_size = 0;
     };
 
     // One open script element or script list on the script stack.
@@ -446,15 +505,20 @@ private:
     bool writeBackBinding(ZelStackElement &objectEl);
     // Adds the binding to the object of objectEl (kept: the first of a name
     // stays first) and returns its path.
-    Path addBinding(ZelStackElement &objectEl, const Binding &binding, Binding **stored);
+    Path addBinding(ZelStackElement &objectEl, Binding &&binding, Binding **stored);
+    // The same for a method or signal.
+    Path addMethod(ZelStackElement &objectEl, MethodInfo &&method, MethodInfo **stored);
 
     struct NameTable;
 
     MutableDomItem m_zelFile;
     std::shared_ptr<ZelFile> m_zelFilePtr;
+    // The file's engine and comments, which every script expression holds;
+    // taken from the file for the first one.
+    std::shared_ptr<Engine> m_engine;
+    std::shared_ptr<AstComments> m_astComments;
     std::unique_ptr<NameTable> m_names;
-    // A deque: references to open elements stay valid while it grows.
-    std::deque<ZelStackElement> m_nodeStack;
+    ElementStack m_nodeStack;
     VList<int> m_arrayBindingLevels;
     FileLocations::Tree m_rootMap;
     int m_nestedFunctionDepth = 0;

@@ -293,6 +293,13 @@ Path ZelObject::addBinding(const Binding &binding, AddOption option, Binding **b
                                             option, bPtr);
 }
 
+Path ZelObject::addBinding(Binding &&binding, AddOption option, Binding **bPtr,
+                           const Path &bindingsPath)
+{
+    return insertUpdatableElementInMultiMap(bindingsPath, m_bindings, binding.name(),
+                                            std::move(binding), option, bPtr);
+}
+
 Path ZelObject::addMethod(const MethodInfo &functionDef, AddOption option, MethodInfo **mPtr)
 {
     return insertUpdatableElementInMultiMap(
@@ -300,10 +307,22 @@ Path ZelObject::addMethod(const MethodInfo &functionDef, AddOption option, Metho
         functionDef, option, mPtr);
 }
 
+Path ZelObject::addMethod(MethodInfo &&functionDef, AddOption option, MethodInfo **mPtr,
+                          const Path &methodsPath)
+{
+    const VString key = functionDef.name;
+    return insertUpdatableElementInMultiMap(methodsPath, m_methods, key, std::move(functionDef),
+                                            option, mPtr);
+}
+
 Path ZelObject::addChild(const ZelObject &child, ZelObject **cPtr)
 {
-    return appendUpdatableElementInQList(elementFieldPath(m_pathFromOwner, ElementField::Children),
-                                         m_children, child, cPtr);
+    return addChild(child, cPtr, elementFieldPath(m_pathFromOwner, ElementField::Children));
+}
+
+Path ZelObject::addChild(const ZelObject &child, ZelObject **cPtr, const Path &childrenPath)
+{
+    return appendUpdatableElementInQList(childrenPath, m_children, child, cPtr);
 }
 
 Path ZelObject::addAnnotation(const ZelObject &annotation, ZelObject **aPtr)
@@ -567,6 +586,12 @@ Path ZelComponent::addId(const Id &id, AddOption option, Id **idPtr)
 {
     return insertUpdatableElementInMultiMap(elementFieldPath(m_pathFromOwner, ElementField::Ids),
                                             m_ids, id.name, id, option, idPtr);
+}
+
+Path ZelComponent::addId(Id &&id, AddOption option, Id **idPtr, const Path &idsPath)
+{
+    const VString key = id.name;
+    return insertUpdatableElementInMultiMap(idsPath, m_ids, key, std::move(id), option, idPtr);
 }
 
 VList<VString> ZelComponent::subComponentsNames(const DomItem &self) const

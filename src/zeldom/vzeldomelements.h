@@ -109,8 +109,17 @@ public:
     // with it share its node.
     Path addBinding(const Binding &binding, AddOption option, Binding **bPtr,
                     const Path &bindingsPath);
+    // The same, moving the binding into the map.
+    Path addBinding(Binding &&binding, AddOption option, Binding **bPtr, const Path &bindingsPath);
     Path addMethod(const MethodInfo &functionDef, AddOption option, MethodInfo **mPtr = nullptr);
+    // The same, with the path of this object's methods map made by the
+    // caller (pathFromOwner().withField(u"methods")), moving the method in.
+    Path addMethod(MethodInfo &&functionDef, AddOption option, MethodInfo **mPtr,
+                   const Path &methodsPath);
     Path addChild(const ZelObject &child, ZelObject **cPtr = nullptr);
+    // The same, with the path of this object's children list made by the
+    // caller (pathFromOwner().withField(u"children")).
+    Path addChild(const ZelObject &child, ZelObject **cPtr, const Path &childrenPath);
     Path addAnnotation(const ZelObject &annotation, ZelObject **aPtr = nullptr);
     // The relative path .prototypes[i] of the (possibly already listed) path.
     Path addPrototypePath(const Path &prototypePath);
@@ -312,6 +321,9 @@ public:
     VList<VString> subComponentsNames(const DomItem &self) const;
     VList<DomItem> subComponents(const DomItem &self) const;
     Path addId(const Id &id, AddOption option = AddOption::Overwrite, Id **idPtr = nullptr);
+    // The same, with the path of this component's ids map made by the caller
+    // (pathFromOwner().withField(u"ids")), moving the id in.
+    Path addId(Id &&id, AddOption option, Id **idPtr, const Path &idsPath);
 
     const VMultiMap<VString, Id> &ids() const { return m_ids; }
     VMultiMap<VString, Id> &ids() { return m_ids; }

@@ -44,9 +44,10 @@ template<class It> vsizetype entriesOfKey(It it, It end, const VString &key)
 // Adds value under key (see above) and returns its path. Overwrite replaces
 // the entry stored under the key; when the key holds several entries the
 // newest one is replaced (keeping its index) and a warning is logged.
-template<class T>
+// The value is copied, or moved when it is passed as a temporary.
+template<class T, class V>
 Path insertUpdatableElementInMultiMap(const Path &mapPathFromOwner, VMultiMap<VString, T> &mmap,
-                                      const VString &key, const T &value,
+                                      const VString &key, V &&value,
                                       AddOption option = AddOption::KeepExisting,
                                       T **valuePtr = nullptr)
 {
@@ -59,7 +60,7 @@ Path insertUpdatableElementInMultiMap(const Path &mapPathFromOwner, VMultiMap<VS
                     << " requested overwrite of " << key
                     << " that contains aleready multiple entries in" << mapPathFromOwner.toString();
             }
-            *it = value;
+            *it = std::forward<V>(value);
             const Path newPath = mapPathFromOwner.withKey(key).withIndex(n - 1);
             it->updatePathFromOwner(newPath);
             if (valuePtr)
@@ -67,7 +68,7 @@ Path insertUpdatableElementInMultiMap(const Path &mapPathFromOwner, VMultiMap<VS
             return newPath;
         }
     }
-    auto it = mmap.insert(key, value);
+    auto it = mmap.insert(key, std::forward<V>(value));
     // The new entry is the newest of its key: the ones after it are older.
     const Path newPath =
         mapPathFromOwner.withKey(key).withIndex(Internal::entriesOfKey(it, mmap.end(), key) - 1);

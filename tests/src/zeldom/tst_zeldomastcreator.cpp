@@ -117,6 +117,12 @@ private:
     void sharedNames();
     void bindingsShareTheirMapPath_data();
     void bindingsShareTheirMapPath();
+    void childrenAndMethodsShareTheirPath_data();
+    void childrenAndMethodsShareTheirPath();
+    void workingCopiesGoBackToTheirEntries_data();
+    void workingCopiesGoBackToTheirEntries();
+    void deeplyNestedObjects_data();
+    void deeplyNestedObjects();
 
     V_META_BEGIN
     V_SLOT(regions_data)
@@ -142,6 +148,12 @@ private:
     V_SLOT(sharedNames)
     V_SLOT(bindingsShareTheirMapPath_data)
     V_SLOT(bindingsShareTheirMapPath)
+    V_SLOT(childrenAndMethodsShareTheirPath_data)
+    V_SLOT(childrenAndMethodsShareTheirPath)
+    V_SLOT(workingCopiesGoBackToTheirEntries_data)
+    V_SLOT(workingCopiesGoBackToTheirEntries)
+    V_SLOT(deeplyNestedObjects_data)
+    V_SLOT(deeplyNestedObjects)
     V_META_END
 };
 
@@ -951,6 +963,198 @@ void TestZelDomAstCreator::bindingsShareTheirMapPath()
         VVERIFY(own && own != first);
         for (const VString &name : inner)
             VVERIFY2(mapComponent(*value, name) == own, name.toUtf8().constData());
+    }
+}
+
+void TestZelDomAstCreator::childrenAndMethodsShareTheirPath_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<int>("children");        // of the root object
+    VTest::addColumn<VStringList>("methods"); // of the root object, one of each name
+    VTest::newRow("children with children of their own")
+        << u"Item { Item { Item {} } Rectangle { Text {} Text {} } Item {} }"_s << 3
+        << VStringList();
+    VTest::newRow("children between other members")
+        << u"Item { Item {} x: 1; function f() {} Item { function g() {} } id: r; Item {} }"_s << 3
+        << VStringList{u"f"_s};
+    VTest::newRow("methods with methods in the children between them")
+        << u"Item { function f() {} Item { function g() {} } function h() {} Item {} }"_s << 2
+        << VStringList{u"f"_s, u"h"_s};
+    VTest::newRow("methods and signals")
+        << u"Item { function f() {} signal s(int a); Item { signal t() } function g() {} }"_s << 1
+        << VStringList{u"f"_s, u"g"_s, u"s"_s};
+}
+
+// The paths of an object's children go on through the object's "children"
+// component, those of its methods and signals through its "methods"
+// component. The builder makes each once per object, also when the children
+// have children and methods of their own in between: the entries of one
+// object lead to the same component (the same storage).
+void TestZelDomAstCreator::childrenAndMethodsShareTheirPath()
+{
+    VFETCH(VString, code);
+    VFETCH(int, children);
+    VFETCH(VStringList, methods);
+    const Doc d = build(code);
+    VVERIFY2(d.file->isValid(), d.messages().join(u'\n').toUtf8().constData());
+    const ZelObject &root = d.root();
+    VCOMPARE(root.children().size(), vsizetype(children));
+    const PathEls::PathComponent *childrenComponent = nullptr;
+    for (const ZelObject &child : root.children()) {
+        const Path p = child.pathFromOwner();
+        VCOMPARE(p.dropTail(2), root.pathFromOwner());
+        VCOMPARE(p.component(-2).name(), u"children"_s);
+        if (!childrenComponent)
+            childrenComponent = &p.component(-2);
+        VVERIFY(&p.component(-2) == childrenComponent);
+        // A child's own children lead to a component of their own.
+        for (const ZelObject &grandChild : child.children())
+            VVERIFY(&grandChild.pathFromOwner().component(-2) != childrenComponent);
+    }
+    // A method's path, as its location node holds it.
+    const auto methodsComponent = [&d](const ZelObject &object, const VString &name) {
+        const FileLocations::Tree node =
+            FileLocations::find(d.file->fileLocationsTree(),
+                                object.pathFromOwner().withField(u"methods").withKey(name));
+        if (!node)
+            return static_cast<const PathEls::PathComponent *>(nullptr);
+        const Path chain = node->path().expandFront();
+        if (chain.length() < 2 || chain.component(-1).name() != name ||
+            chain.component(-2).name() != u"methods"_s)
+            return static_cast<const PathEls::PathComponent *>(nullptr);
+        return &chain.component(-2);
+    };
+    VCOMPARE(root.methods().uniqueKeys(), methods);
+    const PathEls::PathComponent *const first =
+        methods.isEmpty() ? nullptr : methodsComponent(root, methods.first());
+    VVERIFY(methods.isEmpty() || first);
+    for (const VString &name : methods)
+        VVERIFY2(methodsComponent(root, name) == first, name.toUtf8().constData());
+}
+
+void TestZelDomAstCreator::workingCopiesGoBackToTheirEntries_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VString>("field"); // of the root object, or "ids" of the component
+    VTest::addColumn<VString>("name");
+    VTest::addColumn<VStringList>("annotations"); // of each entry of the name, oldest first
+    VTest::newRow("script bindings of one name")
+        << u"Item { @A {} x: 1; y: 2; @B {} x: 3; @C {} x: 4 }"_s << u"bindings"_s << u"x"_s
+        << VStringList{u"@A"_s, u"@B"_s, u"@C"_s};
+    VTest::newRow("every kind of binding under one name")
+        << u"Item { @A {} x: Item { @D {} z: 1 } @B {} x: [ Item {} ]; @C {} x: 4 }"_s
+        << u"bindings"_s << u"x"_s << VStringList{u"@A"_s, u"@B"_s, u"@C"_s};
+    VTest::newRow("bindings of a child between them")
+        << u"Item { @A {} x: 1; Item { @D {} x: 2 } @B {} x: 3 }"_s << u"bindings"_s << u"x"_s
+        << VStringList{u"@A"_s, u"@B"_s};
+    VTest::newRow("methods of one name")
+        << u"Item { @A {} function f() {} @B {} function f(a) { return a } }"_s << u"methods"_s
+        << u"f"_s << VStringList{u"@A"_s, u"@B"_s};
+    VTest::newRow("signals and methods of one name")
+        << u"Item { @A {} signal f(); @B {} function f() {} @C {} signal f(int a) }"_s
+        << u"methods"_s << u"f"_s << VStringList{u"@A"_s, u"@B"_s, u"@C"_s};
+    VTest::newRow("ids of one name in nested objects")
+        << u"Item { @A {} id: a; Item { @B {} id: a; Item { @C {} id: a } } }"_s << u"ids"_s
+        << u"a"_s << VStringList{u"@A"_s, u"@B"_s, u"@C"_s};
+    VTest::newRow("ids between other ids")
+        << u"Item { @A {} id: a; Item { id: b } Item { @B {} id: a } }"_s << u"ids"_s << u"a"_s
+        << VStringList{u"@A"_s, u"@B"_s};
+}
+
+// Each element is built in a working copy that goes back over the entry it
+// was added as when the element closes: with several entries of one name,
+// each gets its own annotation, in the order of the text.
+void TestZelDomAstCreator::workingCopiesGoBackToTheirEntries()
+{
+    VFETCH(VString, code);
+    VFETCH(VString, field);
+    VFETCH(VString, name);
+    VFETCH(VStringList, annotations);
+    const Doc d = build(code);
+    const ZelObject &root = d.root();
+    const auto names = [](const VList<ZelObject> &list) {
+        VStringList res;
+        for (const ZelObject &o : list)
+            res.append(o.name());
+        return res;
+    };
+    VList<VStringList> found;
+    for (vsizetype i = 0; i < annotations.size(); ++i) {
+        if (field == u"bindings"_s) {
+            const Binding *b = valueFromMultimap(root.bindings(), name, i);
+            VVERIFY2(b, VString::number(i).toUtf8().constData());
+            found.append(names(b->annotations()));
+        } else if (field == u"methods"_s) {
+            const MethodInfo *m = valueFromMultimap(root.methods(), name, i);
+            VVERIFY2(m, VString::number(i).toUtf8().constData());
+            found.append(names(m->annotations));
+        } else {
+            const Id *id = valueFromMultimap(d.component().ids(), name, i);
+            VVERIFY2(id, VString::number(i).toUtf8().constData());
+            found.append(names(id->annotations));
+        }
+    }
+    VList<VStringList> expected;
+    for (const VString &a : annotations)
+        expected.append(VStringList{a});
+    VCOMPARE(found, expected);
+    // No entry beyond them.
+    if (field == u"bindings"_s)
+        VCOMPARE(root.bindings().count(name), annotations.size());
+    else if (field == u"methods"_s)
+        VCOMPARE(root.methods().count(name), annotations.size());
+    else
+        VCOMPARE(d.component().ids().count(name), annotations.size());
+}
+
+void TestZelDomAstCreator::deeplyNestedObjects_data()
+{
+    VTest::addColumn<int>("depth");
+    VTest::newRow("one") << 1;
+    VTest::newRow("thirteen") << 13;
+    VTest::newRow("fourteen") << 14;
+    VTest::newRow("fifteen") << 15;
+    VTest::newRow("forty") << 40;
+}
+
+// Objects nested in each other, each with an annotated binding and an id:
+// the elements below the one being built stay where they are however deep
+// the nesting goes (two open elements a level), so at every depth the binding
+// keeps its annotation and value, the id refers to its own object and the
+// object keeps its child.
+void TestZelDomAstCreator::deeplyNestedObjects()
+{
+    VFETCH(int, depth);
+    VString code;
+    for (int i = 0; i < depth; ++i) {
+        const VString n = VString::number(i);
+        code += u"Item { @A"_s + n + u" {} w: "_s + n + u"\nid: o"_s + n + u"\n"_s;
+    }
+    for (int i = 0; i < depth; ++i)
+        code += u"}\n"_s;
+    const Doc d = build(code);
+    VVERIFY2(d.file->isValid(), d.messages().join(u'\n').toUtf8().constData());
+    const VMultiMap<VString, Id> &ids = d.component().ids();
+    VCOMPARE(ids.size(), vsizetype(depth));
+    VString path = u"$top.zelFileWithPath[\"/work/doc/Main.zel\"].currentItem"_s +
+                   u".components[\"\"][0].objects[0]"_s;
+    const ZelObject *object = &d.root();
+    for (int i = 0; i < depth; ++i) {
+        const VString n = VString::number(i);
+        VVERIFY2(object, n.toUtf8().constData());
+        const Binding *w = valueFromMultimap(object->bindings(), u"w"_s, 0);
+        VVERIFY2(w, n.toUtf8().constData());
+        VCOMPARE(object->bindings().size(), vsizetype(1));
+        VCOMPARE(w->scriptExpressionValue()->code().toString(), n);
+        VCOMPARE(w->annotations().size(), vsizetype(1));
+        VCOMPARE(w->annotations().first().name(), u"@A"_s + n);
+        VCOMPARE(object->idStr(), u"o"_s + n);
+        const Id *id = valueFromMultimap(ids, u"o"_s + n, 0);
+        VVERIFY2(id, n.toUtf8().constData());
+        VCOMPARE(id->referredObjectPath.toString(), path);
+        VCOMPARE(object->children().size(), vsizetype(i + 1 < depth ? 1 : 0));
+        object = object->children().isEmpty() ? nullptr : &object->children().first();
+        path += u".children[0]"_s;
     }
 }
 
