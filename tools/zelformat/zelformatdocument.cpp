@@ -123,11 +123,17 @@ ParsedScript parseScript(const VString &code, bool module, bool withComments = t
 }
 
 // A digest of the program without positions and layout, to compare two
-// parses.
-vuint64 meaningDigest(const ParsedScript &parsed)
+// parses. `helpers`: the threads it may take beside the calling one.
+vuint64 meaningDigest(const ParsedScript &parsed, int helpers)
 {
-    return astMeaningDigest(parsed.root, parsed.engine->code());
+    return astMeaningDigest(parsed.root, parsed.engine->code(), helpers);
 }
+
+// The first digest is computed beside the comment collection, which walks
+// the tree on threads of its own; the second is all the calling thread
+// waits for.
+constexpr int FirstDigestHelpers = 3;
+constexpr int SecondDigestHelpers = 7;
 
 // Walks the tree only to learn whether it nests deeper than the syntax-tree
 // walks go: the reformatter and the meaning check stop at that depth.
@@ -179,7 +185,7 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         auto digest = [&first, &parsed] {
             first.tooDeep = nestsTooDeeply(parsed.root);
             if (!first.tooDeep)
-                first.digest = meaningDigest(parsed);
+                first.digest = meaningDigest(parsed, FirstDigestHelpers);
         };
         SideThread digester(digest, parallel);
         // The comments do not hold the engine: they may then be freed apart
@@ -246,7 +252,7 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     {
         const ParsedScript again = parseScript(res.text, module, false, treeBytes);
         commentsFreed.emplace([&firstComments] { firstComments.reset(); }, parallel);
-        same = again.ok && meaningDigest(again) == first.digest;
+        same = again.ok && meaningDigest(again, SecondDigestHelpers) == first.digest;
     }
     if (encoder)
         encoder->join();
@@ -378,13 +384,13 @@ DocumentKind documentKindFor(const VString &path)
 
 FormattedDocument formatDocument(const VString &path, const VString &text,
                                  const LineWriterOptions &options, bool wantUtf8,
-                                 bool lastInProcess)
+                                 bool lastInProcess, bool mayHoldCarriageReturn)
 {
     // The layout counts lines by their line feeds; the line ends written are
     // those of the options whatever the input had. Most texts have no
     // carriage return: they are taken as they are.
     VString code = text;
-    if (VStringView(code).contains(VChar(u'\r'))) {
+    if (mayHoldCarriageReturn && VStringView(code).contains(VChar(u'\r'))) {
         code.replace(u"\r\n"_s, u"\n"_s);
         code.replace(u'\r', u'\n');
     }

@@ -30,7 +30,10 @@ struct FormattedDocument
 // options.lineEndings. With wantUtf8 the result also holds the text in
 // UTF-8 (a script's is encoded while its check runs). With lastInProcess
 // (the process ends after this document) what the check read back is left
-// for the end of the process to drop instead of being freed.
+// for the end of the process to drop instead of being freed. Without
+// mayHoldCarriageReturn (the caller knows the text has none) the text is not
+// searched for them.
 FormattedDocument formatDocument(const VString &path, const VString &text,
                                  const VZelJS::Dom::LineWriterOptions &options,
-                                 bool wantUtf8 = false, bool lastInProcess = false);
+                                 bool wantUtf8 = false, bool lastInProcess = false,
+                                 bool mayHoldCarriageReturn = true);
