@@ -191,6 +191,10 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         // The comments do not hold the engine: they may then be freed apart
         // from the tree (below).
         parsed.comments = std::make_shared<AstComments>();
+        // Room for an element per comment at most, made once: the
+        // reformatter looks the elements up by key only, in no order of the
+        // table's.
+        parsed.comments->commentedElements().reserve(parsed.engine->comments().size());
         CommentCollector().collectComments(parsed.engine, parsed.root, parsed.comments);
         digester.join();
     }
