@@ -134,6 +134,8 @@ vuint64 meaningDigest(const ParsedScript &parsed, int helpers)
 // waits for.
 constexpr int FirstDigestHelpers = 3;
 constexpr int SecondDigestHelpers = 7;
+// The threads beside this one that write parts of a long script.
+constexpr int ReformatHelpers = 3;
 
 // Walks the tree only to learn whether it nests deeper than the syntax-tree
 // walks go: the reformatter and the meaning check stop at that depth.
@@ -223,7 +225,8 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
             textPrefault.emplace([room, bytes] { vPopulateWritable(room, bytes); });
         }
         ow.autoIndent = true;
-        reformatAst(ow, parsed.comments, parsed.engine->code(), parsed.root);
+        reformatAst(ow, parsed.comments, parsed.engine->code(), parsed.root,
+                    parallel ? ReformatHelpers : 0);
         lw->eof();
         if (textPrefault)
             textPrefault->join();
