@@ -163,8 +163,17 @@ struct FirstTree
     bool tooDeep = false;
 };
 
+// Comments left for the end of the process, which drops its memory whole
+// instead of block by block (the holder is never freed).
+void leaveUntilExit(std::shared_ptr<AstComments> comments)
+{
+    static auto *const left = new std::vector<std::shared_ptr<AstComments>>();
+    left->push_back(std::move(comments));
+}
+
 FormattedDocument formatScript(const VString &path, const VString &code, bool module,
-                               const LineWriterOptions &scriptOptions, bool wantUtf8)
+                               const LineWriterOptions &scriptOptions, bool wantUtf8,
+                               bool lastInProcess)
 {
     FormattedDocument res;
     ParsedScript parsed = parseScript(code, module, false);
@@ -247,8 +256,11 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     // while the second tree is digested (freed while it is parsed, they slow
     // the parse down by about as long as freeing them takes). The text is
     // encoded meanwhile on another thread (and dropped when the check
-    // fails).
+    // fails). The last document of a process leaves its comments to the
+    // process's end.
     std::shared_ptr<AstComments> firstComments = std::move(parsed.comments);
+    if (lastInProcess)
+        leaveUntilExit(std::move(firstComments));
     parsed = ParsedScript();
     std::optional<SideThread> commentsFreed;
     auto encode = [&res] { res.utf8 = res.text.toUtf8(); };
@@ -258,14 +270,16 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     bool same = false;
     {
         const ParsedScript again = parseScript(res.text, module, false, treeBytes);
-        commentsFreed.emplace([&firstComments] { firstComments.reset(); }, parallel);
+        if (firstComments)
+            commentsFreed.emplace([&firstComments] { firstComments.reset(); }, parallel);
         same = again.ok && meaningDigest(again, SecondDigestHelpers) == first.digest;
     }
     if (encoder)
         encoder->join();
     else if (wantUtf8 && same)
         encode();
-    commentsFreed->join();
+    if (commentsFreed)
+        commentsFreed->join();
     if (!same) {
         res.error = u"Formatting "_s + quoted(path) +
                     u" would change its program; the document is left as it is."_s;
@@ -403,9 +417,9 @@ FormattedDocument formatDocument(const VString &path, const VString &text,
     }
     switch (documentKindFor(path)) {
     case DocumentKind::Script:
-        return formatScript(path, code, false, options, wantUtf8);
+        return formatScript(path, code, false, options, wantUtf8, lastInProcess);
     case DocumentKind::Module:
-        return formatScript(path, code, true, options, wantUtf8);
+        return formatScript(path, code, true, options, wantUtf8, lastInProcess);
     case DocumentKind::Zel:
         break;
     }
