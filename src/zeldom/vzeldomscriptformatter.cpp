@@ -1201,7 +1201,8 @@ struct ListPart
 {
     size_t from = 0;
     size_t to = 0;
-    VString text;
+    VString text; // from `start` on
+    vsizetype start = 0;
     bool ok = false;
 };
 
@@ -1278,6 +1279,12 @@ void ScriptFormatter::writeStatementsInParts(StatementList *list)
         OutWriter out(*partWriter);
         out.autoIndent = true;
         out.indent = indent;
+        // Room for the part's text as it grows (what it does not fill is
+        // never touched): about what the statements had, and a quarter more.
+        const Node *last = statements[part.to - 1];
+        const vsizetype units = vsizetype(last->lastSourceLocation().end()) -
+                                vsizetype(statements[part.from]->firstSourceLocation().offset);
+        out.writtenText.reserve(units + units / 4 + 1024);
         // The part starts where the line of the statement before it ended.
         partWriter->write(u"x");
         partWriter->ensureNewline(1);
@@ -1288,7 +1295,8 @@ void ScriptFormatter::writeStatementsInParts(StatementList *list)
         f.newline(1);
         if (!f.standsBetweenParts(depth, indent) || !f.m_postOps.empty())
             return;
-        part.text = out.writtenText.mid(start);
+        part.text = std::move(out.writtenText);
+        part.start = start;
         part.ok = true;
     };
     std::vector<std::unique_ptr<SideThread>> threads;
@@ -1303,8 +1311,10 @@ void ScriptFormatter::writeStatementsInParts(StatementList *list)
     // part that did not end between two parts is written here instead.
     for (ListPart &part : parts) {
         if (between && part.ok) {
+            const VStringView text = VStringView(part.text).mid(part.start);
             for (const LineWriter::SinkF &sink : writer.lineWriter.sinks())
-                sink(part.text);
+                sink(text);
+            part.text = VString();
             continue;
         }
         writeStatementRange(statements, part.from, part.to, nullptr);
