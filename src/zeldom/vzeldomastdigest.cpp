@@ -49,14 +49,22 @@ enum class DigestTag : vuint64 {
 // stream takes in their hashes and lengths, in order. Where a tree is cut
 // depends only on its shape, so two trees of the same stream are cut alike
 // and get the same digest.
+//
+// A segment is cut the same way once more (a bundle's largest function
+// holds a fifth of its code): its own long lists are hashed apart too, and
+// its stream takes in their hashes and lengths after its walk.
 // A statement of a long list, hashed on its own (see astMeaningDigest):
-// where it stands, the depth its walk starts at, and its hash and length.
+// where it stands, the depth its walk starts at, and its hash and length;
+// for a segment that is cut again, its stream's state after its own walk and
+// the segments cut out of it.
 struct Segment
 {
     Node *node = nullptr;
     vuint16 depth = 0;
     vuint64 hash = 0;
     vuint64 words = 0;
+    vuint64 state = 0;
+    std::vector<Segment> parts;
 };
 
 class MeaningHasher final : public BaseVisitor
@@ -69,8 +77,15 @@ public:
     {}
 
     vuint64 words() const { return m_words; }
+    vuint64 state() const { return m_state; }
     // Takes in a word after the walk (a segment's hash or length).
     void add(vuint64 w) { word(w); }
+    // Goes on with a stream left after a walk (state() and words()).
+    void resume(vuint64 state, vuint64 words)
+    {
+        m_state = state;
+        m_words = words;
+    }
 
     vuint64 result() const
     {
@@ -1055,7 +1070,36 @@ VZELDOM_DIGEST_TAG_ONLY(Type)
 
 namespace Dom {
 
-vuint64 astMeaningDigest(AST::Node *node, VStringView code)
+namespace {
+
+// Runs `work` once for each of `items`, on the calling thread and on up to
+// `maxHelpers` more.
+template<class Work>
+void forEachSegment(const std::vector<AST::Segment *> &items, int maxHelpers, const Work &work)
+{
+    std::atomic<size_t> next{0};
+    const auto run = [&items, &next, &work] {
+        for (size_t i = next++; i < items.size(); i = next++)
+            work(*items[i]);
+    };
+    // Helpers only for many segments: a thread costs about as much as
+    // hashing a few hundred small statements.
+    const size_t helpers = std::min<size_t>({size_t(std::max(0, maxHelpers)),
+                                             std::max(1u, std::thread::hardware_concurrency()) - 1,
+                                             items.size() / 256});
+    // A helper the system does not give is no error: the calling thread
+    // takes the segments it would have hashed (its work then finds none left).
+    std::vector<std::unique_ptr<SideThread>> threads;
+    for (size_t i = 0; i < helpers; ++i)
+        threads.push_back(std::make_unique<SideThread>(run));
+    run();
+    for (const std::unique_ptr<SideThread> &t : threads)
+        t->join();
+}
+
+} // namespace
+
+vuint64 astMeaningDigest(AST::Node *node, VStringView code, int maxHelpers)
 {
     using AST::MeaningHasher;
     using AST::Segment;
@@ -1064,33 +1108,39 @@ vuint64 astMeaningDigest(AST::Node *node, VStringView code)
     AST::Node::accept(node, &outer);
     if (segments.empty())
         return outer.result();
-    // The segments are hashed apart, on a few threads, each from the start
-    // state; the stream then takes in each one's hash and length, in order.
-    std::atomic<size_t> next{0};
-    const auto work = [&segments, &next, code] {
-        for (size_t i = next++; i < segments.size(); i = next++) {
-            Segment &s = segments[i];
-            MeaningHasher hasher(code, s.depth, nullptr);
-            AST::Node::accept(s.node, &hasher);
-            s.hash = hasher.result();
-            s.words = hasher.words();
+    // The segments are hashed apart, each from the start state, cutting out
+    // their own long lists; then those, which are not cut again; then each
+    // segment's stream takes in its parts' hashes and lengths, in order, and
+    // the outer stream each segment's.
+    std::vector<Segment *> level;
+    for (Segment &s : segments)
+        level.push_back(&s);
+    forEachSegment(level, maxHelpers, [code](Segment &s) {
+        MeaningHasher hasher(code, s.depth, &s.parts);
+        AST::Node::accept(s.node, &hasher);
+        s.state = hasher.state();
+        s.words = hasher.words();
+    });
+    level.clear();
+    for (Segment &s : segments) {
+        for (Segment &part : s.parts)
+            level.push_back(&part);
+    }
+    forEachSegment(level, maxHelpers, [code](Segment &s) {
+        MeaningHasher hasher(code, s.depth, nullptr);
+        AST::Node::accept(s.node, &hasher);
+        s.hash = hasher.result();
+        s.words = hasher.words();
+    });
+    for (Segment &s : segments) {
+        MeaningHasher hasher(code, s.depth, nullptr);
+        hasher.resume(s.state, s.words);
+        for (const Segment &part : s.parts) {
+            hasher.add(part.hash);
+            hasher.add(part.words);
         }
-    };
-    // Helpers only for many segments: a thread costs about as much as
-    // hashing a few hundred small statements.
-    const size_t helpers = std::min<size_t>(
-        {3, std::max(1u, std::thread::hardware_concurrency()) - 1, segments.size() / 256});
-    // A helper the system does not give is no error: the calling thread
-    // takes the segments it would have hashed (its work then finds none left).
-    std::vector<std::unique_ptr<SideThread>> threads;
-    for (size_t i = 0; i < helpers; ++i)
-        threads.push_back(std::make_unique<SideThread>(work));
-    work();
-    for (const std::unique_ptr<SideThread> &t : threads)
-        t->join();
-    for (const Segment &s : segments) {
-        outer.add(s.hash);
-        outer.add(s.words);
+        outer.add(hasher.result());
+        outer.add(hasher.words());
     }
     return outer.result();
 }

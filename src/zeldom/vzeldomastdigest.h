@@ -13,7 +13,7 @@
 //
 // The tree and `code`, the text it was parsed from (token texts are read
 // from it), are only read, during the call: by the calling thread and, for a
-// tree with long statement lists, by up to three more.
+// tree with long statement lists, by up to `maxHelpers` more.
 //
 //   const vuint64 before = astMeaningDigest(root, engine.code());
 //   if (astMeaningDigest(reparsedRoot, reparsedEngine.code()) != before) refuse();
@@ -26,7 +26,7 @@ namespace VZelJS {
 namespace Dom {
 
 // The digest of the tree below `node` (a fixed value for a null node).
-vuint64 astMeaningDigest(AST::Node *node, VStringView code);
+vuint64 astMeaningDigest(AST::Node *node, VStringView code, int maxHelpers = 3);
 
 } // namespace Dom
 } // namespace VZelJS

@@ -419,7 +419,8 @@ public:
         m_endBest.at(m_ends.gapOf(end)).note(end, n, anchor, size);
     }
 
-    // The same stretches, nothing noted yet: for a walk of another part.
+    // The same stretches, nothing noted yet: for a walk of another part (it
+    // reads only what `other`'s own walk leaves as it is).
     explicit Neighbours(const Neighbours &other) : m_starts(other.m_starts), m_ends(other.m_ends)
     {
         m_startBest.allocate(m_starts.gapCount());
@@ -520,6 +521,13 @@ private:
     class Points
     {
     public:
+        Points() = default;
+        // The tables of another, without the stretch it found last: a walk
+        // of another part may copy them while the other's walk goes on.
+        Points(const Points &other)
+            : m_points(other.m_points), m_base(other.m_base), m_bucket(other.m_bucket)
+        {}
+        Points &operator=(const Points &) = delete;
         void setPoints(std::vector<vint64> &&points)
         {
             m_points = std::move(points);
@@ -1119,7 +1127,6 @@ void AstRangesVisitor::addNodeRanges(Node *rootNode, int parts)
         if (k > 0) {
             helpers.push_back(std::make_unique<AstRangesVisitor>());
             v = helpers.back().get();
-            v->m_neighbours = std::make_unique<Neighbours>(*m_neighbours);
         }
         v->m_tops = &tops;
         v->m_ownFirst = bounds[size_t(k)];
@@ -1127,10 +1134,16 @@ void AstRangesVisitor::addNodeRanges(Node *rootNode, int parts)
         v->m_recordBefore = k == 0;
         v->m_recordAfter = k == parts - 1;
     }
+    // Each part makes its own tables (a few megabytes for a bundle's
+    // comments) on its own thread, while this one walks.
+    const Neighbours *neighbours = m_neighbours.get();
     std::vector<std::unique_ptr<SideThread>> threads;
-    for (const std::unique_ptr<AstRangesVisitor> &h : helpers)
-        threads.push_back(
-            std::make_unique<SideThread>([&h, rootNode] { Node::accept(rootNode, h.get()); }));
+    for (const std::unique_ptr<AstRangesVisitor> &h : helpers) {
+        threads.push_back(std::make_unique<SideThread>([&h, rootNode, neighbours] {
+            h->m_neighbours = std::make_unique<Neighbours>(*neighbours);
+            Node::accept(rootNode, h.get());
+        }));
+    }
     Node::accept(rootNode, this);
     for (const std::unique_ptr<SideThread> &t : threads)
         t->join();

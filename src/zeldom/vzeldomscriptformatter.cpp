@@ -1,9 +1,11 @@
 #include "zeldom/vzeldomscriptformatter.h"
 
 #include "zeldom/vzeldomcomments.h"
+#include "zeldom/vzeldomindentinglinewriter.h"
 #include "zeldom/vzeldomlinewriter.h"
 #include "zeldom/vzeldomoutwriter.h"
 #include "zeldom/vzeldomscriptexpression.h"
+#include "zeldom/vzeldomsidethread.h"
 
 #include "vyr/core/vchar.h"
 #include "vyr/zel/vzeljsast.h"
@@ -86,8 +88,8 @@ constexpr char16_t recursionError[] =
 } // namespace
 
 ScriptFormatter::ScriptFormatter(OutWriter &writer, const std::shared_ptr<AstComments> &comments,
-                                 VStringView code)
-    : writer(writer), comments(comments), m_code(code),
+                                 VStringView code, vuint16 parentRecursionDepth)
+    : JSVisitor(parentRecursionDepth), writer(writer), comments(comments), m_code(code),
       m_indentSize(writer.lineWriter.options().formatOptions.indentSize),
       m_splitsLines(writer.lineWriter.options().maxLineLength > 0)
 {}
@@ -1109,6 +1111,10 @@ int ScriptFormatter::endLine(Node *node) const
 
 void ScriptFormatter::writeStatements(StatementList *list)
 {
+    if (list == splitList && list) {
+        writeStatementsInParts(list);
+        return;
+    }
     ++statementNesting;
     Node *previous = nullptr;
     for (StatementList *it = list; it; it = it->next) {
@@ -1141,6 +1147,181 @@ void ScriptFormatter::writeStatements(StatementList *list)
         accept(s);
         previous = s;
     }
+    --statementNesting;
+}
+
+Node *ScriptFormatter::writeStatementRange(const std::vector<Node *> &statements, size_t from,
+                                           size_t to, Node *previous)
+{
+    // As writeStatements does it.
+    for (size_t i = from; i < to; ++i) {
+        if (i + 1 < to)
+            __builtin_prefetch(statements[i + 1]);
+        Node *s = statements[i];
+        if (!s)
+            continue;
+        const bool isEmpty = s->kind == Node::Kind_EmptyStatement;
+        if (isEmpty) {
+            const SourceLocation semicolon = static_cast<EmptyStatement *>(s)->semicolonToken;
+            if (m_code.mid(semicolon.offset, semicolon.length) != VStringView(u";"))
+                continue;
+        }
+        if (previous) {
+            const int d = int(s->firstSourceLocation().startLine) - endLine(previous);
+            if (hasPost(commentsFor(previous, -1)) || hasPre(commentsFor(s, -1))) {
+                // the comments bring their own line breaks
+            } else if (isEmpty && d == 0) {
+                // an empty statement stays on the line of the statement before it
+            } else {
+                newline(d == 0 || d == 1 ? 1 : 2);
+            }
+        }
+        accept(s);
+        previous = s;
+    }
+    return previous;
+}
+
+bool ScriptFormatter::standsBetweenParts(int depth, int indent) const
+{
+    const LineWriter &lw = writer.lineWriter;
+    if (!m_pending.empty() || m_skipNodeComments || m_runningPostOps || !m_lateOps.empty() ||
+        !lw.currentLine().isEmpty() || lw.committedEmptyLines() != 0 || writer.indent != indent ||
+        !writer.autoIndent || writer.suppressComments || !writer.regionCommentStack.isEmpty())
+        return false;
+    return std::all_of(m_postOps.begin(), m_postOps.end(),
+                       [depth](const PendingOp &op) { return op.depth <= depth; });
+}
+
+namespace {
+
+// The statements of a split list that a formatter of its own writes, and
+// what it wrote (when it ended between two parts).
+struct ListPart
+{
+    size_t from = 0;
+    size_t to = 0;
+    VString text; // from `start` on
+    vsizetype start = 0;
+    bool ok = false;
+};
+
+} // namespace
+
+void ScriptFormatter::writeStatementsInParts(StatementList *list)
+{
+    splitList = nullptr;
+    std::vector<Node *> statements;
+    for (StatementList *it = list; it; it = it->next)
+        statements.push_back(it->statement);
+    const size_t n = statements.size();
+    ++statementNesting;
+    // A cut before statement i: the statement before it ends a line and
+    // one line break follows, with no comments that bring their own.
+    const auto isCut = [this, &statements](size_t i) {
+        Node *a = statements[i - 1];
+        Node *b = statements[i];
+        if (!a || !b || a->kind == Node::Kind_EmptyStatement ||
+            b->kind == Node::Kind_EmptyStatement)
+            return false;
+        const int d = int(b->firstSourceLocation().startLine) - endLine(a);
+        return (d == 0 || d == 1) && !hasPost(commentsFor(a, -1)) && !hasPre(commentsFor(b, -1));
+    };
+    // This thread writes the first part and a short last one; each helper
+    // a part of the text in between.
+    const int helpers = splitHelpers;
+    std::vector<size_t> cuts;
+    if (helpers > 0 && n >= size_t(helpers + 2) * 16) {
+        const vint64 first =
+            vint64(statements.front() ? statements.front()->firstSourceLocation().offset : 0);
+        const vint64 last =
+            vint64(statements.back() ? statements.back()->firstSourceLocation().offset : 0);
+        const double share = 1.0 / (helpers + 1);
+        size_t i = 1;
+        for (int k = 0; k <= helpers; ++k) {
+            const double at = share * (k + 0.8);
+            const vint64 target = first + vint64(double(last - first) * at);
+            while (i < n &&
+                   (!statements[i] || vint64(statements[i]->firstSourceLocation().offset) < target))
+                ++i;
+            while (i < n && !isCut(i))
+                ++i;
+            if (i >= n)
+                break;
+            cuts.push_back(i++);
+        }
+        if (cuts.size() != size_t(helpers) + 1)
+            cuts.clear();
+    }
+    const int depth = recursionDepth();
+    const int indent = writer.indent;
+    const bool canSplit = !cuts.empty() && !m_splitsLines && writer.autoIndent &&
+                          !writer.suppressComments && writer.regionCommentStack.isEmpty() &&
+                          !m_runningPostOps;
+    if (!canSplit) {
+        writeStatementRange(statements, 0, n, nullptr);
+        --statementNesting;
+        return;
+    }
+    std::vector<ListPart> parts(static_cast<size_t>(helpers));
+    for (size_t k = 0; k < parts.size(); ++k) {
+        parts[k].from = cuts[k];
+        parts[k].to = cuts[k + 1];
+    }
+    const int nesting = statementNesting;
+    // What the parts' writers need of this one's, read before it moves on.
+    const VString fileName = writer.lineWriter.fileName();
+    const LineWriterOptions options = writer.lineWriter.options();
+    const auto writePart = [this, &statements, &fileName, &options, depth, indent,
+                            nesting](ListPart &part) {
+        const std::unique_ptr<LineWriter> partWriter =
+            makeLineWriter([](VStringView) {}, fileName, options);
+        OutWriter out(*partWriter);
+        out.autoIndent = true;
+        out.indent = indent;
+        // Room for the part's text as it grows (what it does not fill is
+        // never touched): about what the statements had, and a quarter more.
+        const Node *last = statements[part.to - 1];
+        const vsizetype units = vsizetype(last->lastSourceLocation().end()) -
+                                vsizetype(statements[part.from]->firstSourceLocation().offset);
+        out.writtenText.reserve(units + units / 4 + 1024);
+        // The part starts where the line of the statement before it ended.
+        partWriter->write(u"x");
+        partWriter->ensureNewline(1);
+        const vsizetype start = out.writtenText.size();
+        ScriptFormatter f(out, comments, m_code, vuint16(depth));
+        f.statementNesting = nesting;
+        f.writeStatementRange(statements, part.from, part.to, nullptr);
+        f.newline(1);
+        if (!f.standsBetweenParts(depth, indent) || !f.m_postOps.empty())
+            return;
+        part.text = std::move(out.writtenText);
+        part.start = start;
+        part.ok = true;
+    };
+    std::vector<std::unique_ptr<SideThread>> threads;
+    for (ListPart &part : parts)
+        threads.push_back(std::make_unique<SideThread>([&writePart, &part] { writePart(part); }));
+    writeStatementRange(statements, 0, cuts.front(), nullptr);
+    newline(1);
+    bool between = standsBetweenParts(depth, indent);
+    for (const std::unique_ptr<SideThread> &t : threads)
+        t->join();
+    // Each part's text goes where the writer stands, as committed lines; a
+    // part that did not end between two parts is written here instead.
+    for (ListPart &part : parts) {
+        if (between && part.ok) {
+            const VStringView text = VStringView(part.text).mid(part.start);
+            for (const LineWriter::SinkF &sink : writer.lineWriter.sinks())
+                sink(text);
+            part.text = VString();
+            continue;
+        }
+        writeStatementRange(statements, part.from, part.to, nullptr);
+        newline(1);
+        between = between && standsBetweenParts(depth, indent);
+    }
+    writeStatementRange(statements, cuts.back(), n, nullptr);
     --statementNesting;
 }
 
@@ -1839,12 +2020,73 @@ void reformatAst(OutWriter &writer, const ScriptExpression *script)
                 script->engine()->code(), script->ast());
 }
 
+namespace {
+
+// The children of one node, in the order of its walk.
+class PartChildLister : public AST::Visitor
+{
+public:
+    std::vector<Node *> children;
+    bool preVisit(Node *n) override
+    {
+        children.push_back(n);
+        return false;
+    }
+    void throwRecursionDepthError() override {}
+};
+
+vint64 textSpanOf(const Node *n)
+{
+    const SourceLocation first = n->firstSourceLocation();
+    const SourceLocation last = n->lastSourceLocation();
+    return vint64(last.offset) + last.length - vint64(first.offset);
+}
+
+// The statement list that holds most of the script's text in statements of
+// their own, found by going down into the largest child; null when none
+// has at least `minCount` statements.
+StatementList *listToSplit(Node *root, size_t minCount)
+{
+    const vint64 total = textSpanOf(root);
+    Node *n = root;
+    for (int depth = 0; n && depth < 64; ++depth) {
+        PartChildLister lister;
+        n->accept0(&lister);
+        if (n->kind == Node::Kind_StatementList) {
+            vint64 largest = 0;
+            for (Node *c : lister.children)
+                largest = std::max(largest, textSpanOf(c));
+            if (lister.children.size() >= minCount && largest * 2 < total)
+                return static_cast<StatementList *>(n);
+        }
+        Node *next = nullptr;
+        vint64 nextSpan = 0;
+        for (Node *c : lister.children) {
+            const vint64 span = textSpanOf(c);
+            if (span > nextSpan) {
+                next = c;
+                nextSpan = span;
+            }
+        }
+        if (nextSpan * 2 < total)
+            return nullptr;
+        n = next;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void reformatAst(OutWriter &writer, const std::shared_ptr<AstComments> &comments, VStringView code,
-                 Node *root)
+                 Node *root, int helpers)
 {
     if (!root)
         return;
     ScriptFormatter formatter(writer, comments, code);
+    if (helpers > 0 && writer.lineWriter.options().maxLineLength <= 0) {
+        formatter.splitList = listToSplit(root, size_t(helpers + 2) * 16);
+        formatter.splitHelpers = helpers;
+    }
     root->accept(&formatter);
     formatter.flushPending();
 }

@@ -49,9 +49,10 @@ public:
     enum class CommentOption { WriteToken, OnlyComments };
 
     // `code` is the whole text the tree was parsed from; token locations
-    // index it.
+    // index it. `parentRecursionDepth`: the depth of the walk the nodes given
+    // to it stand in (0 for a root).
     ScriptFormatter(OutWriter &writer, const std::shared_ptr<AstComments> &comments,
-                    VStringView code);
+                    VStringView code, vuint16 parentRecursionDepth = 0);
     ~ScriptFormatter() override;
     ScriptFormatter(const ScriptFormatter &) = delete;
     ScriptFormatter &operator=(const ScriptFormatter &) = delete;
@@ -71,6 +72,10 @@ public:
     OutWriter &writer;
     std::shared_ptr<AstComments> comments;
     int statementNesting = 0;
+    // The statement list whose middle parts are written by `splitHelpers`
+    // formatters on threads of their own (see reformatAst), or null.
+    AST::StatementList *splitList = nullptr;
+    int splitHelpers = 0;
 
 private:
     enum class PostOp { PostComments, Semicolon, Newline };
@@ -120,6 +125,16 @@ private:
     void writeMethod(AST::PatternProperty *property);
     void writeClass(AST::ClassExpression *c);
     void writeStatements(AST::StatementList *list);
+    // The statements [from, to) of a list as writeStatements writes them;
+    // `previous` is the statement written before them (null: none, and no
+    // line break before the first). Returns the last one written.
+    AST::Node *writeStatementRange(const std::vector<AST::Node *> &statements, size_t from,
+                                   size_t to, AST::Node *previous);
+    void writeStatementsInParts(AST::StatementList *list);
+    // Whether the writer stands where a part of a split list begins or ends:
+    // on a fresh line after a line with text, nothing pending, no comment to
+    // skip, nothing deferred for the list's statements (deeper than `depth`).
+    bool standsBetweenParts(int depth, int indent) const;
     int endLine(AST::Node *node) const;
     void writeAttributes(AST::Node *attributes, SourceLocation withToken);
     // Each entry's member, separated by ", ".
@@ -216,9 +231,15 @@ private:
 // script or one without code).
 void reformatAst(OutWriter &writer, const ScriptExpression *script);
 // Writes the tree below `root` (nothing for a null root) with the comments
-// attached to it; `code` is the text the tree was parsed from.
+// attached to it; `code` is the text the tree was parsed from. With
+// `helpers`, the statement list that holds most of a long script (a bundle's
+// body) is written in parts, the middle ones on up to `helpers` more threads
+// (each from where the one before leaves the writer: between two statements
+// on lines of their own, without comments around them), for a writer that
+// does not split lines; the text is the same. The tree, the comments and
+// the code are only read, also by those threads, during the call.
 void reformatAst(OutWriter &writer, const std::shared_ptr<AstComments> &comments, VStringView code,
-                 AST::Node *root);
+                 AST::Node *root, int helpers = 0);
 
 } // namespace Dom
 } // namespace VZelJS

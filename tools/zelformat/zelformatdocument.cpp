@@ -124,11 +124,19 @@ ParsedScript parseScript(const VString &code, bool module, bool withComments = t
 }
 
 // A digest of the program without positions and layout, to compare two
-// parses.
-vuint64 meaningDigest(const ParsedScript &parsed)
+// parses. `helpers`: the threads it may take beside the calling one.
+vuint64 meaningDigest(const ParsedScript &parsed, int helpers)
 {
-    return astMeaningDigest(parsed.root, parsed.engine->code());
+    return astMeaningDigest(parsed.root, parsed.engine->code(), helpers);
 }
+
+// The first digest is computed beside the comment collection, which walks
+// the tree on threads of its own; the second is all the calling thread
+// waits for.
+constexpr int FirstDigestHelpers = 3;
+constexpr int SecondDigestHelpers = 7;
+// The threads beside this one that write parts of a long script.
+constexpr int ReformatHelpers = 3;
 
 // Walks the tree only to learn whether it nests deeper than the syntax-tree
 // walks go: the reformatter and the meaning check stop at that depth.
@@ -156,8 +164,17 @@ struct FirstTree
     bool tooDeep = false;
 };
 
+// Comments left for the end of the process, which drops its memory whole
+// instead of block by block (the holder is never freed).
+void leaveUntilExit(std::shared_ptr<AstComments> comments)
+{
+    static auto *const left = new std::vector<std::shared_ptr<AstComments>>();
+    left->push_back(std::move(comments));
+}
+
 FormattedDocument formatScript(const VString &path, const VString &code, bool module,
-                               const LineWriterOptions &scriptOptions, bool wantUtf8)
+                               const LineWriterOptions &scriptOptions, bool wantUtf8,
+                               bool lastInProcess)
 {
     FormattedDocument res;
     ParsedScript parsed = parseScript(code, module, false);
@@ -180,12 +197,16 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
         auto digest = [&first, &parsed] {
             first.tooDeep = nestsTooDeeply(parsed.root);
             if (!first.tooDeep)
-                first.digest = meaningDigest(parsed);
+                first.digest = meaningDigest(parsed, FirstDigestHelpers);
         };
         SideThread digester(digest, parallel);
         // The comments do not hold the engine: they may then be freed apart
         // from the tree (below).
         parsed.comments = std::make_shared<AstComments>();
+        // Room for an element per comment at most, made once: the
+        // reformatter looks the elements up by key only, in no order of the
+        // table's.
+        parsed.comments->commentedElements().reserve(parsed.engine->comments().size());
         CommentCollector().collectComments(parsed.engine, parsed.root, parsed.comments);
         digester.join();
     }
@@ -214,7 +235,8 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
             textPrefault.emplace([room, bytes] { vPopulateWritable(room, bytes); });
         }
         ow.autoIndent = true;
-        reformatAst(ow, parsed.comments, parsed.engine->code(), parsed.root);
+        reformatAst(ow, parsed.comments, parsed.engine->code(), parsed.root,
+                    parallel ? ReformatHelpers : 0);
         lw->eof();
         if (textPrefault)
             textPrefault->join();
@@ -235,8 +257,11 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     // while the second tree is digested (freed while it is parsed, they slow
     // the parse down by about as long as freeing them takes). The text is
     // encoded meanwhile on another thread (and dropped when the check
-    // fails).
+    // fails). The last document of a process leaves its comments to the
+    // process's end.
     std::shared_ptr<AstComments> firstComments = std::move(parsed.comments);
+    if (lastInProcess)
+        leaveUntilExit(std::move(firstComments));
     parsed = ParsedScript();
     std::optional<SideThread> commentsFreed;
     auto encode = [&res] { res.utf8 = res.text.toUtf8(); };
@@ -246,14 +271,16 @@ FormattedDocument formatScript(const VString &path, const VString &code, bool mo
     bool same = false;
     {
         const ParsedScript again = parseScript(res.text, module, false, treeBytes);
-        commentsFreed.emplace([&firstComments] { firstComments.reset(); }, parallel);
-        same = again.ok && meaningDigest(again) == first.digest;
+        if (firstComments)
+            commentsFreed.emplace([&firstComments] { firstComments.reset(); }, parallel);
+        same = again.ok && meaningDigest(again, SecondDigestHelpers) == first.digest;
     }
     if (encoder)
         encoder->join();
     else if (wantUtf8 && same)
         encode();
-    commentsFreed->join();
+    if (commentsFreed)
+        commentsFreed->join();
     if (!same) {
         res.error = u"Formatting "_s + quoted(path) +
                     u" would change its program; the document is left as it is."_s;
@@ -462,21 +489,22 @@ DocumentKind documentKindFor(const VString &path)
 
 FormattedDocument formatDocument(const VString &path, const VString &text,
                                  const LineWriterOptions &options, bool wantUtf8,
-                                 bool lastInProcess, vsizetype sideThreadsFrom)
+                                 bool lastInProcess, vsizetype sideThreadsFrom,
+                                 bool mayHoldCarriageReturn)
 {
     // The layout counts lines by their line feeds; the line ends written are
     // those of the options whatever the input had. Most texts have no
     // carriage return: they are taken as they are.
     VString code = text;
-    if (containsCarriageReturn(code)) {
+    if (mayHoldCarriageReturn && containsCarriageReturn(code)) {
         code.replace(u"\r\n"_s, u"\n"_s);
         code.replace(u'\r', u'\n');
     }
     switch (documentKindFor(path)) {
     case DocumentKind::Script:
-        return formatScript(path, code, false, options, wantUtf8);
+        return formatScript(path, code, false, options, wantUtf8, lastInProcess);
     case DocumentKind::Module:
-        return formatScript(path, code, true, options, wantUtf8);
+        return formatScript(path, code, true, options, wantUtf8, lastInProcess);
     case DocumentKind::Zel:
         break;
     }

@@ -37,8 +37,10 @@ constexpr vsizetype ZelSideThreadSize = 64 * 1024;
 // for the end of the process to drop instead of being freed.
 // `sideThreadsFrom`: the size from which a Zel document's work is spread
 // over a second thread (tests force it on with 0 and off with the largest
-// size; the result is the same).
+// size; the result is the same). Without mayHoldCarriageReturn (the caller
+// knows the text has none) the text is not searched for them.
 FormattedDocument formatDocument(const VString &path, const VString &text,
                                  const VZelJS::Dom::LineWriterOptions &options,
                                  bool wantUtf8 = false, bool lastInProcess = false,
-                                 vsizetype sideThreadsFrom = ZelSideThreadSize);
+                                 vsizetype sideThreadsFrom = ZelSideThreadSize,
+                                 bool mayHoldCarriageReturn = true);

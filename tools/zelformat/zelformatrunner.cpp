@@ -7,22 +7,27 @@
 
 #include "zeldom/vzeldomfilereading.h"
 #include "zeldom/vzeldomfilewriter.h"
+#include "zeldom/vzeldomsidethread.h"
 
 #include "vyr/core/vfile.h"
 #include "vyr/core/vfileinfo.h"
 #include "vyr/core/vstringliteral.h"
+#include "vyr/core/vutf8decode.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 using namespace Vyr::Literals;
 using VZelJS::Dom::FileWriter;
 using VZelJS::Dom::LineWriterOptions;
 using VZelJS::Dom::readRegularFile;
+using VZelJS::Dom::SideThread;
 
 namespace {
 
@@ -71,27 +76,47 @@ std::optional<VString> settingsFileArgument(const VStringList &arguments)
     return value;
 }
 
-// The offset of the first byte that does not belong to a well-formed UTF-8
-// sequence (overlong forms, surrogates and values past U+10FFFF are not),
-// or -1 when every byte does.
-vsizetype firstInvalidUtf8(const VByteArray &bytes)
+// What a scan of UTF-8 bytes found: the offset of the first byte that does
+// not belong to a well-formed sequence (overlong forms, surrogates and values
+// past U+10FFFF are not), or -1 when every byte does; whether a carriage
+// return is among them; and the UTF-16 units they decode to (counted up to
+// the first bad byte).
+struct Utf8Scan
 {
-    const auto *d = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const vsizetype n = bytes.size();
-    vsizetype i = 0;
-    while (i < n) {
+    vsizetype invalid = -1;
+    bool carriageReturn = false;
+    vsizetype units = 0;
+};
+
+// Scans the bytes [begin, end) of `d`. A range that starts on the first byte
+// of a character is scanned as the whole text scans it there: a scan from
+// the text's start never steps over a byte that is not a continuation byte.
+Utf8Scan scanUtf8(const unsigned char *d, vsizetype begin, vsizetype end)
+{
+    constexpr vuint64 highBits = 0x8080808080808080ull;
+    constexpr vuint64 lowBits = 0x0101010101010101ull;
+    Utf8Scan res;
+    vsizetype i = begin;
+    while (i < end) {
         // Eight bytes of ASCII at a time, the common case.
-        if (i + 8 <= n) {
+        if (i + 8 <= end) {
             vuint64 w;
             std::memcpy(&w, d + i, sizeof w);
-            if ((w & 0x8080808080808080ull) == 0) {
+            if ((w & highBits) == 0) {
+                if (!res.carriageReturn) {
+                    const vuint64 x = w ^ (lowBits * u'\r');
+                    res.carriageReturn = ((x - lowBits) & ~x & highBits) != 0;
+                }
                 i += 8;
+                res.units += 8;
                 continue;
             }
         }
         const unsigned char c = d[i];
         if (c < 0x80) {
+            res.carriageReturn = res.carriageReturn || c == '\r';
             ++i;
+            ++res.units;
             continue;
         }
         int length = 0;
@@ -112,20 +137,98 @@ vsizetype firstInvalidUtf8(const VByteArray &bytes)
             else if (c == 0xF4)
                 high = 0x8F; // nothing past U+10FFFF
         } else {
-            return i;
+            res.invalid = i;
+            return res;
         }
         for (int k = 1; k < length; ++k) {
-            if (i + k >= n)
-                return i;
+            if (i + k >= end) {
+                res.invalid = i;
+                return res;
+            }
             const unsigned char b = d[i + k];
             const unsigned char lo = k == 1 ? low : 0x80;
             const unsigned char hi = k == 1 ? high : 0xBF;
-            if (b < lo || b > hi)
-                return i;
+            if (b < lo || b > hi) {
+                res.invalid = i;
+                return res;
+            }
         }
         i += length;
+        res.units += length == 4 ? 2 : 1;
     }
-    return -1;
+    return res;
+}
+
+// A document read as UTF-8: its text, or the offset of its first bad byte.
+struct DecodedDocument
+{
+    VString text;
+    vsizetype invalid = -1;
+    bool carriageReturn = false;
+};
+
+// Texts from this size on (bytes) are checked and decoded in pieces beside
+// each other: the decoding is mostly the kernel handing out the string's
+// fresh pages, which several threads get faster than one.
+constexpr vsizetype ParallelDecodeSize = 1024 * 1024;
+constexpr int DecodePieces = 4;
+
+DecodedDocument decodeDocument(const VByteArray &bytes)
+{
+    DecodedDocument res;
+    const auto *d = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const vsizetype n = bytes.size();
+    // The pieces start on a character's first byte (a text with a long run
+    // of continuation bytes is bad anyway, and is read in one piece).
+    const auto isContinuation = [d](vsizetype i) { return (d[i] & 0xC0) == 0x80; };
+    std::vector<vsizetype> bounds{0};
+    if (n >= ParallelDecodeSize) {
+        for (int k = 1; k < DecodePieces; ++k) {
+            vsizetype b = n * k / DecodePieces;
+            for (int step = 0; step < 4 && isContinuation(b); ++step)
+                ++b;
+            if (isContinuation(b)) {
+                bounds.resize(1);
+                break;
+            }
+            bounds.push_back(b);
+        }
+    }
+    bounds.push_back(n);
+    const size_t pieces = bounds.size() - 1;
+    std::vector<Utf8Scan> scans(pieces);
+    const auto inPieces = [pieces](const auto &work) {
+        std::vector<std::unique_ptr<SideThread>> helpers;
+        for (size_t k = 1; k < pieces; ++k)
+            helpers.push_back(std::make_unique<SideThread>([&work, k] { work(k); }));
+        work(0);
+        for (const std::unique_ptr<SideThread> &helper : helpers)
+            helper->join();
+    };
+    inPieces([&](size_t k) { scans[k] = scanUtf8(d, bounds[k], bounds[k + 1]); });
+    vsizetype units = 0;
+    for (const Utf8Scan &scan : scans) {
+        if (scan.invalid >= 0) {
+            res.invalid = scan.invalid;
+            return res;
+        }
+        res.carriageReturn = res.carriageReturn || scan.carriageReturn;
+        units += scan.units;
+    }
+    if (pieces == 1) {
+        res.text = VString::fromUtf8(bytes);
+        return res;
+    }
+    // Each piece decodes into its own place of one string.
+    res.text = VString(Vyr::Uninitialized, units);
+    char16_t *out = reinterpret_cast<char16_t *>(res.text.data());
+    std::vector<vsizetype> offsets{0};
+    for (const Utf8Scan &scan : scans)
+        offsets.push_back(offsets.back() + scan.units);
+    inPieces([&](size_t k) {
+        vDecodeUtf8(bytes.constData() + bounds[k], bounds[k + 1] - bounds[k], out + offsets[k]);
+    });
+    return res;
 }
 
 // Whether the document may be replaced: not when its mode grants no writing
@@ -140,10 +243,10 @@ bool isWritableDocument(const VString &path)
     return (st.st_mode & 0222) != 0 && ::access(name.constData(), W_OK) == 0;
 }
 
-// `bytes`: the document's text in UTF-8, in which a byte of a line end's
-// value is that line end.
+// `carriageReturn`: whether the text may hold one (without, a text with a
+// line feed has Unix line ends, and is not searched for one).
 LineWriterOptions::LineEndings lineEndingsFor(const VZelFormatOptions &options, const VString &code,
-                                              const VByteArray &bytes)
+                                              bool carriageReturn)
 {
     using LineEndings = LineWriterOptions::LineEndings;
     switch (options.newline()) {
@@ -156,11 +259,7 @@ LineWriterOptions::LineEndings lineEndingsFor(const VZelFormatOptions &options, 
     case VZelFormatOptionLineEndings::Native:
         break;
     }
-    // Without a carriage return, a text with a line feed has Unix line ends
-    // (found without reading the whole text unit by unit).
-    const size_t size = size_t(bytes.size());
-    if (size > 0 && !std::memchr(bytes.constData(), '\r', size) &&
-        std::memchr(bytes.constData(), '\n', size))
+    if (!carriageReturn && code.indexOf(u'\n') >= 0)
         return LineEndings::Unix;
     return VZelFormatOptions::detectLineEndings(code);
 }
@@ -216,10 +315,10 @@ public:
             return false;
         }
         // A decoding that replaced bytes would be written back as other text.
-        const vsizetype invalid = firstInvalidUtf8(bytes);
-        if (invalid >= 0) {
+        DecodedDocument decoded = decodeDocument(bytes);
+        if (decoded.invalid >= 0) {
             printError(u"Error: "_s + quoted(document) + u" is not valid UTF-8 (byte offset "_s +
-                       VString::number(invalid) + u"); the document is left as it is."_s);
+                       VString::number(decoded.invalid) + u"); the document is left as it is."_s);
             return false;
         }
         if (options.isInplace() && !isWritableDocument(document)) {
@@ -227,14 +326,15 @@ public:
                        u": the document is read-only."_s);
             return false;
         }
-        const VString code = VString::fromUtf8(bytes);
-        LineWriterOptions lineWriterOptions = options.lineWriterOptions();
-        lineWriterOptions.lineEndings = lineEndingsFor(options, code, bytes);
+        const VString code = std::move(decoded.text);
         // The bytes are not needed while the document is formatted.
         bytes = VByteArray();
 
+        LineWriterOptions lineWriterOptions = options.lineWriterOptions();
+        lineWriterOptions.lineEndings = lineEndingsFor(options, code, decoded.carriageReturn);
         const FormattedDocument formatted =
-            formatDocument(document, code, lineWriterOptions, !options.isInplace(), last);
+            formatDocument(document, code, lineWriterOptions, !options.isInplace(), last,
+                           ZelSideThreadSize, decoded.carriageReturn);
         if (!formatted.ok) {
             printError(u"Error: "_s + formatted.error);
             return false;

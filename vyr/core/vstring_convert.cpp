@@ -3,6 +3,7 @@
 #include "vyr/core/vstring.h"
 
 #include "vyr/core/vtextalgorithms_p.h"
+#include "vyr/core/vutf8decode.h"
 
 #include <cstring>
 #include <unicode/ustring.h>
@@ -103,6 +104,11 @@ VString stringFromUnits(vsizetype capacity, auto &&fill)
 }
 
 } // namespace
+
+vsizetype vDecodeUtf8(const char *utf8, vsizetype size, char16_t *out) noexcept
+{
+    return size > 0 ? decodeUtf8(reinterpret_cast<const unsigned char *>(utf8), size, out) : 0;
+}
 
 VString VString::fromUtf8(const char *utf8, vsizetype n)
 {

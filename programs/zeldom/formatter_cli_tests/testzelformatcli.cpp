@@ -14,10 +14,13 @@
 #include "vyr/core/vtemporarydir.h"
 #include "vyr/test/vtest.h"
 
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace Vyr::Literals;
 
@@ -864,6 +867,81 @@ void TestZelformatCli::invalidUtf8Refused_data()
     VTest::newRow("surrogate, in place") << VByteArray("var a = '\xED\xA0\x80';\n") << 9 << true;
     VTest::newRow("cut short at the end, in place")
         << VByteArray("var a = 1; // \xE2\x82") << 14 << true;
+    // Documents past a megabyte, which are read in quarters beside each
+    // other: the first bad byte counts wherever it lies.
+    const auto large = [](const std::vector<std::pair<int, const char *>> &bad) {
+        std::string text;
+        for (int i = 0; i < 120000; ++i)
+            text += "var a = 1;\n"; // 1,320,000 bytes, a quarter 330,000
+        for (const auto &[at, bytes] : bad)
+            text.replace(size_t(at), std::strlen(bytes), bytes);
+        return VByteArray(text.data(), vsizetype(text.size()));
+    };
+    VTest::newRow("large, bad byte in the last quarter")
+        << large({{1319000, "\xFF"}}) << 1319000 << false;
+    VTest::newRow("large, two bad bytes, the first counts")
+        << large({{700000, "\xFE"}, {1200000, "\xFF"}}) << 700000 << true;
+    VTest::newRow("large, a sequence cut short at a quarter")
+        << large({{329999, "\xE2"}}) << 329999 << false;
+    VTest::newRow("large, continuation bytes across a quarter")
+        << large({{329998, "\x80\x80\x80\x80"}}) << 329998 << false;
+    VTest::newRow("large, a long run of continuation bytes at a quarter")
+        << large({{330000, "\x80\x80\x80\x80\x80\x80"}}) << 330000 << false;
+}
+
+void TestZelformatCli::largeScriptsRead_data()
+{
+    VTest::addColumn<VByteArray>("input");
+    VTest::addColumn<VByteArray>("expected");
+    const auto bytes = [](const std::string &text) {
+        return VByteArray(text.data(), vsizetype(text.size()));
+    };
+    // Formatted already: the text comes back byte for byte. The prefix's
+    // lengths put quarter points of the text inside characters of two,
+    // three and four bytes.
+    for (const int prefix : {4, 6, 9, 13, 22}) {
+        std::string text = "p = \"" + std::string(size_t(prefix), 'x') + "\";\n";
+        for (int i = 0; i < 52001; ++i)
+            text += "xyz_a = \"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\";\n";
+        VTest::newRow(("characters of several bytes, prefix " + std::to_string(prefix)).c_str())
+            << bytes(text) << bytes(text);
+    }
+    // Line ends: the document's own (CR LF throughout), or line feeds when
+    // it mixes them (a carriage return only near its end, read as a line
+    // feed also inside a template string).
+    std::string windows, mixed, unix;
+    for (int i = 0; i < 150000; ++i) {
+        windows += "a = 1;\r\n";
+        mixed += "a = 1;\n";
+    }
+    unix = mixed + "b = `x\ny`;\n";
+    mixed += "b = `x\r\ny`;\n";
+    VTest::newRow("CR LF throughout") << bytes(windows) << bytes(windows);
+    VTest::newRow("a carriage return only near the end") << bytes(mixed) << bytes(unix);
+}
+
+// Large scripts are read as a whole: what their bytes say, written in the
+// line ends they call for.
+void TestZelformatCli::largeScriptsRead()
+{
+    VFETCH(VByteArray, input);
+    VFETCH(VByteArray, expected);
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.js"_s;
+    const VString output = folder.path() + u"/output"_s;
+    {
+        VFile file(document);
+        VVERIFY(file.open(VIODevice::WriteOnly));
+        VCOMPARE(file.write(input), input.size());
+    }
+    VProcess process;
+    process.setStandardOutputFile(output);
+    runChecks(process, {u"--ignore-settings"_s, document}, true);
+    if (VTest::currentTestFailed())
+        return;
+    const VByteArray written = readBytes(output);
+    VCOMPARE(written.size(), expected.size());
+    VVERIFY(written == expected);
 }
 
 // A document that is not valid UTF-8 is refused with the offset of its first

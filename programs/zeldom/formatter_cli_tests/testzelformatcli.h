@@ -59,6 +59,8 @@ private:
     void inPlaceKeepsTheFile();
     void invalidUtf8Refused_data();
     void invalidUtf8Refused();
+    void largeScriptsRead_data();
+    void largeScriptsRead();
     void columnWidthRunIsQuiet();
     void settingsFromFileOrCommandLine_data();
     void settingsFromFileOrCommandLine();
@@ -121,6 +123,8 @@ private:
     V_SLOT(inPlaceKeepsTheFile)
     V_SLOT(invalidUtf8Refused_data)
     V_SLOT(invalidUtf8Refused)
+    V_SLOT(largeScriptsRead_data)
+    V_SLOT(largeScriptsRead)
     V_SLOT(columnWidthRunIsQuiet)
     V_META_END
 };

@@ -17,6 +17,7 @@
 #include "vyr/test/vtestmain.h"
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 using namespace VZelJS::Dom;
@@ -113,6 +114,8 @@ private:
     void commentsOfNestedNodes();
     void multiLineLiterals();
     void nothingForNull();
+    void splitListsWriteTheSameText_data();
+    void splitListsWriteTheSameText();
     void meaningKept_data();
     void meaningKept();
 
@@ -140,6 +143,8 @@ private:
     V_SLOT(commentsOfNestedNodes)
     V_SLOT(multiLineLiterals)
     V_SLOT(nothingForNull)
+    V_SLOT(splitListsWriteTheSameText_data)
+    V_SLOT(splitListsWriteTheSameText)
     V_SLOT(meaningKept_data)
     V_SLOT(meaningKept)
     V_META_END
@@ -628,6 +633,101 @@ void TestZelDomScriptFormatter::nothingForNull()
     reformatAst(ow, nullptr, VStringView(), nullptr);
     lw.flush();
     VCOMPARE(out, VString());
+}
+
+void TestZelDomScriptFormatter::splitListsWriteTheSameText_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<int>("options");
+    // Long lists of statements of many kinds, so that the parts' bounds fall
+    // between all sorts of neighbours.
+    const auto list = [](int count, const std::function<VString(int)> &statement) {
+        VString res;
+        for (int i = 0; i < count; ++i)
+            res += statement(i);
+        return res;
+    };
+    const auto n = [](int i) { return VString::number(i); };
+    const auto plain = [n](int i) { return u"a"_s + n(i) + u" = f("_s + n(i) + u");\n"_s; };
+    const auto mixed = [n](int i) -> VString {
+        switch (i % 9) {
+        case 0:
+            return u"\n\nfunction g"_s + n(i) + u"(x) { if (x) { return x * "_s + n(i) +
+                   u" } else return -x }\n"_s;
+        case 1:
+            return u"var v"_s + n(i) + u" = { a: 1, b: [1, 2], c: `t ${x}\nline` };"_s + u" w"_s +
+                   n(i) + u" = 2\n"_s;
+        case 2:
+            return u"// a note "_s + n(i) + u"\nclass C"_s + n(i) +
+                   u" { m() { return this.k } static s() {} }\n"_s;
+        case 3:
+            return u"x"_s + n(i) + u" = 'a // not a comment' /* after */\n"_s;
+        case 4:
+            return u";;\nfor (let k = 0; k < 3; ++k) { s += k }\n"_s;
+        case 5:
+            return u"/* before */ switch (y) { case 1: z(); break; default: q() }\n"_s;
+        case 6:
+            return u"(function () { inner"_s + n(i) + u"() })()\n[1, 2].forEach(h)\n"_s;
+        case 7:
+            return u"try { t() } catch (e) { c(e) } finally { done"_s + n(i) + u"() }\n\n\n"_s;
+        default:
+            return u"if (a) b(); else c() // trailing "_s + n(i) + u"\n"_s;
+        }
+    };
+    const auto big = [n, plain, list](int i) {
+        return i == 150 ? u"function huge() {\n"_s + list(300, plain) + u"}\n"_s : plain(i);
+    };
+    const VString bundleHead = u"/* head */\nvar m = {};\n((module) => {\n"_s;
+    const VString bundleTail = u"})(m);\nvar after = 1;\n"_s;
+    for (int options = 0; options < 5; ++options) {
+        const std::string o = " (options " + std::to_string(options) + ")";
+        VTest::newRow(("plain statements" + o).c_str()) << list(400, plain) << options;
+        VTest::newRow(("statements of many kinds" + o).c_str()) << list(600, mixed) << options;
+        VTest::newRow(("a bundle's body" + o).c_str())
+            << bundleHead + list(600, mixed) + bundleTail << options;
+        VTest::newRow(("one large statement among small ones" + o).c_str())
+            << bundleHead + list(400, big) + bundleTail << options;
+    }
+    // The old comment forms of scripts.
+    VTest::newRow("HTML-like comments") << list(400, [n](int i) {
+        return i % 7 == 0 ? u"<!-- old "_s + n(i) + u"\n"_s
+                          : u"b"_s + n(i) + u" = "_s + n(i) + u"\n"_s;
+    }) << 5;
+}
+
+// A long list written in parts on other threads gives the text written in
+// one go, whatever the number of parts.
+void TestZelDomScriptFormatter::splitListsWriteTheSameText()
+{
+    VFETCH(VString, code);
+    VFETCH(int, options);
+    LineWriterOptions o;
+    if (options == 1)
+        o.semicolonRule = LineWriterOptions::SemicolonRule::Essential;
+    else if (options == 2)
+        o.lineEndings = LineWriterOptions::LineEndings::Windows;
+    else if (options == 3)
+        o.formatOptions.useTabs = true;
+    else if (options == 4)
+        o.formatOptions.indentSize = 2;
+    else if (options == 5)
+        o.formatOptions.htmlComments = true;
+    const ZelDomTest::ParsedJs parsed = ZelDomTest::parseJs(code, false);
+    VVERIFY2(parsed.ok, parsed.error.toUtf8().constData());
+    const auto written = [&parsed, &o](int helpers) {
+        VString out;
+        LineWriter lw([&out](VStringView s) { out += s; }, u"check.js"_s, o);
+        OutWriter ow(lw);
+        ow.autoIndent = true;
+        reformatAst(ow, parsed.comments, parsed.engine->code(), parsed.root, helpers);
+        lw.eof();
+        // Both ways the text reaches the writer's sinks.
+        return ow.writtenText == out ? out : u"sinks differ"_s;
+    };
+    const VString whole = written(0);
+    VVERIFY(whole.size() > code.size() / 2);
+    for (const int helpers : {1, 2, 3, 5})
+        VCOMPARE(written(helpers), whole);
 }
 
 void TestZelDomScriptFormatter::meaningKept_data()

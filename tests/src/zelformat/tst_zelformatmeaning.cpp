@@ -452,6 +452,51 @@ void TestZelformatMeaning::pairs_data()
     longRow("very long list, a value changed", huge, list(3000, farValue, u";\n"), false);
     longRow("long list, last statement dropped", base, list(199, plain, u";\n"), false);
     longRow("long list and a shorter one", list(64, plain, u";\n"), list(63, plain, u";\n"), false);
+    // Long lists inside the statements of a long list (cut out of their
+    // segment), and lists inside those (not cut again).
+    // A statement changed to one of the same length (another callee).
+    const auto other = [](int i) {
+        return u"a"_s + VString::number(i) + u"=g(" + VString::number(i) + u")"_s;
+    };
+    const auto functions = [list, plain, other](int count, int length, int moved, int changedIn,
+                                                int changedAt, VStringView sep) {
+        VString res;
+        for (int k = 0; k < count; ++k) {
+            // `moved` statements of each function go to the start of the next one.
+            const int first = k == 0 ? 0 : -moved;
+            const int last = k + 1 == count ? length : length - moved;
+            res += u"function g"_s + VString::number(k) + u"(){"_s;
+            for (int i = first; i < last; ++i) {
+                res += k == changedIn && i == changedAt ? other(k * length + i)
+                                                        : plain(k * length + i);
+                res += sep;
+            }
+            res += u"}\n"_s;
+        }
+        return res + list(70, plain, sep);
+    };
+    const VString nested = functions(70, 80, 0, -1, -1, u";");
+    longRow("nested long lists, layout", nested, functions(70, 80, 0, -1, -1, u"\n"), true);
+    for (const int at : {0, 63, 79}) {
+        longRow(("nested long lists, inner statement " + std::to_string(at) + " changed").c_str(),
+                nested, functions(70, 80, 0, 35, at, u";"), false);
+    }
+    longRow("nested long lists, a statement moved to the next function", nested,
+            functions(70, 80, 1, -1, -1, u";"), false);
+    const auto deep = [list, plain, other](int changedAt) {
+        VString inner = u"function h(){"_s;
+        for (int i = 0; i < 70; ++i)
+            inner += (i == changedAt ? other(1000 + i) : plain(1000 + i)) + u";"_s;
+        return list(70, plain, u";\n") + u"function g(){"_s + list(70, plain, u";") + inner +
+               u"}}\n"_s;
+    };
+    longRow("long list three levels down, layout", deep(-1), deep(-1) + u"\n\n"_s, true);
+    longRow("long list three levels down, a statement changed", deep(-1), deep(40), false);
+    // Enough segments at both levels for helpers to hash them.
+    const VString wide = functions(300, 70, 0, -1, -1, u";");
+    longRow("many nested long lists, layout", wide, functions(300, 70, 0, -1, -1, u"\n"), true);
+    longRow("many nested long lists, a statement changed", wide,
+            functions(300, 70, 0, 280, 69, u";"), false);
 }
 
 // Small pairs: both digests give the answer that follows from what the dump
@@ -468,6 +513,11 @@ void TestZelformatMeaning::pairs()
     VVERIFY(pb.ok);
     VCOMPARE(dumpDigest(pa) == dumpDigest(pb), same);
     VCOMPARE(treeDigest(pa) == treeDigest(pb), same);
+    // The threads it runs on do not change the digest.
+    for (const int helpers : {0, 1, 7}) {
+        VCOMPARE(astMeaningDigest(pa.root, pa.engine->code(), helpers), treeDigest(pa));
+        VCOMPARE(astMeaningDigest(pb.root, pb.engine->code(), helpers), treeDigest(pb));
+    }
 }
 
 void TestZelformatMeaning::files_data()
