@@ -513,18 +513,17 @@ Tree ChildMap::value(const Path &key) const
 class HeldNode final : public Node
 {
 public:
-    HeldNode(Node::Key key, BlockPool *pool, const Tree &parent, Path p)
-        : Node(key, pool, parent, std::move(p))
-    {}
-    HeldNode(Node::Key key, BlockPool *pool, const Node &o) : Node(key, pool, o) {}
+    HeldNode(Node::Key key, const Tree &parent, Path p) : Node(key, parent, std::move(p)) {}
+    HeldNode(Node::Key key, const Node &o) : Node(key, o) {}
 
     Ptr handle() const override { return m_self.lock(); }
 
     // The node made by std::allocate_shared in `pool`, pointing at itself.
     template<class... Args> static Ptr make(BlockPool *pool, Args &&...args)
     {
+        const BlockPool::Cutting cutting(pool);
         std::shared_ptr<HeldNode> node = std::allocate_shared<HeldNode>(
-            BlockPoolAllocator<HeldNode>(pool), Node::Key(), pool, std::forward<Args>(args)...);
+            BlockPoolAllocator<HeldNode>(), Node::Key(), std::forward<Args>(args)...);
         node->m_self = node;
         return node;
     }
@@ -535,8 +534,8 @@ private:
 
 Node::Ptr Node::make(BlockPool *pool, const Tree &parent, Path p)
 {
-    return std::allocate_shared<Node>(BlockPoolAllocator<Node>(pool), Key(), pool, parent,
-                                      std::move(p));
+    const BlockPool::Cutting cutting(pool);
+    return std::allocate_shared<Node>(BlockPoolAllocator<Node>(), Key(), parent, std::move(p));
 }
 
 Node::Ptr Node::instantiate(const Tree &parent, const Path &p)
@@ -544,24 +543,22 @@ Node::Ptr Node::instantiate(const Tree &parent, const Path &p)
     // A root starts the pool of its tree; other nodes join their parent's.
     // Either is held by no parent's children until stored there, so it
     // keeps its own pointer.
-    BlockPool *pool = parent ? parent->m_pool : BlockPool::create();
+    BlockPool *pool = parent ? parent->pool() : BlockPool::create();
     Ptr node = HeldNode::make(pool, parent, Path(p));
     if (!parent)
         pool->deref();
     return node;
 }
 
-Node::Node(Key, BlockPool *pool, const Tree &parent, Path p)
-    : Node(pool, parent, std::move(p), nodeCreationTime())
+Node::Node(Key, const Tree &parent, Path p) : Node(parent, std::move(p), nodeCreationTime()) {}
+
+Node::Node(const Tree &parent, Path &&p, const VDateTime &createdAt)
+    : OwningItem(0, createdAt, createdAt), m_path(std::move(p)), m_parent(parent)
 {}
 
-Node::Node(BlockPool *pool, const Tree &parent, Path &&p, const VDateTime &createdAt)
-    : OwningItem(0, createdAt, createdAt), m_path(std::move(p)), m_parent(parent), m_pool(pool)
-{}
-
-Node::Node(Key, BlockPool *pool, const Node &o)
+Node::Node(Key, const Node &o)
     : OwningItem(o), m_path(o.m_path), m_parent(o.m_parent), m_subItems(o.m_subItems),
-      m_info(o.m_info), m_pool(pool)
+      m_info(o.m_info)
 {}
 
 Node::Ptr Node::handle() const
@@ -676,7 +673,7 @@ const Node::Ptr &Node::childAt(const Ptr &self, const PathEls::PathComponent &c,
     Path own = path.mid(index, 1);
     if (Path compact = own.noEndOffset(); &compact.component(0) == &c)
         own = std::move(compact);
-    return m_subItems.insert(slot, make(m_pool, self, std::move(own)));
+    return m_subItems.insert(slot, make(pool(), self, std::move(own)));
 }
 
 Node::Ptr Node::insertOrReturnChildAt(const Path &path)
@@ -684,7 +681,7 @@ Node::Ptr Node::insertOrReturnChildAt(const Path &path)
     const ChildMap::Slot slot = m_subItems.lowerBound(path);
     if (slot.found)
         return m_subItems.at(slot);
-    return m_subItems.insert(slot, make(m_pool, handle(), path));
+    return m_subItems.insert(slot, make(pool(), handle(), path));
 }
 
 Tree createTree(const Path &basePath)

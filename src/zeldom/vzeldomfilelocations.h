@@ -422,6 +422,10 @@ private:
 
     // A node made in `pool`, which it keeps alive.
     static Ptr make(BlockPool *pool, const Tree &parent, Path p);
+    // The pool this node was made in (found from its address); the nodes
+    // made below it come from the same one. Every node of a tree keeps the
+    // tree's pool alive.
+    BlockPool *pool() const { return BlockPool::owning(this); }
 
     // The child of `self` (this node's owning pointer) stored under the
     // one-component path of `c`, component `index` of `path`; made when
@@ -433,22 +437,19 @@ private:
     int cmpKey(const PathEls::PathComponent &c) const;
 
 public:
-    Node(Key, BlockPool *pool, const Tree &parent, Path p);
-    Node(Key, BlockPool *pool, const Node &o);
+    Node(Key, const Tree &parent, Path p);
+    Node(Key, const Node &o);
     Node(const Node &) = delete;
     Node &operator=(const Node &) = delete;
 
 private:
     // Created and last updated at `createdAt`.
-    Node(BlockPool *pool, const Tree &parent, Path &&p, const VDateTime &createdAt);
+    Node(const Tree &parent, Path &&p, const VDateTime &createdAt);
 
     Path m_path;
     std::weak_ptr<Node> m_parent;
     ChildMap m_subItems;
     Info m_info;
-    // The pool this node was made in; the nodes made below it come from the
-    // same one. Every node of a tree keeps the tree's pool alive.
-    BlockPool *m_pool;
 };
 
 inline const Path &ChildEntryAccess::key(const Tree &child)

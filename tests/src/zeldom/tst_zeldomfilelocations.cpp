@@ -26,6 +26,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <type_traits>
 
 using namespace VZelJS::Dom;
 using namespace VZelJS::Dom::FileLocations;
@@ -699,15 +700,19 @@ void TestZelDomFileLocations::nodeTimes()
 }
 
 // A document of 100,000 lines has more than half a million nodes: a node
-// stays within 144 bytes (its owning-item part within 40, its regions within
+// stays within 136 bytes (its owning-item part within 40, its regions within
 // 24), which a node that carried its own lock, time records and error tables
 // did not (384), nor one that kept two children and two regions in place
-// (232), nor one that held a weak pointer on itself (168).
+// (232), nor one that held a weak pointer on itself and its pool's address
+// (168). Its shared pointer's count block holds no allocator: with it a node
+// takes 152 bytes of its pool.
 void TestZelDomFileLocations::nodeFootprint()
 {
     VVERIFY(sizeof(OwningItem) <= 40);
     VVERIFY(sizeof(RegionMap) <= 24);
-    VVERIFY(sizeof(Node) <= 144);
+    VVERIFY(sizeof(Node) <= 136);
+    VVERIFY(sizeof(BlockPoolAllocator<Node>) == 1);
+    VVERIFY(std::is_empty_v<BlockPoolAllocator<Node>>);
     // Errors can still be recorded on a node, and a node locks.
     const Tree root = createTree(Path());
     VVERIFY(root->localErrors().isEmpty());
