@@ -156,20 +156,33 @@ bool operator==(const RegionMap &a, const RegionMap &b)
 
 RegionMap::const_iterator RegionMap::find(FileLocationRegion region) const
 {
-    const vuint8 *keys = regions();
-    for (vuint8 i = 0; i < m_size; ++i) {
-        if (keys[i] == vuint8(region))
-            return const_iterator(locations() + i, keys + i);
-        if (keys[i] > vuint8(region))
-            break;
+    const vuint8 key = vuint8(region);
+    if (m_capacity == 0) {
+        const bool found = m_size != 0 && m_oneRegion == key;
+        return const_iterator(&m_room.one + (found ? 0 : m_size),
+                              &m_oneRegion + (found ? 0 : m_size));
     }
+    const vuint8 *keys = regions();
+    vuint8 i = 0;
+    while (i < m_size && keys[i] < key)
+        ++i;
+    if (i < m_size && keys[i] == key)
+        return const_iterator(m_room.block + i, keys + i);
     return end();
 }
 
 SourceLocation RegionMap::value(FileLocationRegion region, SourceLocation defaultValue) const
 {
-    const const_iterator it = find(region);
-    return it == end() ? defaultValue : it.value();
+    // Most maps hold one entry, in place: read without making iterators.
+    const vuint8 key = vuint8(region);
+    if (m_capacity == 0)
+        return m_size != 0 && m_oneRegion == key ? m_room.one : defaultValue;
+    const vuint8 *keys = regions();
+    for (vuint8 i = 0; i < m_size; ++i) {
+        if (keys[i] >= key)
+            return keys[i] == key ? m_room.block[i] : defaultValue;
+    }
+    return defaultValue;
 }
 
 SourceLocation &RegionMap::operator[](FileLocationRegion region)
