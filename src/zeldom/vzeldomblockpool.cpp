@@ -44,8 +44,6 @@ static_assert(pageHeader >= sizeof(BlockPool *));
 static_assert(maxBlockSize % BlockPool::pageSize == 0 &&
               mappedBlockSize % BlockPool::pageSize == 0);
 
-thread_local BlockPool *cuttingPool = nullptr;
-
 // A block of mappedBlockSize aligned to its size (so that it can be one huge
 // page), advised for huge pages; null when nothing could be mapped.
 void *mapBlock() noexcept
@@ -92,21 +90,6 @@ struct BlockPool::Block
         return (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
     }
 };
-
-BlockPool::Cutting::Cutting(BlockPool *pool) noexcept : m_before(cuttingPool)
-{
-    cuttingPool = pool;
-}
-
-BlockPool::Cutting::~Cutting()
-{
-    cuttingPool = m_before;
-}
-
-BlockPool *BlockPool::cutting() noexcept
-{
-    return cuttingPool;
-}
 
 BlockPool *BlockPool::create()
 {

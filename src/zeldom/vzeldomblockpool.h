@@ -34,6 +34,13 @@
 namespace VZelJS {
 namespace Dom {
 
+class BlockPool;
+
+namespace Internal {
+// The pool of the innermost BlockPool::Cutting guard of this thread.
+inline thread_local BlockPool *cuttingPool = nullptr;
+} // namespace Internal
+
 class BlockPool
 {
 public:
@@ -76,8 +83,11 @@ public:
     class Cutting
     {
     public:
-        explicit Cutting(BlockPool *pool) noexcept;
-        ~Cutting();
+        explicit Cutting(BlockPool *pool) noexcept : m_before(Internal::cuttingPool)
+        {
+            Internal::cuttingPool = pool;
+        }
+        ~Cutting() { Internal::cuttingPool = m_before; }
         Cutting(const Cutting &) = delete;
         Cutting &operator=(const Cutting &) = delete;
 
@@ -85,7 +95,7 @@ public:
         BlockPool *m_before;
     };
     // The pool of the innermost Cutting guard of this thread, or null.
-    static BlockPool *cutting() noexcept;
+    static BlockPool *cutting() noexcept { return Internal::cuttingPool; }
 
 private:
     struct Block;
