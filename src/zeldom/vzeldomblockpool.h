@@ -9,22 +9,43 @@
 // until the last object made in them is gone, whatever the order in which
 // the objects die. Giving back one piece frees no memory by itself.
 //
+// The blocks are aligned to pages of pageSize bytes, and every page that
+// pieces are cut from starts with the address of its pool; no piece reaches
+// over the start of a page. So the pool of any piece, or of an object inside
+// one, is found from its address (owning()), and neither the pieces nor the
+// allocator need to store it.
+//
 // Cutting memory is not thread safe: the structure that owns a pool is built
-// by one thread at a time. Taking and dropping references is.
+// by one thread at a time. Taking and dropping references is, and so is
+// owning().
 //
 //   BlockPool *pool = BlockPool::create();
-//   auto node = std::allocate_shared<Node>(BlockPoolAllocator<Node>(pool), ...);
+//   std::shared_ptr<Node> node;
+//   {
+//       BlockPool::Cutting cutting(pool);
+//       node = std::allocate_shared<Node>(BlockPoolAllocator<Node>(), ...);
+//   }
 //   pool->deref(); // node keeps the pool now
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace VZelJS {
 namespace Dom {
 
+class BlockPool;
+
+namespace Internal {
+// The pool of the innermost BlockPool::Cutting guard of this thread.
+inline thread_local BlockPool *cuttingPool = nullptr;
+} // namespace Internal
+
 class BlockPool
 {
 public:
+    static constexpr std::size_t pageSize = 4096;
+
     // A new, empty pool with one reference, held by the caller.
     static BlockPool *create();
 
@@ -44,11 +65,37 @@ public:
     void *allocate(std::size_t size, std::size_t align)
     {
         char *p = alignUp(m_next, align);
-        if (std::size_t(m_end - p) < size)
+        // m_end is the end of the page being cut.
+        if (p > m_end || std::size_t(m_end - p) < size)
             return allocateSlow(size, align);
         m_next = p + size;
         return p;
     }
+
+    // The pool that memory at `p` was cut from (p points into a piece).
+    static BlockPool *owning(const void *p) noexcept
+    {
+        return *reinterpret_cast<BlockPool *const *>(pageOf(p));
+    }
+
+    // The pool that BlockPoolAllocator cuts from on this thread while the
+    // guard lives (guards nest).
+    class Cutting
+    {
+    public:
+        explicit Cutting(BlockPool *pool) noexcept : m_before(Internal::cuttingPool)
+        {
+            Internal::cuttingPool = pool;
+        }
+        ~Cutting() { Internal::cuttingPool = m_before; }
+        Cutting(const Cutting &) = delete;
+        Cutting &operator=(const Cutting &) = delete;
+
+    private:
+        BlockPool *m_before;
+    };
+    // The pool of the innermost Cutting guard of this thread, or null.
+    static BlockPool *cutting() noexcept { return Internal::cuttingPool; }
 
 private:
     struct Block;
@@ -57,52 +104,58 @@ private:
     ~BlockPool();
     void destroy() noexcept;
     void *allocateSlow(std::size_t size, std::size_t align);
+    // A new block of at least `minimum` bytes (a multiple of pageSize), not
+    // yet linked; its first page's header is set.
+    Block *newBlock(std::size_t minimum);
     static char *alignUp(char *p, std::size_t align)
     {
         const std::size_t mask = align - 1;
-        return reinterpret_cast<char *>((reinterpret_cast<std::size_t>(p) + mask) & ~mask);
+        return reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(p) + mask) & ~mask);
+    }
+    static const char *pageOf(const void *p)
+    {
+        return reinterpret_cast<const char *>(reinterpret_cast<std::uintptr_t>(p) &
+                                              ~std::uintptr_t(pageSize - 1));
     }
 
     std::atomic<long> m_refs{1};
     char *m_next = nullptr;
-    char *m_end = nullptr;
-    Block *m_blocks = nullptr;
+    char *m_end = nullptr;      // the end of the page being cut
+    char *m_blockEnd = nullptr; // the end of the block being cut
+    Block *m_blocks = nullptr;  // the block being cut first
     // The size of the next block: it doubles up to a limit, so a small tree
     // takes little memory and a large one few blocks.
     std::size_t m_nextBlockSize;
 };
 
-// The allocator for std::allocate_shared that cuts memory from a pool. Each
-// piece of memory cut holds a reference to the pool until it is given back,
-// so the pool lives as long as the objects (and control blocks) in it; the
-// allocator itself is a plain pointer.
+// The allocator for std::allocate_shared that cuts memory from the pool of
+// the thread's BlockPool::Cutting guard. Each piece of memory cut holds a
+// reference to that pool until it is given back, so the pool lives as long
+// as the objects (and control blocks) in it. The allocator holds nothing: a
+// piece given back finds its pool from its address, so a shared pointer's
+// control block stores no allocator.
 template<class T> class BlockPoolAllocator
 {
 public:
     using value_type = T;
 
-    explicit BlockPoolAllocator(BlockPool *pool) noexcept : m_pool(pool) {}
-    template<class U> BlockPoolAllocator(const BlockPoolAllocator<U> &o) noexcept : m_pool(o.pool())
-    {}
+    BlockPoolAllocator() noexcept = default;
+    template<class U> BlockPoolAllocator(const BlockPoolAllocator<U> &) noexcept {}
 
     T *allocate(std::size_t n)
     {
-        m_pool->ref();
-        return static_cast<T *>(m_pool->allocate(n * sizeof(T), alignof(T)));
+        BlockPool *pool = BlockPool::cutting();
+        pool->ref();
+        return static_cast<T *>(pool->allocate(n * sizeof(T), alignof(T)));
     }
     // The memory itself goes back with the whole pool.
-    void deallocate(T *, std::size_t) noexcept { m_pool->deref(); }
-
-    BlockPool *pool() const noexcept { return m_pool; }
+    void deallocate(T *p, std::size_t) noexcept { BlockPool::owning(p)->deref(); }
 
     template<class U>
-    friend bool operator==(const BlockPoolAllocator &a, const BlockPoolAllocator<U> &b)
+    friend bool operator==(const BlockPoolAllocator &, const BlockPoolAllocator<U> &)
     {
-        return a.m_pool == b.pool();
+        return true;
     }
-
-private:
-    BlockPool *m_pool;
 };
 
 } // namespace Dom

@@ -1473,8 +1473,8 @@ void CommentCollector::storeComment(const ElementRef &element, Comment &&comment
     const Path added = comment.placement() == CommentPlacement::Post
                            ? regionComments->addPostComment(comment, r.region)
                            : regionComments->addPreComment(comment, r.region);
-    const FileLocations::Tree commentNode = FileLocations::ensure(
-        l.node->shared_from_this(), Path::fromField(u"comments").withPath(added));
+    const FileLocations::Tree commentNode =
+        FileLocations::ensure(l.node->handle(), Path::fromField(u"comments").withPath(added));
     FileLocations::addRegion(commentNode, MainRegion,
                              CommentInfo(comment.rawComment(), comment.location()).location);
 }

@@ -86,36 +86,139 @@ bool Info::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) con
 
 // ---- RegionMap
 
+// Every region of the enumeration fits the byte a map keeps per entry.
+static_assert(int(YieldKeywordRegion) < 256, "file-location regions are stored in a byte");
+
+RegionMap::RegionMap(const RegionMap &o)
+{
+    if (o.m_capacity == 0) {
+        m_room.one = o.m_room.one;
+        m_oneRegion = o.m_oneRegion;
+        m_size = o.m_size;
+        return;
+    }
+    const std::size_t n = o.m_size;
+    auto *block = static_cast<SourceLocation *>(::operator new(n *(sizeof(SourceLocation) + 1)));
+    std::copy_n(o.m_room.block, n, block);
+    std::copy_n(o.regions(), n, reinterpret_cast<vuint8 *>(block + n));
+    m_room.block = block;
+    m_size = vuint8(n);
+    m_capacity = vuint8(n);
+}
+
+RegionMap::RegionMap(RegionMap &&o) noexcept
+{
+    takeFrom(o);
+}
+
+RegionMap &RegionMap::operator=(const RegionMap &o)
+{
+    if (this != &o)
+        *this = RegionMap(o);
+    return *this;
+}
+
+RegionMap &RegionMap::operator=(RegionMap &&o) noexcept
+{
+    if (this != &o) {
+        release();
+        takeFrom(o);
+    }
+    return *this;
+}
+
+void RegionMap::release() noexcept
+{
+    if (m_capacity != 0)
+        ::operator delete(static_cast<void *>(m_room.block));
+    m_size = 0;
+    m_capacity = 0;
+}
+
+void RegionMap::takeFrom(RegionMap &o) noexcept
+{
+    if (o.m_capacity == 0)
+        m_room.one = o.m_room.one;
+    else
+        m_room.block = o.m_room.block;
+    m_oneRegion = o.m_oneRegion;
+    m_size = o.m_size;
+    m_capacity = o.m_capacity;
+    o.m_size = 0;
+    o.m_capacity = 0;
+}
+
+bool operator==(const RegionMap &a, const RegionMap &b)
+{
+    return a.m_size == b.m_size && std::equal(a.regions(), a.regions() + a.m_size, b.regions()) &&
+           std::equal(a.locations(), a.locations() + a.m_size, b.locations());
+}
+
 RegionMap::const_iterator RegionMap::find(FileLocationRegion region) const
 {
-    for (const Entry &e : m_entries) {
-        if (e.first == region)
-            return const_iterator(&e);
-        if (e.first > region)
-            break;
+    const vuint8 key = vuint8(region);
+    if (m_capacity == 0) {
+        const bool found = m_size != 0 && m_oneRegion == key;
+        return const_iterator(&m_room.one + (found ? 0 : m_size),
+                              &m_oneRegion + (found ? 0 : m_size));
     }
+    const vuint8 *keys = regions();
+    vuint8 i = 0;
+    while (i < m_size && keys[i] < key)
+        ++i;
+    if (i < m_size && keys[i] == key)
+        return const_iterator(m_room.block + i, keys + i);
     return end();
 }
 
 SourceLocation RegionMap::value(FileLocationRegion region, SourceLocation defaultValue) const
 {
-    const const_iterator it = find(region);
-    return it == end() ? defaultValue : it.value();
+    // Most maps hold one entry, in place: read without making iterators.
+    const vuint8 key = vuint8(region);
+    if (m_capacity == 0)
+        return m_size != 0 && m_oneRegion == key ? m_room.one : defaultValue;
+    const vuint8 *keys = regions();
+    for (vuint8 i = 0; i < m_size; ++i) {
+        if (keys[i] >= key)
+            return keys[i] == key ? m_room.block[i] : defaultValue;
+    }
+    return defaultValue;
 }
 
 SourceLocation &RegionMap::operator[](FileLocationRegion region)
 {
+    const vuint8 key = vuint8(region);
+    const std::size_t n = m_size;
+    const vuint8 *keys = regions();
     std::size_t pos = 0;
-    while (pos < m_entries.size() && m_entries[pos].first < region)
+    while (pos < n && keys[pos] < key)
         ++pos;
-    if (pos == m_entries.size() || m_entries[pos].first != region) {
-        // Past the entry in place the block is kept at the exact size: a few
-        // nodes of each element hold several regions, hundreds of thousands
-        // in a large document, and doubling left a third of their room unused.
-        m_entries.reserve(m_entries.size() + 1);
-        return m_entries.insert(pos, Entry(region, SourceLocation())).second;
+    if (pos < n && keys[pos] == key)
+        return locations()[pos];
+    if (n == 0) {
+        m_room.one = SourceLocation();
+        m_oneRegion = key;
+        m_size = 1;
+        return m_room.one;
     }
-    return m_entries[pos].second;
+    // A block of exactly one more entry; the others move into it.
+    const std::size_t grown = n + 1;
+    auto *block =
+        static_cast<SourceLocation *>(::operator new(grown *(sizeof(SourceLocation) + 1)));
+    auto *blockKeys = reinterpret_cast<vuint8 *>(block + grown);
+    const SourceLocation *old = locations();
+    std::copy_n(old, pos, block);
+    std::copy_n(old + pos, n - pos, block + pos + 1);
+    block[pos] = SourceLocation();
+    std::copy_n(keys, pos, blockKeys);
+    std::copy_n(keys + pos, n - pos, blockKeys + pos + 1);
+    blockKeys[pos] = key;
+    if (m_capacity != 0)
+        ::operator delete(static_cast<void *>(m_room.block));
+    m_room.block = block;
+    m_size = vuint8(grown);
+    m_capacity = vuint8(grown);
+    return block[pos];
 }
 
 // ---- ChildMap
@@ -418,34 +521,70 @@ Tree ChildMap::value(const Path &key) const
 
 // ---- Node
 
+// A node that keeps a weak pointer on itself: a root or a copy, which no
+// parent's children hold, so that it can hand out its own shared pointer.
+class HeldNode final : public Node
+{
+public:
+    HeldNode(Node::Key key, const Tree &parent, Path p) : Node(key, parent, std::move(p)) {}
+    HeldNode(Node::Key key, const Node &o) : Node(key, o) {}
+
+    Ptr handle() const override { return m_self.lock(); }
+
+    // The node made by std::allocate_shared in `pool`, pointing at itself.
+    template<class... Args> static Ptr make(BlockPool *pool, Args &&...args)
+    {
+        const BlockPool::Cutting cutting(pool);
+        std::shared_ptr<HeldNode> node = std::allocate_shared<HeldNode>(
+            BlockPoolAllocator<HeldNode>(), Node::Key(), std::forward<Args>(args)...);
+        node->m_self = node;
+        return node;
+    }
+
+private:
+    std::weak_ptr<Node> m_self;
+};
+
 Node::Ptr Node::make(BlockPool *pool, const Tree &parent, Path p)
 {
-    return std::allocate_shared<Node>(BlockPoolAllocator<Node>(pool), Key(), pool, parent,
-                                      std::move(p));
+    const BlockPool::Cutting cutting(pool);
+    return std::allocate_shared<Node>(BlockPoolAllocator<Node>(), Key(), parent, std::move(p));
 }
 
 Node::Ptr Node::instantiate(const Tree &parent, const Path &p)
 {
     // A root starts the pool of its tree; other nodes join their parent's.
-    BlockPool *pool = parent ? parent->m_pool : BlockPool::create();
-    Ptr node = make(pool, parent, p);
+    // Either is held by no parent's children until stored there, so it
+    // keeps its own pointer.
+    BlockPool *pool = parent ? parent->pool() : BlockPool::create();
+    Ptr node = HeldNode::make(pool, parent, Path(p));
     if (!parent)
         pool->deref();
     return node;
 }
 
-Node::Node(Key, BlockPool *pool, const Tree &parent, Path p)
-    : Node(pool, parent, std::move(p), nodeCreationTime())
+Node::Node(Key, const Tree &parent, Path p) : Node(parent, std::move(p), nodeCreationTime()) {}
+
+Node::Node(const Tree &parent, Path &&p, const VDateTime &createdAt)
+    : OwningItem(0, createdAt, createdAt), m_path(std::move(p)), m_parent(parent)
 {}
 
-Node::Node(BlockPool *pool, const Tree &parent, Path &&p, const VDateTime &createdAt)
-    : OwningItem(0, createdAt, createdAt), m_path(std::move(p)), m_parent(parent), m_pool(pool)
+Node::Node(Key, const Node &o)
+    : OwningItem(o), m_path(o.m_path), m_parent(o.m_parent), m_subItems(o.m_subItems),
+      m_info(o.m_info)
 {}
 
-Node::Node(Key, BlockPool *pool, const Node &o)
-    : OwningItem(o), std::enable_shared_from_this<Node>(), m_path(o.m_path), m_parent(o.m_parent),
-      m_subItems(o.m_subItems), m_info(o.m_info), m_pool(pool)
-{}
+Node::Ptr Node::handle() const
+{
+    const Ptr up = m_parent.lock();
+    if (!up)
+        return nullptr;
+    const ChildMap &siblings = up->m_subItems;
+    const ChildMap::Slot slot = siblings.lowerBound(m_path);
+    if (slot.found && siblings.at(slot).get() == this)
+        return siblings.at(slot);
+    return nullptr;
+}
 
 int Node::cmpKey(const PathEls::PathComponent &c) const
 {
@@ -528,7 +667,7 @@ std::shared_ptr<OwningItem> Node::doCopy(const DomItem &) const
     // The copy starts a pool of its own: copying only reads this tree, and
     // readers on other threads must not cut memory from its pool.
     BlockPool *pool = BlockPool::create();
-    Ptr copy = std::allocate_shared<Node>(BlockPoolAllocator<Node>(pool), Key(), pool, *this);
+    Ptr copy = HeldNode::make(pool, *this);
     pool->deref();
     return copy;
 }
@@ -547,7 +686,7 @@ const Node::Ptr &Node::childAt(const Ptr &self, const PathEls::PathComponent &c,
     Path own = path.mid(index, 1);
     if (Path compact = own.noEndOffset(); &compact.component(0) == &c)
         own = std::move(compact);
-    return m_subItems.insert(slot, make(m_pool, self, std::move(own)));
+    return m_subItems.insert(slot, make(pool(), self, std::move(own)));
 }
 
 Node::Ptr Node::insertOrReturnChildAt(const Path &path)
@@ -555,7 +694,7 @@ Node::Ptr Node::insertOrReturnChildAt(const Path &path)
     const ChildMap::Slot slot = m_subItems.lowerBound(path);
     if (slot.found)
         return m_subItems.at(slot);
-    return m_subItems.insert(slot, instantiate(shared_from_this(), path));
+    return m_subItems.insert(slot, make(pool(), handle(), path));
 }
 
 Tree createTree(const Path &basePath)

@@ -57,82 +57,6 @@ namespace FileLocations {
 class Node;
 using Tree = std::shared_ptr<Node>;
 
-// The reading side shared by RegionMap and ChildMap: entries kept sorted in
-// one small array and iterated the way a VMap is (key() and value(); *it is
-// the value). Access says how an entry shows its key and its value.
-template<class Entry, std::size_t N, class Access> class SortedEntries
-{
-public:
-    class const_iterator
-    {
-    public:
-        using Value = std::remove_cvref_t<decltype(Access::value(std::declval<const Entry &>()))>;
-        using iterator_category = std::bidirectional_iterator_tag;
-        using value_type = Value;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const Value *;
-        using reference = const Value &;
-
-        const_iterator() = default;
-        explicit const_iterator(const Entry *e) : m_entry(e) {}
-
-        decltype(auto) key() const { return Access::key(*m_entry); }
-        const Value &value() const { return Access::value(*m_entry); }
-        const Value &operator*() const { return Access::value(*m_entry); }
-        const Value *operator->() const { return &Access::value(*m_entry); }
-        const_iterator &operator++()
-        {
-            ++m_entry;
-            return *this;
-        }
-        const_iterator operator++(int)
-        {
-            const_iterator before = *this;
-            ++m_entry;
-            return before;
-        }
-        const_iterator &operator--()
-        {
-            --m_entry;
-            return *this;
-        }
-        friend bool operator==(const_iterator a, const_iterator b)
-        {
-            return a.m_entry == b.m_entry;
-        }
-
-    private:
-        const Entry *m_entry = nullptr;
-    };
-    using iterator = const_iterator;
-
-    vsizetype size() const { return vsizetype(m_entries.size()); }
-    bool isEmpty() const { return m_entries.empty(); }
-    bool empty() const { return m_entries.empty(); }
-
-    const_iterator begin() const { return const_iterator(m_entries.begin()); }
-    const_iterator end() const { return const_iterator(m_entries.end()); }
-    const_iterator cbegin() const { return begin(); }
-    const_iterator cend() const { return end(); }
-    const_iterator constBegin() const { return begin(); }
-    const_iterator constEnd() const { return end(); }
-
-protected:
-    SmallArray<Entry, N> m_entries;
-};
-
-struct RegionEntryAccess
-{
-    static FileLocationRegion key(const std::pair<FileLocationRegion, SourceLocation> &e)
-    {
-        return e.first;
-    }
-    static const SourceLocation &value(const std::pair<FileLocationRegion, SourceLocation> &e)
-    {
-        return e.second;
-    }
-};
-
 struct ChildEntryAccess
 {
     // The child's path (defined after Node).
@@ -141,16 +65,84 @@ struct ChildEntryAccess
 };
 
 // The token regions of one element and their locations, ordered by region.
-// An element has only a handful, most only its main region (which sits in
-// the map itself), so they are kept in one sorted array; reading works like a
-// VMap (find, value, iteration with key() and value()).
+// An element has only a handful, most only its main region: one location
+// sits in the map itself, more in one block of the map's own, the locations
+// first and after them their regions, a byte each. The block is kept at the
+// exact size: a few nodes of each element hold several regions, hundreds of
+// thousands in a large document. Reading works like a VMap (find, value,
+// iteration with key() and value(); *it is the location).
 class RegionMap
-    : public SortedEntries<std::pair<FileLocationRegion, SourceLocation>, 1, RegionEntryAccess>
 {
 public:
     using key_type = FileLocationRegion;
     using mapped_type = SourceLocation;
-    using Entry = std::pair<FileLocationRegion, SourceLocation>;
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = SourceLocation;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const SourceLocation *;
+        using reference = const SourceLocation &;
+
+        const_iterator() = default;
+
+        FileLocationRegion key() const { return FileLocationRegion(*m_region); }
+        const SourceLocation &value() const { return *m_location; }
+        const SourceLocation &operator*() const { return *m_location; }
+        const SourceLocation *operator->() const { return m_location; }
+        const_iterator &operator++()
+        {
+            ++m_location;
+            ++m_region;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        const_iterator &operator--()
+        {
+            --m_location;
+            --m_region;
+            return *this;
+        }
+        friend bool operator==(const_iterator a, const_iterator b)
+        {
+            return a.m_location == b.m_location;
+        }
+
+    private:
+        friend class RegionMap;
+        const_iterator(const SourceLocation *location, const vuint8 *region)
+            : m_location(location), m_region(region)
+        {}
+
+        const SourceLocation *m_location = nullptr;
+        const vuint8 *m_region = nullptr;
+    };
+    using iterator = const_iterator;
+
+    RegionMap() noexcept {}
+    RegionMap(const RegionMap &o);
+    RegionMap(RegionMap &&o) noexcept;
+    RegionMap &operator=(const RegionMap &o);
+    RegionMap &operator=(RegionMap &&o) noexcept;
+    ~RegionMap() { release(); }
+
+    vsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    bool empty() const { return m_size == 0; }
+
+    const_iterator begin() const { return const_iterator(locations(), regions()); }
+    const_iterator end() const { return const_iterator(locations() + m_size, regions() + m_size); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    const_iterator constBegin() const { return begin(); }
+    const_iterator constEnd() const { return end(); }
 
     const_iterator find(FileLocationRegion region) const;
     const_iterator constFind(FileLocationRegion region) const { return find(region); }
@@ -166,10 +158,30 @@ public:
     SourceLocation &operator[](FileLocationRegion region);
     SourceLocation operator[](FileLocationRegion region) const { return value(region); }
 
-    friend bool operator==(const RegionMap &a, const RegionMap &b)
+    friend bool operator==(const RegionMap &a, const RegionMap &b);
+
+private:
+    const SourceLocation *locations() const { return m_capacity == 0 ? &m_room.one : m_room.block; }
+    SourceLocation *locations() { return m_capacity == 0 ? &m_room.one : m_room.block; }
+    const vuint8 *regions() const
     {
-        return a.m_entries == b.m_entries;
+        return m_capacity == 0 ? &m_oneRegion
+                               : reinterpret_cast<const vuint8 *>(m_room.block + m_capacity);
     }
+    // Frees the block; the map is left empty.
+    void release() noexcept;
+    // Takes o's entries; this map holds none before, o none after.
+    void takeFrom(RegionMap &o) noexcept;
+
+    union Room {
+        Room() noexcept : one() {}
+        SourceLocation one;
+        SourceLocation *block; // capacity locations, then capacity region bytes
+    };
+    Room m_room;
+    vuint8 m_size = 0;
+    vuint8 m_capacity = 0; // 0: the one entry sits in the map itself
+    vuint8 m_oneRegion = 0;
 };
 
 // The locations of one element: its full region and its token regions.
@@ -350,7 +362,11 @@ private:
 // One node of the tree, an owning item of its own. A handle on a node stores
 // the canonical path at which the node was reached, and that is the node's
 // canonical path.
-class Node : public OwningItem, public std::enable_shared_from_this<Node>
+//
+// A node finds its own shared pointer where it is held: in its parent's
+// children. Roots and copies, which no parent holds, are made as nodes that
+// keep a weak pointer on themselves (a class of this file's own).
+class Node : public OwningItem
 {
 public:
     using Ptr = std::shared_ptr<Node>;
@@ -381,12 +397,19 @@ public:
     const Info &info() const { return m_info; }
     Info &info() { return m_info; }
 
+    // The shared pointer that holds this node: the root's or a copy's own,
+    // else the one among its parent's children; null when the parent no
+    // longer lives.
+    virtual Ptr handle() const;
+
     // The child stored under `path`; a new one is made and stored when there
-    // is none.
+    // is none. The new child's parent is this node's handle() (none when that
+    // is null).
     Ptr insertOrReturnChildAt(const Path &path);
 
 private:
     friend class ChildMap;
+    friend class HeldNode;
     friend Tree ensure(const Tree &base, const Path &basePath);
     friend void addRegion(const Tree &fLoc, FileLocationRegion region, SourceLocation loc);
 
@@ -399,6 +422,10 @@ private:
 
     // A node made in `pool`, which it keeps alive.
     static Ptr make(BlockPool *pool, const Tree &parent, Path p);
+    // The pool this node was made in (found from its address); the nodes
+    // made below it come from the same one. Every node of a tree keeps the
+    // tree's pool alive.
+    BlockPool *pool() const { return BlockPool::owning(this); }
 
     // The child of `self` (this node's owning pointer) stored under the
     // one-component path of `c`, component `index` of `path`; made when
@@ -410,22 +437,19 @@ private:
     int cmpKey(const PathEls::PathComponent &c) const;
 
 public:
-    Node(Key, BlockPool *pool, const Tree &parent, Path p);
-    Node(Key, BlockPool *pool, const Node &o);
+    Node(Key, const Tree &parent, Path p);
+    Node(Key, const Node &o);
     Node(const Node &) = delete;
     Node &operator=(const Node &) = delete;
 
 private:
     // Created and last updated at `createdAt`.
-    Node(BlockPool *pool, const Tree &parent, Path &&p, const VDateTime &createdAt);
+    Node(const Tree &parent, Path &&p, const VDateTime &createdAt);
 
     Path m_path;
     std::weak_ptr<Node> m_parent;
     ChildMap m_subItems;
     Info m_info;
-    // The pool this node was made in; the nodes made below it come from the
-    // same one. Every node of a tree keeps the tree's pool alive.
-    BlockPool *m_pool;
 };
 
 inline const Path &ChildEntryAccess::key(const Tree &child)

@@ -26,6 +26,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <type_traits>
 
 using namespace VZelJS::Dom;
 using namespace VZelJS::Dom::FileLocations;
@@ -86,6 +87,8 @@ private:
     void nodesOutliveTheirRoot();
     void nodeTimes();
     void nodeFootprint();
+    void nodeHandles_data();
+    void nodeHandles();
     void visit();
     void canonicalPath();
     void combine_data();
@@ -117,6 +120,8 @@ private:
     V_SLOT(nodesOutliveTheirRoot)
     V_SLOT(nodeTimes)
     V_SLOT(nodeFootprint)
+    V_SLOT(nodeHandles_data)
+    V_SLOT(nodeHandles)
     V_SLOT(visit)
     V_SLOT(canonicalPath)
     V_SLOT(combine_data)
@@ -695,13 +700,19 @@ void TestZelDomFileLocations::nodeTimes()
 }
 
 // A document of 100,000 lines has more than half a million nodes: a node
-// stays within 168 bytes (its owning-item part within 40), which a node that
-// carried its own lock, time records and error tables did not (384), nor one
-// that kept two children and two regions in place (232).
+// stays within 136 bytes (its owning-item part within 40, its regions within
+// 24), which a node that carried its own lock, time records and error tables
+// did not (384), nor one that kept two children and two regions in place
+// (232), nor one that held a weak pointer on itself and its pool's address
+// (168). Its shared pointer's count block holds no allocator: with it a node
+// takes 152 bytes of its pool.
 void TestZelDomFileLocations::nodeFootprint()
 {
     VVERIFY(sizeof(OwningItem) <= 40);
-    VVERIFY(sizeof(Node) <= 168);
+    VVERIFY(sizeof(RegionMap) <= 24);
+    VVERIFY(sizeof(Node) <= 136);
+    VVERIFY(sizeof(BlockPoolAllocator<Node>) == 1);
+    VVERIFY(std::is_empty_v<BlockPoolAllocator<Node>>);
     // Errors can still be recorded on a node, and a node locks.
     const Tree root = createTree(Path());
     VVERIFY(root->localErrors().isEmpty());
@@ -709,6 +720,63 @@ void TestZelDomFileLocations::nodeFootprint()
         ErrorMessage(u"on a node"_s, ErrorGroups{ErrorGroup("G")}, ErrorLevel::Warning, Path())));
     VCOMPARE(root->localErrors().size(), vsizetype(1));
     std::lock_guard<std::mutex> lock(root->mutex());
+}
+
+void TestZelDomFileLocations::nodeHandles_data()
+{
+    VTest::addColumn<VString>("node");
+    VTest::addColumn<bool>("held");
+    VTest::newRow("a root") << u"root"_s << true;
+    VTest::newRow("a child") << u"child"_s << true;
+    VTest::newRow("a node three levels down") << u"deep"_s << true;
+    VTest::newRow("one of many siblings") << u"sibling"_s << true;
+    VTest::newRow("a child made by insertOrReturnChildAt") << u"inserted"_s << true;
+    VTest::newRow("a copy of a child") << u"copy"_s << true;
+    VTest::newRow("a child whose parent is gone") << u"orphan"_s << false;
+}
+
+// A node hands out the shared pointer that holds it: the same node and the
+// same ownership as the pointer its tree (or its maker) keeps, so that a
+// child made through it holds it as its parent.
+void TestZelDomFileLocations::nodeHandles()
+{
+    VFETCH(VString, node);
+    VFETCH(bool, held);
+    Tree root = createTree(Path::fromField(u"r"));
+    const Path deepPath = Path::fromString(u".a[2].b"_s);
+    for (int i = 0; i < 100; ++i)
+        ensure(root, Path::fromField(u"list").withIndex(i));
+    Tree expected;
+    if (node == u"root")
+        expected = root;
+    else if (node == u"child")
+        expected = ensure(root, Path::fromField(u"a"));
+    else if (node == u"deep")
+        expected = ensure(root, deepPath);
+    else if (node == u"sibling")
+        expected = find(root, Path::fromField(u"list").withIndex(57));
+    else if (node == u"inserted")
+        expected = ensure(root, Path::fromField(u"a"))->insertOrReturnChildAt(Path::fromKey(u"k"));
+    else if (node == u"copy")
+        expected = std::dynamic_pointer_cast<Node>(
+            ensure(root, Path::fromField(u"a"))->doCopy(itemOnNode(root)));
+    else if (node == u"orphan")
+        expected = ensure(root, Path::fromField(u"a"));
+    VVERIFY(expected);
+    if (node == u"orphan")
+        root.reset();
+
+    const Tree got = expected->handle();
+    if (!held) {
+        VVERIFY(!got);
+        return;
+    }
+    VCOMPARE(got.get(), expected.get());
+    VVERIFY(!got.owner_before(expected) && !expected.owner_before(got));
+    const Tree grandchild = expected->insertOrReturnChildAt(Path::fromField(u"z"));
+    VCOMPARE(grandchild->parent(), expected);
+    VCOMPARE(grandchild->handle(), grandchild);
+    VCOMPARE(expected->insertOrReturnChildAt(Path::fromField(u"z")), grandchild);
 }
 
 void TestZelDomFileLocations::visit()
