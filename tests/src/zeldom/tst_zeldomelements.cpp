@@ -1399,6 +1399,11 @@ void TestZelDomElements::scriptExpressionSurroundings()
         VCOMPARE(e->preCode().toString(), pre);
         VCOMPARE(e->code().toString(), code);
         VCOMPARE(e->postCode().toString(), post);
+        // A copy keeps its share of that text, also once the expression it
+        // copies is gone.
+        const auto copy = std::make_shared<ScriptExpression>(*e);
+        e.reset();
+        VCOMPARE(copy->code().toString(), code);
     }
 }
 
