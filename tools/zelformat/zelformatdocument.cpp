@@ -350,9 +350,6 @@ FormattedDocument formatZel(const VString &path, const VString &code,
         ow.writtenText = res.text;
         written = !file.performWriteOutChecks(file.fileObject(GoTo::Strict), ow, checks);
     }
-    // The checks are done: the record goes before the text is encoded, the
-    // process's largest moment (the document read back is still alive then).
-    record.reset();
     if (!written) {
         res.error = u"Formatting "_s + quoted(path) +
                     u" did not give a stable document of the same content; the document is "
