@@ -216,8 +216,8 @@ public:
     void setAnnotations(const VList<ZelObject> &annotations);
     const RegionComments &comments() const { return m_comments; }
     RegionComments &comments() { return m_comments; }
-    const ScriptElementVariant &bindingIdentifiers() const { return m_bindingIdentifiers; }
-    void setBindingIdentifiers(const ScriptElementVariant &v) { m_bindingIdentifiers = v; }
+    const ScriptElementVariant &bindingIdentifiers() const;
+    void setBindingIdentifiers(const ScriptElementVariant &v);
 
 private:
     BindingType m_bindingType = BindingType::Normal;
@@ -225,7 +225,10 @@ private:
     std::unique_ptr<BindingValue> m_value;
     VList<ZelObject> m_annotations;
     RegionComments m_comments;
-    ScriptElementVariant m_bindingIdentifiers;
+    // Made only when scripts are built: a large document holds bindings by
+    // the hundred thousand, most of them without (8 bytes instead of 16 a
+    // binding, which puts a map entry one allocation size lower).
+    std::unique_ptr<ScriptElementVariant> m_bindingIdentifiers;
 };
 
 class EnumItem

@@ -138,7 +138,9 @@ Binding::Binding(const Binding &o)
     : m_bindingType(o.m_bindingType), m_name(o.m_name),
       m_value(o.m_value ? std::make_unique<BindingValue>(*o.m_value) : nullptr),
       m_annotations(o.m_annotations), m_comments(o.m_comments),
-      m_bindingIdentifiers(o.m_bindingIdentifiers)
+      m_bindingIdentifiers(o.m_bindingIdentifiers
+                               ? std::make_unique<ScriptElementVariant>(*o.m_bindingIdentifiers)
+                               : nullptr)
 {}
 
 Binding::Binding(Binding &&o) noexcept = default;
@@ -157,13 +159,29 @@ Binding &Binding::operator=(const Binding &o)
         m_value = std::make_unique<BindingValue>(*o.m_value);
     m_annotations = o.m_annotations;
     m_comments = o.m_comments;
-    m_bindingIdentifiers = o.m_bindingIdentifiers;
+    setBindingIdentifiers(o.bindingIdentifiers());
     return *this;
 }
 
 Binding &Binding::operator=(Binding &&o) noexcept = default;
 
 Binding::~Binding() = default;
+
+const ScriptElementVariant &Binding::bindingIdentifiers() const
+{
+    static const ScriptElementVariant none;
+    return m_bindingIdentifiers ? *m_bindingIdentifiers : none;
+}
+
+void Binding::setBindingIdentifiers(const ScriptElementVariant &v)
+{
+    if (!v)
+        m_bindingIdentifiers.reset();
+    else if (m_bindingIdentifiers)
+        *m_bindingIdentifiers = v;
+    else
+        m_bindingIdentifiers = std::make_unique<ScriptElementVariant>(v);
+}
 
 VString Binding::preCodeForName(VStringView name)
 {
@@ -243,8 +261,8 @@ bool Binding::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) 
     const PathEls::PathComponent postC = PathEls::Field(u"postCode");
     if (!self.dvValueLazy(visitor, postC, [&]() { return postCodeForName(m_name); }))
         return false;
-    if (m_bindingIdentifiers && !self.dvItemField(visitor, u"bindingIdentifiers", [&]() {
-            return self.subScriptElementWrapperItem(m_bindingIdentifiers);
+    if (bindingIdentifiers() && !self.dvItemField(visitor, u"bindingIdentifiers", [&]() {
+            return self.subScriptElementWrapperItem(bindingIdentifiers());
         }))
         return false;
     return self.dvWrapField(visitor, u"annotations", m_annotations);

@@ -47,12 +47,28 @@ std::pair<int, vsizetype> lineBreaks(VStringView text)
 
 } // namespace
 
+struct ScriptExpression::Rare
+{
+    VString ownedText;
+    ScriptElementVariant scriptElement;
+};
+
+ScriptExpression::Rare &ScriptExpression::rare()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<Rare>();
+    return *m_rare;
+}
+
+ScriptExpression::ScriptExpression(int derivedFrom) : OwningItem(derivedFrom) {}
+
 ScriptExpression::ScriptExpression(VStringView code, const std::shared_ptr<Engine> &engine,
                                    AST::Node *ast, const std::shared_ptr<AstComments> &comments,
                                    ExpressionType expressionType, const SourceLocation &localOffset,
                                    int derivedFrom, VStringView preCode, VStringView postCode)
-    : OwningItem(derivedFrom), m_expressionType(expressionType), m_code(code), m_engine(engine),
-      m_ast(ast), m_astComments(comments), m_localOffset(localOffset)
+    : OwningItem(derivedFrom), m_expressionType(expressionType), m_codeSize(vuint32(code.size())),
+      m_codeData(code.utf16()), m_engine(engine), m_ast(ast), m_astComments(comments),
+      m_localOffset(localOffset)
 {
     // The builder's pre-code and post-code stand right before and after the
     // code in the file's text; others are kept in a text of their own.
@@ -85,14 +101,30 @@ ScriptExpression::ScriptExpression(const ScriptExpression &o)
 {
     std::lock_guard<std::mutex> lock(o.mutex());
     // The shared text buffer keeps the view valid whatever the source does.
-    m_ownedText = o.m_ownedText;
-    m_code = o.m_code;
+    if (o.m_rare)
+        rare().ownedText = o.m_rare->ownedText;
+    m_codeData = o.m_codeData;
+    m_codeSize = o.m_codeSize;
+}
+
+ScriptExpression::~ScriptExpression() = default;
+
+const ScriptElementVariant &ScriptExpression::scriptElement() const
+{
+    static const ScriptElementVariant none;
+    return m_rare ? m_rare->scriptElement : none;
+}
+
+void ScriptExpression::setScriptElement(const ScriptElementVariant &element)
+{
+    rare().scriptElement = element;
 }
 
 void ScriptExpression::ownText(VStringView preCode, VStringView code, VStringView postCode)
 {
-    m_ownedText = preCode.toString() + code + postCode;
-    m_code = VStringView(m_ownedText.utf16() + preCode.size(), code.size());
+    VString &owned = rare().ownedText;
+    owned = preCode.toString() + code + postCode;
+    setCodeView(VStringView(owned.utf16() + preCode.size(), code.size()));
     m_preCodeSize = vuint32(preCode.size());
     m_postCodeSize = vuint32(postCode.size());
 }
@@ -112,7 +144,7 @@ ScriptExpression::ParseMode ScriptExpression::parseModeFor(ExpressionType t)
 VStringView ScriptExpression::code() const
 {
     std::lock_guard<std::mutex> lock(mutex());
-    return m_code;
+    return codeView();
 }
 
 void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
@@ -127,8 +159,9 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
     {
         std::lock_guard<std::mutex> lock(mutex());
         if (preCode.isEmpty() && postCode.isEmpty()) {
-            m_ownedText = code;
-            m_code = VStringView(m_ownedText);
+            VString &owned = rare().ownedText;
+            owned = code;
+            setCodeView(VStringView(owned));
             m_preCodeSize = 0;
             m_postCodeSize = 0;
         } else {
@@ -167,7 +200,7 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
 AST::Node *ScriptExpression::parse(ParseMode mode)
 {
     Lexer lexer(m_engine.get());
-    lexer.setCode(m_ownedText, 1, mode == ParseMode::Document);
+    lexer.setCode(rare().ownedText, 1, mode == ParseMode::Document);
     Parser parser(m_engine.get());
     bool ok = false;
     switch (mode) {
@@ -263,8 +296,8 @@ bool ScriptExpression::iterateDirectSubpaths(const DomItem &self, DirectVisitor 
         return false;
     if (!self.dvValueField(visitor, u"expressionType", int(m_expressionType)))
         return false;
-    if (m_scriptElement && !self.dvItemField(visitor, u"scriptElement", [&]() {
-            return self.subScriptElementWrapperItem(m_scriptElement);
+    if (scriptElement() && !self.dvItemField(visitor, u"scriptElement", [&]() {
+            return self.subScriptElementWrapperItem(scriptElement());
         }))
         return false;
     return true;

@@ -52,7 +52,7 @@ public:
     enum class ParseMode { Document = 0, Script = 1, Module = 2 };
 
     // An empty expression (no code, no tree).
-    explicit ScriptExpression(int derivedFrom = 0) : OwningItem(derivedFrom) {}
+    explicit ScriptExpression(int derivedFrom = 0);
     // Over text that the creator keeps alive: every argument is stored as it
     // is (a binding's expression statement is narrowed to its expression).
     // A pre-code that ends where the code starts and a post-code that starts
@@ -69,6 +69,7 @@ public:
     // A new revision with the same code, engine, tree and comments; the copy
     // keeps its own share of the text, but not the pre-code and post-code.
     ScriptExpression(const ScriptExpression &o);
+    ~ScriptExpression() override;
 
     DomType kind() const override { return kindValue; }
     Path canonicalPath(const DomItem &self) const override;
@@ -102,7 +103,7 @@ public:
     // The dump without locations and with sloppy comparison, so that it does
     // not depend on where the expression stands in its file.
     VString astRelocatableDump() const;
-    void setScriptElement(const ScriptElementVariant &element) { m_scriptElement = element; }
+    void setScriptElement(const ScriptElementVariant &element);
 
     ExpressionType expressionType() const { return m_expressionType; }
     VStringView code() const;
@@ -112,7 +113,7 @@ public:
     AST::Node *ast() const { return m_ast; }
     std::shared_ptr<AstComments> astComments() const { return m_astComments; }
     SourceLocation localOffset() const { return m_localOffset; }
-    const ScriptElementVariant &scriptElement() const { return m_scriptElement; }
+    const ScriptElementVariant &scriptElement() const;
     static ParseMode parseModeFor(ExpressionType t);
 
 private:
@@ -122,26 +123,42 @@ private:
     VStringView preCodeView() const
     {
         return m_preCodeSize == 0 ? VStringView()
-                                  : VStringView(m_code.utf16() - m_preCodeSize, m_preCodeSize);
+                                  : VStringView(m_codeData - m_preCodeSize, m_preCodeSize);
     }
     VStringView postCodeView() const
     {
         return m_postCodeSize == 0 ? VStringView()
-                                   : VStringView(m_code.utf16() + m_code.size(), m_postCodeSize);
+                                   : VStringView(m_codeData + m_codeSize, m_postCodeSize);
     }
     // Keeps pre-code, code and post-code as one owned text (views into it).
     void ownText(VStringView preCode, VStringView code, VStringView postCode);
 
+    VStringView codeView() const { return VStringView(m_codeData, m_codeSize); }
+    void setCodeView(VStringView code)
+    {
+        m_codeData = code.utf16();
+        m_codeSize = vuint32(code.size());
+    }
+
+    // What most expressions lack: a text of their own (when the code and its
+    // surroundings do not stand in the file's text) and a script element
+    // (when scripts are built). Expressions are made by the hundred thousand
+    // for a large document: this is made only when one of them is set.
+    struct Rare;
+    Rare &rare();
+
     ExpressionType m_expressionType = ExpressionType::BindingExpression;
     vuint32 m_preCodeSize = 0;
     vuint32 m_postCodeSize = 0;
-    VString m_ownedText;
-    VStringView m_code;
+    // The code: m_codeSize units from m_codeData, in the file's text or in
+    // the owned text.
+    vuint32 m_codeSize = 0;
+    const char16_t *m_codeData = nullptr;
+    std::unique_ptr<Rare> m_rare;
     std::shared_ptr<Engine> m_engine;
     AST::Node *m_ast = nullptr;
     std::shared_ptr<AstComments> m_astComments;
     SourceLocation m_localOffset;
-    ScriptElementVariant m_scriptElement;
 };
 
 // The names of a dotted name expression (a.b.c gives a, b, c); empty for a

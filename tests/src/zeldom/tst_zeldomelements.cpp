@@ -15,6 +15,7 @@
 #include "zeldom/vzeldommutableitem.h"
 #include "zeldom/vzeldomoutwriter.h"
 #include "zeldom/vzeldompaths.h"
+#include "zeldom/vzeldomscriptelements.h"
 #include "zeldom/vzeldomscriptexpression.h"
 #include "zeldom/vzeldomtop.h"
 
@@ -199,6 +200,8 @@ private:
     void scriptExpressionCopiesAndLoc2Str();
     void scriptExpressionSurroundings_data();
     void scriptExpressionSurroundings();
+    void bindingIdentifiersOnCopies_data();
+    void bindingIdentifiersOnCopies();
     void dotExpressionToList_data();
     void dotExpressionToList();
     void mutableSetCode();
@@ -276,6 +279,8 @@ private:
     V_SLOT(scriptExpressionCopiesAndLoc2Str)
     V_SLOT(scriptExpressionSurroundings_data)
     V_SLOT(scriptExpressionSurroundings)
+    V_SLOT(bindingIdentifiersOnCopies_data)
+    V_SLOT(bindingIdentifiersOnCopies)
     V_SLOT(dotExpressionToList_data)
     V_SLOT(dotExpressionToList)
     V_SLOT(mutableSetCode)
@@ -1405,6 +1410,64 @@ void TestZelDomElements::scriptExpressionSurroundings()
         VCOMPARE(e->preCode().toString(), pre);
         VCOMPARE(e->code().toString(), code);
         VCOMPARE(e->postCode().toString(), post);
+        // A copy keeps its share of that text, also once the expression it
+        // copies is gone.
+        const auto copy = std::make_shared<ScriptExpression>(*e);
+        e.reset();
+        VCOMPARE(copy->code().toString(), code);
+    }
+}
+
+// A binding's name identifiers (script elements, made when scripts are
+// built) go with it when it is copied, assigned or moved, and a binding
+// given one without has none; a copy holds its own: setting the source's
+// afterwards leaves the copy's as it was.
+void TestZelDomElements::bindingIdentifiersOnCopies_data()
+{
+    VTest::addColumn<VString>("how"); // "copy", "assign" or "move"
+    VTest::addColumn<bool>("sourceHas");
+    VTest::addColumn<bool>("targetHad");
+    VTest::newRow("copy of a binding with identifiers") << u"copy"_s << true << false;
+    VTest::newRow("copy of a binding without") << u"copy"_s << false << false;
+    VTest::newRow("with, assigned over one without") << u"assign"_s << true << false;
+    VTest::newRow("without, assigned over one with") << u"assign"_s << false << true;
+    VTest::newRow("with, assigned over one with others") << u"assign"_s << true << true;
+    VTest::newRow("without, assigned over one without") << u"assign"_s << false << false;
+    VTest::newRow("with, moved") << u"move"_s << true << false;
+    VTest::newRow("without, moved over one with") << u"move"_s << false << true;
+}
+
+void TestZelDomElements::bindingIdentifiersOnCopies()
+{
+    VFETCH(VString, how);
+    VFETCH(bool, sourceHas);
+    VFETCH(bool, targetHad);
+    const auto element = std::make_shared<ScriptElements::IdentifierExpression>();
+    const auto other = std::make_shared<ScriptElements::IdentifierExpression>();
+    Binding source(u"x"_s, u"a"_s);
+    if (sourceHas)
+        source.setBindingIdentifiers(element);
+    Binding target(u"y"_s, u"b"_s);
+    if (targetHad)
+        target.setBindingIdentifiers(other);
+    if (how == u"copy"_s)
+        target = Binding(source);
+    else if (how == u"assign"_s)
+        target = std::as_const(source);
+    else
+        target = std::move(source);
+    VCOMPARE(target.name(), u"x"_s);
+    VCOMPARE(bool(target.bindingIdentifiers()), sourceHas);
+    if (sourceHas)
+        VVERIFY(target.bindingIdentifiers().base() == element);
+    if (how != u"move"_s) {
+        VCOMPARE(bool(source.bindingIdentifiers()), sourceHas);
+        source.setBindingIdentifiers(other);
+        VCOMPARE(bool(target.bindingIdentifiers()), sourceHas);
+        if (sourceHas)
+            VVERIFY(target.bindingIdentifiers().base() == element);
+        source.setBindingIdentifiers(ScriptElementVariant());
+        VVERIFY(!source.bindingIdentifiers());
     }
 }
 
