@@ -15,6 +15,10 @@
 
 #include <pthread.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -128,6 +132,14 @@ struct Maker
         return new (pool) PatternElement(VStringView(name), nullptr, initializer);
     }
 };
+
+// Puts a new heap string's only pointer at `at` (not inlined, so that no
+// copy of it stays in the caller's frame or registers).
+[[gnu::noinline, maybe_unused]] void holdFromBlock(char *at)
+{
+    auto *held = new std::string(100, 'x');
+    std::memcpy(at, &held, sizeof held);
+}
 
 using TreeBuilder = Node *(*)(Maker &);
 
@@ -450,6 +462,32 @@ private:
         VCOMPARE(run.takenAfter, size_t(0));
         VCOMPARE(run.roomWithCache, size_t(0));
         VVERIFY(run.refilled);
+    }
+
+    // Heap objects held only from a mapped block (a pool's nodes pointing at
+    // the heap) are still reachable for the sanitizer build's leak check.
+    void heapHeldFromMappedBlocks()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr size_t size = 2 * 1024 * 1024;
+        for (const size_t count : {size_t(1), size_t(3)}) {
+            void *blocks = vMapAlignedBlocks(size, count);
+            VVERIFY(blocks);
+            for (size_t i = 0; i < count; ++i)
+                holdFromBlock(static_cast<char *>(blocks) + i * size + size / 2);
+            VCOMPARE(__lsan_do_recoverable_leak_check(), 0);
+            for (size_t i = 0; i < count; ++i) {
+                char *at = static_cast<char *>(blocks) + i * size + size / 2;
+                std::string *held = nullptr;
+                std::memcpy(&held, at, sizeof held);
+                VCOMPARE(*held, std::string(100, 'x'));
+                delete held;
+                vUnmapAlignedBlock(static_cast<char *>(blocks) + i * size, size);
+            }
+        }
+#else
+        VSKIP("the leak check runs in sanitizer builds only");
+#endif
     }
 
     void engineStrings()
@@ -1135,6 +1173,7 @@ private:
     V_SLOT(poolAllocations)
     V_SLOT(poolReservedRoom)
     V_SLOT(poolCleared)
+    V_SLOT(heapHeldFromMappedBlocks)
     V_SLOT(engineStrings)
     V_SLOT(engineCommentsAndDirectives)
     V_SLOT(diagnosticLevels)

@@ -4,7 +4,30 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// The leak check reads the heap and the threads' stacks for pointers, not
+// memory mapped on its own: objects held only from a block (a document's
+// nodes pointing at the heap, a document left for the process's end) would
+// be reported as leaks. In sanitizer builds each block is one more region
+// the check reads.
+void watchBlock([[maybe_unused]] void *block, [[maybe_unused]] std::size_t size) noexcept
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_register_root_region(block, size);
+#endif
+}
+
+void unwatchBlock([[maybe_unused]] void *block, [[maybe_unused]] std::size_t size) noexcept
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_unregister_root_region(block, size);
+#endif
+}
 
 // madvise() over the whole pages that [begin, begin + size) touches.
 [[maybe_unused]] int adviseWholePages(void *begin, std::size_t size, int advice) noexcept
@@ -42,6 +65,8 @@ void *vMapAlignedBlocks(std::size_t size, std::size_t count) noexcept
         ::munmap(reinterpret_cast<void *>(aligned + total), tail);
     void *blocks = reinterpret_cast<void *>(aligned);
     vAdviseHugePages(blocks, total);
+    for (std::size_t i = 0; i < count; ++i)
+        watchBlock(reinterpret_cast<void *>(aligned + i * size), size);
     return blocks;
 }
 
@@ -56,6 +81,7 @@ bool vPopulateWritable([[maybe_unused]] void *begin, [[maybe_unused]] std::size_
 
 void vUnmapAlignedBlock(void *block, std::size_t size) noexcept
 {
+    unwatchBlock(block, size);
     ::munmap(block, size);
 }
 
