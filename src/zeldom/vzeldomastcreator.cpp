@@ -243,6 +243,16 @@ VZelDomAstCreator::ZelStackElement &innermostEl(VZelDomAstCreator::ElementStack 
     return stack.back();
 }
 
+// The path of the field of an open element (its bindings, methods, children
+// or ids), made for the first entry added and kept in cached for the others.
+template<class Field>
+const Path &sharedFieldPath(Path &cached, const Path &pathFromOwner, const Field &field)
+{
+    if (cached.length() == 0)
+        cached = pathFromOwner.withField(field);
+    return cached;
+}
+
 // Records on the element just pushed the entry of map that its working copy
 // goes back to.
 template<class T>
@@ -437,20 +447,18 @@ void VZelDomAstCreator::setBindingIdentifiers(const Path &pathFromOwner,
 Path VZelDomAstCreator::addBinding(ZelStackElement &objectEl, Binding &&binding, Binding **stored)
 {
     ZelObject *container = objectEl.item.as<ZelObject>();
-    if (objectEl.bindingsPath.length() == 0)
-        objectEl.bindingsPath = container->pathFromOwner().withField(u"bindings");
-    return container->addBinding(std::move(binding), AddOption::KeepExisting, stored,
-                                 objectEl.bindingsPath);
+    return container->addBinding(
+        std::move(binding), AddOption::KeepExisting, stored,
+        sharedFieldPath(objectEl.bindingsPath, container->pathFromOwner(), u"bindings"));
 }
 
 Path VZelDomAstCreator::addMethod(ZelStackElement &objectEl, MethodInfo &&method,
                                   MethodInfo **stored)
 {
     ZelObject *container = objectEl.item.as<ZelObject>();
-    if (objectEl.methodsPath.length() == 0)
-        objectEl.methodsPath = container->pathFromOwner().withField(u"methods");
-    return container->addMethod(std::move(method), AddOption::KeepExisting, stored,
-                                objectEl.methodsPath);
+    return container->addMethod(
+        std::move(method), AddOption::KeepExisting, stored,
+        sharedFieldPath(objectEl.methodsPath, container->pathFromOwner(), u"methods"));
 }
 
 bool VZelDomAstCreator::writeBackBinding(ZelStackElement &objectEl)
@@ -564,9 +572,9 @@ bool VZelDomAstCreator::visit(UiObjectDefinition *el)
         if (ZelComponent *comp = containerEl.item.as<ZelComponent>())
             p = comp->addObject(scope, &stored);
         else if (ZelObject *obj = containerEl.item.as<ZelObject>()) {
-            if (containerEl.childrenPath.length() == 0)
-                containerEl.childrenPath = obj->pathFromOwner().withField(u"children");
-            p = obj->addChild(scope, &stored, containerEl.childrenPath);
+            p = obj->addChild(
+                scope, &stored,
+                sharedFieldPath(containerEl.childrenPath, obj->pathFromOwner(), u"children"));
         } else
             return false;
         containerOnTop = &containerEl == &currentNodeEl();
@@ -775,10 +783,9 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
             --m_nestedFunctionDepth;
             return false;
         }
-        if (compEl.idsPath.length() == 0)
-            compEl.idsPath = comp->pathFromOwner().withField(u"ids");
         Id *stored = nullptr;
-        const Path p = comp->addId(std::move(id), AddOption::KeepExisting, &stored, compEl.idsPath);
+        const Path p = comp->addId(std::move(id), AddOption::KeepExisting, &stored,
+                                   sharedFieldPath(compEl.idsPath, comp->pathFromOwner(), u"ids"));
         if (!isIdName(name)) {
             addParseError(astParseErrors()
                               .warning(vTranslate("VZelDomAstCreator",
