@@ -238,6 +238,19 @@ void ParserImpl::pushDeclared(const Declared &entry)
     head = vint32(m_declared.size() - 1);
 }
 
+bool ParserImpl::hasVar(const Declared &entry, size_t base) const
+{
+    const std::u16string_view n = text(entry.name);
+    for (vint32 i = m_bucketHeads[entry.hash % NameBuckets]; i >= 0 && size_t(i) >= base;
+         i = m_declared[size_t(i)].previous) {
+        const Declared &d = m_declared[size_t(i)];
+        if (d.kind == DeclKind::Var && d.hash == entry.hash && d.name.size() == entry.name.size() &&
+            text(d.name) == n)
+            return true;
+    }
+    return false;
+}
+
 bool ParserImpl::declare(VStringView name, const SourceLocation &token, DeclKind kind)
 {
     if (m_scopes.empty())
@@ -266,6 +279,14 @@ bool ParserImpl::declare(VStringView name, const SourceLocation &token, DeclKind
                 break;
         }
     }
+    // A name is entered once per scope as a var and once as a block function:
+    // an entry of the same name and kind already answers for the new one.
+    // When a var meets an earlier var of its name, every entry below that one
+    // in the range was checked against it already (a lexical name or a block
+    // function beside a var is refused whichever comes first), so the walk
+    // ends there; the new var still needs an entry if the earlier one is in an
+    // outer scope. Without this, n declarations of one name cost n^2 steps.
+    const size_t current = m_scopes.back().base;
     for (vint32 i = m_bucketHeads[hash % NameBuckets]; i >= 0 && size_t(i) >= lowest;
          i = m_declared[size_t(i)].previous) {
         const Declared &d = m_declared[size_t(i)];
@@ -275,10 +296,15 @@ bool ParserImpl::declare(VStringView name, const SourceLocation &token, DeclKind
             // Block functions and lexical names refuse a var.
             if (d.kind == DeclKind::Lexical || d.kind == DeclKind::Function)
                 return duplicate();
+            if (d.kind == DeclKind::Var) {
+                if (size_t(i) >= current)
+                    return true;
+                break;
+            }
             continue;
         }
         if (kind == DeclKind::Function && d.kind == DeclKind::Function)
-            continue; // sloppy code: a block function declared twice
+            return true; // sloppy code: a block function declared twice
         if (kind == d.kind && (kind == DeclKind::Parameter || kind == DeclKind::CatchParam))
             continue; // duplicate parameters are checked with their function
         return duplicate();
@@ -306,8 +332,11 @@ void ParserImpl::leaveScope()
         return;
     const ScopeKind outer = m_scopes.back().kind;
     const bool stillPassing = outer != ScopeKind::Function && outer != ScopeKind::TopLevel;
+    const size_t outerBase = m_scopes.back().base;
     for (size_t i = m_handedUp.size(); i-- > 0;) {
         Declared d = m_handedUp[i];
+        if (hasVar(d, outerBase))
+            continue; // the outer scope has this var already
         d.passing = stillPassing;
         pushDeclared(d);
     }

@@ -256,6 +256,8 @@ public:
     std::vector<Declared> m_handedUp; // scratch of leaveScope()
     static vuint32 nameHash(std::u16string_view name);
     void pushDeclared(const Declared &entry);
+    // Whether a var of entry's name is among the entries from `base` on.
+    bool hasVar(const Declared &entry, size_t base) const;
     struct ScopeGuard
     {
         ParserImpl *p;
