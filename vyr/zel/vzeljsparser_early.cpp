@@ -62,13 +62,17 @@ ParserImpl::RestrictedWord ParserImpl::restrictedWord(std::u16string_view n)
 
 vuint32 ParserImpl::nameHash(std::u16string_view name)
 {
-    // Length and three characters: cheap, and enough to tell most names of
-    // one scope apart (equal hashes are compared in full).
-    const size_t n = name.size();
-    if (n == 0)
-        return 0;
-    return vuint32(n) * 0x9E3779B1u ^ (vuint32(name[0]) * 0x85EBCA77u) ^
-           (vuint32(name[n / 2]) * 0xC2B2AE3Du) ^ (vuint32(name[n - 1]) * 0x27D4EB2Fu);
+    // Every character counts: generated code declares thousands of names
+    // that differ in a digit or two (item1 ... item9999), and a hash of a few
+    // characters put them in a few buckets, each declaration then comparing
+    // with most of the names before it.
+    vuint32 h = vuint32(name.size()) * 0x9E3779B1u;
+    for (const char16_t c : name)
+        h = (h ^ vuint32(c)) * 0x01000193u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h;
 }
 
 void ParserImpl::earlyError(const SourceLocation &at, const char *message)
@@ -232,7 +236,18 @@ bool ParserImpl::checkRestrictedWord(RestrictedWord word, const SourceLocation &
 
 void ParserImpl::pushDeclared(const Declared &entry)
 {
-    vint32 &head = m_bucketHeads[entry.hash % NameBuckets];
+    if (m_declared.size() >= m_bucketHeads.size()) {
+        // More names than buckets: twice the buckets, the chains rebuilt in
+        // the order of the entries (each chain stays newest first).
+        m_bucketHeads.assign(m_bucketHeads.size() * 2, -1);
+        m_bucketMask = vuint32(m_bucketHeads.size() - 1);
+        for (size_t i = 0; i < m_declared.size(); ++i) {
+            vint32 &chain = m_bucketHeads[m_declared[i].hash & m_bucketMask];
+            m_declared[i].previous = chain;
+            chain = vint32(i);
+        }
+    }
+    vint32 &head = m_bucketHeads[entry.hash & m_bucketMask];
     m_declared.push_back(entry);
     m_declared.back().previous = head;
     head = vint32(m_declared.size() - 1);
@@ -241,7 +256,7 @@ void ParserImpl::pushDeclared(const Declared &entry)
 bool ParserImpl::hasVar(const Declared &entry, size_t base) const
 {
     const std::u16string_view n = text(entry.name);
-    for (vint32 i = m_bucketHeads[entry.hash % NameBuckets]; i >= 0 && size_t(i) >= base;
+    for (vint32 i = m_bucketHeads[entry.hash & m_bucketMask]; i >= 0 && size_t(i) >= base;
          i = m_declared[size_t(i)].previous) {
         const Declared &d = m_declared[size_t(i)];
         if (d.kind == DeclKind::Var && d.hash == entry.hash && d.name.size() == entry.name.size() &&
@@ -287,7 +302,7 @@ bool ParserImpl::declare(VStringView name, const SourceLocation &token, DeclKind
     // ends there; the new var still needs an entry if the earlier one is in an
     // outer scope. Without this, n declarations of one name cost n^2 steps.
     const size_t current = m_scopes.back().base;
-    for (vint32 i = m_bucketHeads[hash % NameBuckets]; i >= 0 && size_t(i) >= lowest;
+    for (vint32 i = m_bucketHeads[hash & m_bucketMask]; i >= 0 && size_t(i) >= lowest;
          i = m_declared[size_t(i)].previous) {
         const Declared &d = m_declared[size_t(i)];
         if (d.hash != hash || d.name.size() != name.size() || text(d.name) != n)
@@ -323,7 +338,7 @@ void ParserImpl::leaveScope()
     m_handedUp.clear();
     for (size_t i = m_declared.size(); i-- > scope.base;) {
         const Declared &d = m_declared[i];
-        m_bucketHeads[d.hash % NameBuckets] = d.previous;
+        m_bucketHeads[d.hash & m_bucketMask] = d.previous;
         if (handUp && d.passing)
             m_handedUp.push_back(d);
     }
