@@ -4,6 +4,7 @@
 
 #include "vyr/zel/vzeljsparser_p.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace VZelJS {
@@ -62,17 +63,27 @@ ParserImpl::RestrictedWord ParserImpl::restrictedWord(std::u16string_view n)
 
 vuint32 ParserImpl::nameHash(std::u16string_view name)
 {
-    // Every character counts: generated code declares thousands of names
-    // that differ in a digit or two (item1 ... item9999), and a hash of a few
-    // characters put them in a few buckets, each declaration then comparing
-    // with most of the names before it.
-    vuint32 h = vuint32(name.size()) * 0x9E3779B1u;
-    for (const char16_t c : name)
-        h = (h ^ vuint32(c)) * 0x01000193u;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    return h;
+    // The first, middle and last four characters (all of a shorter name):
+    // generated code declares thousands of names that differ in a digit or
+    // two at the end or the start (item1 ... item9999), which a hash of a few
+    // single characters put in a few buckets, each declaration then comparing
+    // with most of the names before it. Equal hashes are compared in full.
+    const size_t n = name.size();
+    vuint64 h = vuint64(n) * 0x9E3779B97F4A7C15ull;
+    if (n < 4) {
+        for (const char16_t c : name)
+            h = (h ^ c) * 0x100000001B3ull;
+    } else {
+        auto four = [&](size_t at) {
+            vuint64 v;
+            std::memcpy(&v, name.data() + at, sizeof v);
+            return v;
+        };
+        h = (h ^ four(0)) * 0xC2B2AE3D27D4EB4Full;
+        h = (h ^ four(n / 2 - 2)) * 0x165667B19E3779F9ull;
+        h = (h ^ four(n - 4)) * 0x9E3779B97F4A7C15ull;
+    }
+    return vuint32(h >> 32) ^ vuint32(h);
 }
 
 void ParserImpl::earlyError(const SourceLocation &at, const char *message)
