@@ -223,6 +223,40 @@ void BM_LexZelDocument(benchmark::State &state)
 }
 BENCHMARK(BM_LexZelDocument)->Unit(benchmark::kMillisecond);
 
+// One name declared on every line, at the top level and in blocks: the cost
+// of entering a declaration must not grow with the declarations of its name
+// before it.
+std::string generateRedeclarations(size_t lines)
+{
+    std::string out;
+    for (size_t i = 0; i < lines; ++i)
+        out += i % 8 == 7 ? "{ var a = 1; }\n" : "var a = 1;\n";
+    return out;
+}
+
+void BM_ParseRedeclaredName(benchmark::State &state)
+{
+    const std::string text = generateRedeclarations(size_t(state.range(0)));
+    parseText(state, text, Mode::Script);
+}
+BENCHMARK(BM_ParseRedeclaredName)->Arg(20000)->Arg(120000)->Unit(benchmark::kMillisecond);
+
+// Names that differ only in their digits, as generated code declares them.
+std::string generateNumberedNames(size_t lines)
+{
+    std::string out;
+    for (size_t i = 0; i < lines; ++i)
+        out += "var item" + std::to_string(i) + " = 1;\n";
+    return out;
+}
+
+void BM_ParseNumberedNames(benchmark::State &state)
+{
+    const std::string text = generateNumberedNames(size_t(state.range(0)));
+    parseText(state, text, Mode::Script);
+}
+BENCHMARK(BM_ParseNumberedNames)->Arg(20000)->Arg(120000)->Unit(benchmark::kMillisecond);
+
 void BM_ParseJavaScriptFile(benchmark::State &state)
 {
     const char *path = std::getenv("ZELPARSE_BENCH_JS");

@@ -1923,6 +1923,29 @@ public:
              "1:26: Duplicate declaration of `a`"},
             {"import and let", Module, "import a from 'm'; let a;",
              "1:24: Duplicate declaration of `a`"},
+            // A name declared again and again stays refused by a later clash.
+            {"let after a var twice", Script, "var a; var a; let a;",
+             "1:19: Duplicate declaration of `a`"},
+            {"let after a var twice in a block", Script, "{ var a; var a; let a; }",
+             "1:21: Duplicate declaration of `a`"},
+            {"let after a var and the same var in a block", Script, "var a; { var a; } let a;",
+             "1:23: Duplicate declaration of `a`"},
+            {"let after vars of sibling blocks", Script, "{ var a; } { var a; } let a;",
+             "1:27: Duplicate declaration of `a`"},
+            {"let in a block whose var the function has", Script,
+             "function f() { var a; { var a; let a; } }", "1:36: Duplicate declaration of `a`"},
+            {"let after a block function twice", Script,
+             "{ function a() {} function a() {} let a; }", "1:39: Duplicate declaration of `a`"},
+            {"var after a block function twice", Script,
+             "{ function a() {} function a() {} var a; }", "1:39: Duplicate declaration of `a`"},
+            {"block function after a var twice", Script, "{ var a; var a; function a() {} }",
+             "1:26: Duplicate declaration of `a`"},
+            {"let after a var twice in a catch block", Script,
+             "try {} catch (e) { var a; var a; let a; }", "1:38: Duplicate declaration of `a`"},
+            {"let after a parameter's var twice", Script, "function f(a) { var a; var a; let a; }",
+             "1:35: Duplicate declaration of `a`"},
+            {"module function after a var twice", Module, "var a; var a; function a() {}",
+             "1:24: Duplicate declaration of `a`"},
             {"let as a let name", Script, "let let = 1;",
              "1:5: let cannot be a lexically bound name"},
             {"const without a value", Script, "const a;",
@@ -2161,6 +2184,11 @@ public:
             {"shadowing in inner scopes", Script,
              "let a; { let a; } function f(a) { var a; { let a; } } "
              "for (let a of b) { let a; } (a) => { var a; };"},
+            {"one name declared again and again", Script,
+             "var a; var a; { var a; { var a; } var a; } function a() {} var a; "
+             "try {} catch (a) { var a; var a; { var a; } } { function b() {} function b() {} "
+             "function b() {} } function f(a) { var a; var a; { var a; } } "
+             "{ var c; } { var c; } { let c; } { let a; }"},
             {"labels and loops", Script,
              "a: while (1) { continue a; } a: b: while (1) continue a; a: { break a; } "
              "switch (x) { case 1: break; } x: for (;;) { y: for (;;) { break x; } }"},

@@ -213,6 +213,7 @@ bool ParserImpl::run(int entryKind)
         m_labels.clear();
         m_declared.clear();
         m_bucketHeads.assign(m_earlyErrors ? NameBuckets : 0, -1);
+        m_bucketMask = NameBuckets - 1;
         m_scopes.clear();
         m_coverInitializers.clear();
         m_classDepth = 0;

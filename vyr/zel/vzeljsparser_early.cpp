@@ -4,6 +4,7 @@
 
 #include "vyr/zel/vzeljsparser_p.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace VZelJS {
@@ -62,13 +63,27 @@ ParserImpl::RestrictedWord ParserImpl::restrictedWord(std::u16string_view n)
 
 vuint32 ParserImpl::nameHash(std::u16string_view name)
 {
-    // Length and three characters: cheap, and enough to tell most names of
-    // one scope apart (equal hashes are compared in full).
+    // The first, middle and last four characters (all of a shorter name):
+    // generated code declares thousands of names that differ in a digit or
+    // two at the end or the start (item1 ... item9999), which a hash of a few
+    // single characters put in a few buckets, each declaration then comparing
+    // with most of the names before it. Equal hashes are compared in full.
     const size_t n = name.size();
-    if (n == 0)
-        return 0;
-    return vuint32(n) * 0x9E3779B1u ^ (vuint32(name[0]) * 0x85EBCA77u) ^
-           (vuint32(name[n / 2]) * 0xC2B2AE3Du) ^ (vuint32(name[n - 1]) * 0x27D4EB2Fu);
+    vuint64 h = vuint64(n) * 0x9E3779B97F4A7C15ull;
+    if (n < 4) {
+        for (const char16_t c : name)
+            h = (h ^ c) * 0x100000001B3ull;
+    } else {
+        auto four = [&](size_t at) {
+            vuint64 v;
+            std::memcpy(&v, name.data() + at, sizeof v);
+            return v;
+        };
+        h = (h ^ four(0)) * 0xC2B2AE3D27D4EB4Full;
+        h = (h ^ four(n / 2 - 2)) * 0x165667B19E3779F9ull;
+        h = (h ^ four(n - 4)) * 0x9E3779B97F4A7C15ull;
+    }
+    return vuint32(h >> 32) ^ vuint32(h);
 }
 
 void ParserImpl::earlyError(const SourceLocation &at, const char *message)
@@ -232,10 +247,34 @@ bool ParserImpl::checkRestrictedWord(RestrictedWord word, const SourceLocation &
 
 void ParserImpl::pushDeclared(const Declared &entry)
 {
-    vint32 &head = m_bucketHeads[entry.hash % NameBuckets];
+    if (m_declared.size() >= m_bucketHeads.size()) {
+        // More names than buckets: twice the buckets, the chains rebuilt in
+        // the order of the entries (each chain stays newest first).
+        m_bucketHeads.assign(m_bucketHeads.size() * 2, -1);
+        m_bucketMask = vuint32(m_bucketHeads.size() - 1);
+        for (size_t i = 0; i < m_declared.size(); ++i) {
+            vint32 &chain = m_bucketHeads[m_declared[i].hash & m_bucketMask];
+            m_declared[i].previous = chain;
+            chain = vint32(i);
+        }
+    }
+    vint32 &head = m_bucketHeads[entry.hash & m_bucketMask];
     m_declared.push_back(entry);
     m_declared.back().previous = head;
     head = vint32(m_declared.size() - 1);
+}
+
+bool ParserImpl::hasVar(const Declared &entry, size_t base) const
+{
+    const std::u16string_view n = text(entry.name);
+    for (vint32 i = m_bucketHeads[entry.hash & m_bucketMask]; i >= 0 && size_t(i) >= base;
+         i = m_declared[size_t(i)].previous) {
+        const Declared &d = m_declared[size_t(i)];
+        if (d.kind == DeclKind::Var && d.hash == entry.hash && d.name.size() == entry.name.size() &&
+            text(d.name) == n)
+            return true;
+    }
+    return false;
 }
 
 bool ParserImpl::declare(VStringView name, const SourceLocation &token, DeclKind kind)
@@ -266,7 +305,15 @@ bool ParserImpl::declare(VStringView name, const SourceLocation &token, DeclKind
                 break;
         }
     }
-    for (vint32 i = m_bucketHeads[hash % NameBuckets]; i >= 0 && size_t(i) >= lowest;
+    // A name is entered once per scope as a var and once as a block function:
+    // an entry of the same name and kind already answers for the new one.
+    // When a var meets an earlier var of its name, every entry below that one
+    // in the range was checked against it already (a lexical name or a block
+    // function beside a var is refused whichever comes first), so the walk
+    // ends there; the new var still needs an entry if the earlier one is in an
+    // outer scope. Without this, n declarations of one name cost n^2 steps.
+    const size_t current = m_scopes.back().base;
+    for (vint32 i = m_bucketHeads[hash & m_bucketMask]; i >= 0 && size_t(i) >= lowest;
          i = m_declared[size_t(i)].previous) {
         const Declared &d = m_declared[size_t(i)];
         if (d.hash != hash || d.name.size() != name.size() || text(d.name) != n)
@@ -275,10 +322,15 @@ bool ParserImpl::declare(VStringView name, const SourceLocation &token, DeclKind
             // Block functions and lexical names refuse a var.
             if (d.kind == DeclKind::Lexical || d.kind == DeclKind::Function)
                 return duplicate();
+            if (d.kind == DeclKind::Var) {
+                if (size_t(i) >= current)
+                    return true;
+                break;
+            }
             continue;
         }
         if (kind == DeclKind::Function && d.kind == DeclKind::Function)
-            continue; // sloppy code: a block function declared twice
+            return true; // sloppy code: a block function declared twice
         if (kind == d.kind && (kind == DeclKind::Parameter || kind == DeclKind::CatchParam))
             continue; // duplicate parameters are checked with their function
         return duplicate();
@@ -297,7 +349,7 @@ void ParserImpl::leaveScope()
     m_handedUp.clear();
     for (size_t i = m_declared.size(); i-- > scope.base;) {
         const Declared &d = m_declared[i];
-        m_bucketHeads[d.hash % NameBuckets] = d.previous;
+        m_bucketHeads[d.hash & m_bucketMask] = d.previous;
         if (handUp && d.passing)
             m_handedUp.push_back(d);
     }
@@ -306,8 +358,11 @@ void ParserImpl::leaveScope()
         return;
     const ScopeKind outer = m_scopes.back().kind;
     const bool stillPassing = outer != ScopeKind::Function && outer != ScopeKind::TopLevel;
+    const size_t outerBase = m_scopes.back().base;
     for (size_t i = m_handedUp.size(); i-- > 0;) {
         Declared d = m_handedUp[i];
+        if (hasVar(d, outerBase))
+            continue; // the outer scope has this var already
         d.passing = stillPassing;
         pushDeclared(d);
     }

@@ -251,11 +251,15 @@ public:
     std::vector<Declared> m_declared;
     std::vector<Scope> m_scopes;
     // The newest entry of m_declared in each bucket of name hashes (-1: none).
+    // A power of two; doubled when the entries outnumber it.
     static constexpr vuint32 NameBuckets = 4096;
+    vuint32 m_bucketMask = NameBuckets - 1;
     std::vector<vint32> m_bucketHeads;
     std::vector<Declared> m_handedUp; // scratch of leaveScope()
     static vuint32 nameHash(std::u16string_view name);
     void pushDeclared(const Declared &entry);
+    // Whether a var of entry's name is among the entries from `base` on.
+    bool hasVar(const Declared &entry, size_t base) const;
     struct ScopeGuard
     {
         ParserImpl *p;
