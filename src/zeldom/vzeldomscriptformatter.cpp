@@ -1109,28 +1109,9 @@ int ScriptFormatter::endLine(Node *node) const
     return line;
 }
 
-void ScriptFormatter::writeStatements(StatementList *list)
-{
-    if (list == splitList && list) {
-        writeStatementsInParts(list);
-        return;
-    }
-    ++statementNesting;
-    Node *previous = nullptr;
-    for (StatementList *it = list; it; it = it->next) {
-        // The next entry of the list and its statement lie after this
-        // statement's nodes: asked for now, they are there once it is written.
-        if (it->next) {
-            const char *next = reinterpret_cast<const char *>(it->next);
-            __builtin_prefetch(next);
-            __builtin_prefetch(next - 64);
-        }
-        previous = writeListStatement(it->statement, previous);
-    }
-    --statementNesting;
-}
-
-Node *ScriptFormatter::writeListStatement(Node *s, Node *previous)
+// Inlined: the loops of writeStatements run it for every statement.
+__attribute__((always_inline)) inline Node *ScriptFormatter::writeListStatement(Node *s,
+                                                                                Node *previous)
 {
     if (!s)
         return previous;
@@ -1152,6 +1133,27 @@ Node *ScriptFormatter::writeListStatement(Node *s, Node *previous)
     }
     accept(s);
     return s;
+}
+
+void ScriptFormatter::writeStatements(StatementList *list)
+{
+    if (list == splitList && list) {
+        writeStatementsInParts(list);
+        return;
+    }
+    ++statementNesting;
+    Node *previous = nullptr;
+    for (StatementList *it = list; it; it = it->next) {
+        // The next entry of the list and its statement lie after this
+        // statement's nodes: asked for now, they are there once it is written.
+        if (it->next) {
+            const char *next = reinterpret_cast<const char *>(it->next);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next - 64);
+        }
+        previous = writeListStatement(it->statement, previous);
+    }
+    --statementNesting;
 }
 
 void ScriptFormatter::writeStatementRange(const std::vector<Node *> &statements, size_t from,
