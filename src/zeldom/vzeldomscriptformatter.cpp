@@ -1109,6 +1109,32 @@ int ScriptFormatter::endLine(Node *node) const
     return line;
 }
 
+// Inlined: the loops of writeStatements run it for every statement.
+__attribute__((always_inline)) inline Node *ScriptFormatter::writeListStatement(Node *s,
+                                                                                Node *previous)
+{
+    if (!s)
+        return previous;
+    const bool isEmpty = s->kind == Node::Kind_EmptyStatement;
+    if (isEmpty) {
+        const SourceLocation semicolon = static_cast<EmptyStatement *>(s)->semicolonToken;
+        if (m_code.mid(semicolon.offset, semicolon.length) != VStringView(u";"))
+            return previous;
+    }
+    if (previous) {
+        const int d = int(s->firstSourceLocation().startLine) - endLine(previous);
+        if (hasPost(commentsFor(previous, -1)) || hasPre(commentsFor(s, -1))) {
+            // the comments bring their own line breaks
+        } else if (isEmpty && d == 0) {
+            // an empty statement stays on the line of the statement before it
+        } else {
+            newline(d == 0 || d == 1 ? 1 : 2);
+        }
+    }
+    accept(s);
+    return s;
+}
+
 void ScriptFormatter::writeStatements(StatementList *list)
 {
     if (list == splitList && list) {
@@ -1125,61 +1151,20 @@ void ScriptFormatter::writeStatements(StatementList *list)
             __builtin_prefetch(next);
             __builtin_prefetch(next - 64);
         }
-        Node *s = it->statement;
-        if (!s)
-            continue;
-        const bool isEmpty = s->kind == Node::Kind_EmptyStatement;
-        if (isEmpty) {
-            const SourceLocation semicolon = static_cast<EmptyStatement *>(s)->semicolonToken;
-            if (m_code.mid(semicolon.offset, semicolon.length) != VStringView(u";"))
-                continue;
-        }
-        if (previous) {
-            const int d = int(s->firstSourceLocation().startLine) - endLine(previous);
-            if (hasPost(commentsFor(previous, -1)) || hasPre(commentsFor(s, -1))) {
-                // the comments bring their own line breaks
-            } else if (isEmpty && d == 0) {
-                // an empty statement stays on the line of the statement before it
-            } else {
-                newline(d == 0 || d == 1 ? 1 : 2);
-            }
-        }
-        accept(s);
-        previous = s;
+        previous = writeListStatement(it->statement, previous);
     }
     --statementNesting;
 }
 
-Node *ScriptFormatter::writeStatementRange(const std::vector<Node *> &statements, size_t from,
-                                           size_t to, Node *previous)
+void ScriptFormatter::writeStatementRange(const std::vector<Node *> &statements, size_t from,
+                                          size_t to)
 {
-    // As writeStatements does it.
+    Node *previous = nullptr;
     for (size_t i = from; i < to; ++i) {
         if (i + 1 < to)
             __builtin_prefetch(statements[i + 1]);
-        Node *s = statements[i];
-        if (!s)
-            continue;
-        const bool isEmpty = s->kind == Node::Kind_EmptyStatement;
-        if (isEmpty) {
-            const SourceLocation semicolon = static_cast<EmptyStatement *>(s)->semicolonToken;
-            if (m_code.mid(semicolon.offset, semicolon.length) != VStringView(u";"))
-                continue;
-        }
-        if (previous) {
-            const int d = int(s->firstSourceLocation().startLine) - endLine(previous);
-            if (hasPost(commentsFor(previous, -1)) || hasPre(commentsFor(s, -1))) {
-                // the comments bring their own line breaks
-            } else if (isEmpty && d == 0) {
-                // an empty statement stays on the line of the statement before it
-            } else {
-                newline(d == 0 || d == 1 ? 1 : 2);
-            }
-        }
-        accept(s);
-        previous = s;
+        previous = writeListStatement(statements[i], previous);
     }
-    return previous;
 }
 
 bool ScriptFormatter::standsBetweenParts(int depth, int indent) const
@@ -1259,7 +1244,7 @@ void ScriptFormatter::writeStatementsInParts(StatementList *list)
                           !writer.suppressComments && writer.regionCommentStack.isEmpty() &&
                           !m_runningPostOps;
     if (!canSplit) {
-        writeStatementRange(statements, 0, n, nullptr);
+        writeStatementRange(statements, 0, n);
         --statementNesting;
         return;
     }
@@ -1291,7 +1276,7 @@ void ScriptFormatter::writeStatementsInParts(StatementList *list)
         const vsizetype start = out.writtenText.size();
         ScriptFormatter f(out, comments, m_code, vuint16(depth));
         f.statementNesting = nesting;
-        f.writeStatementRange(statements, part.from, part.to, nullptr);
+        f.writeStatementRange(statements, part.from, part.to);
         f.newline(1);
         if (!f.standsBetweenParts(depth, indent) || !f.m_postOps.empty())
             return;
@@ -1302,7 +1287,7 @@ void ScriptFormatter::writeStatementsInParts(StatementList *list)
     std::vector<std::unique_ptr<SideThread>> threads;
     for (ListPart &part : parts)
         threads.push_back(std::make_unique<SideThread>([&writePart, &part] { writePart(part); }));
-    writeStatementRange(statements, 0, cuts.front(), nullptr);
+    writeStatementRange(statements, 0, cuts.front());
     newline(1);
     bool between = standsBetweenParts(depth, indent);
     for (const std::unique_ptr<SideThread> &t : threads)
@@ -1317,11 +1302,11 @@ void ScriptFormatter::writeStatementsInParts(StatementList *list)
             part.text = VString();
             continue;
         }
-        writeStatementRange(statements, part.from, part.to, nullptr);
+        writeStatementRange(statements, part.from, part.to);
         newline(1);
         between = between && standsBetweenParts(depth, indent);
     }
-    writeStatementRange(statements, cuts.back(), n, nullptr);
+    writeStatementRange(statements, cuts.back(), n);
     --statementNesting;
 }
 

@@ -125,11 +125,13 @@ private:
     void writeMethod(AST::PatternProperty *property);
     void writeClass(AST::ClassExpression *c);
     void writeStatements(AST::StatementList *list);
-    // The statements [from, to) of a list as writeStatements writes them;
-    // `previous` is the statement written before them (null: none, and no
-    // line break before the first). Returns the last one written.
-    AST::Node *writeStatementRange(const std::vector<AST::Node *> &statements, size_t from,
-                                   size_t to, AST::Node *previous);
+    // One statement of a list, with the line breaks before it that follow
+    // `previous` (null: no statement before it, and none); returns the one
+    // the next statement follows (`previous` when `s` is not written).
+    AST::Node *writeListStatement(AST::Node *s, AST::Node *previous);
+    // The statements [from, to) of a list as writeStatements writes them,
+    // with no line break before the first.
+    void writeStatementRange(const std::vector<AST::Node *> &statements, size_t from, size_t to);
     void writeStatementsInParts(AST::StatementList *list);
     // Whether the writer stands where a part of a split list begins or ends:
     // on a fresh line after a line with text, nothing pending, no comment to

@@ -334,12 +334,6 @@ WriteOutRecord::WriteOutRecord(const DomItem &fileItem, WriteOutChecks checks, s
 // in an environment like the written document's (a new one: the written
 // document is gone), with the record in place of the written document.
 bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions &options,
-                                const VString &writerFileName, DomItem *keepDocument) const
-{
-    return checksPass(written, options, writerFileName, keepDocument, [] {});
-}
-
-bool WriteOutRecord::checksPass(const VString &written, const LineWriterOptions &options,
                                 const VString &writerFileName, DomItem *keepDocument,
                                 VFunctionRef<void()> whenParsed) const
 {

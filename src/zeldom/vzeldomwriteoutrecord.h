@@ -50,15 +50,13 @@ public:
     // it instead of being let go here: for a caller that ends soon after and
     // need not pay for freeing it. On texts from ParallelCheckSize units the
     // comparison with the record runs on a second thread while the document
-    // read back is written again (both only read it).
-    bool checksPass(const VString &written, const LineWriterOptions &options,
-                    const VString &writerFileName, DomItem *keepDocument = nullptr) const;
-    // The same, calling `whenParsed` once the text is read back and before
-    // its document is built (when it is read back at all): for a caller that
-    // frees memory beside the parse and must be done before the build grows.
-    bool checksPass(const VString &written, const LineWriterOptions &options,
-                    const VString &writerFileName, DomItem *keepDocument,
-                    VFunctionRef<void()> whenParsed) const;
+    // read back is written again (both only read it). `whenParsed` is
+    // called once the text is read back and before its document is built
+    // (when it is read back at all): for a caller that frees memory beside
+    // the parse and must be done before the build grows.
+    bool checksPass(
+        const VString &written, const LineWriterOptions &options, const VString &writerFileName,
+        DomItem *keepDocument = nullptr, VFunctionRef<void()> whenParsed = [] {}) const;
 
     static constexpr vsizetype ParallelCheckSize = 64 * 1024;
 

@@ -164,12 +164,13 @@ struct FirstTree
     bool tooDeep = false;
 };
 
-// Comments left for the end of the process, which drops its memory whole
-// instead of block by block (the holder is never freed).
-void leaveUntilExit(std::shared_ptr<AstComments> comments)
+// Something left for the end of the process (a document, or comments),
+// which drops its memory whole instead of piece by piece (the holder is
+// never freed).
+template<typename T> void leaveUntilExit(T item)
 {
-    static auto *const left = new std::vector<std::shared_ptr<AstComments>>();
-    left->push_back(std::move(comments));
+    static auto *const left = new std::vector<T>();
+    left->push_back(std::move(item));
 }
 
 FormattedDocument formatScript(const VString &path, const VString &code, bool module,
@@ -303,14 +304,6 @@ bool containsCarriageReturn(const VString &text)
     return VStringView(text).contains(VChar(u'\r'));
 }
 
-// A document left for the end of the process, which drops its memory whole
-// instead of piece by piece (the holder is never freed).
-void leaveUntilExit(DomItem document)
-{
-    static auto *const left = new std::vector<DomItem>();
-    left->push_back(std::move(document));
-}
-
 FormattedDocument formatZel(const VString &path, const VString &code,
                             const LineWriterOptions &options, bool wantUtf8, bool lastInProcess,
                             vsizetype sideThreadsFrom)
@@ -330,6 +323,7 @@ FormattedDocument formatZel(const VString &path, const VString &code,
                             : WriteOutChecks(WriteOutCheck::Default);
     bool written = false;
     std::unique_ptr<WriteOutRecord> record;
+    const bool parallel = code.size() >= sideThreadsFrom;
     // Frees the document read, on a large text, while the text is parsed
     // again; done before the document read back is built, so the two
     // documents' structures are never all alive at the same time.
@@ -386,7 +380,7 @@ FormattedDocument formatZel(const VString &path, const VString &code,
             std::optional<SideThread> recorder;
             const std::unique_ptr<LineWriter> lw = makeLineWriter(path, options);
             OutWriter ow(*lw);
-            if (code.size() >= sideThreadsFrom) {
+            if (parallel) {
                 lw->sinks().append(
                     [&recorder, &makeRecord, &code, matched = vsizetype(0)](VStringView s) mutable {
                         if (recorder)
@@ -417,7 +411,7 @@ FormattedDocument formatZel(const VString &path, const VString &code,
             record.reset();
         else if (!record)
             makeRecord();
-        if (record && code.size() >= sideThreadsFrom) {
+        if (record && parallel) {
             // The syntax tree is done with (the write-out and the record
             // were its last readers; the document's structures hold its
             // nodes' addresses but never read them again): its memory goes
@@ -440,7 +434,7 @@ FormattedDocument formatZel(const VString &path, const VString &code,
     // The text is encoded on a second thread while it is checked (and
     // dropped when the check fails).
     std::optional<SideThread> encoder;
-    if (wantUtf8 && record && code.size() >= sideThreadsFrom)
+    if (wantUtf8 && record && parallel)
         encoder.emplace([&res] { res.utf8 = res.text.toUtf8(); });
     DomItem readBack;
     const bool passed =
