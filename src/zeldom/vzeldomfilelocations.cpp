@@ -89,6 +89,14 @@ bool Info::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) con
 // Every region of the enumeration fits the byte a map keeps per entry.
 static_assert(int(YieldKeywordRegion) < 256, "file-location regions are stored in a byte");
 
+namespace {
+// A block of a region map for n entries: n locations, then n region bytes.
+SourceLocation *allocateRegionBlock(std::size_t n)
+{
+    return static_cast<SourceLocation *>(::operator new(n *(sizeof(SourceLocation) + 1)));
+}
+} // namespace
+
 RegionMap::RegionMap(const RegionMap &o)
 {
     if (o.m_capacity == 0) {
@@ -98,7 +106,7 @@ RegionMap::RegionMap(const RegionMap &o)
         return;
     }
     const std::size_t n = o.m_size;
-    auto *block = static_cast<SourceLocation *>(::operator new(n *(sizeof(SourceLocation) + 1)));
+    SourceLocation *block = allocateRegionBlock(n);
     std::copy_n(o.m_room.block, n, block);
     std::copy_n(o.regions(), n, reinterpret_cast<vuint8 *>(block + n));
     m_room.block = block;
@@ -203,8 +211,7 @@ SourceLocation &RegionMap::operator[](FileLocationRegion region)
     }
     // A block of exactly one more entry; the others move into it.
     const std::size_t grown = n + 1;
-    auto *block =
-        static_cast<SourceLocation *>(::operator new(grown *(sizeof(SourceLocation) + 1)));
+    SourceLocation *block = allocateRegionBlock(grown);
     auto *blockKeys = reinterpret_cast<vuint8 *>(block + grown);
     const SourceLocation *old = locations();
     std::copy_n(old, pos, block);
@@ -213,8 +220,7 @@ SourceLocation &RegionMap::operator[](FileLocationRegion region)
     std::copy_n(keys, pos, blockKeys);
     std::copy_n(keys + pos, n - pos, blockKeys + pos + 1);
     blockKeys[pos] = key;
-    if (m_capacity != 0)
-        ::operator delete(static_cast<void *>(m_room.block));
+    release();
     m_room.block = block;
     m_size = vuint8(grown);
     m_capacity = vuint8(grown);

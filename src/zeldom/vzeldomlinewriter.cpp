@@ -244,15 +244,25 @@ LineWriter &LineWriter::write(VStringView text, TextAddType type)
     if (i < size)
         return writeWithBreak(text, i, type);
     // Most text holds no line break.
-    if (!m_textAddCallbacks.empty() && anyCallbackWanted(type) && !isBlank(text))
+    addToLine(text, size, type);
+    splitIfTooLong();
+    return *this;
+}
+
+inline void LineWriter::addToLine(VStringView toAdd, vsizetype counted, TextAddType type)
+{
+    if (!m_textAddCallbacks.empty() && anyCallbackWanted(type) && !isBlank(toAdd))
         textAddCallback(type);
-    m_addedCount += int(size);
-    m_currentLine += text;
-    if (size > 0)
+    m_addedCount += int(counted);
+    m_currentLine += toAdd;
+    if (!toAdd.isEmpty())
         lineChanged();
+}
+
+inline void LineWriter::splitIfTooLong()
+{
     if (m_options.maxLineLength > 0 && currentColumn() > m_options.maxLineLength)
         reindentAndSplit(VString(), false);
-    return *this;
 }
 
 LineWriter &LineWriter::writeWithBreak(VStringView text, vsizetype brk, TextAddType type)
@@ -281,14 +291,8 @@ LineWriter &LineWriter::writeWithBreak(VStringView text, vsizetype brk, TextAddT
             write(text.mid(start), TextAddType::Normal);
         return *this;
     }
-    const VStringView toAdd = text.left(brk);
-    if (!m_textAddCallbacks.empty() && anyCallbackWanted(type) && !isBlank(toAdd))
-        textAddCallback(type);
     // The line break counts too: an operation that only ends a line wrote something.
-    m_addedCount += int(text.size());
-    m_currentLine += toAdd;
-    if (!toAdd.isEmpty())
-        lineChanged();
+    addToLine(text.left(brk), text.size(), type);
     reindentAndSplit(m_eol, false);
     return *this;
 }
@@ -300,8 +304,7 @@ LineWriter &LineWriter::ensureSpace(TextAddType)
         ++m_addedCount;
         m_currentLine += VStringView(u" ", 1);
         lineChanged();
-        if (m_options.maxLineLength > 0 && currentColumn() > m_options.maxLineLength)
-            reindentAndSplit(VString(), false);
+        splitIfTooLong();
     }
     return *this;
 }

@@ -173,6 +173,12 @@ private:
     };
     // write() for text with a line break, the first at `brk`.
     LineWriter &writeWithBreak(VStringView text, vsizetype brk, TextAddType type);
+    // Adds `toAdd`, which holds no line break, to the current line (running
+    // the callbacks first when it is not blank); `counted` is what the
+    // operation wrote, its line break included.
+    void addToLine(VStringView toAdd, vsizetype counted, TextAddType type);
+    // Splits the current line when it is past the maximal line length.
+    void splitIfTooLong();
     // Whether the entry's filter lets it be called for text of that type now.
     bool callbackWanted(const CallbackEntry &entry, TextAddType type) const;
     // Whether any callback may be called for text of that type now.

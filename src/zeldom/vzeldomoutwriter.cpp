@@ -38,9 +38,8 @@ OutWriter::OutWriter(LineWriter &lw) : lineWriter(lw)
     lw.sinks().append([this](VStringView s) { writtenText += s; });
     // Called only for Normal text on a line of nothing but white space.
     indentCallbackId = lw.addTextAddCallback(
-        [this](LineWriter &w, LineWriter::TextAddType t) {
-            if (t == LineWriter::TextAddType::Normal && autoIndent &&
-                isOnlyWhitespace(w.currentLine()))
+        [this](LineWriter &w, LineWriter::TextAddType) {
+            if (autoIndent)
                 w.setLineIndent(indent);
             return true;
         },
