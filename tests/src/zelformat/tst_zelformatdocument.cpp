@@ -58,14 +58,16 @@ const std::vector<VStringList> &optionSets()
     return sets;
 }
 
-// How `check` ended in a child process in which the system gives no thread
-// (every request for one is answered as when none are left): 0 when it
-// held, 1 when it did not, -1 when the child did not end normally (an
-// abort), 2 when threads could not be denied here.
-int inChildWithoutThreads(const std::function<bool()> &check)
+// How `check` ended in a child process that ends without the exit handlers
+// (nothing of the parent's state is torn down twice, and documents left for
+// the end of the process stay with the child): 0 when it held, 1 when it did
+// not, -1 when the child did not end normally (an abort). With
+// `withoutThreads` the system gives the child no thread (every request for
+// one is answered as when none are left); 2 when that could not be done here.
+int inChild(const std::function<bool()> &check, bool withoutThreads = false)
 {
     const pid_t child = fork();
-    if (child == 0) {
+    if (child == 0 && withoutThreads) {
         sock_filter filter[] = {
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 2, 0),
@@ -81,26 +83,10 @@ int inChildWithoutThreads(const std::function<bool()> &check)
         if (pthread_create(
                 &probe, nullptr, [](void *) -> void * { return nullptr; }, nullptr) == 0)
             _exit(2);
-        // Whatever escapes the check ends the child (it must not go on
-        // with the parent's test run); _exit: nothing of the parent's state
-        // is torn down twice.
-        const auto run = [&check]() noexcept { return check(); };
-        _exit(run() ? 0 : 1);
     }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-// How `check` ended in a child process that ends without the exit handlers
-// (0 when it held, 1 when it did not, -1 when the child did not end
-// normally): for documents left for the end of the process, whose location
-// nodes may live in mapped blocks that a leak check at exit does not read.
-int inChild(const std::function<bool()> &check)
-{
-    const pid_t child = fork();
     if (child == 0) {
+        // Whatever escapes the check ends the child (it must not go on
+        // with the parent's test run).
         const auto run = [&check]() noexcept { return check(); };
         _exit(run() ? 0 : 1);
     }
@@ -593,10 +579,12 @@ void TestZelformatDocument::withoutThreads()
     VFETCH(VString, input);
     VFETCH(VString, expected);
     const LineWriterOptions options = optionsFor({});
-    const int result = inChildWithoutThreads([&] {
-        const FormattedDocument doc = formatDocument(path, input, options, true, false, 0);
-        return doc.ok && doc.text == expected && doc.utf8 == expected.toUtf8();
-    });
+    const int result = inChild(
+        [&] {
+            const FormattedDocument doc = formatDocument(path, input, options, true, false, 0);
+            return doc.ok && doc.text == expected && doc.utf8 == expected.toUtf8();
+        },
+        true);
     if (result == 2)
         VSKIP("threads cannot be denied to a child process here");
     VCOMPARE(result, 0);
