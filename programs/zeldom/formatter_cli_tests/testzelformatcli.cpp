@@ -51,13 +51,17 @@ VByteArray readBytes(const VString &path)
     return file.readAll();
 }
 
-bool writeText(const VString &path, const VString &text)
+bool writeBytes(const VString &path, const VByteArray &bytes)
 {
     VFile file(path);
     if (!file.open(VIODevice::WriteOnly | VIODevice::Truncate))
         return false;
-    const VByteArray bytes = text.toUtf8();
     return file.write(bytes) == bytes.size();
+}
+
+bool writeText(const VString &path, const VString &text)
+{
+    return writeBytes(path, text.toUtf8());
 }
 
 // A script beside a settings file that indents by 8, and another settings
@@ -929,11 +933,7 @@ void TestZelformatCli::largeScriptsRead()
     VTemporaryDir folder;
     const VString document = folder.path() + u"/f.js"_s;
     const VString output = folder.path() + u"/output"_s;
-    {
-        VFile file(document);
-        VVERIFY(file.open(VIODevice::WriteOnly));
-        VCOMPARE(file.write(input), input.size());
-    }
+    VVERIFY(writeBytes(document, input));
     VProcess process;
     process.setStandardOutputFile(output);
     runChecks(process, {u"--ignore-settings"_s, document}, true);
@@ -954,11 +954,7 @@ void TestZelformatCli::invalidUtf8Refused()
     VTemporaryDir folder;
     const VString document = folder.path() + u"/f.js"_s;
     const VString output = folder.path() + u"/output"_s;
-    {
-        VFile file(document);
-        VVERIFY(file.open(VIODevice::WriteOnly));
-        VCOMPARE(file.write(bytes), bytes.size());
-    }
+    VVERIFY(writeBytes(document, bytes));
     VProcess process;
     process.setStandardOutputFile(output);
     runChecks(process,
