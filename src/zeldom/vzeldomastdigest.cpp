@@ -1089,12 +1089,7 @@ void forEachSegment(const std::vector<AST::Segment *> &items, int maxHelpers, co
                                              items.size() / 256});
     // A helper the system does not give is no error: the calling thread
     // takes the segments it would have hashed (its work then finds none left).
-    std::vector<std::unique_ptr<SideThread>> threads;
-    for (size_t i = 0; i < helpers; ++i)
-        threads.push_back(std::make_unique<SideThread>(run));
-    run();
-    for (const std::unique_ptr<SideThread> &t : threads)
-        t->join();
+    runInPieces(helpers + 1, [&run](size_t) { run(); });
 }
 
 } // namespace

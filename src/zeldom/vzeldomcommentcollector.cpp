@@ -1137,16 +1137,15 @@ void AstRangesVisitor::addNodeRanges(Node *rootNode, int parts)
     // Each part makes its own tables (a few megabytes for a bundle's
     // comments) on its own thread, while this one walks.
     const Neighbours *neighbours = m_neighbours.get();
-    std::vector<std::unique_ptr<SideThread>> threads;
-    for (const std::unique_ptr<AstRangesVisitor> &h : helpers) {
-        threads.push_back(std::make_unique<SideThread>([&h, rootNode, neighbours] {
-            h->m_neighbours = std::make_unique<Neighbours>(*neighbours);
-            Node::accept(rootNode, h.get());
-        }));
-    }
-    Node::accept(rootNode, this);
-    for (const std::unique_ptr<SideThread> &t : threads)
-        t->join();
+    runInPieces(size_t(parts), [this, &helpers, rootNode, neighbours](size_t k) {
+        if (k == 0) {
+            Node::accept(rootNode, this);
+            return;
+        }
+        AstRangesVisitor *h = helpers[k - 1].get();
+        h->m_neighbours = std::make_unique<Neighbours>(*neighbours);
+        Node::accept(rootNode, h);
+    });
     for (const std::unique_ptr<AstRangesVisitor> &h : helpers)
         m_neighbours->addLater(*h->m_neighbours);
     m_tops = nullptr;

@@ -1284,14 +1284,17 @@ void ScriptFormatter::writeStatementsInParts(StatementList *list)
         part.start = start;
         part.ok = true;
     };
-    std::vector<std::unique_ptr<SideThread>> threads;
-    for (ListPart &part : parts)
-        threads.push_back(std::make_unique<SideThread>([&writePart, &part] { writePart(part); }));
-    writeStatementRange(statements, 0, cuts.front());
-    newline(1);
-    bool between = standsBetweenParts(depth, indent);
-    for (const std::unique_ptr<SideThread> &t : threads)
-        t->join();
+    // Piece 0 is this writer's own first statements; piece k is parts[k - 1].
+    bool between = false;
+    runInPieces(parts.size() + 1, [&](size_t k) {
+        if (k > 0) {
+            writePart(parts[k - 1]);
+            return;
+        }
+        writeStatementRange(statements, 0, cuts.front());
+        newline(1);
+        between = standsBetweenParts(depth, indent);
+    });
     // Each part's text goes where the writer stands, as committed lines; a
     // part that did not end between two parts is written here instead.
     for (ListPart &part : parts) {

@@ -1,6 +1,8 @@
 #include "zeldom/vzeldomsidethread.h"
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace VZelJS {
 namespace Dom {
@@ -31,6 +33,22 @@ void SideThread::join()
     else
         m_work();
 }
+
+namespace Detail {
+
+void runInPieces(std::size_t count, void (*call)(const void *piece, std::size_t k),
+                 const void *piece)
+{
+    std::vector<std::unique_ptr<SideThread>> threads;
+    for (std::size_t k = 1; k < count; ++k)
+        threads.push_back(std::make_unique<SideThread>([call, piece, k] { call(piece, k); }));
+    if (count > 0)
+        call(piece, 0);
+    for (const std::unique_ptr<SideThread> &t : threads)
+        t->join();
+}
+
+} // namespace Detail
 
 } // namespace Dom
 } // namespace VZelJS

@@ -8,7 +8,13 @@
 //   SideThread digester([&] { digest = hash(tree); });
 //   collectComments(tree);        // meanwhile
 //   digester.join();
+//
+// runInPieces(count, piece): piece(k) for every k below count, piece(0) on the
+// calling thread and each other on a SideThread of its own, started before
+// piece(0); returns when all have run (a piece whose thread was not given runs
+// on the calling thread after piece(0)).
 
+#include <cstddef>
 #include <functional>
 
 #include <pthread.h>
@@ -32,6 +38,17 @@ private:
     bool m_started = false;
     bool m_done = false;
 };
+
+namespace Detail {
+void runInPieces(std::size_t count, void (*call)(const void *piece, std::size_t k),
+                 const void *piece);
+} // namespace Detail
+
+template<class Piece> void runInPieces(std::size_t count, const Piece &piece)
+{
+    Detail::runInPieces(
+        count, [](const void *p, std::size_t k) { (*static_cast<const Piece *>(p))(k); }, &piece);
+}
 
 } // namespace Dom
 } // namespace VZelJS

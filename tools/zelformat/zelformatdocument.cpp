@@ -155,8 +155,9 @@ bool nestsTooDeeply(AST::Node *root)
 }
 
 // What a second thread learns of the first tree while the first collects its
-// comments: both only read the tree.
-constexpr vsizetype ParallelTextSize = 64 * 1024; // UTF-16 units
+// comments: both only read the tree. A script gets that second thread from
+// the size a Zel document gets its own.
+constexpr vsizetype ParallelTextSize = ZelSideThreadSize; // UTF-16 units
 
 struct FirstTree
 {

@@ -27,7 +27,7 @@ using namespace Vyr::Literals;
 using VZelJS::Dom::FileWriter;
 using VZelJS::Dom::LineWriterOptions;
 using VZelJS::Dom::readRegularFile;
-using VZelJS::Dom::SideThread;
+using VZelJS::Dom::runInPieces;
 
 namespace {
 
@@ -197,14 +197,7 @@ DecodedDocument decodeDocument(const VByteArray &bytes)
     bounds.push_back(n);
     const size_t pieces = bounds.size() - 1;
     std::vector<Utf8Scan> scans(pieces);
-    const auto inPieces = [pieces](const auto &work) {
-        std::vector<std::unique_ptr<SideThread>> helpers;
-        for (size_t k = 1; k < pieces; ++k)
-            helpers.push_back(std::make_unique<SideThread>([&work, k] { work(k); }));
-        work(0);
-        for (const std::unique_ptr<SideThread> &helper : helpers)
-            helper->join();
-    };
+    const auto inPieces = [pieces](const auto &work) { runInPieces(pieces, work); };
     inPieces([&](size_t k) { scans[k] = scanUtf8(d, bounds[k], bounds[k + 1]); });
     vsizetype units = 0;
     for (const Utf8Scan &scan : scans) {
