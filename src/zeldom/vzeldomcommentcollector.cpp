@@ -1060,10 +1060,9 @@ vint64 spanOf(const Node *n)
     return vint64(last.offset) + last.length - vint64(first.offset);
 }
 
-// The statement list that holds most of a script's text in statements of
-// their own (a bundle's body inside a function or two), found by going down
-// into the largest child; null when none has at least `minCount` statements.
-StatementList *mainStatementList(Node *root, size_t minCount, std::vector<Node *> &statements)
+} // namespace
+
+StatementList *mainStatementList(Node *root, size_t minCount, std::vector<Node *> *statements)
 {
     const vint64 total = spanOf(root);
     Node *n = root;
@@ -1075,7 +1074,8 @@ StatementList *mainStatementList(Node *root, size_t minCount, std::vector<Node *
             for (Node *c : lister.children)
                 largest = std::max(largest, spanOf(c));
             if (lister.children.size() >= minCount && largest * 2 < total) {
-                statements = std::move(lister.children);
+                if (statements)
+                    *statements = std::move(lister.children);
                 return static_cast<StatementList *>(n);
             }
         }
@@ -1095,8 +1095,6 @@ StatementList *mainStatementList(Node *root, size_t minCount, std::vector<Node *
     return nullptr;
 }
 
-} // namespace
-
 void AstRangesVisitor::addNodeRanges(Node *rootNode, int parts)
 {
     // Each part walks the whole tree but enters only its own statements of
@@ -1105,7 +1103,7 @@ void AstRangesVisitor::addNodeRanges(Node *rootNode, int parts)
     // so the candidates come as from one walk.
     std::vector<Node *> tops;
     if (!m_neighbours || parts < 2 || !rootNode ||
-        !mainStatementList(rootNode, size_t(parts) * 4, tops)) {
+        !mainStatementList(rootNode, size_t(parts) * 4, &tops)) {
         Node::accept(rootNode, this);
         return;
     }

@@ -29,12 +29,14 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace VZelJS {
 class Engine;
 namespace AST {
 class Node;
-}
+class StatementList;
+} // namespace AST
 
 namespace Dom {
 
@@ -244,6 +246,14 @@ public:
     VStringView startMarker;
     VStringList warnings;
 };
+
+// The statement list that holds most of a script's text in statements of
+// their own (a bundle's body inside a function or two), found by going down
+// into the largest child; null when none has at least `minCount`
+// statements. With `statements` the list's statements are given there.
+// Long scripts are split there for work on several threads.
+AST::StatementList *mainStatementList(AST::Node *root, size_t minCount,
+                                      std::vector<AST::Node *> *statements = nullptr);
 
 } // namespace Dom
 } // namespace VZelJS

@@ -2008,63 +2008,6 @@ void reformatAst(OutWriter &writer, const ScriptExpression *script)
                 script->engine()->code(), script->ast());
 }
 
-namespace {
-
-// The children of one node, in the order of its walk.
-class PartChildLister : public AST::Visitor
-{
-public:
-    std::vector<Node *> children;
-    bool preVisit(Node *n) override
-    {
-        children.push_back(n);
-        return false;
-    }
-    void throwRecursionDepthError() override {}
-};
-
-vint64 textSpanOf(const Node *n)
-{
-    const SourceLocation first = n->firstSourceLocation();
-    const SourceLocation last = n->lastSourceLocation();
-    return vint64(last.offset) + last.length - vint64(first.offset);
-}
-
-// The statement list that holds most of the script's text in statements of
-// their own, found by going down into the largest child; null when none
-// has at least `minCount` statements.
-StatementList *listToSplit(Node *root, size_t minCount)
-{
-    const vint64 total = textSpanOf(root);
-    Node *n = root;
-    for (int depth = 0; n && depth < 64; ++depth) {
-        PartChildLister lister;
-        n->accept0(&lister);
-        if (n->kind == Node::Kind_StatementList) {
-            vint64 largest = 0;
-            for (Node *c : lister.children)
-                largest = std::max(largest, textSpanOf(c));
-            if (lister.children.size() >= minCount && largest * 2 < total)
-                return static_cast<StatementList *>(n);
-        }
-        Node *next = nullptr;
-        vint64 nextSpan = 0;
-        for (Node *c : lister.children) {
-            const vint64 span = textSpanOf(c);
-            if (span > nextSpan) {
-                next = c;
-                nextSpan = span;
-            }
-        }
-        if (nextSpan * 2 < total)
-            return nullptr;
-        n = next;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 void reformatAst(OutWriter &writer, const std::shared_ptr<AstComments> &comments, VStringView code,
                  Node *root, int helpers)
 {
@@ -2072,7 +2015,7 @@ void reformatAst(OutWriter &writer, const std::shared_ptr<AstComments> &comments
         return;
     ScriptFormatter formatter(writer, comments, code);
     if (helpers > 0 && writer.lineWriter.options().maxLineLength <= 0) {
-        formatter.splitList = listToSplit(root, size_t(helpers + 2) * 16);
+        formatter.splitList = mainStatementList(root, size_t(helpers + 2) * 16);
         formatter.splitHelpers = helpers;
     }
     root->accept(&formatter);
