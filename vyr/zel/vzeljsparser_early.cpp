@@ -18,6 +18,13 @@ std::u16string_view text(VStringView v)
     return std::u16string_view(v.utf16(), size_t(v.size()));
 }
 
+// Whether `d` declares the name `n` whose hash is `hash` (the hash settles
+// most of the names that differ).
+bool declares(const ParserImpl::Declared &d, vuint32 hash, std::u16string_view n)
+{
+    return d.hash == hash && d.name.size() == vsizetype(n.size()) && text(d.name) == n;
+}
+
 bool equals(std::u16string_view name, const char *word)
 {
     // `word` is ASCII and as long as `name`.
@@ -270,8 +277,7 @@ bool ParserImpl::hasVar(const Declared &entry, size_t base) const
     for (vint32 i = m_bucketHeads[entry.hash & m_bucketMask]; i >= 0 && size_t(i) >= base;
          i = m_declared[size_t(i)].previous) {
         const Declared &d = m_declared[size_t(i)];
-        if (d.kind == DeclKind::Var && d.hash == entry.hash && d.name.size() == entry.name.size() &&
-            text(d.name) == n)
+        if (d.kind == DeclKind::Var && declares(d, entry.hash, n))
             return true;
     }
     return false;
@@ -316,7 +322,7 @@ bool ParserImpl::declare(VStringView name, const SourceLocation &token, DeclKind
     for (vint32 i = m_bucketHeads[hash & m_bucketMask]; i >= 0 && size_t(i) >= lowest;
          i = m_declared[size_t(i)].previous) {
         const Declared &d = m_declared[size_t(i)];
-        if (d.hash != hash || d.name.size() != name.size() || text(d.name) != n)
+        if (!declares(d, hash, n))
             continue;
         if (kind == DeclKind::Var) {
             // Block functions and lexical names refuse a var.
