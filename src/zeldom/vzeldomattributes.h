@@ -17,6 +17,7 @@
 
 #include "zeldom/vzeldombase.h"
 #include "zeldom/vzeldomcomments.h"
+#include "zeldom/vzeldomheldaside.h"
 #include "zeldom/vzeldomscriptexpression.h"
 
 #include "vyr/core/vlist.h"
@@ -55,13 +56,15 @@ public:
                        ZelObject **aPtr = nullptr);
 
     VString name;
-    Access access = Public;
     VString typeName;
-    bool isReadonly = false;
-    bool isList = false;
     VList<ZelObject> annotations;
     RegionComments comments;
     SemanticScope semanticScope;
+    // The small fields last: the derived elements' own small fields fill
+    // the room after them.
+    Access access = Public;
+    bool isReadonly = false;
+    bool isList = false;
 };
 
 class PropertyDefinition : public AttributeInfo
@@ -76,14 +79,14 @@ public:
     bool isAlias() const { return typeName == VStringView(u"alias"); }
     bool isParametricType() const { return typeName.contains(VChar(u'<')); }
 
-    VString read;
-    VString write;
-    VString bindable;
-    VString notify;
     bool isFinal = false;
     bool isPointer = false;
     bool isDefaultMember = false;
     bool isRequired = false;
+    VString read;
+    VString write;
+    VString bindable;
+    VString notify;
     ScriptElementVariant nameIdentifiers;
 };
 
@@ -121,11 +124,11 @@ public:
     bool isReadonly = false;
     bool isList = false;
     bool isRestElement = false;
+    TypeAnnotationStyle typeAnnotationStyle = TypeAnnotationStyle::Suffix;
     std::shared_ptr<ScriptExpression> defaultValue;
     std::shared_ptr<ScriptExpression> value;
     VList<ZelObject> annotations;
     RegionComments comments;
-    TypeAnnotationStyle typeAnnotationStyle = TypeAnnotationStyle::Suffix;
 };
 
 class MethodInfo : public AttributeInfo
@@ -147,13 +150,13 @@ public:
     void writeOutBody(const DomItem &self, OutWriter &ow) const;
     void updatePathFromOwner(const Path &newPath);
 
-    VList<MethodParameter> parameters;
     MethodType methodType = Method;
-    std::shared_ptr<ScriptExpression> body;
-    std::shared_ptr<ScriptExpression> returnType;
     bool isConstructor = false;
     // A generator ("function*"): shown as a sub-item only when set.
     bool isGenerator = false;
+    VList<MethodParameter> parameters;
+    std::shared_ptr<ScriptExpression> body;
+    std::shared_ptr<ScriptExpression> returnType;
 };
 
 // clang-format off
@@ -212,23 +215,38 @@ public:
     VString name() const { return m_name; }
     BindingType bindingType() const { return m_bindingType; }
     void setBindingType(BindingType t) { m_bindingType = t; }
-    const VList<ZelObject> &annotations() const { return m_annotations; }
+    const VList<ZelObject> &annotations() const;
     void setAnnotations(const VList<ZelObject> &annotations);
-    const RegionComments &comments() const { return m_comments; }
-    RegionComments &comments() { return m_comments; }
+    const RegionComments &comments() const;
+    RegionComments &comments();
     const ScriptElementVariant &bindingIdentifiers() const;
     void setBindingIdentifiers(const ScriptElementVariant &v);
 
 private:
+    // What few bindings have: an array value, annotations, comments and the
+    // name's script element (made only when scripts are built). A large
+    // document holds bindings by the hundred thousand, most of them with a
+    // script value and nothing of these.
+    struct Rare
+    {
+        VList<ZelObject> array;
+        VList<ZelObject> annotations;
+        RegionComments comments;
+        ScriptElementVariant bindingIdentifiers;
+    };
+
+    void takeValue(BindingValue &&value);
+
     BindingType m_bindingType = BindingType::Normal;
+    // The value is held in the binding itself: exactly the member the kind
+    // names is in use (an array is held with the rare fields). An object
+    // may stay allocated (emptied) after another kind of value replaced it,
+    // so that an object assigned over it later keeps its address.
+    BindingValueKind m_valueKind = BindingValueKind::Empty;
     VString m_name;
-    std::unique_ptr<BindingValue> m_value;
-    VList<ZelObject> m_annotations;
-    RegionComments m_comments;
-    // Made only when scripts are built: a large document holds bindings by
-    // the hundred thousand, most of them without (8 bytes instead of 16 a
-    // binding, which puts a map entry one allocation size lower).
-    std::unique_ptr<ScriptElementVariant> m_bindingIdentifiers;
+    std::unique_ptr<ZelObject> m_object;
+    std::shared_ptr<ScriptExpression> m_scriptExpression;
+    HeldAside<Rare> m_rare;
 };
 
 class EnumItem

@@ -39,6 +39,27 @@ bool isHandlerName(VStringView name)
     return i < name.size() && name.at(i).isUpper();
 }
 
+// The item of a binding's value below the binding's item self.
+DomItem valueItemOf(const DomItem &self, BindingValueKind kind, const ZelObject *object,
+                    const std::shared_ptr<ScriptExpression> &scriptExpression,
+                    const VList<ZelObject> &array)
+{
+    switch (kind) {
+    case BindingValueKind::Object:
+        return self.copy(object);
+    case BindingValueKind::ScriptExpression:
+        return self.subOwnerItem(PathEls::Field(u"value"), scriptExpression);
+    case BindingValueKind::Array:
+        return self.subListItem(
+            List::fromVListRef<ZelObject>(self.pathFromOwner().withField(u"value"), array,
+                                          [](const DomItem &list, const PathEls::PathComponent &,
+                                             const ZelObject &o) { return list.copy(&o); }));
+    case BindingValueKind::Empty:
+        break;
+    }
+    return DomItem();
+}
+
 } // namespace
 
 // ---- BindingValue
@@ -66,20 +87,7 @@ BindingValue::~BindingValue() = default;
 
 DomItem BindingValue::value(const DomItem &self) const
 {
-    switch (kind) {
-    case BindingValueKind::Object:
-        return self.copy(object.get());
-    case BindingValueKind::ScriptExpression:
-        return self.subOwnerItem(PathEls::Field(u"value"), scriptExpression);
-    case BindingValueKind::Array:
-        return self.subListItem(
-            List::fromVListRef<ZelObject>(self.pathFromOwner().withField(u"value"), array,
-                                          [](const DomItem &list, const PathEls::PathComponent &,
-                                             const ZelObject &o) { return list.copy(&o); }));
-    case BindingValueKind::Empty:
-        break;
-    }
-    return DomItem();
+    return valueItemOf(self, kind, object.get(), scriptExpression, array);
 }
 
 void BindingValue::updatePathFromOwner(const Path &newPath)
@@ -110,20 +118,27 @@ void BindingValue::clearValue()
 Binding::Binding(const VString &name) : m_name(name) {}
 
 Binding::Binding(const VString &name, std::unique_ptr<BindingValue> value, BindingType bindingType)
-    : m_bindingType(bindingType), m_name(name), m_value(std::move(value))
-{}
+    : m_bindingType(bindingType), m_name(name)
+{
+    if (value)
+        takeValue(std::move(*value));
+}
 
 Binding::Binding(const VString &name, const std::shared_ptr<ScriptExpression> &value,
                  BindingType bindingType)
-    : Binding(name, std::make_unique<BindingValue>(value), bindingType)
+    : m_bindingType(bindingType), m_valueKind(BindingValueKind::ScriptExpression), m_name(name),
+      m_scriptExpression(value)
 {}
 
 Binding::Binding(const VString &name, const VList<ZelObject> &value, BindingType bindingType)
-    : Binding(name, std::make_unique<BindingValue>(value), bindingType)
-{}
+    : m_bindingType(bindingType), m_valueKind(BindingValueKind::Array), m_name(name)
+{
+    m_rare.edit().array = value;
+}
 
 Binding::Binding(const VString &name, const ZelObject &value, BindingType bindingType)
-    : Binding(name, std::make_unique<BindingValue>(value), bindingType)
+    : m_bindingType(bindingType), m_valueKind(BindingValueKind::Object), m_name(name),
+      m_object(std::make_unique<ZelObject>(value))
 {}
 
 Binding::Binding(const VString &name, const VString &code, BindingType bindingType)
@@ -135,12 +150,9 @@ Binding::Binding(const VString &name, const VString &code, BindingType bindingTy
 {}
 
 Binding::Binding(const Binding &o)
-    : m_bindingType(o.m_bindingType), m_name(o.m_name),
-      m_value(o.m_value ? std::make_unique<BindingValue>(*o.m_value) : nullptr),
-      m_annotations(o.m_annotations), m_comments(o.m_comments),
-      m_bindingIdentifiers(o.m_bindingIdentifiers
-                               ? std::make_unique<ScriptElementVariant>(*o.m_bindingIdentifiers)
-                               : nullptr)
+    : m_bindingType(o.m_bindingType), m_valueKind(o.m_valueKind), m_name(o.m_name),
+      m_object(o.m_object ? std::make_unique<ZelObject>(*o.m_object) : nullptr),
+      m_scriptExpression(o.m_scriptExpression), m_rare(o.m_rare)
 {}
 
 Binding::Binding(Binding &&o) noexcept = default;
@@ -151,15 +163,21 @@ Binding &Binding::operator=(const Binding &o)
         return *this;
     m_bindingType = o.m_bindingType;
     m_name = o.m_name;
-    if (!o.m_value)
-        m_value.reset();
-    else if (m_value)
-        *m_value = *o.m_value;
-    else
-        m_value = std::make_unique<BindingValue>(*o.m_value);
-    m_annotations = o.m_annotations;
-    m_comments = o.m_comments;
-    setBindingIdentifiers(o.bindingIdentifiers());
+    m_valueKind = o.m_valueKind;
+    // An object held already is assigned in place: it keeps its address.
+    if (o.m_object) {
+        if (m_object)
+            *m_object = *o.m_object;
+        else
+            m_object = std::make_unique<ZelObject>(*o.m_object);
+    } else if (m_object) {
+        if (o.m_valueKind == BindingValueKind::Empty)
+            m_object.reset();
+        else
+            *m_object = ZelObject();
+    }
+    m_scriptExpression = o.m_scriptExpression;
+    m_rare = o.m_rare;
     return *this;
 }
 
@@ -167,20 +185,39 @@ Binding &Binding::operator=(Binding &&o) noexcept = default;
 
 Binding::~Binding() = default;
 
+void Binding::takeValue(BindingValue &&value)
+{
+    m_valueKind = value.kind;
+    m_object = std::move(value.object);
+    m_scriptExpression = std::move(value.scriptExpression);
+    if (!value.array.isEmpty() || m_rare.isHeld())
+        m_rare.edit().array = std::move(value.array);
+}
+
+const VList<ZelObject> &Binding::annotations() const
+{
+    return m_rare.get().annotations;
+}
+
+const RegionComments &Binding::comments() const
+{
+    return m_rare.get().comments;
+}
+
+RegionComments &Binding::comments()
+{
+    return m_rare.edit().comments;
+}
+
 const ScriptElementVariant &Binding::bindingIdentifiers() const
 {
-    static const ScriptElementVariant none;
-    return m_bindingIdentifiers ? *m_bindingIdentifiers : none;
+    return m_rare.get().bindingIdentifiers;
 }
 
 void Binding::setBindingIdentifiers(const ScriptElementVariant &v)
 {
-    if (!v)
-        m_bindingIdentifiers.reset();
-    else if (m_bindingIdentifiers)
-        *m_bindingIdentifiers = v;
-    else
-        m_bindingIdentifiers = std::make_unique<ScriptElementVariant>(v);
+    if (v || m_rare.isHeld())
+        m_rare.edit().bindingIdentifiers = v;
 }
 
 VString Binding::preCodeForName(VStringView name)
@@ -200,47 +237,56 @@ bool Binding::isSignalHandler() const
 
 BindingValueKind Binding::valueKind() const
 {
-    return m_value ? m_value->kind : BindingValueKind::Empty;
+    return m_valueKind;
 }
 
 const ZelObject *Binding::objectValue() const
 {
-    return valueKind() == BindingValueKind::Object ? m_value->object.get() : nullptr;
+    return m_valueKind == BindingValueKind::Object ? m_object.get() : nullptr;
 }
 
 ZelObject *Binding::objectValue()
 {
-    return valueKind() == BindingValueKind::Object ? m_value->object.get() : nullptr;
+    return m_valueKind == BindingValueKind::Object ? m_object.get() : nullptr;
 }
 
 const VList<ZelObject> *Binding::arrayValue() const
 {
-    return valueKind() == BindingValueKind::Array ? &m_value->array : nullptr;
+    return m_valueKind == BindingValueKind::Array ? &m_rare.get().array : nullptr;
 }
 
 VList<ZelObject> *Binding::arrayValue()
 {
-    return valueKind() == BindingValueKind::Array ? &m_value->array : nullptr;
+    return m_valueKind == BindingValueKind::Array ? &m_rare.edit().array : nullptr;
 }
 
 std::shared_ptr<ScriptExpression> Binding::scriptExpressionValue() const
 {
-    return valueKind() == BindingValueKind::ScriptExpression ? m_value->scriptExpression : nullptr;
+    return m_valueKind == BindingValueKind::ScriptExpression ? m_scriptExpression : nullptr;
 }
 
 void Binding::setValue(std::unique_ptr<BindingValue> value)
 {
-    m_value = std::move(value);
+    if (value) {
+        takeValue(std::move(*value));
+        return;
+    }
+    m_valueKind = BindingValueKind::Empty;
+    m_object.reset();
+    m_scriptExpression.reset();
+    if (Rare *rare = m_rare.ifHeld())
+        rare->array.clear();
 }
 
 DomItem Binding::valueItem(const DomItem &self) const
 {
-    return m_value ? m_value->value(self) : DomItem();
+    return valueItemOf(self, m_valueKind, m_object.get(), m_scriptExpression, m_rare.get().array);
 }
 
 void Binding::setAnnotations(const VList<ZelObject> &annotations)
 {
-    m_annotations = annotations;
+    if (!annotations.isEmpty() || m_rare.isHeld())
+        m_rare.edit().annotations = annotations;
 }
 
 bool Binding::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
@@ -253,7 +299,7 @@ bool Binding::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) 
         return false;
     if (!self.dvValueField(visitor, u"bindingType", int(m_bindingType)))
         return false;
-    if (!self.dvWrapField(visitor, u"comments", m_comments))
+    if (!self.dvWrapField(visitor, u"comments", comments()))
         return false;
     const PathEls::PathComponent preC = PathEls::Field(u"preCode");
     if (!self.dvValueLazy(visitor, preC, [&]() { return preCodeForName(m_name); }))
@@ -265,23 +311,27 @@ bool Binding::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) 
             return self.subScriptElementWrapperItem(bindingIdentifiers());
         }))
         return false;
-    return self.dvWrapField(visitor, u"annotations", m_annotations);
+    return self.dvWrapField(visitor, u"annotations", annotations());
 }
 
 void Binding::updatePathFromOwner(const Path &newPath)
 {
     // Only an object or a list of them has paths below the binding.
-    if (m_value &&
-        (m_value->kind == BindingValueKind::Object || m_value->kind == BindingValueKind::Array))
-        m_value->updatePathFromOwner(newPath.withField(u"value"));
-    updatePathFromOwnerQList(m_annotations, newPath, u"annotations");
+    if (m_valueKind == BindingValueKind::Object && m_object)
+        m_object->updatePathFromOwner(newPath.withField(u"value"));
+    Rare *rare = m_rare.ifHeld();
+    if (!rare)
+        return;
+    if (m_valueKind == BindingValueKind::Array)
+        updatePathFromOwnerQList(rare->array, newPath.withField(u"value"));
+    updatePathFromOwnerQList(rare->annotations, newPath, u"annotations");
 }
 
 Path Binding::addAnnotation(const Path &selfPathFromOwner, const ZelObject &annotation,
                             ZelObject **aPtr)
 {
-    return appendUpdatableElementInQList(selfPathFromOwner.withField(u"annotations"), m_annotations,
-                                         annotation, aPtr);
+    return appendUpdatableElementInQList(selfPathFromOwner.withField(u"annotations"),
+                                         m_rare.edit().annotations, annotation, aPtr);
 }
 
 void Binding::writeOut(const DomItem &self, OutWriter &ow) const
@@ -316,7 +366,7 @@ void Binding::writeOutValue(const DomItem &self, OutWriter &ow) const
         // region comments nor annotations, and its code is written without
         // the item, which is not built.
         ow.itemStartWithoutComments();
-        if (const std::shared_ptr<ScriptExpression> &expression = m_value->scriptExpression)
+        if (const std::shared_ptr<ScriptExpression> &expression = m_scriptExpression)
             expression->writeOutCode(ow);
         ow.itemEnd();
         return;
@@ -327,7 +377,7 @@ void Binding::writeOutValue(const DomItem &self, OutWriter &ow) const
         // own owner and path, made here without the list item. The list
         // keeps no comments of its own: its brackets are written with the
         // binding's.
-        const VList<ZelObject> &array = m_value->array;
+        const VList<ZelObject> &array = m_rare.get().array;
         ow.writeRegion(LeftBracketRegion);
         const int indentSize = ow.lineWriter.options().formatOptions.indentSize;
         ow.indent += indentSize;

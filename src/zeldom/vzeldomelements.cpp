@@ -109,7 +109,8 @@ bool ZelObject::iterateBaseDirectSubpaths(const DomItem &self, DirectVisitor vis
     if (!m_prototypePaths.isEmpty() &&
         !self.dvReferences(visitor, PathEls::Field(u"prototypes"), m_prototypePaths))
         return false;
-    if (m_nextScopePath && !self.dvReferenceField(visitor, u"nextScope", m_nextScopePath))
+    const Rare &rare = m_rare.get();
+    if (rare.nextScopePath && !self.dvReferenceField(visitor, u"nextScope", rare.nextScopePath))
         return false;
     if (!self.dvWrapField(visitor, u"propertyDefs", m_propertyDefs))
         return false;
@@ -119,13 +120,13 @@ bool ZelObject::iterateBaseDirectSubpaths(const DomItem &self, DirectVisitor vis
         return false;
     if (!self.dvWrapField(visitor, u"children", m_children))
         return false;
-    if (!self.dvWrapField(visitor, u"annotations", m_annotations))
+    if (!self.dvWrapField(visitor, u"annotations", rare.annotations))
         return false;
     if (!self.dvItemField(visitor, u"propertyInfos",
                           [&]() { return field(self, u"propertyInfos"); }))
         return false;
-    if (m_nameIdentifiers && !self.dvItemField(visitor, u"nameIdentifiers", [&]() {
-            return self.subScriptElementWrapperItem(m_nameIdentifiers);
+    if (rare.nameIdentifiers && !self.dvItemField(visitor, u"nameIdentifiers", [&]() {
+            return self.subScriptElementWrapperItem(rare.nameIdentifiers);
         }))
         return false;
     return true;
@@ -156,11 +157,10 @@ DomItem ZelObject::field(const DomItem &self, VStringView name) const
     if (name == VStringView(u"children"))
         return self.wrap(PathEls::Field(u"children"), m_children);
     if (name == VStringView(u"annotations"))
-        return self.wrap(PathEls::Field(u"annotations"), m_annotations);
+        return self.wrap(PathEls::Field(u"annotations"), m_rare.get().annotations);
     if (name == VStringView(u"nextScope")) {
-        return m_nextScopePath
-                   ? self.subReferenceItem(PathEls::Field(u"nextScope"), m_nextScopePath)
-                   : DomItem();
+        const Path &next = m_rare.get().nextScopePath;
+        return next ? self.subReferenceItem(PathEls::Field(u"nextScope"), next) : DomItem();
     }
     if (name == VStringView(u"prototypes")) {
         return m_prototypePaths.isEmpty()
@@ -179,8 +179,8 @@ DomItem ZelObject::field(const DomItem &self, VStringView name) const
             [](const DomItem &map) { return map.container().propertyInfoNames(); },
             u"PropertyInfo"_s));
     }
-    if (name == VStringView(u"nameIdentifiers") && m_nameIdentifiers)
-        return self.subScriptElementWrapperItem(m_nameIdentifiers);
+    if (name == VStringView(u"nameIdentifiers") && m_rare.get().nameIdentifiers)
+        return self.subScriptElementWrapperItem(m_rare.get().nameIdentifiers);
     if (name == VStringView(u"defaultPropertyName"))
         return self.subDataItem(PathEls::Field(u"defaultPropertyName"), defaultPropertyName(self));
     if (!isExemptField(name)) {
@@ -197,7 +197,8 @@ void ZelObject::updatePathFromOwner(const Path &newPath)
     updatePathFromOwnerMultiMap(m_bindings, newPath, u"bindings");
     updatePathFromOwnerMultiMap(m_methods, newPath, u"methods");
     updatePathFromOwnerQList(m_children, newPath, u"children");
-    updatePathFromOwnerQList(m_annotations, newPath, u"annotations");
+    if (Rare *rare = m_rare.ifHeld())
+        updatePathFromOwnerQList(rare->annotations, newPath, u"annotations");
 }
 
 bool ZelObject::iterateSubOwners(const DomItem &self,
@@ -248,8 +249,8 @@ bool ZelObject::iterateSubOwners(const DomItem &self,
 
 VString ZelObject::localDefaultPropertyName() const
 {
-    if (!m_defaultPropertyName.isEmpty())
-        return m_defaultPropertyName;
+    if (!m_rare.get().defaultPropertyName.isEmpty())
+        return m_rare.get().defaultPropertyName;
     for (auto it = m_propertyDefs.cbegin(); it != m_propertyDefs.cend(); ++it) {
         if (it->isDefaultMember)
             return it.key();
@@ -327,8 +328,39 @@ Path ZelObject::addChild(const ZelObject &child, ZelObject **cPtr, const Path &c
 
 Path ZelObject::addAnnotation(const ZelObject &annotation, ZelObject **aPtr)
 {
-    return appendUpdatableElementInQList(m_pathFromOwner.withField(u"annotations"), m_annotations,
-                                         annotation, aPtr);
+    return appendUpdatableElementInQList(m_pathFromOwner.withField(u"annotations"),
+                                         m_rare.edit().annotations, annotation, aPtr);
+}
+
+// The setters of the rare fields make their block only for a value other
+// than the default.
+void ZelObject::setNextScopePath(const Path &p)
+{
+    if (p || m_rare.isHeld())
+        m_rare.edit().nextScopePath = p;
+}
+
+void ZelObject::setDefaultPropertyName(const VString &name)
+{
+    if (!name.isNull() || m_rare.isHeld())
+        m_rare.edit().defaultPropertyName = name;
+}
+
+void ZelObject::setAnnotations(const VList<ZelObject> &a)
+{
+    if (!a.isEmpty() || m_rare.isHeld())
+        m_rare.edit().annotations = a;
+}
+
+void ZelObject::setSemanticScope(const SemanticScope &scope)
+{
+    m_rare.edit().semanticScope = scope;
+}
+
+void ZelObject::setNameIdentifiers(const ScriptElementVariant &v)
+{
+    if (v || m_rare.isHeld())
+        m_rare.edit().nameIdentifiers = v;
 }
 
 Path ZelObject::addPrototypePath(const Path &prototypePath)

@@ -17,6 +17,7 @@
 
 #include "zeldom/vzeldomattributes.h"
 #include "zeldom/vzeldomcomments.h"
+#include "zeldom/vzeldomheldaside.h"
 #include "zeldom/vzeldomimports.h"
 #include "zeldom/vzeldomitem.h"
 #include "zeldom/vzeldomscriptexpression.h"
@@ -139,49 +140,57 @@ public:
     VString idStr() const { return m_idStr; }
     VString name() const { return m_name; }
     const VList<Path> &prototypePaths() const { return m_prototypePaths; }
-    Path nextScopePath() const { return m_nextScopePath; }
-    VString defaultPropertyNameField() const { return m_defaultPropertyName; }
+    Path nextScopePath() const { return m_rare.get().nextScopePath; }
+    VString defaultPropertyNameField() const { return m_rare.get().defaultPropertyName; }
     const VMultiMap<VString, PropertyDefinition> &propertyDefs() const { return m_propertyDefs; }
     const VMultiMap<VString, Binding> &bindings() const { return m_bindings; }
     const VMultiMap<VString, MethodInfo> &methods() const { return m_methods; }
     const VList<ZelObject> &children() const { return m_children; }
-    const VList<ZelObject> &annotations() const { return m_annotations; }
+    const VList<ZelObject> &annotations() const { return m_rare.get().annotations; }
     VMultiMap<VString, Binding> &bindings() { return m_bindings; }
     VMultiMap<VString, MethodInfo> &methods() { return m_methods; }
     VMultiMap<VString, PropertyDefinition> &propertyDefs() { return m_propertyDefs; }
     VList<ZelObject> &children() { return m_children; }
-    VList<ZelObject> &annotations() { return m_annotations; }
-    const SemanticScope &semanticScope() const { return m_semanticScope; }
-    const ScriptElementVariant &nameIdentifiers() const { return m_nameIdentifiers; }
+    VList<ZelObject> &annotations() { return m_rare.edit().annotations; }
+    const SemanticScope &semanticScope() const { return m_rare.get().semanticScope; }
+    const ScriptElementVariant &nameIdentifiers() const { return m_rare.get().nameIdentifiers; }
 
     // Setters replace a member wholesale; whoever replaces a container calls
     // updatePathFromOwner afterwards.
     void setIdStr(const VString &id) { m_idStr = id; }
     void setName(const VString &name) { m_name = name; }
     void setPrototypePaths(const VList<Path> &paths) { m_prototypePaths = paths; }
-    void setNextScopePath(const Path &p) { m_nextScopePath = p; }
-    void setDefaultPropertyName(const VString &name) { m_defaultPropertyName = name; }
+    void setNextScopePath(const Path &p);
+    void setDefaultPropertyName(const VString &name);
     void setPropertyDefs(const VMultiMap<VString, PropertyDefinition> &p) { m_propertyDefs = p; }
     void setBindings(const VMultiMap<VString, Binding> &b) { m_bindings = b; }
     void setMethods(const VMultiMap<VString, MethodInfo> &m) { m_methods = m; }
     void setChildren(const VList<ZelObject> &c) { m_children = c; }
-    void setAnnotations(const VList<ZelObject> &a) { m_annotations = a; }
-    void setSemanticScope(const SemanticScope &scope) { m_semanticScope = scope; }
-    void setNameIdentifiers(const ScriptElementVariant &v) { m_nameIdentifiers = v; }
+    void setAnnotations(const VList<ZelObject> &a);
+    void setSemanticScope(const SemanticScope &scope);
+    void setNameIdentifiers(const ScriptElementVariant &v);
 
 private:
+    // What few objects have (the name's script element only when scripts
+    // are built): documents hold objects by the ten thousand, in their
+    // parents' children lists.
+    struct Rare
+    {
+        Path nextScopePath;
+        VString defaultPropertyName;
+        VList<ZelObject> annotations;
+        SemanticScope semanticScope;
+        ScriptElementVariant nameIdentifiers;
+    };
+
     VString m_idStr;
     VString m_name;
     VList<Path> m_prototypePaths;
-    Path m_nextScopePath;
-    VString m_defaultPropertyName;
     VMultiMap<VString, PropertyDefinition> m_propertyDefs;
     VMultiMap<VString, Binding> m_bindings;
     VMultiMap<VString, MethodInfo> m_methods;
     VList<ZelObject> m_children;
-    VList<ZelObject> m_annotations;
-    SemanticScope m_semanticScope;
-    ScriptElementVariant m_nameIdentifiers;
+    HeldAside<Rare> m_rare;
 };
 
 // The value of a binding: exactly the member that kind names is in use.

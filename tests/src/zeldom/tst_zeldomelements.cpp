@@ -153,6 +153,80 @@ VString writeItem(const DomItem &item, const LineWriterOptions &options = LineWr
     return text;
 }
 
+// One rarely set field of a binding or an object: written with a text and
+// read back as the text written last (empty when the field is unset).
+template<class E> struct RareField
+{
+    const char16_t *name;
+    void (*set)(E &element, const VString &text);
+    VString (*read)(const E &element);
+};
+
+// The name of the last object of a list (the one added last).
+VString lastName(const VList<ZelObject> &list)
+{
+    return list.isEmpty() ? VString() : list.last().name();
+}
+
+const RareField<Binding> bindingRareFields[] = {
+    {u"array value",
+     [](Binding &b, const VString &t) {
+         b.setValue(std::make_unique<BindingValue>(VList<ZelObject>{object(t)}));
+     },
+     [](const Binding &b) { return b.arrayValue() ? lastName(*b.arrayValue()) : VString(); }},
+    {u"annotations", [](Binding &b, const VString &t) { b.setAnnotations({object(t)}); },
+     [](const Binding &b) { return lastName(b.annotations()); }},
+    {u"comments",
+     [](Binding &b, const VString &t) {
+         b.comments().addPreComment(Comment(t, SourceLocation()), MainRegion);
+     },
+     [](const Binding &b) {
+         const CommentedElement c = b.comments().regionComments().value(MainRegion);
+         return c.preComments().isEmpty() ? VString()
+                                          : c.preComments().last().rawComment().toString();
+     }},
+};
+
+const RareField<ZelObject> objectRareFields[] = {
+    {u"next scope", [](ZelObject &o, const VString &t) { o.setNextScopePath(Path::fromField(t)); },
+     [](const ZelObject &o) {
+         return o.nextScopePath() ? o.nextScopePath().last().headName() : VString();
+     }},
+    {u"default property name", [](ZelObject &o, const VString &t) { o.setDefaultPropertyName(t); },
+     [](const ZelObject &o) { return o.defaultPropertyNameField(); }},
+    {u"annotations", [](ZelObject &o, const VString &t) { o.addAnnotation(object(t)); },
+     [](const ZelObject &o) { return lastName(o.annotations()); }},
+};
+
+// Copies, assigns or moves (`how`) a source that has the field or not over a
+// target that had it (with another text) or not; the result must hold the
+// source's field, a copy one of its own.
+template<class E>
+void checkRareFieldOnCopy(const RareField<E> &field, E source, E target, const VString &how,
+                          bool sourceHas, bool targetHad)
+{
+    if (sourceHas)
+        field.set(source, u"s"_s);
+    if (targetHad)
+        field.set(target, u"t"_s);
+    const VString expected = sourceHas ? u"s"_s : VString();
+    if (how == u"copy"_s)
+        target = E(source);
+    else if (how == u"assign"_s)
+        target = std::as_const(source);
+    else
+        target = std::move(source);
+    VCOMPARE(field.read(target), expected);
+    if (how == u"move"_s)
+        return;
+    VCOMPARE(field.read(source), expected);
+    // Each holds a field of its own.
+    field.set(source, u"changed"_s);
+    VCOMPARE(field.read(target), expected);
+    field.set(target, u"again"_s);
+    VCOMPARE(field.read(source), u"changed"_s);
+}
+
 } // namespace
 
 class TestZelDomElements : public VObject
@@ -237,6 +311,11 @@ private:
     void writtenWithoutItems();
     void attributesWithoutLocations();
     void bindingObjectHeldAside();
+    void rareFieldsOnCopies_data();
+    void rareFieldsOnCopies();
+    void bindingValueReplaced_data();
+    void bindingValueReplaced();
+    void elementFootprint();
 
     V_META_BEGIN
     V_SLOT(keyedMapAddRules)
@@ -316,6 +395,11 @@ private:
     V_SLOT(writtenWithoutItems)
     V_SLOT(attributesWithoutLocations)
     V_SLOT(bindingObjectHeldAside)
+    V_SLOT(rareFieldsOnCopies_data)
+    V_SLOT(rareFieldsOnCopies)
+    V_SLOT(bindingValueReplaced_data)
+    V_SLOT(bindingValueReplaced)
+    V_SLOT(elementFootprint)
     V_META_END
 };
 
@@ -2461,6 +2545,145 @@ void TestZelDomElements::bindingObjectHeldAside()
     script = copy;
     VCOMPARE(script.valueKind(), BindingValueKind::Object);
     VCOMPARE(script.objectValue()->name(), u"Text"_s);
+}
+
+void TestZelDomElements::rareFieldsOnCopies_data()
+{
+    VTest::addColumn<VString>("element"); // "binding" or "object"
+    VTest::addColumn<int>("field");       // index in the element's table of fields
+    VTest::addColumn<VString>("how");     // "copy", "assign" or "move"
+    VTest::addColumn<bool>("sourceHas");
+    VTest::addColumn<bool>("targetHad");
+    struct Case
+    {
+        const char16_t *how;
+        bool sourceHas;
+        bool targetHad;
+    };
+    const Case cases[] = {{u"copy", true, false},   {u"copy", false, false},
+                          {u"assign", true, false}, {u"assign", false, true},
+                          {u"assign", true, true},  {u"assign", false, false},
+                          {u"move", true, false},   {u"move", false, true}};
+    auto rows = [&](const VString &element, int field, const char16_t *fieldName) {
+        for (const Case &c : cases) {
+            const VString row = element + u" "_s + VString(fieldName) + u", "_s + VString(c.how) +
+                                (c.sourceHas ? u", with"_s : u", without"_s) +
+                                (c.targetHad ? u" over one with"_s : u" over one without"_s);
+            VTest::newRow(row.toUtf8().constData())
+                << element << field << VString(c.how) << c.sourceHas << c.targetHad;
+        }
+    };
+    for (int i = 0; i < int(std::size(bindingRareFields)); ++i)
+        rows(u"binding"_s, i, bindingRareFields[i].name);
+    for (int i = 0; i < int(std::size(objectRareFields)); ++i)
+        rows(u"object"_s, i, objectRareFields[i].name);
+}
+
+void TestZelDomElements::rareFieldsOnCopies()
+{
+    VFETCH(VString, element);
+    VFETCH(int, field);
+    VFETCH(VString, how);
+    VFETCH(bool, sourceHas);
+    VFETCH(bool, targetHad);
+    if (element == u"binding"_s) {
+        checkRareFieldOnCopy(bindingRareFields[field], Binding(u"x"_s, u"a"_s),
+                             Binding(u"y"_s, u"b"_s), how, sourceHas, targetHad);
+    } else {
+        checkRareFieldOnCopy(objectRareFields[field], object(u"A"_s), object(u"B"_s), how,
+                             sourceHas, targetHad);
+    }
+}
+
+void TestZelDomElements::bindingValueReplaced_data()
+{
+    // A binding's value of one kind replaced by a value of another kind
+    // (or the same), through setValue ("set") or by assigning a binding
+    // holding it ("assign"); "none" is no value at all.
+    VTest::addColumn<VString>("from");
+    VTest::addColumn<VString>("to");
+    VTest::addColumn<VString>("how");
+    const char16_t *kinds[] = {u"object", u"script", u"array", u"empty", u"none"};
+    for (const char16_t *from : kinds) {
+        for (const char16_t *to : kinds) {
+            for (const char16_t *how : {u"set", u"assign"}) {
+                const VString row =
+                    VString(from) + u" to "_s + VString(to) + u", "_s + VString(how);
+                VTest::newRow(row.toUtf8().constData())
+                    << VString(from) << VString(to) << VString(how);
+            }
+        }
+    }
+}
+
+void TestZelDomElements::bindingValueReplaced()
+{
+    VFETCH(VString, from);
+    VFETCH(VString, to);
+    VFETCH(VString, how);
+    // The value of a kind, its objects named after `tag`.
+    auto value = [](const VString &kind, const VString &tag) -> std::unique_ptr<BindingValue> {
+        if (kind == u"object"_s)
+            return std::make_unique<BindingValue>(object(tag));
+        if (kind == u"script"_s)
+            return std::make_unique<BindingValue>(
+                std::make_shared<ScriptExpression>(tag, ET::BindingExpression));
+        if (kind == u"array"_s)
+            return std::make_unique<BindingValue>(
+                VList<ZelObject>{object(tag), object(tag + u"2"_s)});
+        if (kind == u"empty"_s)
+            return std::make_unique<BindingValue>();
+        return nullptr;
+    };
+    Binding b(u"v"_s, value(from, u"Old"_s));
+    if (how == u"set"_s) {
+        b.setValue(value(to, u"New"_s));
+    } else {
+        const Binding other(u"v"_s, value(to, u"New"_s));
+        b = other;
+    }
+    const BindingValueKind kind = to == u"object"_s   ? BindingValueKind::Object
+                                  : to == u"script"_s ? BindingValueKind::ScriptExpression
+                                  : to == u"array"_s  ? BindingValueKind::Array
+                                                      : BindingValueKind::Empty;
+    VCOMPARE(b.valueKind(), kind);
+    VCOMPARE(bool(b.objectValue()), kind == BindingValueKind::Object);
+    VCOMPARE(bool(b.scriptExpressionValue()), kind == BindingValueKind::ScriptExpression);
+    VCOMPARE(bool(b.arrayValue()), kind == BindingValueKind::Array);
+    const Path p = Path::fromField(u"bindings").withKey(u"v"_s).withIndex(0);
+    b.updatePathFromOwner(p);
+    if (const ZelObject *o = b.objectValue()) {
+        VCOMPARE(o->name(), u"New"_s);
+        VCOMPARE(o->pathFromOwner(), p.withField(u"value"));
+    }
+    if (const std::shared_ptr<ScriptExpression> e = b.scriptExpressionValue())
+        VCOMPARE(e->code().toString(), u"New"_s);
+    if (const VList<ZelObject> *a = b.arrayValue()) {
+        VCOMPARE(a->size(), 2);
+        VCOMPARE(a->at(0).name(), u"New"_s);
+        VCOMPARE(a->at(1).name(), u"New2"_s);
+        VCOMPARE(a->at(1).pathFromOwner(), p.withField(u"value").withIndex(1));
+    }
+    // A copy shows the same value, with objects of its own.
+    const Binding copy(b);
+    VCOMPARE(copy.valueKind(), kind);
+    if (kind == BindingValueKind::Object)
+        VVERIFY(copy.objectValue() != b.objectValue());
+    if (kind == BindingValueKind::Array)
+        VCOMPARE(copy.arrayValue()->at(1).name(), u"New2"_s);
+}
+
+void TestZelDomElements::elementFootprint()
+{
+    // A binding holds its value in place, and what few bindings or objects
+    // have aside: a map entry of a binding is the tree node, the name and
+    // these 48 bytes; an object in a children list is 96. The attributes
+    // keep their small fields together (no padding between them).
+    VVERIFY(sizeof(Binding) <= 48);
+    VVERIFY(sizeof(ZelObject) <= 96);
+    VVERIFY(sizeof(MethodInfo) <= 120);
+    VVERIFY(sizeof(PropertyDefinition) <= 128);
+    VVERIFY(sizeof(MethodParameter) <= 72);
 }
 
 VTEST_MAIN(TestZelDomElements)
