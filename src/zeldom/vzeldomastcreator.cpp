@@ -56,6 +56,21 @@ VString componentNameFor(const VString &filePath)
     return name;
 }
 
+// The number of object definitions among the members of an initializer: the
+// children its object gets. Their list is made that long at once rather
+// than grown (a grown list keeps room for up to as many again).
+vsizetype childDefinitionCount(const UiObjectInitializer *initializer)
+{
+    vsizetype n = 0;
+    if (initializer) {
+        for (const UiObjectMemberList *m = initializer->members; m; m = m->next) {
+            if (m->member && m->member->kind == UiObjectDefinition::KIND)
+                ++n;
+        }
+    }
+    return n;
+}
+
 // The prototype paths of a new object of the type `name`: the type's lookup
 // path alone. Objects of the types named last share one list (copied on
 // write), rather than each holding a list of its own with the same path.
@@ -603,6 +618,8 @@ bool VZelDomAstCreator::visit(UiObjectDefinition *el)
         addRegion(currentNodeEl().fileLocations, LeftBraceRegion, el->initializer->lbraceToken);
         addRegion(currentNodeEl().fileLocations, RightBraceRegion, el->initializer->rbraceToken);
     }
+    if (const vsizetype children = childDefinitionCount(el->initializer); children > 1)
+        currentNode().as<ZelObject>()->children().reserve(children);
     walkAnnotations(el->annotations);
     return true;
 }

@@ -123,6 +123,8 @@ private:
     void workingCopiesGoBackToTheirEntries();
     void deeplyNestedObjects_data();
     void deeplyNestedObjects();
+    void childrenListsMadeToSize_data();
+    void childrenListsMadeToSize();
 
     V_META_BEGIN
     V_SLOT(regions_data)
@@ -154,6 +156,8 @@ private:
     V_SLOT(workingCopiesGoBackToTheirEntries)
     V_SLOT(deeplyNestedObjects_data)
     V_SLOT(deeplyNestedObjects)
+    V_SLOT(childrenListsMadeToSize_data)
+    V_SLOT(childrenListsMadeToSize)
     V_META_END
 };
 
@@ -1155,6 +1159,51 @@ void TestZelDomAstCreator::deeplyNestedObjects()
         VCOMPARE(object->children().size(), vsizetype(i + 1 < depth ? 1 : 0));
         object = object->children().isEmpty() ? nullptr : &object->children().first();
         path += u".children[0]"_s;
+    }
+}
+
+void TestZelDomAstCreator::childrenListsMadeToSize_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VList<int>>("children"); // of the root, then of its children in turn
+    VTest::newRow("no children") << u"Item { x: 1 }"_s << VList<int>{0};
+    VTest::newRow("one child") << u"Item { Item {} }"_s << VList<int>{1, 0};
+    VTest::newRow("two children") << u"Item { Item {} Text {} }"_s << VList<int>{2, 0, 0};
+    VTest::newRow("children between other members")
+        << u"Item { Item {} x: 1; function f() {} Item { Item {} Item {} } id: r; Item {} }"_s
+        << VList<int>{3, 0, 2, 0};
+    // Objects that are not children: an array's, a binding's value, an
+    // annotation's.
+    VTest::newRow("objects that are no children")
+        << u"Item { states: [ State {}, State {} ]; font: Font { Item {} } @A {} Item {} }"_s
+        << VList<int>{1, 0};
+    VTest::newRow("children of an array's objects")
+        << u"Item { data: [ Item { Item {} Item {} Item {} } ] }"_s << VList<int>{0};
+}
+
+// An object's children list holds room for its children and no more: the
+// builder counts them before the first is added.
+void TestZelDomAstCreator::childrenListsMadeToSize()
+{
+    VFETCH(VString, code);
+    VFETCH(VList<int>, children);
+    const Doc d = build(code);
+    VVERIFY2(d.file->isValid(), d.messages().join(u'\n').toUtf8().constData());
+    const ZelObject &root = d.root();
+    VList<const ZelObject *> objects{&root};
+    for (const ZelObject &child : root.children())
+        objects.append(&child);
+    VCOMPARE(objects.size(), children.size());
+    for (vsizetype i = 0; i < objects.size(); ++i) {
+        VCOMPARE(objects[i]->children().size(), vsizetype(children[i]));
+        VCOMPARE(objects[i]->children().capacity(), vsizetype(children[i]));
+    }
+    // The array's objects' own children too.
+    for (auto it = root.bindings().begin(); it != root.bindings().end(); ++it) {
+        if (const VList<ZelObject> *array = it->arrayValue()) {
+            for (const ZelObject &o : *array)
+                VCOMPARE(o.children().capacity(), o.children().size());
+        }
     }
 }
 
