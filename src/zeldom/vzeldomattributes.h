@@ -213,8 +213,8 @@ public:
     bool isSignalHandler() const;
 
     VString name() const { return m_name; }
-    BindingType bindingType() const { return m_bindingType; }
-    void setBindingType(BindingType t) { m_bindingType = t; }
+    BindingType bindingType() const;
+    void setBindingType(BindingType t);
     const VList<ZelObject> &annotations() const;
     void setAnnotations(const VList<ZelObject> &annotations);
     const RegionComments &comments() const;
@@ -223,12 +223,23 @@ public:
     void setBindingIdentifiers(const ScriptElementVariant &v);
 
 private:
-    // What few bindings have: an array value, annotations, comments and the
-    // name's script element (made only when scripts are built). A large
-    // document holds bindings by the hundred thousand, most of them with a
-    // script value and nothing of these.
+    // What fewer bindings have than a script value: an object or an array
+    // value, annotations, comments and the name's script element (made only
+    // when scripts are built). A large document holds bindings by the
+    // hundred thousand, most of them with a script value and nothing of
+    // these.
     struct Rare
     {
+        Rare();
+        // The object is copied; assigned over one held already, it is
+        // assigned in place (it keeps its address), and it stays allocated
+        // (emptied) when the other holds none, so that an object assigned
+        // over it later keeps its address too.
+        Rare(const Rare &o);
+        Rare &operator=(const Rare &o);
+        ~Rare();
+
+        std::unique_ptr<ZelObject> object;
         VList<ZelObject> array;
         VList<ZelObject> annotations;
         RegionComments comments;
@@ -236,16 +247,14 @@ private:
     };
 
     void takeValue(BindingValue &&value);
+    void setValueKind(BindingValueKind kind);
 
-    BindingType m_bindingType = BindingType::Normal;
-    // The value is held in the binding itself: exactly the member the kind
-    // names is in use (an array is held with the rare fields). An object
-    // may stay allocated (emptied) after another kind of value replaced it,
-    // so that an object assigned over it later keeps its address.
-    BindingValueKind m_valueKind = BindingValueKind::Empty;
     VString m_name;
-    std::unique_ptr<ZelObject> m_object;
+    // The value: exactly the member the kind names is in use (an object or
+    // an array is held with the rare fields).
     std::shared_ptr<ScriptExpression> m_scriptExpression;
+    // The binding type and the value's kind are the tag of the rare fields'
+    // block (see tagOf in the implementation).
     HeldAside<Rare> m_rare;
 };
 

@@ -115,31 +115,94 @@ void BindingValue::clearValue()
 
 // ---- Binding
 
+namespace {
+
+// The tag of a binding's rare-field block: the binding type in bit 0, the
+// value's kind in bits 1-2, stored so that a tag of 0 is a normal binding
+// without value.
+constexpr unsigned emptyKindBits = unsigned(BindingValueKind::Empty);
+
+constexpr unsigned tagOf(BindingType type, BindingValueKind kind)
+{
+    return unsigned(type) | ((unsigned(kind) ^ emptyKindBits) << 1);
+}
+
+constexpr BindingType typeOfTag(unsigned tag)
+{
+    return BindingType(tag & 1u);
+}
+
+constexpr BindingValueKind kindOfTag(unsigned tag)
+{
+    return BindingValueKind(((tag >> 1) & 3u) ^ emptyKindBits);
+}
+
+static_assert(tagOf(BindingType::Normal, BindingValueKind::Empty) == 0);
+static_assert(kindOfTag(tagOf(BindingType::OnBinding, BindingValueKind::Object)) ==
+              BindingValueKind::Object);
+static_assert(typeOfTag(tagOf(BindingType::OnBinding, BindingValueKind::Array)) ==
+              BindingType::OnBinding);
+
+} // namespace
+
+Binding::Rare::Rare() = default;
+
+Binding::Rare::Rare(const Rare &o)
+    : object(o.object ? std::make_unique<ZelObject>(*o.object) : nullptr), array(o.array),
+      annotations(o.annotations), comments(o.comments), bindingIdentifiers(o.bindingIdentifiers)
+{}
+
+Binding::Rare &Binding::Rare::operator=(const Rare &o)
+{
+    if (this == &o)
+        return *this;
+    if (o.object) {
+        if (object)
+            *object = *o.object;
+        else
+            object = std::make_unique<ZelObject>(*o.object);
+    } else if (object) {
+        *object = ZelObject();
+    }
+    array = o.array;
+    annotations = o.annotations;
+    comments = o.comments;
+    bindingIdentifiers = o.bindingIdentifiers;
+    return *this;
+}
+
+Binding::Rare::~Rare() = default;
+
 Binding::Binding(const VString &name) : m_name(name) {}
 
 Binding::Binding(const VString &name, std::unique_ptr<BindingValue> value, BindingType bindingType)
-    : m_bindingType(bindingType), m_name(name)
+    : m_name(name)
 {
+    m_rare.setTag(tagOf(bindingType, BindingValueKind::Empty));
     if (value)
         takeValue(std::move(*value));
 }
 
 Binding::Binding(const VString &name, const std::shared_ptr<ScriptExpression> &value,
                  BindingType bindingType)
-    : m_bindingType(bindingType), m_valueKind(BindingValueKind::ScriptExpression), m_name(name),
-      m_scriptExpression(value)
-{}
+    : m_name(name), m_scriptExpression(value)
+{
+    m_rare.setTag(tagOf(bindingType, BindingValueKind::ScriptExpression));
+}
 
 Binding::Binding(const VString &name, const VList<ZelObject> &value, BindingType bindingType)
-    : m_bindingType(bindingType), m_valueKind(BindingValueKind::Array), m_name(name)
+    : m_name(name)
 {
     m_rare.edit().array = value;
+    m_rare.setTag(tagOf(bindingType, BindingValueKind::Array));
 }
 
 Binding::Binding(const VString &name, const ZelObject &value, BindingType bindingType)
-    : m_bindingType(bindingType), m_valueKind(BindingValueKind::Object), m_name(name),
-      m_object(std::make_unique<ZelObject>(value))
-{}
+    : m_name(name)
+{
+    m_rare.edit().object = std::make_unique<ZelObject>(value);
+    m_rare.setTag(tagOf(bindingType, BindingValueKind::Object));
+}
 
 Binding::Binding(const VString &name, const VString &code, BindingType bindingType)
     : Binding(name,
@@ -149,11 +212,7 @@ Binding::Binding(const VString &name, const VString &code, BindingType bindingTy
               bindingType)
 {}
 
-Binding::Binding(const Binding &o)
-    : m_bindingType(o.m_bindingType), m_valueKind(o.m_valueKind), m_name(o.m_name),
-      m_object(o.m_object ? std::make_unique<ZelObject>(*o.m_object) : nullptr),
-      m_scriptExpression(o.m_scriptExpression), m_rare(o.m_rare)
-{}
+Binding::Binding(const Binding &o) = default;
 
 Binding::Binding(Binding &&o) noexcept = default;
 
@@ -161,23 +220,16 @@ Binding &Binding::operator=(const Binding &o)
 {
     if (this == &o)
         return *this;
-    m_bindingType = o.m_bindingType;
     m_name = o.m_name;
-    m_valueKind = o.m_valueKind;
-    // An object held already is assigned in place: it keeps its address.
-    if (o.m_object) {
-        if (m_object)
-            *m_object = *o.m_object;
-        else
-            m_object = std::make_unique<ZelObject>(*o.m_object);
-    } else if (m_object) {
-        if (o.m_valueKind == BindingValueKind::Empty)
-            m_object.reset();
-        else
-            *m_object = ZelObject();
-    }
     m_scriptExpression = o.m_scriptExpression;
-    m_rare = o.m_rare;
+    Rare *mine = m_rare.ifHeld();
+    if (!o.m_rare.isHeld() && mine && mine->object && o.valueKind() != BindingValueKind::Empty) {
+        // The other's value is a script: the object held stays, emptied.
+        *mine = Rare();
+        m_rare.setTag(o.m_rare.tag());
+    } else {
+        m_rare = o.m_rare;
+    }
     return *this;
 }
 
@@ -185,11 +237,27 @@ Binding &Binding::operator=(Binding &&o) noexcept = default;
 
 Binding::~Binding() = default;
 
+BindingType Binding::bindingType() const
+{
+    return typeOfTag(m_rare.tag());
+}
+
+void Binding::setBindingType(BindingType t)
+{
+    m_rare.setTag(tagOf(t, valueKind()));
+}
+
+void Binding::setValueKind(BindingValueKind kind)
+{
+    m_rare.setTag(tagOf(bindingType(), kind));
+}
+
 void Binding::takeValue(BindingValue &&value)
 {
-    m_valueKind = value.kind;
-    m_object = std::move(value.object);
+    setValueKind(value.kind);
     m_scriptExpression = std::move(value.scriptExpression);
+    if (value.object || m_rare.isHeld())
+        m_rare.edit().object = std::move(value.object);
     if (!value.array.isEmpty() || m_rare.isHeld())
         m_rare.edit().array = std::move(value.array);
 }
@@ -237,32 +305,33 @@ bool Binding::isSignalHandler() const
 
 BindingValueKind Binding::valueKind() const
 {
-    return m_valueKind;
+    return kindOfTag(m_rare.tag());
 }
 
 const ZelObject *Binding::objectValue() const
 {
-    return m_valueKind == BindingValueKind::Object ? m_object.get() : nullptr;
+    return valueKind() == BindingValueKind::Object ? m_rare.get().object.get() : nullptr;
 }
 
 ZelObject *Binding::objectValue()
 {
-    return m_valueKind == BindingValueKind::Object ? m_object.get() : nullptr;
+    Rare *rare = m_rare.ifHeld();
+    return rare && valueKind() == BindingValueKind::Object ? rare->object.get() : nullptr;
 }
 
 const VList<ZelObject> *Binding::arrayValue() const
 {
-    return m_valueKind == BindingValueKind::Array ? &m_rare.get().array : nullptr;
+    return valueKind() == BindingValueKind::Array ? &m_rare.get().array : nullptr;
 }
 
 VList<ZelObject> *Binding::arrayValue()
 {
-    return m_valueKind == BindingValueKind::Array ? &m_rare.edit().array : nullptr;
+    return valueKind() == BindingValueKind::Array ? &m_rare.edit().array : nullptr;
 }
 
 std::shared_ptr<ScriptExpression> Binding::scriptExpressionValue() const
 {
-    return m_valueKind == BindingValueKind::ScriptExpression ? m_scriptExpression : nullptr;
+    return valueKind() == BindingValueKind::ScriptExpression ? m_scriptExpression : nullptr;
 }
 
 void Binding::setValue(std::unique_ptr<BindingValue> value)
@@ -271,16 +340,18 @@ void Binding::setValue(std::unique_ptr<BindingValue> value)
         takeValue(std::move(*value));
         return;
     }
-    m_valueKind = BindingValueKind::Empty;
-    m_object.reset();
+    setValueKind(BindingValueKind::Empty);
     m_scriptExpression.reset();
-    if (Rare *rare = m_rare.ifHeld())
+    if (Rare *rare = m_rare.ifHeld()) {
+        rare->object.reset();
         rare->array.clear();
+    }
 }
 
 DomItem Binding::valueItem(const DomItem &self) const
 {
-    return valueItemOf(self, m_valueKind, m_object.get(), m_scriptExpression, m_rare.get().array);
+    const Rare &rare = m_rare.get();
+    return valueItemOf(self, valueKind(), rare.object.get(), m_scriptExpression, rare.array);
 }
 
 void Binding::setAnnotations(const VList<ZelObject> &annotations)
@@ -297,7 +368,7 @@ bool Binding::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) 
         return false;
     if (!self.dvItemField(visitor, u"value", [&]() { return valueItem(self); }))
         return false;
-    if (!self.dvValueField(visitor, u"bindingType", int(m_bindingType)))
+    if (!self.dvValueField(visitor, u"bindingType", int(bindingType())))
         return false;
     if (!self.dvWrapField(visitor, u"comments", comments()))
         return false;
@@ -317,12 +388,12 @@ bool Binding::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) 
 void Binding::updatePathFromOwner(const Path &newPath)
 {
     // Only an object or a list of them has paths below the binding.
-    if (m_valueKind == BindingValueKind::Object && m_object)
-        m_object->updatePathFromOwner(newPath.withField(u"value"));
     Rare *rare = m_rare.ifHeld();
     if (!rare)
         return;
-    if (m_valueKind == BindingValueKind::Array)
+    if (valueKind() == BindingValueKind::Object && rare->object)
+        rare->object->updatePathFromOwner(newPath.withField(u"value"));
+    else if (valueKind() == BindingValueKind::Array)
         updatePathFromOwnerQList(rare->array, newPath.withField(u"value"));
     updatePathFromOwnerQList(rare->annotations, newPath, u"annotations");
 }
@@ -337,7 +408,7 @@ Path Binding::addAnnotation(const Path &selfPathFromOwner, const ZelObject &anno
 void Binding::writeOut(const DomItem &self, OutWriter &ow) const
 {
     ow.lineWriter.ensureNewline(1, LineWriter::TextAddType::Spacing);
-    if (m_bindingType == BindingType::Normal) {
+    if (bindingType() == BindingType::Normal) {
         ow.writeRegion(IdentifierRegion, m_name);
         ow.writeRegion(ColonTokenRegion);
         ow.lineWriter.ensureSpace();

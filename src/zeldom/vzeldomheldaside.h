@@ -7,12 +7,15 @@
 // takes the block, and reading an element that has none gives the fields'
 // defaults.
 //
+// The block's address leaves its low bits free: they hold a small tag of the
+// element's own (0 to TagMask, 0 when made), copied and moved with the block.
+//
 //   struct Rare { VList<ZelObject> annotations; };
 //   HeldAside<Rare> m_rare;
 //   const VList<ZelObject> &annotations() const { return m_rare.get().annotations; }
 //   void addAnnotation(const ZelObject &a) { m_rare.edit().annotations.append(a); }
 
-#include <memory>
+#include <cstdint>
 #include <utility>
 
 namespace VZelJS {
@@ -21,48 +24,73 @@ namespace Dom {
 template<class T> class HeldAside
 {
 public:
+    static constexpr std::uintptr_t TagMask = alignof(T) - 1;
+
     HeldAside() noexcept = default;
-    HeldAside(const HeldAside &o) : m_block(o.m_block ? std::make_unique<T>(*o.m_block) : nullptr)
+    HeldAside(const HeldAside &o)
+        : m_bits(o.block() ? address(new T(*o.block())) | o.tag() : o.tag())
     {}
-    HeldAside(HeldAside &&o) noexcept = default;
+    HeldAside(HeldAside &&o) noexcept : m_bits(std::exchange(o.m_bits, 0)) {}
     HeldAside &operator=(const HeldAside &o)
     {
         if (this == &o)
             return *this;
-        if (!o.m_block)
-            m_block.reset();
-        else if (m_block)
-            *m_block = *o.m_block;
+        if (!o.block())
+            reset();
+        else if (T *mine = block())
+            *mine = *o.block();
         else
-            m_block = std::make_unique<T>(*o.m_block);
+            m_bits = address(new T(*o.block())) | tag();
+        setTag(o.tag());
         return *this;
     }
-    HeldAside &operator=(HeldAside &&o) noexcept = default;
-    ~HeldAside() = default;
+    HeldAside &operator=(HeldAside &&o) noexcept
+    {
+        if (this != &o) {
+            delete block();
+            m_bits = std::exchange(o.m_bits, 0);
+        }
+        return *this;
+    }
+    ~HeldAside() { delete block(); }
 
     // Whether the block was made (some field was written).
-    bool isHeld() const noexcept { return bool(m_block); }
+    bool isHeld() const noexcept { return block() != nullptr; }
     // The fields, or their defaults when the block was never made.
-    const T &get() const { return m_block ? *m_block : defaults(); }
+    const T &get() const { return block() ? *block() : defaults(); }
     // The fields, made with their defaults on the first call.
     T &edit()
     {
-        if (!m_block)
-            m_block = std::make_unique<T>();
-        return *m_block;
+        if (!block())
+            m_bits = address(new T()) | tag();
+        return *block();
     }
     // The block or null, for a caller that only acts on fields already set.
-    T *ifHeld() noexcept { return m_block.get(); }
-    const T *ifHeld() const noexcept { return m_block.get(); }
+    T *ifHeld() noexcept { return block(); }
+    const T *ifHeld() const noexcept { return block(); }
+    // Drops the block (the fields go back to their defaults); the tag stays.
+    void reset()
+    {
+        delete block();
+        m_bits = tag();
+    }
+
+    unsigned tag() const noexcept { return unsigned(m_bits & TagMask); }
+    void setTag(unsigned t) noexcept
+    {
+        m_bits = (m_bits & ~TagMask) | (std::uintptr_t(t) & TagMask);
+    }
 
 private:
+    static std::uintptr_t address(T *p) noexcept { return reinterpret_cast<std::uintptr_t>(p); }
+    T *block() const noexcept { return reinterpret_cast<T *>(m_bits & ~TagMask); }
     static const T &defaults()
     {
         static const T none;
         return none;
     }
 
-    std::unique_ptr<T> m_block;
+    std::uintptr_t m_bits = 0;
 };
 
 } // namespace Dom

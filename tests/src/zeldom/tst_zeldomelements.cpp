@@ -316,6 +316,8 @@ private:
     void bindingValueReplaced_data();
     void bindingValueReplaced();
     void elementFootprint();
+    void bindingTypeBesideValue_data();
+    void bindingTypeBesideValue();
 
     V_META_BEGIN
     V_SLOT(keyedMapAddRules)
@@ -400,6 +402,8 @@ private:
     V_SLOT(bindingValueReplaced_data)
     V_SLOT(bindingValueReplaced)
     V_SLOT(elementFootprint)
+    V_SLOT(bindingTypeBesideValue_data)
+    V_SLOT(bindingTypeBesideValue)
     V_META_END
 };
 
@@ -2545,6 +2549,11 @@ void TestZelDomElements::bindingObjectHeldAside()
     script = copy;
     VCOMPARE(script.valueKind(), BindingValueKind::Object);
     VCOMPARE(script.objectValue()->name(), u"Text"_s);
+
+    // An object that a script value replaced stays held: an object
+    // assigned over the binding later keeps its address.
+    b = copy;
+    VCOMPARE(b.objectValue(), held);
 }
 
 void TestZelDomElements::rareFieldsOnCopies_data()
@@ -2675,15 +2684,86 @@ void TestZelDomElements::bindingValueReplaced()
 
 void TestZelDomElements::elementFootprint()
 {
-    // A binding holds its value in place, and what few bindings or objects
-    // have aside: a map entry of a binding is the tree node, the name and
-    // these 48 bytes; an object in a children list is 96. The attributes
-    // keep their small fields together (no padding between them).
-    VVERIFY(sizeof(Binding) <= 48);
+    // A binding holds a script value in place, and what fewer bindings or
+    // objects have aside: a map entry of a binding is the tree node, the
+    // name and these 32 bytes; an object in a children list is 96. The
+    // attributes keep their small fields together (no padding between them).
+    VVERIFY(sizeof(Binding) <= 32);
     VVERIFY(sizeof(ZelObject) <= 96);
     VVERIFY(sizeof(MethodInfo) <= 120);
     VVERIFY(sizeof(PropertyDefinition) <= 128);
     VVERIFY(sizeof(MethodParameter) <= 72);
+}
+
+void TestZelDomElements::bindingTypeBesideValue_data()
+{
+    // The binding type and the value's kind are kept together: setting one
+    // leaves the other, in either order, through copies and moves.
+    VTest::addColumn<VString>("kind"); // of the value set; "none" for no value
+    VTest::addColumn<bool>("onBinding");
+    VTest::addColumn<bool>("typeFirst");
+    for (const char16_t *kind : {u"object", u"script", u"array", u"empty", u"none"}) {
+        for (const bool on : {false, true}) {
+            for (const bool typeFirst : {false, true}) {
+                const VString row = VString(kind) + (on ? u", on binding"_s : u", normal"_s) +
+                                    (typeFirst ? u", type first"_s : u", value first"_s);
+                VTest::newRow(row.toUtf8().constData()) << VString(kind) << on << typeFirst;
+            }
+        }
+    }
+}
+
+void TestZelDomElements::bindingTypeBesideValue()
+{
+    VFETCH(VString, kind);
+    VFETCH(bool, onBinding);
+    VFETCH(bool, typeFirst);
+    const BindingType type = onBinding ? BindingType::OnBinding : BindingType::Normal;
+    std::unique_ptr<BindingValue> value;
+    BindingValueKind expected = BindingValueKind::Empty;
+    if (kind == u"object"_s) {
+        value = std::make_unique<BindingValue>(object(u"A"_s));
+        expected = BindingValueKind::Object;
+    } else if (kind == u"script"_s) {
+        value = std::make_unique<BindingValue>(
+            std::make_shared<ScriptExpression>(u"1"_s, ET::BindingExpression));
+        expected = BindingValueKind::ScriptExpression;
+    } else if (kind == u"array"_s) {
+        value = std::make_unique<BindingValue>(VList<ZelObject>{object(u"A"_s)});
+        expected = BindingValueKind::Array;
+    } else if (kind == u"empty"_s) {
+        value = std::make_unique<BindingValue>();
+    }
+    // Start from the other type and another kind of value.
+    Binding b(u"b"_s, std::make_shared<ScriptExpression>(u"0"_s, ET::BindingExpression),
+              onBinding ? BindingType::Normal : BindingType::OnBinding);
+    if (typeFirst) {
+        b.setBindingType(type);
+        b.setValue(std::move(value));
+    } else {
+        b.setValue(std::move(value));
+        b.setBindingType(type);
+    }
+    auto check = [&](const Binding &x) {
+        VCOMPARE(x.bindingType(), type);
+        VCOMPARE(x.valueKind(), expected);
+        VCOMPARE(bool(x.objectValue()), expected == BindingValueKind::Object);
+        VCOMPARE(bool(x.arrayValue()), expected == BindingValueKind::Array);
+        VCOMPARE(bool(x.scriptExpressionValue()), expected == BindingValueKind::ScriptExpression);
+    };
+    check(b);
+    // Comments and annotations made afterwards keep both.
+    b.comments().addPreComment(Comment(u"// c"_s, SourceLocation()), MainRegion);
+    b.setAnnotations({object(u"N"_s)});
+    check(b);
+    const Binding copy(b);
+    check(copy);
+    Binding assigned(u"x"_s);
+    assigned = copy;
+    check(assigned);
+    const Binding moved(std::move(assigned));
+    check(moved);
+    VCOMPARE(moved.annotations().size(), 1);
 }
 
 VTEST_MAIN(TestZelDomElements)
