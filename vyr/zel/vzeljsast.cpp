@@ -151,6 +151,109 @@ void Node::accept(BaseVisitor *visitor)
 }
 
 // ---------------------------------------------------------------------------
+// Calls answered by the class of a node's kind. Every class of the list
+// declares its own accept0 and location functions (a class that did not
+// would call the dispatcher again).
+
+static_assert(!std::is_polymorphic_v<Node> && sizeof(Node) == sizeof(NodeKind),
+              "a node holds its kind and no table of virtual functions");
+#define VZELJS_AST_CHECK_OWN(Class)                                                                \
+    static_assert(std::is_same_v<decltype(&Class::accept0), void (Class::*)(BaseVisitor *)> &&     \
+                      std::is_same_v<decltype(&Class::firstSourceLocation),                        \
+                                     SourceLocation (Class::*)() const> &&                         \
+                      std::is_same_v<decltype(&Class::lastSourceLocation),                         \
+                                     SourceLocation (Class::*)() const>,                           \
+                  #Class " must declare its own accept0 and location functions");
+VZELJS_AST_NODE_CLASSES(VZELJS_AST_CHECK_OWN)
+#undef VZELJS_AST_CHECK_OWN
+
+void Node::accept0(BaseVisitor *visitor)
+{
+    switch (kind) {
+#define VZELJS_AST_ACCEPT0(Class)                                                                  \
+    case Kind_##Class:                                                                             \
+        static_cast<Class *>(this)->accept0(visitor);                                              \
+        return;
+        VZELJS_AST_NODE_CLASSES(VZELJS_AST_ACCEPT0)
+#undef VZELJS_AST_ACCEPT0
+    default:
+        return;
+    }
+}
+
+SourceLocation Node::firstSourceLocation() const
+{
+    switch (kind) {
+#define VZELJS_AST_FIRST(Class)                                                                    \
+    case Kind_##Class:                                                                             \
+        return static_cast<const Class *>(this)->firstSourceLocation();
+        VZELJS_AST_NODE_CLASSES(VZELJS_AST_FIRST)
+#undef VZELJS_AST_FIRST
+    default:
+        return SourceLocation();
+    }
+}
+
+SourceLocation Node::lastSourceLocation() const
+{
+    switch (kind) {
+#define VZELJS_AST_LAST(Class)                                                                     \
+    case Kind_##Class:                                                                             \
+        return static_cast<const Class *>(this)->lastSourceLocation();
+        VZELJS_AST_NODE_CLASSES(VZELJS_AST_LAST)
+#undef VZELJS_AST_LAST
+    default:
+        return SourceLocation();
+    }
+}
+
+ExpressionNode *Node::expressionCast()
+{
+    return cast<ExpressionNode>(this);
+}
+
+Statement *Node::statementCast()
+{
+    return cast<Statement>(this);
+}
+
+UiObjectMember *Node::uiObjectMemberCast()
+{
+    return cast<UiObjectMember>(this);
+}
+
+Pattern *Node::patternCast()
+{
+    return cast<Pattern>(this);
+}
+
+FunctionExpression *Node::asFunctionDefinition()
+{
+    return cast<FunctionExpression>(this);
+}
+
+ClassExpression *Node::asClassDefinition()
+{
+    return cast<ClassExpression>(this);
+}
+
+VString PropertyName::asString() const
+{
+    switch (kind) {
+    case Kind_IdentifierPropertyName:
+        return static_cast<const IdentifierPropertyName *>(this)->asString();
+    case Kind_StringLiteralPropertyName:
+        return static_cast<const StringLiteralPropertyName *>(this)->asString();
+    case Kind_NumericLiteralPropertyName:
+        return static_cast<const NumericLiteralPropertyName *>(this)->asString();
+    case Kind_ComputedPropertyName:
+        return static_cast<const ComputedPropertyName *>(this)->asString();
+    default:
+        return VString();
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Locations through long chains.
 
 namespace Private {
