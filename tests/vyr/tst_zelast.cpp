@@ -14,6 +14,7 @@
 #include "vyr/core/vmappedblock.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -461,6 +462,80 @@ private:
         VCOMPARE(run.reservedAfter, size_t(0));
         VCOMPARE(run.takenAfter, size_t(0));
         VCOMPARE(run.roomWithCache, size_t(0));
+        VVERIFY(run.refilled);
+    }
+
+    // What releasing a pool's unused tail did, on a thread of its own.
+    struct TailRun
+    {
+        size_t filled = 0;
+        bool residentBefore = false;
+        bool residentAfter = true;
+        bool contentKept = false;
+        bool allocatedSame = false;
+        bool refilled = false;
+    };
+
+    static bool pageResident(const void *address)
+    {
+        const auto page = reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t(4095);
+        unsigned char state = 0;
+        return ::mincore(reinterpret_cast<void *>(page), 4096, &state) == 0 && (state & 1);
+    }
+
+    static void *runTailRelease(void *argument)
+    {
+        auto *run = static_cast<TailRun *>(argument);
+        MemoryPool pool;
+        unsigned char *last = nullptr;
+        for (size_t done = 0; done < run->filled; done += 1000) {
+            last = static_cast<unsigned char *>(pool.allocate(1000, 8));
+            std::memset(last, 1, 1000);
+        }
+        // The page after the next one past the last allocation lies in the
+        // tail of the current block (blocks are far larger than that); it
+        // is faulted in as a huge page would have it.
+        unsigned char *tail = last + 1000 + 2 * 4096;
+        vPopulateWritable(tail, 4096);
+        run->residentBefore = pageResident(tail);
+        const size_t allocated = pool.bytesAllocated();
+        pool.releaseUnusedTail();
+        run->residentAfter = pageResident(tail);
+        run->allocatedSame = pool.bytesAllocated() == allocated;
+        run->contentKept = last[0] == 1 && last[999] == 1;
+        // The pool goes on allocating in the released pages.
+        bool refilled = true;
+        for (int i = 0; i < 16; ++i) {
+            auto *p = static_cast<unsigned char *>(pool.allocate(1000, 8));
+            std::memset(p, 9, 1000);
+            refilled = refilled && p[0] == 9 && p[999] == 9;
+        }
+        run->refilled = refilled && last[999] == 1;
+        return nullptr;
+    }
+
+    // Only a large block's tail goes back to the system; an ordinary
+    // block, taken from the heap, keeps its pages.
+    void poolTailReleased_data()
+    {
+        VTest::addColumn<size_t>("filled");
+        VTest::addColumn<bool>("released");
+
+        VTest::newRow("ordinary block") << size_t(100 * 1000) << false;
+        VTest::newRow("large block") << size_t(6 * 1024 * 1024) << true;
+    }
+
+    void poolTailReleased()
+    {
+        VFETCH(size_t, filled);
+        VFETCH(bool, released);
+        TailRun run;
+        run.filled = filled;
+        VVERIFY(runOnSmallStack(1 << 20, &TestZelAst::runTailRelease, &run));
+        VVERIFY(run.residentBefore);
+        VCOMPARE(run.residentAfter, !released);
+        VVERIFY(run.allocatedSame);
+        VVERIFY(run.contentKept);
         VVERIFY(run.refilled);
     }
 
@@ -1173,6 +1248,8 @@ private:
     V_SLOT(poolAllocations)
     V_SLOT(poolReservedRoom)
     V_SLOT(poolCleared)
+    V_SLOT(poolTailReleased_data)
+    V_SLOT(poolTailReleased)
     V_SLOT(heapHeldFromMappedBlocks)
     V_SLOT(engineStrings)
     V_SLOT(engineCommentsAndDirectives)
