@@ -655,6 +655,108 @@ private:
         VCOMPARE(int((new (&pool) NumericLiteral(4))->kind), int(Node::Kind_NumericLiteral));
     }
 
+    // A node is found as each base class its class derives from, and as no
+    // other, by cast<T> and by the cast functions alike.
+    void baseClassCasts_data()
+    {
+        VTest::addColumn<TreeBuilder>("build");
+        VTest::addColumn<std::string>("expected");
+
+        VTest::newRow("identifier") << TreeBuilder(+[](Maker &m) -> Node * { return m.id(u"a"); })
+                                    << std::string("expression");
+        VTest::newRow("object pattern")
+            << TreeBuilder(+[](Maker &m) -> Node * { return new (m.pool) ObjectPattern(nullptr); })
+            << std::string("expression pattern");
+        VTest::newRow("function declaration") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool) FunctionDeclaration(VStringView(u"f"), nullptr, nullptr);
+        }) << std::string("expression function");
+        VTest::newRow("class expression") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool) ClassExpression(VStringView(u"C"), nullptr, nullptr);
+        }) << std::string("expression class");
+        VTest::newRow("expression statement")
+            << TreeBuilder(+[](Maker &m) -> Node * { return m.stmt(m.id(u"a")); })
+            << std::string("statement");
+        VTest::newRow("pattern element")
+            << TreeBuilder(+[](Maker &m) -> Node * { return m.binding(u"a"); })
+            << std::string("element");
+        VTest::newRow("pattern property") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool) PatternProperty(nullptr);
+        }) << std::string("element");
+        VTest::newRow("computed property name") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool) ComputedPropertyName(m.id(u"a"));
+        }) << std::string("name");
+        VTest::newRow("script binding") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool) UiScriptBinding(m.qualified({u"a"}), m.stmt(m.id(u"b")));
+        }) << std::string("member");
+        VTest::newRow("qualified id") << TreeBuilder(+[](Maker &m) -> Node * {
+            return m.qualified({u"a", u"b"});
+        }) << std::string("");
+        VTest::newRow("statement list")
+            << TreeBuilder(+[](Maker &m) -> Node * { return m.list({m.stmt(m.id(u"a"))}); })
+            << std::string("");
+    }
+
+    void baseClassCasts()
+    {
+        VFETCH(TreeBuilder, build);
+        VFETCH(std::string, expected);
+        MemoryPool pool;
+        Maker maker{&pool};
+        Node *node = build(maker);
+        std::string found;
+        const auto add = [&found](bool present, const char *name) {
+            if (present)
+                found += found.empty() ? name : std::string(" ") + name;
+        };
+        add(cast<ExpressionNode>(node) != nullptr, "expression");
+        add(cast<Statement>(node) != nullptr, "statement");
+        add(cast<Pattern>(node) != nullptr, "pattern");
+        add(cast<PatternElement>(node) != nullptr, "element");
+        add(cast<PropertyName>(node) != nullptr, "name");
+        add(cast<UiObjectMember>(node) != nullptr, "member");
+        add(cast<FunctionExpression>(node) != nullptr, "function");
+        add(cast<ClassExpression>(node) != nullptr, "class");
+        VCOMPARE(found, expected);
+        VVERIFY(cast<Node>(node) == node);
+        VCOMPARE(static_cast<Node *>(node->expressionCast()),
+                 static_cast<Node *>(cast<ExpressionNode>(node)));
+        VCOMPARE(static_cast<Node *>(node->statementCast()),
+                 static_cast<Node *>(cast<Statement>(node)));
+        VCOMPARE(static_cast<Node *>(node->patternCast()),
+                 static_cast<Node *>(cast<Pattern>(node)));
+        VCOMPARE(static_cast<Node *>(node->uiObjectMemberCast()),
+                 static_cast<Node *>(cast<UiObjectMember>(node)));
+        VCOMPARE(static_cast<Node *>(node->asFunctionDefinition()),
+                 static_cast<Node *>(cast<FunctionExpression>(node)));
+        VCOMPARE(static_cast<Node *>(node->asClassDefinition()),
+                 static_cast<Node *>(cast<ClassExpression>(node)));
+        // A node of a kind that names no class here (one of those other
+        // tools use) is none of them and has no location.
+        IdentifierExpression other(VStringView(u"x"));
+        other.identifierToken = Loc(1, 1, 1, 2);
+        other.kind = Node::Kind_ElementList;
+        Node *otherNode = &other;
+        VVERIFY(cast<ExpressionNode>(otherNode) == nullptr);
+        VVERIFY(otherNode->expressionCast() == nullptr);
+        VCOMPARE(otherNode->firstSourceLocation(), SourceLocation());
+    }
+
+    // The name's text comes from the class of its kind.
+    void propertyNameText()
+    {
+        MemoryPool pool;
+        const PropertyName *names[] = {
+            new (&pool) IdentifierPropertyName(VStringView(u"width")),
+            new (&pool) StringLiteralPropertyName(VStringView(u"a b")),
+            new (&pool) NumericLiteralPropertyName(2.5),
+            new (&pool) ComputedPropertyName(nullptr),
+        };
+        VCOMPARE(names[0]->asString(), VString::fromUtf8("width"));
+        VCOMPARE(names[1]->asString(), VString::fromUtf8("a b"));
+        VCOMPARE(names[2]->asString(), VString::fromUtf8("2.5"));
+        VCOMPARE(names[3]->asString(), VString());
+    }
+
     // -- Traversal ----------------------------------------------------------
 
     void walkOrder_data()
@@ -1255,6 +1357,9 @@ private:
     V_SLOT(engineCommentsAndDirectives)
     V_SLOT(diagnosticLevels)
     V_SLOT(kinds)
+    V_SLOT(baseClassCasts_data)
+    V_SLOT(baseClassCasts)
+    V_SLOT(propertyNameText)
     V_SLOT(walkOrder_data)
     V_SLOT(walkOrder)
     V_SLOT(visitProtocol)

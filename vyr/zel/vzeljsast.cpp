@@ -4,6 +4,7 @@
 #include "vyr/core/vstring.h"
 #include "vyr/zel/vzeljsastvisitor.h"
 
+#include <iterator>
 #include <type_traits>
 
 namespace VZelJS {
@@ -167,44 +168,64 @@ static_assert(!std::is_polymorphic_v<Node> && sizeof(Node) == sizeof(NodeKind),
 VZELJS_AST_NODE_CLASSES(VZELJS_AST_CHECK_OWN)
 #undef VZELJS_AST_CHECK_OWN
 
+namespace {
+
+template<class Class> void acceptAs(Node *node, BaseVisitor *visitor)
+{
+    static_cast<Class *>(node)->accept0(visitor);
+}
+template<class Class> SourceLocation firstAs(const Node *node)
+{
+    return static_cast<const Class *>(node)->firstSourceLocation();
+}
+template<class Class> SourceLocation lastAs(const Node *node)
+{
+    return static_cast<const Class *>(node)->lastSourceLocation();
+}
+void acceptNothing(Node *, BaseVisitor *) {}
+SourceLocation noLocation(const Node *)
+{
+    return SourceLocation();
+}
+
+// The functions of each kind's class, indexed by kind (one load and one
+// call, as a table of virtual functions would take).
+struct KindCalls
+{
+    void (*accept0)(Node *, BaseVisitor *);
+    SourceLocation (*first)(const Node *);
+    SourceLocation (*last)(const Node *);
+};
+constexpr KindCalls NoCalls{&acceptNothing, &noLocation, &noLocation};
+constexpr KindCalls CallsByKind[] = {
+    NoCalls, // Kind_Undefined
+#define VZELJS_AST_CALLS(Class) {&acceptAs<Class>, &firstAs<Class>, &lastAs<Class>},
+    VZELJS_AST_NODE_CLASSES(VZELJS_AST_CALLS)
+#undef VZELJS_AST_CALLS
+    // The kinds of constructs of other tools.
+    NoCalls,
+    NoCalls,
+    NoCalls,
+    NoCalls,
+};
+static_assert(std::size(CallsByKind) == size_t(Kind_TypeArgumentList) + 1,
+              "one entry for every kind");
+
+} // namespace
+
 void Node::accept0(BaseVisitor *visitor)
 {
-    switch (kind) {
-#define VZELJS_AST_ACCEPT0(Class)                                                                  \
-    case Kind_##Class:                                                                             \
-        static_cast<Class *>(this)->accept0(visitor);                                              \
-        return;
-        VZELJS_AST_NODE_CLASSES(VZELJS_AST_ACCEPT0)
-#undef VZELJS_AST_ACCEPT0
-    default:
-        return;
-    }
+    CallsByKind[kind].accept0(this, visitor);
 }
 
 SourceLocation Node::firstSourceLocation() const
 {
-    switch (kind) {
-#define VZELJS_AST_FIRST(Class)                                                                    \
-    case Kind_##Class:                                                                             \
-        return static_cast<const Class *>(this)->firstSourceLocation();
-        VZELJS_AST_NODE_CLASSES(VZELJS_AST_FIRST)
-#undef VZELJS_AST_FIRST
-    default:
-        return SourceLocation();
-    }
+    return CallsByKind[kind].first(this);
 }
 
 SourceLocation Node::lastSourceLocation() const
 {
-    switch (kind) {
-#define VZELJS_AST_LAST(Class)                                                                     \
-    case Kind_##Class:                                                                             \
-        return static_cast<const Class *>(this)->lastSourceLocation();
-        VZELJS_AST_NODE_CLASSES(VZELJS_AST_LAST)
-#undef VZELJS_AST_LAST
-    default:
-        return SourceLocation();
-    }
+    return CallsByKind[kind].last(this);
 }
 
 ExpressionNode *Node::expressionCast()

@@ -562,6 +562,7 @@ public:
     AST::UiImport *parseUiImport();
     AST::UiPragma *parseUiPragma();
     AST::UiQualifiedId *parseUiQualifiedId();
+    template<class Part> bool readUiQualifiedName(Part &&part);
     // A dotted name read into m_qualifiedParts (false after an error), and
     // the nodes of the parts read: as a qualified id, or as the identifier
     // and member expressions of a script value.

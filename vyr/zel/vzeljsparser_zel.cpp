@@ -161,15 +161,16 @@ UiPragma *ParserImpl::parseUiPragma()
     return node;
 }
 
-bool ParserImpl::readUiQualifiedIdParts()
+// Reads a dotted name, handing each part to `part` (name, identifier token,
+// the dot before it: absent on the first part). False after an error.
+template<class Part> bool ParserImpl::readUiQualifiedName(Part &&part)
 {
     m_qualifiedIdRepaired = false;
-    m_qualifiedParts.clear();
     if (!isIdentifierNameKind(kind())) {
         expectedError(Tok_Identifier);
         return false;
     }
-    m_qualifiedParts.push_back({spell(), loc(), SourceLocation()});
+    part(spell(), loc(), SourceLocation());
     advance();
     while (ok() && at(Tok_Dot)) {
         const SourceLocation dot = loc();
@@ -178,8 +179,9 @@ bool ParserImpl::readUiQualifiedIdParts()
         if (V_UNLIKELY(m_recoverMemberName && m_tok.newlineBefore &&
                        isRepairPoint(dot.offset, true))) {
             // "name." at the end of a line: an empty last part.
-            m_qualifiedParts.push_back({emptyName(), afterToken(dot), dot});
-            repairDiagnostic(m_qualifiedParts.back().identifierToken, "identifier");
+            const SourceLocation empty = afterToken(dot);
+            part(emptyName(), empty, dot);
+            repairDiagnostic(empty, "identifier");
             m_qualifiedIdRepaired = true;
             break;
         }
@@ -187,10 +189,19 @@ bool ParserImpl::readUiQualifiedIdParts()
             expectedError(Tok_Identifier);
             return false;
         }
-        m_qualifiedParts.push_back({spell(), loc(), dot});
+        part(spell(), loc(), dot);
         advance();
     }
     return ok();
+}
+
+bool ParserImpl::readUiQualifiedIdParts()
+{
+    m_qualifiedParts.clear();
+    return readUiQualifiedName(
+        [this](VStringView name, const SourceLocation &token, const SourceLocation &dot) {
+            m_qualifiedParts.push_back({name, token, dot});
+        });
 }
 
 UiQualifiedId *ParserImpl::qualifiedIdFromParts()
@@ -209,7 +220,14 @@ UiQualifiedId *ParserImpl::qualifiedIdFromParts()
 
 UiQualifiedId *ParserImpl::parseUiQualifiedId()
 {
-    return readUiQualifiedIdParts() ? qualifiedIdFromParts() : nullptr;
+    UiQualifiedId *id = nullptr;
+    const bool read = readUiQualifiedName(
+        [this, &id](VStringView name, const SourceLocation &token, const SourceLocation &dot) {
+            id = id ? make<UiQualifiedId>(id, name) : make<UiQualifiedId>(name);
+            id->dotToken = dot;
+            id->identifierToken = token;
+        });
+    return read ? id->finish() : nullptr;
 }
 
 UiQualifiedId *ParserImpl::qualifiedIdFromName(VStringView name, const SourceLocation &token)
