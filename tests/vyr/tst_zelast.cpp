@@ -655,6 +655,38 @@ private:
         VCOMPARE(int((new (&pool) NumericLiteral(4))->kind), int(Node::Kind_NumericLiteral));
     }
 
+    // The most numerous nodes of documents: the kind (4 bytes, then the
+    // room a small field takes), views 16, pointers 8, locations 16, the
+    // whole rounded to 8; no table of virtual functions.
+    void nodeFootprint_data()
+    {
+        VTest::addColumn<size_t>("size");
+        VTest::addColumn<size_t>("expected");
+
+        VTest::newRow("UiQualifiedId") << sizeof(UiQualifiedId) << size_t(8 + 16 + 8 + 2 * 16);
+        VTest::newRow("UiObjectMemberList") << sizeof(UiObjectMemberList) << size_t(8 + 2 * 8);
+        VTest::newRow("UiScriptBinding") << sizeof(UiScriptBinding) << size_t(8 + 3 * 8 + 16);
+        VTest::newRow("UiObjectDefinition") << sizeof(UiObjectDefinition) << size_t(8 + 3 * 8);
+        VTest::newRow("UiObjectInitializer")
+            << sizeof(UiObjectInitializer) << size_t(8 + 8 + 2 * 16);
+        VTest::newRow("ExpressionStatement") << sizeof(ExpressionStatement) << size_t(8 + 8 + 16);
+        VTest::newRow("IdentifierExpression")
+            << sizeof(IdentifierExpression) << size_t(8 + 16 + 16);
+        VTest::newRow("NumericLiteral: the flag beside the kind")
+            << sizeof(NumericLiteral) << size_t(8 + 8 + 16);
+        VTest::newRow("BinaryExpression: the operator beside the kind")
+            << sizeof(BinaryExpression) << size_t(8 + 2 * 8 + 16);
+        VTest::newRow("FieldMemberExpression: the flag beside the kind")
+            << sizeof(FieldMemberExpression) << size_t(8 + 8 + 16 + 2 * 16);
+    }
+
+    void nodeFootprint()
+    {
+        VFETCH(size_t, size);
+        VFETCH(size_t, expected);
+        VCOMPARE(size, expected);
+    }
+
     // A node is found as each base class its class derives from, and as no
     // other, by cast<T> and by the cast functions alike.
     void baseClassCasts_data()
@@ -1357,6 +1389,8 @@ private:
     V_SLOT(engineCommentsAndDirectives)
     V_SLOT(diagnosticLevels)
     V_SLOT(kinds)
+    V_SLOT(nodeFootprint_data)
+    V_SLOT(nodeFootprint)
     V_SLOT(baseClassCasts_data)
     V_SLOT(baseClassCasts)
     V_SLOT(propertyNameText)
