@@ -188,44 +188,43 @@ SourceLocation noLocation(const Node *)
     return SourceLocation();
 }
 
-// The functions of each kind's class, indexed by kind (one load and one
-// call, as a table of virtual functions would take).
-struct KindCalls
-{
-    void (*accept0)(Node *, BaseVisitor *);
-    SourceLocation (*first)(const Node *);
-    SourceLocation (*last)(const Node *);
-};
-constexpr KindCalls NoCalls{&acceptNothing, &noLocation, &noLocation};
-constexpr KindCalls CallsByKind[] = {
-    NoCalls, // Kind_Undefined
-#define VZELJS_AST_CALLS(Class) {&acceptAs<Class>, &firstAs<Class>, &lastAs<Class>},
-    VZELJS_AST_NODE_CLASSES(VZELJS_AST_CALLS)
-#undef VZELJS_AST_CALLS
-    // The kinds of constructs of other tools.
-    NoCalls,
-    NoCalls,
-    NoCalls,
-    NoCalls,
-};
-static_assert(std::size(CallsByKind) == size_t(Kind_TypeArgumentList) + 1,
-              "one entry for every kind");
+// The functions of each kind's class, one table per call indexed by kind
+// (one load and one call, as a table of virtual functions would take): for
+// Kind_Undefined, the classes in kind order, then the four kinds of
+// constructs of other tools.
+#define VZELJS_AST_KIND_TABLE(Name, Type, forClass, forOther)                                      \
+    constexpr Type Name[] = {                                                                      \
+        forOther, VZELJS_AST_NODE_CLASSES(forClass) forOther, forOther, forOther, forOther,        \
+    };                                                                                             \
+    static_assert(std::size(Name) == size_t(Kind_TypeArgumentList) + 1);
+using AcceptCall = void (*)(Node *, BaseVisitor *);
+using LocationCall = SourceLocation (*)(const Node *);
+#define VZELJS_AST_ACCEPT_AS(Class) &acceptAs<Class>,
+#define VZELJS_AST_FIRST_AS(Class) &firstAs<Class>,
+#define VZELJS_AST_LAST_AS(Class) &lastAs<Class>,
+VZELJS_AST_KIND_TABLE(AcceptByKind, AcceptCall, VZELJS_AST_ACCEPT_AS, &acceptNothing)
+VZELJS_AST_KIND_TABLE(FirstByKind, LocationCall, VZELJS_AST_FIRST_AS, &noLocation)
+VZELJS_AST_KIND_TABLE(LastByKind, LocationCall, VZELJS_AST_LAST_AS, &noLocation)
+#undef VZELJS_AST_ACCEPT_AS
+#undef VZELJS_AST_FIRST_AS
+#undef VZELJS_AST_LAST_AS
+#undef VZELJS_AST_KIND_TABLE
 
 } // namespace
 
 void Node::accept0(BaseVisitor *visitor)
 {
-    CallsByKind[kind].accept0(this, visitor);
+    AcceptByKind[kind](this, visitor);
 }
 
 SourceLocation Node::firstSourceLocation() const
 {
-    return CallsByKind[kind].first(this);
+    return FirstByKind[kind](this);
 }
 
 SourceLocation Node::lastSourceLocation() const
 {
-    return CallsByKind[kind].last(this);
+    return LastByKind[kind](this);
 }
 
 ExpressionNode *Node::expressionCast()
