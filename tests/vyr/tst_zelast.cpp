@@ -14,6 +14,7 @@
 #include "vyr/core/vmappedblock.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -464,6 +465,80 @@ private:
         VVERIFY(run.refilled);
     }
 
+    // What releasing a pool's unused tail did, on a thread of its own.
+    struct TailRun
+    {
+        size_t filled = 0;
+        bool residentBefore = false;
+        bool residentAfter = true;
+        bool contentKept = false;
+        bool allocatedSame = false;
+        bool refilled = false;
+    };
+
+    static bool pageResident(const void *address)
+    {
+        const auto page = reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t(4095);
+        unsigned char state = 0;
+        return ::mincore(reinterpret_cast<void *>(page), 4096, &state) == 0 && (state & 1);
+    }
+
+    static void *runTailRelease(void *argument)
+    {
+        auto *run = static_cast<TailRun *>(argument);
+        MemoryPool pool;
+        unsigned char *last = nullptr;
+        for (size_t done = 0; done < run->filled; done += 1000) {
+            last = static_cast<unsigned char *>(pool.allocate(1000, 8));
+            std::memset(last, 1, 1000);
+        }
+        // The page after the next one past the last allocation lies in the
+        // tail of the current block (blocks are far larger than that); it
+        // is faulted in as a huge page would have it.
+        unsigned char *tail = last + 1000 + 2 * 4096;
+        vPopulateWritable(tail, 4096);
+        run->residentBefore = pageResident(tail);
+        const size_t allocated = pool.bytesAllocated();
+        pool.releaseUnusedTail();
+        run->residentAfter = pageResident(tail);
+        run->allocatedSame = pool.bytesAllocated() == allocated;
+        run->contentKept = last[0] == 1 && last[999] == 1;
+        // The pool goes on allocating in the released pages.
+        bool refilled = true;
+        for (int i = 0; i < 16; ++i) {
+            auto *p = static_cast<unsigned char *>(pool.allocate(1000, 8));
+            std::memset(p, 9, 1000);
+            refilled = refilled && p[0] == 9 && p[999] == 9;
+        }
+        run->refilled = refilled && last[999] == 1;
+        return nullptr;
+    }
+
+    // Only a large block's tail goes back to the system; an ordinary
+    // block, taken from the heap, keeps its pages.
+    void poolTailReleased_data()
+    {
+        VTest::addColumn<size_t>("filled");
+        VTest::addColumn<bool>("released");
+
+        VTest::newRow("ordinary block") << size_t(100 * 1000) << false;
+        VTest::newRow("large block") << size_t(6 * 1024 * 1024) << true;
+    }
+
+    void poolTailReleased()
+    {
+        VFETCH(size_t, filled);
+        VFETCH(bool, released);
+        TailRun run;
+        run.filled = filled;
+        VVERIFY(runOnSmallStack(1 << 20, &TestZelAst::runTailRelease, &run));
+        VVERIFY(run.residentBefore);
+        VCOMPARE(run.residentAfter, !released);
+        VVERIFY(run.allocatedSame);
+        VVERIFY(run.contentKept);
+        VVERIFY(run.refilled);
+    }
+
     // Heap objects held only from a mapped block (a pool's nodes pointing at
     // the heap) are still reachable for the sanitizer build's leak check.
     void heapHeldFromMappedBlocks()
@@ -578,6 +653,140 @@ private:
         VVERIFY(cls->asClassDefinition() != nullptr);
         VVERIFY(new (&pool) NumericLiteral(4) != nullptr);
         VCOMPARE(int((new (&pool) NumericLiteral(4))->kind), int(Node::Kind_NumericLiteral));
+    }
+
+    // The most numerous nodes of documents: the kind (4 bytes, then the
+    // room a small field takes), views 16, pointers 8, locations 16, the
+    // whole rounded to 8; no table of virtual functions.
+    void nodeFootprint_data()
+    {
+        VTest::addColumn<size_t>("size");
+        VTest::addColumn<size_t>("expected");
+
+        VTest::newRow("UiQualifiedId") << sizeof(UiQualifiedId) << size_t(8 + 16 + 8 + 2 * 16);
+        VTest::newRow("UiObjectMemberList") << sizeof(UiObjectMemberList) << size_t(8 + 2 * 8);
+        VTest::newRow("UiScriptBinding") << sizeof(UiScriptBinding) << size_t(8 + 3 * 8 + 16);
+        VTest::newRow("UiObjectDefinition") << sizeof(UiObjectDefinition) << size_t(8 + 3 * 8);
+        VTest::newRow("UiObjectInitializer")
+            << sizeof(UiObjectInitializer) << size_t(8 + 8 + 2 * 16);
+        VTest::newRow("ExpressionStatement") << sizeof(ExpressionStatement) << size_t(8 + 8 + 16);
+        VTest::newRow("IdentifierExpression")
+            << sizeof(IdentifierExpression) << size_t(8 + 16 + 16);
+        VTest::newRow("NumericLiteral: the flag beside the kind")
+            << sizeof(NumericLiteral) << size_t(8 + 8 + 16);
+        VTest::newRow("BinaryExpression: the operator beside the kind")
+            << sizeof(BinaryExpression) << size_t(8 + 2 * 8 + 16);
+        VTest::newRow("FieldMemberExpression: the flag beside the kind")
+            << sizeof(FieldMemberExpression) << size_t(8 + 8 + 16 + 2 * 16);
+    }
+
+    void nodeFootprint()
+    {
+        VFETCH(size_t, size);
+        VFETCH(size_t, expected);
+        VCOMPARE(size, expected);
+    }
+
+    // A node is found as each base class its class derives from, and as no
+    // other, by cast<T> and by the cast functions alike.
+    void baseClassCasts_data()
+    {
+        VTest::addColumn<TreeBuilder>("build");
+        VTest::addColumn<std::string>("expected");
+
+        VTest::newRow("identifier") << TreeBuilder(+[](Maker &m) -> Node * { return m.id(u"a"); })
+                                    << std::string("expression");
+        VTest::newRow("object pattern")
+            << TreeBuilder(+[](Maker &m) -> Node * { return new (m.pool) ObjectPattern(nullptr); })
+            << std::string("expression pattern");
+        VTest::newRow("function declaration") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool) FunctionDeclaration(VStringView(u"f"), nullptr, nullptr);
+        }) << std::string("expression function");
+        VTest::newRow("class expression") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool) ClassExpression(VStringView(u"C"), nullptr, nullptr);
+        }) << std::string("expression class");
+        VTest::newRow("expression statement")
+            << TreeBuilder(+[](Maker &m) -> Node * { return m.stmt(m.id(u"a")); })
+            << std::string("statement");
+        VTest::newRow("pattern element")
+            << TreeBuilder(+[](Maker &m) -> Node * { return m.binding(u"a"); })
+            << std::string("element");
+        VTest::newRow("pattern property") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool) PatternProperty(nullptr);
+        }) << std::string("element");
+        VTest::newRow("computed property name") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool) ComputedPropertyName(m.id(u"a"));
+        }) << std::string("name");
+        VTest::newRow("script binding") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool) UiScriptBinding(m.qualified({u"a"}), m.stmt(m.id(u"b")));
+        }) << std::string("member");
+        VTest::newRow("qualified id") << TreeBuilder(+[](Maker &m) -> Node * {
+            return m.qualified({u"a", u"b"});
+        }) << std::string("");
+        VTest::newRow("statement list")
+            << TreeBuilder(+[](Maker &m) -> Node * { return m.list({m.stmt(m.id(u"a"))}); })
+            << std::string("");
+    }
+
+    void baseClassCasts()
+    {
+        VFETCH(TreeBuilder, build);
+        VFETCH(std::string, expected);
+        MemoryPool pool;
+        Maker maker{&pool};
+        Node *node = build(maker);
+        std::string found;
+        const auto add = [&found](bool present, const char *name) {
+            if (present)
+                found += found.empty() ? name : std::string(" ") + name;
+        };
+        add(cast<ExpressionNode>(node) != nullptr, "expression");
+        add(cast<Statement>(node) != nullptr, "statement");
+        add(cast<Pattern>(node) != nullptr, "pattern");
+        add(cast<PatternElement>(node) != nullptr, "element");
+        add(cast<PropertyName>(node) != nullptr, "name");
+        add(cast<UiObjectMember>(node) != nullptr, "member");
+        add(cast<FunctionExpression>(node) != nullptr, "function");
+        add(cast<ClassExpression>(node) != nullptr, "class");
+        VCOMPARE(found, expected);
+        VVERIFY(cast<Node>(node) == node);
+        VCOMPARE(static_cast<Node *>(node->expressionCast()),
+                 static_cast<Node *>(cast<ExpressionNode>(node)));
+        VCOMPARE(static_cast<Node *>(node->statementCast()),
+                 static_cast<Node *>(cast<Statement>(node)));
+        VCOMPARE(static_cast<Node *>(node->patternCast()),
+                 static_cast<Node *>(cast<Pattern>(node)));
+        VCOMPARE(static_cast<Node *>(node->uiObjectMemberCast()),
+                 static_cast<Node *>(cast<UiObjectMember>(node)));
+        VCOMPARE(static_cast<Node *>(node->asFunctionDefinition()),
+                 static_cast<Node *>(cast<FunctionExpression>(node)));
+        VCOMPARE(static_cast<Node *>(node->asClassDefinition()),
+                 static_cast<Node *>(cast<ClassExpression>(node)));
+        // A node of a kind that names no class here (one of those other
+        // tools use) is none of them and has no location.
+        IdentifierExpression other(VStringView(u"x"));
+        other.identifierToken = Loc(1, 1, 1, 2);
+        other.kind = Node::Kind_ElementList;
+        Node *otherNode = &other;
+        VVERIFY(cast<ExpressionNode>(otherNode) == nullptr);
+        VVERIFY(otherNode->expressionCast() == nullptr);
+        VCOMPARE(otherNode->firstSourceLocation(), SourceLocation());
+    }
+
+    // The name's text comes from the class of its kind.
+    void propertyNameText()
+    {
+        MemoryPool pool;
+        const PropertyName *names[] = {
+            new (&pool) IdentifierPropertyName(VStringView(u"width")),
+            new (&pool) StringLiteralPropertyName(VStringView(u"a b")),
+            new (&pool) NumericLiteralPropertyName(2.5),
+            new (&pool) ComputedPropertyName(nullptr),
+        };
+        VCOMPARE(names[0]->asString(), VString::fromUtf8("width"));
+        VCOMPARE(names[1]->asString(), VString::fromUtf8("a b"));
+        VCOMPARE(names[2]->asString(), VString::fromUtf8("2.5"));
+        VCOMPARE(names[3]->asString(), VString());
     }
 
     // -- Traversal ----------------------------------------------------------
@@ -1173,11 +1382,18 @@ private:
     V_SLOT(poolAllocations)
     V_SLOT(poolReservedRoom)
     V_SLOT(poolCleared)
+    V_SLOT(poolTailReleased_data)
+    V_SLOT(poolTailReleased)
     V_SLOT(heapHeldFromMappedBlocks)
     V_SLOT(engineStrings)
     V_SLOT(engineCommentsAndDirectives)
     V_SLOT(diagnosticLevels)
     V_SLOT(kinds)
+    V_SLOT(nodeFootprint_data)
+    V_SLOT(nodeFootprint)
+    V_SLOT(baseClassCasts_data)
+    V_SLOT(baseClassCasts)
+    V_SLOT(propertyNameText)
     V_SLOT(walkOrder_data)
     V_SLOT(walkOrder)
     V_SLOT(visitProtocol)

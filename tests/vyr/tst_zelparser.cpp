@@ -814,6 +814,58 @@ void *runNestingJob(void *argument)
     return nullptr;
 }
 
+// The bytes of every node of a tree, list items through their chains.
+struct TreeBytes : Visitor
+{
+    static constexpr size_t Sizes[] = {
+#define VZELJS_TEST_SIZE(Class) sizeof(Class),
+        VZELJS_AST_NODE_CLASSES(VZELJS_TEST_SIZE)
+#undef VZELJS_TEST_SIZE
+    };
+
+    size_t bytes = 0;
+    bool preVisit(Node *n) override
+    {
+        bytes += Sizes[n->kind - 1];
+        return true;
+    }
+    template<class L> void chain(L *list)
+    {
+        for (L *it = list->next; it; it = it->next)
+            bytes += sizeof(L);
+    }
+    bool visit(UiHeaderItemList *l) override
+    {
+        return chain(l), true;
+    }
+    bool visit(UiObjectMemberList *l) override
+    {
+        return chain(l), true;
+    }
+    bool visit(UiArrayMemberList *l) override
+    {
+        return chain(l), true;
+    }
+    bool visit(UiQualifiedId *l) override
+    {
+        return chain(l), true;
+    }
+    bool visit(StatementList *l) override
+    {
+        return chain(l), true;
+    }
+    bool visit(ArgumentList *l) override
+    {
+        return chain(l), true;
+    }
+    bool visit(FormalParameterList *l) override
+    {
+        return chain(l), true;
+    }
+    using Visitor::visit;
+    void throwRecursionDepthError() override {}
+};
+
 } // namespace
 
 class TestZelParser : public VObject
@@ -2430,6 +2482,34 @@ public:
         VCOMPARE(int(Grammar::Tok_EntryExpression), 132);
     }
 
+    // The pool of a document holds its tree's nodes and nothing else: a
+    // dotted name read ahead of a binding's value becomes the value's
+    // expression or the object binding's type, and leaves no nodes behind.
+    void poolHoldsOnlyTheTree_data()
+    {
+        VTest::addColumn<std::string>("source");
+
+        VTest::newRow("plain name value") << std::string("A { b: c }");
+        VTest::newRow("dotted name value") << std::string("A { b: c.d.e }");
+        VTest::newRow("dotted name in an expression")
+            << std::string("A { b: c.d * 2 + e; f: g.h(1) }");
+        VTest::newRow("object binding of a dotted type") << std::string("A { b: c.D { e: f } }");
+        VTest::newRow("on binding") << std::string("A { B on c.d { } }");
+        VTest::newRow("array binding") << std::string("A { b: [ C {}, D.E {} ] }");
+        VTest::newRow("import and function")
+            << std::string("import A.B\nC { function f(x) { return x.y } }");
+    }
+
+    void poolHoldsOnlyTheTree()
+    {
+        VFETCH(std::string, source);
+        Parse p(source, Document);
+        VVERIFY(p.root() != nullptr);
+        TreeBytes walk;
+        p.root()->accept(&walk);
+        VCOMPARE(p.engine->pool()->bytesAllocated(), walk.bytes);
+    }
+
     // The tree and its texts belong to the engine: lexer and parser may go.
     void engineOwnsTree()
     {
@@ -2568,6 +2648,8 @@ public:
     V_SLOT(deepTrees)
     V_SLOT(expressionEntry_data)
     V_SLOT(expressionEntry)
+    V_SLOT(poolHoldsOnlyTheTree_data)
+    V_SLOT(poolHoldsOnlyTheTree)
     V_SLOT(engineOwnsTree)
     V_SLOT(enginesAcrossThreads)
     V_SLOT(entries)

@@ -91,3 +91,12 @@ void vAdviseHugePages([[maybe_unused]] void *begin, [[maybe_unused]] std::size_t
     adviseWholePages(begin, size, MADV_HUGEPAGE);
 #endif
 }
+
+void vDiscardPages(void *begin, std::size_t size) noexcept
+{
+    constexpr std::uintptr_t page = 4096;
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(begin) + size) & ~(page - 1);
+    if (end > first)
+        ::madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
+}

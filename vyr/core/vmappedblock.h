@@ -32,3 +32,7 @@ void *vMapAlignedBlocks(std::size_t size, std::size_t count) noexcept;
 // Safe while another thread writes to the same pages. False where the system
 // cannot do it (nothing happened).
 bool vPopulateWritable(void *begin, std::size_t size) noexcept;
+// Gives the whole small pages inside [begin, begin + size) back to the
+// system (a huge page that holds them is split): they read as zero
+// afterwards and are faulted in again when written.
+void vDiscardPages(void *begin, std::size_t size) noexcept;

@@ -4,6 +4,7 @@
 #include "vyr/core/vstring.h"
 #include "vyr/zel/vzeljsastvisitor.h"
 
+#include <iterator>
 #include <type_traits>
 
 namespace VZelJS {
@@ -148,6 +149,128 @@ void Node::accept(BaseVisitor *visitor)
         accept0(visitor);
     visitor->postVisit(this);
     --visitor->m_recursionDepth;
+}
+
+// ---------------------------------------------------------------------------
+// Calls answered by the class of a node's kind. Every class of the list
+// declares its own accept0 and location functions (a class that did not
+// would call the dispatcher again).
+
+static_assert(!std::is_polymorphic_v<Node> && sizeof(Node) == sizeof(NodeKind),
+              "a node holds its kind and no table of virtual functions");
+#define VZELJS_AST_CHECK_OWN(Class)                                                                \
+    static_assert(std::is_same_v<decltype(&Class::accept0), void (Class::*)(BaseVisitor *)> &&     \
+                      std::is_same_v<decltype(&Class::firstSourceLocation),                        \
+                                     SourceLocation (Class::*)() const> &&                         \
+                      std::is_same_v<decltype(&Class::lastSourceLocation),                         \
+                                     SourceLocation (Class::*)() const>,                           \
+                  #Class " must declare its own accept0 and location functions");
+VZELJS_AST_NODE_CLASSES(VZELJS_AST_CHECK_OWN)
+#undef VZELJS_AST_CHECK_OWN
+
+namespace {
+
+template<class Class> void acceptAs(Node *node, BaseVisitor *visitor)
+{
+    static_cast<Class *>(node)->accept0(visitor);
+}
+template<class Class> SourceLocation firstAs(const Node *node)
+{
+    return static_cast<const Class *>(node)->firstSourceLocation();
+}
+template<class Class> SourceLocation lastAs(const Node *node)
+{
+    return static_cast<const Class *>(node)->lastSourceLocation();
+}
+void acceptNothing(Node *, BaseVisitor *) {}
+SourceLocation noLocation(const Node *)
+{
+    return SourceLocation();
+}
+
+// The functions of each kind's class, one table per call indexed by kind
+// (one load and one call, as a table of virtual functions would take): for
+// Kind_Undefined, the classes in kind order, then the four kinds of
+// constructs of other tools.
+#define VZELJS_AST_KIND_TABLE(Name, Type, forClass, forOther)                                      \
+    constexpr Type Name[] = {                                                                      \
+        forOther, VZELJS_AST_NODE_CLASSES(forClass) forOther, forOther, forOther, forOther,        \
+    };                                                                                             \
+    static_assert(std::size(Name) == size_t(Kind_TypeArgumentList) + 1);
+using AcceptCall = void (*)(Node *, BaseVisitor *);
+using LocationCall = SourceLocation (*)(const Node *);
+#define VZELJS_AST_ACCEPT_AS(Class) &acceptAs<Class>,
+#define VZELJS_AST_FIRST_AS(Class) &firstAs<Class>,
+#define VZELJS_AST_LAST_AS(Class) &lastAs<Class>,
+VZELJS_AST_KIND_TABLE(AcceptByKind, AcceptCall, VZELJS_AST_ACCEPT_AS, &acceptNothing)
+VZELJS_AST_KIND_TABLE(FirstByKind, LocationCall, VZELJS_AST_FIRST_AS, &noLocation)
+VZELJS_AST_KIND_TABLE(LastByKind, LocationCall, VZELJS_AST_LAST_AS, &noLocation)
+#undef VZELJS_AST_ACCEPT_AS
+#undef VZELJS_AST_FIRST_AS
+#undef VZELJS_AST_LAST_AS
+#undef VZELJS_AST_KIND_TABLE
+
+} // namespace
+
+void Node::accept0(BaseVisitor *visitor)
+{
+    AcceptByKind[kind](this, visitor);
+}
+
+SourceLocation Node::firstSourceLocation() const
+{
+    return FirstByKind[kind](this);
+}
+
+SourceLocation Node::lastSourceLocation() const
+{
+    return LastByKind[kind](this);
+}
+
+ExpressionNode *Node::expressionCast()
+{
+    return cast<ExpressionNode>(this);
+}
+
+Statement *Node::statementCast()
+{
+    return cast<Statement>(this);
+}
+
+UiObjectMember *Node::uiObjectMemberCast()
+{
+    return cast<UiObjectMember>(this);
+}
+
+Pattern *Node::patternCast()
+{
+    return cast<Pattern>(this);
+}
+
+FunctionExpression *Node::asFunctionDefinition()
+{
+    return cast<FunctionExpression>(this);
+}
+
+ClassExpression *Node::asClassDefinition()
+{
+    return cast<ClassExpression>(this);
+}
+
+VString PropertyName::asString() const
+{
+    switch (kind) {
+    case Kind_IdentifierPropertyName:
+        return static_cast<const IdentifierPropertyName *>(this)->asString();
+    case Kind_StringLiteralPropertyName:
+        return static_cast<const StringLiteralPropertyName *>(this)->asString();
+    case Kind_NumericLiteralPropertyName:
+        return static_cast<const NumericLiteralPropertyName *>(this)->asString();
+    case Kind_ComputedPropertyName:
+        return static_cast<const ComputedPropertyName *>(this)->asString();
+    default:
+        return VString();
+    }
 }
 
 // ---------------------------------------------------------------------------

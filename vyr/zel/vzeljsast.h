@@ -143,22 +143,27 @@ public:
             node->accept(visitor);
     }
 
-    // The class's visit, its children when visit returned true, its endVisit.
-    virtual void accept0(BaseVisitor *visitor) = 0;
+    // The node's class answers the calls below: a node holds its kind and
+    // no table of virtual functions (a syntax tree has many small nodes),
+    // so each call goes to the function of the class its kind names.
 
-    virtual SourceLocation firstSourceLocation() const = 0;
-    virtual SourceLocation lastSourceLocation() const = 0;
+    // The class's visit, its children when visit returned true, its endVisit.
+    void accept0(BaseVisitor *visitor);
+
+    SourceLocation firstSourceLocation() const;
+    SourceLocation lastSourceLocation() const;
 
     // Whether the traversal enters this node beyond the depth limit. No
     // node of this library asks for it.
-    virtual bool ignoreRecursionDepth() const { return false; }
+    bool ignoreRecursionDepth() const { return false; }
 
-    virtual ExpressionNode *expressionCast() { return nullptr; }
-    virtual Statement *statementCast() { return nullptr; }
-    virtual UiObjectMember *uiObjectMemberCast() { return nullptr; }
-    virtual Pattern *patternCast() { return nullptr; }
-    virtual FunctionExpression *asFunctionDefinition() { return nullptr; }
-    virtual ClassExpression *asClassDefinition() { return nullptr; }
+    // The node as one of the base classes, or null.
+    ExpressionNode *expressionCast();
+    Statement *statementCast();
+    UiObjectMember *uiObjectMemberCast();
+    Pattern *patternCast();
+    FunctionExpression *asFunctionDefinition();
+    ClassExpression *asClassDefinition();
 
     // Node memory comes from a pool only.
     static void *operator new(std::size_t size, MemoryPool *pool)
@@ -178,14 +183,33 @@ protected:
     ~Node() = default; // trivial: the pool runs no destructors
 };
 
+namespace Detail {
+// Whether the class of each kind is T or derives from it (indexed by kind).
+template<class T> struct KindsOf
+{
+    static constexpr bool table[] = {false, // Kind_Undefined
+#define VZELJS_AST_DERIVES(Class) std::is_base_of_v<T, Class>,
+                                     VZELJS_AST_NODE_CLASSES(VZELJS_AST_DERIVES)
+#undef VZELJS_AST_DERIVES
+    };
+    static bool has(NodeKind kind) noexcept
+    {
+        return size_t(kind) < sizeof(table) && table[size_t(kind)];
+    }
+};
+} // namespace Detail
+
 // The node as a T (or a class derived from T), or null. A final class has no
-// subclasses: its kind answers without a run-time type look-up.
+// subclasses: its kind answers alone; a base class answers by the table of
+// the kinds that derive from it.
 template<class T> T *cast(Node *node)
 {
-    if constexpr (std::is_final_v<T>)
+    if constexpr (std::is_same_v<T, Node>)
+        return node;
+    else if constexpr (std::is_final_v<T>)
         return node && node->kind == T::KIND ? static_cast<T *>(node) : nullptr;
     else
-        return dynamic_cast<T *>(node);
+        return node && Detail::KindsOf<T>::has(node->kind) ? static_cast<T *>(node) : nullptr;
 }
 template<class T> const T *cast(const Node *node)
 {
@@ -196,24 +220,18 @@ template<class T> const T *cast(const Node *node)
 #define VZELJS_AST_DECLARE_NODE(Class)                                                             \
 public:                                                                                            \
     static constexpr NodeKind KIND = Kind_##Class;                                                 \
-    void accept0(BaseVisitor *visitor) override;                                                   \
-    SourceLocation firstSourceLocation() const override;                                           \
-    SourceLocation lastSourceLocation() const override;
+    void accept0(BaseVisitor *visitor);                                                            \
+    SourceLocation firstSourceLocation() const;                                                    \
+    SourceLocation lastSourceLocation() const;
 
 class ExpressionNode : public Node
 {
-public:
-    ExpressionNode *expressionCast() override { return this; }
-
 protected:
     ExpressionNode() = default;
 };
 
 class Statement : public Node
 {
-public:
-    Statement *statementCast() override { return this; }
-
 protected:
     Statement() = default;
 };
@@ -287,18 +305,18 @@ class NumericLiteral final : public ExpressionNode
     VZELJS_AST_DECLARE_NODE(NumericLiteral)
     explicit NumericLiteral(double value) : value(value) { kind = KIND; }
 
-    double value = 0;      // of a BigInt literal: the nearest double
     bool isBigInt = false; // "10n": the exact digits are the token's text
+    double value = 0;      // of a BigInt literal: the nearest double
     SourceLocation literalToken;
 };
 
 class RegExpLiteral final : public ExpressionNode
 {
     VZELJS_AST_DECLARE_NODE(RegExpLiteral)
-    RegExpLiteral(VStringView pattern, int flags) : pattern(pattern), flags(flags) { kind = KIND; }
+    RegExpLiteral(VStringView pattern, int flags) : flags(flags), pattern(pattern) { kind = KIND; }
 
-    VStringView pattern;         // the text between the slashes as written
     int flags = 0;               // RegExpFlag bits
+    VStringView pattern;         // the text between the slashes as written
     SourceLocation literalToken; // "/pattern/flags"
 };
 
@@ -379,8 +397,6 @@ class Pattern : public ExpressionNode
 public:
     enum ParseMode : int { Literal = 0, Binding = 1 };
 
-    Pattern *patternCast() override { return this; }
-
     ParseMode parseMode = Literal;
 
 protected:
@@ -432,30 +448,30 @@ public:
 
     VZELJS_AST_DECLARE_NODE(PatternElement)
     explicit PatternElement(ExpressionNode *initializer = nullptr, ElementType type = Literal)
-        : initializer(initializer), type(type)
+        : type(type), initializer(initializer)
     {
         kind = KIND;
     }
     PatternElement(VStringView bindingIdentifier, TypeAnnotation *typeAnnotation,
                    ExpressionNode *initializer = nullptr, ElementType type = Binding)
-        : bindingIdentifier(bindingIdentifier), typeAnnotation(typeAnnotation),
-          initializer(initializer), type(type)
+        : type(type), bindingIdentifier(bindingIdentifier), typeAnnotation(typeAnnotation),
+          initializer(initializer)
     {
         kind = KIND;
     }
     PatternElement(Pattern *bindingTarget, ExpressionNode *initializer, ElementType type = Binding)
-        : bindingTarget(bindingTarget), initializer(initializer), type(type)
+        : type(type), bindingTarget(bindingTarget), initializer(initializer)
     {
         kind = KIND;
     }
 
     bool isVariableDeclaration() const noexcept { return scope != VariableScope::NoScope; }
 
+    ElementType type = Literal;
     VStringView bindingIdentifier;
     ExpressionNode *bindingTarget = nullptr;
     TypeAnnotation *typeAnnotation = nullptr;
     ExpressionNode *initializer = nullptr;
-    ElementType type = Literal;
     VariableScope scope = VariableScope::NoScope;
     bool isForDeclaration = false;
     SourceLocation identifierToken;
@@ -466,8 +482,9 @@ public:
 class PropertyName : public Node
 {
 public:
-    // The name as text (a number is formatted).
-    virtual VString asString() const = 0;
+    // The name as text (a number is formatted); answered by the class of
+    // the node's kind.
+    VString asString() const;
 
     SourceLocation propertyNameToken;
 
@@ -591,7 +608,7 @@ class IdentifierPropertyName final : public PropertyName
 {
     VZELJS_AST_DECLARE_NODE(IdentifierPropertyName)
     explicit IdentifierPropertyName(VStringView id) : id(id) { kind = KIND; }
-    VString asString() const override;
+    VString asString() const;
 
     VStringView id;
 };
@@ -600,7 +617,7 @@ class StringLiteralPropertyName final : public PropertyName
 {
     VZELJS_AST_DECLARE_NODE(StringLiteralPropertyName)
     explicit StringLiteralPropertyName(VStringView id) : id(id) { kind = KIND; }
-    VString asString() const override;
+    VString asString() const;
 
     VStringView id; // cooked, without quotes
 };
@@ -609,7 +626,7 @@ class NumericLiteralPropertyName final : public PropertyName
 {
     VZELJS_AST_DECLARE_NODE(NumericLiteralPropertyName)
     explicit NumericLiteralPropertyName(double id) : id(id) { kind = KIND; }
-    VString asString() const override;
+    VString asString() const;
 
     double id = 0;
 };
@@ -622,7 +639,7 @@ class ComputedPropertyName final : public PropertyName
     {
         kind = KIND;
     }
-    VString asString() const override; // empty: the name is computed at run time
+    VString asString() const; // empty: the name is computed at run time
 
     ExpressionNode *expression = nullptr;
     SourceLocation lbracketToken;
@@ -652,9 +669,9 @@ class ArrayMemberExpression final : public ExpressionNode
         kind = KIND;
     }
 
+    bool isOptional = false;
     ExpressionNode *base = nullptr;
     ExpressionNode *expression = nullptr;
-    bool isOptional = false;
     SourceLocation optionalToken; // "?."
     SourceLocation lbracketToken;
     SourceLocation rbracketToken;
@@ -670,9 +687,9 @@ class FieldMemberExpression final : public ExpressionNode
         kind = KIND;
     }
 
+    bool isOptional = false;
     ExpressionNode *base = nullptr;
     VStringView name;
-    bool isOptional = false;
     SourceLocation dotToken;
     SourceLocation identifierToken;
 };
@@ -682,12 +699,12 @@ class ArgumentList final : public Node
 {
     VZELJS_AST_DECLARE_NODE(ArgumentList)
     explicit ArgumentList(ExpressionNode *expression, bool isSpreadElement = false)
-        : expression(expression), next(this), isSpreadElement(isSpreadElement)
+        : isSpreadElement(isSpreadElement), expression(expression), next(this)
     {
         kind = KIND;
     }
     ArgumentList(ArgumentList *previous, ExpressionNode *expression, bool isSpreadElement = false)
-        : expression(expression), isSpreadElement(isSpreadElement)
+        : isSpreadElement(isSpreadElement), expression(expression)
     {
         kind = KIND;
         next = previous->next;
@@ -700,9 +717,9 @@ class ArgumentList final : public Node
         return front;
     }
 
+    bool isSpreadElement = false;
     ExpressionNode *expression = nullptr;
     ArgumentList *next = nullptr;
-    bool isSpreadElement = false;
     SourceLocation commaToken; // the comma after this argument
 };
 
@@ -742,9 +759,9 @@ class CallExpression final : public ExpressionNode
         kind = KIND;
     }
 
+    bool isOptional = false;
     ExpressionNode *base = nullptr;
     ArgumentList *arguments = nullptr;
-    bool isOptional = false;
     SourceLocation optionalToken;
     SourceLocation lparenToken;
     SourceLocation rparenToken;
@@ -796,13 +813,13 @@ class BinaryExpression final : public ExpressionNode
 {
     VZELJS_AST_DECLARE_NODE(BinaryExpression)
     BinaryExpression(ExpressionNode *left, BinaryOp op, ExpressionNode *right)
-        : left(left), op(op), right(right)
+        : op(op), left(left), right(right)
     {
         kind = KIND;
     }
 
-    ExpressionNode *left = nullptr;
     BinaryOp op = BinaryOp::Add;
+    ExpressionNode *left = nullptr;
     ExpressionNode *right = nullptr;
     SourceLocation operatorToken;
 };
@@ -848,8 +865,8 @@ class YieldExpression final : public ExpressionNode
         kind = KIND;
     }
 
-    ExpressionNode *expression = nullptr;
     bool isYieldStar = false;
+    ExpressionNode *expression = nullptr;
     SourceLocation yieldToken;
 };
 
@@ -907,15 +924,14 @@ public:
     {
         kind = KIND;
     }
-    FunctionExpression *asFunctionDefinition() override { return this; }
 
+    bool isArrowFunction = false;
+    bool isGenerator = false;
+    bool isAsync = false;
     VStringView name; // also the inferred name of an anonymous function
     FormalParameterList *formals = nullptr;
     TypeAnnotation *typeAnnotation = nullptr; // return type
     StatementList *body = nullptr;
-    bool isArrowFunction = false;
-    bool isGenerator = false;
-    bool isAsync = false;
     SourceLocation asyncToken; // "async" before "function", a method name or an arrow's parameters
     SourceLocation functionToken; // "function", 8 code units
     SourceLocation starToken;
@@ -946,12 +962,12 @@ class ClassElementList final : public Node
 {
     VZELJS_AST_DECLARE_NODE(ClassElementList)
     explicit ClassElementList(PatternProperty *property, bool isStatic = false)
-        : property(property), next(this), isStatic(isStatic)
+        : isStatic(isStatic), property(property), next(this)
     {
         kind = KIND;
     }
     ClassElementList(ClassElementList *previous, PatternProperty *property, bool isStatic = false)
-        : property(property), isStatic(isStatic)
+        : isStatic(isStatic), property(property)
     {
         kind = KIND;
         next = previous->next;
@@ -964,9 +980,9 @@ class ClassElementList final : public Node
         return front;
     }
 
+    bool isStatic = false;
     PatternProperty *property = nullptr;
     ClassElementList *next = nullptr;
-    bool isStatic = false;
     SourceLocation staticToken;
 };
 
@@ -979,7 +995,6 @@ public:
     {
         kind = KIND;
     }
-    ClassExpression *asClassDefinition() override { return this; }
 
     VStringView name;
     ExpressionNode *heritage = nullptr; // extends ...

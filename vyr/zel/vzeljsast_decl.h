@@ -78,8 +78,6 @@ class UiAnnotationList final : public Node
 class UiObjectMember : public Node
 {
 public:
-    UiObjectMember *uiObjectMemberCast() override { return this; }
-
     UiAnnotationList *annotations = nullptr;
 
 protected:

@@ -108,6 +108,12 @@ void MemoryPool::clear() noexcept
     m_roomTaken.store(0, std::memory_order_relaxed);
 }
 
+void MemoryPool::releaseUnusedTail() noexcept
+{
+    if (m_blocks && m_blocks->kind == BlockKind::Large && m_next < m_end)
+        vDiscardPages(m_next, size_t(m_end - m_next));
+}
+
 std::pair<void *, size_t> MemoryPool::reserve(size_t bytes)
 {
     // Room left from an earlier call is given back first.

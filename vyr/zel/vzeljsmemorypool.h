@@ -72,6 +72,13 @@ public:
     // on another thread while this one parses again into the same memory.
     void clear() noexcept;
 
+    // Gives the pages after the last allocation of the current block back
+    // to the system when that block is a large one, whose huge page holds
+    // them whether they are used or not. The pool goes on allocating there:
+    // the pages read as zero and are faulted in again when written. For a
+    // parse that is done filling its tree.
+    void releaseUnusedTail() noexcept;
+
     // Bytes handed out so far and bytes reserved from the system.
     size_t bytesAllocated() const noexcept
     {

@@ -262,6 +262,9 @@ bool ParserImpl::run(int entryKind)
             break;
         m_repairs.push_back(m_retry);
     }
+    // The tree is whole: the pages of its last block that it did not reach
+    // go back to the system.
+    m_engine->pool()->releaseUnusedTail();
     for (const DiagnosticMessage &m : m_diagnostics) {
         if (m.isError())
             return false;

@@ -562,6 +562,13 @@ public:
     AST::UiImport *parseUiImport();
     AST::UiPragma *parseUiPragma();
     AST::UiQualifiedId *parseUiQualifiedId();
+    template<class Part> bool readUiQualifiedName(Part &&part);
+    // A dotted name read into m_qualifiedParts (false after an error), and
+    // the nodes of the parts read: as a qualified id, or as the identifier
+    // and member expressions of a script value.
+    bool readUiQualifiedIdParts();
+    AST::UiQualifiedId *qualifiedIdFromParts();
+    AST::ExpressionNode *expressionFromParts();
     AST::UiAnnotationList *parseUiAnnotations();
     AST::UiObjectInitializer *parseUiObjectInitializer();
     AST::UiObjectMember *parseUiObjectMember();
@@ -574,7 +581,13 @@ public:
     AST::UiArrayMemberList *parseUiArrayMembers(SourceLocation *lbracket, SourceLocation *rbracket);
     AST::Statement *parseUiScriptStatement();
     bool objectDefinitionAhead(bool afterBracket);
-    AST::ExpressionNode *qualifiedIdToExpression(AST::UiQualifiedId *id);
+    struct QualifiedPart
+    {
+        VStringView name;
+        SourceLocation identifierToken;
+        SourceLocation dotToken; // absent on the first part
+    };
+    std::vector<QualifiedPart> m_qualifiedParts;
     // The first operand of the next expression, already read (the start of
     // a binding value read as a qualified name).
     AST::ExpressionNode *m_pendingPrimary = nullptr;

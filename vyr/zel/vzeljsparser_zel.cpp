@@ -161,15 +161,16 @@ UiPragma *ParserImpl::parseUiPragma()
     return node;
 }
 
-UiQualifiedId *ParserImpl::parseUiQualifiedId()
+// Reads a dotted name, handing each part to `part` (name, identifier token,
+// the dot before it: absent on the first part). False after an error.
+template<class Part> bool ParserImpl::readUiQualifiedName(Part &&part)
 {
     m_qualifiedIdRepaired = false;
     if (!isIdentifierNameKind(kind())) {
         expectedError(Tok_Identifier);
-        return nullptr;
+        return false;
     }
-    UiQualifiedId *id = make<UiQualifiedId>(spell());
-    id->identifierToken = loc();
+    part(spell(), loc(), SourceLocation());
     advance();
     while (ok() && at(Tok_Dot)) {
         const SourceLocation dot = loc();
@@ -178,23 +179,55 @@ UiQualifiedId *ParserImpl::parseUiQualifiedId()
         if (V_UNLIKELY(m_recoverMemberName && m_tok.newlineBefore &&
                        isRepairPoint(dot.offset, true))) {
             // "name." at the end of a line: an empty last part.
-            id = make<UiQualifiedId>(id, emptyName());
-            id->dotToken = dot;
-            id->identifierToken = afterToken(dot);
-            repairDiagnostic(id->identifierToken, "identifier");
+            const SourceLocation empty = afterToken(dot);
+            part(emptyName(), empty, dot);
+            repairDiagnostic(empty, "identifier");
             m_qualifiedIdRepaired = true;
             break;
         }
         if (!isIdentifierNameKind(kind())) {
             expectedError(Tok_Identifier);
-            return nullptr;
+            return false;
         }
-        id = make<UiQualifiedId>(id, spell());
-        id->dotToken = dot;
-        id->identifierToken = loc();
+        part(spell(), loc(), dot);
         advance();
     }
-    return ok() ? id->finish() : nullptr;
+    return ok();
+}
+
+bool ParserImpl::readUiQualifiedIdParts()
+{
+    m_qualifiedParts.clear();
+    return readUiQualifiedName(
+        [this](VStringView name, const SourceLocation &token, const SourceLocation &dot) {
+            m_qualifiedParts.push_back({name, token, dot});
+        });
+}
+
+UiQualifiedId *ParserImpl::qualifiedIdFromParts()
+{
+    const QualifiedPart &first = m_qualifiedParts.front();
+    UiQualifiedId *id = make<UiQualifiedId>(first.name);
+    id->identifierToken = first.identifierToken;
+    for (size_t i = 1; i < m_qualifiedParts.size(); ++i) {
+        const QualifiedPart &part = m_qualifiedParts[i];
+        id = make<UiQualifiedId>(id, part.name);
+        id->dotToken = part.dotToken;
+        id->identifierToken = part.identifierToken;
+    }
+    return id->finish();
+}
+
+UiQualifiedId *ParserImpl::parseUiQualifiedId()
+{
+    UiQualifiedId *id = nullptr;
+    const bool read = readUiQualifiedName(
+        [this, &id](VStringView name, const SourceLocation &token, const SourceLocation &dot) {
+            id = id ? make<UiQualifiedId>(id, name) : make<UiQualifiedId>(name);
+            id->dotToken = dot;
+            id->identifierToken = token;
+        });
+    return read ? id->finish() : nullptr;
 }
 
 UiQualifiedId *ParserImpl::qualifiedIdFromName(VStringView name, const SourceLocation &token)
@@ -436,10 +469,11 @@ UiObjectMember *ParserImpl::parseUiBindingValue(UiQualifiedId *name, const Sourc
     } else if (isIdentifierKind(kind())) {
         // A (dotted) name: followed by "{" it is the type of an object
         // binding, otherwise the start of the value's expression.
-        UiQualifiedId *type = parseUiQualifiedId();
-        if (!type)
+        // The name's nodes are made only for the form that keeps them.
+        if (!readUiQualifiedIdParts())
             return nullptr;
         if (at(Tok_LBrace)) {
+            UiQualifiedId *type = qualifiedIdFromParts();
             UiObjectInitializer *initializer = parseUiObjectInitializer();
             if (!initializer)
                 return nullptr;
@@ -450,7 +484,7 @@ UiObjectMember *ParserImpl::parseUiBindingValue(UiQualifiedId *name, const Sourc
         DepthGuard guard(this);
         if (!guard.ok)
             return nullptr;
-        m_pendingPrimary = qualifiedIdToExpression(type);
+        m_pendingPrimary = expressionFromParts();
         statement = parseExpressionStatement();
         m_pendingPrimary = nullptr;
     } else {
@@ -463,15 +497,17 @@ UiObjectMember *ParserImpl::parseUiBindingValue(UiQualifiedId *name, const Sourc
     return binding;
 }
 
-ExpressionNode *ParserImpl::qualifiedIdToExpression(UiQualifiedId *id)
+ExpressionNode *ParserImpl::expressionFromParts()
 {
-    auto *first = make<IdentifierExpression>(id->name);
-    first->identifierToken = id->identifierToken;
-    ExpressionNode *e = first;
-    for (UiQualifiedId *part = id->next; part; part = part->next) {
-        auto *member = make<FieldMemberExpression>(e, part->name);
-        member->dotToken = part->dotToken;
-        member->identifierToken = part->identifierToken;
+    const QualifiedPart &first = m_qualifiedParts.front();
+    auto *identifier = make<IdentifierExpression>(first.name);
+    identifier->identifierToken = first.identifierToken;
+    ExpressionNode *e = identifier;
+    for (size_t i = 1; i < m_qualifiedParts.size(); ++i) {
+        const QualifiedPart &part = m_qualifiedParts[i];
+        auto *member = make<FieldMemberExpression>(e, part.name);
+        member->dotToken = part.dotToken;
+        member->identifierToken = part.identifierToken;
         e = member;
     }
     return e;
