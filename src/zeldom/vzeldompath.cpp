@@ -286,7 +286,7 @@ Path Path::withComponent(const PathComponent &c)
         case Kind::Root: {
             const PathEls::Root &r = *c.asRoot();
             if (r.rootKind == PathRoot::Other) {
-                node.strData.append(r.rootName.toString());
+                node.strData.append(r.rootName().toString());
                 node.components.append(PathEls::Root(VStringView(node.strData.constLast())));
                 return;
             }
@@ -295,7 +295,7 @@ Path Path::withComponent(const PathComponent &c)
         case Kind::Current: {
             const PathEls::Current &cur = *c.asCurrent();
             if (cur.currentKind == PathCurrent::Other) {
-                node.strData.append(cur.currentName.toString());
+                node.strData.append(cur.currentName().toString());
                 node.components.append(PathEls::Current(VStringView(node.strData.constLast())));
                 return;
             }
@@ -644,11 +644,11 @@ size_t vHash(const Path &path, size_t seed) noexcept
                     // Roots that compare equal hash equally.
                     if (root == PathRoot::Env || root == PathRoot::Universe)
                         root = PathRoot::Top;
-                    text = c.asRoot()->rootName;
+                    text = c.asRoot()->rootName();
                     break;
                 case PathEls::Kind::Current:
                     current = c.asCurrent()->currentKind;
-                    text = c.asCurrent()->currentName;
+                    text = c.asCurrent()->currentName();
                     break;
                 case PathEls::Kind::Filter:
                     text = c.asFilter()->description;

@@ -45,17 +45,15 @@ size_t vHash(const Path &path, size_t seed = 0) noexcept;
 namespace PathEls {
 
 // The components of one node. Most nodes come from a one-component append:
-// a single component is held in place, more go to a vector of their own
-// (held by pointer in the same room, so that the many one-component nodes do
-// not carry its size).
+// a single component is held in place, more go to a vector of their own,
+// whose pointer the list keeps in the room of the single one (so that the many
+// one-component nodes do not carry its size). The list takes 18 of its 24
+// bytes: a node keeps its count of references in the rest.
 class ComponentList
 {
 public:
     ComponentList() noexcept {}
-    explicit ComponentList(PathComponent &&c) : m_count(1)
-    {
-        ::new (static_cast<void *>(&m_one)) PathComponent(std::move(c));
-    }
+    explicit ComponentList(PathComponent &&c) noexcept : m_one(std::move(c)), m_inPlace(1) {}
     ComponentList(const VList<PathComponent> &list)
     {
         reserve(list.size());
@@ -75,8 +73,14 @@ public:
     ComponentList &operator=(const ComponentList &) = delete;
     ~ComponentList() { clear(); }
 
-    vsizetype size() const noexcept { return vsizetype(m_count & countMask); }
-    const PathComponent *constData() const noexcept { return inVector() ? m_more->data() : &m_one; }
+    vsizetype size() const noexcept
+    {
+        return inVector() ? vsizetype(m_one.m_u.list->size()) : vsizetype(m_inPlace);
+    }
+    const PathComponent *constData() const noexcept
+    {
+        return inVector() ? m_one.m_u.list->data() : &m_one;
+    }
     const PathComponent &at(vsizetype i) const { return constData()[i]; }
     const PathComponent *begin() const noexcept { return constData(); }
     const PathComponent *end() const noexcept { return constData() + size(); }
@@ -88,13 +92,12 @@ public:
     }
     void append(PathComponent c)
     {
-        if (!inVector() && m_count == 0) {
-            ::new (static_cast<void *>(&m_one)) PathComponent(std::move(c));
+        if (!inVector() && m_inPlace == 0) {
+            m_one = std::move(c);
+            m_inPlace = 1;
         } else {
-            std::vector<PathComponent> &all = more();
-            all.push_back(std::move(c));
+            more().push_back(std::move(c));
         }
-        ++m_count;
     }
     // The components from pos on, at most len of them.
     ComponentList mid(vsizetype pos, vsizetype len) const
@@ -108,51 +111,52 @@ public:
     }
 
 private:
-    // Set in m_count while the components are in the vector.
-    static constexpr vuint32 inVectorFlag = vuint32(1) << 31;
-    static constexpr vuint32 countMask = inVectorFlag - 1;
-
-    bool inVector() const noexcept { return (m_count & inVectorFlag) != 0; }
+    bool inVector() const noexcept { return m_one.m_kind == PathComponent::listState; }
     // The vector, made on first use with the component held in place.
     std::vector<PathComponent> &more()
     {
         if (!inVector()) {
             auto *all = new std::vector<PathComponent>;
-            if (m_count == 1) {
+            if (m_inPlace == 1)
                 all->push_back(std::move(m_one));
-                m_one.~PathComponent();
-            }
-            m_more = all;
-            m_count |= inVectorFlag;
+            m_one.destroy();
+            m_one.m_u.list = all;
+            m_one.m_kind = PathComponent::listState;
+            m_inPlace = 0;
         }
-        return *m_more;
+        return *m_one.m_u.list;
     }
+    // Leaves the list empty: no vector and an empty component in place.
     void clear() noexcept
     {
-        if (inVector())
-            delete m_more;
-        else if (m_count == 1)
-            m_one.~PathComponent();
-        m_count = 0;
+        if (inVector()) {
+            delete m_one.m_u.list;
+            m_one.m_kind = vuint8(Kind::Empty);
+        } else if (m_inPlace == 1) {
+            m_one.destroy();
+            m_one.m_kind = vuint8(Kind::Empty);
+        }
+        m_inPlace = 0;
     }
     // Takes o's components; this list holds none before, o none after.
     void takeFrom(ComponentList &o) noexcept
     {
         if (o.inVector()) {
-            m_more = o.m_more;
-        } else if (o.m_count == 1) {
-            ::new (static_cast<void *>(&m_one)) PathComponent(std::move(o.m_one));
-            o.m_one.~PathComponent();
+            m_one.m_u.list = o.m_one.m_u.list;
+            m_one.m_kind = PathComponent::listState;
+            o.m_one.m_kind = vuint8(Kind::Empty);
+        } else if (o.m_inPlace == 1) {
+            m_one = std::move(o.m_one);
+            m_inPlace = 1;
+            o.m_one.destroy();
+            o.m_one.m_kind = vuint8(Kind::Empty);
+            o.m_inPlace = 0;
         }
-        m_count = o.m_count;
-        o.m_count = 0;
     }
 
-    union {
-        PathComponent m_one;
-        std::vector<PathComponent> *m_more; // owned
-    };
-    vuint32 m_count = 0;
+    [[no_unique_address]] PathComponent m_one;
+    // 1 while a component is held in place.
+    vuint8 m_inPlace = 0;
 };
 
 class PathData;
@@ -226,7 +230,7 @@ public:
     PathData &operator=(const PathData &) = delete;
 
     // The count of references sits in the room the components leave at
-    // their end: a one-component node is 56 bytes.
+    // their end: a one-component node is 40 bytes.
     [[no_unique_address]] ComponentList components;
 
 private:
