@@ -47,13 +47,14 @@ namespace PathEls {
 // The components of one node. Most nodes come from a one-component append:
 // a single component is held in place, more go to a vector of their own,
 // whose pointer the list keeps in the room of the single one (so that the many
-// one-component nodes do not carry its size). The list takes 18 of its 24
-// bytes: a node keeps its count of references in the rest.
+// one-component nodes do not carry its size). The list takes 20 of its 24
+// bytes: a node keeps its count of references in the rest. A list holds at
+// most 65535 components, the most a path has.
 class ComponentList
 {
 public:
     ComponentList() noexcept {}
-    explicit ComponentList(PathComponent &&c) noexcept : m_one(std::move(c)), m_inPlace(1) {}
+    explicit ComponentList(PathComponent &&c) noexcept : m_one(std::move(c)), m_count(1) {}
     ComponentList(const VList<PathComponent> &list)
     {
         reserve(list.size());
@@ -73,10 +74,7 @@ public:
     ComponentList &operator=(const ComponentList &) = delete;
     ~ComponentList() { clear(); }
 
-    vsizetype size() const noexcept
-    {
-        return inVector() ? vsizetype(m_one.m_u.list->size()) : vsizetype(m_inPlace);
-    }
+    vsizetype size() const noexcept { return vsizetype(m_count); }
     const PathComponent *constData() const noexcept
     {
         return inVector() ? m_one.m_u.list->data() : &m_one;
@@ -92,12 +90,11 @@ public:
     }
     void append(PathComponent c)
     {
-        if (!inVector() && m_inPlace == 0) {
+        if (m_count == 0 && !inVector())
             m_one = std::move(c);
-            m_inPlace = 1;
-        } else {
+        else
             more().push_back(std::move(c));
-        }
+        ++m_count;
     }
     // The components from pos on, at most len of them.
     ComponentList mid(vsizetype pos, vsizetype len) const
@@ -117,12 +114,11 @@ private:
     {
         if (!inVector()) {
             auto *all = new std::vector<PathComponent>;
-            if (m_inPlace == 1)
+            if (m_count == 1)
                 all->push_back(std::move(m_one));
             m_one.destroy();
             m_one.m_u.list = all;
             m_one.m_kind = PathComponent::listState;
-            m_inPlace = 0;
         }
         return *m_one.m_u.list;
     }
@@ -132,11 +128,11 @@ private:
         if (inVector()) {
             delete m_one.m_u.list;
             m_one.m_kind = vuint8(Kind::Empty);
-        } else if (m_inPlace == 1) {
+        } else if (m_count == 1) {
             m_one.destroy();
             m_one.m_kind = vuint8(Kind::Empty);
         }
-        m_inPlace = 0;
+        m_count = 0;
     }
     // Takes o's components; this list holds none before, o none after.
     void takeFrom(ComponentList &o) noexcept
@@ -145,18 +141,17 @@ private:
             m_one.m_u.list = o.m_one.m_u.list;
             m_one.m_kind = PathComponent::listState;
             o.m_one.m_kind = vuint8(Kind::Empty);
-        } else if (o.m_inPlace == 1) {
+        } else if (o.m_count == 1) {
             m_one = std::move(o.m_one);
-            m_inPlace = 1;
             o.m_one.destroy();
             o.m_one.m_kind = vuint8(Kind::Empty);
-            o.m_inPlace = 0;
         }
+        m_count = o.m_count;
+        o.m_count = 0;
     }
 
     [[no_unique_address]] PathComponent m_one;
-    // 1 while a component is held in place.
-    vuint8 m_inPlace = 0;
+    vuint16 m_count = 0;
 };
 
 class PathData;
