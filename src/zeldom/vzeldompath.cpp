@@ -1,11 +1,13 @@
 #include "zeldom/vzeldompath.h"
 
 #include "zeldom/vzeldomerrormessage.h"
+#include "zeldom/vzeldompathnodepool.h"
 
 #include "vyr/core/vhashfunctions.h"
 #include "vyr/core/vtranslate.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace VZelJS {
 namespace Dom {
@@ -396,6 +398,23 @@ Path Path::withPath(const Path &toAdd, bool noTailReuse) const
 }
 
 // ---- chain nodes ----
+
+static_assert(sizeof(PathData) == PathEls::PathNodePool::slotSize);
+static_assert(alignof(PathData) <= PathEls::PathNodePool::slotAlignment);
+
+void *PathData::operator new(std::size_t size)
+{
+    void *node = size == sizeof(PathData) ? PathEls::PathNodePool::allocate() : nullptr;
+    // Without memory the program ends, as it does when the heap has none.
+    if (!node)
+        std::abort();
+    return node;
+}
+
+void PathData::operator delete(void *node, std::size_t) noexcept
+{
+    PathEls::PathNodePool::release(node);
+}
 
 void PathEls::PathDataRef::release(PathData *d) noexcept
 {

@@ -224,6 +224,10 @@ public:
     PathData(const PathData &) = delete;
     PathData &operator=(const PathData &) = delete;
 
+    // Nodes live in the slots of PathNodePool.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *node, std::size_t size) noexcept;
+
     // The count of references sits in the room the components leave at
     // their end: a one-component node is 40 bytes.
     [[no_unique_address]] ComponentList components;

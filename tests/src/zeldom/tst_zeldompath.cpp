@@ -4,6 +4,7 @@
 
 #include "zeldom/vzeldomerrormessage.h"
 #include "zeldom/vzeldompath.h"
+#include "zeldom/vzeldompathnodepool.h"
 
 #include "vyr/core/vdebug.h"
 #include "vyr/core/vobject.h"
@@ -16,7 +17,10 @@
 #include "zeldomtesthelpers.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -119,6 +123,8 @@ private:
     void componentListsOfOwnedValues_data();
     void componentListsOfOwnedValues();
     void rootAndCurrentNamesAreViews();
+    void nodeSlotsAreReused();
+    void nodesMadeAndFreedOnManyThreads();
     void emptyPath();
     void componentAccess();
     void slicing_data();
@@ -158,6 +164,8 @@ private:
     V_SLOT(componentListsOfOwnedValues_data)
     V_SLOT(componentListsOfOwnedValues)
     V_SLOT(rootAndCurrentNamesAreViews)
+    V_SLOT(nodeSlotsAreReused)
+    V_SLOT(nodesMadeAndFreedOnManyThreads)
     V_SLOT(emptyPath)
     V_SLOT(componentAccess)
     V_SLOT(slicing_data)
@@ -643,6 +651,100 @@ void TestZelDomPath::rootAndCurrentNamesAreViews()
     VVERIFY(Root(u"ENV").rootName().isNull());
     VVERIFY(Current(PathCurrent::Ids).currentName().isNull());
     VVERIFY(Current(u"lookup").currentName().isNull());
+}
+
+void TestZelDomPath::nodeSlotsAreReused()
+{
+    // Slots are as large as a node, aligned for one, and do not overlap.
+    VCOMPARE(PathNodePool::slotSize, sizeof(PathData));
+    void *slots[3];
+    for (int i = 0; i < 3; ++i) {
+        slots[i] = PathNodePool::allocate();
+        VVERIFY(slots[i]);
+        VCOMPARE(reinterpret_cast<std::uintptr_t>(slots[i]) % PathNodePool::slotAlignment,
+                 std::uintptr_t(0));
+        std::memset(slots[i], 'a' + i, PathNodePool::slotSize);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const auto *bytes = static_cast<const unsigned char *>(slots[i]);
+        VVERIFY(std::all_of(bytes, bytes + PathNodePool::slotSize,
+                            [i](unsigned char b) { return b == 'a' + i; }));
+    }
+
+    // A freed slot is the next one given out.
+    PathNodePool::release(slots[1]);
+    void *again = PathNodePool::allocate();
+    VVERIFY(again == slots[1]);
+
+    // So is the slot of a freed node.
+    const void *freedNode = nullptr;
+    {
+        const Path p = Path::fromField(u"gone");
+        freedNode = &p.component(0);
+    }
+    const Path next = Path::fromIndex(4);
+    VVERIFY(&next.component(0) == freedNode);
+    VCOMPARE(next.toString(), u"[4]"_s);
+
+    for (void *slot : {slots[0], again, slots[2]})
+        PathNodePool::release(slot);
+}
+
+void TestZelDomPath::nodesMadeAndFreedOnManyThreads()
+{
+    // Each thread makes paths, hands every other one to the next thread to
+    // drop and drops the rest itself, while the next thread does the same:
+    // nodes are made and freed on different threads at once.
+    constexpr int threadCount = 4;
+    constexpr int rounds = 20;
+    constexpr int perRound = 500;
+    std::vector<std::vector<Path>> handedOn(threadCount);
+    std::vector<std::atomic<bool>> ready(threadCount);
+    std::atomic<int> wrong{0};
+    const auto expectedText = [](int t, int r, int i) {
+        return u".t"_s + VString::number(t) + u"[\"r"_s + VString::number(r) + u"\"]["_s +
+               VString::number(i) + u"]"_s;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t]() {
+            const Path base = Path::fromField(u"t"_s + VString::number(t));
+            for (int r = 0; r < rounds; ++r) {
+                std::vector<Path> made;
+                made.reserve(perRound);
+                const Path key = base.withKey(u"r"_s + VString::number(r));
+                for (int i = 0; i < perRound; ++i)
+                    made.push_back(key.withIndex(i));
+                for (int i = 0; i < perRound; ++i) {
+                    if (made[size_t(i)].toString() != expectedText(t, r, i))
+                        ++wrong;
+                }
+                // Take what the thread before handed on, and hand on half.
+                const int before = (t + threadCount - 1) % threadCount;
+                while (ready[size_t(before)].load(std::memory_order_acquire)) {
+                    std::vector<Path> taken;
+                    taken.swap(handedOn[size_t(before)]);
+                    ready[size_t(before)].store(false, std::memory_order_release);
+                    taken.clear();
+                }
+                if (!ready[size_t(t)].load(std::memory_order_acquire)) {
+                    for (int i = 0; i < perRound; i += 2)
+                        handedOn[size_t(t)].push_back(made[size_t(i)]);
+                    ready[size_t(t)].store(true, std::memory_order_release);
+                }
+            }
+        });
+    }
+    for (std::thread &th : threads)
+        th.join();
+    VCOMPARE(wrong.load(), 0);
+    for (int t = 0; t < threadCount; ++t) {
+        for (const Path &p : handedOn[size_t(t)]) {
+            if (p.toString().left(3) != u".t"_s + VString::number(t))
+                ++wrong;
+        }
+    }
+    VCOMPARE(wrong.load(), 0);
 }
 
 void TestZelDomPath::emptyPath()
