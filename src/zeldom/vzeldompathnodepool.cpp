@@ -18,66 +18,67 @@ namespace {
 // In sanitizer builds a slot is unreadable while it is free (but for the link
 // to the next free slot at its start), so that a node used after it was freed
 // is reported as it is with heap memory.
-void markFree([[maybe_unused]] void *slot, [[maybe_unused]] std::size_t size) noexcept
+void markPathSlotFree([[maybe_unused]] void *slot, [[maybe_unused]] std::size_t size) noexcept
 {
 #if defined(__SANITIZE_ADDRESS__)
     ASAN_POISON_MEMORY_REGION(slot, size);
 #endif
 }
 
-void markUsed([[maybe_unused]] void *slot, [[maybe_unused]] std::size_t size) noexcept
+void markPathSlotUsed([[maybe_unused]] void *slot, [[maybe_unused]] std::size_t size) noexcept
 {
 #if defined(__SANITIZE_ADDRESS__)
     ASAN_UNPOISON_MEMORY_REGION(slot, size);
 #endif
 }
 
-struct FreeSlot
+struct FreePathSlot
 {
-    FreeSlot *next;
+    FreePathSlot *next;
 };
 
 // A block starts with the address of the block before it: every block stays
 // reachable from the pool (the leak check of sanitizer builds sees them).
-struct BlockHeader
+struct PathBlockHeader
 {
-    BlockHeader *previous;
+    PathBlockHeader *previous;
 };
 
-constexpr std::size_t firstSlotOffset =
-    (sizeof(BlockHeader) + PathNodePool::slotAlignment - 1) & ~(PathNodePool::slotAlignment - 1);
-static_assert(PathNodePool::slotSize >= sizeof(FreeSlot));
+constexpr std::size_t firstPathSlotOffset =
+    (sizeof(PathBlockHeader) + PathNodePool::slotAlignment - 1) &
+    ~(PathNodePool::slotAlignment - 1);
+static_assert(PathNodePool::slotSize >= sizeof(FreePathSlot));
 static_assert(PathNodePool::slotSize % PathNodePool::slotAlignment == 0);
 
-class Pool
+class PathSlotPool
 {
 public:
-    constexpr Pool() noexcept = default;
+    constexpr PathSlotPool() noexcept = default;
 
     void *allocate() noexcept
     {
         Guard guard(m_lock);
-        if (FreeSlot *slot = m_free) {
-            markUsed(slot, sizeof(FreeSlot));
+        if (FreePathSlot *slot = m_free) {
+            markPathSlotUsed(slot, sizeof(FreePathSlot));
             m_free = slot->next;
-            markUsed(slot, PathNodePool::slotSize);
+            markPathSlotUsed(slot, PathNodePool::slotSize);
             return slot;
         }
         if (m_next == m_end && !newBlock())
             return nullptr;
         void *slot = m_next;
         m_next += PathNodePool::slotSize;
-        markUsed(slot, PathNodePool::slotSize);
+        markPathSlotUsed(slot, PathNodePool::slotSize);
         return slot;
     }
 
     void release(void *p) noexcept
     {
-        auto *slot = static_cast<FreeSlot *>(p);
+        auto *slot = static_cast<FreePathSlot *>(p);
         Guard guard(m_lock);
         slot->next = m_free;
         m_free = slot;
-        markFree(slot, PathNodePool::slotSize);
+        markPathSlotFree(slot, PathNodePool::slotSize);
     }
 
 private:
@@ -104,42 +105,42 @@ private:
 
     bool newBlock() noexcept
     {
-        auto *block = static_cast<BlockHeader *>(std::malloc(PathNodePool::blockSize));
+        auto *block = static_cast<PathBlockHeader *>(std::malloc(PathNodePool::blockSize));
         if (!block)
             return false;
         block->previous = m_blocks;
         m_blocks = block;
         char *base = reinterpret_cast<char *>(block);
-        m_next = base + firstSlotOffset;
+        m_next = base + firstPathSlotOffset;
         const std::size_t slots =
-            (PathNodePool::blockSize - firstSlotOffset) / PathNodePool::slotSize;
+            (PathNodePool::blockSize - firstPathSlotOffset) / PathNodePool::slotSize;
         m_end = m_next + slots * PathNodePool::slotSize;
-        markFree(m_next, std::size_t(m_end - m_next));
+        markPathSlotFree(m_next, std::size_t(m_end - m_next));
         return true;
     }
 
     std::atomic_flag m_lock = ATOMIC_FLAG_INIT;
-    FreeSlot *m_free = nullptr;
+    FreePathSlot *m_free = nullptr;
     char *m_next = nullptr;
     char *m_end = nullptr;
-    BlockHeader *m_blocks = nullptr;
+    PathBlockHeader *m_blocks = nullptr;
 };
 
 // Set up before any code runs and never destroyed: nodes may be freed by
 // the destructors of other static objects at the process's end.
-constinit Pool thePool;
+constinit PathSlotPool pathSlots;
 
 } // namespace
 
 void *PathNodePool::allocate() noexcept
 {
-    return thePool.allocate();
+    return pathSlots.allocate();
 }
 
 void PathNodePool::release(void *slot) noexcept
 {
     if (slot)
-        thePool.release(slot);
+        pathSlots.release(slot);
 }
 
 } // namespace PathEls
