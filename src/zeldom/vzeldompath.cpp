@@ -1,11 +1,13 @@
 #include "zeldom/vzeldompath.h"
 
 #include "zeldom/vzeldomerrormessage.h"
+#include "zeldom/vzeldompathnodepool.h"
 
 #include "vyr/core/vhashfunctions.h"
 #include "vyr/core/vtranslate.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace VZelJS {
 namespace Dom {
@@ -286,7 +288,7 @@ Path Path::withComponent(const PathComponent &c)
         case Kind::Root: {
             const PathEls::Root &r = *c.asRoot();
             if (r.rootKind == PathRoot::Other) {
-                node.strData.append(r.rootName.toString());
+                node.strData.append(r.rootName().toString());
                 node.components.append(PathEls::Root(VStringView(node.strData.constLast())));
                 return;
             }
@@ -295,7 +297,7 @@ Path Path::withComponent(const PathComponent &c)
         case Kind::Current: {
             const PathEls::Current &cur = *c.asCurrent();
             if (cur.currentKind == PathCurrent::Other) {
-                node.strData.append(cur.currentName.toString());
+                node.strData.append(cur.currentName().toString());
                 node.components.append(PathEls::Current(VStringView(node.strData.constLast())));
                 return;
             }
@@ -396,6 +398,23 @@ Path Path::withPath(const Path &toAdd, bool noTailReuse) const
 }
 
 // ---- chain nodes ----
+
+static_assert(sizeof(PathData) == PathEls::PathNodePool::slotSize);
+static_assert(alignof(PathData) <= PathEls::PathNodePool::slotAlignment);
+
+void *PathData::operator new(std::size_t size)
+{
+    void *node = size == sizeof(PathData) ? PathEls::PathNodePool::allocate() : nullptr;
+    // Without memory the program ends, as it does when the heap has none.
+    if (!node)
+        std::abort();
+    return node;
+}
+
+void PathData::operator delete(void *node, std::size_t) noexcept
+{
+    PathEls::PathNodePool::release(node);
+}
 
 void PathEls::PathDataRef::release(PathData *d) noexcept
 {
@@ -644,11 +663,11 @@ size_t vHash(const Path &path, size_t seed) noexcept
                     // Roots that compare equal hash equally.
                     if (root == PathRoot::Env || root == PathRoot::Universe)
                         root = PathRoot::Top;
-                    text = c.asRoot()->rootName;
+                    text = c.asRoot()->rootName();
                     break;
                 case PathEls::Kind::Current:
                     current = c.asCurrent()->currentKind;
-                    text = c.asCurrent()->currentName;
+                    text = c.asCurrent()->currentName();
                     break;
                 case PathEls::Kind::Filter:
                     text = c.asFilter()->description;

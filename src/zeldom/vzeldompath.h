@@ -45,17 +45,16 @@ size_t vHash(const Path &path, size_t seed = 0) noexcept;
 namespace PathEls {
 
 // The components of one node. Most nodes come from a one-component append:
-// a single component is held in place, more go to a vector of their own
-// (held by pointer in the same room, so that the many one-component nodes do
-// not carry its size).
+// a single component is held in place, more go to a vector of their own,
+// whose pointer the list keeps in the room of the single one (so that the many
+// one-component nodes do not carry its size). The list takes 20 of its 24
+// bytes: a node keeps its count of references in the rest. A list holds at
+// most 65535 components, the most a path has.
 class ComponentList
 {
 public:
     ComponentList() noexcept {}
-    explicit ComponentList(PathComponent &&c) : m_count(1)
-    {
-        ::new (static_cast<void *>(&m_one)) PathComponent(std::move(c));
-    }
+    explicit ComponentList(PathComponent &&c) noexcept : m_one(std::move(c)), m_count(1) {}
     ComponentList(const VList<PathComponent> &list)
     {
         reserve(list.size());
@@ -75,8 +74,11 @@ public:
     ComponentList &operator=(const ComponentList &) = delete;
     ~ComponentList() { clear(); }
 
-    vsizetype size() const noexcept { return vsizetype(m_count & countMask); }
-    const PathComponent *constData() const noexcept { return inVector() ? m_more->data() : &m_one; }
+    vsizetype size() const noexcept { return vsizetype(m_count); }
+    const PathComponent *constData() const noexcept
+    {
+        return inVector() ? m_one.m_u.list->data() : &m_one;
+    }
     const PathComponent &at(vsizetype i) const { return constData()[i]; }
     const PathComponent *begin() const noexcept { return constData(); }
     const PathComponent *end() const noexcept { return constData() + size(); }
@@ -88,12 +90,10 @@ public:
     }
     void append(PathComponent c)
     {
-        if (!inVector() && m_count == 0) {
-            ::new (static_cast<void *>(&m_one)) PathComponent(std::move(c));
-        } else {
-            std::vector<PathComponent> &all = more();
-            all.push_back(std::move(c));
-        }
+        if (m_count == 0 && !inVector())
+            m_one = std::move(c);
+        else
+            more().push_back(std::move(c));
         ++m_count;
     }
     // The components from pos on, at most len of them.
@@ -108,51 +108,50 @@ public:
     }
 
 private:
-    // Set in m_count while the components are in the vector.
-    static constexpr vuint32 inVectorFlag = vuint32(1) << 31;
-    static constexpr vuint32 countMask = inVectorFlag - 1;
-
-    bool inVector() const noexcept { return (m_count & inVectorFlag) != 0; }
+    bool inVector() const noexcept { return m_one.m_kind == PathComponent::listState; }
     // The vector, made on first use with the component held in place.
     std::vector<PathComponent> &more()
     {
         if (!inVector()) {
             auto *all = new std::vector<PathComponent>;
-            if (m_count == 1) {
+            if (m_count == 1)
                 all->push_back(std::move(m_one));
-                m_one.~PathComponent();
-            }
-            m_more = all;
-            m_count |= inVectorFlag;
+            m_one.destroy();
+            m_one.m_u.list = all;
+            m_one.m_kind = PathComponent::listState;
         }
-        return *m_more;
+        return *m_one.m_u.list;
     }
+    // Leaves the list empty: no vector and an empty component in place.
     void clear() noexcept
     {
-        if (inVector())
-            delete m_more;
-        else if (m_count == 1)
-            m_one.~PathComponent();
+        if (inVector()) {
+            delete m_one.m_u.list;
+            m_one.m_kind = vuint8(Kind::Empty);
+        } else if (m_count == 1) {
+            m_one.destroy();
+            m_one.m_kind = vuint8(Kind::Empty);
+        }
         m_count = 0;
     }
     // Takes o's components; this list holds none before, o none after.
     void takeFrom(ComponentList &o) noexcept
     {
         if (o.inVector()) {
-            m_more = o.m_more;
+            m_one.m_u.list = o.m_one.m_u.list;
+            m_one.m_kind = PathComponent::listState;
+            o.m_one.m_kind = vuint8(Kind::Empty);
         } else if (o.m_count == 1) {
-            ::new (static_cast<void *>(&m_one)) PathComponent(std::move(o.m_one));
-            o.m_one.~PathComponent();
+            m_one = std::move(o.m_one);
+            o.m_one.destroy();
+            o.m_one.m_kind = vuint8(Kind::Empty);
         }
         m_count = o.m_count;
         o.m_count = 0;
     }
 
-    union {
-        PathComponent m_one;
-        std::vector<PathComponent> *m_more; // owned
-    };
-    vuint32 m_count = 0;
+    [[no_unique_address]] PathComponent m_one;
+    vuint16 m_count = 0;
 };
 
 class PathData;
@@ -225,8 +224,12 @@ public:
     PathData(const PathData &) = delete;
     PathData &operator=(const PathData &) = delete;
 
+    // Nodes live in the slots of PathNodePool.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *node, std::size_t size) noexcept;
+
     // The count of references sits in the room the components leave at
-    // their end: a one-component node is 56 bytes.
+    // their end: a one-component node is 40 bytes.
     [[no_unique_address]] ComponentList components;
 
 private:

@@ -90,24 +90,28 @@ void Base::dump(const Sink &sink, const VString &name, bool hasSquareBrackets) c
 
 Root::Root(VStringView name) : rootKind(kindFromName<PathRoot>(name))
 {
-    if (rootKind == PathRoot::Other)
-        rootName = name;
+    if (rootKind == PathRoot::Other) {
+        m_name = name.utf16();
+        m_nameSize = vuint32(name.size());
+    }
 }
 
 VString Root::name() const
 {
-    return nameOfRootOrCurrent(rootNames, rootKind, rootName, u'$');
+    return nameOfRootOrCurrent(rootNames, rootKind, rootName(), u'$');
 }
 
 Current::Current(VStringView name) : currentKind(kindFromName<PathCurrent>(name))
 {
-    if (currentKind == PathCurrent::Other)
-        currentName = name;
+    if (currentKind == PathCurrent::Other) {
+        m_name = name.utf16();
+        m_nameSize = vuint32(name.size());
+    }
 }
 
 VString Current::name() const
 {
-    return nameOfRootOrCurrent(currentNames, currentKind, currentName, u'@');
+    return nameOfRootOrCurrent(currentNames, currentKind, currentName(), u'@');
 }
 
 vuint64 Filter::nextIdentity() noexcept
@@ -140,19 +144,19 @@ VString PathComponent::name() const
     case Kind::Empty:
         return VString();
     case Kind::Field:
-        return std::get<Field>(m_data).fieldName.toString();
+        return m_u.field.fieldName.toString();
     case Kind::Index:
-        return VString::number(static_cast<long long>(std::get<Index>(m_data).value));
+        return VString::number(static_cast<long long>(m_u.index.value));
     case Kind::Key:
-        return std::get<Key>(m_data).keyText;
+        return m_u.key.keyText;
     case Kind::Root:
-        return std::get<Root>(m_data).name();
+        return m_u.root.name();
     case Kind::Current:
-        return std::get<Current>(m_data).name();
+        return m_u.current.name();
     case Kind::Any:
         return VString(u"*");
     case Kind::Filter:
-        return std::get<FilterBox>(m_data).filter().name();
+        return m_u.filter.filter().name();
     }
     return VString();
 }
@@ -163,28 +167,28 @@ bool PathComponent::checkName(VStringView s) const
     case Kind::Empty:
         return s.isEmpty();
     case Kind::Field:
-        return s == std::get<Field>(m_data).fieldName;
+        return s == m_u.field.fieldName;
     case Kind::Index: {
         // sinkInt writes the decimal text as one piece, from a local buffer.
         bool equal = false;
         sinkInt([&equal, s](VStringView digits) { equal = (s == digits); },
-                static_cast<long long>(std::get<Index>(m_data).value));
+                static_cast<long long>(m_u.index.value));
         return equal;
     }
     case Kind::Key:
-        return s == std::get<Key>(m_data).keyText;
+        return s == m_u.key.keyText;
     case Kind::Root: {
-        const Root &r = std::get<Root>(m_data);
-        return checkRootOrCurrent(rootNames, r.rootKind, r.rootName, u'$', s);
+        const Root &r = m_u.root;
+        return checkRootOrCurrent(rootNames, r.rootKind, r.rootName(), u'$', s);
     }
     case Kind::Current: {
-        const Current &c = std::get<Current>(m_data);
-        return checkRootOrCurrent(currentNames, c.currentKind, c.currentName, u'@', s);
+        const Current &c = m_u.current;
+        return checkRootOrCurrent(currentNames, c.currentKind, c.currentName(), u'@', s);
     }
     case Kind::Any:
         return s == VStringView(u"*");
     case Kind::Filter:
-        return std::get<FilterBox>(m_data).filter().checkName(s);
+        return m_u.filter.filter().checkName(s);
     }
     return false;
 }
@@ -203,21 +207,21 @@ void PathComponent::dump(const Sink &sink) const
         sink(VStringView(u""));
         break;
     case Kind::Field:
-        sink(std::get<Field>(m_data).fieldName);
+        sink(m_u.field.fieldName);
         break;
     case Kind::Index:
         sink(u"[");
-        sinkInt(sink, static_cast<long long>(std::get<Index>(m_data).value));
+        sinkInt(sink, static_cast<long long>(m_u.index.value));
         sink(u"]");
         break;
     case Kind::Key:
         sink(u"[");
-        sinkEscaped(sink, std::get<Key>(m_data).keyText, EscapeOptions::OuterQuotes);
+        sinkEscaped(sink, m_u.key.keyText, EscapeOptions::OuterQuotes);
         sink(u"]");
         break;
     case Kind::Root: {
         // A fixed root is written from its static name, without a copy.
-        const Root &r = std::get<Root>(m_data);
+        const Root &r = m_u.root;
         if (r.rootKind != PathRoot::Other)
             sink(fixedName(rootNames, r.rootKind));
         else
@@ -225,7 +229,7 @@ void PathComponent::dump(const Sink &sink) const
         break;
     }
     case Kind::Current: {
-        const Current &c = std::get<Current>(m_data);
+        const Current &c = m_u.current;
         if (c.currentKind != PathCurrent::Other)
             sink(fixedName(currentNames, c.currentKind));
         else
@@ -239,7 +243,7 @@ void PathComponent::dump(const Sink &sink) const
         break;
     case Kind::Filter:
         sink(u"[");
-        sink(std::get<FilterBox>(m_data).filter().name());
+        sink(m_u.filter.filter().name());
         sink(u"]");
         break;
     }
@@ -256,15 +260,14 @@ int PathComponent::cmp(const PathComponent &a, const PathComponent &b)
     case Kind::Any:
         return 0;
     case Kind::Field:
-        return compareViews(std::get<Field>(a.m_data).fieldName,
-                            std::get<Field>(b.m_data).fieldName);
+        return compareViews(a.m_u.field.fieldName, b.m_u.field.fieldName);
     case Kind::Index:
-        return threeWay(std::get<Index>(a.m_data).value, std::get<Index>(b.m_data).value);
+        return threeWay(a.m_u.index.value, b.m_u.index.value);
     case Kind::Key:
-        return compareViews(std::get<Key>(a.m_data).keyText, std::get<Key>(b.m_data).keyText);
+        return compareViews(a.m_u.key.keyText, b.m_u.key.keyText);
     case Kind::Root: {
-        const Root &r1 = std::get<Root>(a.m_data);
-        const Root &r2 = std::get<Root>(b.m_data);
+        const Root &r1 = a.m_u.root;
+        const Root &r2 = b.m_u.root;
         // "$env" and "$universe" name the same top as "$top".
         auto mapped = [](PathRoot k) {
             return (k == PathRoot::Env || k == PathRoot::Universe) ? PathRoot::Top : k;
@@ -273,18 +276,18 @@ int PathComponent::cmp(const PathComponent &a, const PathComponent &b)
         const int m2 = int(mapped(r2.rootKind));
         if (m1 != m2)
             return m1 - m2;
-        return compareViews(r1.rootName, r2.rootName);
+        return compareViews(r1.rootName(), r2.rootName());
     }
     case Kind::Current: {
-        const Current &c1 = std::get<Current>(a.m_data);
-        const Current &c2 = std::get<Current>(b.m_data);
+        const Current &c1 = a.m_u.current;
+        const Current &c2 = b.m_u.current;
         if (c1.currentKind != c2.currentKind)
             return int(c1.currentKind) - int(c2.currentKind);
-        return compareViews(c1.currentName, c2.currentName);
+        return compareViews(c1.currentName(), c2.currentName());
     }
     case Kind::Filter: {
-        const Filter &f1 = std::get<FilterBox>(a.m_data).filter();
-        const Filter &f2 = std::get<FilterBox>(b.m_data).filter();
+        const Filter &f1 = a.m_u.filter.filter();
+        const Filter &f2 = b.m_u.filter.filter();
         const int c = compareViews(f1.description, f2.description);
         if (c != 0)
             return c;

@@ -18,7 +18,7 @@
 
 #include <functional>
 #include <memory>
-#include <variant>
+#include <vector>
 
 namespace VZelJS {
 namespace Dom {
@@ -91,8 +91,16 @@ public:
     // the name for Other; a null string for a value outside the enumeration.
     VString name() const;
 
+    // The name kept for kind Other (a null view for the other kinds).
+    VStringView rootName() const noexcept { return VStringView(m_name, vsizetype(m_nameSize)); }
+
     PathRoot rootKind = PathRoot::Other;
-    VStringView rootName;
+
+private:
+    // The name as a pointer and a 32-bit length, so that a root takes no more
+    // room than a field (see PathComponent).
+    vuint32 m_nameSize = 0;
+    const char16_t *m_name = nullptr;
 };
 
 class Current final : public Base
@@ -106,8 +114,14 @@ public:
     // "@obj", "@objChain", ..., or "@" and the name for Other.
     VString name() const;
 
+    // As Root::rootName.
+    VStringView currentName() const noexcept { return VStringView(m_name, vsizetype(m_nameSize)); }
+
     PathCurrent currentKind = PathCurrent::Other;
-    VStringView currentName;
+
+private:
+    vuint32 m_nameSize = 0;
+    const char16_t *m_name = nullptr;
 };
 
 class Any final : public Base
@@ -202,22 +216,80 @@ private:
     std::unique_ptr<Filter> m_filter;
 };
 
+class ComponentList;
+
+// A component holds one of the kinds above in a union with its kind in the
+// byte after it. Every kind takes at most 16 bytes, so a component is 24
+// bytes of which 7 at the end are free: a container that holds a component
+// as a [[no_unique_address]] member may keep small fields there (a path's
+// one-component node keeps its count of references there). Copies, moves and
+// assignments act as on a variant of the kinds: an assignment between equal
+// kinds assigns the held values, between different kinds it replaces the
+// value (a filter copied over another kind is copied aside first and then
+// moved in).
 class PathComponent
 {
 public:
-    PathComponent() = default;
-    PathComponent(const Empty &o) : m_data(o) {}
-    PathComponent(const Field &o) : m_data(o) {}
-    PathComponent(const Index &o) : m_data(o) {}
-    PathComponent(const Key &o) : m_data(o) {}
-    PathComponent(Key &&o) : m_data(std::move(o)) {}
-    PathComponent(const Root &o) : m_data(o) {}
-    PathComponent(const Current &o) : m_data(o) {}
-    PathComponent(const Any &o) : m_data(o) {}
-    PathComponent(const Filter &o) : m_data(FilterBox(o)) {}
-    PathComponent(Filter &&o) : m_data(FilterBox(std::move(o))) {}
+    PathComponent() noexcept {}
+    PathComponent(const Empty &) noexcept {}
+    PathComponent(const Field &o) noexcept : m_kind(vuint8(Kind::Field))
+    {
+        ::new (&m_u.field) Field(o);
+    }
+    PathComponent(const Index &o) noexcept : m_kind(vuint8(Kind::Index))
+    {
+        ::new (&m_u.index) Index(o);
+    }
+    PathComponent(const Key &o) noexcept : m_kind(vuint8(Kind::Key)) { ::new (&m_u.key) Key(o); }
+    PathComponent(Key &&o) noexcept : m_kind(vuint8(Kind::Key))
+    {
+        ::new (&m_u.key) Key(std::move(o));
+    }
+    PathComponent(const Root &o) noexcept : m_kind(vuint8(Kind::Root))
+    {
+        ::new (&m_u.root) Root(o);
+    }
+    PathComponent(const Current &o) noexcept : m_kind(vuint8(Kind::Current))
+    {
+        ::new (&m_u.current) Current(o);
+    }
+    PathComponent(const Any &) noexcept : m_kind(vuint8(Kind::Any)) {}
+    PathComponent(const Filter &o) : m_kind(vuint8(Kind::Filter))
+    {
+        ::new (&m_u.filter) FilterBox(o);
+    }
+    PathComponent(Filter &&o) : m_kind(vuint8(Kind::Filter))
+    {
+        ::new (&m_u.filter) FilterBox(std::move(o));
+    }
+    PathComponent(const PathComponent &o) { constructFrom(o); }
+    PathComponent(PathComponent &&o) noexcept { constructFrom(std::move(o)); }
+    PathComponent &operator=(const PathComponent &o)
+    {
+        if (m_kind == o.m_kind) {
+            assignFrom(o);
+        } else if (o.m_kind == vuint8(Kind::Filter)) {
+            PathComponent copy(o);
+            *this = std::move(copy);
+        } else {
+            destroy();
+            constructFrom(o);
+        }
+        return *this;
+    }
+    PathComponent &operator=(PathComponent &&o) noexcept
+    {
+        if (m_kind == o.m_kind) {
+            assignFrom(std::move(o));
+        } else {
+            destroy();
+            constructFrom(std::move(o));
+        }
+        return *this;
+    }
+    ~PathComponent() { destroy(); }
 
-    Kind kind() const noexcept { return static_cast<Kind>(m_data.index()); }
+    Kind kind() const noexcept { return static_cast<Kind>(m_kind); }
 
     // The name of the step: null for Empty, the field name, the index in
     // decimal, the key text as stored, the root or context name, "*", or the
@@ -232,18 +304,14 @@ public:
     // Negative, zero or positive as a orders before, with or after b.
     static int cmp(const PathComponent &a, const PathComponent &b);
 
-    const Empty *asEmpty() const { return std::get_if<Empty>(&m_data); }
-    const Field *asField() const { return std::get_if<Field>(&m_data); }
-    const Index *asIndex() const { return std::get_if<Index>(&m_data); }
-    const Key *asKey() const { return std::get_if<Key>(&m_data); }
-    const Root *asRoot() const { return std::get_if<Root>(&m_data); }
-    const Current *asCurrent() const { return std::get_if<Current>(&m_data); }
-    const Any *asAny() const { return std::get_if<Any>(&m_data); }
-    const Filter *asFilter() const
-    {
-        const FilterBox *f = std::get_if<FilterBox>(&m_data);
-        return f ? &f->filter() : nullptr;
-    }
+    const Empty *asEmpty() const { return is(Kind::Empty) ? &m_u.empty : nullptr; }
+    const Field *asField() const { return is(Kind::Field) ? &m_u.field : nullptr; }
+    const Index *asIndex() const { return is(Kind::Index) ? &m_u.index : nullptr; }
+    const Key *asKey() const { return is(Kind::Key) ? &m_u.key : nullptr; }
+    const Root *asRoot() const { return is(Kind::Root) ? &m_u.root : nullptr; }
+    const Current *asCurrent() const { return is(Kind::Current) ? &m_u.current : nullptr; }
+    const Any *asAny() const { return is(Kind::Any) ? &m_u.any : nullptr; }
+    const Filter *asFilter() const { return is(Kind::Filter) ? &m_u.filter.filter() : nullptr; }
 
     friend bool operator==(const PathComponent &a, const PathComponent &b)
     {
@@ -267,8 +335,111 @@ public:
 private:
     friend class VZelJS::Dom::Path;
     friend class TestPaths;
+    friend class ComponentList;
 
-    std::variant<Empty, Field, Index, Key, Root, Current, Any, FilterBox> m_data;
+    // Not a kind of path step: the state in which a ComponentList keeps the
+    // vector of its components in the room of its first one. Nothing but
+    // that list sees a component in this state; it owns the vector.
+    static constexpr vuint8 listState = 8;
+
+    bool is(Kind k) const noexcept { return m_kind == vuint8(k); }
+
+    // Builds from o into this component's room, which holds no value.
+    void constructFrom(const PathComponent &o)
+    {
+        switch (Kind(o.m_kind)) {
+        case Kind::Key:
+            ::new (&m_u.key) Key(o.m_u.key);
+            break;
+        case Kind::Filter:
+            ::new (&m_u.filter) FilterBox(o.m_u.filter);
+            break;
+        default:
+            copyPlain(o);
+            break;
+        }
+        m_kind = o.m_kind == listState ? vuint8(Kind::Empty) : o.m_kind;
+    }
+    void constructFrom(PathComponent &&o) noexcept
+    {
+        switch (Kind(o.m_kind)) {
+        case Kind::Key:
+            ::new (&m_u.key) Key(std::move(o.m_u.key));
+            break;
+        case Kind::Filter:
+            ::new (&m_u.filter) FilterBox(std::move(o.m_u.filter));
+            break;
+        default:
+            copyPlain(o);
+            break;
+        }
+        m_kind = o.m_kind == listState ? vuint8(Kind::Empty) : o.m_kind;
+    }
+    // Assigns the value of o, which holds the same kind as this component.
+    void assignFrom(const PathComponent &o)
+    {
+        if (m_kind == vuint8(Kind::Key))
+            m_u.key = o.m_u.key;
+        else if (m_kind == vuint8(Kind::Filter))
+            m_u.filter = o.m_u.filter;
+        else
+            copyPlain(o);
+    }
+    void assignFrom(PathComponent &&o) noexcept
+    {
+        if (m_kind == vuint8(Kind::Key))
+            m_u.key = std::move(o.m_u.key);
+        else if (m_kind == vuint8(Kind::Filter))
+            m_u.filter = std::move(o.m_u.filter);
+        else
+            copyPlain(o);
+    }
+    // The kinds without a destructor of their own are bytes to copy (a list's
+    // vector is never handed on through a component: a copy of that state is
+    // empty).
+    void copyPlain(const PathComponent &o) noexcept
+    {
+        switch (Kind(o.m_kind)) {
+        case Kind::Field:
+            ::new (&m_u.field) Field(o.m_u.field);
+            break;
+        case Kind::Index:
+            ::new (&m_u.index) Index(o.m_u.index);
+            break;
+        case Kind::Root:
+            ::new (&m_u.root) Root(o.m_u.root);
+            break;
+        case Kind::Current:
+            ::new (&m_u.current) Current(o.m_u.current);
+            break;
+        default:
+            break;
+        }
+    }
+    // Ends the held value; the room then holds none (the kind is left as it
+    // was until the room is built again).
+    void destroy() noexcept
+    {
+        if (m_kind == vuint8(Kind::Key))
+            m_u.key.~Key();
+        else if (m_kind == vuint8(Kind::Filter))
+            m_u.filter.~FilterBox();
+    }
+
+    union Storage {
+        Storage() noexcept {}
+        ~Storage() {}
+        Empty empty;
+        Field field;
+        Index index;
+        Key key;
+        Root root;
+        Current current;
+        Any any;
+        FilterBox filter;
+        std::vector<PathComponent> *list; // in listState, owned by the list
+    } m_u;
+    vuint8 m_kind = vuint8(Kind::Empty);
 };
 
 } // namespace PathEls

@@ -4,6 +4,7 @@
 
 #include "zeldom/vzeldomerrormessage.h"
 #include "zeldom/vzeldompath.h"
+#include "zeldom/vzeldompathnodepool.h"
 
 #include "vyr/core/vdebug.h"
 #include "vyr/core/vobject.h"
@@ -16,7 +17,10 @@
 #include "zeldomtesthelpers.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -45,6 +49,48 @@ Path longPath(int n, PathComponent c = Index(0))
     return p;
 }
 
+// One component of every kind, and of the names a root or context keeps.
+struct NamedComponent
+{
+    const char *name;
+    PathComponent component;
+    // The text the component's name() gives.
+    VString text;
+};
+
+std::vector<NamedComponent> componentSamples()
+{
+    return {
+        {"empty", PathComponent(), VString()},
+        {"field", PathComponent(Field(u"width")), u"width"_s},
+        {"index", PathComponent(Index(-7)), u"-7"_s},
+        {"key", PathComponent(Key(u"a key"_s)), u"a key"_s},
+        {"rootEnv", PathComponent(Root(PathRoot::Env)), u"$env"_s},
+        {"rootOther", PathComponent(Root(u"pippo")), u"$pippo"_s},
+        {"currentObj", PathComponent(Current(PathCurrent::Obj)), u"@obj"_s},
+        {"currentOther", PathComponent(Current(u"ippo")), u"@ippo"_s},
+        {"any", PathComponent(Any()), u"*"_s},
+        {"filter", PathComponent(Filter(acceptAll, u"x > 1")), u"?(x > 1)"_s},
+    };
+}
+
+// The predicate a filter component holds (null for other kinds).
+using Predicate = bool (*)(const DomItem &);
+Predicate predicateOf(const PathComponent &c)
+{
+    if (!c.asFilter())
+        return nullptr;
+    const Predicate *p = c.asFilter()->predicate.target<Predicate>();
+    return p ? *p : nullptr;
+}
+
+// c holds what `expected` holds: its kind, name, order and predicate.
+bool sameValue(const PathComponent &c, const PathComponent &expected)
+{
+    return c.kind() == expected.kind() && c.name() == expected.name() &&
+           PathComponent::cmp(c, expected) == 0 && predicateOf(c) == predicateOf(expected);
+}
+
 VStringList pieces(const Path &p)
 {
     VStringList res;
@@ -70,6 +116,15 @@ private:
     void copiesShareTheirNodes();
     void componentLists_data();
     void componentLists();
+    void componentAssignment_data();
+    void componentAssignment();
+    void oneComponentNodes_data();
+    void oneComponentNodes();
+    void componentListsOfOwnedValues_data();
+    void componentListsOfOwnedValues();
+    void rootAndCurrentNamesAreViews();
+    void nodeSlotsAreReused();
+    void nodesMadeAndFreedOnManyThreads();
     void emptyPath();
     void componentAccess();
     void slicing_data();
@@ -102,6 +157,15 @@ private:
     V_SLOT(copiesShareTheirNodes)
     V_SLOT(componentLists_data)
     V_SLOT(componentLists)
+    V_SLOT(componentAssignment_data)
+    V_SLOT(componentAssignment)
+    V_SLOT(oneComponentNodes_data)
+    V_SLOT(oneComponentNodes)
+    V_SLOT(componentListsOfOwnedValues_data)
+    V_SLOT(componentListsOfOwnedValues)
+    V_SLOT(rootAndCurrentNamesAreViews)
+    V_SLOT(nodeSlotsAreReused)
+    V_SLOT(nodesMadeAndFreedOnManyThreads)
     V_SLOT(emptyPath)
     V_SLOT(componentAccess)
     V_SLOT(slicing_data)
@@ -414,6 +478,273 @@ void TestZelDomPath::componentLists()
     list = std::move(moved);
     VVERIFY(indexesOf(list) == expected);
     VCOMPARE(moved.size(), vsizetype(0));
+}
+
+void TestZelDomPath::componentAssignment_data()
+{
+    // Every kind built, copied and moved over every kind.
+    VTest::addColumn<PathComponent>("target");
+    VTest::addColumn<PathComponent>("source");
+    for (const NamedComponent &t : componentSamples()) {
+        for (const NamedComponent &s : componentSamples()) {
+            VTest::newRow((VString::fromUtf8(t.name) + u" <- "_s + VString::fromUtf8(s.name))
+                              .toUtf8()
+                              .constData())
+                << t.component << s.component;
+        }
+    }
+}
+
+void TestZelDomPath::componentAssignment()
+{
+    VFETCH(PathComponent, target);
+    VFETCH(PathComponent, source);
+
+    const PathComponent copied(source);
+    VVERIFY(sameValue(copied, source));
+    PathComponent giver(source);
+    const PathComponent moved(std::move(giver));
+    VVERIFY(sameValue(moved, source));
+
+    PathComponent copyAssigned(target);
+    copyAssigned = source;
+    VVERIFY(sameValue(copyAssigned, source));
+    // The source is left as it was.
+    VVERIFY(sameValue(source, copied));
+
+    PathComponent moveAssigned(target);
+    PathComponent moving(source);
+    moveAssigned = std::move(moving);
+    VVERIFY(sameValue(moveAssigned, source));
+
+    // Assigned again, back to the target's value: the room is reused.
+    moveAssigned = target;
+    VVERIFY(sameValue(moveAssigned, target));
+    copyAssigned = PathComponent(target);
+    VVERIFY(sameValue(copyAssigned, target));
+}
+
+void TestZelDomPath::oneComponentNodes_data()
+{
+    VTest::addColumn<PathComponent>("component");
+    VTest::addColumn<VString>("text");
+    for (const NamedComponent &c : componentSamples())
+        VTest::newRow(c.name) << c.component << c.text;
+}
+
+void TestZelDomPath::oneComponentNodes()
+{
+    VFETCH(PathComponent, component);
+    VFETCH(VString, text);
+    // A component fits in 24 bytes, a one-component node in 40 (a 48-byte
+    // heap block): the node's count of references shares the component's
+    // last 8 bytes with the byte of its kind.
+    VVERIFY(sizeof(PathComponent) <= 24);
+    VVERIFY(sizeof(ComponentList) <= 24);
+    VVERIFY(sizeof(PathData) <= 40);
+
+    // Counting references must leave the component intact, and the
+    // component's value must not disturb the count: the node lives exactly
+    // as long as a path holds it (the checked build reports a node freed
+    // early or never).
+    const Path parent = Path::fromField(u"p");
+    const PathComponent *stored = nullptr;
+    Path kept;
+    {
+        Path base = parent;
+        const Path p = base.withComponent(component);
+        VCOMPARE(p.length(), 2);
+        stored = &p.component(1);
+        std::vector<Path> copies(300, p);
+        VVERIFY(sameValue(p.component(1), component));
+        VCOMPARE(p.component(1).name(), text);
+        kept = copies[150];
+    }
+    VVERIFY(&kept.component(1) == stored);
+    VVERIFY(sameValue(kept.component(1), component));
+    VCOMPARE(kept.component(1).name(), text);
+    VCOMPARE(kept.component(0).name(), u"p"_s);
+    kept = Path();
+    VCOMPARE(parent.toString(), u".p"_s);
+}
+
+void TestZelDomPath::componentListsOfOwnedValues_data()
+{
+    // Keys own their text and filters their predicate: moving them from the
+    // place of one component into a vector, slicing and moving the list must
+    // hand each value on once.
+    VTest::addColumn<bool>("filters");
+    VTest::addColumn<int>("count");
+    for (const bool filters : {false, true}) {
+        for (const int count : {1, 2, 5}) {
+            VTest::newRow(((filters ? u"filters "_s : u"keys "_s) + VString::number(count))
+                              .toUtf8()
+                              .constData())
+                << filters << count;
+        }
+    }
+}
+
+void TestZelDomPath::componentListsOfOwnedValues()
+{
+    VFETCH(bool, filters);
+    VFETCH(int, count);
+    const auto make = [filters](int i) {
+        return filters ? PathComponent(Filter(i % 2 ? acceptAll : rejectAll, u"f"))
+                       : PathComponent(Key(u"key "_s + VString::number(i)));
+    };
+    const auto expectedName = [filters](int i) {
+        return filters ? u"?(f)"_s : u"key "_s + VString::number(i);
+    };
+    const auto holds = [&](const ComponentList &l, int from, int n) {
+        if (l.size() != vsizetype(n))
+            return false;
+        for (int i = 0; i < n; ++i) {
+            if (l.at(i).name() != expectedName(from + i))
+                return false;
+            if (filters && predicateOf(l.at(i)) != ((from + i) % 2 ? acceptAll : rejectAll))
+                return false;
+        }
+        return true;
+    };
+
+    ComponentList list;
+    for (int i = 0; i < count; ++i)
+        list.append(make(i));
+    VVERIFY(holds(list, 0, count));
+    const ComponentList tail = list.mid(1, count);
+    VVERIFY(holds(tail, 1, count - 1));
+    ComponentList moved(std::move(list));
+    VCOMPARE(list.size(), vsizetype(0));
+    VVERIFY(holds(moved, 0, count));
+    ComponentList other(make(0));
+    other = std::move(moved);
+    VVERIFY(holds(other, 0, count));
+    VCOMPARE(moved.size(), vsizetype(0));
+    moved.append(make(3));
+    VVERIFY(holds(moved, 3, 1));
+}
+
+void TestZelDomPath::rootAndCurrentNamesAreViews()
+{
+    // The name of an Other root or context is a view on the caller's text;
+    // fixed kinds keep no name.
+    const VString text = u"pippo"_s;
+    const Root other{VStringView(text)};
+    VCOMPARE(other.rootKind, PathRoot::Other);
+    VVERIFY(other.rootName().utf16() == text.utf16());
+    VCOMPARE(other.rootName().size(), text.size());
+    const Current otherCurrent{VStringView(text)};
+    VCOMPARE(otherCurrent.currentKind, PathCurrent::Other);
+    VVERIFY(otherCurrent.currentName().utf16() == text.utf16());
+    VCOMPARE(otherCurrent.currentName().size(), text.size());
+
+    // An empty name is kept as an empty, not a null, view.
+    const Root emptyName{VStringView(u"")};
+    VCOMPARE(emptyName.rootKind, PathRoot::Other);
+    VVERIFY(!emptyName.rootName().isNull());
+    VVERIFY(emptyName.rootName().isEmpty());
+    const Current emptyCurrent{VStringView(u"")};
+    VVERIFY(!emptyCurrent.currentName().isNull());
+
+    VVERIFY(Root(PathRoot::Env).rootName().isNull());
+    VVERIFY(Root(u"ENV").rootName().isNull());
+    VVERIFY(Current(PathCurrent::Ids).currentName().isNull());
+    VVERIFY(Current(u"lookup").currentName().isNull());
+}
+
+void TestZelDomPath::nodeSlotsAreReused()
+{
+    // Slots are as large as a node, aligned for one, and do not overlap.
+    VCOMPARE(PathNodePool::slotSize, sizeof(PathData));
+    void *slots[3];
+    for (int i = 0; i < 3; ++i) {
+        slots[i] = PathNodePool::allocate();
+        VVERIFY(slots[i]);
+        VCOMPARE(reinterpret_cast<std::uintptr_t>(slots[i]) % PathNodePool::slotAlignment,
+                 std::uintptr_t(0));
+        std::memset(slots[i], 'a' + i, PathNodePool::slotSize);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const auto *bytes = static_cast<const unsigned char *>(slots[i]);
+        VVERIFY(std::all_of(bytes, bytes + PathNodePool::slotSize,
+                            [i](unsigned char b) { return b == 'a' + i; }));
+    }
+
+    // A freed slot is the next one given out.
+    PathNodePool::release(slots[1]);
+    void *again = PathNodePool::allocate();
+    VVERIFY(again == slots[1]);
+
+    // So is the slot of a freed node.
+    const void *freedNode = nullptr;
+    {
+        const Path p = Path::fromField(u"gone");
+        freedNode = &p.component(0);
+    }
+    const Path next = Path::fromIndex(4);
+    VVERIFY(&next.component(0) == freedNode);
+    VCOMPARE(next.toString(), u"[4]"_s);
+
+    for (void *slot : {slots[0], again, slots[2]})
+        PathNodePool::release(slot);
+}
+
+void TestZelDomPath::nodesMadeAndFreedOnManyThreads()
+{
+    // Each thread makes paths, hands every other one to the next thread to
+    // drop and drops the rest itself, while the next thread does the same:
+    // nodes are made and freed on different threads at once.
+    constexpr int threadCount = 4;
+    constexpr int rounds = 20;
+    constexpr int perRound = 500;
+    std::vector<std::vector<Path>> handedOn(threadCount);
+    std::vector<std::atomic<bool>> ready(threadCount);
+    std::atomic<int> wrong{0};
+    const auto expectedText = [](int t, int r, int i) {
+        return u".t"_s + VString::number(t) + u"[\"r"_s + VString::number(r) + u"\"]["_s +
+               VString::number(i) + u"]"_s;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t]() {
+            const Path base = Path::fromField(u"t"_s + VString::number(t));
+            for (int r = 0; r < rounds; ++r) {
+                std::vector<Path> made;
+                made.reserve(perRound);
+                const Path key = base.withKey(u"r"_s + VString::number(r));
+                for (int i = 0; i < perRound; ++i)
+                    made.push_back(key.withIndex(i));
+                for (int i = 0; i < perRound; ++i) {
+                    if (made[size_t(i)].toString() != expectedText(t, r, i))
+                        ++wrong;
+                }
+                // Take what the thread before handed on, and hand on half.
+                const int before = (t + threadCount - 1) % threadCount;
+                while (ready[size_t(before)].load(std::memory_order_acquire)) {
+                    std::vector<Path> taken;
+                    taken.swap(handedOn[size_t(before)]);
+                    ready[size_t(before)].store(false, std::memory_order_release);
+                    taken.clear();
+                }
+                if (!ready[size_t(t)].load(std::memory_order_acquire)) {
+                    for (int i = 0; i < perRound; i += 2)
+                        handedOn[size_t(t)].push_back(made[size_t(i)]);
+                    ready[size_t(t)].store(true, std::memory_order_release);
+                }
+            }
+        });
+    }
+    for (std::thread &th : threads)
+        th.join();
+    VCOMPARE(wrong.load(), 0);
+    for (int t = 0; t < threadCount; ++t) {
+        for (const Path &p : handedOn[size_t(t)]) {
+            if (p.toString().left(3) != u".t"_s + VString::number(t))
+                ++wrong;
+        }
+    }
+    VCOMPARE(wrong.load(), 0);
 }
 
 void TestZelDomPath::emptyPath()

@@ -1,0 +1,148 @@
+#include "zeldom/vzeldompathnodepool.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace VZelJS {
+namespace Dom {
+namespace PathEls {
+
+namespace {
+
+// In sanitizer builds a slot is unreadable while it is free (but for the link
+// to the next free slot at its start), so that a node used after it was freed
+// is reported as it is with heap memory.
+void markPathSlotFree([[maybe_unused]] void *slot, [[maybe_unused]] std::size_t size) noexcept
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(slot, size);
+#endif
+}
+
+void markPathSlotUsed([[maybe_unused]] void *slot, [[maybe_unused]] std::size_t size) noexcept
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(slot, size);
+#endif
+}
+
+struct FreePathSlot
+{
+    FreePathSlot *next;
+};
+
+// A block starts with the address of the block before it: every block stays
+// reachable from the pool (the leak check of sanitizer builds sees them).
+struct PathBlockHeader
+{
+    PathBlockHeader *previous;
+};
+
+constexpr std::size_t firstPathSlotOffset =
+    (sizeof(PathBlockHeader) + PathNodePool::slotAlignment - 1) &
+    ~(PathNodePool::slotAlignment - 1);
+static_assert(PathNodePool::slotSize >= sizeof(FreePathSlot));
+static_assert(PathNodePool::slotSize % PathNodePool::slotAlignment == 0);
+
+class PathSlotPool
+{
+public:
+    constexpr PathSlotPool() noexcept = default;
+
+    void *allocate() noexcept
+    {
+        Guard guard(m_lock);
+        if (FreePathSlot *slot = m_free) {
+            markPathSlotUsed(slot, sizeof(FreePathSlot));
+            m_free = slot->next;
+            markPathSlotUsed(slot, PathNodePool::slotSize);
+            return slot;
+        }
+        if (m_next == m_end && !newBlock())
+            return nullptr;
+        void *slot = m_next;
+        m_next += PathNodePool::slotSize;
+        markPathSlotUsed(slot, PathNodePool::slotSize);
+        return slot;
+    }
+
+    void release(void *p) noexcept
+    {
+        auto *slot = static_cast<FreePathSlot *>(p);
+        Guard guard(m_lock);
+        slot->next = m_free;
+        m_free = slot;
+        markPathSlotFree(slot, PathNodePool::slotSize);
+    }
+
+private:
+    // Holds the lock for its lifetime. The lock is held for a few
+    // instructions, so a waiting thread spins, and gives way to others
+    // between its tries.
+    class Guard
+    {
+    public:
+        explicit Guard(std::atomic_flag &lock) noexcept : m_lock(lock)
+        {
+            while (m_lock.test_and_set(std::memory_order_acquire)) {
+                while (m_lock.test(std::memory_order_relaxed))
+                    std::this_thread::yield();
+            }
+        }
+        ~Guard() { m_lock.clear(std::memory_order_release); }
+        Guard(const Guard &) = delete;
+        Guard &operator=(const Guard &) = delete;
+
+    private:
+        std::atomic_flag &m_lock;
+    };
+
+    bool newBlock() noexcept
+    {
+        auto *block = static_cast<PathBlockHeader *>(std::malloc(PathNodePool::blockSize));
+        if (!block)
+            return false;
+        block->previous = m_blocks;
+        m_blocks = block;
+        char *base = reinterpret_cast<char *>(block);
+        m_next = base + firstPathSlotOffset;
+        const std::size_t slots =
+            (PathNodePool::blockSize - firstPathSlotOffset) / PathNodePool::slotSize;
+        m_end = m_next + slots * PathNodePool::slotSize;
+        markPathSlotFree(m_next, std::size_t(m_end - m_next));
+        return true;
+    }
+
+    std::atomic_flag m_lock = ATOMIC_FLAG_INIT;
+    FreePathSlot *m_free = nullptr;
+    char *m_next = nullptr;
+    char *m_end = nullptr;
+    PathBlockHeader *m_blocks = nullptr;
+};
+
+// Set up before any code runs and never destroyed: nodes may be freed by
+// the destructors of other static objects at the process's end.
+constinit PathSlotPool pathSlots;
+
+} // namespace
+
+void *PathNodePool::allocate() noexcept
+{
+    return pathSlots.allocate();
+}
+
+void PathNodePool::release(void *slot) noexcept
+{
+    if (slot)
+        pathSlots.release(slot);
+}
+
+} // namespace PathEls
+} // namespace Dom
+} // namespace VZelJS
