@@ -9,6 +9,7 @@
 #include "vyr/zel/vzeljsast.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <new>
 #include <typeinfo>
@@ -69,6 +70,22 @@ VDateTime nodeCreationTime()
                                               Vyr::UTC);
 #endif
     return VDateTime::currentDateTimeUtc();
+}
+
+// Indexes below this have one path each for the whole process, which the
+// nodes of every tree share.
+constexpr int sharedIndexCount = 64;
+
+// The one-component path of index i (0 <= i < sharedIndexCount).
+const Path &sharedIndexPath(int i)
+{
+    static const std::array<Path, sharedIndexCount> paths = [] {
+        std::array<Path, sharedIndexCount> made;
+        for (int n = 0; n < sharedIndexCount; ++n)
+            made[size_t(n)] = Path::fromIndex(n);
+        return made;
+    }();
+    return paths[size_t(i)];
 }
 
 } // namespace
@@ -689,6 +706,11 @@ const Node::Ptr &Node::childAt(const Ptr &self, const PathEls::PathComponent &c,
     // (when that node ends with c), not on the chain's last node: reading
     // the component, as every look-up among the children does, is then one
     // step instead of a climb from the end of the path it was made from.
+    // A small index takes the process's shared path of that index: the
+    // chain of an index is often a path made for one look-up, which the
+    // child would otherwise keep alive alone.
+    if (const PathEls::Index *i = c.asIndex(); i && i->value >= 0 && i->value < sharedIndexCount)
+        return m_subItems.insert(slot, make(pool(), self, sharedIndexPath(int(i->value))));
     Path own = path.mid(index, 1);
     if (Path compact = own.noEndOffset(); &compact.component(0) == &c)
         own = std::move(compact);

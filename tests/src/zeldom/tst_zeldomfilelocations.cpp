@@ -78,6 +78,8 @@ private:
     void lookupWithExpectedChild_data();
     void lookupWithExpectedChild();
     void indexLookup();
+    void indexChildPaths_data();
+    void indexChildPaths();
     void regionOrder_data();
     void regionOrder();
     void regionLookup();
@@ -109,6 +111,8 @@ private:
     V_SLOT(childOrder)
     V_SLOT(indexLookup_data)
     V_SLOT(indexLookup)
+    V_SLOT(indexChildPaths_data)
+    V_SLOT(indexChildPaths)
     V_SLOT(lookupWithExpectedChild_data)
     V_SLOT(lookupWithExpectedChild)
     V_SLOT(regionOrder_data)
@@ -366,6 +370,48 @@ void TestZelDomFileLocations::indexLookup()
         VCOMPARE(root->subItems().value(key), expected);
     }
     VCOMPARE(root->subItems().size(), stored.size());
+}
+
+void TestZelDomFileLocations::indexChildPaths_data()
+{
+    // Index children made by ensure below 64 share one path per index across
+    // trees (the path the caller gave is not kept); from 64 on each keeps
+    // the component of the path it was made from.
+    VTest::addColumn<vint64>("index");
+    VTest::addColumn<bool>("shared");
+    VTest::newRow("0") << vint64(0) << true;
+    VTest::newRow("1") << vint64(1) << true;
+    VTest::newRow("63, the last shared") << vint64(63) << true;
+    VTest::newRow("64, the first not shared") << vint64(64) << false;
+    VTest::newRow("1000") << vint64(1000) << false;
+    VTest::newRow("negative") << vint64(-1) << false;
+}
+
+void TestZelDomFileLocations::indexChildPaths()
+{
+    VFETCH(vint64, index);
+    VFETCH(bool, shared);
+    const Tree roots[2] = {createTree(Path::fromField(u"r")), createTree(Path::fromField(u"s"))};
+    Tree children[2];
+    for (int t = 0; t < 2; ++t) {
+        // The path that makes the child is gone before the child is read.
+        const Path made = Path::fromField(u"list").withKey(u"k"_s).withIndex(index);
+        children[t] = ensure(roots[t], made);
+    }
+    for (int t = 0; t < 2; ++t) {
+        VCOMPARE(children[t]->path(), Path::fromIndex(index));
+        VCOMPARE(children[t]->path().length(), 1);
+        VCOMPARE(children[t]->path().headIndex(), index);
+        VCOMPARE(find(roots[t], Path::fromField(u"list").withKey(u"k"_s).withIndex(index)),
+                 children[t]);
+        VCOMPARE(find(roots[t], Path::fromField(u"list").withKey(u"k"_s))
+                     ->subItems()
+                     .value(Path::fromIndex(index)),
+                 children[t]);
+    }
+    const bool sameComponent =
+        &children[0]->path().component(0) == &children[1]->path().component(0);
+    VCOMPARE(sameComponent, shared);
 }
 
 void TestZelDomFileLocations::lookupWithExpectedChild_data()
