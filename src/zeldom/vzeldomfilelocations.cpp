@@ -9,8 +9,11 @@
 #include "vyr/zel/vzeljsast.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -71,6 +74,22 @@ VDateTime nodeCreationTime()
     return VDateTime::currentDateTimeUtc();
 }
 
+// Indexes below this have one path each for the whole process, which the
+// nodes of every tree share.
+constexpr int sharedIndexCount = 64;
+
+// The one-component path of index i (0 <= i < sharedIndexCount).
+const Path &sharedIndexPath(int i)
+{
+    static const std::array<Path, sharedIndexCount> paths = [] {
+        std::array<Path, sharedIndexCount> made;
+        for (int n = 0; n < sharedIndexCount; ++n)
+            made[size_t(n)] = Path::fromIndex(n);
+        return made;
+    }();
+    return paths[size_t(i)];
+}
+
 } // namespace
 
 bool Info::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
@@ -88,6 +107,8 @@ bool Info::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) con
 
 // Every region of the enumeration fits the byte a map keeps per entry.
 static_assert(int(YieldKeywordRegion) < 256, "file-location regions are stored in a byte");
+// A map finds the full region of its Info from its own address.
+static_assert(std::is_standard_layout_v<Info>, "an Info's members are found by their offsets");
 
 namespace {
 // A block of a region map for n entries: n locations, then n region bytes.
@@ -97,24 +118,34 @@ SourceLocation *allocateRegionBlock(std::size_t n)
 }
 } // namespace
 
-RegionMap::RegionMap(const RegionMap &o)
+RegionMap::RegionMap(const RegionMap &o) : RegionMap(o, WithInfo())
 {
-    if (o.m_capacity == 0) {
-        m_room.one = o.m_room.one;
-        m_oneRegion = o.m_oneRegion;
-        m_size = o.m_size;
-        return;
+    // Out of its Info the map has no full region to show.
+    if (o.m_mainIsFull) {
+        m_mainIsFull = false;
+        (*this)[MainRegion] = o.infoFullRegion();
     }
+}
+
+RegionMap::RegionMap(const RegionMap &o, WithInfo) : m_mainIsFull(o.m_mainIsFull)
+{
+    if (o.m_size == 0)
+        return;
     const std::size_t n = o.m_size;
     SourceLocation *block = allocateRegionBlock(n);
-    std::copy_n(o.m_room.block, n, block);
+    std::copy_n(o.m_block, n, block);
     std::copy_n(o.regions(), n, reinterpret_cast<vuint8 *>(block + n));
-    m_room.block = block;
+    m_block = block;
     m_size = vuint8(n);
-    m_capacity = vuint8(n);
 }
 
 RegionMap::RegionMap(RegionMap &&o) noexcept
+{
+    o.storeShownMain();
+    takeFrom(o);
+}
+
+RegionMap::RegionMap(RegionMap &&o, WithInfo) noexcept
 {
     takeFrom(o);
 }
@@ -130,6 +161,7 @@ RegionMap &RegionMap::operator=(RegionMap &&o) noexcept
 {
     if (this != &o) {
         release();
+        o.storeShownMain();
         takeFrom(o);
     }
     return *this;
@@ -137,94 +169,183 @@ RegionMap &RegionMap::operator=(RegionMap &&o) noexcept
 
 void RegionMap::release() noexcept
 {
-    if (m_capacity != 0)
-        ::operator delete(static_cast<void *>(m_room.block));
+    if (m_size != 0)
+        ::operator delete(static_cast<void *>(m_block));
+    m_block = nullptr;
     m_size = 0;
-    m_capacity = 0;
+    m_mainIsFull = false;
 }
 
 void RegionMap::takeFrom(RegionMap &o) noexcept
 {
-    if (o.m_capacity == 0)
-        m_room.one = o.m_room.one;
-    else
-        m_room.block = o.m_room.block;
-    m_oneRegion = o.m_oneRegion;
+    m_block = o.m_block;
     m_size = o.m_size;
-    m_capacity = o.m_capacity;
+    m_mainIsFull = o.m_mainIsFull;
+    o.m_block = nullptr;
     o.m_size = 0;
-    o.m_capacity = 0;
+    o.m_mainIsFull = false;
+}
+
+const SourceLocation &RegionMap::infoFullRegion() const
+{
+    const char *info = reinterpret_cast<const char *>(this) - offsetof(Info, regions);
+    return *reinterpret_cast<const SourceLocation *>(info + offsetof(Info, fullRegion));
+}
+
+int RegionMap::lowerBound(vuint8 key) const
+{
+    const vuint8 *keys = regions();
+    int i = 0;
+    while (i < m_size && keys[i] < key)
+        ++i;
+    return i;
+}
+
+void RegionMap::grow(int pos, vuint8 key)
+{
+    const std::size_t n = m_size;
+    const std::size_t grown = n + 1;
+    SourceLocation *block = allocateRegionBlock(grown);
+    auto *blockKeys = reinterpret_cast<vuint8 *>(block + grown);
+    const vuint8 *keys = regions();
+    std::copy_n(m_block, pos, block);
+    std::copy_n(m_block + pos, n - pos, block + pos + 1);
+    block[pos] = SourceLocation();
+    std::copy_n(keys, pos, blockKeys);
+    std::copy_n(keys + pos, n - pos, blockKeys + pos + 1);
+    blockKeys[pos] = key;
+    if (n != 0)
+        ::operator delete(static_cast<void *>(m_block));
+    m_block = block;
+    m_size = vuint8(grown);
+}
+
+void RegionMap::shrink(int pos)
+{
+    const std::size_t n = m_size;
+    const std::size_t left = n - 1;
+    SourceLocation *block = nullptr;
+    if (left != 0) {
+        block = allocateRegionBlock(left);
+        auto *blockKeys = reinterpret_cast<vuint8 *>(block + left);
+        const vuint8 *keys = regions();
+        std::copy_n(m_block, pos, block);
+        std::copy_n(m_block + pos + 1, n - pos - 1, block + pos);
+        std::copy_n(keys, pos, blockKeys);
+        std::copy_n(keys + pos + 1, n - pos - 1, blockKeys + pos);
+    }
+    ::operator delete(static_cast<void *>(m_block));
+    m_block = block;
+    m_size = vuint8(left);
+}
+
+void RegionMap::showFullRegionAsMain()
+{
+    if (m_mainIsFull)
+        return;
+    const vuint8 key = vuint8(MainRegion);
+    const int pos = lowerBound(key);
+    if (pos < m_size && regions()[pos] == key)
+        shrink(pos);
+    m_mainIsFull = true;
+}
+
+void RegionMap::storeShownMain()
+{
+    if (!m_mainIsFull)
+        return;
+    const SourceLocation full = infoFullRegion();
+    m_mainIsFull = false;
+    (*this)[MainRegion] = full;
+}
+
+RegionMap::const_iterator RegionMap::begin() const
+{
+    if (!m_mainIsFull)
+        return const_iterator(m_block, regions(), nullptr, 0, 0);
+    return const_iterator(m_block, regions(), &infoFullRegion(), lowerBound(vuint8(MainRegion)), 0);
+}
+
+RegionMap::const_iterator RegionMap::end() const
+{
+    const int n = int(size());
+    if (!m_mainIsFull)
+        return const_iterator(m_block, regions(), nullptr, 0, n);
+    return const_iterator(m_block, regions(), &infoFullRegion(), lowerBound(vuint8(MainRegion)), n);
 }
 
 bool operator==(const RegionMap &a, const RegionMap &b)
 {
-    return a.m_size == b.m_size && std::equal(a.regions(), a.regions() + a.m_size, b.regions()) &&
-           std::equal(a.locations(), a.locations() + a.m_size, b.locations());
+    if (a.size() != b.size())
+        return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+        if (i.key() != j.key() || *i != *j)
+            return false;
+    }
+    return true;
 }
 
 RegionMap::const_iterator RegionMap::find(FileLocationRegion region) const
 {
     const vuint8 key = vuint8(region);
-    if (m_capacity == 0) {
-        const bool found = m_size != 0 && m_oneRegion == key;
-        return const_iterator(&m_room.one + (found ? 0 : m_size),
-                              &m_oneRegion + (found ? 0 : m_size));
+    const int pos = lowerBound(key);
+    if (m_mainIsFull) {
+        const int mainAt = lowerBound(vuint8(MainRegion));
+        const SourceLocation *main = &infoFullRegion();
+        if (region == MainRegion)
+            return const_iterator(m_block, regions(), main, mainAt, mainAt);
+        if (pos < m_size && regions()[pos] == key)
+            return const_iterator(m_block, regions(), main, mainAt, pos >= mainAt ? pos + 1 : pos);
+        return end();
     }
-    const vuint8 *keys = regions();
-    vuint8 i = 0;
-    while (i < m_size && keys[i] < key)
-        ++i;
-    if (i < m_size && keys[i] == key)
-        return const_iterator(m_room.block + i, keys + i);
+    if (pos < m_size && regions()[pos] == key)
+        return const_iterator(m_block, regions(), nullptr, 0, pos);
     return end();
 }
 
 SourceLocation RegionMap::value(FileLocationRegion region, SourceLocation defaultValue) const
 {
-    // Most maps hold one entry, in place: read without making iterators.
+    // Most maps show only their Info's full region: read without making
+    // iterators.
+    if (m_mainIsFull && region == MainRegion)
+        return infoFullRegion();
     const vuint8 key = vuint8(region);
-    if (m_capacity == 0)
-        return m_size != 0 && m_oneRegion == key ? m_room.one : defaultValue;
     const vuint8 *keys = regions();
     for (vuint8 i = 0; i < m_size; ++i) {
         if (keys[i] >= key)
-            return keys[i] == key ? m_room.block[i] : defaultValue;
+            return keys[i] == key ? m_block[i] : defaultValue;
     }
     return defaultValue;
 }
 
 SourceLocation &RegionMap::operator[](FileLocationRegion region)
 {
+    // A location written under MainRegion is the map's own from now on.
+    if (region == MainRegion)
+        storeShownMain();
     const vuint8 key = vuint8(region);
-    const std::size_t n = m_size;
-    const vuint8 *keys = regions();
-    std::size_t pos = 0;
-    while (pos < n && keys[pos] < key)
-        ++pos;
-    if (pos < n && keys[pos] == key)
-        return locations()[pos];
-    if (n == 0) {
-        m_room.one = SourceLocation();
-        m_oneRegion = key;
-        m_size = 1;
-        return m_room.one;
+    const int pos = lowerBound(key);
+    if (pos < m_size && regions()[pos] == key)
+        return m_block[pos];
+    grow(pos, key);
+    return m_block[pos];
+}
+
+Info &Info::operator=(const Info &o)
+{
+    if (this != &o)
+        *this = Info(o);
+    return *this;
+}
+
+Info &Info::operator=(Info &&o) noexcept
+{
+    if (this != &o) {
+        fullRegion = o.fullRegion;
+        regions.release();
+        regions.takeFrom(o.regions);
     }
-    // A block of exactly one more entry; the others move into it.
-    const std::size_t grown = n + 1;
-    SourceLocation *block = allocateRegionBlock(grown);
-    auto *blockKeys = reinterpret_cast<vuint8 *>(block + grown);
-    const SourceLocation *old = locations();
-    std::copy_n(old, pos, block);
-    std::copy_n(old + pos, n - pos, block + pos + 1);
-    block[pos] = SourceLocation();
-    std::copy_n(keys, pos, blockKeys);
-    std::copy_n(keys + pos, n - pos, blockKeys + pos + 1);
-    blockKeys[pos] = key;
-    release();
-    m_room.block = block;
-    m_size = vuint8(grown);
-    m_capacity = vuint8(grown);
-    return block[pos];
+    return *this;
 }
 
 // ---- ChildMap
@@ -689,6 +810,11 @@ const Node::Ptr &Node::childAt(const Ptr &self, const PathEls::PathComponent &c,
     // (when that node ends with c), not on the chain's last node: reading
     // the component, as every look-up among the children does, is then one
     // step instead of a climb from the end of the path it was made from.
+    // A small index takes the process's shared path of that index: the
+    // chain of an index is often a path made for one look-up, which the
+    // child would otherwise keep alive alone.
+    if (const PathEls::Index *i = c.asIndex(); i && i->value >= 0 && i->value < sharedIndexCount)
+        return m_subItems.insert(slot, make(pool(), self, sharedIndexPath(int(i->value))));
     Path own = path.mid(index, 1);
     if (Path compact = own.noEndOffset(); &compact.component(0) == &c)
         own = std::move(compact);
@@ -798,18 +924,29 @@ void addRegion(const Tree &fLoc, FileLocationRegion region, SourceLocation loc)
 {
     if (!fLoc)
         return;
-    fLoc->info().regions.insert(region, loc);
+    const auto covers = [](const SourceLocation &full, const SourceLocation &loc) {
+        return loc.begin() >= full.begin() && loc.end() <= full.end();
+    };
+    Info &own = fLoc->info();
+    if (region != MainRegion)
+        own.regions.insert(region, loc);
+    else if (loc.isValid() && loc == own.fullRegion)
+        own.regions.showFullRegionAsMain();
+    else if (!loc.isValid() || covers(own.fullRegion, loc))
+        own.regions.insert(region, loc);
+    // (A main region that widens the full region is the full region after
+    // the widening: the map shows it from there.)
     if (!loc.isValid())
         return;
     // Each node above is held while it is widened: a parent that no longer
-    // lives ends the climb.
+    // lives ends the climb. A widened node's main region is its full region.
     Tree held;
     for (Node *node = fLoc.get(); node; node = held.get()) {
         Info &info = node->info();
-        if (loc.begin() >= info.fullRegion.begin() && loc.end() <= info.fullRegion.end())
+        if (covers(info.fullRegion, loc))
             break;
         info.fullRegion = combineLocations(info.fullRegion, loc);
-        info.regions.insert(MainRegion, info.fullRegion);
+        info.regions.showFullRegionAsMain();
         held = node->m_parent.lock();
     }
 }

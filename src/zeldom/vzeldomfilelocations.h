@@ -65,12 +65,17 @@ struct ChildEntryAccess
 };
 
 // The token regions of one element and their locations, ordered by region.
-// An element has only a handful, most only its main region: one location
-// sits in the map itself, more in one block of the map's own, the locations
-// first and after them their regions, a byte each. The block is kept at the
-// exact size: a few nodes of each element hold several regions, hundreds of
-// thousands in a large document. Reading works like a VMap (find, value,
-// iteration with key() and value(); *it is the location).
+// An element has only a handful, most only its main region, whose location
+// is nearly always the element's full region: the map of an Info then
+// stores no entry for it and shows the Info's full region under MainRegion
+// (widening the full region keeps it so; storing a location under
+// MainRegion stores it as an entry of its own). Other entries sit in one
+// block of the map's own, the locations first and after them their
+// regions, a byte each. The block is kept at the exact size: a few nodes of
+// each element hold several regions, hundreds of thousands in a large
+// document. Reading works like a VMap (find, value, iteration with key()
+// and value(); *it is the location). A map copied or moved out of its Info
+// stores the main region it showed as an entry.
 class RegionMap
 {
 public:
@@ -88,14 +93,16 @@ public:
 
         const_iterator() = default;
 
-        FileLocationRegion key() const { return FileLocationRegion(*m_region); }
-        const SourceLocation &value() const { return *m_location; }
-        const SourceLocation &operator*() const { return *m_location; }
-        const SourceLocation *operator->() const { return m_location; }
+        FileLocationRegion key() const
+        {
+            return onMain() ? MainRegion : FileLocationRegion(m_regions[stored()]);
+        }
+        const SourceLocation &value() const { return onMain() ? *m_main : m_locations[stored()]; }
+        const SourceLocation &operator*() const { return value(); }
+        const SourceLocation *operator->() const { return &value(); }
         const_iterator &operator++()
         {
-            ++m_location;
-            ++m_region;
+            ++m_pos;
             return *this;
         }
         const_iterator operator++(int)
@@ -106,23 +113,29 @@ public:
         }
         const_iterator &operator--()
         {
-            --m_location;
-            --m_region;
+            --m_pos;
             return *this;
         }
         friend bool operator==(const_iterator a, const_iterator b)
         {
-            return a.m_location == b.m_location;
+            return a.m_locations == b.m_locations && a.m_main == b.m_main && a.m_pos == b.m_pos;
         }
 
     private:
         friend class RegionMap;
-        const_iterator(const SourceLocation *location, const vuint8 *region)
-            : m_location(location), m_region(region)
+        const_iterator(const SourceLocation *locations, const vuint8 *regions,
+                       const SourceLocation *main, int mainAt, int pos)
+            : m_locations(locations), m_regions(regions), m_main(main), m_mainAt(mainAt), m_pos(pos)
         {}
+        bool onMain() const { return m_main && m_pos == m_mainAt; }
+        // The stored entry at this position (not the main region shown).
+        int stored() const { return m_main && m_pos > m_mainAt ? m_pos - 1 : m_pos; }
 
-        const SourceLocation *m_location = nullptr;
-        const vuint8 *m_region = nullptr;
+        const SourceLocation *m_locations = nullptr;
+        const vuint8 *m_regions = nullptr;
+        const SourceLocation *m_main = nullptr; // the full region shown, or null
+        int m_mainAt = 0;                       // its position, when shown
+        int m_pos = 0;
     };
     using iterator = const_iterator;
 
@@ -133,12 +146,12 @@ public:
     RegionMap &operator=(RegionMap &&o) noexcept;
     ~RegionMap() { release(); }
 
-    vsizetype size() const { return m_size; }
-    bool isEmpty() const { return m_size == 0; }
-    bool empty() const { return m_size == 0; }
+    vsizetype size() const { return vsizetype(m_size) + (m_mainIsFull ? 1 : 0); }
+    bool isEmpty() const { return size() == 0; }
+    bool empty() const { return size() == 0; }
 
-    const_iterator begin() const { return const_iterator(locations(), regions()); }
-    const_iterator end() const { return const_iterator(locations() + m_size, regions() + m_size); }
+    const_iterator begin() const;
+    const_iterator end() const;
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
     const_iterator constBegin() const { return begin(); }
@@ -161,34 +174,56 @@ public:
     friend bool operator==(const RegionMap &a, const RegionMap &b);
 
 private:
-    const SourceLocation *locations() const { return m_capacity == 0 ? &m_room.one : m_room.block; }
-    SourceLocation *locations() { return m_capacity == 0 ? &m_room.one : m_room.block; }
-    const vuint8 *regions() const
-    {
-        return m_capacity == 0 ? &m_oneRegion
-                               : reinterpret_cast<const vuint8 *>(m_room.block + m_capacity);
-    }
-    // Frees the block; the map is left empty.
+    friend class Info;
+    friend void addRegion(const Tree &fLoc, FileLocationRegion region, SourceLocation loc);
+
+    // For the map of an Info made from o's Info: o's stored entries, and
+    // whether it shows its Info's full region.
+    struct WithInfo
+    {};
+    RegionMap(const RegionMap &o, WithInfo);
+    RegionMap(RegionMap &&o, WithInfo) noexcept;
+
+    const vuint8 *regions() const { return reinterpret_cast<const vuint8 *>(m_block + m_size); }
+    // The full region of the Info that holds this map.
+    const SourceLocation &infoFullRegion() const;
+    // MainRegion shows the Info's full region from now on; a location stored
+    // under it is dropped.
+    void showFullRegionAsMain();
+    // The main region shown from the Info becomes an entry of its own.
+    void storeShownMain();
+    // The position of the first stored entry whose region is not before key.
+    int lowerBound(vuint8 key) const;
+    // Makes the block one entry larger or smaller: `pos` is where the new
+    // entry goes (its location all zero), or the entry that goes.
+    void grow(int pos, vuint8 key);
+    void shrink(int pos);
+    // Frees the block and forgets the main region shown.
     void release() noexcept;
     // Takes o's entries; this map holds none before, o none after.
     void takeFrom(RegionMap &o) noexcept;
 
-    union Room {
-        Room() noexcept : one() {}
-        SourceLocation one;
-        SourceLocation *block; // capacity locations, then capacity region bytes
-    };
-    Room m_room;
-    vuint8 m_size = 0;
-    vuint8 m_capacity = 0; // 0: the one entry sits in the map itself
-    vuint8 m_oneRegion = 0;
+    SourceLocation *m_block = nullptr; // m_size locations, then m_size region bytes
+    vuint8 m_size = 0;                 // the entries stored
+    bool m_mainIsFull = false;         // MainRegion shows the Info's full region
 };
 
 // The locations of one element: its full region and its token regions.
+// When the regions show the full region as the main region (set by the
+// widening of addRegion), a direct write of fullRegion moves that main
+// region with it.
 class Info
 {
 public:
     static constexpr DomType kindValue = DomType::FileLocationsInfo;
+
+    Info() = default;
+    Info(const Info &o) : fullRegion(o.fullRegion), regions(o.regions, RegionMap::WithInfo()) {}
+    Info(Info &&o) noexcept
+        : fullRegion(o.fullRegion), regions(std::move(o.regions), RegionMap::WithInfo())
+    {}
+    Info &operator=(const Info &o);
+    Info &operator=(Info &&o) noexcept;
 
     // "fullRegion" (the CBOR form of the full region) and "regions" (a map
     // from region names to the CBOR forms of their locations), below `self`,

@@ -78,9 +78,13 @@ private:
     void lookupWithExpectedChild_data();
     void lookupWithExpectedChild();
     void indexLookup();
+    void indexChildPaths_data();
+    void indexChildPaths();
     void regionOrder_data();
     void regionOrder();
     void regionLookup();
+    void mainRegionShown_data();
+    void mainRegionShown();
     void widening();
     void firstLocationOfFreshNode();
     void widenStopsAtDeadParent();
@@ -109,11 +113,15 @@ private:
     V_SLOT(childOrder)
     V_SLOT(indexLookup_data)
     V_SLOT(indexLookup)
+    V_SLOT(indexChildPaths_data)
+    V_SLOT(indexChildPaths)
     V_SLOT(lookupWithExpectedChild_data)
     V_SLOT(lookupWithExpectedChild)
     V_SLOT(regionOrder_data)
     V_SLOT(regionOrder)
     V_SLOT(regionLookup)
+    V_SLOT(mainRegionShown_data)
+    V_SLOT(mainRegionShown)
     V_SLOT(widening)
     V_SLOT(firstLocationOfFreshNode)
     V_SLOT(widenStopsAtDeadParent)
@@ -368,6 +376,48 @@ void TestZelDomFileLocations::indexLookup()
     VCOMPARE(root->subItems().size(), stored.size());
 }
 
+void TestZelDomFileLocations::indexChildPaths_data()
+{
+    // Index children made by ensure below 64 share one path per index across
+    // trees (the path the caller gave is not kept); from 64 on each keeps
+    // the component of the path it was made from.
+    VTest::addColumn<vint64>("index");
+    VTest::addColumn<bool>("shared");
+    VTest::newRow("0") << vint64(0) << true;
+    VTest::newRow("1") << vint64(1) << true;
+    VTest::newRow("63, the last shared") << vint64(63) << true;
+    VTest::newRow("64, the first not shared") << vint64(64) << false;
+    VTest::newRow("1000") << vint64(1000) << false;
+    VTest::newRow("negative") << vint64(-1) << false;
+}
+
+void TestZelDomFileLocations::indexChildPaths()
+{
+    VFETCH(vint64, index);
+    VFETCH(bool, shared);
+    const Tree roots[2] = {createTree(Path::fromField(u"r")), createTree(Path::fromField(u"s"))};
+    Tree children[2];
+    for (int t = 0; t < 2; ++t) {
+        // The path that makes the child is gone before the child is read.
+        const Path made = Path::fromField(u"list").withKey(u"k"_s).withIndex(index);
+        children[t] = ensure(roots[t], made);
+    }
+    for (int t = 0; t < 2; ++t) {
+        VCOMPARE(children[t]->path(), Path::fromIndex(index));
+        VCOMPARE(children[t]->path().length(), 1);
+        VCOMPARE(children[t]->path().headIndex(), index);
+        VCOMPARE(find(roots[t], Path::fromField(u"list").withKey(u"k"_s).withIndex(index)),
+                 children[t]);
+        VCOMPARE(find(roots[t], Path::fromField(u"list").withKey(u"k"_s))
+                     ->subItems()
+                     .value(Path::fromIndex(index)),
+                 children[t]);
+    }
+    const bool sameComponent =
+        &children[0]->path().component(0) == &children[1]->path().component(0);
+    VCOMPARE(sameComponent, shared);
+}
+
 void TestZelDomFileLocations::lookupWithExpectedChild_data()
 {
     // Children stored under these paths (text form), then one-component
@@ -574,6 +624,153 @@ void TestZelDomFileLocations::regionLookup()
     addRegion(Tree(), MainRegion, SourceLocation(1, 1, 1, 1));
 }
 
+namespace {
+// A region and a location given by offset and length (line and column 1;
+// offset and length 0 stand for the all-zero location, which is invalid).
+struct RegionAt
+{
+    FileLocationRegion region;
+    int offset;
+    int length;
+
+    SourceLocation location() const
+    {
+        return offset == 0 && length == 0 ? SourceLocation() : SourceLocation(offset, length, 1, 1);
+    }
+};
+using RegionList = VList<RegionAt>;
+
+VString regionListText(const RegionMap &map)
+{
+    VStringList parts;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        parts.append(u"%1@%2+%3"_s.arg(VString(fileLocationRegionName(it.key())))
+                         .arg(it.value().offset)
+                         .arg(it.value().length));
+    return parts.join(u" "_s);
+}
+} // namespace
+
+void TestZelDomFileLocations::mainRegionShown_data()
+{
+    // Regions added to a fresh node (addRegion, so that full regions widen),
+    // then the node's regions as its map lists them (region@offset+length,
+    // by region value) and its full region. `inserted`: entries written with
+    // insert after those, which widen nothing. ColonTokenRegion orders before
+    // MainRegion, YieldKeywordRegion after it.
+    VTest::addColumn<RegionList>("added");
+    VTest::addColumn<RegionList>("inserted");
+    VTest::addColumn<VString>("listed");
+    VTest::addColumn<SourceLocation>("full");
+
+    VTest::newRow("a main region") << RegionList{{MainRegion, 10, 5}} << RegionList{}
+                                   << u"MainRegion@10+5"_s << SourceLocation(10, 5, 1, 1);
+    VTest::newRow("a token region widens: main follows")
+        << RegionList{{ColonTokenRegion, 10, 1}} << RegionList{}
+        << u"ColonTokenRegion@10+1 MainRegion@10+1"_s << SourceLocation(10, 1, 1, 1);
+    VTest::newRow("regions on both sides of main")
+        << RegionList{{YieldKeywordRegion, 20, 5}, {MainRegion, 10, 5}, {ColonTokenRegion, 12, 1}}
+        << RegionList{} << u"ColonTokenRegion@12+1 MainRegion@10+15 YieldKeywordRegion@20+5"_s
+        << SourceLocation(10, 15, 1, 1);
+    VTest::newRow("a main region inside the full region is kept")
+        << RegionList{{MainRegion, 10, 20}, {MainRegion, 12, 3}} << RegionList{}
+        << u"MainRegion@12+3"_s << SourceLocation(10, 20, 1, 1);
+    VTest::newRow("a kept main region gives way to a widening")
+        << RegionList{{MainRegion, 10, 20}, {MainRegion, 12, 3}, {YieldKeywordRegion, 40, 2}}
+        << RegionList{} << u"MainRegion@10+32 YieldKeywordRegion@40+2"_s
+        << SourceLocation(10, 32, 1, 1);
+    VTest::newRow("an invalid main region is kept")
+        << RegionList{{MainRegion, 10, 5}, {MainRegion, 0, 0}} << RegionList{}
+        << u"MainRegion@0+0"_s << SourceLocation(10, 5, 1, 1);
+    VTest::newRow("main inserted over the full region")
+        << RegionList{{ColonTokenRegion, 10, 4}} << RegionList{{MainRegion, 11, 2}}
+        << u"ColonTokenRegion@10+4 MainRegion@11+2"_s << SourceLocation(10, 4, 1, 1);
+    VTest::newRow("a token region inserted after main")
+        << RegionList{{MainRegion, 10, 5}} << RegionList{{YieldKeywordRegion, 1, 1}}
+        << u"MainRegion@10+5 YieldKeywordRegion@1+1"_s << SourceLocation(10, 5, 1, 1);
+}
+
+// Most nodes store no main region of their own: their map shows their full
+// region under MainRegion. Every reading of the map (value, find, contains,
+// iteration, size, comparison, copies) gives the entries an element had
+// when each main region was stored as it was set.
+void TestZelDomFileLocations::mainRegionShown()
+{
+    VFETCH(RegionList, added);
+    VFETCH(RegionList, inserted);
+    VFETCH(VString, listed);
+    VFETCH(SourceLocation, full);
+    const Tree root = createTree(Path());
+    const Tree node = ensure(root, Path::fromField(u"a"));
+    for (const RegionAt &r : added)
+        addRegion(node, r.region, r.location());
+    for (const RegionAt &r : inserted)
+        node->info().regions.insert(r.region, r.location());
+    const Info &info = node->info();
+    VCOMPARE(regionListText(info.regions), listed);
+    VCOMPARE(info.fullRegion, full);
+    VCOMPARE(info.regions.size(), vsizetype(listed.split(u' ').size()));
+    VVERIFY(info.regions.contains(MainRegion));
+    for (auto it = info.regions.begin(); it != info.regions.end(); ++it) {
+        VCOMPARE(info.regions.value(it.key()), *it);
+        VVERIFY(info.regions.find(it.key()) == it);
+        VCOMPARE(info.regions.find(it.key()).key(), it.key());
+    }
+    // Backwards from the end: the same entries in reverse.
+    VStringList backwards;
+    for (auto it = info.regions.end(); it != info.regions.begin();) {
+        --it;
+        backwards.prepend(VString(fileLocationRegionName(it.key())));
+    }
+    VCOMPARE(backwards.size(), info.regions.size());
+    VVERIFY(!info.regions.contains(PragmaKeywordRegion));
+    VCOMPARE(region(node, MainRegion), info.regions.value(MainRegion).isValid()
+                                           ? info.regions.value(MainRegion)
+                                           : info.fullRegion);
+
+    // Copies: of the Info (with its own full region), of the map alone and
+    // of a node; and moves of each.
+    Info infoCopy = info;
+    RegionMap mapCopy = info.regions;
+    RegionMap mapMoved = RegionMap(info.regions);
+    Info infoMoved = Info(info);
+    const Tree nodeCopy = std::static_pointer_cast<Node>(node->doCopy(DomItem()));
+    for (const RegionMap *m :
+         {&infoCopy.regions, &mapCopy, &mapMoved, &infoMoved.regions, &nodeCopy->info().regions}) {
+        VCOMPARE(regionListText(*m), listed);
+        VVERIFY(*m == info.regions);
+    }
+    VCOMPARE(infoCopy.fullRegion, full);
+    VCOMPARE(infoMoved.fullRegion, full);
+
+    // Widening the node changes its main region, not the copies'.
+    addRegion(node, YieldKeywordRegion, SourceLocation(100, 10, 9, 9));
+    VCOMPARE(info.regions.value(MainRegion), combineLocations(full, SourceLocation(100, 10, 9, 9)));
+    const VString widenedMain = u"MainRegion@%1+%2"_s.arg(full.offset).arg(110 - full.offset);
+    VVERIFY(regionListText(info.regions).contains(widenedMain));
+    for (const RegionMap *m :
+         {&infoCopy.regions, &mapCopy, &mapMoved, &infoMoved.regions, &nodeCopy->info().regions}) {
+        VCOMPARE(regionListText(*m), listed);
+        VVERIFY(!(*m == info.regions));
+    }
+    // Assigned copies and moves, into maps that held entries before.
+    RegionMap assigned = nodeCopy->info().regions;
+    assigned = mapCopy;
+    VCOMPARE(regionListText(assigned), listed);
+    assigned = std::move(mapMoved);
+    VCOMPARE(regionListText(assigned), listed);
+    VVERIFY(mapMoved.isEmpty());
+    Info infoAssigned;
+    infoAssigned.regions.insert(AsTokenRegion, SourceLocation(1, 1, 1, 1));
+    infoAssigned = infoCopy;
+    VCOMPARE(regionListText(infoAssigned.regions), listed);
+    infoAssigned = Info();
+    VVERIFY(infoAssigned.regions.isEmpty());
+    infoAssigned = std::move(infoCopy);
+    VCOMPARE(regionListText(infoAssigned.regions), listed);
+    VCOMPARE(infoAssigned.fullRegion, full);
+}
+
 void TestZelDomFileLocations::widening()
 {
     const Tree root = createTree(Path());
@@ -699,18 +896,19 @@ void TestZelDomFileLocations::nodeTimes()
     VVERIFY(!root->frozen());
 }
 
-// A document of 100,000 lines has more than half a million nodes: a node
-// stays within 136 bytes (its owning-item part within 40, its regions within
-// 24), which a node that carried its own lock, time records and error tables
-// did not (384), nor one that kept two children and two regions in place
-// (232), nor one that held a weak pointer on itself and its pool's address
-// (168). Its shared pointer's count block holds no allocator: with it a node
-// takes 152 bytes of its pool.
+// A document of 100,000 lines has more than 200,000 nodes: a node stays
+// within 128 bytes (its owning-item part within 40, its regions within 16),
+// which a node that carried its own lock, time records and error tables did
+// not (384), nor one that kept two children and two regions in place (232),
+// nor one that held a weak pointer on itself and its pool's address (168),
+// nor one that kept its main region in place (136). Its shared pointer's
+// count block holds no allocator: with it a node takes 144 bytes of its
+// pool.
 void TestZelDomFileLocations::nodeFootprint()
 {
     VVERIFY(sizeof(OwningItem) <= 40);
-    VVERIFY(sizeof(RegionMap) <= 24);
-    VVERIFY(sizeof(Node) <= 136);
+    VVERIFY(sizeof(RegionMap) <= 16);
+    VVERIFY(sizeof(Node) <= 128);
     VVERIFY(sizeof(BlockPoolAllocator<Node>) == 1);
     VVERIFY(std::is_empty_v<BlockPoolAllocator<Node>>);
     // Errors can still be recorded on a node, and a node locks.
