@@ -4,6 +4,7 @@
 
 #include "vyr/core/vtextalgorithms_p.h"
 #include "vyr/core/vutf8decode.h"
+#include "vyr/core/vutf8encode.h"
 
 #include <cstring>
 #include <unicode/ustring.h>
@@ -164,15 +165,9 @@ VString VString::fromLatin1(std::string_view latin1)
     return fromLatin1(latin1.data() ? latin1.data() : "", vsizetype(latin1.size()));
 }
 
-VByteArray VStringView::toUtf8() const
+vsizetype vEncodeUtf8(const char16_t *p, vsizetype n, char *o) noexcept
 {
-    if (isNull())
-        return VByteArray();
-    const vsizetype n = m_size;
-    VByteArray out(Vyr::Uninitialized, n * 3);
-    char *o = out.data();
     vsizetype j = 0;
-    const char16_t *p = m_data;
     for (vsizetype i = 0; i < n; ++i) {
         char32_t c = p[i];
         if (c < 0x80) {
@@ -199,6 +194,28 @@ VByteArray VStringView::toUtf8() const
         o[j++] = char(0x80 | ((c >> 6) & 0x3f));
         o[j++] = char(0x80 | (c & 0x3f));
     }
+    return j;
+}
+
+vsizetype vUtf8PieceEnd(const char16_t *units, vsizetype size, vsizetype begin,
+                        vsizetype limit) noexcept
+{
+    const vsizetype end = begin + limit;
+    if (end >= size)
+        return size;
+    // A pair parted here would give two replacements instead of its character.
+    if (VChar::isHighSurrogate(units[end - 1]) && VChar::isLowSurrogate(units[end]))
+        return end - 1;
+    return end;
+}
+
+VByteArray VStringView::toUtf8() const
+{
+    if (isNull())
+        return VByteArray();
+    const vsizetype n = m_size;
+    VByteArray out(Vyr::Uninitialized, n * 3);
+    const vsizetype j = vEncodeUtf8(m_data, n, out.data());
     out.truncate(j);
     if (n > 32 && j < n * 2)
         out.squeeze();
