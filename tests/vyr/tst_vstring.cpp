@@ -966,6 +966,30 @@ void TestVString::utf8InPieces_data()
         "b");
     row("low surrogate alone at a piece's start", u"ab\xdc00"_s, 2, {2, 3}, "ab\xef\xbf\xbd");
     row("high surrogate alone at the text's end", u"ab\xd800"_s, 2, {2, 3}, "ab\xef\xbf\xbd");
+    // Runs of eight units and more, with what is not ASCII at each place
+    // of a run.
+    row("long ASCII run", u"0123456789abcdefghij"_s, 16, {16, 20}, "0123456789abcdefghij");
+    row("two bytes first in a run", u"\u00e9bcdefghij"_s, 32, {10},
+        "\xc3\xa9"
+        "bcdefghij");
+    row("two bytes last of eight", u"abcdefg\u00e9ij"_s, 32, {10},
+        "abcdefg\xc3\xa9"
+        "ij");
+    row("three bytes after eight", u"abcdefgh\u20acjklmnopq"_s, 32, {17},
+        "abcdefgh\xe2\x82\xac"
+        "jklmnopq");
+    row("unit of 128 in a run", u"abc\u0080efghijkl"_s, 32, {12},
+        "abc\xc2\x80"
+        "efghijkl");
+    row("pair in a run", u"abcdef\U0001F600ghijklmn"_s, 32, {16},
+        "abcdef\xf0\x9f\x98\x80"
+        "ghijklmn");
+    row("surrogate alone in a run",
+        u"abcdefg\xdc00"
+        u"hijklmnop"_s,
+        32, {17},
+        "abcdefg\xef\xbf\xbd"
+        "hijklmnop");
 }
 
 // A text encoded a piece at a time gives the bytes of the whole text, and of

@@ -167,8 +167,23 @@ VString VString::fromLatin1(std::string_view latin1)
 
 vsizetype vEncodeUtf8(const char16_t *p, vsizetype n, char *o) noexcept
 {
+    // Eight units of ASCII at a time, the common case: each unit's top nine
+    // bits are zero.
+    constexpr vuint64 nonAscii = 0xff80ff80ff80ff80ull;
     vsizetype j = 0;
     for (vsizetype i = 0; i < n; ++i) {
+        if (i + 8 <= n) {
+            vuint64 w0, w1;
+            std::memcpy(&w0, p + i, sizeof w0);
+            std::memcpy(&w1, p + i + 4, sizeof w1);
+            if (((w0 | w1) & nonAscii) == 0) {
+                for (int k = 0; k < 8; ++k)
+                    o[j + k] = char(p[i + k]);
+                i += 7;
+                j += 8;
+                continue;
+            }
+        }
         char32_t c = p[i];
         if (c < 0x80) {
             o[j++] = char(c);

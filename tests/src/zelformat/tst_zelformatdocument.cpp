@@ -522,6 +522,24 @@ void TestZelformatDocument::sideThreadsGiveTheSameResult_data()
         VString twoIds = doc.input;
         twoIds.replace(twoIds.size() - 2, 2, u"Item { id: a; id: b }\n}\n"_s);
         row("refused") << twoIds << false << VString();
+        // Characters beyond ASCII in the text read, which waits in one byte a
+        // unit while the text written is checked when every unit fits one.
+        for (const char16_t *character : {u"\u00e9", u"\u20ac"}) {
+            const VString name = u"with "_s + VString(character);
+            VString input = doc.input;
+            VString expected = doc.formatted;
+            input.replace(u"; width: 0*2 }"_s,
+                          u"; width: 0*2; objectName: \""_s + character + u"\" }"_s);
+            expected.replace(u"        width: 0 * 2\n"_s,
+                             u"        width: 0 * 2\n        objectName: \""_s + character +
+                                 u"\"\n"_s);
+            VVERIFY(input.contains(VStringView(character)) &&
+                    expected.contains(VStringView(character)));
+            row(("changed, " + name.toStdString()).c_str()) << input << false << expected;
+            VString refused = input;
+            refused.replace(refused.size() - 2, 2, u"Item { id: a; id: b }\n}\n"_s);
+            row(("refused, " + name.toStdString()).c_str()) << refused << false << VString();
+        }
     }
 }
 
@@ -547,6 +565,14 @@ void TestZelformatDocument::sideThreadsGiveTheSameResult()
             VCOMPARE(doc.text, expected);
             VCOMPARE(doc.utf8, utf8 ? expected.toUtf8() : VByteArray());
             VCOMPARE(doc.error, expected.isEmpty() ? refusal : VString());
+            // The same when the caller hands its only copy over (the text read
+            // may then go while the text written is checked).
+            const FormattedDocument handed = formatDocument(
+                u"a.zel"_s, VString(input.utf16(), input.size()), options, utf8, false, from);
+            VCOMPARE(handed.ok, doc.ok);
+            VCOMPARE(handed.text, doc.text);
+            VCOMPARE(handed.utf8, doc.utf8);
+            VCOMPARE(handed.error, doc.error);
             // The same as the last document of a process.
             const int last = inChild([&] {
                 const FormattedDocument kept =
