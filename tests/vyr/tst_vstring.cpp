@@ -984,6 +984,18 @@ void TestVString::utf8InPieces_data()
     row("pair in a run", u"abcdef\U0001F600ghijklmn"_s, 32, {16},
         "abcdef\xf0\x9f\x98\x80"
         "ghijklmn");
+    row("sixteen of ASCII, then two bytes", u"0123456789abcdef\u00e9x"_s, 32, {18},
+        "0123456789abcdef\xc3\xa9"
+        "x");
+    row("two bytes last of sixteen", u"0123456789abcde\u00e9ghijklmnopq"_s, 32, {27},
+        "0123456789abcde\xc3\xa9"
+        "ghijklmnopq");
+    row("pair at the end of sixteen", u"0123456789abcd\U0001F600ghijklmnopq"_s, 32, {27},
+        "0123456789abcd\xf0\x9f\x98\x80"
+        "ghijklmnopq");
+    row("unit of 255 in sixteen", u"01234567\u00ff9abcdefghijklmno"_s, 32, {25},
+        "01234567\xc3\xbf"
+        "9abcdefghijklmno");
     row("surrogate alone in a run",
         u"abcdefg\xdc00"
         u"hijklmnop"_s,

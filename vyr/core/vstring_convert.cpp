@@ -7,6 +7,9 @@
 #include "vyr/core/vutf8encode.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unicode/ustring.h>
 
 using namespace VyrPrivate;
@@ -172,6 +175,20 @@ vsizetype vEncodeUtf8(const char16_t *p, vsizetype n, char *o) noexcept
     constexpr vuint64 nonAscii = 0xff80ff80ff80ff80ull;
     vsizetype j = 0;
     for (vsizetype i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        // Sixteen at a time where the processor packs them in one step.
+        if (i + 16 <= n) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8));
+            const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(-0x80));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + j), _mm_packus_epi16(a, b));
+                i += 15;
+                j += 16;
+                continue;
+            }
+        }
+#endif
         if (i + 8 <= n) {
             vuint64 w0, w1;
             std::memcpy(&w0, p + i, sizeof w0);
