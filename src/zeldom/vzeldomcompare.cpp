@@ -419,6 +419,25 @@ VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, const FieldF
     return compareStrList(i1, i2, filter, &gate, stopAtFirst);
 }
 
+namespace {
+
+// Seven bits a byte, the top bit set on every byte but a unit's last.
+size_t encodeUnits(const char16_t *u, size_t n, char *bytes)
+{
+    size_t size = 0;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned v = u[i];
+        while (v >= 0x80) {
+            bytes[size++] = char(0x80 | (v & 0x7f));
+            v >>= 7;
+        }
+        bytes[size++] = char(v);
+    }
+    return size;
+}
+
+} // namespace
+
 void CompareRecord::put(const char16_t *u, size_t n)
 {
     // An empty text may have no units at all (a null pointer).
@@ -431,27 +450,26 @@ void CompareRecord::put(const char16_t *u, size_t n)
     char bytes[3 * stretch];
     for (size_t done = 0; done < n;) {
         const size_t count = std::min(stretch, n - done);
-        size_t size = 0;
-        for (size_t i = 0; i < count; ++i) {
-            unsigned v = u[done + i];
-            while (v >= 0x80) {
-                bytes[size++] = char(0x80 | (v & 0x7f));
-                v >>= 7;
-            }
-            bytes[size++] = char(v);
-        }
+        const size_t size = encodeUnits(u + done, count, bytes);
         done += count;
-        if (!against) {
-            units.append(bytes, size);
-            continue;
-        }
-        if (matched + size > against->size() ||
-            std::memcmp(against->data() + matched, bytes, size) != 0) {
-            differs = true;
-            return;
-        }
-        matched += size;
+        putBytes(bytes, size);
     }
+}
+
+void CompareRecord::putBytes(const char *bytes, size_t size)
+{
+    if (against && differs)
+        return;
+    if (!against) {
+        units.append(bytes, size);
+        return;
+    }
+    if (matched + size > against->size() ||
+        std::memcmp(against->data() + matched, bytes, size) != 0) {
+        differs = true;
+        return;
+    }
+    matched += size;
 }
 
 // Fifteen bits a unit, the low ones first; the top bit of a unit says that
@@ -469,10 +487,38 @@ void CompareRecord::number(vint64 n)
     put(parts, count);
 }
 
+// A text is its length (past the slot numbers) and its units, or, when the
+// same text was written last in its slot, that slot's number. The slot of a
+// text is a function of its units, and a slot holds the place in the record
+// where its text was written last: two records that wrote the same entries
+// so far have the same slots, and a record read from its start would give
+// every text back.
 void CompareRecord::text(VStringView s)
 {
-    number(s.size());
-    put(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
+    const auto *u = reinterpret_cast<const char16_t *>(s.utf16());
+    const size_t n = size_t(s.size());
+    if (n < MinSlotText || n > MaxSlotText) {
+        number(vint64(TextSlots + n));
+        put(u, n);
+        return;
+    }
+    char bytes[3 * MaxSlotText];
+    const size_t size = encodeUnits(u, n, bytes);
+    size_t hash = size;
+    for (size_t i = 0; i < size; ++i)
+        hash = hash * 31 + static_cast<unsigned char>(bytes[i]);
+    const size_t slot = (hash ^ (hash >> 7)) % TextSlots;
+    TextSlot &last = m_slots[slot];
+    const std::string &written = against ? *against : units;
+    if (last.size == size && last.offset + size <= written.size() &&
+        std::memcmp(written.data() + last.offset, bytes, size) == 0) {
+        number(vint64(slot));
+        return;
+    }
+    number(vint64(TextSlots + n));
+    last.offset = against ? matched : units.size();
+    last.size = size;
+    putBytes(bytes, size);
 }
 
 void CompareRecord::value(const VCborValue &v)

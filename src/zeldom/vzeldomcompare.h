@@ -25,6 +25,7 @@
 
 #include "vyr/core/vstringlist.h"
 
+#include <array>
 #include <string>
 
 class VCborValue;
@@ -78,7 +79,8 @@ VStringList domCompareStrList(const DomItem &i1, const DomItem &i2, const FieldF
 // The units are kept in bytes, seven bits a byte with the top bit set on
 // every byte but a unit's last: most units (tags, small counts, ASCII text)
 // take one byte, and two records hold the same bytes exactly when they wrote
-// the same units.
+// the same units. A text written before (a name, mostly) may take only the
+// number of the slot that holds it (see text()).
 //
 // A record made against the bytes of another (`against` set) keeps nothing:
 // it compares what it writes with those bytes as it goes, and `differs` tells
@@ -107,7 +109,21 @@ public:
     bool undecided = false;
 
 private:
+    // Texts of these lengths may be written as the slot that holds them (see
+    // text()).
+    static constexpr size_t TextSlots = 64;
+    static constexpr size_t MinSlotText = 2;
+    static constexpr size_t MaxSlotText = 48;
+    struct TextSlot
+    {
+        size_t offset = 0;
+        size_t size = 0; // bytes; none written yet when 0
+    };
+
     void put(const char16_t *u, size_t n);
+    void putBytes(const char *bytes, size_t size);
+
+    std::array<TextSlot, TextSlots> m_slots{};
 };
 
 // Appends the record of the tree under `item` (the comparison's walk under

@@ -9,12 +9,14 @@
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringlist.h"
 #include "vyr/core/vstringview.h"
+#include "vyr/core/vutf8encode.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
 #include <functional>
 #include <limits>
 #include <utility>
+#include <vector>
 
 using namespace Vyr::StringLiterals;
 
@@ -74,6 +76,8 @@ public:
     void whiteSpace();
     void utf8_data();
     void utf8();
+    void utf8InPieces_data();
+    void utf8InPieces();
     void latin1();
     void caseMapping_data();
     void caseMapping();
@@ -115,6 +119,8 @@ public:
     V_SLOT(whiteSpace)
     V_SLOT(utf8_data)
     V_SLOT(utf8)
+    V_SLOT(utf8InPieces_data)
+    V_SLOT(utf8InPieces)
     V_SLOT(latin1)
     V_SLOT(caseMapping_data)
     V_SLOT(caseMapping)
@@ -928,6 +934,100 @@ void TestVString::utf8()
     } else {
         VCOMPARE(VString::fromUtf8(expected.toUtf8()), expected); // U+FFFD itself is valid
     }
+}
+
+void TestVString::utf8InPieces_data()
+{
+    VTest::addColumn<VString>("text");
+    VTest::addColumn<int>("limit");       // units a piece holds at most
+    VTest::addColumn<VList<int>>("ends"); // where the pieces end
+    VTest::addColumn<VByteArray>("bytes");
+    const auto row = [](const char *name, VString text, int limit, VList<int> ends,
+                        const char *bytes) {
+        VTest::newRow(name) << text << limit << ends << VByteArray(bytes);
+    };
+    row("one piece", u"ab"_s, 4, {2}, "ab");
+    row("even pieces", u"abcdef"_s, 2, {2, 4, 6}, "abcdef");
+    row("last piece shorter", u"abcde"_s, 2, {2, 4, 5}, "abcde");
+    row("two and three bytes", u"\u00e9\u20ac\u00e9"_s, 2, {2, 3}, "\xc3\xa9\xe2\x82\xac\xc3\xa9");
+    // A pair that would be parted ends the piece before it.
+    row("pair at a piece's end", u"a\U0001F600b"_s, 2, {1, 3, 4},
+        "a\xf0\x9f\x98\x80"
+        "b");
+    row("pair at the text's end", u"ab\U0001F600"_s, 3, {2, 4}, "ab\xf0\x9f\x98\x80");
+    row("pairs one after another", u"\U0001F600\U0010FFFF"_s, 3, {2, 4},
+        "\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf");
+    // A surrogate without its partner is a replacement wherever it stands.
+    row("high surrogate alone at a piece's end",
+        u"a\xd800"
+        u"b"_s,
+        2, {2, 3},
+        "a\xef\xbf\xbd"
+        "b");
+    row("low surrogate alone at a piece's start", u"ab\xdc00"_s, 2, {2, 3}, "ab\xef\xbf\xbd");
+    row("high surrogate alone at the text's end", u"ab\xd800"_s, 2, {2, 3}, "ab\xef\xbf\xbd");
+    // Runs of eight units and more, with what is not ASCII at each place
+    // of a run.
+    row("long ASCII run", u"0123456789abcdefghij"_s, 16, {16, 20}, "0123456789abcdefghij");
+    row("two bytes first in a run", u"\u00e9bcdefghij"_s, 32, {10},
+        "\xc3\xa9"
+        "bcdefghij");
+    row("two bytes last of eight", u"abcdefg\u00e9ij"_s, 32, {10},
+        "abcdefg\xc3\xa9"
+        "ij");
+    row("three bytes after eight", u"abcdefgh\u20acjklmnopq"_s, 32, {17},
+        "abcdefgh\xe2\x82\xac"
+        "jklmnopq");
+    row("unit of 128 in a run", u"abc\u0080efghijkl"_s, 32, {12},
+        "abc\xc2\x80"
+        "efghijkl");
+    row("pair in a run", u"abcdef\U0001F600ghijklmn"_s, 32, {16},
+        "abcdef\xf0\x9f\x98\x80"
+        "ghijklmn");
+    row("sixteen of ASCII, then two bytes", u"0123456789abcdef\u00e9x"_s, 32, {18},
+        "0123456789abcdef\xc3\xa9"
+        "x");
+    row("two bytes last of sixteen", u"0123456789abcde\u00e9ghijklmnopq"_s, 32, {27},
+        "0123456789abcde\xc3\xa9"
+        "ghijklmnopq");
+    row("pair at the end of sixteen", u"0123456789abcd\U0001F600ghijklmnopq"_s, 32, {27},
+        "0123456789abcd\xf0\x9f\x98\x80"
+        "ghijklmnopq");
+    row("unit of 255 in sixteen", u"01234567\u00ff9abcdefghijklmno"_s, 32, {25},
+        "01234567\xc3\xbf"
+        "9abcdefghijklmno");
+    row("surrogate alone in a run",
+        u"abcdefg\xdc00"
+        u"hijklmnop"_s,
+        32, {17},
+        "abcdefg\xef\xbf\xbd"
+        "hijklmnop");
+}
+
+// A text encoded a piece at a time gives the bytes of the whole text, and of
+// toUtf8; no piece is longer than the limit, or empty.
+void TestVString::utf8InPieces()
+{
+    VFETCH(VString, text);
+    VFETCH(int, limit);
+    VFETCH(VList<int>, ends);
+    VFETCH(VByteArray, bytes);
+    const char16_t *units = text.utf16();
+    const vsizetype n = text.size();
+    std::vector<char> room(size_t(3 * n));
+    VCOMPARE(VByteArray(room.data(), vEncodeUtf8(units, n, room.data())), bytes);
+    VCOMPARE(text.toUtf8(), bytes);
+    VByteArray joined;
+    VList<int> found;
+    for (vsizetype begin = 0; begin < n;) {
+        const vsizetype end = vUtf8PieceEnd(units, n, begin, limit);
+        VVERIFY(end > begin && end - begin <= limit);
+        joined += VByteArray(room.data(), vEncodeUtf8(units + begin, end - begin, room.data()));
+        found.append(int(end));
+        begin = end;
+    }
+    VCOMPARE(found, ends);
+    VCOMPARE(joined, bytes);
 }
 
 void TestVString::latin1()

@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Vyr::Literals;
@@ -305,9 +306,8 @@ bool containsCarriageReturn(const VString &text)
     return VStringView(text).contains(VChar(u'\r'));
 }
 
-FormattedDocument formatZel(const VString &path, const VString &code,
-                            const LineWriterOptions &options, bool wantUtf8, bool lastInProcess,
-                            vsizetype sideThreadsFrom)
+FormattedDocument formatZel(const VString &path, VString code, const LineWriterOptions &options,
+                            bool wantUtf8, bool lastInProcess, vsizetype sideThreadsFrom)
 {
     FormattedDocument res;
     // What the document model finds unresolved (modules not installed here)
@@ -329,6 +329,9 @@ FormattedDocument formatZel(const VString &path, const VString &code,
     // again; done before the document read back is built, so the two
     // documents' structures are never all alive at the same time.
     std::optional<SideThread> freer;
+    // The text read, while the document read back is built and checked: it
+    // is read again only when a check fails.
+    std::optional<ParkedText> parkedCode;
     {
         // Loaded for the write-out: without what only other uses read (the
         // record below gives the document read back the same load).
@@ -420,11 +423,14 @@ FormattedDocument formatZel(const VString &path, const VString &code,
             // rest of the document is freed on a second thread meanwhile.
             if (const std::shared_ptr<Engine> engine = zelFile->engine())
                 engine->pool()->clear();
+            // The text read goes with it (when no one else holds it): the
+            // document read back is built in its room.
             freer.emplace([file = std::move(file), fileObject = std::move(fileObject),
-                           zelFile = std::move(zelFile)]() mutable {
+                           zelFile = std::move(zelFile), &code, &parkedCode]() mutable {
                 zelFile.reset();
                 fileObject = DomItem();
                 file = DomItem();
+                parkedCode.emplace(std::move(code));
             });
         }
     }
@@ -444,6 +450,8 @@ FormattedDocument formatZel(const VString &path, const VString &code,
     joinFreer();
     if (!passed) {
         readBack = DomItem();
+        if (parkedCode)
+            code = parkedCode->take();
         // A check failed, or the record could not decide it: the document is
         // read again for the checks on both documents, which give the verdict
         // and report what failed.
@@ -473,6 +481,44 @@ FormattedDocument formatZel(const VString &path, const VString &code,
 
 } // namespace
 
+ParkedText::ParkedText(VString text)
+{
+    const vsizetype n = text.size();
+    // Narrowed in its own room, which then shrinks in place: no second
+    // block. A text that others hold too keeps its room anyway.
+    if (n > 1 && text.isDetached()) {
+        auto *units = reinterpret_cast<char16_t *>(text.data());
+        char16_t bits = 0;
+        for (vsizetype i = 0; i < n; ++i)
+            bits |= units[i];
+        if (bits < 0x100) {
+            // Byte i lies in unit i / 2 or before: unit i is read before any
+            // byte of it is written.
+            auto *bytes = reinterpret_cast<unsigned char *>(units);
+            for (vsizetype i = 0; i < n; ++i)
+                bytes[i] = static_cast<unsigned char>(units[i]);
+            text.truncate((n + 1) / 2);
+            text.squeeze();
+            m_size = n;
+        }
+    }
+    m_text = std::move(text);
+}
+
+VString ParkedText::take()
+{
+    if (m_size == 0)
+        return std::move(m_text);
+    VString res(Vyr::Uninitialized, m_size);
+    auto *out = reinterpret_cast<char16_t *>(res.data());
+    const auto *bytes = reinterpret_cast<const unsigned char *>(m_text.utf16());
+    for (vsizetype i = 0; i < m_size; ++i)
+        out[i] = bytes[i];
+    m_text = VString();
+    m_size = 0;
+    return res;
+}
+
 DocumentKind documentKindFor(const VString &path)
 {
     if (path.endsWith(u".mjs"_s))
@@ -482,7 +528,7 @@ DocumentKind documentKindFor(const VString &path)
     return DocumentKind::Zel;
 }
 
-FormattedDocument formatDocument(const VString &path, const VString &text,
+FormattedDocument formatDocument(const VString &path, VString text,
                                  const LineWriterOptions &options, bool wantUtf8,
                                  bool lastInProcess, vsizetype sideThreadsFrom,
                                  bool mayHoldCarriageReturn)
@@ -490,7 +536,7 @@ FormattedDocument formatDocument(const VString &path, const VString &text,
     // The layout counts lines by their line feeds; the line ends written are
     // those of the options whatever the input had. Most texts have no
     // carriage return: they are taken as they are.
-    VString code = text;
+    VString code = std::move(text);
     if (mayHoldCarriageReturn && containsCarriageReturn(code)) {
         code.replace(u"\r\n"_s, u"\n"_s);
         code.replace(u'\r', u'\n');
@@ -503,5 +549,5 @@ FormattedDocument formatDocument(const VString &path, const VString &text,
     case DocumentKind::Zel:
         break;
     }
-    return formatZel(path, code, options, wantUtf8, lastInProcess, sideThreadsFrom);
+    return formatZel(path, std::move(code), options, wantUtf8, lastInProcess, sideThreadsFrom);
 }

@@ -6,7 +6,7 @@
 // the same program: when the input does not parse, or the formatted text
 // fails that check, the result holds only the reason.
 //
-//   const FormattedDocument doc = formatDocument(path, code, options);
+//   const FormattedDocument doc = formatDocument(path, std::move(code), options);
 //   if (!doc.ok) report(doc.error); else write(doc.text);
 
 #include "vyr/core/vbytearray.h"
@@ -26,6 +26,26 @@ struct FormattedDocument
     VString error;   // why there is no text
 };
 
+// A text kept while nothing reads it: in one byte a unit when every unit is
+// below 256 and no one else holds the text (its own room is narrowed and
+// shrinks to half), otherwise as it is. take() gives back exactly the text
+// given, once.
+//
+//   ParkedText parked(std::move(text)); // half of the text's room is free now
+//   const VString again = parked.take();
+class ParkedText
+{
+public:
+    explicit ParkedText(VString text);
+    VString take();
+    // Whether the text is kept in one byte a unit.
+    bool isNarrow() const { return m_size > 0; }
+
+private:
+    VString m_text;       // the text, or its bytes two to a unit
+    vsizetype m_size = 0; // the text's size when narrowed
+};
+
 // A Zel document of this size (UTF-16 units) or more has parts of its work
 // run on a second thread beside the calling thread's.
 constexpr vsizetype ZelSideThreadSize = 64 * 1024;
@@ -38,8 +58,11 @@ constexpr vsizetype ZelSideThreadSize = 64 * 1024;
 // `sideThreadsFrom`: the size from which a Zel document's work is spread
 // over a second thread (tests force it on with 0 and off with the largest
 // size; the result is the same). Without mayHoldCarriageReturn (the caller
-// knows the text has none) the text is not searched for them.
-FormattedDocument formatDocument(const VString &path, const VString &text,
+// knows the text has none) the text is not searched for them. A caller that
+// hands its only copy of `text` over lets a large document's text go while
+// the text written is checked (it is then kept narrow for the case a check
+// fails; see ParkedText).
+FormattedDocument formatDocument(const VString &path, VString text,
                                  const VZelJS::Dom::LineWriterOptions &options,
                                  bool wantUtf8 = false, bool lastInProcess = false,
                                  vsizetype sideThreadsFrom = ZelSideThreadSize,

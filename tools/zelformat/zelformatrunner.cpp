@@ -13,6 +13,7 @@
 #include "vyr/core/vfileinfo.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/core/vutf8decode.h"
+#include "vyr/core/vutf8encode.h"
 
 #include <sys/stat.h>
 
@@ -43,6 +44,25 @@ bool writeBytes(std::FILE *stream, const VByteArray &bytes)
     if (!bytes.isEmpty() &&
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()))
         return false;
+    return std::fflush(stream) == 0 && !std::ferror(stream);
+}
+
+// The text in UTF-8, encoded a piece at a time into one small buffer: the
+// whole encoded text never exists beside the text (megabytes more at the end
+// of a large document, when the document read back is still alive).
+bool writeUtf8(std::FILE *stream, const VString &text)
+{
+    constexpr vsizetype PieceUnits = 16 * 1024;
+    const std::unique_ptr<char[]> room(new char[3 * PieceUnits]);
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const vsizetype n = text.size();
+    for (vsizetype begin = 0; begin < n;) {
+        const vsizetype end = vUtf8PieceEnd(units, n, begin, PieceUnits);
+        const size_t bytes = size_t(vEncodeUtf8(units + begin, end - begin, room.get()));
+        if (std::fwrite(room.get(), 1, bytes, stream) != bytes)
+            return false;
+        begin = end;
+    }
     return std::fflush(stream) == 0 && !std::ferror(stream);
 }
 
@@ -319,21 +339,21 @@ public:
                        u": the document is read-only."_s);
             return false;
         }
-        const VString code = std::move(decoded.text);
+        VString code = std::move(decoded.text);
         // The bytes are not needed while the document is formatted.
         bytes = VByteArray();
 
         LineWriterOptions lineWriterOptions = options.lineWriterOptions();
         lineWriterOptions.lineEndings = lineEndingsFor(options, code, decoded.carriageReturn);
         const FormattedDocument formatted =
-            formatDocument(document, code, lineWriterOptions, !options.isInplace(), last,
+            formatDocument(document, std::move(code), lineWriterOptions, false, last,
                            ZelSideThreadSize, decoded.carriageReturn);
         if (!formatted.ok) {
             printError(u"Error: "_s + formatted.error);
             return false;
         }
         if (!options.isInplace()) {
-            if (!writeBytes(stdout, formatted.utf8)) {
+            if (!writeUtf8(stdout, formatted.text)) {
                 printError(u"Error: Could not write the formatted text of "_s + quoted(document) +
                            u" to standard output."_s);
                 return false;

@@ -4,8 +4,12 @@
 
 #include "vyr/core/vtextalgorithms_p.h"
 #include "vyr/core/vutf8decode.h"
+#include "vyr/core/vutf8encode.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unicode/ustring.h>
 
 using namespace VyrPrivate;
@@ -164,16 +168,39 @@ VString VString::fromLatin1(std::string_view latin1)
     return fromLatin1(latin1.data() ? latin1.data() : "", vsizetype(latin1.size()));
 }
 
-VByteArray VStringView::toUtf8() const
+vsizetype vEncodeUtf8(const char16_t *p, vsizetype n, char *o) noexcept
 {
-    if (isNull())
-        return VByteArray();
-    const vsizetype n = m_size;
-    VByteArray out(Vyr::Uninitialized, n * 3);
-    char *o = out.data();
+    // Eight units of ASCII at a time, the common case: each unit's top nine
+    // bits are zero.
+    constexpr vuint64 nonAscii = 0xff80ff80ff80ff80ull;
     vsizetype j = 0;
-    const char16_t *p = m_data;
     for (vsizetype i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        // Sixteen at a time where the processor packs them in one step.
+        if (i + 16 <= n) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8));
+            const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(-0x80));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + j), _mm_packus_epi16(a, b));
+                i += 15;
+                j += 16;
+                continue;
+            }
+        }
+#endif
+        if (i + 8 <= n) {
+            vuint64 w0, w1;
+            std::memcpy(&w0, p + i, sizeof w0);
+            std::memcpy(&w1, p + i + 4, sizeof w1);
+            if (((w0 | w1) & nonAscii) == 0) {
+                for (int k = 0; k < 8; ++k)
+                    o[j + k] = char(p[i + k]);
+                i += 7;
+                j += 8;
+                continue;
+            }
+        }
         char32_t c = p[i];
         if (c < 0x80) {
             o[j++] = char(c);
@@ -199,6 +226,28 @@ VByteArray VStringView::toUtf8() const
         o[j++] = char(0x80 | ((c >> 6) & 0x3f));
         o[j++] = char(0x80 | (c & 0x3f));
     }
+    return j;
+}
+
+vsizetype vUtf8PieceEnd(const char16_t *units, vsizetype size, vsizetype begin,
+                        vsizetype limit) noexcept
+{
+    const vsizetype end = begin + limit;
+    if (end >= size)
+        return size;
+    // A pair parted here would give two replacements instead of its character.
+    if (VChar::isHighSurrogate(units[end - 1]) && VChar::isLowSurrogate(units[end]))
+        return end - 1;
+    return end;
+}
+
+VByteArray VStringView::toUtf8() const
+{
+    if (isNull())
+        return VByteArray();
+    const vsizetype n = m_size;
+    VByteArray out(Vyr::Uninitialized, n * 3);
+    const vsizetype j = vEncodeUtf8(m_data, n, out.data());
     out.truncate(j);
     if (n > 32 && j < n * 2)
         out.squeeze();

@@ -288,6 +288,56 @@ void TestZelDomDocumentCompare::recordAgainst_data()
         << VStringList{u"\u0081"_s} << VStringList{u"\u0001"_s} << false;
     VTest::newRow("wide units differing in their high bits")
         << VStringList{u"\u4e2d"_s} << VStringList{u"\u8e2d"_s} << false;
+    // A text written before may be written as the slot that holds it: the
+    // same texts again match, other texts in their place do not.
+    const VString wide = u"\u00e9\u4e2d"_s;
+    VTest::newRow("a text again") << VStringList{u"ab"_s, u"cd"_s, u"ab"_s}
+                                  << VStringList{u"ab"_s, u"cd"_s, u"ab"_s} << true;
+    VTest::newRow("another text again") << VStringList{u"ab"_s, u"cd"_s, u"ab"_s}
+                                        << VStringList{u"ab"_s, u"cd"_s, u"cd"_s} << false;
+    VTest::newRow("texts again in another order")
+        << VStringList{u"ab"_s, u"cd"_s, u"ab"_s, u"cd"_s}
+        << VStringList{u"ab"_s, u"cd"_s, u"cd"_s, u"ab"_s} << false;
+    VTest::newRow("a new text where one comes again")
+        << VStringList{u"ab"_s, u"ab"_s} << VStringList{u"ab"_s, u"ac"_s} << false;
+    VTest::newRow("one unit again")
+        << VStringList{u"a"_s, u"a"_s} << VStringList{u"a"_s, u"a"_s} << true;
+    VTest::newRow("one unit, then another")
+        << VStringList{u"a"_s, u"a"_s} << VStringList{u"a"_s, u"b"_s} << false;
+    VTest::newRow("wide units again")
+        << VStringList{wide, u"x"_s, wide} << VStringList{wide, u"x"_s, wide} << true;
+    VTest::newRow("wide units, then others")
+        << VStringList{wide, u"x"_s, wide} << VStringList{wide, u"x"_s, u"\u00e9\u4e2e"_s} << false;
+    const VString longText = VString(48, u'q');
+    const VString longer = VString(49, u'q');
+    VTest::newRow("longest slot text again")
+        << VStringList{longText, longText} << VStringList{longText, longText} << true;
+    VTest::newRow("longest slot text, then one unit longer")
+        << VStringList{longText, longText} << VStringList{longText, longer} << false;
+    VTest::newRow("long text again")
+        << VStringList{longer, longer} << VStringList{longer, longer} << true;
+    VTest::newRow("long text, then one unit shorter")
+        << VStringList{longer, longer} << VStringList{longer, longText} << false;
+    // More texts than slots: slots are taken over by later texts, and the
+    // texts come again in another order.
+    VStringList many;
+    for (int i = 0; i < 200; ++i)
+        many.append(u"name"_s + VString::number(i));
+    VStringList again = many;
+    for (vsizetype i = many.size() - 1; i >= 0; --i)
+        again.append(many.at(i));
+    VTest::newRow("many texts again") << again << again << true;
+    for (const int at : {201, 257, 399}) {
+        VStringList other = again;
+        // Of the same length: a slot that held a text of that length.
+        other[at] = other.at(at).left(other.at(at).size() - 1) + u"y"_s;
+        VTest::newRow(("many texts again, one other at " + std::to_string(at)).c_str())
+            << again << other << false;
+        VStringList swapped = again;
+        swapped.swapItemsAt(at, at - 1);
+        VTest::newRow(("many texts again, two swapped at " + std::to_string(at)).c_str())
+            << again << swapped << false;
+    }
 }
 
 // A record made against another matches it exactly when it writes the same
@@ -306,6 +356,11 @@ void TestZelDomDocumentCompare::recordAgainst()
         against.text(t);
     VCOMPARE(against.matches(kept), matches);
     VVERIFY(against.units.empty());
+    // Recorded on its own, the second holds the same bytes exactly then.
+    CompareRecord alone;
+    for (const VString &t : second)
+        alone.text(t);
+    VCOMPARE(alone.units == kept.units, matches);
 }
 
 void TestZelDomDocumentCompare::pairs_data()

@@ -118,6 +118,8 @@ private:
     void sideThreadsGiveTheSameResult();
     void withoutThreads_data();
     void withoutThreads();
+    void parkedTexts_data();
+    void parkedTexts();
 
     V_META_BEGIN
     V_SLOT(formatted_data)
@@ -135,6 +137,8 @@ private:
     V_SLOT(sideThreadsGiveTheSameResult)
     V_SLOT(withoutThreads_data)
     V_SLOT(withoutThreads)
+    V_SLOT(parkedTexts_data)
+    V_SLOT(parkedTexts)
     V_META_END
 };
 
@@ -518,6 +522,24 @@ void TestZelformatDocument::sideThreadsGiveTheSameResult_data()
         VString twoIds = doc.input;
         twoIds.replace(twoIds.size() - 2, 2, u"Item { id: a; id: b }\n}\n"_s);
         row("refused") << twoIds << false << VString();
+        // Characters beyond ASCII in the text read, which waits in one byte a
+        // unit while the text written is checked when every unit fits one.
+        for (const char16_t *character : {u"\u00e9", u"\u20ac"}) {
+            const VString name = u"with "_s + VString(character);
+            VString input = doc.input;
+            VString expected = doc.formatted;
+            input.replace(u"; width: 0*2 }"_s,
+                          u"; width: 0*2; objectName: \""_s + character + u"\" }"_s);
+            expected.replace(u"        width: 0 * 2\n"_s,
+                             u"        width: 0 * 2\n        objectName: \""_s + character +
+                                 u"\"\n"_s);
+            VVERIFY(input.contains(VStringView(character)) &&
+                    expected.contains(VStringView(character)));
+            row(("changed, " + name.toStdString()).c_str()) << input << false << expected;
+            VString refused = input;
+            refused.replace(refused.size() - 2, 2, u"Item { id: a; id: b }\n}\n"_s);
+            row(("refused, " + name.toStdString()).c_str()) << refused << false << VString();
+        }
     }
 }
 
@@ -543,6 +565,14 @@ void TestZelformatDocument::sideThreadsGiveTheSameResult()
             VCOMPARE(doc.text, expected);
             VCOMPARE(doc.utf8, utf8 ? expected.toUtf8() : VByteArray());
             VCOMPARE(doc.error, expected.isEmpty() ? refusal : VString());
+            // The same when the caller hands its only copy over (the text read
+            // may then go while the text written is checked).
+            const FormattedDocument handed = formatDocument(
+                u"a.zel"_s, VString(input.utf16(), input.size()), options, utf8, false, from);
+            VCOMPARE(handed.ok, doc.ok);
+            VCOMPARE(handed.text, doc.text);
+            VCOMPARE(handed.utf8, doc.utf8);
+            VCOMPARE(handed.error, doc.error);
             // The same as the last document of a process.
             const int last = inChild([&] {
                 const FormattedDocument kept =
@@ -588,6 +618,50 @@ void TestZelformatDocument::withoutThreads()
     if (result == 2)
         VSKIP("threads cannot be denied to a child process here");
     VCOMPARE(result, 0);
+}
+
+void TestZelformatDocument::parkedTexts_data()
+{
+    VTest::addColumn<VString>("text");
+    VTest::addColumn<bool>("shared"); // another copy of the text is alive
+    VTest::addColumn<bool>("narrow"); // kept in one byte a unit
+    const auto row = [](const char *name, const VString &text, bool shared, bool narrow) {
+        VTest::newRow(name) << text << shared << narrow;
+    };
+    row("ASCII, even size", u"Item {}\n"_s, false, true);
+    row("ASCII, odd size", u"Item { }\n"_s, false, true);
+    row("units up to 255", u"x: \"\u00e9\u00ff\u0001\"\n"_s, false, true);
+    row("a unit of 256", u"x: \"\u0100\"\n"_s, false, false);
+    row("a unit past 255 at the end", u"x: 1\u20ac"_s, false, false);
+    row("a surrogate pair", u"x: \"\U0001F600\"\n"_s, false, false);
+    row("held by another", u"Item {}\n"_s, true, false);
+    row("one unit", u"a"_s, false, false);
+    row("empty", VString(u""_s), false, false);
+    row("null", VString(), false, false);
+    VString large;
+    for (int i = 0; i < 20000; ++i)
+        large += u"    width: "_s + VString::number(i) + u"\n"_s;
+    row("large", large, false, true);
+    row("large, last unit past 255", large + u"\u0394"_s, false, false);
+}
+
+// A parked text comes back as it was given, null or empty as it was, and a
+// copy held elsewhere is never touched.
+void TestZelformatDocument::parkedTexts()
+{
+    VFETCH(VString, text);
+    VFETCH(bool, shared);
+    VFETCH(bool, narrow);
+    // A copy of its own, made unit by unit: a sole holder unless shared.
+    VString given = text.isNull() ? VString() : VString(text.utf16(), text.size());
+    const VString other = shared ? given : VString();
+    ParkedText parked(std::move(given));
+    VCOMPARE(parked.isNarrow(), narrow);
+    const VString back = parked.take();
+    VCOMPARE(back, text);
+    VCOMPARE(back.isNull(), text.isNull());
+    if (shared)
+        VCOMPARE(other, text);
 }
 
 VTEST_MAIN(TestZelformatDocument)
