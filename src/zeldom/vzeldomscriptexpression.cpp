@@ -19,7 +19,10 @@
 #include "vyr/zel/vzeljsparser.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace VZelJS {
@@ -51,7 +54,41 @@ struct ScriptExpression::Rare
 {
     VString ownedText;
     ScriptElementVariant scriptElement;
+    // The code when it does not stand in the source's text at localOffset.
+    const char16_t *codeData = nullptr;
+    vuint32 codeSize = 0;
 };
+
+struct ScriptExpression::Source
+{
+    std::atomic<int> refs{1};
+    std::shared_ptr<Engine> engine;
+    std::shared_ptr<AstComments> comments;
+    const char16_t *text = nullptr;
+};
+
+ScriptExpression::Source *ScriptExpression::newSource(const std::shared_ptr<Engine> &engine,
+                                                      const std::shared_ptr<AstComments> &comments)
+{
+    auto *source = new Source;
+    source->engine = engine;
+    source->comments = comments;
+    if (engine)
+        source->text = engine->code().utf16();
+    return source;
+}
+
+void ScriptExpression::retain(Source *source)
+{
+    if (source)
+        source->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ScriptExpression::release(Source *source)
+{
+    if (source && source->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete source;
+}
 
 ScriptExpression::Rare &ScriptExpression::rare()
 {
@@ -60,15 +97,63 @@ ScriptExpression::Rare &ScriptExpression::rare()
     return *m_rare;
 }
 
+const char16_t *ScriptExpression::codeData() const
+{
+    switch (m_codePlace) {
+    case CodePlace::None:
+        break;
+    case CodePlace::Source:
+        return m_source->text + m_localOffset.offset;
+    case CodePlace::Rare:
+        return m_rare->codeData;
+    }
+    return nullptr;
+}
+
+vuint32 ScriptExpression::codeSize() const
+{
+    switch (m_codePlace) {
+    case CodePlace::None:
+        break;
+    case CodePlace::Source:
+        return m_localOffset.length;
+    case CodePlace::Rare:
+        return m_rare->codeSize;
+    }
+    return 0;
+}
+
+void ScriptExpression::setCodeView(VStringView code)
+{
+    Rare &r = rare();
+    r.codeData = code.utf16();
+    r.codeSize = vuint32(code.size());
+    m_codePlace = CodePlace::Rare;
+}
+
 ScriptExpression::ScriptExpression(int derivedFrom) : OwningItem(derivedFrom) {}
 
 ScriptExpression::ScriptExpression(VStringView code, const std::shared_ptr<Engine> &engine,
                                    AST::Node *ast, const std::shared_ptr<AstComments> &comments,
                                    ExpressionType expressionType, const SourceLocation &localOffset,
                                    int derivedFrom, VStringView preCode, VStringView postCode)
-    : OwningItem(derivedFrom), m_expressionType(expressionType), m_codeSize(vuint32(code.size())),
-      m_codeData(code.utf16()), m_engine(engine), m_ast(ast), m_astComments(comments),
-      m_localOffset(localOffset)
+    : OwningItem(derivedFrom), m_source(newSource(engine, comments)), m_ast(ast),
+      m_localOffset(localOffset), m_expressionType(expressionType)
+{
+    placeCode(code, preCode, postCode);
+}
+
+ScriptExpression::ScriptExpression(Source *source, VStringView code, AST::Node *ast,
+                                   ExpressionType expressionType, const SourceLocation &localOffset,
+                                   VStringView preCode, VStringView postCode)
+    : OwningItem(0), m_source(source), m_ast(ast), m_localOffset(localOffset),
+      m_expressionType(expressionType)
+{
+    retain(m_source);
+    placeCode(code, preCode, postCode);
+}
+
+void ScriptExpression::placeCode(VStringView code, VStringView preCode, VStringView postCode)
 {
     // The builder's pre-code and post-code stand right before and after the
     // code in the file's text; others are kept in a text of their own.
@@ -79,6 +164,14 @@ ScriptExpression::ScriptExpression(VStringView code, const std::shared_ptr<Engin
     if (preAdjacent && postAdjacent) {
         m_preCodeSize = vuint32(preCode.size());
         m_postCodeSize = vuint32(postCode.size());
+        if (code.isNull())
+            m_codePlace = CodePlace::None;
+        else if (m_source && m_source->text &&
+                 code.utf16() == m_source->text + m_localOffset.offset &&
+                 vuint32(code.size()) == m_localOffset.length)
+            m_codePlace = CodePlace::Source;
+        else
+            setCodeView(code);
     } else {
         ownText(preCode, code, postCode);
     }
@@ -96,18 +189,34 @@ ScriptExpression::ScriptExpression(const VString &code, ExpressionType expressio
 }
 
 ScriptExpression::ScriptExpression(const ScriptExpression &o)
-    : OwningItem(o), m_expressionType(o.m_expressionType), m_engine(o.m_engine), m_ast(o.m_ast),
-      m_astComments(o.m_astComments), m_localOffset(o.m_localOffset)
+    : OwningItem(o), m_source(o.m_source), m_ast(o.m_ast), m_localOffset(o.m_localOffset),
+      m_expressionType(o.m_expressionType)
 {
+    retain(m_source);
     std::lock_guard<std::mutex> lock(o.mutex());
     // The shared text buffer keeps the view valid whatever the source does.
     if (o.m_rare)
         rare().ownedText = o.m_rare->ownedText;
-    m_codeData = o.m_codeData;
-    m_codeSize = o.m_codeSize;
+    if (o.m_codePlace == CodePlace::Rare)
+        setCodeView(VStringView(o.m_rare->codeData, o.m_rare->codeSize));
+    else
+        m_codePlace = o.m_codePlace;
 }
 
-ScriptExpression::~ScriptExpression() = default;
+ScriptExpression::~ScriptExpression()
+{
+    release(m_source);
+}
+
+std::shared_ptr<Engine> ScriptExpression::engine() const
+{
+    return m_source ? m_source->engine : std::shared_ptr<Engine>();
+}
+
+std::shared_ptr<AstComments> ScriptExpression::astComments() const
+{
+    return m_source ? m_source->comments : std::shared_ptr<AstComments>();
+}
 
 const ScriptElementVariant &ScriptExpression::scriptElement() const
 {
@@ -168,7 +277,12 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
             ownText(preCode, code, postCode);
         }
     }
-    m_engine.reset();
+    // A source of the expression's own from here on: the old one may be
+    // shared with copies. Without code there is no engine (the comments
+    // stay).
+    Source *const old = m_source;
+    m_source = old && old->comments ? newSource(nullptr, old->comments) : nullptr;
+    release(old);
     m_ast = nullptr;
     m_localOffset = SourceLocation();
     if (code.isEmpty())
@@ -176,8 +290,9 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
     const auto [breaks, lastLine] = lineBreaks(preCode);
     m_localOffset = SourceLocation(vuint32(preCode.size()), vuint32(code.size()), vuint32(breaks),
                                    vuint32(lastLine));
-    m_engine = std::make_shared<Engine>();
-    m_astComments = std::make_shared<AstComments>(m_engine);
+    const auto engine = std::make_shared<Engine>();
+    release(m_source);
+    m_source = newSource(engine, std::make_shared<AstComments>(engine));
     AST::Node *node = parse(parseModeFor(m_expressionType));
     if (auto *program = AST::cast<AST::Program>(node))
         node = program->statements;
@@ -194,14 +309,15 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
             node = stmt->expression;
     }
     m_ast = node;
-    CommentCollector().collectComments(m_engine, m_ast, m_astComments);
+    CommentCollector().collectComments(m_source->engine, m_ast, m_source->comments);
 }
 
 AST::Node *ScriptExpression::parse(ParseMode mode)
 {
-    Lexer lexer(m_engine.get());
+    Engine *const engine = m_source->engine.get();
+    Lexer lexer(engine);
     lexer.setCode(rare().ownedText, 1, mode == ParseMode::Document);
-    Parser parser(m_engine.get());
+    Parser parser(engine);
     bool ok = false;
     switch (mode) {
     case ParseMode::Document:
@@ -367,8 +483,9 @@ void ScriptExpression::writeOutCode(OutWriter &ow) const
     if (m_ast) {
         // Most values of bindings are a name or a literal: written as the
         // reformatter writes them, without setting it up.
-        if (m_engine) {
-            const VStringView token = singleTokenOf(m_ast, m_engine->code(), m_astComments);
+        if (m_source && m_source->engine) {
+            const VStringView token =
+                singleTokenOf(m_ast, m_source->engine->code(), m_source->comments);
             if (!token.isNull()) {
                 ow.lineWriter.write(token, LineWriter::TextAddType::Normal);
                 return;
@@ -390,6 +507,75 @@ void ScriptExpression::writeOutCode(OutWriter &ow) const
         ow.lineWriter.write(c.mid(firstEnd), LineWriter::TextAddType::Normal);
         ow.autoIndent = autoIndent;
     }
+}
+
+// A block of expressions, followed in its allocation by room for
+// `capacity` of them, the first `used` of which are made.
+struct ScriptExpressionPool::Block
+{
+    Block *next = nullptr;
+    vsizetype used = 0;
+    vsizetype capacity = 0;
+
+    ScriptExpression *items() { return reinterpret_cast<ScriptExpression *>(this + 1); }
+};
+
+namespace {
+
+static_assert(alignof(ScriptExpression) <= alignof(std::max_align_t));
+// The first block is small (most documents have few expressions), the next
+// ones double up to a size that wastes little at the end of a large one.
+constexpr vsizetype firstBlockCapacity = 8;
+constexpr vsizetype largestBlockCapacity = 1024;
+
+} // namespace
+
+ScriptExpressionPool::ScriptExpressionPool(const std::shared_ptr<Engine> &engine,
+                                           const std::shared_ptr<AstComments> &comments)
+    : m_source(ScriptExpression::newSource(engine, comments))
+{}
+
+ScriptExpressionPool::~ScriptExpressionPool()
+{
+    while (Block *block = m_blocks) {
+        m_blocks = block->next;
+        ScriptExpression *items = block->items();
+        for (vsizetype i = 0; i < block->used; ++i)
+            items[i].~ScriptExpression();
+        block->~Block();
+        ::operator delete(static_cast<void *>(block));
+    }
+    ScriptExpression::release(m_source);
+}
+
+ScriptExpression *ScriptExpressionPool::allocate()
+{
+    static_assert(sizeof(Block) % alignof(ScriptExpression) == 0);
+    if (!m_blocks || m_blocks->used == m_blocks->capacity) {
+        const vsizetype capacity =
+            m_blocks ? std::min(2 * m_blocks->capacity, largestBlockCapacity) : firstBlockCapacity;
+        void *memory = ::operator new(sizeof(Block) + size_t(capacity) * sizeof(ScriptExpression));
+        Block *block = new (memory) Block;
+        block->capacity = capacity;
+        block->next = m_blocks;
+        m_blocks = block;
+    }
+    return m_blocks->items() + m_blocks->used;
+}
+
+std::shared_ptr<ScriptExpression>
+ScriptExpressionPool::make(const std::shared_ptr<ScriptExpressionPool> &pool, VStringView code,
+                           AST::Node *ast, ScriptExpression::ExpressionType expressionType,
+                           const SourceLocation &localOffset, VStringView preCode,
+                           VStringView postCode)
+{
+    ScriptExpressionPool &p = *pool;
+    ScriptExpression *e = new (p.allocate())
+        ScriptExpression(p.m_source, code, ast, expressionType, localOffset, preCode, postCode);
+    ++p.m_blocks->used;
+    ++p.m_size;
+    // The expression shares the pool's count: it lives as long as the pool.
+    return std::shared_ptr<ScriptExpression>(pool, e);
 }
 
 VList<VString> dotExpressionToList(const std::shared_ptr<ScriptExpression> &expression)
