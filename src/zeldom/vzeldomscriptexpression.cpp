@@ -54,12 +54,14 @@ struct ScriptExpression::Rare
 {
     VString ownedText;
     ScriptElementVariant scriptElement;
-    // The code when it does not stand in the source's text at localOffset.
+    // The code when it does not stand in the source's text at localOffset
+    // (codeHere).
     const char16_t *codeData = nullptr;
     vuint32 codeSize = 0;
+    bool codeHere = false;
 };
 
-struct ScriptExpression::Source
+struct alignas(8) ScriptExpression::Source
 {
     std::atomic<int> refs{1};
     std::shared_ptr<Engine> engine;
@@ -97,30 +99,22 @@ ScriptExpression::Rare &ScriptExpression::rare()
     return *m_rare;
 }
 
+static_assert(int(ScriptExpressionType::ESMCode) <= 7, "the types fit in a source's low bits");
+
 const char16_t *ScriptExpression::codeData() const
 {
-    switch (m_codePlace) {
-    case CodePlace::None:
-        break;
-    case CodePlace::Source:
-        return m_source->text + m_localOffset.offset;
-    case CodePlace::Rare:
+    if (m_rare && m_rare->codeHere)
         return m_rare->codeData;
-    }
-    return nullptr;
+    const Source *s = source();
+    return s && s->text ? s->text + m_localOffset.offset : nullptr;
 }
 
 vuint32 ScriptExpression::codeSize() const
 {
-    switch (m_codePlace) {
-    case CodePlace::None:
-        break;
-    case CodePlace::Source:
-        return m_localOffset.length;
-    case CodePlace::Rare:
+    if (m_rare && m_rare->codeHere)
         return m_rare->codeSize;
-    }
-    return 0;
+    const Source *s = source();
+    return s && s->text ? m_localOffset.length : 0;
 }
 
 void ScriptExpression::setCodeView(VStringView code)
@@ -128,7 +122,7 @@ void ScriptExpression::setCodeView(VStringView code)
     Rare &r = rare();
     r.codeData = code.utf16();
     r.codeSize = vuint32(code.size());
-    m_codePlace = CodePlace::Rare;
+    r.codeHere = true;
 }
 
 ScriptExpression::ScriptExpression(int derivedFrom) : OwningItem(derivedFrom) {}
@@ -137,8 +131,9 @@ ScriptExpression::ScriptExpression(VStringView code, const std::shared_ptr<Engin
                                    AST::Node *ast, const std::shared_ptr<AstComments> &comments,
                                    ExpressionType expressionType, const SourceLocation &localOffset,
                                    int derivedFrom, VStringView preCode, VStringView postCode)
-    : OwningItem(derivedFrom), m_source(newSource(engine, comments)), m_ast(ast),
-      m_localOffset(localOffset), m_expressionType(expressionType)
+    : OwningItem(derivedFrom),
+      m_sourceAndType(sourceAndType(newSource(engine, comments), expressionType)), m_ast(ast),
+      m_localOffset(localOffset)
 {
     placeCode(code, preCode, postCode);
 }
@@ -146,10 +141,10 @@ ScriptExpression::ScriptExpression(VStringView code, const std::shared_ptr<Engin
 ScriptExpression::ScriptExpression(Source *source, VStringView code, AST::Node *ast,
                                    ExpressionType expressionType, const SourceLocation &localOffset,
                                    VStringView preCode, VStringView postCode)
-    : OwningItem(0), m_source(source), m_ast(ast), m_localOffset(localOffset),
-      m_expressionType(expressionType)
+    : OwningItem(0), m_sourceAndType(sourceAndType(source, expressionType)), m_ast(ast),
+      m_localOffset(localOffset)
 {
-    retain(m_source);
+    retain(source);
     placeCode(code, preCode, postCode);
 }
 
@@ -164,18 +159,17 @@ void ScriptExpression::placeCode(VStringView code, VStringView preCode, VStringV
     if (preAdjacent && postAdjacent) {
         m_preCodeSize = vuint32(preCode.size());
         m_postCodeSize = vuint32(postCode.size());
-        if (code.isNull())
-            m_codePlace = CodePlace::None;
-        else if (m_source && m_source->text &&
-                 code.utf16() == m_source->text + m_localOffset.offset &&
-                 vuint32(code.size()) == m_localOffset.length)
-            m_codePlace = CodePlace::Source;
-        else
+        // The code is found from the location when it stands there.
+        const Source *s = source();
+        const bool atLocation = !code.isNull() && s && s->text &&
+                                code.utf16() == s->text + m_localOffset.offset &&
+                                vuint32(code.size()) == m_localOffset.length;
+        if (!atLocation && (!code.isNull() || (s && s->text)))
             setCodeView(code);
     } else {
         ownText(preCode, code, postCode);
     }
-    if (m_expressionType == ExpressionType::BindingExpression) {
+    if (expressionType() == ExpressionType::BindingExpression) {
         if (auto *stmt = AST::cast<AST::ExpressionStatement>(m_ast))
             m_ast = stmt->expression;
     }
@@ -183,39 +177,39 @@ void ScriptExpression::placeCode(VStringView code, VStringView preCode, VStringV
 
 ScriptExpression::ScriptExpression(const VString &code, ExpressionType expressionType,
                                    int derivedFrom, const VString &preCode, const VString &postCode)
-    : OwningItem(derivedFrom), m_expressionType(expressionType)
+    : OwningItem(derivedFrom), m_sourceAndType(sourceAndType(nullptr, expressionType))
 {
     setCode(code, preCode, postCode);
 }
 
 ScriptExpression::ScriptExpression(const ScriptExpression &o)
-    : OwningItem(o), m_source(o.m_source), m_ast(o.m_ast), m_localOffset(o.m_localOffset),
-      m_expressionType(o.m_expressionType)
+    : OwningItem(o), m_sourceAndType(o.m_sourceAndType), m_ast(o.m_ast),
+      m_localOffset(o.m_localOffset)
 {
-    retain(m_source);
+    retain(source());
     std::lock_guard<std::mutex> lock(o.mutex());
     // The shared text buffer keeps the view valid whatever the source does.
     if (o.m_rare)
         rare().ownedText = o.m_rare->ownedText;
-    if (o.m_codePlace == CodePlace::Rare)
+    if (o.m_rare && o.m_rare->codeHere)
         setCodeView(VStringView(o.m_rare->codeData, o.m_rare->codeSize));
-    else
-        m_codePlace = o.m_codePlace;
 }
 
 ScriptExpression::~ScriptExpression()
 {
-    release(m_source);
+    release(source());
 }
 
 std::shared_ptr<Engine> ScriptExpression::engine() const
 {
-    return m_source ? m_source->engine : std::shared_ptr<Engine>();
+    const Source *s = source();
+    return s ? s->engine : std::shared_ptr<Engine>();
 }
 
 std::shared_ptr<AstComments> ScriptExpression::astComments() const
 {
-    return m_source ? m_source->comments : std::shared_ptr<AstComments>();
+    const Source *s = source();
+    return s ? s->comments : std::shared_ptr<AstComments>();
 }
 
 const ScriptElementVariant &ScriptExpression::scriptElement() const
@@ -261,7 +255,8 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
 {
     VString preCode = preCodeIn;
     VString postCode = postCodeIn;
-    if (m_expressionType == ExpressionType::BindingExpression && preCode.isEmpty()) {
+    const ExpressionType type = expressionType();
+    if (type == ExpressionType::BindingExpression && preCode.isEmpty()) {
         preCode = VStringView(u"VyrObject{\n  binding: ").toString();
         postCode = VStringView(u"\n}\n").toString();
     }
@@ -280,8 +275,8 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
     // A source of the expression's own from here on: the old one may be
     // shared with copies. Without code there is no engine (the comments
     // stay).
-    Source *const old = m_source;
-    m_source = old && old->comments ? newSource(nullptr, old->comments) : nullptr;
+    Source *const old = source();
+    setSource(old && old->comments ? newSource(nullptr, old->comments) : nullptr);
     release(old);
     m_ast = nullptr;
     m_localOffset = SourceLocation();
@@ -291,30 +286,30 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
     m_localOffset = SourceLocation(vuint32(preCode.size()), vuint32(code.size()), vuint32(breaks),
                                    vuint32(lastLine));
     const auto engine = std::make_shared<Engine>();
-    release(m_source);
-    m_source = newSource(engine, std::make_shared<AstComments>(engine));
-    AST::Node *node = parse(parseModeFor(m_expressionType));
+    release(source());
+    setSource(newSource(engine, std::make_shared<AstComments>(engine)));
+    AST::Node *node = parse(parseModeFor(type));
     if (auto *program = AST::cast<AST::Program>(node))
         node = program->statements;
     if (!preCode.isEmpty() && node)
         node = firstNodeInRange(node, preCode.size(), preCode.size() + code.size());
     if (auto *params = AST::cast<AST::FormalParameterList>(node))
         node = params->element;
-    if (m_expressionType != ExpressionType::FunctionBody) {
+    if (type != ExpressionType::FunctionBody) {
         if (auto *list = AST::cast<AST::StatementList>(node); list && !list->next)
             node = list->statement;
     }
-    if (m_expressionType == ExpressionType::BindingExpression) {
+    if (type == ExpressionType::BindingExpression) {
         if (auto *stmt = AST::cast<AST::ExpressionStatement>(node))
             node = stmt->expression;
     }
     m_ast = node;
-    CommentCollector().collectComments(m_source->engine, m_ast, m_source->comments);
+    CommentCollector().collectComments(source()->engine, m_ast, source()->comments);
 }
 
 AST::Node *ScriptExpression::parse(ParseMode mode)
 {
-    Engine *const engine = m_source->engine.get();
+    Engine *const engine = source()->engine.get();
     Lexer lexer(engine);
     lexer.setCode(rare().ownedText, 1, mode == ParseMode::Document);
     Parser parser(engine);
@@ -410,7 +405,7 @@ bool ScriptExpression::iterateDirectSubpaths(const DomItem &self, DirectVisitor 
     if (!self.dvValueLazy(visitor, PathEls::Field(u"astRelocatableDump"),
                           [this]() { return astRelocatableDump(); }))
         return false;
-    if (!self.dvValueField(visitor, u"expressionType", int(m_expressionType)))
+    if (!self.dvValueField(visitor, u"expressionType", int(expressionType())))
         return false;
     if (scriptElement() && !self.dvItemField(visitor, u"scriptElement", [&]() {
             return self.subScriptElementWrapperItem(scriptElement());
@@ -483,9 +478,8 @@ void ScriptExpression::writeOutCode(OutWriter &ow) const
     if (m_ast) {
         // Most values of bindings are a name or a literal: written as the
         // reformatter writes them, without setting it up.
-        if (m_source && m_source->engine) {
-            const VStringView token =
-                singleTokenOf(m_ast, m_source->engine->code(), m_source->comments);
+        if (const Source *s = source(); s && s->engine) {
+            const VStringView token = singleTokenOf(m_ast, s->engine->code(), s->comments);
             if (!token.isNull()) {
                 ow.lineWriter.write(token, LineWriter::TextAddType::Normal);
                 return;

@@ -32,6 +32,7 @@
 #include "vyr/core/vstringview.h"
 #include "vyr/zel/vzeljssourcelocation.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace VZelJS {
@@ -111,7 +112,7 @@ public:
     VString astRelocatableDump() const;
     void setScriptElement(const ScriptElementVariant &element);
 
-    ExpressionType expressionType() const { return m_expressionType; }
+    ExpressionType expressionType() const { return ExpressionType(m_sourceAndType & typeMask); }
     VStringView code() const;
     VStringView preCode() const { return preCodeView(); }
     VStringView postCode() const { return postCodeView(); }
@@ -157,7 +158,8 @@ private:
     // Keeps pre-code, code and post-code as one owned text (views into it).
     void ownText(VStringView preCode, VStringView code, VStringView postCode);
 
-    // The code as m_codePlace says.
+    // The code: the rare block's view when it holds one, else the source's
+    // text at localOffset (none without a text).
     const char16_t *codeData() const;
     vuint32 codeSize() const;
     VStringView codeView() const { return VStringView(codeData(), codeSize()); }
@@ -171,17 +173,25 @@ private:
     struct Rare;
     Rare &rare();
 
-    Source *m_source = nullptr;
+    // The source, with the expression's type in the low bits of its address
+    // (a source is aligned to eight bytes, the types are below eight).
+    static constexpr std::uintptr_t typeMask = 7;
+    Source *source() const { return reinterpret_cast<Source *>(m_sourceAndType & ~typeMask); }
+    void setSource(Source *source)
+    {
+        m_sourceAndType = reinterpret_cast<std::uintptr_t>(source) | (m_sourceAndType & typeMask);
+    }
+    static std::uintptr_t sourceAndType(Source *source, ExpressionType type)
+    {
+        return reinterpret_cast<std::uintptr_t>(source) | std::uintptr_t(type);
+    }
+
+    std::uintptr_t m_sourceAndType = 0;
     AST::Node *m_ast = nullptr;
     std::unique_ptr<Rare> m_rare;
     SourceLocation m_localOffset;
     vuint32 m_preCodeSize = 0;
     vuint32 m_postCodeSize = 0;
-    ExpressionType m_expressionType = ExpressionType::BindingExpression;
-    // Where the code is: none (a null view), the source's text at
-    // localOffset, or the rare block's view.
-    enum class CodePlace : vuint8 { None, Source, Rare };
-    CodePlace m_codePlace = CodePlace::None;
 };
 
 // The expressions the builder makes for one document, over the document's

@@ -30,7 +30,7 @@ using ET = ScriptExpression::ExpressionType;
 
 // Made by the hundred thousand for a large document: the engine, the
 // comments and the text are held once per document, not in each.
-static_assert(sizeof(ScriptExpression) <= 96);
+static_assert(sizeof(ScriptExpression) <= 88);
 
 std::shared_ptr<Engine> engineOver(const VString &text)
 {
