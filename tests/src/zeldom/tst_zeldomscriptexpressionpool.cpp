@@ -104,6 +104,13 @@ void TestZelDomScriptExpressionPool::pooledShowsItsArguments_data()
     VTest::newRow("empty code at its location")
         << VList<int>{13, 13, 0, 13, 13, 32} << VList<int>{13, 0} << body << u"function f() "_s
         << u""_s << u"{ return 1 } // end"_s << false;
+    // The type is kept beside the engine and comments: the largest ones too.
+    VTest::newRow("module code at its location")
+        << VList<int>{0, 32, 0, 0, 0, 0} << VList<int>{0, 32} << int(ET::ESMCode) << u""_s
+        << u"function f() { return 1 } // end"_s << u""_s << false;
+    VTest::newRow("script code from another text")
+        << VList<int>{-1, -1, 0, 0, 0, 0} << VList<int>{0, 0} << int(ET::JSCode) << u""_s
+        << u"elsewhere"_s << u""_s << false;
     VTest::newRow("null code") << VList<int>{-2, -2, 0, 0, 0, 0} << VList<int>{0, 0} << binding
                                << u""_s << u""_s << u""_s << true;
 }
@@ -150,6 +157,7 @@ void TestZelDomScriptExpressionPool::pooledShowsItsArguments()
     // A copy keeps the code, the location and the sources, not the
     // surroundings.
     const ScriptExpression copy(*pooled);
+    VCOMPARE(int(copy.expressionType()), type);
     VCOMPARE(copy.code().toString(), code);
     VCOMPARE(copy.code().isNull(), nullCode);
     VVERIFY(copy.preCode().isEmpty());
@@ -223,14 +231,21 @@ void TestZelDomScriptExpressionPool::poolLivesWithItsExpressions()
 // expression keep the document's code, engine and comments.
 void TestZelDomScriptExpressionPool::newCodeLeavesTheOthers_data()
 {
+    VTest::addColumn<int>("type");
     VTest::addColumn<VString>("newCode");
     VTest::addColumn<int>("astKind"); // -1: no tree
-    VTest::newRow("a new code") << u"a + b"_s << int(AST::Node::Kind_BinaryExpression);
-    VTest::newRow("an empty code") << u""_s << -1;
+    VTest::newRow("a new code") << int(ET::BindingExpression) << u"a + b"_s
+                                << int(AST::Node::Kind_BinaryExpression);
+    VTest::newRow("an empty code") << int(ET::BindingExpression) << u""_s << -1;
+    // A body's statements are kept as their list.
+    VTest::newRow("a new body") << int(ET::FunctionBody) << u"a(); b()"_s
+                                << int(AST::Node::Kind_StatementList);
+    VTest::newRow("an empty body") << int(ET::FunctionBody) << u""_s << -1;
 }
 
 void TestZelDomScriptExpressionPool::newCodeLeavesTheOthers()
 {
+    VFETCH(int, type);
     VFETCH(VString, newCode);
     VFETCH(int, astKind);
 
@@ -239,14 +254,15 @@ void TestZelDomScriptExpressionPool::newCodeLeavesTheOthers()
     const auto pool = std::make_shared<ScriptExpressionPool>(engine, comments);
     const SourceLocation first(0, 1, 1, 1);
     const SourceLocation second(3, 1, 1, 4);
-    const auto a = ScriptExpressionPool::make(pool, engine->code().mid(0, 1), nullptr,
-                                              ET::BindingExpression, first);
+    const auto a =
+        ScriptExpressionPool::make(pool, engine->code().mid(0, 1), nullptr, ET(type), first);
     const auto b = ScriptExpressionPool::make(pool, engine->code().mid(3, 1), nullptr,
                                               ET::BindingExpression, second);
     const ScriptExpression copy(*a);
 
     a->setCode(newCode);
     VCOMPARE(a->code().toString(), newCode);
+    VCOMPARE(int(a->expressionType()), type);
     if (astKind < 0) {
         VVERIFY(!a->ast());
         VVERIFY(!a->engine());
@@ -259,6 +275,7 @@ void TestZelDomScriptExpressionPool::newCodeLeavesTheOthers()
         VVERIFY(a->astComments()->engine() == a->engine());
     }
     VCOMPARE(copy.code().toString(), u"x"_s);
+    VCOMPARE(int(copy.expressionType()), type);
     VVERIFY(copy.engine() == engine);
     VVERIFY(copy.astComments() == comments);
     VVERIFY(copy.localOffset() == first);
