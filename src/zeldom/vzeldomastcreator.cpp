@@ -408,6 +408,7 @@ VZelDomAstCreator::makeScriptExpression(Node *node, ScriptExpression::Expression
     if (!m_engine) {
         m_engine = m_zelFilePtr->engine();
         m_astComments = m_zelFilePtr->astComments();
+        m_expressions = std::make_shared<ScriptExpressionPool>(m_engine, m_astComments);
     }
     const std::shared_ptr<Engine> &engine = m_engine;
     const VStringView code = engine->code();
@@ -415,8 +416,8 @@ VZelDomAstCreator::makeScriptExpression(Node *node, ScriptExpression::Expression
         isValid(pre) || pre.length ? slice(code, pre.offset, endOf(pre)) : VStringView();
     const VStringView postCode =
         isValid(post) || post.length ? slice(code, post.offset, endOf(post)) : VStringView();
-    return std::make_shared<ScriptExpression>(slice(code, loc.offset, endOf(loc)), engine, node,
-                                              m_astComments, type, loc, 0, preCode, postCode);
+    return ScriptExpressionPool::make(m_expressions, slice(code, loc.offset, endOf(loc)), node,
+                                      type, loc, preCode, postCode);
 }
 
 Path VZelDomAstCreator::idObjectPath(const Path &objectPath)

@@ -517,6 +517,8 @@ private:
     // taken from the file for the first one.
     std::shared_ptr<Engine> m_engine;
     std::shared_ptr<AstComments> m_astComments;
+    // The file's expressions, over m_engine and m_astComments.
+    std::shared_ptr<ScriptExpressionPool> m_expressions;
     std::unique_ptr<NameTable> m_names;
     ElementStack m_nodeStack;
     VList<int> m_arrayBindingLevels;

@@ -19,7 +19,10 @@
 #include "vyr/zel/vzeljsparser.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace VZelJS {
@@ -51,7 +54,43 @@ struct ScriptExpression::Rare
 {
     VString ownedText;
     ScriptElementVariant scriptElement;
+    // The code when it does not stand in the source's text at localOffset
+    // (codeHere).
+    const char16_t *codeData = nullptr;
+    vuint32 codeSize = 0;
+    bool codeHere = false;
 };
+
+struct alignas(8) ScriptExpression::Source
+{
+    std::atomic<int> refs{1};
+    std::shared_ptr<Engine> engine;
+    std::shared_ptr<AstComments> comments;
+    const char16_t *text = nullptr;
+};
+
+ScriptExpression::Source *ScriptExpression::newSource(const std::shared_ptr<Engine> &engine,
+                                                      const std::shared_ptr<AstComments> &comments)
+{
+    auto *source = new Source;
+    source->engine = engine;
+    source->comments = comments;
+    if (engine)
+        source->text = engine->code().utf16();
+    return source;
+}
+
+void ScriptExpression::retain(Source *source)
+{
+    if (source)
+        source->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ScriptExpression::release(Source *source)
+{
+    if (source && source->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete source;
+}
 
 ScriptExpression::Rare &ScriptExpression::rare()
 {
@@ -60,15 +99,56 @@ ScriptExpression::Rare &ScriptExpression::rare()
     return *m_rare;
 }
 
+static_assert(int(ScriptExpressionType::ESMCode) <= 7, "the types fit in a source's low bits");
+
+const char16_t *ScriptExpression::codeData() const
+{
+    if (m_rare && m_rare->codeHere)
+        return m_rare->codeData;
+    const Source *s = source();
+    return s && s->text ? s->text + m_localOffset.offset : nullptr;
+}
+
+vuint32 ScriptExpression::codeSize() const
+{
+    if (m_rare && m_rare->codeHere)
+        return m_rare->codeSize;
+    const Source *s = source();
+    return s && s->text ? m_localOffset.length : 0;
+}
+
+void ScriptExpression::setCodeView(VStringView code)
+{
+    Rare &r = rare();
+    r.codeData = code.utf16();
+    r.codeSize = vuint32(code.size());
+    r.codeHere = true;
+}
+
 ScriptExpression::ScriptExpression(int derivedFrom) : OwningItem(derivedFrom) {}
 
 ScriptExpression::ScriptExpression(VStringView code, const std::shared_ptr<Engine> &engine,
                                    AST::Node *ast, const std::shared_ptr<AstComments> &comments,
                                    ExpressionType expressionType, const SourceLocation &localOffset,
                                    int derivedFrom, VStringView preCode, VStringView postCode)
-    : OwningItem(derivedFrom), m_expressionType(expressionType), m_codeSize(vuint32(code.size())),
-      m_codeData(code.utf16()), m_engine(engine), m_ast(ast), m_astComments(comments),
+    : OwningItem(derivedFrom),
+      m_sourceAndType(sourceAndType(newSource(engine, comments), expressionType)), m_ast(ast),
       m_localOffset(localOffset)
+{
+    placeCode(code, preCode, postCode);
+}
+
+ScriptExpression::ScriptExpression(Source *source, VStringView code, AST::Node *ast,
+                                   ExpressionType expressionType, const SourceLocation &localOffset,
+                                   VStringView preCode, VStringView postCode)
+    : OwningItem(0), m_sourceAndType(sourceAndType(source, expressionType)), m_ast(ast),
+      m_localOffset(localOffset)
+{
+    retain(source);
+    placeCode(code, preCode, postCode);
+}
+
+void ScriptExpression::placeCode(VStringView code, VStringView preCode, VStringView postCode)
 {
     // The builder's pre-code and post-code stand right before and after the
     // code in the file's text; others are kept in a text of their own.
@@ -79,10 +159,17 @@ ScriptExpression::ScriptExpression(VStringView code, const std::shared_ptr<Engin
     if (preAdjacent && postAdjacent) {
         m_preCodeSize = vuint32(preCode.size());
         m_postCodeSize = vuint32(postCode.size());
+        // The code is found from the location when it stands there.
+        const Source *s = source();
+        const bool atLocation = !code.isNull() && s && s->text &&
+                                code.utf16() == s->text + m_localOffset.offset &&
+                                vuint32(code.size()) == m_localOffset.length;
+        if (!atLocation && (!code.isNull() || (s && s->text)))
+            setCodeView(code);
     } else {
         ownText(preCode, code, postCode);
     }
-    if (m_expressionType == ExpressionType::BindingExpression) {
+    if (expressionType() == ExpressionType::BindingExpression) {
         if (auto *stmt = AST::cast<AST::ExpressionStatement>(m_ast))
             m_ast = stmt->expression;
     }
@@ -90,24 +177,40 @@ ScriptExpression::ScriptExpression(VStringView code, const std::shared_ptr<Engin
 
 ScriptExpression::ScriptExpression(const VString &code, ExpressionType expressionType,
                                    int derivedFrom, const VString &preCode, const VString &postCode)
-    : OwningItem(derivedFrom), m_expressionType(expressionType)
+    : OwningItem(derivedFrom), m_sourceAndType(sourceAndType(nullptr, expressionType))
 {
     setCode(code, preCode, postCode);
 }
 
 ScriptExpression::ScriptExpression(const ScriptExpression &o)
-    : OwningItem(o), m_expressionType(o.m_expressionType), m_engine(o.m_engine), m_ast(o.m_ast),
-      m_astComments(o.m_astComments), m_localOffset(o.m_localOffset)
+    : OwningItem(o), m_sourceAndType(o.m_sourceAndType), m_ast(o.m_ast),
+      m_localOffset(o.m_localOffset)
 {
+    retain(source());
     std::lock_guard<std::mutex> lock(o.mutex());
     // The shared text buffer keeps the view valid whatever the source does.
     if (o.m_rare)
         rare().ownedText = o.m_rare->ownedText;
-    m_codeData = o.m_codeData;
-    m_codeSize = o.m_codeSize;
+    if (o.m_rare && o.m_rare->codeHere)
+        setCodeView(VStringView(o.m_rare->codeData, o.m_rare->codeSize));
 }
 
-ScriptExpression::~ScriptExpression() = default;
+ScriptExpression::~ScriptExpression()
+{
+    release(source());
+}
+
+std::shared_ptr<Engine> ScriptExpression::engine() const
+{
+    const Source *s = source();
+    return s ? s->engine : std::shared_ptr<Engine>();
+}
+
+std::shared_ptr<AstComments> ScriptExpression::astComments() const
+{
+    const Source *s = source();
+    return s ? s->comments : std::shared_ptr<AstComments>();
+}
 
 const ScriptElementVariant &ScriptExpression::scriptElement() const
 {
@@ -152,7 +255,8 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
 {
     VString preCode = preCodeIn;
     VString postCode = postCodeIn;
-    if (m_expressionType == ExpressionType::BindingExpression && preCode.isEmpty()) {
+    const ExpressionType type = expressionType();
+    if (type == ExpressionType::BindingExpression && preCode.isEmpty()) {
         preCode = VStringView(u"VyrObject{\n  binding: ").toString();
         postCode = VStringView(u"\n}\n").toString();
     }
@@ -168,7 +272,12 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
             ownText(preCode, code, postCode);
         }
     }
-    m_engine.reset();
+    // A source of the expression's own from here on: the old one may be
+    // shared with copies. Without code there is no engine (the comments
+    // stay).
+    Source *const old = source();
+    setSource(old && old->comments ? newSource(nullptr, old->comments) : nullptr);
+    release(old);
     m_ast = nullptr;
     m_localOffset = SourceLocation();
     if (code.isEmpty())
@@ -176,32 +285,34 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
     const auto [breaks, lastLine] = lineBreaks(preCode);
     m_localOffset = SourceLocation(vuint32(preCode.size()), vuint32(code.size()), vuint32(breaks),
                                    vuint32(lastLine));
-    m_engine = std::make_shared<Engine>();
-    m_astComments = std::make_shared<AstComments>(m_engine);
-    AST::Node *node = parse(parseModeFor(m_expressionType));
+    const auto engine = std::make_shared<Engine>();
+    release(source());
+    setSource(newSource(engine, std::make_shared<AstComments>(engine)));
+    AST::Node *node = parse(parseModeFor(type));
     if (auto *program = AST::cast<AST::Program>(node))
         node = program->statements;
     if (!preCode.isEmpty() && node)
         node = firstNodeInRange(node, preCode.size(), preCode.size() + code.size());
     if (auto *params = AST::cast<AST::FormalParameterList>(node))
         node = params->element;
-    if (m_expressionType != ExpressionType::FunctionBody) {
+    if (type != ExpressionType::FunctionBody) {
         if (auto *list = AST::cast<AST::StatementList>(node); list && !list->next)
             node = list->statement;
     }
-    if (m_expressionType == ExpressionType::BindingExpression) {
+    if (type == ExpressionType::BindingExpression) {
         if (auto *stmt = AST::cast<AST::ExpressionStatement>(node))
             node = stmt->expression;
     }
     m_ast = node;
-    CommentCollector().collectComments(m_engine, m_ast, m_astComments);
+    CommentCollector().collectComments(source()->engine, m_ast, source()->comments);
 }
 
 AST::Node *ScriptExpression::parse(ParseMode mode)
 {
-    Lexer lexer(m_engine.get());
+    Engine *const engine = source()->engine.get();
+    Lexer lexer(engine);
     lexer.setCode(rare().ownedText, 1, mode == ParseMode::Document);
-    Parser parser(m_engine.get());
+    Parser parser(engine);
     bool ok = false;
     switch (mode) {
     case ParseMode::Document:
@@ -294,7 +405,7 @@ bool ScriptExpression::iterateDirectSubpaths(const DomItem &self, DirectVisitor 
     if (!self.dvValueLazy(visitor, PathEls::Field(u"astRelocatableDump"),
                           [this]() { return astRelocatableDump(); }))
         return false;
-    if (!self.dvValueField(visitor, u"expressionType", int(m_expressionType)))
+    if (!self.dvValueField(visitor, u"expressionType", int(expressionType())))
         return false;
     if (scriptElement() && !self.dvItemField(visitor, u"scriptElement", [&]() {
             return self.subScriptElementWrapperItem(scriptElement());
@@ -367,8 +478,8 @@ void ScriptExpression::writeOutCode(OutWriter &ow) const
     if (m_ast) {
         // Most values of bindings are a name or a literal: written as the
         // reformatter writes them, without setting it up.
-        if (m_engine) {
-            const VStringView token = singleTokenOf(m_ast, m_engine->code(), m_astComments);
+        if (const Source *s = source(); s && s->engine) {
+            const VStringView token = singleTokenOf(m_ast, s->engine->code(), s->comments);
             if (!token.isNull()) {
                 ow.lineWriter.write(token, LineWriter::TextAddType::Normal);
                 return;
@@ -390,6 +501,75 @@ void ScriptExpression::writeOutCode(OutWriter &ow) const
         ow.lineWriter.write(c.mid(firstEnd), LineWriter::TextAddType::Normal);
         ow.autoIndent = autoIndent;
     }
+}
+
+// A block of expressions, followed in its allocation by room for
+// `capacity` of them, the first `used` of which are made.
+struct ScriptExpressionPool::Block
+{
+    Block *next = nullptr;
+    vsizetype used = 0;
+    vsizetype capacity = 0;
+
+    ScriptExpression *items() { return reinterpret_cast<ScriptExpression *>(this + 1); }
+};
+
+namespace {
+
+static_assert(alignof(ScriptExpression) <= alignof(std::max_align_t));
+// The first block is small (most documents have few expressions), the next
+// ones double up to a size that wastes little at the end of a large one.
+constexpr vsizetype firstBlockCapacity = 8;
+constexpr vsizetype largestBlockCapacity = 1024;
+
+} // namespace
+
+ScriptExpressionPool::ScriptExpressionPool(const std::shared_ptr<Engine> &engine,
+                                           const std::shared_ptr<AstComments> &comments)
+    : m_source(ScriptExpression::newSource(engine, comments))
+{}
+
+ScriptExpressionPool::~ScriptExpressionPool()
+{
+    while (Block *block = m_blocks) {
+        m_blocks = block->next;
+        ScriptExpression *items = block->items();
+        for (vsizetype i = 0; i < block->used; ++i)
+            items[i].~ScriptExpression();
+        block->~Block();
+        ::operator delete(static_cast<void *>(block));
+    }
+    ScriptExpression::release(m_source);
+}
+
+ScriptExpression *ScriptExpressionPool::allocate()
+{
+    static_assert(sizeof(Block) % alignof(ScriptExpression) == 0);
+    if (!m_blocks || m_blocks->used == m_blocks->capacity) {
+        const vsizetype capacity =
+            m_blocks ? std::min(2 * m_blocks->capacity, largestBlockCapacity) : firstBlockCapacity;
+        void *memory = ::operator new(sizeof(Block) + size_t(capacity) * sizeof(ScriptExpression));
+        Block *block = new (memory) Block;
+        block->capacity = capacity;
+        block->next = m_blocks;
+        m_blocks = block;
+    }
+    return m_blocks->items() + m_blocks->used;
+}
+
+std::shared_ptr<ScriptExpression>
+ScriptExpressionPool::make(const std::shared_ptr<ScriptExpressionPool> &pool, VStringView code,
+                           AST::Node *ast, ScriptExpression::ExpressionType expressionType,
+                           const SourceLocation &localOffset, VStringView preCode,
+                           VStringView postCode)
+{
+    ScriptExpressionPool &p = *pool;
+    ScriptExpression *e = new (p.allocate())
+        ScriptExpression(p.m_source, code, ast, expressionType, localOffset, preCode, postCode);
+    ++p.m_blocks->used;
+    ++p.m_size;
+    // The expression shares the pool's count: it lives as long as the pool.
+    return std::shared_ptr<ScriptExpression>(pool, e);
 }
 
 VList<VString> dotExpressionToList(const std::shared_ptr<ScriptExpression> &expression)

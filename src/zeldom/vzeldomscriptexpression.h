@@ -14,6 +14,12 @@
 //
 // Parse problems are kept in the expression's own error list, their
 // locations moved into the coordinates of the code.
+//
+// The builder makes an expression for every binding and method of a
+// document, so one is kept small: the engine, the comments and the file's
+// text are held once for all the expressions made over them (a Source), and
+// those expressions live side by side in blocks of a ScriptExpressionPool
+// (see below) rather than one allocation each.
 
 #include "zeldom/vzeldomastdumper.h"
 #include "zeldom/vzeldomcomments.h"
@@ -26,6 +32,7 @@
 #include "vyr/core/vstringview.h"
 #include "vyr/zel/vzeljssourcelocation.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace VZelJS {
@@ -105,60 +112,127 @@ public:
     VString astRelocatableDump() const;
     void setScriptElement(const ScriptElementVariant &element);
 
-    ExpressionType expressionType() const { return m_expressionType; }
+    ExpressionType expressionType() const { return ExpressionType(m_sourceAndType & typeMask); }
     VStringView code() const;
     VStringView preCode() const { return preCodeView(); }
     VStringView postCode() const { return postCodeView(); }
-    std::shared_ptr<Engine> engine() const { return m_engine; }
+    std::shared_ptr<Engine> engine() const;
     AST::Node *ast() const { return m_ast; }
-    std::shared_ptr<AstComments> astComments() const { return m_astComments; }
+    std::shared_ptr<AstComments> astComments() const;
     SourceLocation localOffset() const { return m_localOffset; }
     const ScriptElementVariant &scriptElement() const;
     static ParseMode parseModeFor(ExpressionType t);
 
 private:
+    friend class ScriptExpressionPool;
+    // The engine and the comments the tree belongs to, and the text the code
+    // stands in (the engine's code when the source was made). Shared by the
+    // expressions made over them and by their copies, counted by hand: one
+    // pointer in each expression.
+    struct Source;
+    static Source *newSource(const std::shared_ptr<Engine> &engine,
+                             const std::shared_ptr<AstComments> &comments);
+    static void retain(Source *source);
+    static void release(Source *source);
+    // Over a source the caller holds: as the constructor over text above.
+    ScriptExpression(Source *source, VStringView code, AST::Node *ast,
+                     ExpressionType expressionType, const SourceLocation &localOffset,
+                     VStringView preCode, VStringView postCode);
+    // Keeps the code, the pre-code and the post-code (see the constructor
+    // over text) and narrows a binding's expression statement.
+    void placeCode(VStringView code, VStringView preCode, VStringView postCode);
+
     AST::Node *parse(ParseMode mode);
     // The pre-code and the post-code are the text just before and just after
     // the code: kept as their sizes.
     VStringView preCodeView() const
     {
         return m_preCodeSize == 0 ? VStringView()
-                                  : VStringView(m_codeData - m_preCodeSize, m_preCodeSize);
+                                  : VStringView(codeData() - m_preCodeSize, m_preCodeSize);
     }
     VStringView postCodeView() const
     {
         return m_postCodeSize == 0 ? VStringView()
-                                   : VStringView(m_codeData + m_codeSize, m_postCodeSize);
+                                   : VStringView(codeData() + codeSize(), m_postCodeSize);
     }
     // Keeps pre-code, code and post-code as one owned text (views into it).
     void ownText(VStringView preCode, VStringView code, VStringView postCode);
 
-    VStringView codeView() const { return VStringView(m_codeData, m_codeSize); }
-    void setCodeView(VStringView code)
-    {
-        m_codeData = code.utf16();
-        m_codeSize = vuint32(code.size());
-    }
+    // The code: the rare block's view when it holds one, else the source's
+    // text at localOffset (none without a text).
+    const char16_t *codeData() const;
+    vuint32 codeSize() const;
+    VStringView codeView() const { return VStringView(codeData(), codeSize()); }
+    void setCodeView(VStringView code);
 
     // What most expressions lack: a text of their own (when the code and its
-    // surroundings do not stand in the file's text) and a script element
-    // (when scripts are built). Expressions are made by the hundred thousand
-    // for a large document: this is made only when one of them is set.
+    // surroundings do not stand in the file's text), the view of a code that
+    // stands elsewhere, and a script element (when scripts are built).
+    // Expressions are made by the hundred thousand for a large document:
+    // this is made only when one of them is set.
     struct Rare;
     Rare &rare();
 
-    ExpressionType m_expressionType = ExpressionType::BindingExpression;
+    // The source, with the expression's type in the low bits of its address
+    // (a source is aligned to eight bytes, the types are below eight).
+    static constexpr std::uintptr_t typeMask = 7;
+    Source *source() const { return reinterpret_cast<Source *>(m_sourceAndType & ~typeMask); }
+    void setSource(Source *source)
+    {
+        m_sourceAndType = reinterpret_cast<std::uintptr_t>(source) | (m_sourceAndType & typeMask);
+    }
+    static std::uintptr_t sourceAndType(Source *source, ExpressionType type)
+    {
+        return reinterpret_cast<std::uintptr_t>(source) | std::uintptr_t(type);
+    }
+
+    std::uintptr_t m_sourceAndType = 0;
+    AST::Node *m_ast = nullptr;
+    std::unique_ptr<Rare> m_rare;
+    SourceLocation m_localOffset;
     vuint32 m_preCodeSize = 0;
     vuint32 m_postCodeSize = 0;
-    // The code: m_codeSize units from m_codeData, in the file's text or in
-    // the owned text.
-    vuint32 m_codeSize = 0;
-    const char16_t *m_codeData = nullptr;
-    std::unique_ptr<Rare> m_rare;
-    std::shared_ptr<Engine> m_engine;
-    AST::Node *m_ast = nullptr;
-    std::shared_ptr<AstComments> m_astComments;
-    SourceLocation m_localOffset;
+};
+
+// The expressions the builder makes for one document, over the document's
+// engine, comments and text: each lives in a block of the pool, and the
+// shared pointers to them share the pool's count, so an expression costs
+// its own size and nothing more. The pool (with every expression in it)
+// goes when the last pointer to any of them goes. Copies of a pooled
+// expression (doCopy, copyWithUpdatedCode) are ordinary ones.
+//
+// Expressions are made by one thread at a time (the builder's); once made
+// they are used as any other.
+//
+//   auto pool = std::make_shared<ScriptExpressionPool>(file->engine(), file->astComments());
+//   auto e = ScriptExpressionPool::make(pool, code, node, type, location);
+class ScriptExpressionPool
+{
+public:
+    ScriptExpressionPool(const std::shared_ptr<Engine> &engine,
+                         const std::shared_ptr<AstComments> &comments);
+    ~ScriptExpressionPool();
+    ScriptExpressionPool(const ScriptExpressionPool &) = delete;
+    ScriptExpressionPool &operator=(const ScriptExpressionPool &) = delete;
+
+    // An expression as the constructor over text makes it with the pool's
+    // engine and comments (derived from nothing).
+    static std::shared_ptr<ScriptExpression>
+    make(const std::shared_ptr<ScriptExpressionPool> &pool, VStringView code, AST::Node *ast,
+         ScriptExpression::ExpressionType expressionType,
+         const SourceLocation &localOffset = SourceLocation(), VStringView preCode = VStringView(),
+         VStringView postCode = VStringView());
+
+    // The number of expressions made.
+    vsizetype size() const { return m_size; }
+
+private:
+    struct Block;
+    ScriptExpression *allocate();
+
+    ScriptExpression::Source *m_source = nullptr;
+    Block *m_blocks = nullptr;
+    vsizetype m_size = 0;
 };
 
 // The names of a dotted name expression (a.b.c gives a, b, c); empty for a
