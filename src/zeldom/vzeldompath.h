@@ -239,8 +239,8 @@ public:
 
     // The strings that the components view (empty for most nodes).
     const VStringList &keptStrings() const noexcept;
-    // True when the node has room for strings (made with strings, or by
-    // makeKeepingCopy).
+    // True when the node has room for strings (made with strings, by
+    // makeKeeping or by makeKeepingCopy).
     bool keepsStrings() const noexcept { return components.m_holderByte != 0; }
     // The strings of a node that keepsStrings(), to add to.
     VStringList &keptStringsToAdd() noexcept;
