@@ -258,6 +258,20 @@ VZelDomAstCreator::ZelStackElement &innermostEl(VZelDomAstCreator::ElementStack 
     return stack.back();
 }
 
+// The path of a component just added to the file, made the end of a chain
+// that starts with the file's canonical path (and given to the component):
+// the paths of everything in it grow on that chain, so the canonical path of
+// an element (an id's object) shares their nodes. The same path when the file
+// has no canonical path.
+Path pathOnCanonicalChain(const Path &fileCanonicalPath, const Path &path, ZelComponent *component)
+{
+    if (!fileCanonicalPath || !component || !path)
+        return path;
+    const Path onChain = fileCanonicalPath.withPath(path, true).mid(fileCanonicalPath.length());
+    component->updatePathFromOwner(onChain);
+    return onChain;
+}
+
 // The path of the field of an open element (its bindings, methods, children
 // or ids), made for the first entry added and kept in cached for the others.
 template<class Field>
@@ -422,19 +436,12 @@ VZelDomAstCreator::makeScriptExpression(Node *node, ScriptExpression::Expression
 
 Path VZelDomAstCreator::idObjectPath(const Path &objectPath)
 {
-    const int n = objectPath.length();
-    if (n < 2)
-        return m_zelFile.canonicalPath().withPath(objectPath);
-    const Path parent = objectPath.dropTail(1);
-    if (!m_idObjectParentCanonical || parent != m_idObjectParent) {
-        m_idObjectParent = parent;
-        m_idObjectParentCanonical = m_zelFile.canonicalPath().withPath(parent);
-    }
-    // Objects sit at an index of their list: the index is appended as it is.
-    const PathEls::PathComponent &last = objectPath.component(n - 1);
-    if (last.kind() == PathEls::Kind::Index)
-        return m_idObjectParentCanonical.withIndex(last.index(-1));
-    return m_idObjectParentCanonical.withPath(objectPath.mid(n - 1, 1));
+    // The object's path is a window on a chain that starts with the file's
+    // canonical path (see visit(UiProgram *)): the canonical path of the
+    // object is that chain, with no node of its own.
+    if (!m_fileCanonicalPath)
+        m_fileCanonicalPath = m_zelFile.canonicalPath();
+    return m_fileCanonicalPath.withPath(objectPath);
 }
 
 void VZelDomAstCreator::walkAnnotations(UiAnnotationList *annotations)
@@ -499,8 +506,10 @@ bool VZelDomAstCreator::visit(UiProgram *program)
         return false;
     const VString filePath = m_zelFilePtr->canonicalFilePath();
     ZelComponent *cPtr = nullptr;
-    const Path p = m_zelFilePtr->addComponent(ZelComponent(componentNameFor(filePath)),
-                                              AddOption::KeepExisting, &cPtr);
+    Path p = m_zelFilePtr->addComponent(ZelComponent(componentNameFor(filePath)),
+                                        AddOption::KeepExisting, &cPtr);
+    m_fileCanonicalPath = m_zelFile.canonicalPath();
+    p = pathOnCanonicalChain(m_fileCanonicalPath, p, cPtr);
     addRegion(m_rootMap, MainRegion, combineLocations(program));
     pushEl(p, DomValue(*cPtr), program);
 
@@ -1255,8 +1264,11 @@ bool VZelDomAstCreator::visit(UiInlineComponent *el)
     VStringList parts = outer->name().split(VChar(u'.'));
     parts.append(el->name.toString());
     ZelComponent *stored = nullptr;
-    const Path p = m_zelFilePtr->addComponent(ZelComponent(parts.join(VChar(u'.'))),
-                                              AddOption::KeepExisting, &stored);
+    Path p = m_zelFilePtr->addComponent(ZelComponent(parts.join(VChar(u'.'))),
+                                        AddOption::KeepExisting, &stored);
+    if (!m_fileCanonicalPath)
+        m_fileCanonicalPath = m_zelFile.canonicalPath();
+    p = pathOnCanonicalChain(m_fileCanonicalPath, p, stored);
     if (m_enableScriptExpressions) {
         auto type = makeGenericScriptElement(el->identifierToken, DomType::ScriptType);
         auto name = std::make_shared<ScriptElements::IdentifierExpression>(el->identifierToken,

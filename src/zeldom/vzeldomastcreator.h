@@ -528,10 +528,9 @@ private:
     bool m_loadFileLazily = false;
     bool m_skipBindingIdentifiers = false;
     bool m_mainRegionsOnly = false;
-    // The path from the file of the parent of the object whose id was added
-    // last, and that parent's canonical path (see idObjectPath).
-    Path m_idObjectParent;
-    Path m_idObjectParentCanonical;
+    // The file's canonical path, taken when the document is entered: the
+    // elements' paths grow on a chain that starts with it (see idObjectPath).
+    Path m_fileCanonicalPath;
     std::vector<ScriptStackElement> m_scriptNodeStack;
     // The chunks of template literals being walked, innermost last.
     std::vector<AST::TemplateLiteral *> m_templateChunks;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 namespace VZelJS {
 namespace Dom {
@@ -115,7 +116,7 @@ template<class F> void forEachComponent(const PathData *last, int endOffset, int
 PathEls::PathDataRef newNode(PathComponent &&c, const VString *kept,
                              const PathEls::PathDataRef &parent)
 {
-    return PathEls::PathDataRef(new PathData(std::move(c), kept, parent));
+    return PathEls::PathDataRef(PathData::make(std::move(c), kept, parent));
 }
 
 Path oneComponentPath(PathComponent &&c, const VString *kept = nullptr)
@@ -288,8 +289,8 @@ Path Path::withComponent(const PathComponent &c)
         case Kind::Root: {
             const PathEls::Root &r = *c.asRoot();
             if (r.rootKind == PathRoot::Other) {
-                node.strData.append(r.rootName().toString());
-                node.components.append(PathEls::Root(VStringView(node.strData.constLast())));
+                node.keptStringsToAdd().append(r.rootName().toString());
+                node.components.append(PathEls::Root(VStringView(node.keptStrings().constLast())));
                 return;
             }
             break;
@@ -297,8 +298,9 @@ Path Path::withComponent(const PathComponent &c)
         case Kind::Current: {
             const PathEls::Current &cur = *c.asCurrent();
             if (cur.currentKind == PathCurrent::Other) {
-                node.strData.append(cur.currentName().toString());
-                node.components.append(PathEls::Current(VStringView(node.strData.constLast())));
+                node.keptStringsToAdd().append(cur.currentName().toString());
+                node.components.append(
+                    PathEls::Current(VStringView(node.keptStrings().constLast())));
                 return;
             }
             break;
@@ -306,9 +308,9 @@ Path Path::withComponent(const PathComponent &c)
         case Kind::Filter: {
             const PathEls::Filter &f = *c.asFilter();
             if (!f.description.isEmpty()) {
-                node.strData.append(f.description.toString());
+                node.keptStringsToAdd().append(f.description.toString());
                 node.components.append(
-                    PathEls::Filter(f.predicate, VStringView(node.strData.constLast())));
+                    PathEls::Filter(f.predicate, VStringView(node.keptStrings().constLast())));
                 return;
             }
             break;
@@ -327,20 +329,26 @@ Path Path::withComponent(const PathComponent &c)
         (c.kind() == Kind::Filter && !c.asFilter()->description.isEmpty());
     if (!keepsString && (!m_data || m_data.use_count() != 1))
         return Path(0, vuint16(m_length + 1),
-                    PathEls::PathDataRef(new PathData(PathComponent(c), nullptr, m_data)));
+                    PathEls::PathDataRef(PathData::make(PathComponent(c), nullptr, m_data)));
     if (m_data && m_data.use_count() != 1) {
-        PathEls::PathDataRef node(new PathData(VStringList(), VList<PathComponent>(), m_data));
+        PathEls::PathDataRef node(PathData::makeKeeping(m_data));
         store(*node);
         return Path(0, vuint16(m_length + 1), node);
     }
-    const bool hadNode = bool(m_data);
-    PathEls::PathDataRef node = m_data;
-    if (!node)
-        node = PathEls::PathDataRef(new PathData(VStringList(), VList<PathComponent>()));
-    store(*node);
-    if (hadNode)
-        m_endOffset = 1;
-    return Path(0, vuint16(m_length + 1), node);
+    if (!m_data) {
+        PathEls::PathDataRef node(PathData::makeKeeping(nullptr));
+        store(*node);
+        return Path(0, 1, node);
+    }
+    // Kept until c is stored: c may be one of its components.
+    const PathEls::PathDataRef before = m_data;
+    if (keepsString && !m_data->keepsStrings())
+        // Nothing else holds the node: a copy with room for strings takes
+        // its place.
+        m_data = PathEls::PathDataRef(PathData::makeKeepingCopy(*m_data));
+    store(*m_data);
+    m_endOffset = 1;
+    return Path(0, vuint16(m_length + 1), m_data);
 }
 
 Path Path::withPath(const Path &toAdd, bool noTailReuse) const
@@ -380,7 +388,7 @@ Path Path::withPath(const Path &toAdd, bool noTailReuse) const
     }
     VStringList strings;
     for (const PathData *d : visited)
-        strings.append(d->strData);
+        strings.append(d->keptStrings());
     PathEls::ComponentList components;
     components.reserve(tail.m_length);
     vsizetype skip = held - tail.m_length;
@@ -393,7 +401,7 @@ Path Path::withPath(const Path &toAdd, bool noTailReuse) const
             components.append(c);
         }
     }
-    PathEls::PathDataRef node(new PathData(strings, std::move(components), noEndOffset().m_data));
+    PathEls::PathDataRef node(PathData::make(std::move(components), strings, noEndOffset().m_data));
     return Path(0, vuint16(r), node);
 }
 
@@ -401,19 +409,89 @@ Path Path::withPath(const Path &toAdd, bool noTailReuse) const
 
 static_assert(sizeof(PathData) == PathEls::PathNodePool::slotSize);
 static_assert(alignof(PathData) <= PathEls::PathNodePool::slotAlignment);
+static_assert(sizeof(PathData) + sizeof(VStringList) <= PathEls::PathNodePool::keepingSlotSize);
+static_assert(alignof(VStringList) <= alignof(PathData));
 
-void *PathData::operator new(std::size_t size)
+namespace {
+
+// The strings of a node that keeps strings: right after the node in its slot.
+VStringList *keptRoomOf(const PathData *d) noexcept
 {
-    void *node = size == sizeof(PathData) ? PathEls::PathNodePool::allocate() : nullptr;
-    // Without memory the program ends, as it does when the heap has none.
-    if (!node)
-        std::abort();
-    return node;
+    return std::launder(reinterpret_cast<VStringList *>(
+        reinterpret_cast<char *>(const_cast<PathData *>(d)) + sizeof(PathData)));
 }
 
-void PathData::operator delete(void *node, std::size_t) noexcept
+} // namespace
+
+template<class C>
+PathData *PathData::construct(C &&c, const VStringList *strings, const PathDataRef &parent)
 {
-    PathEls::PathNodePool::release(node);
+    const bool keeping = strings != nullptr;
+    void *slot =
+        keeping ? PathEls::PathNodePool::allocateKeeping() : PathEls::PathNodePool::allocate();
+    // Without memory the program ends, as it does when the heap has none.
+    if (!slot)
+        std::abort();
+    auto *d = ::new (slot) PathData(std::forward<C>(c), parent);
+    if (keeping) {
+        ::new (static_cast<void *>(keptRoomOf(d))) VStringList(*strings);
+        d->components.m_holderByte = 1;
+    }
+    return d;
+}
+
+PathData *PathData::make(PathEls::ComponentList components, const VStringList &strings,
+                         const PathDataRef &parent)
+{
+    return construct(std::move(components), strings.isEmpty() ? nullptr : &strings, parent);
+}
+
+PathData *PathData::makeKeeping(const PathDataRef &parent)
+{
+    const VStringList none;
+    return construct(PathEls::ComponentList(), &none, parent);
+}
+
+PathData *PathData::make(PathComponent &&component, const VString *kept, const PathDataRef &parent)
+{
+    if (!kept)
+        return construct(std::move(component), nullptr, parent);
+    const VStringList strings{*kept};
+    return construct(std::move(component), &strings, parent);
+}
+
+PathData *PathData::makeKeepingCopy(const PathData &node)
+{
+    void *slot = PathEls::PathNodePool::allocateKeeping();
+    if (!slot)
+        std::abort();
+    auto *d = ::new (slot) PathData(node.components.mid(0, node.components.size()), node.parent);
+    ::new (static_cast<void *>(keptRoomOf(d))) VStringList(node.keptStrings());
+    d->components.m_holderByte = 1;
+    return d;
+}
+
+const VStringList &PathData::keptStrings() const noexcept
+{
+    static const VStringList none;
+    return keepsStrings() ? *keptRoomOf(this) : none;
+}
+
+VStringList &PathData::keptStringsToAdd() noexcept
+{
+    return *keptRoomOf(this);
+}
+
+void PathData::destroy(PathData *d) noexcept
+{
+    if (d->keepsStrings()) {
+        keptRoomOf(d)->~VStringList();
+        d->~PathData();
+        PathEls::PathNodePool::releaseKeeping(d);
+    } else {
+        d->~PathData();
+        PathEls::PathNodePool::release(d);
+    }
 }
 
 void PathEls::PathDataRef::release(PathData *d) noexcept
@@ -423,7 +501,7 @@ void PathEls::PathDataRef::release(PathData *d) noexcept
     while (d && d->m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         PathData *parent = d->parent.m_node;
         d->parent.m_node = nullptr;
-        delete d;
+        PathData::destroy(d);
         d = parent;
     }
 }
@@ -521,7 +599,8 @@ Path Path::noEndOffset() const
     if (e > 0) {
         // The window ends inside this node: a node with its first components.
         const vsizetype keep = d->components.size() - e;
-        PathEls::PathDataRef node(new PathData(d->strData, d->components.mid(0, keep), d->parent));
+        PathEls::PathDataRef node(
+            PathData::make(d->components.mid(0, keep), d->keptStrings(), d->parent));
         return Path(0, m_length, node);
     }
     return Path(0, m_length, d);

@@ -13,7 +13,7 @@
 // Characters that component views refer to: builders that take a VStringView
 // store no characters (the caller's text must outlive every path holding the
 // component; field names are normally program-lifetime constants); builders
-// that take a VString keep that string in the new node's strData and view it.
+// that take a VString keep that string in the new node and view it.
 //
 // A path holds at most 65535 components. An operation whose result would be
 // longer reports an error (group "PathParsing") to the default error handler
@@ -48,8 +48,10 @@ namespace PathEls {
 // a single component is held in place, more go to a vector of their own,
 // whose pointer the list keeps in the room of the single one (so that the many
 // one-component nodes do not carry its size). The list takes 20 of its 24
-// bytes: a node keeps its count of references in the rest. A list holds at
-// most 65535 components, the most a path has.
+// bytes: a node keeps its count of references in the rest. One byte of the 20
+// is not the list's: the node that holds the list marks in it whether it
+// keeps strings (see PathData); the list never reads, copies or moves it. A
+// list holds at most 65535 components, the most a path has.
 class ComponentList
 {
 public:
@@ -108,6 +110,8 @@ public:
     }
 
 private:
+    friend class PathData;
+
     bool inVector() const noexcept { return m_one.m_kind == PathComponent::listState; }
     // The vector, made on first use with the component held in place.
     std::vector<PathComponent> &more()
@@ -151,6 +155,9 @@ private:
     }
 
     [[no_unique_address]] PathComponent m_one;
+    // The byte of the node that holds the list, in the room after the
+    // component's kind.
+    vuint8 m_holderByte = 0;
     vuint16 m_count = 0;
 };
 
@@ -166,7 +173,7 @@ class PathDataRef
 public:
     PathDataRef() noexcept = default;
     PathDataRef(std::nullptr_t) noexcept {}
-    // A reference to d (a node made with new, or null).
+    // A reference to d (a node from PathData::make, or null).
     explicit PathDataRef(PathData *d) noexcept;
     PathDataRef(const PathDataRef &o) noexcept;
     PathDataRef(PathDataRef &&o) noexcept : m_node(o.m_node) { o.m_node = nullptr; }
@@ -205,39 +212,60 @@ private:
     PathData *m_node = nullptr;
 };
 
-// One node of a chain: the strings it keeps, its components, and the node
-// whose components come before them (null for the first node).
+// One node of a chain: its components, the node whose components come before
+// them (null for the first node), and, for the few nodes whose components view
+// strings of their own, those strings. A node is 32 bytes; a node that keeps
+// strings has the list of them right after it, in a slot of its own size
+// (PathNodePool), and a mark in its component list's spare byte. Nodes are made
+// with make() and freed by the last PathDataRef that holds them.
 class PathData
 {
 public:
-    PathData(const VStringList &strData, ComponentList components,
-             const PathDataRef &parent = nullptr)
-        : components(std::move(components)), strData(strData), parent(parent)
-    {}
+    // A node of the given components after parent, keeping `strings` (none
+    // when empty) for their views.
+    static PathData *make(ComponentList components, const VStringList &strings,
+                          const PathDataRef &parent = nullptr);
     // A node of one component, keeping `kept` (when given) for its view.
-    PathData(PathComponent &&component, const VString *kept, const PathDataRef &parent)
-        : components(std::move(component)), parent(parent)
-    {
-        if (kept)
-            strData.append(*kept);
-    }
+    static PathData *make(PathComponent &&component, const VString *kept,
+                          const PathDataRef &parent);
+    // An empty node after parent with room for strings.
+    static PathData *makeKeeping(const PathDataRef &parent);
+    // A node of the components of `node` and its parent, keeping its strings
+    // and room for more. Its components are copies; views into the strings
+    // of `node` stay valid, since the new node shares those strings.
+    static PathData *makeKeepingCopy(const PathData &node);
     PathData(const PathData &) = delete;
     PathData &operator=(const PathData &) = delete;
 
-    // Nodes live in the slots of PathNodePool.
-    static void *operator new(std::size_t size);
-    static void operator delete(void *node, std::size_t size) noexcept;
+    // The strings that the components view (empty for most nodes).
+    const VStringList &keptStrings() const noexcept;
+    // True when the node has room for strings (made with strings, by
+    // makeKeeping or by makeKeepingCopy).
+    bool keepsStrings() const noexcept { return components.m_holderByte != 0; }
+    // The strings of a node that keepsStrings(), to add to.
+    VStringList &keptStringsToAdd() noexcept;
 
     // The count of references sits in the room the components leave at
-    // their end: a one-component node is 40 bytes.
+    // their end: a node is 32 bytes.
     [[no_unique_address]] ComponentList components;
 
 private:
     friend class PathDataRef;
+    PathData(ComponentList &&list, const PathDataRef &p) noexcept
+        : components(std::move(list)), parent(p)
+    {}
+    PathData(PathComponent &&c, const PathDataRef &p) noexcept : components(std::move(c)), parent(p)
+    {}
+    // A new node in a slot of the right size; null never (without memory
+    // the program ends).
+    template<class C>
+    static PathData *construct(C &&c, const VStringList *strings, const PathDataRef &parent);
+    // Ends a node and gives back its slot.
+    static void destroy(PathData *d) noexcept;
+
     mutable std::atomic<vuint32> m_refs{0};
 
 public:
-    VStringList strData;
     PathDataRef parent;
 };
 

@@ -47,11 +47,12 @@ struct PathBlockHeader
 constexpr std::size_t firstPathSlotOffset =
     (sizeof(PathBlockHeader) + PathNodePool::slotAlignment - 1) &
     ~(PathNodePool::slotAlignment - 1);
-static_assert(PathNodePool::slotSize >= sizeof(FreePathSlot));
-static_assert(PathNodePool::slotSize % PathNodePool::slotAlignment == 0);
-
-class PathSlotPool
+// The slots of one size.
+template<std::size_t SlotSize> class PathSlotPool
 {
+    static_assert(SlotSize >= sizeof(FreePathSlot));
+    static_assert(SlotSize % PathNodePool::slotAlignment == 0);
+
 public:
     constexpr PathSlotPool() noexcept = default;
 
@@ -61,14 +62,14 @@ public:
         if (FreePathSlot *slot = m_free) {
             markPathSlotUsed(slot, sizeof(FreePathSlot));
             m_free = slot->next;
-            markPathSlotUsed(slot, PathNodePool::slotSize);
+            markPathSlotUsed(slot, SlotSize);
             return slot;
         }
         if (m_next == m_end && !newBlock())
             return nullptr;
         void *slot = m_next;
-        m_next += PathNodePool::slotSize;
-        markPathSlotUsed(slot, PathNodePool::slotSize);
+        m_next += SlotSize;
+        markPathSlotUsed(slot, SlotSize);
         return slot;
     }
 
@@ -78,7 +79,7 @@ public:
         Guard guard(m_lock);
         slot->next = m_free;
         m_free = slot;
-        markPathSlotFree(slot, PathNodePool::slotSize);
+        markPathSlotFree(slot, SlotSize);
     }
 
 private:
@@ -112,9 +113,8 @@ private:
         m_blocks = block;
         char *base = reinterpret_cast<char *>(block);
         m_next = base + firstPathSlotOffset;
-        const std::size_t slots =
-            (PathNodePool::blockSize - firstPathSlotOffset) / PathNodePool::slotSize;
-        m_end = m_next + slots * PathNodePool::slotSize;
+        const std::size_t slots = (PathNodePool::blockSize - firstPathSlotOffset) / SlotSize;
+        m_end = m_next + slots * SlotSize;
         markPathSlotFree(m_next, std::size_t(m_end - m_next));
         return true;
     }
@@ -128,7 +128,8 @@ private:
 
 // Set up before any code runs and never destroyed: nodes may be freed by
 // the destructors of other static objects at the process's end.
-constinit PathSlotPool pathSlots;
+constinit PathSlotPool<PathNodePool::slotSize> pathSlots;
+constinit PathSlotPool<PathNodePool::keepingSlotSize> keepingPathSlots;
 
 } // namespace
 
@@ -141,6 +142,17 @@ void PathNodePool::release(void *slot) noexcept
 {
     if (slot)
         pathSlots.release(slot);
+}
+
+void *PathNodePool::allocateKeeping() noexcept
+{
+    return keepingPathSlots.allocate();
+}
+
+void PathNodePool::releaseKeeping(void *slot) noexcept
+{
+    if (slot)
+        keepingPathSlots.release(slot);
 }
 
 } // namespace PathEls

@@ -32,7 +32,9 @@ bool isFieldStart(char16_t c)
 class PathParser
 {
 public:
-    PathParser(VStringView text, const ErrorHandler &handler) : m_text(text), m_handler(handler)
+    // With `kept`, the path's node keeps that string (the text viewed).
+    PathParser(VStringView text, const ErrorHandler &handler, const VString *kept = nullptr)
+        : m_text(text), m_handler(handler), m_kept(kept)
     {
         vsizetype brackets = 0;
         for (char16_t c : text.toU16StringView()) {
@@ -85,6 +87,7 @@ private:
 
     VStringView m_text;
     const ErrorHandler &m_handler;
+    const VString *m_kept = nullptr;
     VList<PathComponent> m_components;
     vsizetype m_i = 0;
     bool m_atEnd = false;
@@ -314,9 +317,10 @@ Path PathParser::parse()
         return Path();
     }
     const auto length = vuint16(m_components.size());
-    return Path(
-        0, length,
-        PathEls::PathDataRef(new PathData(VStringList(), std::move(m_components), nullptr)));
+    return Path(0, length,
+                PathEls::PathDataRef(PathData::make(std::move(m_components),
+                                                    m_kept ? VStringList{*m_kept} : VStringList(),
+                                                    nullptr)));
 }
 
 } // namespace
@@ -329,10 +333,8 @@ Path Path::fromString(VStringView s, const ErrorHandler &errorHandler)
 
 Path Path::fromString(const VString &s, const ErrorHandler &errorHandler)
 {
-    Path res = fromString(VStringView(s), errorHandler);
-    if (res.m_data)
-        res.m_data->strData.append(s);
-    return res;
+    PathParser parser(VStringView(s), errorHandler, &s);
+    return parser.parse();
 }
 
 } // namespace Dom

@@ -132,11 +132,11 @@ void TestPaths::testPaths()
         const Path tp = Path::fromField(VString(u"test"));
         VVERIFY(vp == op);
         VVERIFY(vp == tp);
-        VCOMPARE(vp.m_data->strData.size(), 0);
-        VCOMPARE(op.m_data->strData.size(), 1);
-        VCOMPARE(op.m_data->strData.at(0), s);
-        VCOMPARE(tp.m_data->strData.size(), 1);
-        VCOMPARE(tp.m_data->strData.at(0), s);
+        VCOMPARE(vp.m_data->keptStrings().size(), 0);
+        VCOMPARE(op.m_data->keptStrings().size(), 1);
+        VCOMPARE(op.m_data->keptStrings().at(0), s);
+        VCOMPARE(tp.m_data->keptStrings().size(), 1);
+        VCOMPARE(tp.m_data->keptStrings().at(0), s);
     }();
 
     VCOMPARE(p1[0].headKind(), Kind::Root);
@@ -281,7 +281,7 @@ void TestPaths::withPath()
     for (int i = 0; i < n; ++i) {
         const PathComponent &c = node.components.at(i);
         VCOMPARE(c.kind(), Kind::Field);
-        const VString &owned = node.strData.at(n - 1 - i);
+        const VString &owned = node.keptStrings().at(n - 1 - i);
         VCOMPARE(c.asField()->fieldName, VStringView(owned));
         VCOMPARE(static_cast<const void *>(c.asField()->fieldName.utf16()),
                  static_cast<const void *>(owned.utf16()));

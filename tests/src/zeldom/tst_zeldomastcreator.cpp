@@ -119,6 +119,8 @@ private:
     void bindingsShareTheirMapPath();
     void childrenAndMethodsShareTheirPath_data();
     void childrenAndMethodsShareTheirPath();
+    void idsShareTheirObjectsPath_data();
+    void idsShareTheirObjectsPath();
     void workingCopiesGoBackToTheirEntries_data();
     void workingCopiesGoBackToTheirEntries();
     void deeplyNestedObjects_data();
@@ -152,6 +154,8 @@ private:
     V_SLOT(bindingsShareTheirMapPath)
     V_SLOT(childrenAndMethodsShareTheirPath_data)
     V_SLOT(childrenAndMethodsShareTheirPath)
+    V_SLOT(idsShareTheirObjectsPath_data)
+    V_SLOT(idsShareTheirObjectsPath)
     V_SLOT(workingCopiesGoBackToTheirEntries_data)
     V_SLOT(workingCopiesGoBackToTheirEntries)
     V_SLOT(deeplyNestedObjects_data)
@@ -1034,6 +1038,54 @@ void TestZelDomAstCreator::childrenAndMethodsShareTheirPath()
     VVERIFY(methods.isEmpty() || first);
     for (const VString &name : methods)
         VVERIFY2(methodsComponent(root, name) == first, name.toUtf8().constData());
+}
+
+void TestZelDomAstCreator::idsShareTheirObjectsPath_data()
+{
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VString>("component"); // the key of the id's component
+    VTest::addColumn<VString>("object");    // its path from the file
+    // Whether the object keeps the path it was built with (an object
+    // binding's value is given its path again when the binding is stored).
+    VTest::addColumn<bool>("shares");
+    const VString top = u".components[\"\"][0].objects[0]"_s;
+    VTest::newRow("root") << u"Item { id: a }"_s << VString() << top << true;
+    VTest::newRow("second child") << u"Item { Item {} Item { id: a } }"_s << VString()
+                                  << top + u".children[1]"_s << true;
+    VTest::newRow("grandchild") << u"Item { Item { Rectangle { id: a } } }"_s << VString()
+                                << top + u".children[0].children[0]"_s << true;
+    VTest::newRow("object binding") << u"Item { x: Item { id: a } }"_s << VString()
+                                    << top + u".bindings[\"x\"][0].value"_s << false;
+    VTest::newRow("array binding") << u"Item { x: [ Item {}, Item { id: a } ] }"_s << VString()
+                                   << top + u".bindings[\"x\"][0].value[1]"_s << true;
+    VTest::newRow("inline component")
+        << u"Item { component C: Item { Item { id: a } } }"_s << u"C"_s
+        << u".components[\"C\"][0].objects[0].children[0]"_s << true;
+}
+
+// An id refers to its object by the object's canonical path: the file's
+// canonical path followed by the object's path from the file. That path ends
+// in the storage of the object's own path (no node of its own) when the
+// object keeps the path it was built with.
+void TestZelDomAstCreator::idsShareTheirObjectsPath()
+{
+    VFETCH(VString, code);
+    VFETCH(VString, component);
+    VFETCH(VString, object);
+    VFETCH(bool, shares);
+    const Doc d = build(code);
+    VVERIFY2(d.file->isValid(), d.messages().join(u'\n').toUtf8().constData());
+    const Id *id = valueFromMultimap(d.component(component).ids(), u"a"_s, 0);
+    VVERIFY(id);
+    VCOMPARE(id->referredObjectPath.toString(),
+             u"$top.zelFileWithPath[\"/work/doc/Main.zel\"].currentItem"_s + object);
+    const DomItem objectItem = d.item.path(Path::fromString(object));
+    const ZelObject *obj = objectItem.as<ZelObject>();
+    VVERIFY(obj);
+    VCOMPARE(obj->pathFromOwner().toString(), object);
+    VCOMPARE(obj->idStr(), u"a"_s);
+    if (shares)
+        VVERIFY(&id->referredObjectPath.component(-1) == &obj->pathFromOwner().component(-1));
 }
 
 void TestZelDomAstCreator::workingCopiesGoBackToTheirEntries_data()

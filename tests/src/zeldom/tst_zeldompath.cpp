@@ -125,6 +125,8 @@ private:
     void rootAndCurrentNamesAreViews();
     void nodeSlotsAreReused();
     void nodesMadeAndFreedOnManyThreads();
+    void nodesKeepingStrings_data();
+    void nodesKeepingStrings();
     void emptyPath();
     void componentAccess();
     void slicing_data();
@@ -166,6 +168,8 @@ private:
     V_SLOT(rootAndCurrentNamesAreViews)
     V_SLOT(nodeSlotsAreReused)
     V_SLOT(nodesMadeAndFreedOnManyThreads)
+    V_SLOT(nodesKeepingStrings_data)
+    V_SLOT(nodesKeepingStrings)
     V_SLOT(emptyPath)
     V_SLOT(componentAccess)
     V_SLOT(slicing_data)
@@ -745,6 +749,141 @@ void TestZelDomPath::nodesMadeAndFreedOnManyThreads()
         }
     }
     VCOMPARE(wrong.load(), 0);
+}
+
+// How a path of a nodesKeepingStrings row is made: the strings it is made
+// from are gone (or changed) when it returns.
+enum class KeptStringsCase {
+    FieldView,
+    FieldString,
+    ParsedView,
+    ParsedString,
+    WithFieldString,
+    WithPathOfKept,
+    WithPathOfViews,
+    CutKeptNode,
+    GrownInPlace,
+    RootOnSharedNode,
+};
+
+Path makeKeptStringsCase(KeptStringsCase c)
+{
+    VString name = u"name"_s;
+    Path p;
+    switch (c) {
+    case KeptStringsCase::FieldView:
+        p = Path::fromField(u"name");
+        break;
+    case KeptStringsCase::FieldString:
+        p = Path::fromField(name);
+        break;
+    case KeptStringsCase::ParsedView:
+        p = Path::fromString(VStringView(u".name"));
+        break;
+    case KeptStringsCase::ParsedString: {
+        VString text = u".name"_s;
+        p = Path::fromString(text);
+        text[1] = u'X';
+        break;
+    }
+    case KeptStringsCase::WithFieldString:
+        p = Path::fromField(u"a").withKey(u"k").withField(name);
+        break;
+    case KeptStringsCase::WithPathOfKept:
+        p = Path::fromField(u"a").withPath(Path::fromField(name));
+        break;
+    case KeptStringsCase::WithPathOfViews:
+        p = Path::fromField(u"a").withPath(Path::fromField(u"name"));
+        break;
+    case KeptStringsCase::CutKeptNode: {
+        // The first component of a parsed node that keeps its text, appended
+        // to: a node of that one, keeping the text, comes first.
+        VString text = u".name.b"_s;
+        p = Path::fromString(text).dropTail(1).withIndex(4).dropTail(1);
+        text[1] = u'X';
+        break;
+    }
+    case KeptStringsCase::GrownInPlace: {
+        // A node nobody else holds gets a root that keeps its name: a copy
+        // with room for strings takes the node's place.
+        Path base = Path().withComponent(Field(u"name"));
+        p = base.withComponent(Root(VStringView(name)));
+        break;
+    }
+    case KeptStringsCase::RootOnSharedNode: {
+        // A node held by others gets a root that keeps its name: a node of
+        // its own after it, with room for the name.
+        Path base = Path::fromField(u"a");
+        const Path other = base;
+        p = base.withComponent(Root(VStringView(name)));
+        break;
+    }
+    }
+    name[0] = u'X';
+    return p;
+}
+
+void TestZelDomPath::nodesKeepingStrings_data()
+{
+    VTest::addColumn<int>("kind");
+    // The text of the path, and the component whose node is checked (one
+    // held in its node's place; -1: a node of more components, whose place
+    // is not known here).
+    VTest::addColumn<VString>("text");
+    VTest::addColumn<int>("component");
+    VTest::addColumn<bool>("keeps");
+    using K = KeptStringsCase;
+    VTest::newRow("field view") << int(K::FieldView) << u".name"_s << 0 << false;
+    VTest::newRow("field string") << int(K::FieldString) << u".name"_s << 0 << true;
+    VTest::newRow("parsed view") << int(K::ParsedView) << u".name"_s << 0 << false;
+    VTest::newRow("parsed string") << int(K::ParsedString) << u".name"_s << 0 << true;
+    VTest::newRow("withField string")
+        << int(K::WithFieldString) << u".a[\"k\"].name"_s << 2 << true;
+    VTest::newRow("withPath of kept") << int(K::WithPathOfKept) << u".a.name"_s << 1 << true;
+    VTest::newRow("withPath of views") << int(K::WithPathOfViews) << u".a.name"_s << 1 << false;
+    VTest::newRow("cut kept node") << int(K::CutKeptNode) << u".name"_s << 0 << true;
+    VTest::newRow("grown in place") << int(K::GrownInPlace) << u".name.$name"_s << -1 << true;
+    VTest::newRow("root on shared node") << int(K::RootOnSharedNode) << u".a.$name"_s << 1 << true;
+}
+
+void TestZelDomPath::nodesKeepingStrings()
+{
+    VFETCH(int, kind);
+    VFETCH(VString, text);
+    VFETCH(int, component);
+    VFETCH(bool, keeps);
+    // A node is 32 bytes; one that keeps strings has their list after it.
+    VCOMPARE(sizeof(PathData), std::size_t(32));
+    VCOMPARE(PathNodePool::keepingSlotSize, sizeof(PathData) + sizeof(VStringList));
+
+    Path p = makeKeptStringsCase(KeptStringsCase(kind));
+    VCOMPARE(p.toString(), text);
+    // Copies read the same names after the original is gone.
+    std::vector<Path> copies(3, p);
+    const void *node = component >= 0 ? &p.component(component) : nullptr;
+    p = Path();
+    VCOMPARE(copies[1].toString(), text);
+    copies.clear();
+
+    // The node's slot went back to the pool of its size: it is among the
+    // next slots that pool gives out.
+    if (!node)
+        return;
+    std::vector<void *> slots;
+    bool found = false;
+    for (int i = 0; i < 8 && !found; ++i) {
+        void *slot = keeps ? PathNodePool::allocateKeeping() : PathNodePool::allocate();
+        VVERIFY(slot);
+        slots.push_back(slot);
+        found = slot == node;
+    }
+    for (void *slot : slots) {
+        if (keeps)
+            PathNodePool::releaseKeeping(slot);
+        else
+            PathNodePool::release(slot);
+    }
+    VVERIFY(found);
 }
 
 void TestZelDomPath::emptyPath()
