@@ -2794,8 +2794,11 @@ void TestZelDomElements::propertyDefinitionsHeldAside()
     const Path p = o.addPropertyDef(def, AddOption::KeepExisting, &stored);
     VCOMPARE(p.toString(), u".o.propertyDefs[\"count\"][0]"_s);
     VVERIFY(stored && stored == valueFromMultimap(o.propertyDefs(), u"count"_s, 0));
+    stored->addAnnotation(p, object(u"Note"_s));
     o.updatePathFromOwner(Path::fromField(u"n"));
     VVERIFY(stored == valueFromMultimap(o.propertyDefs(), u"count"_s, 0));
+    VCOMPARE(stored->annotations.at(0).pathFromOwner().toString(),
+             u".n.propertyDefs[\"count\"][0].annotations[0]"_s);
     // Replacing the map, and emptying it.
     VMultiMap<VString, PropertyDefinition> two;
     two.insert(u"a"_s, def);
@@ -2804,6 +2807,9 @@ void TestZelDomElements::propertyDefinitionsHeldAside()
     VCOMPARE(o.propertyDefs().uniqueKeys(), (VList<VString>{u"a"_s, u"b"_s}));
     o.setPropertyDefs({});
     VVERIFY(o.propertyDefs().isEmpty());
+    ZelObject fresh;
+    fresh.setPropertyDefs(two);
+    VCOMPARE(std::as_const(fresh).propertyDefs().size(), vsizetype(2));
     ZelObject plain;
     plain.setPropertyDefs({});
     VVERIFY(plain.propertyDefs().isEmpty());
