@@ -42,6 +42,44 @@ class ZelObject;
 // A scope handle kept with an element: copied with it, never read by the DOM.
 using SemanticScope = VDeferredSharedPointer<const VZelJSScope>;
 
+// The scope handle of a property definition or a method, held aside: only
+// documents built with semantics set one, and a handle is four pointers
+// where this is one. It reads as the handle it holds (an empty handle when
+// none was set), and its address (operator&) is that of that handle, so
+// code that keeps a pointer to an element's handle gets one.
+class HeldSemanticScope
+{
+public:
+    HeldSemanticScope() noexcept = default;
+    HeldSemanticScope(const SemanticScope &scope) { *this = scope; }
+    // Setting an empty handle where none is held makes no block.
+    HeldSemanticScope &operator=(const SemanticScope &scope)
+    {
+        if (SemanticScope *held = m_held.ifHeld())
+            *held = scope;
+        else if (scope.data() || scope.factory())
+            m_held.edit() = scope;
+        return *this;
+    }
+
+    // Whether a handle was ever set (an empty one held after a non-empty
+    // one counts).
+    bool isHeld() const noexcept { return m_held.isHeld(); }
+    const SemanticScope &handle() const { return m_held.get(); }
+    operator const SemanticScope &() const { return handle(); }
+    const SemanticScope *operator&() const { return &handle(); }
+
+    // The handle's own access (loading first).
+    const VZelJSScope *get() const { return handle().get(); }
+    const VZelJSScope *operator->() const { return handle().get(); }
+    std::shared_ptr<const VZelJSScope> toStrongRef() const { return handle().toStrongRef(); }
+    explicit operator bool() const { return bool(handle()); }
+
+private:
+    HeldAside<SemanticScope> m_held;
+};
+static_assert(sizeof(HeldSemanticScope) == sizeof(void *));
+
 // What property definitions and methods share.
 class AttributeInfo
 {
@@ -59,7 +97,7 @@ public:
     VString typeName;
     VList<ZelObject> annotations;
     RegionComments comments;
-    SemanticScope semanticScope;
+    HeldSemanticScope semanticScope;
     // The small fields last: the derived elements' own small fields fill
     // the room after them.
     Access access = Public;

@@ -112,7 +112,7 @@ bool ZelObject::iterateBaseDirectSubpaths(const DomItem &self, DirectVisitor vis
     const Rare &rare = m_rare.get();
     if (rare.nextScopePath && !self.dvReferenceField(visitor, u"nextScope", rare.nextScopePath))
         return false;
-    if (!self.dvWrapField(visitor, u"propertyDefs", m_propertyDefs))
+    if (!self.dvWrapField(visitor, u"propertyDefs", rare.propertyDefs))
         return false;
     if (!self.dvWrapField(visitor, u"bindings", m_bindings))
         return false;
@@ -151,7 +151,7 @@ DomItem ZelObject::field(const DomItem &self, VStringView name) const
     if (name == VStringView(u"bindings"))
         return self.wrap(PathEls::Field(u"bindings"), m_bindings);
     if (name == VStringView(u"propertyDefs"))
-        return self.wrap(PathEls::Field(u"propertyDefs"), m_propertyDefs);
+        return self.wrap(PathEls::Field(u"propertyDefs"), m_rare.get().propertyDefs);
     if (name == VStringView(u"comments"))
         return DomBase::field(self, name);
     if (name == VStringView(u"children"))
@@ -193,11 +193,13 @@ DomItem ZelObject::field(const DomItem &self, VStringView name) const
 void ZelObject::updatePathFromOwner(const Path &newPath)
 {
     DomElement::updatePathFromOwner(newPath);
-    updatePathFromOwnerMultiMap(m_propertyDefs, newPath, u"propertyDefs");
+    Rare *rare = m_rare.ifHeld();
+    if (rare)
+        updatePathFromOwnerMultiMap(rare->propertyDefs, newPath, u"propertyDefs");
     updatePathFromOwnerMultiMap(m_bindings, newPath, u"bindings");
     updatePathFromOwnerMultiMap(m_methods, newPath, u"methods");
     updatePathFromOwnerQList(m_children, newPath, u"children");
-    if (Rare *rare = m_rare.ifHeld())
+    if (rare)
         updatePathFromOwnerQList(rare->annotations, newPath, u"annotations");
 }
 
@@ -249,9 +251,10 @@ bool ZelObject::iterateSubOwners(const DomItem &self,
 
 VString ZelObject::localDefaultPropertyName() const
 {
-    if (!m_rare.get().defaultPropertyName.isEmpty())
-        return m_rare.get().defaultPropertyName;
-    for (auto it = m_propertyDefs.cbegin(); it != m_propertyDefs.cend(); ++it) {
+    const Rare &rare = m_rare.get();
+    if (!rare.defaultPropertyName.isEmpty())
+        return rare.defaultPropertyName;
+    for (auto it = rare.propertyDefs.cbegin(); it != rare.propertyDefs.cend(); ++it) {
         if (it->isDefaultMember)
             return it.key();
     }
@@ -277,7 +280,7 @@ Path ZelObject::addPropertyDef(const PropertyDefinition &propertyDef, AddOption 
                                PropertyDefinition **pDef)
 {
     return insertUpdatableElementInMultiMap(
-        elementFieldPath(m_pathFromOwner, ElementField::PropertyDefs), m_propertyDefs,
+        elementFieldPath(m_pathFromOwner, ElementField::PropertyDefs), m_rare.edit().propertyDefs,
         propertyDef.name, propertyDef, option, pDef);
 }
 
@@ -334,6 +337,12 @@ Path ZelObject::addAnnotation(const ZelObject &annotation, ZelObject **aPtr)
 
 // The setters of the rare fields make their block only for a value other
 // than the default.
+void ZelObject::setPropertyDefs(const VMultiMap<VString, PropertyDefinition> &p)
+{
+    if (!p.isEmpty() || m_rare.isHeld())
+        m_rare.edit().propertyDefs = p;
+}
+
 void ZelObject::setNextScopePath(const Path &p)
 {
     if (p || m_rare.isHeld())

@@ -142,14 +142,17 @@ public:
     const VList<Path> &prototypePaths() const { return m_prototypePaths; }
     Path nextScopePath() const { return m_rare.get().nextScopePath; }
     VString defaultPropertyNameField() const { return m_rare.get().defaultPropertyName; }
-    const VMultiMap<VString, PropertyDefinition> &propertyDefs() const { return m_propertyDefs; }
+    const VMultiMap<VString, PropertyDefinition> &propertyDefs() const
+    {
+        return m_rare.get().propertyDefs;
+    }
     const VMultiMap<VString, Binding> &bindings() const { return m_bindings; }
     const VMultiMap<VString, MethodInfo> &methods() const { return m_methods; }
     const VList<ZelObject> &children() const { return m_children; }
     const VList<ZelObject> &annotations() const { return m_rare.get().annotations; }
     VMultiMap<VString, Binding> &bindings() { return m_bindings; }
     VMultiMap<VString, MethodInfo> &methods() { return m_methods; }
-    VMultiMap<VString, PropertyDefinition> &propertyDefs() { return m_propertyDefs; }
+    VMultiMap<VString, PropertyDefinition> &propertyDefs() { return m_rare.edit().propertyDefs; }
     VList<ZelObject> &children() { return m_children; }
     VList<ZelObject> &annotations() { return m_rare.edit().annotations; }
     const SemanticScope &semanticScope() const { return m_rare.get().semanticScope; }
@@ -162,7 +165,7 @@ public:
     void setPrototypePaths(const VList<Path> &paths) { m_prototypePaths = paths; }
     void setNextScopePath(const Path &p);
     void setDefaultPropertyName(const VString &name);
-    void setPropertyDefs(const VMultiMap<VString, PropertyDefinition> &p) { m_propertyDefs = p; }
+    void setPropertyDefs(const VMultiMap<VString, PropertyDefinition> &p);
     void setBindings(const VMultiMap<VString, Binding> &b) { m_bindings = b; }
     void setMethods(const VMultiMap<VString, MethodInfo> &m) { m_methods = m; }
     void setChildren(const VList<ZelObject> &c) { m_children = c; }
@@ -172,10 +175,12 @@ public:
 
 private:
     // What few objects have (the name's script element only when scripts
-    // are built): documents hold objects by the ten thousand, in their
-    // parents' children lists.
+    // are built, the scope only with semantics): documents hold objects by
+    // the ten thousand, in their parents' children lists, and most of them
+    // declare no property.
     struct Rare
     {
+        VMultiMap<VString, PropertyDefinition> propertyDefs;
         Path nextScopePath;
         VString defaultPropertyName;
         VList<ZelObject> annotations;
@@ -186,7 +191,6 @@ private:
     VString m_idStr;
     VString m_name;
     VList<Path> m_prototypePaths;
-    VMultiMap<VString, PropertyDefinition> m_propertyDefs;
     VMultiMap<VString, Binding> m_bindings;
     VMultiMap<VString, MethodInfo> m_methods;
     VList<ZelObject> m_children;

@@ -29,6 +29,7 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 #include "vyr/zel/vzeljsast.h"
+#include "vyr/zelcompiler/vzeljsscope.h"
 
 #include <algorithm>
 #include <memory>
@@ -196,6 +197,19 @@ const RareField<ZelObject> objectRareFields[] = {
      [](const ZelObject &o) { return o.defaultPropertyNameField(); }},
     {u"annotations", [](ZelObject &o, const VString &t) { o.addAnnotation(object(t)); },
      [](const ZelObject &o) { return lastName(o.annotations()); }},
+    // Read as the type name of the newest definition (its name is fixed, so
+    // that a new text lands in front of the others under one key).
+    {u"property definitions",
+     [](ZelObject &o, const VString &t) {
+         PropertyDefinition p;
+         p.name = u"p"_s;
+         p.typeName = t;
+         o.addPropertyDef(p, AddOption::KeepExisting);
+     },
+     [](const ZelObject &o) {
+         const auto it = o.propertyDefs().constFind(u"p"_s);
+         return it == o.propertyDefs().constEnd() ? VString() : it->typeName;
+     }},
 };
 
 // Copies, assigns or moves (`how`) a source that has the field or not over a
@@ -316,6 +330,10 @@ private:
     void bindingValueReplaced_data();
     void bindingValueReplaced();
     void elementFootprint();
+    void attributeScopeHeldAside_data();
+    void attributeScopeHeldAside();
+    void propertyDefinitionsHeldAside();
+    void heldAsideFootprint();
     void bindingTypeBesideValue_data();
     void bindingTypeBesideValue();
 
@@ -402,6 +420,10 @@ private:
     V_SLOT(bindingValueReplaced_data)
     V_SLOT(bindingValueReplaced)
     V_SLOT(elementFootprint)
+    V_SLOT(attributeScopeHeldAside_data)
+    V_SLOT(attributeScopeHeldAside)
+    V_SLOT(propertyDefinitionsHeldAside)
+    V_SLOT(heldAsideFootprint)
     V_SLOT(bindingTypeBesideValue_data)
     V_SLOT(bindingTypeBesideValue)
     V_META_END
@@ -2693,6 +2715,122 @@ void TestZelDomElements::elementFootprint()
     VVERIFY(sizeof(MethodInfo) <= 120);
     VVERIFY(sizeof(PropertyDefinition) <= 128);
     VVERIFY(sizeof(MethodParameter) <= 72);
+}
+
+void TestZelDomElements::attributeScopeHeldAside_data()
+{
+    // A method's scope handle (the same member serves property
+    // definitions) copied, assigned or moved from a method that has a scope,
+    // none, or an empty handle set over one it had, over a method that had a
+    // scope or none.
+    VTest::addColumn<VString>("source"); // "scope", "none", "cleared"
+    VTest::addColumn<VString>("how");    // "copy", "assign", "move"
+    VTest::addColumn<bool>("targetHad");
+    for (const char16_t *source : {u"scope", u"none", u"cleared"}) {
+        for (const char16_t *how : {u"copy", u"assign", u"move"}) {
+            for (const bool targetHad : {false, true}) {
+                const VString row = VString(source) + u", "_s + VString(how) +
+                                    (targetHad ? u" over one with"_s : u" over one without"_s);
+                VTest::newRow(row.toUtf8().constData())
+                    << VString(source) << VString(how) << targetHad;
+            }
+        }
+    }
+}
+
+void TestZelDomElements::attributeScopeHeldAside()
+{
+    VFETCH(VString, source);
+    VFETCH(VString, how);
+    VFETCH(bool, targetHad);
+    const std::shared_ptr<VZelJSScope> mine = VZelJSScope::create();
+    const std::shared_ptr<VZelJSScope> other = VZelJSScope::create();
+    MethodInfo from;
+    from.name = u"f"_s;
+    if (source != u"none"_s)
+        from.semanticScope = SemanticScope(mine);
+    if (source == u"cleared"_s)
+        from.semanticScope = SemanticScope();
+    const VZelJSScope *expected = source == u"scope"_s ? mine.get() : nullptr;
+    VCOMPARE(from.semanticScope.get(), expected);
+    MethodInfo to;
+    if (targetHad)
+        to.semanticScope = SemanticScope(other);
+    if (how == u"copy"_s)
+        to = MethodInfo(from);
+    else if (how == u"assign"_s)
+        to = std::as_const(from);
+    else
+        to = std::move(from);
+    VCOMPARE(to.name, u"f"_s);
+    // Read as the handle, through each of its forms.
+    const SemanticScope &read = to.semanticScope;
+    VCOMPARE(read.get(), expected);
+    VCOMPARE(to.semanticScope.toStrongRef().get(), expected);
+    VCOMPARE(bool(to.semanticScope), expected != nullptr);
+    // The address of the member is that of the handle it reads as.
+    VVERIFY(&to.semanticScope == &read);
+    if (how == u"move"_s)
+        return;
+    VCOMPARE(from.semanticScope.get(), expected);
+    // Each holds a handle of its own.
+    from.semanticScope = SemanticScope(other);
+    VCOMPARE(to.semanticScope.get(), expected);
+    to.semanticScope = SemanticScope(mine);
+    VCOMPARE(from.semanticScope.get(), other.get());
+}
+
+void TestZelDomElements::propertyDefinitionsHeldAside()
+{
+    // Held aside, the definitions still get their paths, are found by the
+    // item's field, and keep the pointer handed out when they were added.
+    ZelObject o(Path::fromField(u"o"));
+    VVERIFY(o.propertyDefs().isEmpty());
+    VVERIFY(std::as_const(o).propertyDefs().isEmpty());
+    PropertyDefinition def;
+    def.name = u"count"_s;
+    def.typeName = u"int"_s;
+    PropertyDefinition *stored = nullptr;
+    const Path p = o.addPropertyDef(def, AddOption::KeepExisting, &stored);
+    VCOMPARE(p.toString(), u".o.propertyDefs[\"count\"][0]"_s);
+    VVERIFY(stored && stored == valueFromMultimap(o.propertyDefs(), u"count"_s, 0));
+    stored->addAnnotation(p, object(u"Note"_s));
+    o.updatePathFromOwner(Path::fromField(u"n"));
+    VVERIFY(stored == valueFromMultimap(o.propertyDefs(), u"count"_s, 0));
+    VCOMPARE(stored->annotations.at(0).pathFromOwner().toString(),
+             u".n.propertyDefs[\"count\"][0].annotations[0]"_s);
+    // Replacing the map, and emptying it.
+    VMultiMap<VString, PropertyDefinition> two;
+    two.insert(u"a"_s, def);
+    two.insert(u"b"_s, def);
+    o.setPropertyDefs(two);
+    VCOMPARE(o.propertyDefs().uniqueKeys(), (VList<VString>{u"a"_s, u"b"_s}));
+    o.setPropertyDefs({});
+    VVERIFY(o.propertyDefs().isEmpty());
+    ZelObject fresh;
+    fresh.setPropertyDefs(two);
+    VCOMPARE(std::as_const(fresh).propertyDefs().size(), vsizetype(2));
+    ZelObject plain;
+    plain.setPropertyDefs({});
+    VVERIFY(plain.propertyDefs().isEmpty());
+    // The default property comes from the definitions too.
+    PropertyDefinition member = def;
+    member.name = u"content"_s;
+    member.isDefaultMember = true;
+    plain.addPropertyDef(member, AddOption::KeepExisting);
+    VCOMPARE(plain.localDefaultPropertyName(), u"content"_s);
+}
+
+void TestZelDomElements::heldAsideFootprint()
+{
+    // With the property definitions among an object's rare fields and an
+    // attribute's scope handle held aside in one pointer, an object in a
+    // children list takes 88 bytes and a method 96 (a map entry of a method
+    // is then the tree node, the name and these 96 bytes).
+    VVERIFY(sizeof(HeldSemanticScope) == sizeof(void *));
+    VVERIFY(sizeof(ZelObject) <= 88);
+    VVERIFY(sizeof(MethodInfo) <= 96);
+    VVERIFY(sizeof(PropertyDefinition) <= 104);
 }
 
 void TestZelDomElements::bindingTypeBesideValue_data()
