@@ -110,33 +110,36 @@ static_assert(int(YieldKeywordRegion) < 256, "file-location regions are stored i
 // A map finds the full region of its Info from its own address.
 static_assert(std::is_standard_layout_v<Info>, "an Info's members are found by their offsets");
 
-namespace {
-// A block of a region map for n entries: n locations, then n region bytes.
-SourceLocation *allocateRegionBlock(std::size_t n)
+char *RegionMap::allocateBlock(int n)
 {
-    return static_cast<SourceLocation *>(::operator new(n *(sizeof(SourceLocation) + 1)));
+    char *b = static_cast<char *>(
+        ::operator new(headerSize + std::size_t(n) * (sizeof(SourceLocation) + 1)));
+    b[0] = char(vuint8(n));
+    return b;
 }
-} // namespace
+
+// The pointer's lowest bit is free for the main region's flag.
+static_assert(alignof(std::max_align_t) >= 2, "a block's address is even");
 
 RegionMap::RegionMap(const RegionMap &o) : RegionMap(o, WithInfo())
 {
     // Out of its Info the map has no full region to show.
-    if (o.m_mainIsFull) {
-        m_mainIsFull = false;
+    if (o.mainIsFull()) {
+        setMainIsFull(false);
         (*this)[MainRegion] = o.infoFullRegion();
     }
 }
 
-RegionMap::RegionMap(const RegionMap &o, WithInfo) : m_mainIsFull(o.m_mainIsFull)
+RegionMap::RegionMap(const RegionMap &o, WithInfo)
 {
-    if (o.m_size == 0)
+    setMainIsFull(o.mainIsFull());
+    const int n = o.stored();
+    if (n == 0)
         return;
-    const std::size_t n = o.m_size;
-    SourceLocation *block = allocateRegionBlock(n);
-    std::copy_n(o.m_block, n, block);
-    std::copy_n(o.regions(), n, reinterpret_cast<vuint8 *>(block + n));
-    m_block = block;
-    m_size = vuint8(n);
+    char *b = allocateBlock(n);
+    std::copy_n(o.block() + headerSize, std::size_t(n) * (sizeof(SourceLocation) + 1),
+                b + headerSize);
+    setBlock(b);
 }
 
 RegionMap::RegionMap(RegionMap &&o) noexcept
@@ -169,21 +172,15 @@ RegionMap &RegionMap::operator=(RegionMap &&o) noexcept
 
 void RegionMap::release() noexcept
 {
-    if (m_size != 0)
-        ::operator delete(static_cast<void *>(m_block));
-    m_block = nullptr;
-    m_size = 0;
-    m_mainIsFull = false;
+    if (char *b = block())
+        ::operator delete(static_cast<void *>(b));
+    m_bits = 0;
 }
 
 void RegionMap::takeFrom(RegionMap &o) noexcept
 {
-    m_block = o.m_block;
-    m_size = o.m_size;
-    m_mainIsFull = o.m_mainIsFull;
-    o.m_block = nullptr;
-    o.m_size = 0;
-    o.m_mainIsFull = false;
+    m_bits = o.m_bits;
+    o.m_bits = 0;
 }
 
 const SourceLocation &RegionMap::infoFullRegion() const
@@ -194,84 +191,90 @@ const SourceLocation &RegionMap::infoFullRegion() const
 
 int RegionMap::lowerBound(vuint8 key) const
 {
+    const int n = stored();
     const vuint8 *keys = regions();
     int i = 0;
-    while (i < m_size && keys[i] < key)
+    while (i < n && keys[i] < key)
         ++i;
     return i;
 }
 
 void RegionMap::grow(int pos, vuint8 key)
 {
-    const std::size_t n = m_size;
-    const std::size_t grown = n + 1;
-    SourceLocation *block = allocateRegionBlock(grown);
-    auto *blockKeys = reinterpret_cast<vuint8 *>(block + grown);
-    const vuint8 *keys = regions();
-    std::copy_n(m_block, pos, block);
-    std::copy_n(m_block + pos, n - pos, block + pos + 1);
-    block[pos] = SourceLocation();
-    std::copy_n(keys, pos, blockKeys);
-    std::copy_n(keys + pos, n - pos, blockKeys + pos + 1);
+    const int n = stored();
+    const int grown = n + 1;
+    char *b = allocateBlock(grown);
+    auto *blockLocations = reinterpret_cast<SourceLocation *>(b + headerSize);
+    auto *blockKeys = reinterpret_cast<vuint8 *>(blockLocations + grown);
+    if (n != 0) {
+        const SourceLocation *locs = locations();
+        const vuint8 *keys = regions();
+        std::copy_n(locs, pos, blockLocations);
+        std::copy_n(locs + pos, n - pos, blockLocations + pos + 1);
+        std::copy_n(keys, pos, blockKeys);
+        std::copy_n(keys + pos, n - pos, blockKeys + pos + 1);
+        ::operator delete(static_cast<void *>(block()));
+    }
+    blockLocations[pos] = SourceLocation();
     blockKeys[pos] = key;
-    if (n != 0)
-        ::operator delete(static_cast<void *>(m_block));
-    m_block = block;
-    m_size = vuint8(grown);
+    setBlock(b);
 }
 
 void RegionMap::shrink(int pos)
 {
-    const std::size_t n = m_size;
-    const std::size_t left = n - 1;
-    SourceLocation *block = nullptr;
+    const int n = stored();
+    const int left = n - 1;
+    char *b = nullptr;
     if (left != 0) {
-        block = allocateRegionBlock(left);
-        auto *blockKeys = reinterpret_cast<vuint8 *>(block + left);
+        b = allocateBlock(left);
+        auto *blockLocations = reinterpret_cast<SourceLocation *>(b + headerSize);
+        auto *blockKeys = reinterpret_cast<vuint8 *>(blockLocations + left);
+        const SourceLocation *locs = locations();
         const vuint8 *keys = regions();
-        std::copy_n(m_block, pos, block);
-        std::copy_n(m_block + pos + 1, n - pos - 1, block + pos);
+        std::copy_n(locs, pos, blockLocations);
+        std::copy_n(locs + pos + 1, n - pos - 1, blockLocations + pos);
         std::copy_n(keys, pos, blockKeys);
         std::copy_n(keys + pos + 1, n - pos - 1, blockKeys + pos);
     }
-    ::operator delete(static_cast<void *>(m_block));
-    m_block = block;
-    m_size = vuint8(left);
+    ::operator delete(static_cast<void *>(block()));
+    setBlock(b);
 }
 
 void RegionMap::showFullRegionAsMain()
 {
-    if (m_mainIsFull)
+    if (mainIsFull())
         return;
     const vuint8 key = vuint8(MainRegion);
     const int pos = lowerBound(key);
-    if (pos < m_size && regions()[pos] == key)
+    if (pos < stored() && regions()[pos] == key)
         shrink(pos);
-    m_mainIsFull = true;
+    setMainIsFull(true);
 }
 
 void RegionMap::storeShownMain()
 {
-    if (!m_mainIsFull)
+    if (!mainIsFull())
         return;
     const SourceLocation full = infoFullRegion();
-    m_mainIsFull = false;
+    setMainIsFull(false);
     (*this)[MainRegion] = full;
 }
 
 RegionMap::const_iterator RegionMap::begin() const
 {
-    if (!m_mainIsFull)
-        return const_iterator(m_block, regions(), nullptr, 0, 0);
-    return const_iterator(m_block, regions(), &infoFullRegion(), lowerBound(vuint8(MainRegion)), 0);
+    if (!mainIsFull())
+        return const_iterator(locations(), regions(), nullptr, 0, 0);
+    return const_iterator(locations(), regions(), &infoFullRegion(), lowerBound(vuint8(MainRegion)),
+                          0);
 }
 
 RegionMap::const_iterator RegionMap::end() const
 {
     const int n = int(size());
-    if (!m_mainIsFull)
-        return const_iterator(m_block, regions(), nullptr, 0, n);
-    return const_iterator(m_block, regions(), &infoFullRegion(), lowerBound(vuint8(MainRegion)), n);
+    if (!mainIsFull())
+        return const_iterator(locations(), regions(), nullptr, 0, n);
+    return const_iterator(locations(), regions(), &infoFullRegion(), lowerBound(vuint8(MainRegion)),
+                          n);
 }
 
 bool operator==(const RegionMap &a, const RegionMap &b)
@@ -289,17 +292,19 @@ RegionMap::const_iterator RegionMap::find(FileLocationRegion region) const
 {
     const vuint8 key = vuint8(region);
     const int pos = lowerBound(key);
-    if (m_mainIsFull) {
+    const int n = stored();
+    if (mainIsFull()) {
         const int mainAt = lowerBound(vuint8(MainRegion));
         const SourceLocation *main = &infoFullRegion();
         if (region == MainRegion)
-            return const_iterator(m_block, regions(), main, mainAt, mainAt);
-        if (pos < m_size && regions()[pos] == key)
-            return const_iterator(m_block, regions(), main, mainAt, pos >= mainAt ? pos + 1 : pos);
+            return const_iterator(locations(), regions(), main, mainAt, mainAt);
+        if (pos < n && regions()[pos] == key)
+            return const_iterator(locations(), regions(), main, mainAt,
+                                  pos >= mainAt ? pos + 1 : pos);
         return end();
     }
-    if (pos < m_size && regions()[pos] == key)
-        return const_iterator(m_block, regions(), nullptr, 0, pos);
+    if (pos < n && regions()[pos] == key)
+        return const_iterator(locations(), regions(), nullptr, 0, pos);
     return end();
 }
 
@@ -307,13 +312,17 @@ SourceLocation RegionMap::value(FileLocationRegion region, SourceLocation defaul
 {
     // Most maps show only their Info's full region: read without making
     // iterators.
-    if (m_mainIsFull && region == MainRegion)
+    if (mainIsFull() && region == MainRegion)
         return infoFullRegion();
+    const int n = stored();
+    if (n == 0)
+        return defaultValue;
     const vuint8 key = vuint8(region);
     const vuint8 *keys = regions();
-    for (vuint8 i = 0; i < m_size; ++i) {
+    const SourceLocation *locs = locations();
+    for (int i = 0; i < n; ++i) {
         if (keys[i] >= key)
-            return keys[i] == key ? m_block[i] : defaultValue;
+            return keys[i] == key ? locs[i] : defaultValue;
     }
     return defaultValue;
 }
@@ -325,10 +334,10 @@ SourceLocation &RegionMap::operator[](FileLocationRegion region)
         storeShownMain();
     const vuint8 key = vuint8(region);
     const int pos = lowerBound(key);
-    if (pos < m_size && regions()[pos] == key)
-        return m_block[pos];
+    if (pos < stored() && regions()[pos] == key)
+        return locations()[pos];
     grow(pos, key);
-    return m_block[pos];
+    return locations()[pos];
 }
 
 Info &Info::operator=(const Info &o)

@@ -29,6 +29,7 @@
 #include "vyr/zel/vzeljssourcelocation.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -70,10 +71,11 @@ struct ChildEntryAccess
 // stores no entry for it and shows the Info's full region under MainRegion
 // (widening the full region keeps it so; storing a location under
 // MainRegion stores it as an entry of its own). Other entries sit in one
-// block of the map's own, the locations first and after them their
+// block of the map's own: their count, the locations and after them their
 // regions, a byte each. The block is kept at the exact size: a few nodes of
 // each element hold several regions, hundreds of thousands in a large
-// document. Reading works like a VMap (find, value, iteration with key()
+// document. The map itself is one pointer, whose lowest bit tells whether it
+// shows the full region. Reading works like a VMap (find, value, iteration with key()
 // and value(); *it is the location). A map copied or moved out of its Info
 // stores the main region it showed as an entry.
 class RegionMap
@@ -146,7 +148,7 @@ public:
     RegionMap &operator=(RegionMap &&o) noexcept;
     ~RegionMap() { release(); }
 
-    vsizetype size() const { return vsizetype(m_size) + (m_mainIsFull ? 1 : 0); }
+    vsizetype size() const { return vsizetype(stored()) + (mainIsFull() ? 1 : 0); }
     bool isEmpty() const { return size() == 0; }
     bool empty() const { return size() == 0; }
 
@@ -184,7 +186,28 @@ private:
     RegionMap(const RegionMap &o, WithInfo);
     RegionMap(RegionMap &&o, WithInfo) noexcept;
 
-    const vuint8 *regions() const { return reinterpret_cast<const vuint8 *>(m_block + m_size); }
+    // The block: a header holding the count of entries, the locations, then
+    // their regions; null while no entry is stored.
+    static constexpr std::size_t headerSize = alignof(SourceLocation);
+    static_assert(headerSize >= sizeof(vuint8), "a block's count fits its header");
+    char *block() const { return reinterpret_cast<char *>(m_bits & ~std::uintptr_t(1)); }
+    bool mainIsFull() const { return (m_bits & 1) != 0; }
+    void setMainIsFull(bool on) { m_bits = (m_bits & ~std::uintptr_t(1)) | (on ? 1 : 0); }
+    // Replaces the block (keeping the main region's bit).
+    void setBlock(char *b) { m_bits = reinterpret_cast<std::uintptr_t>(b) | (m_bits & 1); }
+    // The count of entries stored.
+    int stored() const { return block() ? int(vuint8(block()[0])) : 0; }
+    SourceLocation *locations() const
+    {
+        return block() ? reinterpret_cast<SourceLocation *>(block() + headerSize) : nullptr;
+    }
+    const vuint8 *regions() const
+    {
+        return block() ? reinterpret_cast<const vuint8 *>(locations() + stored()) : nullptr;
+    }
+    // A block for n entries (n > 0), its count set; the entries are left
+    // for the caller to write.
+    static char *allocateBlock(int n);
     // The full region of the Info that holds this map.
     const SourceLocation &infoFullRegion() const;
     // MainRegion shows the Info's full region from now on; a location stored
@@ -203,9 +226,9 @@ private:
     // Takes o's entries; this map holds none before, o none after.
     void takeFrom(RegionMap &o) noexcept;
 
-    SourceLocation *m_block = nullptr; // m_size locations, then m_size region bytes
-    vuint8 m_size = 0;                 // the entries stored
-    bool m_mainIsFull = false;         // MainRegion shows the Info's full region
+    // The block's address; its lowest bit set: MainRegion shows the Info's
+    // full region.
+    std::uintptr_t m_bits = 0;
 };
 
 // The locations of one element: its full region and its token regions.

@@ -552,6 +552,26 @@ void TestZelDomFileLocations::regionOrder_data()
                        int(EqualTokenRegion), int(LeftBraceRegion), int(MainRegion),
                        int(YieldKeywordRegion)})
         << VList<int>({4, 2, 7, 6, 5, 3, 1});
+    {
+        // Every region but the one the test adds later, stored from the last
+        // one down: more entries than a few bits could count, listed by
+        // region value (the i-th stored has offset i + 1).
+        VList<int> stored;
+        VList<int> regions;
+        VList<int> offsets;
+        const int last = int(YieldKeywordRegion);
+        for (int r = last; r >= 0; --r) {
+            if (r != int(PragmaKeywordRegion))
+                stored.append(r);
+        }
+        for (int r = 0; r <= last; ++r) {
+            if (r == int(PragmaKeywordRegion))
+                continue;
+            regions.append(r);
+            offsets.append(int(stored.indexOf(r)) + 1);
+        }
+        VTest::newRow("every region") << stored << regions << offsets;
+    }
     VTest::newRow("replaced") << VList<int>({int(IdentifierRegion), int(ColonTokenRegion),
                                              int(IdentifierRegion)})
                               << VList<int>({int(ColonTokenRegion), int(IdentifierRegion)})
@@ -897,18 +917,19 @@ void TestZelDomFileLocations::nodeTimes()
 }
 
 // A document of 100,000 lines has more than 200,000 nodes: a node stays
-// within 128 bytes (its owning-item part within 40, its regions within 16),
-// which a node that carried its own lock, time records and error tables did
-// not (384), nor one that kept two children and two regions in place (232),
-// nor one that held a weak pointer on itself and its pool's address (168),
-// nor one that kept its main region in place (136). Its shared pointer's
-// count block holds no allocator: with it a node takes 144 bytes of its
-// pool.
+// within 120 bytes (its owning-item part within 40, its regions within one
+// pointer), which a node that carried its own lock, time records and error
+// tables did not (384), nor one that kept two children and two regions in
+// place (232), nor one that held a weak pointer on itself and its pool's
+// address (168), nor one that kept its main region in place (136), nor one
+// whose regions kept their count and flag beside their block's address
+// (128). Its shared pointer's count block holds no allocator: with it a node
+// takes 136 bytes of its pool.
 void TestZelDomFileLocations::nodeFootprint()
 {
     VVERIFY(sizeof(OwningItem) <= 40);
-    VVERIFY(sizeof(RegionMap) <= 16);
-    VVERIFY(sizeof(Node) <= 128);
+    VVERIFY(sizeof(RegionMap) <= sizeof(void *));
+    VVERIFY(sizeof(Node) <= 120);
     VVERIFY(sizeof(BlockPoolAllocator<Node>) == 1);
     VVERIFY(std::is_empty_v<BlockPoolAllocator<Node>>);
     // Errors can still be recorded on a node, and a node locks.
