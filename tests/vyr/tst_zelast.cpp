@@ -663,7 +663,8 @@ private:
         VTest::addColumn<size_t>("size");
         VTest::addColumn<size_t>("expected");
 
-        VTest::newRow("UiQualifiedId") << sizeof(UiQualifiedId) << size_t(8 + 16 + 8 + 2 * 16);
+        VTest::newRow("UiQualifiedId: the dot beside the kind")
+            << sizeof(UiQualifiedId) << size_t(8 + 16 + 8 + 16);
         VTest::newRow("UiObjectMemberList") << sizeof(UiObjectMemberList) << size_t(8 + 2 * 8);
         VTest::newRow("UiScriptBinding") << sizeof(UiScriptBinding) << size_t(8 + 3 * 8 + 16);
         VTest::newRow("UiObjectDefinition") << sizeof(UiObjectDefinition) << size_t(8 + 3 * 8);
@@ -685,6 +686,54 @@ private:
         VFETCH(size_t, size);
         VFETCH(size_t, expected);
         VCOMPARE(size, expected);
+    }
+
+    // A part's dot is kept as its distance to the identifier when it stands
+    // on the identifier's line before it as one character; any other dot
+    // is kept past the node, in the room sizeFor asks for. Either way it
+    // reads back as it was set, and a node allocated right after the part
+    // does not overwrite it.
+    void qualifiedIdDot_data()
+    {
+        VTest::addColumn<Loc>("identifier");
+        VTest::addColumn<Loc>("dot");
+        VTest::addColumn<bool>("pastNode");
+
+        VTest::newRow("absent") << Loc(5, 1, 1, 6) << Loc() << false;
+        VTest::newRow("right before") << Loc(6, 1, 1, 7) << Loc(5, 1, 1, 6) << false;
+        VTest::newRow("spaces between") << Loc(9, 2, 1, 10) << Loc(5, 1, 1, 6) << false;
+        VTest::newRow("line and column zero") << Loc(1, 1, 0, 1) << Loc(0, 1, 0, 0) << false;
+        VTest::newRow("on the line before") << Loc(10, 1, 2, 3) << Loc(5, 1, 1, 6) << true;
+        VTest::newRow("two characters") << Loc(7, 1, 1, 8) << Loc(5, 2, 1, 6) << true;
+        VTest::newRow("columns disagree") << Loc(9, 1, 1, 4) << Loc(5, 1, 1, 6) << true;
+        VTest::newRow("distance past the column") << Loc(9, 1, 1, 2) << Loc(5, 1, 1, 1) << true;
+        VTest::newRow("after the identifier") << Loc(5, 1, 1, 6) << Loc(6, 1, 1, 7) << true;
+        VTest::newRow("at the identifier") << Loc(5, 0, 1, 6) << Loc(5, 1, 1, 6) << true;
+    }
+
+    void qualifiedIdDot()
+    {
+        VFETCH(Loc, identifier);
+        VFETCH(Loc, dot);
+        VFETCH(bool, pastNode);
+        const size_t size = UiQualifiedId::sizeFor(identifier, dot);
+        VCOMPARE(size, sizeof(UiQualifiedId) + (pastNode ? sizeof(SourceLocation) : 0));
+
+        MemoryPool pool;
+        UiQualifiedId *first = new (&pool) UiQualifiedId(VStringView(u"a"));
+        first->identifierToken = Loc(0, 1, 1, 1);
+        auto *part = ::new (pool.allocate(size, alignof(UiQualifiedId)))
+            UiQualifiedId(first, VStringView(u"b"));
+        part->identifierToken = identifier;
+        part->setDotToken(dot);
+        // The next allocation starts where the part's room ends.
+        std::memset(pool.allocate(2 * sizeof(SourceLocation), 4), 0xff, 2 * sizeof(SourceLocation));
+        VCOMPARE(part->dotToken(), dot);
+        VCOMPARE(part->identifierToken, identifier);
+        VCOMPARE(first->dotToken(), Loc());
+        VVERIFY(part->finish() == first);
+        VVERIFY(first->next == part && part->next == nullptr);
+        VCOMPARE(part->lastSourceLocation(), identifier.isValid() ? identifier : dot);
     }
 
     // A node is found as each base class its class derives from, and as no
@@ -1391,6 +1440,8 @@ private:
     V_SLOT(kinds)
     V_SLOT(nodeFootprint_data)
     V_SLOT(nodeFootprint)
+    V_SLOT(qualifiedIdDot_data)
+    V_SLOT(qualifiedIdDot)
     V_SLOT(baseClassCasts_data)
     V_SLOT(baseClassCasts)
     V_SLOT(propertyNameText)

@@ -4,6 +4,10 @@
 #include "vyr/zel/vzeljsast_p.h"
 #include "vyr/zel/vzeljsastvisitor.h"
 
+#include <cstring>
+#include <new>
+#include <type_traits>
+
 // Traversal and locations of the declarative nodes.
 
 namespace VZelJS {
@@ -354,14 +358,57 @@ void UiQualifiedId::accept0(BaseVisitor *visitor)
 SourceLocation UiQualifiedId::firstSourceLocation() const
 {
     VZELJS_RETURN_IF_VALID(identifierToken);
-    return dotToken;
+    return dotToken();
 }
 
 SourceLocation UiQualifiedId::lastSourceLocation() const
 {
     const UiQualifiedId *last = lastItem(this);
     VZELJS_RETURN_IF_VALID(last->identifierToken);
-    return last->dotToken;
+    return last->dotToken();
+}
+
+// The distance of a one-character dot on the identifier's line, before it
+// (so that its column follows from the identifier's), 0 for an absent dot,
+// DotPastNode for any other.
+vuint32 UiQualifiedId::dotDistance(const SourceLocation &identifierToken, const SourceLocation &dot)
+{
+    if (!dot.isValid())
+        return 0;
+    if (dot.length != 1 || dot.startLine != identifierToken.startLine ||
+        dot.offset >= identifierToken.offset)
+        return DotPastNode;
+    const vuint32 distance = identifierToken.offset - dot.offset;
+    if (distance >= DotPastNode || identifierToken.startColumn < distance ||
+        identifierToken.startColumn - distance != dot.startColumn)
+        return DotPastNode;
+    return distance;
+}
+
+size_t UiQualifiedId::sizeFor(const SourceLocation &identifierToken, const SourceLocation &dot)
+{
+    return sizeof(UiQualifiedId) +
+           (dotDistance(identifierToken, dot) == DotPastNode ? sizeof(SourceLocation) : 0);
+}
+
+static_assert(sizeof(UiQualifiedId) % alignof(SourceLocation) == 0,
+              "a dot kept past the node is aligned");
+
+void UiQualifiedId::setDotToken(const SourceLocation &dot)
+{
+    m_dot = dotDistance(identifierToken, dot);
+    if (m_dot == DotPastNode)
+        ::new (static_cast<void *>(this + 1)) SourceLocation(dot);
+}
+
+SourceLocation UiQualifiedId::dotToken() const
+{
+    if (m_dot == 0)
+        return SourceLocation();
+    if (V_UNLIKELY(m_dot == DotPastNode))
+        return *std::launder(reinterpret_cast<const SourceLocation *>(this + 1));
+    return SourceLocation(identifierToken.offset - m_dot, 1, identifierToken.startLine,
+                          identifierToken.startColumn - m_dot);
 }
 
 VString UiQualifiedId::toString() const

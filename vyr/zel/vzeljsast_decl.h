@@ -29,10 +29,27 @@ class UiQualifiedId final : public Node
     // The parts from this one on, joined with ".".
     VString toString() const;
 
+    // The "." before this part; absent on the first.
+    SourceLocation dotToken() const;
+    // Sets the dot of a part whose identifierToken is set (and stays so). A
+    // dot on the identifier's line before it, as written almost always, is
+    // kept as its distance to the identifier, beside the kind; any other is
+    // kept past the node, in room the node must have been given: allocate
+    // sizeFor(identifierToken, dot) bytes for it.
+    void setDotToken(const SourceLocation &dot);
+    static size_t sizeFor(const SourceLocation &identifierToken, const SourceLocation &dot);
+
+private:
+    // 0: no dot; DotPastNode: the dot's location follows the node; else the
+    // distance from the dot to the identifier on the identifier's line.
+    static constexpr vuint32 DotPastNode = ~vuint32(0);
+    static vuint32 dotDistance(const SourceLocation &identifierToken, const SourceLocation &dot);
+    vuint32 m_dot = 0;
+
+public:
     VStringView name;
     UiQualifiedId *next = nullptr;
     SourceLocation identifierToken;
-    SourceLocation dotToken; // the "." before this part; absent on the first
 };
 
 class UiAnnotation final : public Node

@@ -207,13 +207,11 @@ bool ParserImpl::readUiQualifiedIdParts()
 UiQualifiedId *ParserImpl::qualifiedIdFromParts()
 {
     const QualifiedPart &first = m_qualifiedParts.front();
-    UiQualifiedId *id = make<UiQualifiedId>(first.name);
-    id->identifierToken = first.identifierToken;
+    UiQualifiedId *id =
+        makeQualifiedPart(nullptr, first.name, first.identifierToken, SourceLocation());
     for (size_t i = 1; i < m_qualifiedParts.size(); ++i) {
         const QualifiedPart &part = m_qualifiedParts[i];
-        id = make<UiQualifiedId>(id, part.name);
-        id->dotToken = part.dotToken;
-        id->identifierToken = part.identifierToken;
+        id = makeQualifiedPart(id, part.name, part.identifierToken, part.dotToken);
     }
     return id->finish();
 }
@@ -223,9 +221,7 @@ UiQualifiedId *ParserImpl::parseUiQualifiedId()
     UiQualifiedId *id = nullptr;
     const bool read = readUiQualifiedName(
         [this, &id](VStringView name, const SourceLocation &token, const SourceLocation &dot) {
-            id = id ? make<UiQualifiedId>(id, name) : make<UiQualifiedId>(name);
-            id->dotToken = dot;
-            id->identifierToken = token;
+            id = makeQualifiedPart(id, name, token, dot);
         });
     return read ? id->finish() : nullptr;
 }
