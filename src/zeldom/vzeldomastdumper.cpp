@@ -268,7 +268,7 @@ void AstDumper::throwRecursionDepthError()
 
 #define VZELDOM_ANNOTATIONS(el)                                                                    \
     if (!has(AstDumperOption::NoAnnotations))                                                      \
-        Node::accept(el->annotations, this);
+        Node::accept(el->annotations(), this);
 
 bool AstDumper::visit(UiProgram *)
 {

@@ -666,8 +666,10 @@ private:
         VTest::newRow("UiQualifiedId: the dot beside the kind")
             << sizeof(UiQualifiedId) << size_t(8 + 16 + 8 + 16);
         VTest::newRow("UiObjectMemberList") << sizeof(UiObjectMemberList) << size_t(8 + 2 * 8);
-        VTest::newRow("UiScriptBinding") << sizeof(UiScriptBinding) << size_t(8 + 3 * 8 + 16);
-        VTest::newRow("UiObjectDefinition") << sizeof(UiObjectDefinition) << size_t(8 + 3 * 8);
+        VTest::newRow("UiScriptBinding: annotations in front of the member")
+            << sizeof(UiScriptBinding) << size_t(8 + 2 * 8 + 16);
+        VTest::newRow("UiObjectDefinition: annotations in front of the member")
+            << sizeof(UiObjectDefinition) << size_t(8 + 2 * 8);
         VTest::newRow("UiObjectInitializer")
             << sizeof(UiObjectInitializer) << size_t(8 + 8 + 2 * 16);
         VTest::newRow("ExpressionStatement") << sizeof(ExpressionStatement) << size_t(8 + 8 + 16);
@@ -734,6 +736,101 @@ private:
         VVERIFY(part->finish() == first);
         VVERIFY(first->next == part && part->next == nullptr);
         VCOMPARE(part->lastSourceLocation(), identifier.isValid() ? identifier : dot);
+    }
+
+    // An annotated member is a copy of the member behind its list: every
+    // field as in the member, the list found through the copy, the member
+    // itself unannotated; a node allocated right after the copy does not
+    // overwrite it. A member without annotations is kept as it is.
+    void annotatedMember_data()
+    {
+        VTest::addColumn<TreeBuilder>("build");
+
+        VTest::newRow("object definition") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool)
+                UiObjectDefinition(m.qualified({u"A"}), new (m.pool) UiObjectInitializer(nullptr));
+        });
+        VTest::newRow("script binding") << TreeBuilder(+[](Maker &m) -> Node * {
+            auto *b = new (m.pool) UiScriptBinding(m.qualified({u"a"}), m.stmt(m.id(u"b")));
+            b->colonToken = Loc(1, 1, 1, 2);
+            return b;
+        });
+        VTest::newRow("object binding") << TreeBuilder(+[](Maker &m) -> Node * {
+            auto *b = new (m.pool) UiObjectBinding(m.qualified({u"a"}), m.qualified({u"B"}),
+                                                   new (m.pool) UiObjectInitializer(nullptr));
+            b->hasOnToken = true;
+            b->colonToken = Loc(2, 2, 1, 3);
+            return b;
+        });
+        VTest::newRow("array binding") << TreeBuilder(+[](Maker &m) -> Node * {
+            auto *b = new (m.pool) UiArrayBinding(m.qualified({u"a"}), nullptr);
+            b->rbracketToken = Loc(9, 1, 2, 1);
+            return b;
+        });
+        VTest::newRow("public member") << TreeBuilder(+[](Maker &m) -> Node * {
+            auto *p = new (m.pool)
+                UiPublicMember(m.qualified({u"int"}), VStringView(u"p"), m.stmt(m.id(u"v")));
+            p->rparenToken = Loc(40, 1, 3, 4);
+            return p;
+        });
+        VTest::newRow("source element") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool) UiSourceElement(
+                new (m.pool) FunctionDeclaration(VStringView(u"f"), nullptr, nullptr));
+        });
+        VTest::newRow("required") << TreeBuilder(+[](Maker &m) -> Node * {
+            auto *r = new (m.pool) UiRequired(VStringView(u"r"));
+            r->semicolonToken = Loc(5, 1, 1, 6);
+            return r;
+        });
+        VTest::newRow("enumeration") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool) UiEnumDeclaration(
+                VStringView(u"E"), (new (m.pool) UiEnumMemberList(VStringView(u"A"), 0))->finish());
+        });
+        VTest::newRow("inline component") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool) UiInlineComponent(
+                VStringView(u"C"),
+                new (m.pool) UiObjectDefinition(m.qualified({u"A"}),
+                                                new (m.pool) UiObjectInitializer(nullptr)));
+        });
+    }
+
+    void annotatedMember()
+    {
+        VFETCH(TreeBuilder, build);
+        MemoryPool pool;
+        Maker m{&pool};
+        UiObjectMember *member = build(m)->uiObjectMemberCast();
+        VVERIFY(member != nullptr);
+        VVERIFY(member->annotations() == nullptr);
+        VVERIFY(UiObjectMember::annotate(&pool, member, nullptr) == member);
+
+        auto *list = (new (&pool) UiAnnotationList(new (&pool) UiAnnotation(
+                          m.qualified({u"Anno"}), new (&pool) UiObjectInitializer(nullptr))))
+                         ->finish();
+        UiObjectMember *annotated = UiObjectMember::annotate(&pool, member, list);
+        std::memset(pool.allocate(64, 1), 0xff, 64);
+        VVERIFY(annotated != member);
+        VCOMPARE(int(annotated->kind), int(member->kind));
+        VVERIFY(annotated->annotations() == list);
+        VVERIFY(member->annotations() == nullptr);
+        VCOMPARE(annotated->firstSourceLocation(), member->firstSourceLocation());
+        VCOMPARE(annotated->lastSourceLocation(), member->lastSourceLocation());
+        // Every field past the kind and the flag is the member's.
+        size_t size = 0;
+        switch (member->kind) {
+#define SIZE_OF(Class)                                                                             \
+    case Node::Kind_##Class:                                                                       \
+        size = sizeof(Class);                                                                      \
+        break;
+            VZELJS_AST_NODE_CLASSES(SIZE_OF)
+#undef SIZE_OF
+        default:
+            break;
+        }
+        VVERIFY(size > 8);
+        VCOMPARE(std::memcmp(reinterpret_cast<const char *>(annotated) + 8,
+                             reinterpret_cast<const char *>(member) + 8, size - 8),
+                 0);
     }
 
     // A node is found as each base class its class derives from, and as no
@@ -1011,14 +1108,16 @@ private:
                        m.qualified({u"Anno"}), new (m.pool) UiObjectInitializer(nullptr));
                    auto *prop = new (m.pool) UiPublicMember(m.qualified({u"int"}),
                                                             VStringView(u"p"), m.stmt(m.id(u"v1")));
-                   prop->annotations = (new (m.pool) UiAnnotationList(annotation))->finish();
+                   prop = static_cast<UiPublicMember *>(UiObjectMember::annotate(
+                       m.pool, prop, (new (m.pool) UiAnnotationList(annotation))->finish()));
                    auto *signal = new (m.pool)
                        UiPublicMember(nullptr, VStringView(u"s"), UiPublicMember::Signal);
                    signal->parameters = new (m.pool)
                        UiParameterList(new (m.pool) Type(m.qualified({u"int"})), VStringView(u"a"));
                    auto *script = new (m.pool)
                        UiScriptBinding(m.qualified({u"anchors", u"fill"}), m.stmt(m.id(u"parent")));
-                   script->annotations = (new (m.pool) UiAnnotationList(annotation))->finish();
+                   script = static_cast<UiScriptBinding *>(UiObjectMember::annotate(
+                       m.pool, script, (new (m.pool) UiAnnotationList(annotation))->finish()));
                    auto *enumMembers = new (m.pool) UiEnumMemberList(VStringView(u"A"), 0);
                    enumMembers = new (m.pool) UiEnumMemberList(enumMembers, VStringView(u"B"), 1);
                    auto *enumeration =
@@ -1442,6 +1541,8 @@ private:
     V_SLOT(nodeFootprint)
     V_SLOT(qualifiedIdDot_data)
     V_SLOT(qualifiedIdDot)
+    V_SLOT(annotatedMember_data)
+    V_SLOT(annotatedMember)
     V_SLOT(baseClassCasts_data)
     V_SLOT(baseClassCasts)
     V_SLOT(propertyNameText)

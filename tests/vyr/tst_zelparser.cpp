@@ -1899,7 +1899,8 @@ public:
                 if (n->kind == Node::Kind_UiPublicMember)
                     consider(static_cast<UiPublicMember *>(n)->parameters);
                 if (n->kind == Node::Kind_UiScriptBinding) {
-                    UiAnnotationList *annotations = static_cast<UiScriptBinding *>(n)->annotations;
+                    UiAnnotationList *annotations =
+                        static_cast<UiScriptBinding *>(n)->annotations();
                     consider(annotations);
                     if (annotations)
                         consider(annotations->annotation);

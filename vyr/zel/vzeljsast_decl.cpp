@@ -349,6 +349,50 @@ SourceLocation UiArrayMemberList::lastSourceLocation() const
     return last->commaToken;
 }
 
+UiAnnotationList *UiObjectMember::annotationsInFront() const
+{
+    UiAnnotationList *annotations = nullptr;
+    std::memcpy(&annotations, reinterpret_cast<const char *>(this) - sizeof annotations,
+                sizeof annotations);
+    return annotations;
+}
+
+// A member behind the pointer to its list is aligned as the pointer is.
+#define VZELJS_AST_CHECK_MEMBER_ALIGNMENT(Class)                                                   \
+    static_assert(alignof(Class) <= alignof(UiAnnotationList *));
+VZELJS_AST_NODE_CLASSES(VZELJS_AST_CHECK_MEMBER_ALIGNMENT)
+#undef VZELJS_AST_CHECK_MEMBER_ALIGNMENT
+
+namespace {
+size_t memberSize(NodeKind kind)
+{
+    switch (kind) {
+#define VZELJS_AST_MEMBER_SIZE(Class)                                                              \
+    case Kind_##Class:                                                                             \
+        return std::is_base_of_v<UiObjectMember, Class> ? sizeof(Class) : 0;
+        VZELJS_AST_NODE_CLASSES(VZELJS_AST_MEMBER_SIZE)
+#undef VZELJS_AST_MEMBER_SIZE
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+UiObjectMember *UiObjectMember::annotate(MemoryPool *pool, UiObjectMember *member,
+                                         UiAnnotationList *annotations)
+{
+    if (!annotations || !member)
+        return member;
+    const size_t size = memberSize(member->kind);
+    auto *memory = static_cast<char *>(
+        pool->allocate(sizeof(UiAnnotationList *) + size, alignof(UiAnnotationList *)));
+    std::memcpy(memory, &annotations, sizeof annotations);
+    std::memcpy(memory + sizeof annotations, static_cast<const void *>(member), size);
+    auto *copy = std::launder(reinterpret_cast<UiObjectMember *>(memory + sizeof annotations));
+    copy->m_annotated = true;
+    return copy;
+}
+
 void UiQualifiedId::accept0(BaseVisitor *visitor)
 {
     visitor->visit(this);

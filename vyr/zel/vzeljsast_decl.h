@@ -95,10 +95,25 @@ class UiAnnotationList final : public Node
 class UiObjectMember : public Node
 {
 public:
-    UiAnnotationList *annotations = nullptr;
+    // The annotations before the member, or null. Few members have any: an
+    // annotated member is kept with a pointer to its list right in front of
+    // it (see annotate()), the others have no room for one.
+    UiAnnotationList *annotations() const { return m_annotated ? annotationsInFront() : nullptr; }
+
+    // `member` with `annotations`: the member itself when there are none,
+    // else a copy of it made in `pool` behind a pointer to the list (the
+    // member's own memory stays unused). Nothing may point at `member` yet:
+    // use the member returned.
+    static UiObjectMember *annotate(MemoryPool *pool, UiObjectMember *member,
+                                    UiAnnotationList *annotations);
 
 protected:
     UiObjectMember() = default;
+
+private:
+    UiAnnotationList *annotationsInFront() const;
+
+    bool m_annotated = false;
 };
 
 class UiObjectMemberList final : public Node

@@ -437,8 +437,7 @@ UiObjectMember *ParserImpl::parseUiObjectMember()
         }
         eat(Tok_Semicolon);
     }
-    member->annotations = annotations;
-    return member;
+    return UiObjectMember::annotate(m_engine->pool(), member, annotations);
 }
 
 UiObjectMember *ParserImpl::parseUiBindingValue(UiQualifiedId *name, const SourceLocation &colon)
@@ -546,8 +545,8 @@ UiArrayMemberList *ParserImpl::parseUiArrayMembers(SourceLocation *lbracket,
         UiObjectInitializer *initializer = type ? parseUiObjectInitializer() : nullptr;
         if (!initializer)
             return nullptr;
-        auto *definition = make<UiObjectDefinition>(type, initializer);
-        definition->annotations = annotations;
+        auto *definition = static_cast<UiObjectDefinition *>(UiObjectMember::annotate(
+            m_engine->pool(), make<UiObjectDefinition>(type, initializer), annotations));
         list =
             list ? make<UiArrayMemberList>(list, definition) : make<UiArrayMemberList>(definition);
         list->commaToken = comma;
