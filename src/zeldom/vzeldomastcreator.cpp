@@ -780,7 +780,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
             addRegion(node, MainRegion, combineLocations(el));
         if (el->qualifiedId)
             addRegion(node, IdentifierRegion, el->qualifiedId->identifierToken);
-        addRegion(node, ColonTokenRegion, el->colonToken);
+        addRegion(node, ColonTokenRegion, el->colonToken());
         setBindingIdentifiers(p, el->qualifiedId, stored, node);
         if (!m_mainRegionsOnly)
             addRegion(node, MainRegion, combineLocations(el));
@@ -792,7 +792,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         id.value = expr;
         container->setIdStr(name);
         addRegion(objEl.fileLocations, IdTokenRegion, combineLocations(el->qualifiedId));
-        addRegion(objEl.fileLocations, IdColonTokenRegion, el->colonToken);
+        addRegion(objEl.fileLocations, IdColonTokenRegion, el->colonToken());
         addRegion(objEl.fileLocations, IdNameRegion, combineLocations(el->statement));
         ZelStackElement &compEl = currentZelComponentEl();
         ZelComponent *comp = compEl.item.as<ZelComponent>();
@@ -836,7 +836,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         rememberStoredEntry(currentNodeEl(), container->bindings(), stored);
     }
     walkAnnotations(el->annotations());
-    addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken);
+    addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken());
     return true;
 }
 

@@ -341,7 +341,7 @@ VZELDOM_DIGEST_END(UiObjectBinding)
 bool MeaningHasher::visit(UiScriptBinding *el)
 {
     open(DigestTag::UiScriptBinding);
-    loc(el->colonToken);
+    loc(el->colonToken());
     annotations(el->annotations());
     return true;
 }

@@ -369,7 +369,7 @@ VZELDOM_END(UiObjectBinding)
 
 bool AstDumper::visit(UiScriptBinding *el)
 {
-    a(u"UiScriptBinding colonToken=").l(el->colonToken).open();
+    a(u"UiScriptBinding colonToken=").l(el->colonToken()).open();
     VZELDOM_ANNOTATIONS(el)
     return true;
 }

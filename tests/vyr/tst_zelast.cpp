@@ -666,8 +666,8 @@ private:
         VTest::newRow("UiQualifiedId: the dot beside the kind")
             << sizeof(UiQualifiedId) << size_t(8 + 16 + 8 + 16);
         VTest::newRow("UiObjectMemberList") << sizeof(UiObjectMemberList) << size_t(8 + 2 * 8);
-        VTest::newRow("UiScriptBinding: annotations in front of the member")
-            << sizeof(UiScriptBinding) << size_t(8 + 2 * 8 + 16);
+        VTest::newRow("UiScriptBinding: annotations in front, the colon beside the kind")
+            << sizeof(UiScriptBinding) << size_t(8 + 2 * 8);
         VTest::newRow("UiObjectDefinition: annotations in front of the member")
             << sizeof(UiObjectDefinition) << size_t(8 + 2 * 8);
         VTest::newRow("UiObjectInitializer")
@@ -738,6 +738,49 @@ private:
         VCOMPARE(part->lastSourceLocation(), identifier.isValid() ? identifier : dot);
     }
 
+    // A binding's colon is kept as its distance to the end of the name's
+    // last part when it stands on that part's line after it as one
+    // character; any other colon is kept past the node, in the room sizeFor
+    // asks for. Either way it reads back as it was set.
+    void scriptBindingColon_data()
+    {
+        VTest::addColumn<Loc>("lastPart");
+        VTest::addColumn<Loc>("colon");
+        VTest::addColumn<bool>("pastNode");
+
+        VTest::newRow("absent") << Loc(4, 1, 1, 5) << Loc() << false;
+        VTest::newRow("right after") << Loc(2, 3, 1, 3) << Loc(5, 1, 1, 6) << false;
+        VTest::newRow("spaces between") << Loc(2, 3, 1, 3) << Loc(9, 1, 1, 10) << false;
+        VTest::newRow("on the next line") << Loc(2, 3, 1, 3) << Loc(6, 1, 2, 1) << true;
+        VTest::newRow("two characters") << Loc(2, 3, 1, 3) << Loc(5, 2, 1, 6) << true;
+        VTest::newRow("columns disagree") << Loc(2, 3, 1, 3) << Loc(5, 1, 1, 9) << true;
+        VTest::newRow("inside the name") << Loc(2, 3, 1, 3) << Loc(3, 1, 1, 4) << true;
+        VTest::newRow("before the name") << Loc(2, 3, 1, 3) << Loc(0, 1, 1, 1) << true;
+        VTest::newRow("far after") << Loc(2, 3, 1, 3) << Loc(70005, 1, 1, 70006) << true;
+        VTest::newRow("just near enough") << Loc(2, 3, 1, 3) << Loc(65538, 1, 1, 65539) << false;
+    }
+
+    void scriptBindingColon()
+    {
+        VFETCH(Loc, lastPart);
+        VFETCH(Loc, colon);
+        VFETCH(bool, pastNode);
+        MemoryPool pool;
+        Maker m{&pool};
+        UiQualifiedId *name = m.qualified({u"a", u"b"});
+        name->identifierToken = Loc(0, 1, 1, 1);
+        name->next->identifierToken = lastPart;
+        const size_t size = UiScriptBinding::sizeFor(name, colon);
+        VCOMPARE(size, sizeof(UiScriptBinding) + (pastNode ? sizeof(SourceLocation) : 0));
+        auto *binding = ::new (pool.allocate(size, alignof(UiScriptBinding)))
+            UiScriptBinding(name, m.stmt(m.id(u"v")));
+        binding->setColonToken(colon);
+        std::memset(pool.allocate(2 * sizeof(SourceLocation), 4), 0xff, 2 * sizeof(SourceLocation));
+        VCOMPARE(binding->colonToken(), colon);
+        VCOMPARE(binding->roomPastNode(), pastNode ? sizeof(SourceLocation) : size_t(0));
+        VCOMPARE(binding->lastSourceLocation(), colon.isValid() ? colon : lastPart);
+    }
+
     // An annotated member is a copy of the member behind its list: every
     // field as in the member, the list found through the copy, the member
     // itself unannotated; a node allocated right after the copy does not
@@ -751,10 +794,23 @@ private:
                 UiObjectDefinition(m.qualified({u"A"}), new (m.pool) UiObjectInitializer(nullptr));
         });
         VTest::newRow("script binding") << TreeBuilder(+[](Maker &m) -> Node * {
-            auto *b = new (m.pool) UiScriptBinding(m.qualified({u"a"}), m.stmt(m.id(u"b")));
-            b->colonToken = Loc(1, 1, 1, 2);
+            UiQualifiedId *name = m.qualified({u"a"});
+            name->identifierToken = Loc(0, 1, 1, 1);
+            auto *b = new (m.pool) UiScriptBinding(name, m.stmt(m.id(u"b")));
+            b->setColonToken(Loc(1, 1, 1, 2));
             return b;
         });
+        VTest::newRow("script binding, colon past the node")
+            << TreeBuilder(+[](Maker &m) -> Node * {
+                   UiQualifiedId *name = m.qualified({u"a"});
+                   name->identifierToken = Loc(0, 1, 1, 1);
+                   const Loc colon(2, 1, 2, 1);
+                   auto *b = ::new (m.pool->allocate(UiScriptBinding::sizeFor(name, colon),
+                                                     alignof(UiScriptBinding)))
+                       UiScriptBinding(name, m.stmt(m.id(u"b")));
+                   b->setColonToken(colon);
+                   return b;
+               });
         VTest::newRow("object binding") << TreeBuilder(+[](Maker &m) -> Node * {
             auto *b = new (m.pool) UiObjectBinding(m.qualified({u"a"}), m.qualified({u"B"}),
                                                    new (m.pool) UiObjectInitializer(nullptr));
@@ -1543,6 +1599,8 @@ private:
     V_SLOT(qualifiedIdDot)
     V_SLOT(annotatedMember_data)
     V_SLOT(annotatedMember)
+    V_SLOT(scriptBindingColon_data)
+    V_SLOT(scriptBindingColon)
     V_SLOT(baseClassCasts_data)
     V_SLOT(baseClassCasts)
     V_SLOT(propertyNameText)

@@ -580,7 +580,7 @@ public:
     }
     bool visit(UiScriptBinding *n) override
     {
-        add("UiScriptBinding.colonToken", n->colonToken);
+        add("UiScriptBinding.colonToken", n->colonToken());
         add("UiScriptBinding.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
         return true;
     }
@@ -1426,6 +1426,12 @@ public:
         VTest::newRow("dot of a type name")
             << int(Script) << "function f(a: x.Y) {}"
             << "UiQualifiedId.dotToken" << std::vector<Loc>{Loc(), Loc(15, 1, 1, 16)};
+        VTest::newRow("colon of a binding")
+            << int(Document) << "A { a.b : 1; c: 2 }"
+            << "UiScriptBinding.colonToken" << std::vector<Loc>{Loc(8, 1, 1, 9), Loc(14, 1, 1, 15)};
+        VTest::newRow("colon on the line after the name")
+            << int(Document) << "A {\n  a\n  : 1 }"
+            << "UiScriptBinding.colonToken" << std::vector<Loc>{Loc(10, 1, 3, 3)};
         VTest::newRow("optional dot covers both characters")
             << int(Script) << "a?.b"
             << "FieldMemberExpression.dotToken" << std::vector<Loc>{Loc(1, 2, 1, 2)};

@@ -252,15 +252,67 @@ void UiScriptBinding::accept0(BaseVisitor *visitor)
 SourceLocation UiScriptBinding::firstSourceLocation() const
 {
     VZELJS_RETURN_IF_VALID(firstOf(qualifiedId));
-    VZELJS_RETURN_IF_VALID(colonToken);
+    VZELJS_RETURN_IF_VALID(colonToken());
     return firstOf(statement);
 }
 
 SourceLocation UiScriptBinding::lastSourceLocation() const
 {
     VZELJS_RETURN_IF_VALID(lastOf(statement));
-    VZELJS_RETURN_IF_VALID(colonToken);
+    VZELJS_RETURN_IF_VALID(colonToken());
     return lastOf(qualifiedId);
+}
+
+namespace {
+const UiQualifiedId *lastPart(const UiQualifiedId *id)
+{
+    while (id && id->next)
+        id = id->next;
+    return id;
+}
+} // namespace
+
+vuint16 UiScriptBinding::colonCode(const UiQualifiedId *qualifiedId, const SourceLocation &colon)
+{
+    if (!colon.isValid())
+        return 0;
+    const UiQualifiedId *last = lastPart(qualifiedId);
+    if (!last || colon.length != 1 || colon.startLine != last->identifierToken.startLine ||
+        colon.offset < last->identifierToken.end())
+        return ColonPastNode;
+    const vuint32 distance = colon.offset - last->identifierToken.end();
+    if (distance >= vuint32(ColonPastNode - 1) ||
+        colon.startColumn !=
+            last->identifierToken.startColumn + (colon.offset - last->identifierToken.offset))
+        return ColonPastNode;
+    return vuint16(distance + 1);
+}
+
+size_t UiScriptBinding::sizeFor(const UiQualifiedId *qualifiedId, const SourceLocation &colon)
+{
+    return sizeof(UiScriptBinding) +
+           (colonCode(qualifiedId, colon) == ColonPastNode ? sizeof(SourceLocation) : 0);
+}
+
+static_assert(sizeof(UiScriptBinding) % alignof(SourceLocation) == 0,
+              "a colon kept past the node is aligned");
+
+void UiScriptBinding::setColonToken(const SourceLocation &colon)
+{
+    m_colon = colonCode(qualifiedId, colon);
+    if (m_colon == ColonPastNode)
+        ::new (static_cast<void *>(this + 1)) SourceLocation(colon);
+}
+
+SourceLocation UiScriptBinding::colonToken() const
+{
+    if (m_colon == 0)
+        return SourceLocation();
+    if (V_UNLIKELY(m_colon == ColonPastNode))
+        return *std::launder(reinterpret_cast<const SourceLocation *>(this + 1));
+    const SourceLocation &last = lastPart(qualifiedId)->identifierToken;
+    const vuint32 offset = last.end() + m_colon - 1;
+    return SourceLocation(offset, 1, last.startLine, last.startColumn + (offset - last.offset));
 }
 
 void UiArrayBinding::accept0(BaseVisitor *visitor)
@@ -364,9 +416,12 @@ VZELJS_AST_NODE_CLASSES(VZELJS_AST_CHECK_MEMBER_ALIGNMENT)
 #undef VZELJS_AST_CHECK_MEMBER_ALIGNMENT
 
 namespace {
-size_t memberSize(NodeKind kind)
+size_t memberSize(const UiObjectMember *member)
 {
-    switch (kind) {
+    if (member->kind == Node::Kind_UiScriptBinding)
+        return sizeof(UiScriptBinding) +
+               static_cast<const UiScriptBinding *>(member)->roomPastNode();
+    switch (member->kind) {
 #define VZELJS_AST_MEMBER_SIZE(Class)                                                              \
     case Kind_##Class:                                                                             \
         return std::is_base_of_v<UiObjectMember, Class> ? sizeof(Class) : 0;
@@ -383,7 +438,7 @@ UiObjectMember *UiObjectMember::annotate(MemoryPool *pool, UiObjectMember *membe
 {
     if (!annotations || !member)
         return member;
-    const size_t size = memberSize(member->kind);
+    const size_t size = memberSize(member);
     auto *memory = static_cast<char *>(
         pool->allocate(sizeof(UiAnnotationList *) + size, alignof(UiAnnotationList *)));
     std::memcpy(memory, &annotations, sizeof annotations);

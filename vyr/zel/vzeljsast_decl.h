@@ -217,9 +217,31 @@ class UiScriptBinding final : public UiObjectMember
         kind = KIND;
     }
 
+    // The colon after the name.
+    SourceLocation colonToken() const;
+    // Sets the colon of a binding whose qualifiedId is set (and stays so).
+    // A colon on the line of the name's last part, after it, as written
+    // almost always, is kept as its distance to that part, beside the kind;
+    // any other is kept past the node, in room the node must have been
+    // given: allocate sizeFor(qualifiedId, colon) bytes for it.
+    void setColonToken(const SourceLocation &colon);
+    static size_t sizeFor(const UiQualifiedId *qualifiedId, const SourceLocation &colon);
+    // The bytes the node takes past its class (a colon kept there).
+    size_t roomPastNode() const noexcept
+    {
+        return m_colon == ColonPastNode ? sizeof(SourceLocation) : 0;
+    }
+
+private:
+    // 0: no colon; ColonPastNode: the colon's location follows the node;
+    // else 1 + the distance from the end of the name's last part.
+    static constexpr vuint16 ColonPastNode = 0xffff;
+    static vuint16 colonCode(const UiQualifiedId *qualifiedId, const SourceLocation &colon);
+    vuint16 m_colon = 0;
+
+public:
     UiQualifiedId *qualifiedId = nullptr;
     Statement *statement = nullptr;
-    SourceLocation colonToken;
 };
 
 // name: [ Object {}, Object {} ]

@@ -487,8 +487,10 @@ UiObjectMember *ParserImpl::parseUiBindingValue(UiQualifiedId *name, const Sourc
     }
     if (!statement)
         return nullptr;
-    auto *binding = make<UiScriptBinding>(name, statement);
-    binding->colonToken = colon;
+    auto *binding = ::new (
+        m_engine->pool()->allocate(UiScriptBinding::sizeFor(name, colon), alignof(UiScriptBinding)))
+        UiScriptBinding(name, statement);
+    binding->setColonToken(colon);
     return binding;
 }
 
