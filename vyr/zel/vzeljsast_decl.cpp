@@ -263,56 +263,17 @@ SourceLocation UiScriptBinding::lastSourceLocation() const
     return lastOf(qualifiedId);
 }
 
-namespace {
-const UiQualifiedId *lastPart(const UiQualifiedId *id)
-{
-    while (id && id->next)
-        id = id->next;
-    return id;
-}
-} // namespace
-
-vuint16 UiScriptBinding::colonCode(const UiQualifiedId *qualifiedId, const SourceLocation &colon)
-{
-    if (!colon.isValid())
-        return 0;
-    const UiQualifiedId *last = lastPart(qualifiedId);
-    if (!last || colon.length != 1 || colon.startLine != last->identifierToken.startLine ||
-        colon.offset < last->identifierToken.end())
-        return ColonPastNode;
-    const vuint32 distance = colon.offset - last->identifierToken.end();
-    if (distance >= vuint32(ColonPastNode - 1) ||
-        colon.startColumn !=
-            last->identifierToken.startColumn + (colon.offset - last->identifierToken.offset))
-        return ColonPastNode;
-    return vuint16(distance + 1);
-}
-
-size_t UiScriptBinding::sizeFor(const UiQualifiedId *qualifiedId, const SourceLocation &colon)
-{
-    return sizeof(UiScriptBinding) +
-           (colonCode(qualifiedId, colon) == ColonPastNode ? sizeof(SourceLocation) : 0);
-}
-
 static_assert(sizeof(UiScriptBinding) % alignof(SourceLocation) == 0,
               "a colon kept past the node is aligned");
 
-void UiScriptBinding::setColonToken(const SourceLocation &colon)
+void UiScriptBinding::storeColonPastNode(const SourceLocation &colon)
 {
-    m_colon = colonCode(qualifiedId, colon);
-    if (m_colon == ColonPastNode)
-        ::new (static_cast<void *>(this + 1)) SourceLocation(colon);
+    ::new (static_cast<void *>(this + 1)) SourceLocation(colon);
 }
 
-SourceLocation UiScriptBinding::colonToken() const
+SourceLocation UiScriptBinding::colonPastNode() const
 {
-    if (m_colon == 0)
-        return SourceLocation();
-    if (V_UNLIKELY(m_colon == ColonPastNode))
-        return *std::launder(reinterpret_cast<const SourceLocation *>(this + 1));
-    const SourceLocation &last = lastPart(qualifiedId)->identifierToken;
-    const vuint32 offset = last.end() + m_colon - 1;
-    return SourceLocation(offset, 1, last.startLine, last.startColumn + (offset - last.offset));
+    return *std::launder(reinterpret_cast<const SourceLocation *>(this + 1));
 }
 
 void UiArrayBinding::accept0(BaseVisitor *visitor)
@@ -433,10 +394,10 @@ size_t memberSize(const UiObjectMember *member)
 }
 } // namespace
 
-UiObjectMember *UiObjectMember::annotate(MemoryPool *pool, UiObjectMember *member,
-                                         UiAnnotationList *annotations)
+UiObjectMember *UiObjectMember::annotatedCopy(MemoryPool *pool, UiObjectMember *member,
+                                              UiAnnotationList *annotations)
 {
-    if (!annotations || !member)
+    if (!member)
         return member;
     const size_t size = memberSize(member);
     auto *memory = static_cast<char *>(
@@ -467,47 +428,17 @@ SourceLocation UiQualifiedId::lastSourceLocation() const
     return last->dotToken();
 }
 
-// The distance of a one-character dot on the identifier's line, before it
-// (so that its column follows from the identifier's), 0 for an absent dot,
-// DotPastNode for any other.
-vuint32 UiQualifiedId::dotDistance(const SourceLocation &identifierToken, const SourceLocation &dot)
-{
-    if (!dot.isValid())
-        return 0;
-    if (dot.length != 1 || dot.startLine != identifierToken.startLine ||
-        dot.offset >= identifierToken.offset)
-        return DotPastNode;
-    const vuint32 distance = identifierToken.offset - dot.offset;
-    if (distance >= DotPastNode || identifierToken.startColumn < distance ||
-        identifierToken.startColumn - distance != dot.startColumn)
-        return DotPastNode;
-    return distance;
-}
-
-size_t UiQualifiedId::sizeFor(const SourceLocation &identifierToken, const SourceLocation &dot)
-{
-    return sizeof(UiQualifiedId) +
-           (dotDistance(identifierToken, dot) == DotPastNode ? sizeof(SourceLocation) : 0);
-}
-
 static_assert(sizeof(UiQualifiedId) % alignof(SourceLocation) == 0,
               "a dot kept past the node is aligned");
 
-void UiQualifiedId::setDotToken(const SourceLocation &dot)
+void UiQualifiedId::storeDotPastNode(const SourceLocation &dot)
 {
-    m_dot = dotDistance(identifierToken, dot);
-    if (m_dot == DotPastNode)
-        ::new (static_cast<void *>(this + 1)) SourceLocation(dot);
+    ::new (static_cast<void *>(this + 1)) SourceLocation(dot);
 }
 
-SourceLocation UiQualifiedId::dotToken() const
+SourceLocation UiQualifiedId::dotPastNode() const
 {
-    if (m_dot == 0)
-        return SourceLocation();
-    if (V_UNLIKELY(m_dot == DotPastNode))
-        return *std::launder(reinterpret_cast<const SourceLocation *>(this + 1));
-    return SourceLocation(identifierToken.offset - m_dot, 1, identifierToken.startLine,
-                          identifierToken.startColumn - m_dot);
+    return *std::launder(reinterpret_cast<const SourceLocation *>(this + 1));
 }
 
 VString UiQualifiedId::toString() const

@@ -397,12 +397,13 @@ public:
                                           const SourceLocation &identifierToken,
                                           const SourceLocation &dot)
     {
-        void *memory = m_engine->pool()->allocate(AST::UiQualifiedId::sizeFor(identifierToken, dot),
+        const vuint32 code = AST::UiQualifiedId::dotCode(identifierToken, dot);
+        void *memory = m_engine->pool()->allocate(AST::UiQualifiedId::sizeForCode(code),
                                                   alignof(AST::UiQualifiedId));
         AST::UiQualifiedId *id = previous ? ::new (memory) AST::UiQualifiedId(previous, name)
                                           : ::new (memory) AST::UiQualifiedId(name);
         id->identifierToken = identifierToken;
-        id->setDotToken(dot);
+        id->setDotToken(dot, code);
         return id;
     }
     // A node T (built from args) whose one token is the current token: its

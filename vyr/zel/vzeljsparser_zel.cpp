@@ -487,10 +487,11 @@ UiObjectMember *ParserImpl::parseUiBindingValue(UiQualifiedId *name, const Sourc
     }
     if (!statement)
         return nullptr;
+    const vuint16 code = UiScriptBinding::colonCode(name, colon);
     auto *binding = ::new (
-        m_engine->pool()->allocate(UiScriptBinding::sizeFor(name, colon), alignof(UiScriptBinding)))
+        m_engine->pool()->allocate(UiScriptBinding::sizeForCode(code), alignof(UiScriptBinding)))
         UiScriptBinding(name, statement);
-    binding->setColonToken(colon);
+    binding->setColonToken(colon, code);
     return binding;
 }
 
