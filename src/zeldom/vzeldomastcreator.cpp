@@ -630,7 +630,7 @@ bool VZelDomAstCreator::visit(UiObjectDefinition *el)
     }
     if (const vsizetype children = childDefinitionCount(el->initializer); children > 1)
         currentNode().as<ZelObject>()->children().reserve(children);
-    walkAnnotations(el->annotations);
+    walkAnnotations(el->annotations());
     return true;
 }
 
@@ -693,7 +693,7 @@ bool VZelDomAstCreator::visit(UiObjectBinding *el)
     rememberStoredEntry(currentNodeEl(), container->bindings(), stored);
     addRegion(bindingNode, el->hasOnToken ? OnTokenRegion : ColonTokenRegion, el->colonToken);
     addRegion(bindingNode, IdentifierRegion, combineLocations(el->qualifiedId));
-    walkAnnotations(el->annotations);
+    walkAnnotations(el->annotations());
     pushEl(valuePath, DomValue(valueCopy), el->initializer);
     if (m_enableScriptExpressions && el->initializer) {
         addRegion(currentNodeEl().fileLocations, LeftBraceRegion, el->initializer->lbraceToken);
@@ -736,7 +736,7 @@ bool VZelDomAstCreator::visit(UiArrayBinding *el)
     pushEl(p, DomValue(*stored), el, bindingNode);
     rememberStoredEntry(currentNodeEl(), container->bindings(), stored);
     addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken);
-    walkAnnotations(el->annotations);
+    walkAnnotations(el->annotations());
     const FileLocations::Tree valueNode =
         FileLocations::ensure(currentNodeEl().fileLocations, BuilderFieldPaths::value());
     addRegion(valueNode, LeftBracketRegion, el->lbracketToken);
@@ -790,7 +790,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
             addRegion(node, MainRegion, combineLocations(el));
         if (el->qualifiedId)
             addRegion(node, IdentifierRegion, el->qualifiedId->identifierToken);
-        addRegion(node, ColonTokenRegion, el->colonToken);
+        addRegion(node, ColonTokenRegion, el->colonToken());
         setBindingIdentifiers(p, el->qualifiedId, stored, node);
         if (!m_mainRegionsOnly)
             addRegion(node, MainRegion, combineLocations(el));
@@ -802,7 +802,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         id.value = expr;
         container->setIdStr(name);
         addRegion(objEl.fileLocations, IdTokenRegion, combineLocations(el->qualifiedId));
-        addRegion(objEl.fileLocations, IdColonTokenRegion, el->colonToken);
+        addRegion(objEl.fileLocations, IdColonTokenRegion, el->colonToken());
         addRegion(objEl.fileLocations, IdNameRegion, combineLocations(el->statement));
         ZelStackElement &compEl = currentZelComponentEl();
         ZelComponent *comp = compEl.item.as<ZelComponent>();
@@ -824,7 +824,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         }
         // The id's own location node holds only what the placing of
         // comments reads (the object holds the regions of its id).
-        if (m_mainRegionsOnly && !el->annotations)
+        if (m_mainRegionsOnly && !el->annotations())
             pushEl(p, DomValue(*stored), el, FileLocations::Tree());
         else
             pushEl(p, DomValue(*stored), el);
@@ -845,8 +845,8 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         pushEl(p, DomValue(*stored), el);
         rememberStoredEntry(currentNodeEl(), container->bindings(), stored);
     }
-    walkAnnotations(el->annotations);
-    addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken);
+    walkAnnotations(el->annotations());
+    addRegion(currentNodeEl().fileLocations, ColonTokenRegion, el->colonToken());
     return true;
 }
 
@@ -995,7 +995,7 @@ void VZelDomAstCreator::endVisit(UiPublicMember *el)
     }
     if (!topOpenedBy(el) || m_nodeStack.size() < 2)
         return;
-    walkAnnotations(el->annotations);
+    walkAnnotations(el->annotations());
     ZelStackElement &objEl = currentZelObjectEl(1);
     ZelObject *obj = objEl.item.as<ZelObject>();
     DomValue &top = currentNode();
@@ -1056,7 +1056,7 @@ void VZelDomAstCreator::endVisit(UiSourceElement *el)
 {
     if (!topOpenedBy(el->sourceElement) || m_nodeStack.size() < 2)
         return;
-    walkAnnotations(el->annotations);
+    walkAnnotations(el->annotations());
     MethodInfo *m = currentNode().as<MethodInfo>();
     ZelObject *obj = currentZelObjectEl(1).item.as<ZelObject>();
     if (m && obj) {
@@ -1195,7 +1195,7 @@ bool VZelDomAstCreator::visit(UiEnumDeclaration *el)
     addRegion(node, IdentifierRegion, el->identifierToken);
     addRegion(node, LeftBraceRegion, el->lbraceToken);
     addRegion(node, RightBraceRegion, el->rbraceToken);
-    walkAnnotations(el->annotations);
+    walkAnnotations(el->annotations());
     return true;
 }
 
@@ -1283,7 +1283,7 @@ bool VZelDomAstCreator::visit(UiInlineComponent *el)
     const FileLocations::Tree node = currentNodeEl().fileLocations;
     addRegion(node, ComponentKeywordRegion, el->componentToken);
     addRegion(node, IdentifierRegion, el->identifierToken);
-    walkAnnotations(el->annotations);
+    walkAnnotations(el->annotations());
     return true;
 }
 

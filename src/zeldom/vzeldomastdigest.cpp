@@ -293,7 +293,7 @@ bool MeaningHasher::visit(UiPublicMember *el)
     loc(el->typeToken);
     loc(el->identifierToken);
     loc(el->colonToken);
-    annotations(el->annotations);
+    annotations(el->annotations());
     Node::accept(el->memberType, this);
     return true;
 }
@@ -306,7 +306,7 @@ void MeaningHasher::endVisit(UiPublicMember *el)
 bool MeaningHasher::visit(UiSourceElement *el)
 {
     open(DigestTag::UiSourceElement);
-    annotations(el->annotations);
+    annotations(el->annotations());
     return true;
 }
 VZELDOM_DIGEST_END(UiSourceElement)
@@ -314,7 +314,7 @@ VZELDOM_DIGEST_END(UiSourceElement)
 bool MeaningHasher::visit(UiObjectDefinition *el)
 {
     open(DigestTag::UiObjectDefinition);
-    annotations(el->annotations);
+    annotations(el->annotations());
     return true;
 }
 VZELDOM_DIGEST_END(UiObjectDefinition)
@@ -333,7 +333,7 @@ bool MeaningHasher::visit(UiObjectBinding *el)
     open(DigestTag::UiObjectBinding);
     loc(el->colonToken);
     flag(el->hasOnToken);
-    annotations(el->annotations);
+    annotations(el->annotations());
     return true;
 }
 VZELDOM_DIGEST_END(UiObjectBinding)
@@ -341,8 +341,8 @@ VZELDOM_DIGEST_END(UiObjectBinding)
 bool MeaningHasher::visit(UiScriptBinding *el)
 {
     open(DigestTag::UiScriptBinding);
-    loc(el->colonToken);
-    annotations(el->annotations);
+    loc(el->colonToken());
+    annotations(el->annotations());
     return true;
 }
 VZELDOM_DIGEST_END(UiScriptBinding)
@@ -353,7 +353,7 @@ bool MeaningHasher::visit(UiArrayBinding *el)
     loc(el->colonToken);
     loc(el->lbracketToken);
     loc(el->rbracketToken);
-    annotations(el->annotations);
+    annotations(el->annotations());
     return true;
 }
 VZELDOM_DIGEST_END(UiArrayBinding)
@@ -394,7 +394,7 @@ bool MeaningHasher::visit(UiEnumDeclaration *el)
     loc(el->enumToken);
     loc(el->rbraceToken);
     text(el->name);
-    annotations(el->annotations);
+    annotations(el->annotations());
     return true;
 }
 VZELDOM_DIGEST_END(UiEnumDeclaration)
@@ -430,7 +430,7 @@ bool MeaningHasher::visit(UiInlineComponent *el)
     open(DigestTag::UiInlineComponent);
     text(el->name);
     loc(el->componentToken);
-    annotations(el->annotations);
+    annotations(el->annotations());
     return true;
 }
 VZELDOM_DIGEST_END(UiInlineComponent)

@@ -268,7 +268,7 @@ void AstDumper::throwRecursionDepthError()
 
 #define VZELDOM_ANNOTATIONS(el)                                                                    \
     if (!has(AstDumperOption::NoAnnotations))                                                      \
-        Node::accept(el->annotations, this);
+        Node::accept(el->annotations(), this);
 
 bool AstDumper::visit(UiProgram *)
 {
@@ -369,7 +369,7 @@ VZELDOM_END(UiObjectBinding)
 
 bool AstDumper::visit(UiScriptBinding *el)
 {
-    a(u"UiScriptBinding colonToken=").l(el->colonToken).open();
+    a(u"UiScriptBinding colonToken=").l(el->colonToken()).open();
     VZELDOM_ANNOTATIONS(el)
     return true;
 }

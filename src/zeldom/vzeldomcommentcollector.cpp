@@ -1320,7 +1320,7 @@ bool AstRangesVisitor::visit(UiQualifiedId *el)
 {
     if (!inType)
         return true;
-    addSourceLocations(el, el->dotToken);
+    addSourceLocations(el, el->dotToken());
     addSourceLocations(el, el->identifierToken);
     return VisitAll::visit(el);
 }

@@ -36,7 +36,7 @@ ScriptElementVariant fieldMemberExpressionForQualifiedId(const UiQualifiedId *qi
         }
         auto access =
             std::make_shared<ScriptElements::BinaryExpression>(resultRegion, id->mainRegion());
-        access->addLocation(OperatorTokenRegion, it->dotToken);
+        access->addLocation(OperatorTokenRegion, it->dotToken());
         access->op = ScriptElements::BinaryExpression::FieldAccess;
         access->left = result;
         access->right = ScriptElementVariant(id);

@@ -608,7 +608,7 @@ VZELDOM_NOT_WRITTEN(UiRequired)
 bool ScriptFormatter::visit(UiQualifiedId *el)
 {
     for (UiQualifiedId *part = el; part; part = part->next) {
-        outWithComments(part->dotToken, part);
+        outWithComments(part->dotToken(), part);
         outWithComments(part->identifierToken, part);
     }
     return false;

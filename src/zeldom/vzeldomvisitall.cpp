@@ -22,7 +22,7 @@ const VSet<int> &VisitAll::uiKinds()
 
 bool VisitAll::visit(UiPublicMember *el)
 {
-    Node::accept(el->annotations, this);
+    Node::accept(el->annotations(), this);
     Node::accept(el->memberType, this);
     return true;
 }
@@ -30,7 +30,7 @@ bool VisitAll::visit(UiPublicMember *el)
 #define VZELDOM_VISIT_ANNOTATIONS(Class)                                                           \
     bool VisitAll::visit(Class *el)                                                                \
     {                                                                                              \
-        Node::accept(el->annotations, this);                                                       \
+        Node::accept(el->annotations(), this);                                                     \
         return true;                                                                               \
     }
 VZELDOM_VISIT_ANNOTATIONS(UiSourceElement)

@@ -663,10 +663,13 @@ private:
         VTest::addColumn<size_t>("size");
         VTest::addColumn<size_t>("expected");
 
-        VTest::newRow("UiQualifiedId") << sizeof(UiQualifiedId) << size_t(8 + 16 + 8 + 2 * 16);
+        VTest::newRow("UiQualifiedId: the dot beside the kind")
+            << sizeof(UiQualifiedId) << size_t(8 + 16 + 8 + 16);
         VTest::newRow("UiObjectMemberList") << sizeof(UiObjectMemberList) << size_t(8 + 2 * 8);
-        VTest::newRow("UiScriptBinding") << sizeof(UiScriptBinding) << size_t(8 + 3 * 8 + 16);
-        VTest::newRow("UiObjectDefinition") << sizeof(UiObjectDefinition) << size_t(8 + 3 * 8);
+        VTest::newRow("UiScriptBinding: annotations in front, the colon beside the kind")
+            << sizeof(UiScriptBinding) << size_t(8 + 2 * 8);
+        VTest::newRow("UiObjectDefinition: annotations in front of the member")
+            << sizeof(UiObjectDefinition) << size_t(8 + 2 * 8);
         VTest::newRow("UiObjectInitializer")
             << sizeof(UiObjectInitializer) << size_t(8 + 8 + 2 * 16);
         VTest::newRow("ExpressionStatement") << sizeof(ExpressionStatement) << size_t(8 + 8 + 16);
@@ -685,6 +688,205 @@ private:
         VFETCH(size_t, size);
         VFETCH(size_t, expected);
         VCOMPARE(size, expected);
+    }
+
+    // A part's dot is kept as its distance to the identifier when it stands
+    // on the identifier's line before it as one character; any other dot
+    // is kept past the node, in the room sizeFor asks for. Either way it
+    // reads back as it was set, and a node allocated right after the part
+    // does not overwrite it.
+    void qualifiedIdDot_data()
+    {
+        VTest::addColumn<Loc>("identifier");
+        VTest::addColumn<Loc>("dot");
+        VTest::addColumn<bool>("pastNode");
+
+        VTest::newRow("absent") << Loc(5, 1, 1, 6) << Loc() << false;
+        VTest::newRow("right before") << Loc(6, 1, 1, 7) << Loc(5, 1, 1, 6) << false;
+        VTest::newRow("spaces between") << Loc(9, 2, 1, 10) << Loc(5, 1, 1, 6) << false;
+        VTest::newRow("line and column zero") << Loc(1, 1, 0, 1) << Loc(0, 1, 0, 0) << false;
+        VTest::newRow("on the line before") << Loc(10, 1, 2, 3) << Loc(5, 1, 1, 6) << true;
+        VTest::newRow("two characters") << Loc(7, 1, 1, 8) << Loc(5, 2, 1, 6) << true;
+        VTest::newRow("columns disagree") << Loc(9, 1, 1, 4) << Loc(5, 1, 1, 6) << true;
+        VTest::newRow("distance past the column") << Loc(9, 1, 1, 2) << Loc(5, 1, 1, 1) << true;
+        VTest::newRow("after the identifier") << Loc(5, 1, 1, 6) << Loc(6, 1, 1, 7) << true;
+        VTest::newRow("at the identifier") << Loc(5, 0, 1, 6) << Loc(5, 1, 1, 6) << true;
+    }
+
+    void qualifiedIdDot()
+    {
+        VFETCH(Loc, identifier);
+        VFETCH(Loc, dot);
+        VFETCH(bool, pastNode);
+        const size_t size = UiQualifiedId::sizeFor(identifier, dot);
+        VCOMPARE(size, sizeof(UiQualifiedId) + (pastNode ? sizeof(SourceLocation) : 0));
+
+        MemoryPool pool;
+        UiQualifiedId *first = new (&pool) UiQualifiedId(VStringView(u"a"));
+        first->identifierToken = Loc(0, 1, 1, 1);
+        auto *part = ::new (pool.allocate(size, alignof(UiQualifiedId)))
+            UiQualifiedId(first, VStringView(u"b"));
+        part->identifierToken = identifier;
+        part->setDotToken(dot);
+        // The next allocation starts where the part's room ends.
+        std::memset(pool.allocate(2 * sizeof(SourceLocation), 4), 0xff, 2 * sizeof(SourceLocation));
+        VCOMPARE(part->dotToken(), dot);
+        VCOMPARE(part->identifierToken, identifier);
+        VCOMPARE(first->dotToken(), Loc());
+        VVERIFY(part->finish() == first);
+        VVERIFY(first->next == part && part->next == nullptr);
+        VCOMPARE(part->lastSourceLocation(), identifier.isValid() ? identifier : dot);
+    }
+
+    // A binding's colon is kept as its distance to the end of the name's
+    // last part when it stands on that part's line after it as one
+    // character; any other colon is kept past the node, in the room sizeFor
+    // asks for. Either way it reads back as it was set.
+    void scriptBindingColon_data()
+    {
+        VTest::addColumn<Loc>("lastPart");
+        VTest::addColumn<Loc>("colon");
+        VTest::addColumn<bool>("pastNode");
+
+        VTest::newRow("absent") << Loc(4, 1, 1, 5) << Loc() << false;
+        VTest::newRow("right after") << Loc(2, 3, 1, 3) << Loc(5, 1, 1, 6) << false;
+        VTest::newRow("spaces between") << Loc(2, 3, 1, 3) << Loc(9, 1, 1, 10) << false;
+        VTest::newRow("on the next line") << Loc(2, 3, 1, 3) << Loc(6, 1, 2, 1) << true;
+        VTest::newRow("two characters") << Loc(2, 3, 1, 3) << Loc(5, 2, 1, 6) << true;
+        VTest::newRow("columns disagree") << Loc(2, 3, 1, 3) << Loc(5, 1, 1, 9) << true;
+        VTest::newRow("inside the name") << Loc(2, 3, 1, 3) << Loc(3, 1, 1, 4) << true;
+        VTest::newRow("before the name") << Loc(2, 3, 1, 3) << Loc(0, 1, 1, 1) << true;
+        VTest::newRow("far after") << Loc(2, 3, 1, 3) << Loc(70005, 1, 1, 70006) << true;
+        VTest::newRow("just near enough") << Loc(2, 3, 1, 3) << Loc(65538, 1, 1, 65539) << false;
+    }
+
+    void scriptBindingColon()
+    {
+        VFETCH(Loc, lastPart);
+        VFETCH(Loc, colon);
+        VFETCH(bool, pastNode);
+        MemoryPool pool;
+        Maker m{&pool};
+        UiQualifiedId *name = m.qualified({u"a", u"b"});
+        name->identifierToken = Loc(0, 1, 1, 1);
+        name->next->identifierToken = lastPart;
+        const size_t size = UiScriptBinding::sizeFor(name, colon);
+        VCOMPARE(size, sizeof(UiScriptBinding) + (pastNode ? sizeof(SourceLocation) : 0));
+        auto *binding = ::new (pool.allocate(size, alignof(UiScriptBinding)))
+            UiScriptBinding(name, m.stmt(m.id(u"v")));
+        binding->setColonToken(colon);
+        std::memset(pool.allocate(2 * sizeof(SourceLocation), 4), 0xff, 2 * sizeof(SourceLocation));
+        VCOMPARE(binding->colonToken(), colon);
+        VCOMPARE(binding->roomPastNode(), pastNode ? sizeof(SourceLocation) : size_t(0));
+        VCOMPARE(binding->lastSourceLocation(), colon.isValid() ? colon : lastPart);
+    }
+
+    // An annotated member is a copy of the member behind its list: every
+    // field as in the member, the list found through the copy, the member
+    // itself unannotated; a node allocated right after the copy does not
+    // overwrite it. A member without annotations is kept as it is.
+    void annotatedMember_data()
+    {
+        VTest::addColumn<TreeBuilder>("build");
+
+        VTest::newRow("object definition") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool)
+                UiObjectDefinition(m.qualified({u"A"}), new (m.pool) UiObjectInitializer(nullptr));
+        });
+        VTest::newRow("script binding") << TreeBuilder(+[](Maker &m) -> Node * {
+            UiQualifiedId *name = m.qualified({u"a"});
+            name->identifierToken = Loc(0, 1, 1, 1);
+            auto *b = new (m.pool) UiScriptBinding(name, m.stmt(m.id(u"b")));
+            b->setColonToken(Loc(1, 1, 1, 2));
+            return b;
+        });
+        VTest::newRow("script binding, colon past the node")
+            << TreeBuilder(+[](Maker &m) -> Node * {
+                   UiQualifiedId *name = m.qualified({u"a"});
+                   name->identifierToken = Loc(0, 1, 1, 1);
+                   const Loc colon(2, 1, 2, 1);
+                   auto *b = ::new (m.pool->allocate(UiScriptBinding::sizeFor(name, colon),
+                                                     alignof(UiScriptBinding)))
+                       UiScriptBinding(name, m.stmt(m.id(u"b")));
+                   b->setColonToken(colon);
+                   return b;
+               });
+        VTest::newRow("object binding") << TreeBuilder(+[](Maker &m) -> Node * {
+            auto *b = new (m.pool) UiObjectBinding(m.qualified({u"a"}), m.qualified({u"B"}),
+                                                   new (m.pool) UiObjectInitializer(nullptr));
+            b->hasOnToken = true;
+            b->colonToken = Loc(2, 2, 1, 3);
+            return b;
+        });
+        VTest::newRow("array binding") << TreeBuilder(+[](Maker &m) -> Node * {
+            auto *b = new (m.pool) UiArrayBinding(m.qualified({u"a"}), nullptr);
+            b->rbracketToken = Loc(9, 1, 2, 1);
+            return b;
+        });
+        VTest::newRow("public member") << TreeBuilder(+[](Maker &m) -> Node * {
+            auto *p = new (m.pool)
+                UiPublicMember(m.qualified({u"int"}), VStringView(u"p"), m.stmt(m.id(u"v")));
+            p->rparenToken = Loc(40, 1, 3, 4);
+            return p;
+        });
+        VTest::newRow("source element") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool) UiSourceElement(
+                new (m.pool) FunctionDeclaration(VStringView(u"f"), nullptr, nullptr));
+        });
+        VTest::newRow("required") << TreeBuilder(+[](Maker &m) -> Node * {
+            auto *r = new (m.pool) UiRequired(VStringView(u"r"));
+            r->semicolonToken = Loc(5, 1, 1, 6);
+            return r;
+        });
+        VTest::newRow("enumeration") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool) UiEnumDeclaration(
+                VStringView(u"E"), (new (m.pool) UiEnumMemberList(VStringView(u"A"), 0))->finish());
+        });
+        VTest::newRow("inline component") << TreeBuilder(+[](Maker &m) -> Node * {
+            return new (m.pool) UiInlineComponent(
+                VStringView(u"C"),
+                new (m.pool) UiObjectDefinition(m.qualified({u"A"}),
+                                                new (m.pool) UiObjectInitializer(nullptr)));
+        });
+    }
+
+    void annotatedMember()
+    {
+        VFETCH(TreeBuilder, build);
+        MemoryPool pool;
+        Maker m{&pool};
+        UiObjectMember *member = build(m)->uiObjectMemberCast();
+        VVERIFY(member != nullptr);
+        VVERIFY(member->annotations() == nullptr);
+        VVERIFY(UiObjectMember::annotate(&pool, member, nullptr) == member);
+
+        auto *list = (new (&pool) UiAnnotationList(new (&pool) UiAnnotation(
+                          m.qualified({u"Anno"}), new (&pool) UiObjectInitializer(nullptr))))
+                         ->finish();
+        UiObjectMember *annotated = UiObjectMember::annotate(&pool, member, list);
+        std::memset(pool.allocate(64, 1), 0xff, 64);
+        VVERIFY(annotated != member);
+        VCOMPARE(int(annotated->kind), int(member->kind));
+        VVERIFY(annotated->annotations() == list);
+        VVERIFY(member->annotations() == nullptr);
+        VCOMPARE(annotated->firstSourceLocation(), member->firstSourceLocation());
+        VCOMPARE(annotated->lastSourceLocation(), member->lastSourceLocation());
+        // Every field past the kind and the flag is the member's.
+        size_t size = 0;
+        switch (member->kind) {
+#define SIZE_OF(Class)                                                                             \
+    case Node::Kind_##Class:                                                                       \
+        size = sizeof(Class);                                                                      \
+        break;
+            VZELJS_AST_NODE_CLASSES(SIZE_OF)
+#undef SIZE_OF
+        default:
+            break;
+        }
+        VVERIFY(size > 8);
+        VCOMPARE(std::memcmp(reinterpret_cast<const char *>(annotated) + 8,
+                             reinterpret_cast<const char *>(member) + 8, size - 8),
+                 0);
     }
 
     // A node is found as each base class its class derives from, and as no
@@ -962,14 +1164,16 @@ private:
                        m.qualified({u"Anno"}), new (m.pool) UiObjectInitializer(nullptr));
                    auto *prop = new (m.pool) UiPublicMember(m.qualified({u"int"}),
                                                             VStringView(u"p"), m.stmt(m.id(u"v1")));
-                   prop->annotations = (new (m.pool) UiAnnotationList(annotation))->finish();
+                   prop = static_cast<UiPublicMember *>(UiObjectMember::annotate(
+                       m.pool, prop, (new (m.pool) UiAnnotationList(annotation))->finish()));
                    auto *signal = new (m.pool)
                        UiPublicMember(nullptr, VStringView(u"s"), UiPublicMember::Signal);
                    signal->parameters = new (m.pool)
                        UiParameterList(new (m.pool) Type(m.qualified({u"int"})), VStringView(u"a"));
                    auto *script = new (m.pool)
                        UiScriptBinding(m.qualified({u"anchors", u"fill"}), m.stmt(m.id(u"parent")));
-                   script->annotations = (new (m.pool) UiAnnotationList(annotation))->finish();
+                   script = static_cast<UiScriptBinding *>(UiObjectMember::annotate(
+                       m.pool, script, (new (m.pool) UiAnnotationList(annotation))->finish()));
                    auto *enumMembers = new (m.pool) UiEnumMemberList(VStringView(u"A"), 0);
                    enumMembers = new (m.pool) UiEnumMemberList(enumMembers, VStringView(u"B"), 1);
                    auto *enumeration =
@@ -1391,6 +1595,12 @@ private:
     V_SLOT(kinds)
     V_SLOT(nodeFootprint_data)
     V_SLOT(nodeFootprint)
+    V_SLOT(qualifiedIdDot_data)
+    V_SLOT(qualifiedIdDot)
+    V_SLOT(annotatedMember_data)
+    V_SLOT(annotatedMember)
+    V_SLOT(scriptBindingColon_data)
+    V_SLOT(scriptBindingColon)
     V_SLOT(baseClassCasts_data)
     V_SLOT(baseClassCasts)
     V_SLOT(propertyNameText)

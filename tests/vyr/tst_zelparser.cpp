@@ -533,7 +533,7 @@ public:
     {
         for (UiQualifiedId *q = n; q; q = q->next) {
             add("UiQualifiedId.identifierToken", q->identifierToken);
-            add("UiQualifiedId.dotToken", q->dotToken);
+            add("UiQualifiedId.dotToken", q->dotToken());
         }
         add("UiQualifiedId.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
         return true;
@@ -580,7 +580,7 @@ public:
     }
     bool visit(UiScriptBinding *n) override
     {
-        add("UiScriptBinding.colonToken", n->colonToken);
+        add("UiScriptBinding.colonToken", n->colonToken());
         add("UiScriptBinding.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
         return true;
     }
@@ -1410,6 +1410,28 @@ public:
         VTest::newRow("async method token")
             << int(Script) << "class A { async m() {} }"
             << "FunctionExpression.asyncToken" << std::vector<Loc>{Loc(10, 5, 1, 11)};
+        VTest::newRow("dots of a binding name")
+            << int(Document) << "A { a.b.c: 1 }"
+            << "UiQualifiedId.dotToken"
+            << std::vector<Loc>{Loc(), Loc(), Loc(5, 1, 1, 6), Loc(7, 1, 1, 8)};
+        VTest::newRow("dot apart from its name")
+            << int(Document) << "A { a . /* c */ b: 1 }"
+            << "UiQualifiedId.dotToken" << std::vector<Loc>{Loc(), Loc(), Loc(6, 1, 1, 7)};
+        VTest::newRow("dot ending a line")
+            << int(Document) << "A { a.\n  b: 1 }"
+            << "UiQualifiedId.dotToken" << std::vector<Loc>{Loc(), Loc(), Loc(5, 1, 1, 6)};
+        VTest::newRow("dot starting a line")
+            << int(Document) << "A {\n  a\n  .b: 1 }"
+            << "UiQualifiedId.dotToken" << std::vector<Loc>{Loc(), Loc(), Loc(10, 1, 3, 3)};
+        VTest::newRow("dot of a type name")
+            << int(Script) << "function f(a: x.Y) {}"
+            << "UiQualifiedId.dotToken" << std::vector<Loc>{Loc(), Loc(15, 1, 1, 16)};
+        VTest::newRow("colon of a binding")
+            << int(Document) << "A { a.b : 1; c: 2 }"
+            << "UiScriptBinding.colonToken" << std::vector<Loc>{Loc(8, 1, 1, 9), Loc(14, 1, 1, 15)};
+        VTest::newRow("colon on the line after the name")
+            << int(Document) << "A {\n  a\n  : 1 }"
+            << "UiScriptBinding.colonToken" << std::vector<Loc>{Loc(10, 1, 3, 3)};
         VTest::newRow("optional dot covers both characters")
             << int(Script) << "a?.b"
             << "FieldMemberExpression.dotToken" << std::vector<Loc>{Loc(1, 2, 1, 2)};
@@ -1883,7 +1905,8 @@ public:
                 if (n->kind == Node::Kind_UiPublicMember)
                     consider(static_cast<UiPublicMember *>(n)->parameters);
                 if (n->kind == Node::Kind_UiScriptBinding) {
-                    UiAnnotationList *annotations = static_cast<UiScriptBinding *>(n)->annotations;
+                    UiAnnotationList *annotations =
+                        static_cast<UiScriptBinding *>(n)->annotations();
                     consider(annotations);
                     if (annotations)
                         consider(annotations->annotation);

@@ -4,6 +4,10 @@
 #include "vyr/zel/vzeljsast_p.h"
 #include "vyr/zel/vzeljsastvisitor.h"
 
+#include <cstring>
+#include <new>
+#include <type_traits>
+
 // Traversal and locations of the declarative nodes.
 
 namespace VZelJS {
@@ -248,15 +252,28 @@ void UiScriptBinding::accept0(BaseVisitor *visitor)
 SourceLocation UiScriptBinding::firstSourceLocation() const
 {
     VZELJS_RETURN_IF_VALID(firstOf(qualifiedId));
-    VZELJS_RETURN_IF_VALID(colonToken);
+    VZELJS_RETURN_IF_VALID(colonToken());
     return firstOf(statement);
 }
 
 SourceLocation UiScriptBinding::lastSourceLocation() const
 {
     VZELJS_RETURN_IF_VALID(lastOf(statement));
-    VZELJS_RETURN_IF_VALID(colonToken);
+    VZELJS_RETURN_IF_VALID(colonToken());
     return lastOf(qualifiedId);
+}
+
+static_assert(sizeof(UiScriptBinding) % alignof(SourceLocation) == 0,
+              "a colon kept past the node is aligned");
+
+void UiScriptBinding::storeColonPastNode(const SourceLocation &colon)
+{
+    ::new (static_cast<void *>(this + 1)) SourceLocation(colon);
+}
+
+SourceLocation UiScriptBinding::colonPastNode() const
+{
+    return *std::launder(reinterpret_cast<const SourceLocation *>(this + 1));
 }
 
 void UiArrayBinding::accept0(BaseVisitor *visitor)
@@ -345,6 +362,53 @@ SourceLocation UiArrayMemberList::lastSourceLocation() const
     return last->commaToken;
 }
 
+UiAnnotationList *UiObjectMember::annotationsInFront() const
+{
+    UiAnnotationList *annotations = nullptr;
+    std::memcpy(&annotations, reinterpret_cast<const char *>(this) - sizeof annotations,
+                sizeof annotations);
+    return annotations;
+}
+
+// A member behind the pointer to its list is aligned as the pointer is.
+#define VZELJS_AST_CHECK_MEMBER_ALIGNMENT(Class)                                                   \
+    static_assert(alignof(Class) <= alignof(UiAnnotationList *));
+VZELJS_AST_NODE_CLASSES(VZELJS_AST_CHECK_MEMBER_ALIGNMENT)
+#undef VZELJS_AST_CHECK_MEMBER_ALIGNMENT
+
+namespace {
+size_t memberSize(const UiObjectMember *member)
+{
+    if (member->kind == Node::Kind_UiScriptBinding)
+        return sizeof(UiScriptBinding) +
+               static_cast<const UiScriptBinding *>(member)->roomPastNode();
+    switch (member->kind) {
+#define VZELJS_AST_MEMBER_SIZE(Class)                                                              \
+    case Kind_##Class:                                                                             \
+        return std::is_base_of_v<UiObjectMember, Class> ? sizeof(Class) : 0;
+        VZELJS_AST_NODE_CLASSES(VZELJS_AST_MEMBER_SIZE)
+#undef VZELJS_AST_MEMBER_SIZE
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+UiObjectMember *UiObjectMember::annotatedCopy(MemoryPool *pool, UiObjectMember *member,
+                                              UiAnnotationList *annotations)
+{
+    if (!member)
+        return member;
+    const size_t size = memberSize(member);
+    auto *memory = static_cast<char *>(
+        pool->allocate(sizeof(UiAnnotationList *) + size, alignof(UiAnnotationList *)));
+    std::memcpy(memory, &annotations, sizeof annotations);
+    std::memcpy(memory + sizeof annotations, static_cast<const void *>(member), size);
+    auto *copy = std::launder(reinterpret_cast<UiObjectMember *>(memory + sizeof annotations));
+    copy->m_annotated = true;
+    return copy;
+}
+
 void UiQualifiedId::accept0(BaseVisitor *visitor)
 {
     visitor->visit(this);
@@ -354,14 +418,27 @@ void UiQualifiedId::accept0(BaseVisitor *visitor)
 SourceLocation UiQualifiedId::firstSourceLocation() const
 {
     VZELJS_RETURN_IF_VALID(identifierToken);
-    return dotToken;
+    return dotToken();
 }
 
 SourceLocation UiQualifiedId::lastSourceLocation() const
 {
     const UiQualifiedId *last = lastItem(this);
     VZELJS_RETURN_IF_VALID(last->identifierToken);
-    return last->dotToken;
+    return last->dotToken();
+}
+
+static_assert(sizeof(UiQualifiedId) % alignof(SourceLocation) == 0,
+              "a dot kept past the node is aligned");
+
+void UiQualifiedId::storeDotPastNode(const SourceLocation &dot)
+{
+    ::new (static_cast<void *>(this + 1)) SourceLocation(dot);
+}
+
+SourceLocation UiQualifiedId::dotPastNode() const
+{
+    return *std::launder(reinterpret_cast<const SourceLocation *>(this + 1));
 }
 
 VString UiQualifiedId::toString() const

@@ -29,10 +29,64 @@ class UiQualifiedId final : public Node
     // The parts from this one on, joined with ".".
     VString toString() const;
 
+    // The "." before this part; absent on the first.
+    SourceLocation dotToken() const
+    {
+        if (V_UNLIKELY(m_dot == DotPastNode))
+            return dotPastNode();
+        if (m_dot == 0)
+            return SourceLocation();
+        return SourceLocation(identifierToken.offset - m_dot, 1, identifierToken.startLine,
+                              identifierToken.startColumn - m_dot);
+    }
+    // Sets the dot of a part whose identifierToken is set (and stays so). A
+    // dot on the identifier's line before it, as written almost always, is
+    // kept as its distance to the identifier, beside the kind; any other is
+    // kept past the node, in room the node must have been given: allocate
+    // sizeFor(identifierToken, dot) bytes for it.
+    void setDotToken(const SourceLocation &dot) { setDotToken(dot, dotCode(identifierToken, dot)); }
+    static size_t sizeFor(const SourceLocation &identifierToken, const SourceLocation &dot)
+    {
+        return sizeForCode(dotCode(identifierToken, dot));
+    }
+    // The same in two steps, for a maker that computes the code once: how
+    // the dot is kept (0: absent, DotPastNode: past the node, else its
+    // distance to the identifier), the bytes a node with that code takes,
+    // and setting the dot with its code.
+    static constexpr vuint32 DotPastNode = ~vuint32(0);
+    static vuint32 dotCode(const SourceLocation &identifierToken,
+                           const SourceLocation &dot) noexcept
+    {
+        if (!dot.isValid())
+            return 0;
+        const vuint32 distance = identifierToken.offset - dot.offset;
+        if (dot.length == 1 && dot.startLine == identifierToken.startLine &&
+            dot.offset < identifierToken.offset && distance < DotPastNode &&
+            identifierToken.startColumn >= distance &&
+            identifierToken.startColumn - distance == dot.startColumn)
+            return distance;
+        return DotPastNode;
+    }
+    static size_t sizeForCode(vuint32 code) noexcept
+    {
+        return sizeof(UiQualifiedId) + (code == DotPastNode ? sizeof(SourceLocation) : 0);
+    }
+    void setDotToken(const SourceLocation &dot, vuint32 code)
+    {
+        m_dot = code;
+        if (V_UNLIKELY(code == DotPastNode))
+            storeDotPastNode(dot);
+    }
+
+private:
+    SourceLocation dotPastNode() const;
+    void storeDotPastNode(const SourceLocation &dot);
+    vuint32 m_dot = 0;
+
+public:
     VStringView name;
     UiQualifiedId *next = nullptr;
     SourceLocation identifierToken;
-    SourceLocation dotToken; // the "." before this part; absent on the first
 };
 
 class UiAnnotation final : public Node
@@ -78,10 +132,30 @@ class UiAnnotationList final : public Node
 class UiObjectMember : public Node
 {
 public:
-    UiAnnotationList *annotations = nullptr;
+    // The annotations before the member, or null. Few members have any: an
+    // annotated member is kept with a pointer to its list right in front of
+    // it (see annotate()), the others have no room for one.
+    UiAnnotationList *annotations() const { return m_annotated ? annotationsInFront() : nullptr; }
+
+    // `member` with `annotations`: the member itself when there are none,
+    // else a copy of it made in `pool` behind a pointer to the list (the
+    // member's own memory stays unused). Nothing may point at `member` yet:
+    // use the member returned.
+    static UiObjectMember *annotate(MemoryPool *pool, UiObjectMember *member,
+                                    UiAnnotationList *annotations)
+    {
+        return annotations ? annotatedCopy(pool, member, annotations) : member;
+    }
 
 protected:
     UiObjectMember() = default;
+
+private:
+    UiAnnotationList *annotationsInFront() const;
+    static UiObjectMember *annotatedCopy(MemoryPool *pool, UiObjectMember *member,
+                                         UiAnnotationList *annotations);
+
+    bool m_annotated = false;
 };
 
 class UiObjectMemberList final : public Node
@@ -185,9 +259,79 @@ class UiScriptBinding final : public UiObjectMember
         kind = KIND;
     }
 
+    // The colon after the name.
+    SourceLocation colonToken() const
+    {
+        if (V_UNLIKELY(m_colon == ColonPastNode))
+            return colonPastNode();
+        if (m_colon == 0)
+            return SourceLocation();
+        const SourceLocation &last = lastPart(qualifiedId)->identifierToken;
+        const vuint32 offset = last.end() + m_colon - 1;
+        return SourceLocation(offset, 1, last.startLine, last.startColumn + (offset - last.offset));
+    }
+    // Sets the colon of a binding whose qualifiedId is set (and stays so).
+    // A colon on the line of the name's last part, after it, as written
+    // almost always, is kept as its distance to that part, beside the kind;
+    // any other is kept past the node, in room the node must have been
+    // given: allocate sizeFor(qualifiedId, colon) bytes for it.
+    void setColonToken(const SourceLocation &colon)
+    {
+        setColonToken(colon, colonCode(qualifiedId, colon));
+    }
+    static size_t sizeFor(const UiQualifiedId *qualifiedId, const SourceLocation &colon)
+    {
+        return sizeForCode(colonCode(qualifiedId, colon));
+    }
+    // The bytes the node takes past its class (a colon kept there).
+    size_t roomPastNode() const noexcept
+    {
+        return m_colon == ColonPastNode ? sizeof(SourceLocation) : 0;
+    }
+    // The same in two steps, for a maker that computes the code once: how
+    // the colon is kept (0: absent, ColonPastNode: past the node, else 1 +
+    // its distance from the end of the name's last part), the bytes a node
+    // with that code takes, and setting the colon with its code.
+    static constexpr vuint16 ColonPastNode = 0xffff;
+    static vuint16 colonCode(const UiQualifiedId *qualifiedId, const SourceLocation &colon) noexcept
+    {
+        if (!colon.isValid())
+            return 0;
+        if (!qualifiedId)
+            return ColonPastNode;
+        const SourceLocation &last = lastPart(qualifiedId)->identifierToken;
+        const vuint32 distance = colon.offset - last.end();
+        if (colon.length == 1 && colon.startLine == last.startLine && colon.offset >= last.end() &&
+            distance < vuint32(ColonPastNode - 1) &&
+            colon.startColumn == last.startColumn + (colon.offset - last.offset))
+            return vuint16(distance + 1);
+        return ColonPastNode;
+    }
+    static size_t sizeForCode(vuint16 code) noexcept
+    {
+        return sizeof(UiScriptBinding) + (code == ColonPastNode ? sizeof(SourceLocation) : 0);
+    }
+    void setColonToken(const SourceLocation &colon, vuint16 code)
+    {
+        m_colon = code;
+        if (V_UNLIKELY(code == ColonPastNode))
+            storeColonPastNode(colon);
+    }
+
+private:
+    static const UiQualifiedId *lastPart(const UiQualifiedId *id) noexcept
+    {
+        while (id->next)
+            id = id->next;
+        return id;
+    }
+    SourceLocation colonPastNode() const;
+    void storeColonPastNode(const SourceLocation &colon);
+    vuint16 m_colon = 0;
+
+public:
     UiQualifiedId *qualifiedId = nullptr;
     Statement *statement = nullptr;
-    SourceLocation colonToken;
 };
 
 // name: [ Object {}, Object {} ]

@@ -1534,8 +1534,7 @@ UiQualifiedId *ParserImpl::parseTypeName()
         expectedError(Tok_Identifier);
         return nullptr;
     }
-    UiQualifiedId *id = make<UiQualifiedId>(spell());
-    id->identifierToken = loc();
+    UiQualifiedId *id = makeQualifiedPart(nullptr, spell(), loc(), SourceLocation());
     advance();
     while (ok() && at(Tok_Dot)) {
         const SourceLocation dot = loc();
@@ -1544,9 +1543,7 @@ UiQualifiedId *ParserImpl::parseTypeName()
             expectedError(Tok_Identifier);
             return nullptr;
         }
-        id = make<UiQualifiedId>(id, spell());
-        id->dotToken = dot;
-        id->identifierToken = loc();
+        id = makeQualifiedPart(id, spell(), loc(), dot);
         advance();
     }
     return ok() ? id->finish() : nullptr;

@@ -391,6 +391,21 @@ public:
         return ::new (m_engine->pool()->allocate(sizeof(T), alignof(T)))
             T(std::forward<Args>(args)...);
     }
+    // A part of a dotted name after `previous` (null for the first part),
+    // with the room its dot needs.
+    AST::UiQualifiedId *makeQualifiedPart(AST::UiQualifiedId *previous, VStringView name,
+                                          const SourceLocation &identifierToken,
+                                          const SourceLocation &dot)
+    {
+        const vuint32 code = AST::UiQualifiedId::dotCode(identifierToken, dot);
+        void *memory = m_engine->pool()->allocate(AST::UiQualifiedId::sizeForCode(code),
+                                                  alignof(AST::UiQualifiedId));
+        AST::UiQualifiedId *id = previous ? ::new (memory) AST::UiQualifiedId(previous, name)
+                                          : ::new (memory) AST::UiQualifiedId(name);
+        id->identifierToken = identifierToken;
+        id->setDotToken(dot, code);
+        return id;
+    }
     // A node T (built from args) whose one token is the current token: its
     // location goes to `token` and the token is consumed.
     template<class T, class... Args> T *makeLeaf(SourceLocation T::*token, Args &&...args)

@@ -207,13 +207,11 @@ bool ParserImpl::readUiQualifiedIdParts()
 UiQualifiedId *ParserImpl::qualifiedIdFromParts()
 {
     const QualifiedPart &first = m_qualifiedParts.front();
-    UiQualifiedId *id = make<UiQualifiedId>(first.name);
-    id->identifierToken = first.identifierToken;
+    UiQualifiedId *id =
+        makeQualifiedPart(nullptr, first.name, first.identifierToken, SourceLocation());
     for (size_t i = 1; i < m_qualifiedParts.size(); ++i) {
         const QualifiedPart &part = m_qualifiedParts[i];
-        id = make<UiQualifiedId>(id, part.name);
-        id->dotToken = part.dotToken;
-        id->identifierToken = part.identifierToken;
+        id = makeQualifiedPart(id, part.name, part.identifierToken, part.dotToken);
     }
     return id->finish();
 }
@@ -223,9 +221,7 @@ UiQualifiedId *ParserImpl::parseUiQualifiedId()
     UiQualifiedId *id = nullptr;
     const bool read = readUiQualifiedName(
         [this, &id](VStringView name, const SourceLocation &token, const SourceLocation &dot) {
-            id = id ? make<UiQualifiedId>(id, name) : make<UiQualifiedId>(name);
-            id->dotToken = dot;
-            id->identifierToken = token;
+            id = makeQualifiedPart(id, name, token, dot);
         });
     return read ? id->finish() : nullptr;
 }
@@ -441,8 +437,7 @@ UiObjectMember *ParserImpl::parseUiObjectMember()
         }
         eat(Tok_Semicolon);
     }
-    member->annotations = annotations;
-    return member;
+    return UiObjectMember::annotate(m_engine->pool(), member, annotations);
 }
 
 UiObjectMember *ParserImpl::parseUiBindingValue(UiQualifiedId *name, const SourceLocation &colon)
@@ -492,8 +487,11 @@ UiObjectMember *ParserImpl::parseUiBindingValue(UiQualifiedId *name, const Sourc
     }
     if (!statement)
         return nullptr;
-    auto *binding = make<UiScriptBinding>(name, statement);
-    binding->colonToken = colon;
+    const vuint16 code = UiScriptBinding::colonCode(name, colon);
+    auto *binding = ::new (
+        m_engine->pool()->allocate(UiScriptBinding::sizeForCode(code), alignof(UiScriptBinding)))
+        UiScriptBinding(name, statement);
+    binding->setColonToken(colon, code);
     return binding;
 }
 
@@ -550,8 +548,8 @@ UiArrayMemberList *ParserImpl::parseUiArrayMembers(SourceLocation *lbracket,
         UiObjectInitializer *initializer = type ? parseUiObjectInitializer() : nullptr;
         if (!initializer)
             return nullptr;
-        auto *definition = make<UiObjectDefinition>(type, initializer);
-        definition->annotations = annotations;
+        auto *definition = static_cast<UiObjectDefinition *>(UiObjectMember::annotate(
+            m_engine->pool(), make<UiObjectDefinition>(type, initializer), annotations));
         list =
             list ? make<UiArrayMemberList>(list, definition) : make<UiArrayMemberList>(definition);
         list->commaToken = comma;

@@ -563,11 +563,11 @@ public:
             if (identifier) {
                 m_scopes[size_t(owner)].hasId = true;
                 m_scopes[size_t(owner)].idText = m_texts.number(identifier->name);
-                return scriptNeedsWalk(node->colonToken, node->statement);
+                return scriptNeedsWalk(node->colonToken(), node->statement);
             }
         }
         addScriptBinding(owner, name, node->statement, startOf(node->qualifiedId));
-        return scriptNeedsWalk(node->colonToken, node->statement);
+        return scriptNeedsWalk(node->colonToken(), node->statement);
     }
 
     bool visit(VZelJS::AST::UiPublicMember *node) override
