@@ -206,13 +206,10 @@ bool ParserImpl::readUiQualifiedIdParts()
 
 UiQualifiedId *ParserImpl::qualifiedIdFromParts()
 {
-    const QualifiedPart &first = m_qualifiedParts.front();
-    UiQualifiedId *id =
-        makeQualifiedPart(nullptr, first.name, first.identifierToken, SourceLocation());
-    for (size_t i = 1; i < m_qualifiedParts.size(); ++i) {
-        const QualifiedPart &part = m_qualifiedParts[i];
+    // The first part's dot is absent, as makeQualifiedPart expects.
+    UiQualifiedId *id = nullptr;
+    for (const QualifiedPart &part : m_qualifiedParts)
         id = makeQualifiedPart(id, part.name, part.identifierToken, part.dotToken);
-    }
     return id->finish();
 }
 
