@@ -381,6 +381,21 @@ void TestZelDomOwners::constructedOwners()
     VVERIFY(!copyOfFrozen->frozen());
     VCOMPARE(copyOfFrozen->lastDataUpdateAt(), later);
     VCOMPARE(copyOfFrozen->derivedFrom(), owner->revision());
+
+    // Freezing or locking an owner that has stored nothing else changes
+    // none of its other answers.
+    const auto frozenFirst = std::make_shared<TimedOwner>(derivedFrom, created, last);
+    VVERIFY(frozenFirst->freeze());
+    const auto lockedFirst = std::make_shared<TimedOwner>(derivedFrom, created, last);
+    {
+        std::lock_guard<std::mutex> lock(lockedFirst->mutex());
+    }
+    for (const auto &o : {frozenFirst, lockedFirst}) {
+        VCOMPARE(o->createdAt(), created);
+        VCOMPARE(o->lastDataUpdateAt(), last);
+        VCOMPARE(o->derivedFrom(), derivedFrom);
+    }
+    VCOMPARE(lockedFirst->frozenAt(), epoch);
 }
 
 // Refreshes from several threads at once, on an owner that has stored
