@@ -23,34 +23,47 @@ int OwningItem::nextRevision()
 
 struct OwningItem::Extra
 {
+    explicit Extra(vint64 createdAt) : lastDataUpdateAt(createdAt) {}
+
     std::mutex mutex;
     VMultiMap<Path, ErrorMessage> errors;
     VMap<ErrorMessage, vuint32> errorsCounts;
     VDateTime frozenAt = epochUtc();
+    // Packed as the creation time is; raised by refreshedDataAt() on any
+    // thread.
+    std::atomic<vint64> lastDataUpdateAt;
+    // Set at construction only.
+    int derivedFrom = 0;
 };
 
 OwningItem::OwningItem(int derivedFrom)
-    : m_derivedFrom(derivedFrom), m_revision(nextRevision()),
-      m_createdAt(packTime(VDateTime::currentDateTimeUtc())), m_lastDataUpdateAt(m_createdAt)
-{}
+    : m_createdAt(packTime(VDateTime::currentDateTimeUtc())), m_revision(nextRevision())
+{
+    if (derivedFrom != 0)
+        keepUpdateAndSource(derivedFrom, m_createdAt);
+}
 
 OwningItem::OwningItem(int derivedFrom, const VDateTime &lastDataUpdateAt)
-    : m_derivedFrom(derivedFrom), m_revision(nextRevision()),
-      m_createdAt(packTime(VDateTime::currentDateTimeUtc())),
-      m_lastDataUpdateAt(packTime(lastDataUpdateAt))
-{}
+    : m_createdAt(packTime(VDateTime::currentDateTimeUtc())), m_revision(nextRevision())
+{
+    const vint64 last = packTime(lastDataUpdateAt);
+    if (derivedFrom != 0 || last != m_createdAt)
+        keepUpdateAndSource(derivedFrom, last);
+}
 
 OwningItem::OwningItem(int derivedFrom, const VDateTime &createdAt,
                        const VDateTime &lastDataUpdateAt)
-    : m_derivedFrom(derivedFrom), m_revision(nextRevision()), m_createdAt(packTime(createdAt)),
-      m_lastDataUpdateAt(packTime(lastDataUpdateAt))
-{}
+    : m_createdAt(packTime(createdAt)), m_revision(nextRevision())
+{
+    const vint64 last = packTime(lastDataUpdateAt);
+    if (derivedFrom != 0 || last != m_createdAt)
+        keepUpdateAndSource(derivedFrom, last);
+}
 
 OwningItem::OwningItem(const OwningItem &o)
-    : DomBase(o), m_derivedFrom(o.revision()), m_revision(nextRevision()),
-      m_createdAt(packTime(VDateTime::currentDateTimeUtc())),
-      m_lastDataUpdateAt(packTime(o.lastDataUpdateAt()))
+    : DomBase(o), m_createdAt(packTime(VDateTime::currentDateTimeUtc())), m_revision(nextRevision())
 {
+    keepUpdateAndSource(o.revision(), packTime(o.lastDataUpdateAt()));
     // The copy takes the messages, not their repeat counts.
     const VMultiMap<Path, ErrorMessage> snapshot = o.localErrors();
     if (snapshot.isEmpty())
@@ -58,6 +71,13 @@ OwningItem::OwningItem(const OwningItem &o)
     Extra &e = extra();
     std::lock_guard<std::mutex> lock(e.mutex);
     e.errors = snapshot;
+}
+
+void OwningItem::keepUpdateAndSource(int derivedFrom, vint64 lastDataUpdateAt)
+{
+    Extra &e = extra();
+    e.lastDataUpdateAt.store(lastDataUpdateAt, std::memory_order_relaxed);
+    e.derivedFrom = derivedFrom;
 }
 
 OwningItem::~OwningItem()
@@ -70,7 +90,7 @@ OwningItem::Extra &OwningItem::extra() const
     Extra *e = m_extra.load(std::memory_order_acquire);
     if (e)
         return *e;
-    auto *made = new Extra;
+    auto *made = new Extra(m_createdAt);
     if (m_extra.compare_exchange_strong(e, made, std::memory_order_acq_rel,
                                         std::memory_order_acquire))
         return *made;
@@ -129,15 +149,36 @@ int OwningItem::revision() const
     return m_revision;
 }
 
+int OwningItem::derivedFrom() const
+{
+    const Extra *x = m_extra.load(std::memory_order_acquire);
+    return x ? x->derivedFrom : 0;
+}
+
 VDateTime OwningItem::lastDataUpdateAt() const
 {
-    return unpackTime(m_lastDataUpdateAt);
+    const Extra *x = m_extra.load(std::memory_order_acquire);
+    return unpackTime(x ? x->lastDataUpdateAt.load(std::memory_order_acquire) : m_createdAt);
 }
 
 void OwningItem::refreshedDataAt(VDateTime tNew)
 {
-    if (unpackTime(m_lastDataUpdateAt) < tNew)
-        m_lastDataUpdateAt = packTime(tNew);
+    const vint64 packed = packTime(tNew);
+    Extra *x = m_extra.load(std::memory_order_acquire);
+    if (!x) {
+        // The last update is the creation time: only a later time is kept,
+        // and only then is the block needed.
+        if (!(unpackTime(m_createdAt) < tNew) || packed == m_createdAt)
+            return;
+        x = &extra();
+    }
+    // Raised, never lowered, whichever threads refresh at once.
+    vint64 current = x->lastDataUpdateAt.load(std::memory_order_acquire);
+    while (unpackTime(current) < tNew && current != packed) {
+        if (x->lastDataUpdateAt.compare_exchange_weak(current, packed, std::memory_order_acq_rel,
+                                                      std::memory_order_acquire))
+            return;
+    }
 }
 
 bool OwningItem::frozen() const

@@ -11,10 +11,13 @@
 // snapshot under the lock and release it before calling visitors.
 //
 // Some owners are made by the hundred thousand (the nodes of a file-location
-// tree) and most never lock, never record an error, are never frozen: the
-// lock, the error tables and the freezing time are made on first use, and the
-// times are kept as milliseconds, so an owner that needs none of them costs
-// 40 bytes.
+// tree) and most never lock, never record an error, are never frozen, are
+// never updated after they were made and are no copies: the lock, the error
+// tables, the freezing time, a last data update later than the creation and
+// the source revision of a copy are kept in a block made on first use, and the
+// creation time is kept as milliseconds, so an owner that needs none of them
+// costs 32 bytes (the pointer on that block is the only field written after
+// construction, and it is written once).
 
 #include "zeldom/vzeldombase.h"
 #include "zeldom/vzeldomerrormessage.h"
@@ -55,7 +58,8 @@ public:
     virtual bool iterateSubOwners(const DomItem &self,
                                   FunctionRef<bool(const DomItem &owner)> visitor) const;
 
-    int derivedFrom() const { return m_derivedFrom; }
+    // The revision this owner was copied from; 0 for an owner that is no copy.
+    int derivedFrom() const;
     VDateTime createdAt() const { return unpackTime(m_createdAt); }
     // The epoch until the owner is frozen.
     VDateTime frozenAt() const;
@@ -87,11 +91,16 @@ protected:
     OwningItem &operator=(const OwningItem &) = delete;
 
 private:
-    // The lock, the error tables (with their repeat counts) and the time of
-    // freezing.
+    // The lock, the error tables (with their repeat counts), the time of
+    // freezing, the last data update and the source revision.
     struct Extra;
-    // Made on first use, by whichever thread comes first.
+    // Made on first use, by whichever thread comes first, with the creation
+    // time as the last data update and no source revision.
     Extra &extra() const;
+    // Keeps the last data update and the source revision given at
+    // construction in the block (made here). The constructors call it only
+    // when they are not those a new block starts with.
+    void keepUpdateAndSource(int derivedFrom, vint64 lastDataUpdateAt);
 
     // A time as milliseconds since the epoch; the invalid time as the
     // smallest value (no valid time of interest is that far in the past).
@@ -106,10 +115,8 @@ private:
     static constexpr vint64 invalidTime = std::numeric_limits<vint64>::min();
 
     mutable std::atomic<Extra *> m_extra{nullptr};
-    int m_derivedFrom;
-    int m_revision;
     vint64 m_createdAt;
-    vint64 m_lastDataUpdateAt;
+    int m_revision;
 };
 
 } // namespace Dom

@@ -69,6 +69,34 @@ DomItem scopeInEnvironment(const ZelDomTest::MockTree &t, std::shared_ptr<Global
     return at(t.env, u"$env.globalScopeWithName[\"g\"].currentItem");
 }
 
+// An owner made with the times and source revision given, as the owners
+// that read the clock themselves are.
+class TimedOwner final : public OwningItem
+{
+public:
+    TimedOwner(int derivedFrom, const VDateTime &createdAt, const VDateTime &lastDataUpdateAt)
+        : OwningItem(derivedFrom, createdAt, lastDataUpdateAt)
+    {}
+    TimedOwner(const TimedOwner &o) = default;
+
+    DomType kind() const override { return DomType::MockOwner; }
+    Path canonicalPath(const DomItem &) const override { return Path(); }
+    std::shared_ptr<OwningItem> doCopy(const DomItem &) const override
+    {
+        return std::make_shared<TimedOwner>(*this);
+    }
+};
+
+// Owners are made by the hundred thousand: the part every one of them
+// carries stays at a vtable pointer, the pointer on the block of rare data,
+// the creation time and the revision.
+static_assert(sizeof(OwningItem) <= 32);
+
+VDateTime utcMs(vint64 ms)
+{
+    return VDateTime::fromMSecsSinceEpoch(ms, Vyr::UTC);
+}
+
 } // namespace
 
 class TestZelDomOwners : public VObject
@@ -82,6 +110,9 @@ private:
     void recordTimesFollowTheirFile();
     void timesKeptToTheMillisecond_data();
     void timesKeptToTheMillisecond();
+    void constructedOwners_data();
+    void constructedOwners();
+    void concurrentRefreshKeepsTheLatest();
     void lockMadeOnce();
     void addErrorStoresUnderPath_data();
     void addErrorStoresUnderPath();
@@ -118,6 +149,9 @@ private:
     V_SLOT(recordTimesFollowTheirFile)
     V_SLOT(timesKeptToTheMillisecond_data)
     V_SLOT(timesKeptToTheMillisecond)
+    V_SLOT(constructedOwners_data)
+    V_SLOT(constructedOwners)
+    V_SLOT(concurrentRefreshKeepsTheLatest)
     V_SLOT(lockMadeOnce)
     V_SLOT(addErrorStoresUnderPath_data)
     V_SLOT(addErrorStoresUnderPath)
@@ -249,6 +283,168 @@ void TestZelDomOwners::timesKeptToTheMillisecond()
     const auto copy = std::static_pointer_cast<MockOwner>(owner->doCopy(DomItem()));
     VCOMPARE(copy->lastDataUpdateAt(), owner->lastDataUpdateAt());
     VCOMPARE(copy->frozenAt(), VDateTime::fromMSecsSinceEpoch(0, Vyr::UTC));
+}
+
+void TestZelDomOwners::constructedOwners_data()
+{
+    // An owner made with a source revision, a creation time and a last data
+    // update (milliseconds since the epoch; an invalid time when not
+    // `lastValid`). It answers them as given; a refresh keeps only a later
+    // time; a copy has a new revision, the source's revision as its source,
+    // the copying time as creation and the source's last update; freezing
+    // happens after the creation, at least a second after it when the clock
+    // is not past it.
+    VTest::addColumn<int>("derivedFrom");
+    VTest::addColumn<vint64>("createdMs");
+    VTest::addColumn<bool>("lastValid");
+    VTest::addColumn<vint64>("lastMs");
+    const vint64 t = 1700000000123;
+    const vint64 future = VDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+    VTest::newRow("updated when made") << 0 << t << true << t;
+    VTest::newRow("updated later") << 0 << t << true << t + 1;
+    VTest::newRow("updated at the epoch") << 0 << t << true << vint64(0);
+    VTest::newRow("updated before the epoch") << 0 << t << true << vint64(-5);
+    VTest::newRow("never updated") << 0 << t << false << vint64(0);
+    VTest::newRow("a copy, updated when made") << 7 << t << true << t;
+    VTest::newRow("a copy, updated later") << 7 << t << true << t + 86400000;
+    VTest::newRow("made in the future") << 0 << future << true << future;
+    VTest::newRow("a copy made in the future") << 3 << future << true << future + 2;
+}
+
+void TestZelDomOwners::constructedOwners()
+{
+    VFETCH(int, derivedFrom);
+    VFETCH(vint64, createdMs);
+    VFETCH(bool, lastValid);
+    VFETCH(vint64, lastMs);
+    const VDateTime created = utcMs(createdMs);
+    const VDateTime last = lastValid ? utcMs(lastMs) : VDateTime();
+    const VDateTime epoch = utcMs(0);
+    const int before = OwningItem::nextRevision();
+    auto owner = std::make_shared<TimedOwner>(derivedFrom, created, last);
+    VCOMPARE(owner->revision(), before + 1);
+    VCOMPARE(owner->derivedFrom(), derivedFrom);
+    VCOMPARE(owner->createdAt(), created);
+    VCOMPARE(owner->lastDataUpdateAt(), last);
+    VCOMPARE(owner->frozenAt(), epoch);
+    VVERIFY(!owner->frozen());
+
+    // An earlier time and the same time change nothing, a later one is kept.
+    // (Nothing is earlier than an invalid time.)
+    owner->refreshedDataAt(lastValid ? utcMs(lastMs - 1) : VDateTime());
+    VCOMPARE(owner->lastDataUpdateAt(), last);
+    owner->refreshedDataAt(VDateTime());
+    VCOMPARE(owner->lastDataUpdateAt(), last);
+    owner->refreshedDataAt(last);
+    VCOMPARE(owner->lastDataUpdateAt(), last);
+    const VDateTime later = utcMs(std::max(createdMs, lastMs) + 1);
+    owner->refreshedDataAt(later);
+    VCOMPARE(owner->lastDataUpdateAt(), later);
+    VCOMPARE(owner->createdAt(), created);
+    VCOMPARE(owner->derivedFrom(), derivedFrom);
+
+    // A copy.
+    const vint64 copyingFrom = VDateTime::currentMSecsSinceEpoch();
+    const auto copy = std::static_pointer_cast<TimedOwner>(owner->doCopy(DomItem()));
+    const vint64 copyingTo = VDateTime::currentMSecsSinceEpoch();
+    VCOMPARE(copy->revision(), before + 2);
+    VCOMPARE(copy->derivedFrom(), owner->revision());
+    VVERIFY(copy->createdAt().toMSecsSinceEpoch() >= copyingFrom);
+    VVERIFY(copy->createdAt().toMSecsSinceEpoch() <= copyingTo);
+    VCOMPARE(copy->lastDataUpdateAt(), later);
+    VCOMPARE(copy->frozenAt(), epoch);
+    VVERIFY(!copy->frozen());
+    // The copy's refresh is its own.
+    copy->refreshedDataAt(later.addSecs(10));
+    VCOMPARE(copy->lastDataUpdateAt(), later.addSecs(10));
+    VCOMPARE(owner->lastDataUpdateAt(), later);
+
+    // Freezing keeps every other answer.
+    const vint64 freezingFrom = VDateTime::currentMSecsSinceEpoch();
+    VVERIFY(owner->freeze());
+    const vint64 freezingTo = VDateTime::currentMSecsSinceEpoch();
+    VVERIFY(owner->frozen());
+    if (createdMs >= freezingFrom) {
+        VCOMPARE(owner->frozenAt(), created.addSecs(1));
+    } else {
+        VVERIFY(owner->frozenAt().toMSecsSinceEpoch() >= freezingFrom);
+        VVERIFY(owner->frozenAt().toMSecsSinceEpoch() <= freezingTo);
+    }
+    VVERIFY(!owner->freeze());
+    VCOMPARE(owner->createdAt(), created);
+    VCOMPARE(owner->lastDataUpdateAt(), later);
+    VCOMPARE(owner->derivedFrom(), derivedFrom);
+    VCOMPARE(owner->revision(), before + 1);
+    VVERIFY(!copy->frozen());
+    // A frozen owner's copy is not frozen and takes its last update.
+    const auto copyOfFrozen = std::static_pointer_cast<TimedOwner>(owner->doCopy(DomItem()));
+    VVERIFY(!copyOfFrozen->frozen());
+    VCOMPARE(copyOfFrozen->lastDataUpdateAt(), later);
+    VCOMPARE(copyOfFrozen->derivedFrom(), owner->revision());
+
+    // Freezing or locking an owner that has stored nothing else changes
+    // none of its other answers.
+    const auto frozenFirst = std::make_shared<TimedOwner>(derivedFrom, created, last);
+    VVERIFY(frozenFirst->freeze());
+    const auto lockedFirst = std::make_shared<TimedOwner>(derivedFrom, created, last);
+    {
+        std::lock_guard<std::mutex> lock(lockedFirst->mutex());
+    }
+    for (const auto &o : {frozenFirst, lockedFirst}) {
+        VCOMPARE(o->createdAt(), created);
+        VCOMPARE(o->lastDataUpdateAt(), last);
+        VCOMPARE(o->derivedFrom(), derivedFrom);
+    }
+    VCOMPARE(lockedFirst->frozenAt(), epoch);
+}
+
+// Refreshes from several threads at once, on an owner that has stored
+// nothing yet, while others read and lock it: every reader sees the last
+// update only rise, and the latest time offered wins.
+void TestZelDomOwners::concurrentRefreshKeepsTheLatest()
+{
+    constexpr vint64 base = 1700000000000;
+    const auto owner = std::make_shared<TimedOwner>(0, utcMs(base), utcMs(base));
+    constexpr int writers = 4;
+    constexpr int readers = 3;
+    constexpr int steps = 2000;
+    std::atomic<int> ready{0};
+    std::atomic<bool> fell{false};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w]() {
+            ready.fetch_add(1);
+            while (ready.load() < writers + readers) {
+            }
+            // Writer w offers base + w + 1, base + w + 1 + writers, ...
+            for (int i = 0; i < steps; ++i)
+                owner->refreshedDataAt(utcMs(base + 1 + w + vint64(i) * writers));
+        });
+    }
+    for (int r = 0; r < readers; ++r) {
+        threads.emplace_back([&, r]() {
+            ready.fetch_add(1);
+            while (ready.load() < writers + readers) {
+            }
+            vint64 seen = base;
+            for (int i = 0; i < steps; ++i) {
+                if (r == 0 && i % 100 == 0)
+                    std::lock_guard<std::mutex> lock(owner->mutex());
+                const vint64 now = owner->lastDataUpdateAt().toMSecsSinceEpoch();
+                if (now < seen)
+                    fell.store(true);
+                seen = now;
+                if (owner->derivedFrom() != 0 || owner->createdAt() != utcMs(base))
+                    fell.store(true);
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    VVERIFY(!fell.load());
+    VCOMPARE(owner->lastDataUpdateAt(), utcMs(base + vint64(steps) * writers));
+    VCOMPARE(owner->createdAt(), utcMs(base));
+    VCOMPARE(owner->derivedFrom(), 0);
 }
 
 // The lock of an owner nobody locked yet, asked for by several threads at
