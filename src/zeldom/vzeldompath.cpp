@@ -462,13 +462,8 @@ PathData *PathData::make(PathComponent &&component, const VString *kept, const P
 
 PathData *PathData::makeKeepingCopy(const PathData &node)
 {
-    void *slot = PathEls::PathNodePool::allocateKeeping();
-    if (!slot)
-        std::abort();
-    auto *d = ::new (slot) PathData(node.components.mid(0, node.components.size()), node.parent);
-    ::new (static_cast<void *>(keptRoomOf(d))) VStringList(node.keptStrings());
-    d->components.m_holderByte = 1;
-    return d;
+    return construct(node.components.mid(0, node.components.size()), &node.keptStrings(),
+                     node.parent);
 }
 
 const VStringList &PathData::keptStrings() const noexcept

@@ -15,9 +15,9 @@ namespace PathEls {
 
 namespace {
 
-// In sanitizer builds a slot is unreadable while it is free (but for the link
-// to the next free slot at its start), so that a node used after it was freed
-// is reported as it is with heap memory.
+// In sanitizer builds a slot is unreadable while it is free (the pool makes
+// the link to the next free slot readable only while it takes the slot), so
+// that a node used after it was freed is reported as it is with heap memory.
 void markPathSlotFree([[maybe_unused]] void *slot, [[maybe_unused]] std::size_t size) noexcept
 {
 #if defined(__SANITIZE_ADDRESS__)
