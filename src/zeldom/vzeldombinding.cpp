@@ -249,6 +249,8 @@ void Binding::setBindingType(BindingType t)
 
 void Binding::setValueKind(BindingValueKind kind)
 {
+    static_assert(HeldAside<Rare>::TagMask >= 7,
+                  "the binding's type and value kind fit in the tag");
     m_rare.setTag(tagOf(bindingType(), kind));
 }
 

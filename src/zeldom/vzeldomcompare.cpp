@@ -443,12 +443,11 @@ void CompareRecord::put(const char16_t *u, size_t n)
     // An empty text may have no units at all (a null pointer).
     if (n == 0)
         return;
-    if (against && differs)
-        return;
-    // Encoded a stretch at a time: at most three bytes a unit.
+    // Encoded a stretch at a time: at most three bytes a unit. A record made
+    // against another stops at the first stretch that differs.
     constexpr size_t stretch = 256;
     char bytes[3 * stretch];
-    for (size_t done = 0; done < n;) {
+    for (size_t done = 0; done < n && !(against && differs);) {
         const size_t count = std::min(stretch, n - done);
         const size_t size = encodeUnits(u + done, count, bytes);
         done += count;

@@ -276,18 +276,19 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
     // shared with copies. Without code there is no engine (the comments
     // stay).
     Source *const old = source();
-    setSource(old && old->comments ? newSource(nullptr, old->comments) : nullptr);
-    release(old);
     m_ast = nullptr;
     m_localOffset = SourceLocation();
-    if (code.isEmpty())
+    if (code.isEmpty()) {
+        setSource(old && old->comments ? newSource(nullptr, old->comments) : nullptr);
+        release(old);
         return;
+    }
     const auto [breaks, lastLine] = lineBreaks(preCode);
     m_localOffset = SourceLocation(vuint32(preCode.size()), vuint32(code.size()), vuint32(breaks),
                                    vuint32(lastLine));
     const auto engine = std::make_shared<Engine>();
-    release(source());
     setSource(newSource(engine, std::make_shared<AstComments>(engine)));
+    release(old);
     AST::Node *node = parse(parseModeFor(type));
     if (auto *program = AST::cast<AST::Program>(node))
         node = program->statements;
