@@ -47,7 +47,11 @@ struct PathBlockHeader
 constexpr std::size_t firstPathSlotOffset =
     (sizeof(PathBlockHeader) + PathNodePool::slotAlignment - 1) &
     ~(PathNodePool::slotAlignment - 1);
-// The slots of one size.
+// The slots of one size. Each thread keeps a few free slots of its own and
+// takes or gives back slots in batches under the lock: threads that make
+// paths at the same time (a document walked in parts) meet at the lock once a
+// batch, not once a node. A thread's slots go back to the pool when it ends;
+// a thread that never made a node frees its nodes to the pool directly.
 template<std::size_t SlotSize> class PathSlotPool
 {
     static_assert(SlotSize >= sizeof(FreePathSlot));
@@ -57,6 +61,50 @@ public:
     constexpr PathSlotPool() noexcept = default;
 
     void *allocate() noexcept
+    {
+        LocalSlots &local = s_local;
+        if (!local.head && !local.closed)
+            refill(local);
+        FreePathSlot *slot = local.head;
+        if (!slot)
+            return allocateShared();
+        markPathSlotUsed(slot, sizeof(FreePathSlot));
+        local.head = slot->next;
+        --local.count;
+        markPathSlotUsed(slot, SlotSize);
+        return slot;
+    }
+
+    void release(void *p) noexcept
+    {
+        LocalSlots &local = s_local;
+        if (!local.registered || local.closed) {
+            releaseShared(p);
+            return;
+        }
+        auto *slot = static_cast<FreePathSlot *>(p);
+        slot->next = local.head;
+        local.head = slot;
+        markPathSlotFree(slot, SlotSize);
+        if (++local.count >= 2 * batch)
+            giveBack(local, batch);
+    }
+
+private:
+    // The slots a thread takes or gives back at once.
+    static constexpr std::size_t batch = 64;
+
+    // A thread's free slots (a list through the slots, as the pool's own).
+    struct LocalSlots
+    {
+        FreePathSlot *head = nullptr;
+        std::size_t count = 0;
+        bool registered = false; // the thread gives its slots back when it ends
+        bool closed = false;     // it has ended: the pool's own list serves it
+    };
+    static inline thread_local constinit LocalSlots s_local{};
+
+    void *allocateShared() noexcept
     {
         Guard guard(m_lock);
         if (FreePathSlot *slot = m_free) {
@@ -73,7 +121,7 @@ public:
         return slot;
     }
 
-    void release(void *p) noexcept
+    void releaseShared(void *p) noexcept
     {
         auto *slot = static_cast<FreePathSlot *>(p);
         Guard guard(m_lock);
@@ -82,7 +130,77 @@ public:
         markPathSlotFree(slot, SlotSize);
     }
 
-private:
+    // Moves up to a batch of slots to the thread's list: free ones first,
+    // then new ones from the current block.
+    void refill(LocalSlots &local) noexcept
+    {
+        if (!local.registered) {
+            giveBackAtThreadEnd();
+            local.registered = true;
+        }
+        Guard guard(m_lock);
+        for (std::size_t i = 0; i < batch; ++i) {
+            FreePathSlot *slot = m_free;
+            if (slot) {
+                markPathSlotUsed(slot, sizeof(FreePathSlot));
+                m_free = slot->next;
+            } else {
+                if (m_next == m_end && !newBlock())
+                    break;
+                slot = reinterpret_cast<FreePathSlot *>(m_next);
+                m_next += SlotSize;
+                markPathSlotUsed(slot, sizeof(FreePathSlot));
+            }
+            slot->next = local.head;
+            local.head = slot;
+            ++local.count;
+            markPathSlotFree(slot, sizeof(FreePathSlot));
+        }
+    }
+
+    // Moves up to n slots of the thread's list to the pool's.
+    void giveBack(LocalSlots &local, std::size_t n) noexcept
+    {
+        FreePathSlot *first = local.head;
+        if (!first || n == 0)
+            return;
+        FreePathSlot *last = first;
+        markPathSlotUsed(last, sizeof(FreePathSlot));
+        std::size_t taken = 1;
+        while (taken < n && last->next) {
+            FreePathSlot *next = last->next;
+            markPathSlotFree(last, sizeof(FreePathSlot));
+            last = next;
+            markPathSlotUsed(last, sizeof(FreePathSlot));
+            ++taken;
+        }
+        local.head = last->next;
+        local.count -= taken;
+        Guard guard(m_lock);
+        last->next = m_free;
+        markPathSlotFree(last, sizeof(FreePathSlot));
+        m_free = first;
+    }
+
+    // At the calling thread's end its slots go back to the pool, and the
+    // nodes it frees later (other objects' destructors) go to the pool's
+    // list.
+    void giveBackAtThreadEnd() noexcept
+    {
+        struct AtThreadEnd
+        {
+            PathSlotPool *pool;
+            ~AtThreadEnd()
+            {
+                LocalSlots &local = s_local;
+                local.closed = true;
+                pool->giveBack(local, ~std::size_t(0));
+            }
+        };
+        thread_local AtThreadEnd atEnd{this};
+        (void)atEnd;
+    }
+
     // Holds the lock for its lifetime. The lock is held for a few
     // instructions, so a waiting thread spins, and gives way to others
     // between its tries.
