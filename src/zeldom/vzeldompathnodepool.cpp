@@ -107,17 +107,27 @@ private:
     void *allocateShared() noexcept
     {
         Guard guard(m_lock);
-        if (FreePathSlot *slot = m_free) {
+        FreePathSlot *slot = takeLocked();
+        if (slot)
+            markPathSlotUsed(slot, SlotSize);
+        return slot;
+    }
+
+    // With the lock held: a free slot, else a new one from the current
+    // block (null when no block can be had); only its link is readable.
+    FreePathSlot *takeLocked() noexcept
+    {
+        FreePathSlot *slot = m_free;
+        if (slot) {
             markPathSlotUsed(slot, sizeof(FreePathSlot));
             m_free = slot->next;
-            markPathSlotUsed(slot, SlotSize);
             return slot;
         }
         if (m_next == m_end && !newBlock())
             return nullptr;
-        void *slot = m_next;
+        slot = reinterpret_cast<FreePathSlot *>(m_next);
         m_next += SlotSize;
-        markPathSlotUsed(slot, SlotSize);
+        markPathSlotUsed(slot, sizeof(FreePathSlot));
         return slot;
     }
 
@@ -140,17 +150,9 @@ private:
         }
         Guard guard(m_lock);
         for (std::size_t i = 0; i < batch; ++i) {
-            FreePathSlot *slot = m_free;
-            if (slot) {
-                markPathSlotUsed(slot, sizeof(FreePathSlot));
-                m_free = slot->next;
-            } else {
-                if (m_next == m_end && !newBlock())
-                    break;
-                slot = reinterpret_cast<FreePathSlot *>(m_next);
-                m_next += SlotSize;
-                markPathSlotUsed(slot, sizeof(FreePathSlot));
-            }
+            FreePathSlot *slot = takeLocked();
+            if (!slot)
+                break;
             slot->next = local.head;
             local.head = slot;
             ++local.count;
