@@ -212,6 +212,18 @@ const RareField<ZelObject> objectRareFields[] = {
      }},
 };
 
+// Puts source over target as the row says (`how`): "copy" (a copy
+// constructed from it), "assign" (copy-assigned) or "move" (move-assigned).
+template<class E> void handOver(E &target, E &source, const VString &how)
+{
+    if (how == u"copy"_s)
+        target = E(source);
+    else if (how == u"assign"_s)
+        target = std::as_const(source);
+    else
+        target = std::move(source);
+}
+
 // Copies, assigns or moves (`how`) a source that has the field or not over a
 // target that had it (with another text) or not; the result must hold the
 // source's field, a copy one of its own.
@@ -224,12 +236,7 @@ void checkRareFieldOnCopy(const RareField<E> &field, E source, E target, const V
     if (targetHad)
         field.set(target, u"t"_s);
     const VString expected = sourceHas ? u"s"_s : VString();
-    if (how == u"copy"_s)
-        target = E(source);
-    else if (how == u"assign"_s)
-        target = std::as_const(source);
-    else
-        target = std::move(source);
+    handOver(target, source, how);
     VCOMPARE(field.read(target), expected);
     if (how == u"move"_s)
         return;
@@ -1560,12 +1567,7 @@ void TestZelDomElements::bindingIdentifiersOnCopies()
     Binding target(u"y"_s, u"b"_s);
     if (targetHad)
         target.setBindingIdentifiers(other);
-    if (how == u"copy"_s)
-        target = Binding(source);
-    else if (how == u"assign"_s)
-        target = std::as_const(source);
-    else
-        target = std::move(source);
+    handOver(target, source, how);
     VCOMPARE(target.name(), u"x"_s);
     VCOMPARE(bool(target.bindingIdentifiers()), sourceHas);
     if (sourceHas)
@@ -2756,12 +2758,7 @@ void TestZelDomElements::attributeScopeHeldAside()
     MethodInfo to;
     if (targetHad)
         to.semanticScope = SemanticScope(other);
-    if (how == u"copy"_s)
-        to = MethodInfo(from);
-    else if (how == u"assign"_s)
-        to = std::as_const(from);
-    else
-        to = std::move(from);
+    handOver(to, from, how);
     VCOMPARE(to.name, u"f"_s);
     // Read as the handle, through each of its forms.
     const SemanticScope &read = to.semanticScope;
