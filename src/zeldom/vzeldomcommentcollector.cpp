@@ -142,7 +142,7 @@ void prefetchNode(const FileLocations::Node *n)
 // decide which children to enter.
 void prefetchChildRegions(const FileLocations::Node *n)
 {
-    for (const FileLocations::Tree &child : n->subItems()) {
+    for (const FileLocations::Node *child : n->subItems().nodes()) {
         const auto *full = reinterpret_cast<const char *>(&child->info().fullRegion);
         __builtin_prefetch(full);
         __builtin_prefetch(full + sizeof(SourceLocation) - 1);
@@ -999,10 +999,10 @@ void AstRangesVisitor::addItemRanges(const DomItem &item, const FileLocations::T
         }
         const auto firstChild = int(m_nodes.size());
         // The tree holds no empty children.
-        for (const FileLocations::Tree &child : node->subItems()) {
+        for (FileLocations::Node *child : node->subItems().nodes()) {
             const SourceLocation full = child->info().fullRegion;
             if (reaches(vint64(full.offset), vint64(full.offset) + full.length))
-                m_nodes.push_back(LocationNode{child.get(), int(i)});
+                m_nodes.push_back(LocationNode{child, int(i)});
         }
         LocationNode &n = m_nodes[i];
         n.firstNoted = firstNoted;

@@ -361,13 +361,34 @@ Info &Info::operator=(Info &&o) noexcept
 
 struct ChildMap::Chunks
 {
-    std::vector<std::vector<Tree>> chunks; // none empty, in key order
+    Chunks() = default;
+    // The copy holds each child once more.
+    Chunks(const Chunks &o) : chunks(o.chunks), size(o.size)
+    {
+        for (const std::vector<Node *> &chunk : chunks)
+            for (Node *child : chunk)
+                child->ref();
+    }
+    Chunks &operator=(const Chunks &) = delete;
+    ~Chunks()
+    {
+        for (const std::vector<Node *> &chunk : chunks)
+            for (Node *child : chunk)
+                child->deref();
+    }
+
+    std::vector<std::vector<Node *>> chunks; // none empty, in key order
     vsizetype size = 0;
 };
 
+Tree ChildMap::const_iterator::value() const
+{
+    return (*m_entry)->share();
+}
+
 void ChildMap::const_iterator::enterNextChunk()
 {
-    const std::vector<Tree> &chunk = m_chunks->chunks[size_t(m_chunk)];
+    const std::vector<Node *> &chunk = m_chunks->chunks[size_t(m_chunk)];
     if (m_entry == chunk.data() + chunk.size() && size_t(m_chunk) + 1 < m_chunks->chunks.size()) {
         ++m_chunk;
         m_entry = m_chunks->chunks[size_t(m_chunk)].data();
@@ -378,7 +399,7 @@ void ChildMap::const_iterator::leaveChunkBackwards()
 {
     if (m_entry == m_chunks->chunks[size_t(m_chunk)].data() && m_chunk > 0) {
         --m_chunk;
-        const std::vector<Tree> &chunk = m_chunks->chunks[size_t(m_chunk)];
+        const std::vector<Node *> &chunk = m_chunks->chunks[size_t(m_chunk)];
         m_entry = chunk.data() + chunk.size() - 1;
         return;
     }
@@ -395,12 +416,15 @@ ChildMap::ChildMap(const ChildMap &o)
     if (o.m_size == 0)
         return;
     if (o.m_capacity == 0) {
-        ::new (static_cast<void *>(&m_room.one)) Tree(o.m_room.one);
+        m_room.one = o.m_room.one;
+        m_room.one->ref();
         m_size = 1;
         return;
     }
-    Tree *block = static_cast<Tree *>(::operator new(sizeof(Tree) * o.m_size));
-    std::uninitialized_copy_n(o.m_room.block, o.m_size, block);
+    Node **block = static_cast<Node **>(::operator new(sizeof(Node *) * o.m_size));
+    std::copy_n(o.m_room.block, o.m_size, block);
+    for (vuint32 i = 0; i < o.m_size; ++i)
+        block[i]->ref();
     m_room.block = block;
     m_size = o.m_size;
     m_capacity = o.m_size;
@@ -434,36 +458,32 @@ ChildMap::~ChildMap()
 
 void ChildMap::release() noexcept
 {
-    if (Chunks *c = chunks()) {
-        delete c;
-    } else if (m_capacity == 0) {
-        if (m_size == 1)
-            m_room.one.~Tree();
-    } else {
-        std::destroy_n(m_room.block, m_size);
-        ::operator delete(static_cast<void *>(m_room.block));
-    }
+    // The map is emptied before the children go: a child that dies may end
+    // the node of this map (a copy that shared them), which reads it empty.
+    Room room = m_room;
+    const vuint32 size = m_size;
+    const vuint32 capacity = m_capacity;
+    m_room.one = nullptr;
     m_size = 0;
     m_capacity = 0;
+    if (capacity == chunkedMark) {
+        delete room.chunks;
+    } else if (capacity == 0) {
+        if (size == 1)
+            room.one->deref();
+    } else {
+        for (vuint32 i = 0; i < size; ++i)
+            room.block[i]->deref();
+        ::operator delete(static_cast<void *>(room.block));
+    }
 }
 
 void ChildMap::takeFrom(ChildMap &o) noexcept
 {
-    if (o.m_capacity == 0) {
-        if (o.m_size == 1) {
-            ::new (static_cast<void *>(&m_room.one)) Tree(std::move(o.m_room.one));
-            o.m_room.one.~Tree();
-            m_size = 1;
-            o.m_size = 0;
-        }
-        return;
-    }
-    if (o.m_capacity == chunkedMark)
-        m_room.chunks = o.m_room.chunks;
-    else
-        m_room.block = o.m_room.block;
+    m_room = o.m_room;
     m_size = o.m_size;
     m_capacity = o.m_capacity;
+    o.m_room.one = nullptr;
     o.m_size = 0;
     o.m_capacity = 0;
 }
@@ -484,7 +504,7 @@ ChildMap::const_iterator ChildMap::begin() const
 ChildMap::const_iterator ChildMap::end() const
 {
     if (const Chunks *c = chunks()) {
-        const std::vector<Tree> &last = c->chunks.back();
+        const std::vector<Node *> &last = c->chunks.back();
         return const_iterator(last.data() + last.size(), c, vsizetype(c->chunks.size()) - 1);
     }
     return const_iterator(arrayBegin() + m_size, nullptr, 0);
@@ -492,26 +512,26 @@ ChildMap::const_iterator ChildMap::end() const
 
 ChildMap::Slot ChildMap::lowerBound(const PathEls::PathComponent &c) const
 {
-    const auto ordersBefore = [&c](const Tree &t) { return t->cmpKey(c) < 0; };
+    const auto ordersBefore = [&c](const Node *t) { return t->cmpKey(c) < 0; };
     // Children usually arrive in key order: try the last one first.
     const Chunks *chunked = this->chunks();
     if (!chunked) {
         const vsizetype n = vsizetype(m_size);
         if (n == 0)
             return Slot{0, 0, false};
-        const Tree *first = arrayBegin();
+        Node *const *first = arrayBegin();
         const int last = first[n - 1]->cmpKey(c);
         if (last < 0)
             return Slot{0, n, false};
         if (last == 0)
             return Slot{0, n - 1, true};
         // The last one is known not to be smaller.
-        const Tree *it = std::partition_point(first, first + (n - 1), ordersBefore);
+        Node *const *it = std::partition_point(first, first + (n - 1), ordersBefore);
         return Slot{0, vsizetype(it - first), (*it)->cmpKey(c) == 0};
     }
-    const std::vector<std::vector<Tree>> &chunks = chunked->chunks;
+    const std::vector<std::vector<Node *>> &chunks = chunked->chunks;
     const vsizetype lastChunk = vsizetype(chunks.size()) - 1;
-    const std::vector<Tree> &tail = chunks.back();
+    const std::vector<Node *> &tail = chunks.back();
     const int last = tail.back()->cmpKey(c);
     if (last < 0)
         return Slot{lastChunk, vsizetype(tail.size()), false};
@@ -520,10 +540,11 @@ ChildMap::Slot ChildMap::lowerBound(const PathEls::PathComponent &c) const
     // The first chunk whose last child does not order before c holds the
     // place; the last chunk does.
     const auto chunk =
-        std::partition_point(chunks.begin(), chunks.end() - 1,
-                             [&c](const std::vector<Tree> &v) { return v.back()->cmpKey(c) < 0; });
-    const Tree *first = chunk->data();
-    const Tree *it = std::partition_point(first, first + chunk->size() - 1, ordersBefore);
+        std::partition_point(chunks.begin(), chunks.end() - 1, [&c](const std::vector<Node *> &v) {
+            return v.back()->cmpKey(c) < 0;
+        });
+    Node *const *first = chunk->data();
+    Node *const *it = std::partition_point(first, first + chunk->size() - 1, ordersBefore);
     return Slot{vsizetype(chunk - chunks.begin()), vsizetype(it - first), (*it)->cmpKey(c) == 0};
 }
 
@@ -531,20 +552,20 @@ ChildMap::Slot ChildMap::lowerBound(const Path &key) const
 {
     if (key.length() == 1)
         return lowerBound(key.component(0));
-    const auto before = [](const Tree &child, const Path &k) {
+    const auto before = [](const Node *child, const Path &k) {
         return Path::cmp(child->path(), k) < 0;
     };
     const Chunks *chunked = this->chunks();
     if (!chunked) {
-        const Tree *first = arrayBegin();
-        const Tree *last = first + m_size;
-        const Tree *it = std::lower_bound(first, last, key, before);
+        Node *const *first = arrayBegin();
+        Node *const *last = first + m_size;
+        Node *const *it = std::lower_bound(first, last, key, before);
         return Slot{0, vsizetype(it - first), it != last && (*it)->path() == key};
     }
-    const std::vector<std::vector<Tree>> &chunks = chunked->chunks;
+    const std::vector<std::vector<Node *>> &chunks = chunked->chunks;
     auto chunk =
         std::partition_point(chunks.begin(), chunks.end(),
-                             [&](const std::vector<Tree> &v) { return before(v.back(), key); });
+                             [&](const std::vector<Node *> &v) { return before(v.back(), key); });
     if (chunk == chunks.end()) {
         return Slot{vsizetype(chunks.size()) - 1, vsizetype(chunks.back().size()), false};
     }
@@ -553,76 +574,69 @@ ChildMap::Slot ChildMap::lowerBound(const Path &key) const
                 (*it)->path() == key};
 }
 
-const Tree &ChildMap::at(Slot s) const
+Node *ChildMap::at(Slot s) const
 {
     if (const Chunks *c = chunks())
         return c->chunks[size_t(s.chunk)][size_t(s.index)];
     return arrayBegin()[s.index];
 }
 
-const Tree &ChildMap::insert(Slot s, Tree child)
+Node *ChildMap::insert(Slot s, Node *child)
 {
     if (!this->chunks()) {
         if (vsizetype(m_size) < chunkedFrom)
-            return insertInArray(size_t(s.index), std::move(child));
-        // Too many for one array: they become the first chunk.
+            return insertInArray(size_t(s.index), child);
+        // Too many for one array: they become the first chunk (the
+        // references move with them).
         auto made = new Chunks;
-        Tree *first = arrayBegin();
-        made->chunks.emplace_back(std::make_move_iterator(first),
-                                  std::make_move_iterator(first + m_size));
+        Node **first = arrayBegin();
+        made->chunks.emplace_back(first, first + m_size);
         made->size = vsizetype(m_size);
-        release();
+        if (m_capacity != 0)
+            ::operator delete(static_cast<void *>(m_room.block));
         m_room.chunks = made;
+        m_size = 0;
         m_capacity = chunkedMark;
     }
     Chunks *chunked = this->chunks();
-    std::vector<std::vector<Tree>> &chunks = chunked->chunks;
-    std::vector<Tree> *chunk = &chunks[size_t(s.chunk)];
-    chunk->insert(chunk->begin() + s.index, std::move(child));
+    std::vector<std::vector<Node *>> &chunks = chunked->chunks;
+    std::vector<Node *> *chunk = &chunks[size_t(s.chunk)];
+    chunk->insert(chunk->begin() + s.index, child);
     ++chunked->size;
     if (vsizetype(chunk->size()) <= maxChunk)
-        return (*chunk)[size_t(s.index)];
+        return child;
     // A full chunk gives its second half to a new one after it.
     const vsizetype half = vsizetype(chunk->size()) / 2;
-    std::vector<Tree> second(std::make_move_iterator(chunk->begin() + half),
-                             std::make_move_iterator(chunk->end()));
+    std::vector<Node *> second(chunk->begin() + half, chunk->end());
     chunk->erase(chunk->begin() + half, chunk->end());
-    const auto next = chunks.insert(chunks.begin() + s.chunk + 1, std::move(second));
-    if (s.index < half)
-        return chunks[size_t(s.chunk)][size_t(s.index)];
-    return (*next)[size_t(s.index - half)];
+    chunks.insert(chunks.begin() + s.chunk + 1, std::move(second));
+    return child;
 }
 
-const Tree &ChildMap::insertInArray(std::size_t pos, Tree child)
+Node *ChildMap::insertInArray(std::size_t pos, Node *child)
 {
     if (m_capacity == 0 && m_size == 0) {
-        ::new (static_cast<void *>(&m_room.one)) Tree(std::move(child));
+        m_room.one = child;
         m_size = 1;
-        return m_room.one;
+        return child;
     }
     const vuint32 capacity = m_capacity == 0 ? 1 : m_capacity;
     if (m_size == capacity) {
         // A block of twice the room; the children move into it.
         const vuint32 grown = capacity * 2;
-        Tree *block = static_cast<Tree *>(::operator new(sizeof(Tree) * grown));
-        Tree *old = arrayBegin();
-        std::uninitialized_move_n(old, m_size, block);
-        std::destroy_n(old, m_size);
+        Node **block = static_cast<Node **>(::operator new(sizeof(Node *) * grown));
+        Node **old = arrayBegin();
+        std::copy_n(old, m_size, block);
         if (m_capacity != 0)
             ::operator delete(static_cast<void *>(old));
         m_room.block = block;
         m_capacity = grown;
     }
-    Tree *d = m_room.block;
-    if (pos == m_size) {
-        ::new (static_cast<void *>(d + m_size)) Tree(std::move(child));
-    } else {
-        ::new (static_cast<void *>(d + m_size)) Tree(std::move(d[m_size - 1]));
-        std::move_backward(d + pos, d + m_size - 1, d + m_size);
-        d[pos] = std::move(child);
-    }
+    Node **d = m_room.block;
+    std::copy_backward(d + pos, d + m_size, d + m_size + 1);
+    d[pos] = child;
     ++m_size;
-    return d[pos];
+    return child;
 }
 
 ChildMap::const_iterator ChildMap::find(const Path &key) const
@@ -630,7 +644,9 @@ ChildMap::const_iterator ChildMap::find(const Path &key) const
     const Slot s = lowerBound(key);
     if (!s.found)
         return end();
-    return const_iterator(&at(s), chunks(), s.chunk);
+    if (const Chunks *c = chunks())
+        return const_iterator(&c->chunks[size_t(s.chunk)][size_t(s.index)], c, s.chunk);
+    return const_iterator(arrayBegin() + s.index, nullptr, 0);
 }
 
 ChildMap::const_iterator ChildMap::find(const PathEls::PathComponent &c,
@@ -646,80 +662,123 @@ ChildMap::const_iterator ChildMap::find(const PathEls::PathComponent &c) const
     const Slot s = lowerBound(c);
     if (!s.found)
         return end();
-    return const_iterator(&at(s), chunks(), s.chunk);
+    if (const Chunks *ch = chunks())
+        return const_iterator(&ch->chunks[size_t(s.chunk)][size_t(s.index)], ch, s.chunk);
+    return const_iterator(arrayBegin() + s.index, nullptr, 0);
 }
 
 Tree ChildMap::value(const Path &key) const
 {
     const Slot s = lowerBound(key);
-    return s.found ? at(s) : Tree();
+    return s.found ? at(s)->share() : Tree();
 }
 
 // ---- Node
 
-// A node that keeps a weak pointer on itself: a root or a copy, which no
-// parent's children hold, so that it can hand out its own shared pointer.
-class HeldNode final : public Node
+// A node fills the four bytes its owner leaves after its revision with its
+// count, and holds its children and its parent by address.
+static_assert(sizeof(Node) <= 96, "a location node takes 96 bytes");
+static_assert(sizeof(ChildMap) == 16, "a child map is one pointer and two counts");
+
+// The Trees handed out on nodes: each drops the reference it was made for.
+struct NodeRelease
 {
-public:
-    HeldNode(Node::Key key, const Tree &parent, Path p) : Node(key, parent, std::move(p)) {}
-    HeldNode(Node::Key key, const Node &o) : Node(key, o) {}
-
-    Ptr handle() const override { return m_self.lock(); }
-
-    // The node made by std::allocate_shared in `pool`, pointing at itself.
-    template<class... Args> static Ptr make(BlockPool *pool, Args &&...args)
-    {
-        const BlockPool::Cutting cutting(pool);
-        std::shared_ptr<HeldNode> node = std::allocate_shared<HeldNode>(
-            BlockPoolAllocator<HeldNode>(), Node::Key(), std::forward<Args>(args)...);
-        node->m_self = node;
-        return node;
-    }
-
-private:
-    std::weak_ptr<Node> m_self;
+    void operator()(Node *n) const noexcept { n->deref(); }
 };
 
-Node::Ptr Node::make(BlockPool *pool, const Tree &parent, Path p)
+Node::Ptr Node::adopt(const Node *n)
 {
-    const BlockPool::Cutting cutting(pool);
-    return std::allocate_shared<Node>(BlockPoolAllocator<Node>(), Key(), parent, std::move(p));
+    return Ptr(const_cast<Node *>(n), NodeRelease());
+}
+
+Node::Ptr Node::share() const
+{
+    ref();
+    return adopt(this);
+}
+
+bool Node::tryRef() const noexcept
+{
+    vuint32 n = m_refs.load(std::memory_order_relaxed);
+    while (n != 0) {
+        if (m_refs.compare_exchange_weak(n, n + 1, std::memory_order_acquire,
+                                         std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
+// A node's memory belongs to its pool, which gives back all its blocks at
+// once when its last node is gone; until then a child that outlives its
+// parent may still read the parent's count (parent() does, and finds 0). So
+// a node that dies is not destroyed: die() gives up everything it holds and
+// leaves the object in place with its count at 0, never to be used again
+// (the pool does not reuse memory). The destructor would end the object's
+// lifetime and so forbid reading that count; it never runs.
+Node::~Node() = default;
+
+void Node::die() noexcept
+{
+    m_subItems = ChildMap();
+    m_info = Info();
+    m_path = Path();
+    releaseExtra();
+    BlockPool *own = pool();
+    // A copy lives in a pool of its own and keeps its parent's pool.
+    if (Node *up = parentNode(); up && ownHolder() && BlockPool::owning(up) != own)
+        BlockPool::owning(up)->deref();
+    own->deref();
+}
+
+Node *Node::make(BlockPool *pool, Node *parent, Path p, bool ownHolder)
+{
+    void *memory = pool->allocate(sizeof(Node), alignof(Node));
+    pool->ref();
+    return ::new (memory) Node(parent, std::move(p), nodeCreationTime(), ownHolder);
 }
 
 Node::Ptr Node::instantiate(const Tree &parent, const Path &p)
 {
     // A root starts the pool of its tree; other nodes join their parent's.
     // Either is held by no parent's children until stored there, so it
-    // keeps its own pointer.
+    // is its own Tree's.
     BlockPool *pool = parent ? parent->pool() : BlockPool::create();
-    Ptr node = HeldNode::make(pool, parent, Path(p));
+    Node *node = make(pool, parent.get(), Path(p), true);
     if (!parent)
         pool->deref();
-    return node;
+    return adopt(node);
 }
 
-Node::Node(Key, const Tree &parent, Path p) : Node(parent, std::move(p), nodeCreationTime()) {}
-
-Node::Node(const Tree &parent, Path &&p, const VDateTime &createdAt)
-    : OwningItem(0, createdAt, createdAt), m_path(std::move(p)), m_parent(parent)
+Node::Node(Node *parent, Path &&p, const VDateTime &createdAt, bool ownHolder)
+    : OwningItem(0, createdAt, createdAt), m_path(std::move(p)),
+      m_parent(reinterpret_cast<std::uintptr_t>(parent) | (ownHolder ? 1 : 0))
 {}
 
-Node::Node(Key, const Node &o)
-    : OwningItem(o), m_path(o.m_path), m_parent(o.m_parent), m_subItems(o.m_subItems),
+Node::Node(const Node &o)
+    : OwningItem(o), m_path(o.m_path), m_parent(o.m_parent | 1), m_subItems(o.m_subItems),
       m_info(o.m_info)
 {}
 
+Node::Ptr Node::parent() const
+{
+    Node *up = parentNode();
+    return up && up->tryRef() ? adopt(up) : nullptr;
+}
+
 Node::Ptr Node::handle() const
 {
-    const Ptr up = m_parent.lock();
-    if (!up)
+    if (ownHolder())
+        return tryRef() ? adopt(this) : nullptr;
+    Node *up = parentNode();
+    if (!up || !up->tryRef())
         return nullptr;
+    Ptr self;
     const ChildMap &siblings = up->m_subItems;
     const ChildMap::Slot slot = siblings.lowerBound(m_path);
-    if (slot.found && siblings.at(slot).get() == this)
-        return siblings.at(slot);
-    return nullptr;
+    if (slot.found && siblings.at(slot) == this)
+        self = share();
+    up->deref();
+    return self;
 }
 
 int Node::cmpKey(const PathEls::PathComponent &c) const
@@ -801,15 +860,19 @@ bool Node::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) con
 std::shared_ptr<OwningItem> Node::doCopy(const DomItem &) const
 {
     // The copy starts a pool of its own: copying only reads this tree, and
-    // readers on other threads must not cut memory from its pool.
+    // readers on other threads must not cut memory from its pool. It knows
+    // the same parent, whose memory it keeps by holding the parent's pool.
     BlockPool *pool = BlockPool::create();
-    Ptr copy = HeldNode::make(pool, *this);
+    void *memory = pool->allocate(sizeof(Node), alignof(Node));
+    pool->ref();
+    Node *copy = ::new (memory) Node(*this);
+    if (Node *up = copy->parentNode())
+        BlockPool::owning(up)->ref();
     pool->deref();
-    return copy;
+    return adopt(copy);
 }
 
-const Node::Ptr &Node::childAt(const Ptr &self, const PathEls::PathComponent &c, const Path &path,
-                               int index)
+Node *Node::childAt(const PathEls::PathComponent &c, const Path &path, int index)
 {
     const ChildMap::Slot slot = m_subItems.lowerBound(c);
     if (slot.found)
@@ -823,19 +886,20 @@ const Node::Ptr &Node::childAt(const Ptr &self, const PathEls::PathComponent &c,
     // chain of an index is often a path made for one look-up, which the
     // child would otherwise keep alive alone.
     if (const PathEls::Index *i = c.asIndex(); i && i->value >= 0 && i->value < sharedIndexCount)
-        return m_subItems.insert(slot, make(pool(), self, sharedIndexPath(int(i->value))));
+        return m_subItems.insert(slot, make(pool(), this, sharedIndexPath(int(i->value)), false));
     Path own = path.mid(index, 1);
     if (Path compact = own.noEndOffset(); &compact.component(0) == &c)
         own = std::move(compact);
-    return m_subItems.insert(slot, make(pool(), self, std::move(own)));
+    return m_subItems.insert(slot, make(pool(), this, std::move(own), false));
 }
 
 Node::Ptr Node::insertOrReturnChildAt(const Path &path)
 {
     const ChildMap::Slot slot = m_subItems.lowerBound(path);
     if (slot.found)
-        return m_subItems.at(slot);
-    return m_subItems.insert(slot, make(pool(), handle(), path));
+        return m_subItems.at(slot)->share();
+    Node *parent = handle() ? this : nullptr;
+    return m_subItems.insert(slot, make(pool(), parent, path, false))->share();
 }
 
 Tree createTree(const Path &basePath)
@@ -845,37 +909,35 @@ Tree createTree(const Path &basePath)
 
 Tree ensure(const Tree &base, const Path &basePath)
 {
-    if (!base)
+    if (!base || !basePath)
         return base;
-    // Walks down by pointers into the children arrays: only the node that
-    // gets a new child has its array changed, and the walk has left the
-    // array that holds that node's own pointer alone.
-    const Tree *current = &base;
+    // Walks down the nodes, which the tree holds while base lives.
+    Node *current = base.get();
     int i = 0;
     basePath.visitComponents([&](const PathEls::PathComponent &c) {
-        current = &(*current)->childAt(*current, c, basePath, i);
+        current = current->childAt(c, basePath, i);
         ++i;
         return true;
     });
-    return *current;
+    return current->share();
 }
 
 Tree find(const Tree &self, const Path &p)
 {
-    if (!self)
+    if (!self || !p)
         return self;
-    const Tree *current = &self;
+    const Node *current = self.get();
     p.visitComponents([&current](const PathEls::PathComponent &c) {
-        const ChildMap &children = (*current)->subItems();
+        const ChildMap &children = current->subItems();
         const ChildMap::Slot slot = children.lowerBound(c);
         if (!slot.found) {
             current = nullptr;
             return false;
         }
-        current = &children.at(slot);
+        current = children.at(slot);
         return true;
     });
-    return current ? *current : Tree();
+    return current ? current->share() : Tree();
 }
 
 Tree treeOf(const DomItem &item)
@@ -949,15 +1011,23 @@ void addRegion(const Tree &fLoc, FileLocationRegion region, SourceLocation loc)
         return;
     // Each node above is held while it is widened: a parent that no longer
     // lives ends the climb. A widened node's main region is its full region.
-    Tree held;
-    for (Node *node = fLoc.get(); node; node = held.get()) {
+    const Node *held = nullptr;
+    for (Node *node = fLoc.get(); node;) {
         Info &info = node->info();
         if (covers(info.fullRegion, loc))
             break;
         info.fullRegion = combineLocations(info.fullRegion, loc);
         info.regions.showFullRegionAsMain();
-        held = node->m_parent.lock();
+        Node *up = node->parentNode();
+        if (up && !up->tryRef())
+            up = nullptr;
+        if (held)
+            held->deref();
+        held = up;
+        node = up;
     }
+    if (held)
+        held->deref();
 }
 
 bool visitTree(const Tree &base, const std::function<bool(const Path &, const Tree &)> &visitor,

@@ -10,9 +10,9 @@
 // climbing only as far as the full region changes, and keeps the MainRegion
 // entry of every changed node equal to its full region.
 //
-// Nodes are owning items held by shared pointers: the tree owns its children,
-// children hold their parent weakly. A file shows its tree under the field
-// "fileLocationsTree"; treeOf finds the node of any item of that file:
+// Nodes are owning items that count their own references: the tree holds its
+// children, children know their parent without keeping it alive. A file shows its tree under the
+// field "fileLocationsTree"; treeOf finds the node of any item of that file:
 //
 //   if (FileLocations::Tree t = FileLocations::treeOf(item))
 //       loc = FileLocations::region(t, MainRegion);
@@ -28,6 +28,7 @@
 #include "vyr/core/vstring.h"
 #include "vyr/zel/vzeljssourcelocation.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -57,13 +58,6 @@ namespace FileLocations {
 
 class Node;
 using Tree = std::shared_ptr<Node>;
-
-struct ChildEntryAccess
-{
-    // The child's path (defined after Node).
-    static inline const Path &key(const Tree &child);
-    static const Tree &value(const Tree &child) { return child; }
-};
 
 // The token regions of one element and their locations, ordered by region.
 // An element has only a handful, most only its main region, whose location
@@ -265,6 +259,11 @@ public:
 // (one object with thousands of members) the children are kept in sorted
 // chunks of at most `maxChunk`, so that a child added among many moves only
 // the rest of its chunk: building stays linear in the number of children.
+//
+// The map holds each child by its address and one reference counted in the
+// child. Iterators give the child as a Tree of its own (value(), *it) or as
+// the node itself (node(), it->): walks that hold the tree read the nodes
+// (nodes() gives the children as such) and make no Tree per child.
 class ChildMap
 {
     // The sorted chunks of a map past chunkedFrom children.
@@ -280,15 +279,18 @@ public:
         using iterator_category = std::bidirectional_iterator_tag;
         using value_type = Tree;
         using difference_type = std::ptrdiff_t;
-        using pointer = const Tree *;
-        using reference = const Tree &;
+        using pointer = Node *;
+        using reference = Tree;
 
         const_iterator() = default;
 
-        const Path &key() const { return ChildEntryAccess::key(*m_entry); }
-        const Tree &value() const { return *m_entry; }
-        const Tree &operator*() const { return *m_entry; }
-        const Tree *operator->() const { return m_entry; }
+        inline const Path &key() const;
+        // The child, which the map keeps alive.
+        Node *node() const { return *m_entry; }
+        // A Tree on the child.
+        Tree value() const;
+        Tree operator*() const { return value(); }
+        Node *operator->() const { return *m_entry; }
         const_iterator &operator++()
         {
             ++m_entry;
@@ -317,7 +319,7 @@ public:
 
     private:
         friend class ChildMap;
-        const_iterator(const Tree *entry, const Chunks *chunks, vsizetype chunk)
+        const_iterator(Node *const *entry, const Chunks *chunks, vsizetype chunk)
             : m_entry(entry), m_chunks(chunks), m_chunk(chunk)
         {}
         // At the end of a chunk that is not the last: the next one's start.
@@ -325,11 +327,50 @@ public:
         // One back, into the chunk before when at the start of a chunk.
         void leaveChunkBackwards();
 
-        const Tree *m_entry = nullptr;
+        Node *const *m_entry = nullptr;
         const Chunks *m_chunks = nullptr; // null: the children are one array
         vsizetype m_chunk = 0;
     };
     using iterator = const_iterator;
+
+    // The children as nodes, in key order: `for (Node *child : map.nodes())`.
+    class NodeRange
+    {
+    public:
+        class iterator
+        {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = Node *;
+            using difference_type = std::ptrdiff_t;
+            using pointer = Node *const *;
+            using reference = Node *;
+
+            iterator() = default;
+            explicit iterator(const_iterator it) : m_it(it) {}
+            Node *operator*() const { return m_it.node(); }
+            iterator &operator++()
+            {
+                ++m_it;
+                return *this;
+            }
+            friend bool operator==(const iterator &a, const iterator &b)
+            {
+                return a.m_it == b.m_it;
+            }
+
+        private:
+            const_iterator m_it;
+        };
+        iterator begin() const { return m_begin; }
+        iterator end() const { return m_end; }
+
+    private:
+        friend class ChildMap;
+        NodeRange(const_iterator b, const_iterator e) : m_begin(b), m_end(e) {}
+        iterator m_begin;
+        iterator m_end;
+    };
 
     ChildMap() noexcept {}
     ChildMap(const ChildMap &o);
@@ -348,6 +389,7 @@ public:
     const_iterator cend() const { return end(); }
     const_iterator constBegin() const { return begin(); }
     const_iterator constEnd() const { return end(); }
+    NodeRange nodes() const { return NodeRange(begin(), end()); }
 
     const_iterator find(const Path &key) const;
     const_iterator constFind(const Path &key) const { return find(key); }
@@ -383,20 +425,21 @@ private:
     // The slot of a one-component key given by its component `c`.
     Slot lowerBound(const PathEls::PathComponent &c) const;
     Slot lowerBound(const Path &key) const;
-    const Tree &at(Slot s) const;
-    // Stores `child` at the slot (which lowerBound gave for its key, and
-    // which holds no child of that key); the child's place in the map.
-    const Tree &insert(Slot s, Tree child);
+    Node *at(Slot s) const;
+    // Stores `child` (whose reference the map takes over) at the slot (which
+    // lowerBound gave for its key, and which holds no child of that key).
+    Node *insert(Slot s, Node *child);
     // Stores `child` at position pos of the array (below chunkedFrom).
-    const Tree &insertInArray(std::size_t pos, Tree child);
+    Node *insertInArray(std::size_t pos, Node *child);
 
     // The first child of the array, which is the map's own room (at most
     // one child) or a block; valid while the children are one array.
-    const Tree *arrayBegin() const { return m_capacity == 0 ? &m_room.one : m_room.block; }
-    Tree *arrayBegin() { return m_capacity == 0 ? &m_room.one : m_room.block; }
+    Node *const *arrayBegin() const { return m_capacity == 0 ? &m_room.one : m_room.block; }
+    Node **arrayBegin() { return m_capacity == 0 ? &m_room.one : m_room.block; }
     // The chunks, or null while the children are one array.
     Chunks *chunks() const { return m_capacity == chunkedMark ? m_room.chunks : nullptr; }
-    // Frees what the map holds; it is left empty.
+    // Frees what the map holds (dropping the children's references); it is
+    // left empty.
     void release() noexcept;
     // Takes o's children; this map holds none before, o none after.
     void takeFrom(ChildMap &o) noexcept;
@@ -405,14 +448,12 @@ private:
     // down to an element): one child sits in the map itself, more in a block
     // of their own, and past chunkedFrom the same room points at the chunks.
     union Room {
-        Room() noexcept {}
-        ~Room() {}
-        Tree one;
-        Tree *block;
+        Node *one;
+        Node **block;
         Chunks *chunks; // owned
     };
     static constexpr vuint32 chunkedMark = ~vuint32(0);
-    Room m_room;
+    Room m_room{nullptr};
     vuint32 m_size = 0;     // the children of the array; 0 once chunked
     vuint32 m_capacity = 0; // 0: in the room; chunkedMark: chunks; else the block's room
 };
@@ -421,17 +462,22 @@ private:
 // the canonical path at which the node was reached, and that is the node's
 // canonical path.
 //
-// A node finds its own shared pointer where it is held: in its parent's
-// children. Roots and copies, which no parent holds, are made as nodes that
-// keep a weak pointer on themselves (a class of this file's own).
+// A node counts its references itself: one from its parent's children (or,
+// for a root or a copy, which no parent holds, from the Tree it was made
+// for) and one from each Tree handed out on it (each a shared pointer with a
+// count block of its own that drops the reference). A child knows its parent
+// by address and holds no reference on it: parent() answers only while the
+// parent lives. Nodes are cut from the tree's BlockPool, and each node holds
+// a reference on its pool, so the memory of a node that died stays readable
+// as long as any node of the tree lives.
 class Node : public OwningItem
 {
 public:
     using Ptr = std::shared_ptr<Node>;
     static constexpr DomType kindValue = DomType::FileLocationsNode;
 
-    // A new node with that parent (held weakly) and path, no children and an
-    // empty Info.
+    // A new node with that parent (not kept alive by it) and path, no
+    // children and an empty Info.
     static Ptr instantiate(const Tree &parent = nullptr, const Path &p = Path());
 
     DomType kind() const override { return kindValue; }
@@ -450,69 +496,90 @@ public:
     // walk made.
     const PathEls::PathComponent *head() const { return m_path ? &m_path.component(0) : nullptr; }
     // The parent, or null for the root or when the parent no longer lives.
-    Ptr parent() const { return m_parent.lock(); }
+    Ptr parent() const;
     const ChildMap &subItems() const { return m_subItems; }
     const Info &info() const { return m_info; }
     Info &info() { return m_info; }
 
-    // The shared pointer that holds this node: the root's or a copy's own,
-    // else the one among its parent's children; null when the parent no
+    // A Tree on this node, which the caller knows to be alive (it holds the
+    // node or the tree above it).
+    Ptr share() const;
+
+    // A Tree on this node: for a root or a copy one over itself, else one
+    // while it is among its parent's children; null when the parent no
     // longer lives.
     virtual Ptr handle() const;
 
     // The child stored under `path`; a new one is made and stored when there
-    // is none. The new child's parent is this node's handle() (none when that
-    // is null).
+    // is none. The new child's parent is this node when handle() gives one
+    // (none otherwise).
     Ptr insertOrReturnChildAt(const Path &path);
+
+    // The references counted on this node (the parent's children and the
+    // Trees handed out); 0 once it died. For tests.
+    vuint32 referenceCountForTesting() const { return m_refs.load(std::memory_order_acquire); }
 
 private:
     friend class ChildMap;
-    friend class HeldNode;
+    friend struct NodeRelease;
     friend Tree ensure(const Tree &base, const Path &basePath);
     friend void addRegion(const Tree &fLoc, FileLocationRegion region, SourceLocation loc);
 
-    // Lets the node factories build nodes with std::allocate_shared (object
-    // and count in one allocation) while nobody else calls the constructor.
-    struct Key
-    {
-        explicit Key() = default;
-    };
-
-    // A node made in `pool`, which it keeps alive.
-    static Ptr make(BlockPool *pool, const Tree &parent, Path p);
+    // A node made in `pool`, holding one reference on it and counting one
+    // reference of its own (the caller's). A root or a copy is held by no
+    // parent's children (`ownHolder`).
+    static Node *make(BlockPool *pool, Node *parent, Path p, bool ownHolder);
     // The pool this node was made in (found from its address); the nodes
-    // made below it come from the same one. Every node of a tree keeps the
-    // tree's pool alive.
+    // made below it come from the same one. Every node keeps its pool alive.
     BlockPool *pool() const { return BlockPool::owning(this); }
 
-    // The child of `self` (this node's owning pointer) stored under the
-    // one-component path of `c`, component `index` of `path`; made when
-    // missing, with path.mid(index, 1) as its path.
-    const Ptr &childAt(const Ptr &self, const PathEls::PathComponent &c, const Path &path,
-                       int index);
+    // The child of this node stored under the one-component path of `c`,
+    // component `index` of `path`; made when missing, with path.mid(index, 1)
+    // as its path.
+    Node *childAt(const PathEls::PathComponent &c, const Path &path, int index);
     // The order of this node's path against the one-component path of `c`
     // (Path::cmp).
     int cmpKey(const PathEls::PathComponent &c) const;
 
-public:
-    Node(Key, const Tree &parent, Path p);
-    Node(Key, const Node &o);
-    Node(const Node &) = delete;
+    Node *parentNode() const { return reinterpret_cast<Node *>(m_parent & ~std::uintptr_t(1)); }
+    // A root or a copy, which no parent's children hold.
+    bool ownHolder() const { return (m_parent & 1) != 0; }
+
+    void ref() const noexcept { m_refs.fetch_add(1, std::memory_order_relaxed); }
+    // Raises the count unless the node died (the count never rises from 0).
+    bool tryRef() const noexcept;
+    // Drops a reference; the last one ends the node (die()).
+    void deref() const noexcept
+    {
+        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            const_cast<Node *>(this)->die();
+    }
+    // A Tree that takes over a reference already counted.
+    static Ptr adopt(const Node *n);
+    // Gives up what the node holds: children, regions, path, the owner's rare
+    // data, the reference on its parent's pool (a copy in a pool of its own),
+    // and its pool's reference last.
+    void die() noexcept;
+
+    Node(Node *parent, Path &&p, const VDateTime &createdAt, bool ownHolder);
+    // A copy of o in another pool: a root or copy of its own.
+    explicit Node(const Node &o);
     Node &operator=(const Node &) = delete;
+    // A node is never destroyed (see die()).
+    ~Node() override;
 
-private:
-    // Created and last updated at `createdAt`.
-    Node(const Tree &parent, Path &&p, const VDateTime &createdAt);
-
+    // First: it fills the owner's spare bytes.
+    mutable std::atomic<vuint32> m_refs{1};
     Path m_path;
-    std::weak_ptr<Node> m_parent;
+    // The parent's address; the lowest bit set for a root or a copy.
+    std::uintptr_t m_parent;
     ChildMap m_subItems;
     Info m_info;
 };
 
-inline const Path &ChildEntryAccess::key(const Tree &child)
+inline const Path &ChildMap::const_iterator::key() const
 {
-    return child->path();
+    return (*m_entry)->path();
 }
 
 // The root of a new tree.

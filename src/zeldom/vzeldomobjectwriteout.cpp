@@ -536,21 +536,21 @@ namespace {
 // `name`, as find gives it; null when there is none. The node of an element
 // has a handful of children, all fields, read in turn; a larger node is left
 // to find, whose answer is kept in `found`.
-const FileLocations::Tree *fieldChild(const FileLocations::Tree *node, VStringView name,
+const FileLocations::Node *fieldChild(const FileLocations::Node *node, VStringView name,
                                       FileLocations::Tree &found)
 {
-    if (!node || !*node)
+    if (!node)
         return nullptr;
-    const FileLocations::ChildMap &children = (*node)->subItems();
+    const FileLocations::ChildMap &children = node->subItems();
     if (children.size() > 8) {
-        found = FileLocations::find(*node, Path::fromField(name));
-        return found ? &found : nullptr;
+        found = FileLocations::find(node->share(), Path::fromField(name));
+        return found.get();
     }
-    for (const FileLocations::Tree &child : children) {
+    for (const FileLocations::Node *child : children.nodes()) {
         const PathEls::PathComponent *head = child->head();
         const PathEls::Field *f = head ? head->asField() : nullptr;
         if (f && f->fieldName == name && child->path().length() == 1)
-            return &child;
+            return child;
     }
     return nullptr;
 }
@@ -566,16 +566,16 @@ const FileLocations::Tree *fieldChild(const FileLocations::Tree *node, VStringVi
 class ChildCursor
 {
 public:
-    explicit ChildCursor(const FileLocations::Tree *node) : m_node(node && *node ? node : nullptr)
+    explicit ChildCursor(const FileLocations::Node *node) : m_node(node)
     {
         if (m_node) {
-            m_it = (*m_node)->subItems().begin();
-            m_end = (*m_node)->subItems().end();
+            m_it = m_node->subItems().begin();
+            m_end = m_node->subItems().end();
         }
     }
 
     // find(node, Path::fromKey(key)), null for an empty answer.
-    const FileLocations::Tree *key(const VString &key)
+    const FileLocations::Node *key(const VString &key)
     {
         return seek(
             [&key](const PathEls::PathComponent &head) {
@@ -587,7 +587,7 @@ public:
     }
 
     // find(node, Path::fromIndex(wanted)), null for an empty answer.
-    const FileLocations::Tree *index(vsizetype wanted)
+    const FileLocations::Node *index(vsizetype wanted)
     {
         return seek(
             [wanted](const PathEls::PathComponent &head) {
@@ -602,12 +602,12 @@ private:
     // (below 0) and answers with the child it names (0); at a later child,
     // or one of another kind (above 0), find answers for `path()`.
     template<class Order, class MakePath>
-    const FileLocations::Tree *seek(const Order &order, const MakePath &path)
+    const FileLocations::Node *seek(const Order &order, const MakePath &path)
     {
         if (!m_node)
             return nullptr;
         while (m_it != m_end) {
-            const FileLocations::Tree &child = *m_it;
+            const FileLocations::Node *child = m_it.node();
             const PathEls::PathComponent *head = child->head();
             const int c = head ? order(*head) : 1;
             if (c < 0) {
@@ -615,19 +615,19 @@ private:
                 continue;
             }
             if (c == 0 && child->path().length() == 1)
-                return &*m_it++;
+                return (m_it++).node();
             break;
         }
-        return found(FileLocations::find(*m_node, path()));
+        return found(FileLocations::find(m_node->share(), path()));
     }
 
-    const FileLocations::Tree *found(FileLocations::Tree &&node)
+    const FileLocations::Node *found(FileLocations::Tree &&node)
     {
         m_found = std::move(node);
-        return m_found ? &m_found : nullptr;
+        return m_found.get();
     }
 
-    const FileLocations::Tree *m_node = nullptr;
+    const FileLocations::Node *m_node = nullptr;
     FileLocations::ChildMap::const_iterator m_it;
     FileLocations::ChildMap::const_iterator m_end;
     FileLocations::Tree m_found;
@@ -722,7 +722,7 @@ template<class Less> void stableSortRefs(AttributeRef *first, AttributeRef *last
 // start of the entry's location node below `base`.
 template<class T>
 void addMapRefs(AttributeRefs &refs, const VMultiMap<VString, T> &map,
-                const FileLocations::Tree *base, VStringView field, AttributeRef::Source source,
+                const FileLocations::Node *base, VStringView field, AttributeRef::Source source,
                 const SourceLocation &unknown)
 {
     if (map.isEmpty())
@@ -743,8 +743,8 @@ void addMapRefs(AttributeRefs &refs, const VMultiMap<VString, T> &map,
         auto value = keyEnd;
         for (vsizetype i = 0; i < count; ++i) {
             --value;
-            const FileLocations::Tree *n = indexes.index(i);
-            refs.push_back(AttributeRef{n ? (*n)->info().fullRegion : unknown, T::kindValue, source,
+            const FileLocations::Node *n = indexes.index(i);
+            refs.push_back(AttributeRef{n ? n->info().fullRegion : unknown, T::kindValue, source,
                                         &*value, &key, i});
         }
         it = keyEnd;
@@ -810,7 +810,7 @@ SourceOrder::SourceOrder(const ZelObject &object, const DomItem &self, const Dom
     };
     const ZelComponent *zc = component ? component.as<ZelComponent>() : nullptr;
     if (zc) {
-        addMapRefs(m_refs, zc->enumerations(), &compNode, u"enumerations",
+        addMapRefs(m_refs, zc->enumerations(), compNode.get(), u"enumerations",
                    AttributeRef::Enumeration, unknown);
     } else if (component) {
         const DomItem map = component.field(u"enumerations");
@@ -830,20 +830,19 @@ SourceOrder::SourceOrder(const ZelObject &object, const DomItem &self, const Dom
             }
         }
     }
-    addMapRefs(m_refs, object.propertyDefs(), &objNode, u"propertyDefs", AttributeRef::PropertyDef,
+    addMapRefs(m_refs, object.propertyDefs(), objNode.get(), u"propertyDefs",
+               AttributeRef::PropertyDef, unknown);
+    addMapRefs(m_refs, object.bindings(), objNode.get(), u"bindings", AttributeRef::BindingEntry,
                unknown);
-    addMapRefs(m_refs, object.bindings(), &objNode, u"bindings", AttributeRef::BindingEntry,
-               unknown);
-    addMapRefs(m_refs, object.methods(), &objNode, u"methods", AttributeRef::Method, unknown);
+    addMapRefs(m_refs, object.methods(), objNode.get(), u"methods", AttributeRef::Method, unknown);
     const VList<ZelObject> &children = object.children();
     if (!children.isEmpty()) {
         FileLocations::Tree fieldFound;
-        ChildCursor cursor(fieldChild(&objNode, u"children", fieldFound));
+        ChildCursor cursor(fieldChild(objNode.get(), u"children", fieldFound));
         for (vsizetype i = 0; i < children.size(); ++i) {
-            const FileLocations::Tree *n = cursor.index(i);
-            m_refs.push_back(AttributeRef{n ? (*n)->info().fullRegion : unknown,
-                                          ZelObject::kindValue, AttributeRef::Child,
-                                          &children.at(i), nullptr, i});
+            const FileLocations::Node *n = cursor.index(i);
+            m_refs.push_back(AttributeRef{n ? n->info().fullRegion : unknown, ZelObject::kindValue,
+                                          AttributeRef::Child, &children.at(i), nullptr, i});
         }
     }
     if (component) {

@@ -180,10 +180,12 @@ bool isChildFor(const FileLocations::Node &child, const PathEls::PathComponent &
 // find gives it for path.mid(from): the child maps on the way down are most
 // often a handful of children, read in turn; a larger one is searched, from
 // the child after the one found there last (`lastMap`, `lastFound`).
-FileLocations::Tree descend(FileLocations::Tree node, const Path &path, int from,
+FileLocations::Tree descend(const FileLocations::Tree &start, const Path &path, int from,
                             const FileLocations::ChildMap *&lastMap,
                             FileLocations::ChildMap::const_iterator &lastFound)
 {
+    // The nodes on the way are read where the tree holds them (below start).
+    const FileLocations::Node *node = start.get();
     for (int i = from; i < path.length() && node; ++i) {
         const FileLocations::ChildMap &children = node->subItems();
         const PathEls::PathComponent &c = path.component(i);
@@ -191,24 +193,26 @@ FileLocations::Tree descend(FileLocations::Tree node, const Path &path, int from
             const FileLocations::ChildMap::const_iterator it =
                 lastMap == &children ? children.find(c, std::next(lastFound)) : children.find(c);
             if (it == children.end()) {
-                node = FileLocations::Tree();
+                node = nullptr;
                 continue;
             }
             lastMap = &children;
             lastFound = it;
-            node = *it;
+            node = it.node();
             continue;
         }
-        FileLocations::Tree next;
-        for (const FileLocations::Tree &child : children) {
+        const FileLocations::Node *next = nullptr;
+        for (const FileLocations::Node *child : children.nodes()) {
             if (isChildFor(*child, c)) {
                 next = child;
                 break;
             }
         }
-        node = std::move(next);
+        node = next;
     }
-    return node;
+    if (node == start.get())
+        return start;
+    return node ? node->share() : FileLocations::Tree();
 }
 
 } // namespace

@@ -85,6 +85,11 @@ OwningItem::~OwningItem()
     delete m_extra.load(std::memory_order_acquire);
 }
 
+void OwningItem::releaseExtra() noexcept
+{
+    delete m_extra.exchange(nullptr, std::memory_order_acq_rel);
+}
+
 OwningItem::Extra &OwningItem::extra() const
 {
     Extra *e = m_extra.load(std::memory_order_acquire);

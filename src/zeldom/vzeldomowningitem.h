@@ -89,6 +89,10 @@ protected:
     // revision and creation time, and remembers the source's revision.
     OwningItem(const OwningItem &o);
     OwningItem &operator=(const OwningItem &) = delete;
+    // Frees the block of rare data now (the destructor does it otherwise):
+    // for owners whose memory goes back without their destructor running.
+    // The owner keeps no lock, errors or times of that block afterwards.
+    void releaseExtra() noexcept;
 
 private:
     // The lock, the error tables (with their repeat counts), the time of

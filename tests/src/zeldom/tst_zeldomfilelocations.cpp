@@ -954,9 +954,9 @@ void TestZelDomFileLocations::nodeHandles_data()
     VTest::newRow("a child whose parent is gone") << u"orphan"_s << false;
 }
 
-// A node hands out the shared pointer that holds it: the same node and the
-// same ownership as the pointer its tree (or its maker) keeps, so that a
-// child made through it holds it as its parent.
+// A node hands out a Tree that holds it, on the same node as the pointer its
+// tree (or its maker) keeps, so that a child made through it has it as its
+// parent.
 void TestZelDomFileLocations::nodeHandles()
 {
     VFETCH(VString, node);
@@ -985,13 +985,19 @@ void TestZelDomFileLocations::nodeHandles()
     if (node == u"orphan")
         root.reset();
 
-    const Tree got = expected->handle();
+    const vuint32 countBefore = expected->referenceCountForTesting();
+    Tree got = expected->handle();
     if (!held) {
         VVERIFY(!got);
+        VCOMPARE(expected->referenceCountForTesting(), countBefore);
         return;
     }
     VCOMPARE(got.get(), expected.get());
-    VVERIFY(!got.owner_before(expected) && !expected.owner_before(got));
+    // The handle holds the node: one reference more, given back with it.
+    VCOMPARE(expected->referenceCountForTesting(), countBefore + 1);
+    got.reset();
+    VCOMPARE(expected->referenceCountForTesting(), countBefore);
+    got = expected->handle();
     const Tree grandchild = expected->insertOrReturnChildAt(Path::fromField(u"z"));
     VCOMPARE(grandchild->parent(), expected);
     VCOMPARE(grandchild->handle(), grandchild);
@@ -1248,7 +1254,7 @@ void TestZelDomFileLocations::childMapCopiesAndMoves()
     // The maps share the children: each is held by the root's map, the copy
     // and `expected`, and by nothing the other maps left behind.
     for (const Tree &child : expected)
-        VCOMPARE(child.use_count(), long(3));
+        VCOMPARE(child->referenceCountForTesting(), vuint32(3));
 }
 
 void TestZelDomFileLocations::nodeCopy()
