@@ -22,11 +22,14 @@
 #include "zeldomlocatedfile.h"
 #include "zeldommocktree.h"
 
+#include <atomic>
 #include <initializer_list>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 using namespace VZelJS::Dom;
 using namespace VZelJS::Dom::FileLocations;
@@ -93,6 +96,10 @@ private:
     void nodeFootprint();
     void nodeHandles_data();
     void nodeHandles();
+    void handOutsOutliveTheirTree_data();
+    void handOutsOutliveTheirTree();
+    void parentRevivedWhileDropped();
+    void copySharesChildren();
     void visit();
     void canonicalPath();
     void combine_data();
@@ -130,6 +137,10 @@ private:
     V_SLOT(nodeFootprint)
     V_SLOT(nodeHandles_data)
     V_SLOT(nodeHandles)
+    V_SLOT(handOutsOutliveTheirTree_data)
+    V_SLOT(handOutsOutliveTheirTree)
+    V_SLOT(parentRevivedWhileDropped)
+    V_SLOT(copySharesChildren)
     V_SLOT(visit)
     V_SLOT(canonicalPath)
     V_SLOT(combine_data)
@@ -930,6 +941,14 @@ void TestZelDomFileLocations::nodeFootprint()
     VVERIFY(sizeof(OwningItem) <= 40);
     VVERIFY(sizeof(RegionMap) <= sizeof(void *));
     VVERIFY(sizeof(Node) <= 120);
+    // A node counts its own references in the bytes its owning-item part
+    // leaves free, and holds each child (and its parent) by address: no
+    // shared pointer's count block, 96 bytes, a child one pointer in its
+    // parent's map.
+    static_assert(sizeof(Node) <= 96);
+    static_assert(sizeof(ChildMap) <= 2 * sizeof(void *));
+    static_assert(sizeof(std::iterator_traits<ChildMap::NodeRange::iterator>::value_type) ==
+                  sizeof(void *));
     VVERIFY(sizeof(BlockPoolAllocator<Node>) == 1);
     VVERIFY(std::is_empty_v<BlockPoolAllocator<Node>>);
     // Errors can still be recorded on a node, and a node locks.
@@ -1002,6 +1021,179 @@ void TestZelDomFileLocations::nodeHandles()
     VCOMPARE(grandchild->parent(), expected);
     VCOMPARE(grandchild->handle(), grandchild);
     VCOMPARE(expected->insertOrReturnChildAt(Path::fromField(u"z")), grandchild);
+}
+
+void TestZelDomFileLocations::handOutsOutliveTheirTree_data()
+{
+    VTest::addColumn<VString>("how");
+    VTest::newRow("ensure, a child of the root") << u"ensure .a"_s;
+    VTest::newRow("ensure, two levels down") << u"ensure .a.b"_s;
+    VTest::newRow("find, an index") << u"find"_s;
+    VTest::newRow("the child map's value") << u"value"_s;
+    VTest::newRow("an iterator over the children") << u"iterator"_s;
+    VTest::newRow("a handle") << u"handle"_s;
+}
+
+// A Tree handed out holds its node alone once the tree is gone: the node
+// keeps its path and regions, counts the one reference, and has no parent.
+void TestZelDomFileLocations::handOutsOutliveTheirTree()
+{
+    VFETCH(VString, how);
+    Tree root = createTree(Path::fromField(u"r"));
+    addRegion(ensure(root, Path::fromString(u".a.b"_s)), IdentifierRegion,
+              SourceLocation(7, 2, 1, 8));
+    for (int i = 0; i < 5; ++i)
+        addRegion(ensure(root, Path::fromField(u"list").withIndex(i)), IdentifierRegion,
+                  SourceLocation(vuint32(20 + i), 1, 2, 1));
+    Tree kept;
+    Path expectedPath;
+    SourceLocation expectedRegion;
+    if (how == u"ensure .a") {
+        kept = ensure(root, Path::fromField(u"a"));
+        expectedPath = Path::fromField(u"a");
+        expectedRegion = SourceLocation(7, 2, 1, 8);
+    } else if (how == u"ensure .a.b") {
+        kept = ensure(root, Path::fromString(u".a.b"_s));
+        expectedPath = Path::fromField(u"b");
+        expectedRegion = SourceLocation(7, 2, 1, 8);
+    } else if (how == u"find") {
+        kept = find(root, Path::fromField(u"list").withIndex(3));
+        expectedPath = Path::fromIndex(3);
+        expectedRegion = SourceLocation(23, 1, 2, 1);
+    } else if (how == u"value") {
+        kept = root->subItems().value(Path::fromField(u"a"));
+        expectedPath = Path::fromField(u"a");
+        expectedRegion = SourceLocation(7, 2, 1, 8);
+    } else if (how == u"iterator") {
+        const Tree list = find(root, Path::fromField(u"list"));
+        kept = *std::next(list->subItems().begin(), 4);
+        expectedPath = Path::fromIndex(4);
+        expectedRegion = SourceLocation(24, 1, 2, 1);
+    } else if (how == u"handle") {
+        kept = find(root, Path::fromField(u"list").withIndex(1))->handle();
+        expectedPath = Path::fromIndex(1);
+        expectedRegion = SourceLocation(21, 1, 2, 1);
+    }
+    VVERIFY(kept);
+    // Held by its parent's map and by `kept`.
+    VCOMPARE(kept->referenceCountForTesting(), vuint32(2));
+    VVERIFY(kept->parent());
+
+    root.reset();
+    VCOMPARE(kept->referenceCountForTesting(), vuint32(1));
+    VVERIFY(!kept->parent());
+    VVERIFY(!kept->handle());
+    VCOMPARE(kept->path(), expectedPath);
+    VCOMPARE(fullRegionOf(kept), expectedRegion);
+    VCOMPARE(canonicalPathForTesting(kept), expectedPath.toString());
+    // It still grows.
+    const Tree below = ensure(kept, Path::fromField(u"z"));
+    addRegion(below, IdentifierRegion, SourceLocation(100, 1, 9, 1));
+    VCOMPARE(below->parent(), kept);
+    VCOMPARE(fullRegionOf(kept), combineLocations(expectedRegion, SourceLocation(100, 1, 9, 1)));
+}
+
+// parent() revives a parent only while it lives: threads asking a child for
+// its parent, while another thread drops the last Tree on that parent, get
+// either the living parent (whole, with the child among its children) or
+// null, and once everything is dropped the parent stays dead.
+void TestZelDomFileLocations::parentRevivedWhileDropped()
+{
+    constexpr int rounds = 200;
+    constexpr int askers = 3;
+    for (int round = 0; round < rounds; ++round) {
+        Tree root = createTree(Path::fromField(u"r"));
+        Tree parent = ensure(root, Path::fromField(u"p"));
+        const Tree child = ensure(parent, Path::fromField(u"c"));
+        addRegion(child, IdentifierRegion, SourceLocation(5, 1, 1, 6));
+        root.reset(); // `parent` is now the parent's only holder
+        std::atomic<int> started{0};
+        std::atomic<int> wrong{0};
+        std::atomic<int> alive{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < askers; ++t) {
+            threads.emplace_back([&] {
+                ++started;
+                while (started.load() < askers + 1) {
+                }
+                for (int i = 0; i < 50; ++i) {
+                    const Tree up = child->parent();
+                    if (!up)
+                        continue;
+                    ++alive;
+                    if (up->path() != Path::fromField(u"p") ||
+                        up->subItems().value(Path::fromField(u"c")) != child ||
+                        fullRegionOf(up) != SourceLocation(5, 1, 1, 6))
+                        ++wrong;
+                }
+            });
+        }
+        threads.emplace_back([&] {
+            ++started;
+            while (started.load() < askers + 1) {
+            }
+            parent.reset();
+        });
+        for (std::thread &t : threads)
+            t.join();
+        VCOMPARE(wrong.load(), 0);
+        VVERIFY(alive.load() <= askers * 50);
+        VVERIFY(!child->parent());
+        VCOMPARE(child->referenceCountForTesting(), vuint32(1));
+        VCOMPARE(fullRegionOf(child), SourceLocation(5, 1, 1, 6));
+    }
+}
+
+// A copy holds the children of its original: each child counts one
+// reference more, and they live on with the copy after the original and its
+// tree are gone (their parent, the original, is then gone too).
+void TestZelDomFileLocations::copySharesChildren()
+{
+    Tree root = createTree(Path::fromField(u"r"));
+    Tree original = ensure(root, Path::fromField(u"o"));
+    std::vector<Tree> children;
+    for (int i = 0; i < 70; ++i) {
+        children.push_back(ensure(original, Path::fromIndex(i)));
+        addRegion(children.back(), IdentifierRegion, SourceLocation(vuint32(10 * i), 3, 1, 1));
+    }
+    for (const Tree &c : children)
+        VCOMPARE(c->referenceCountForTesting(), vuint32(2));
+    Tree copy = std::dynamic_pointer_cast<Node>(original->doCopy(itemOnNode(original)));
+    VVERIFY(copy);
+    VVERIFY(copy.get() != original.get());
+    VCOMPARE(copy->parent(), root);
+    VCOMPARE(copy->handle(), copy);
+    VCOMPARE(copy->subItems().size(), vsizetype(70));
+    for (const Tree &c : children)
+        VCOMPARE(c->referenceCountForTesting(), vuint32(3));
+    auto it = copy->subItems().begin();
+    for (const Tree &c : children) {
+        VCOMPARE(it.node(), c.get());
+        VCOMPARE(c->parent(), original);
+        ++it;
+    }
+
+    root.reset();
+    original.reset();
+    VVERIFY(!copy->parent());
+    for (const Tree &c : children) {
+        VCOMPARE(c->referenceCountForTesting(), vuint32(2));
+        VVERIFY(!c->parent());
+    }
+    children.clear();
+    int i = 0;
+    for (const Node *c : copy->subItems().nodes()) {
+        VCOMPARE(c->referenceCountForTesting(), vuint32(1));
+        VCOMPARE(c->path(), Path::fromIndex(i));
+        VCOMPARE(c->info().fullRegion, SourceLocation(vuint32(10 * i), 3, 1, 1));
+        ++i;
+    }
+    VCOMPARE(i, 70);
+    VCOMPARE(fullRegionOf(copy), SourceLocation(0, 693, 1, 1));
+    // The copy grows on its own.
+    addRegion(ensure(copy, Path::fromIndex(70)), IdentifierRegion, SourceLocation(800, 1, 2, 2));
+    VCOMPARE(copy->subItems().size(), vsizetype(71));
+    VCOMPARE(fullRegionOf(copy), SourceLocation(0, 801, 1, 1));
 }
 
 void TestZelDomFileLocations::visit()
