@@ -1100,8 +1100,8 @@ private:
     // The child of `node` stored under the one-component path of `c`, as
     // its place in the node's children (valid while the tree is unchanged),
     // or null.
-    static const FileLocations::Tree *
-    childOf(const FileLocations::Tree &node, const PathEls::PathComponent &c,
+    static const FileLocations::Node *
+    childOf(const FileLocations::Node *node, const PathEls::PathComponent &c,
             FileLocations::ChildMap::const_iterator expected = {},
             FileLocations::ChildMap::const_iterator *found = nullptr)
     {
@@ -1109,12 +1109,12 @@ private:
         const auto it = children.find(c, expected);
         if (found)
             *found = it;
-        return it == children.end() ? nullptr : &*it;
+        return it == children.end() ? nullptr : it.node();
     }
 
-    static FileLocations::Tree held(const FileLocations::Tree *node)
+    static FileLocations::Tree held(const FileLocations::Node *node)
     {
-        return node ? *node : FileLocations::Tree();
+        return node ? node->share() : FileLocations::Tree();
     }
 
     // The node at the components c[0] to c[levels - 1] below the found node
@@ -1128,7 +1128,7 @@ private:
     {
         const PathEls::PathComponent &first = *c[0];
         if (levels == 1)
-            return held(childOf(parent.node, first));
+            return held(childOf(parent.node.get(), first));
         const PathEls::Field *field = first.asField();
         if (!parent.fieldNode || !field || !parent.hasField ||
             parent.fieldName != field->fieldName) {
@@ -1136,7 +1136,7 @@ private:
             parent.fieldName = VStringView();
             parent.fieldKeep = Path();
             parent.expected = {};
-            parent.fieldNode = held(childOf(parent.node, first));
+            parent.fieldNode = held(childOf(parent.node.get(), first));
             if (!parent.fieldNode)
                 return FileLocations::Tree();
             if (field) {
@@ -1147,13 +1147,13 @@ private:
             }
         }
         FileLocations::ChildMap::const_iterator found;
-        const FileLocations::Tree *current =
-            childOf(parent.fieldNode, *c[1], parent.expected, &found);
+        const FileLocations::Node *current =
+            childOf(parent.fieldNode.get(), *c[1], parent.expected, &found);
         if (!current)
             return FileLocations::Tree();
         parent.expected = std::next(found);
         for (int i = 2; i < levels && current; ++i)
-            current = childOf(*current, *c[i]);
+            current = childOf(current, *c[i]);
         return held(current);
     }
 

@@ -129,7 +129,8 @@ const FileLocations::Tree *childNode(const WalkLevel &above, const Path &step,
         return nullptr;
     above.nextChild = std::next(it);
     above.hasNextChild = true;
-    return &*it;
+    keep = it.value();
+    return &keep;
 }
 
 // The level's location node: its parent's child along the step between
