@@ -100,6 +100,8 @@ BlockPool *BlockPool::create()
 
 BlockPool::~BlockPool()
 {
+    if (m_dropAttachment)
+        m_dropAttachment(m_attachment);
     for (Block *b = m_blocks; b;) {
         Block *next = b->next;
         if (b->mapped)

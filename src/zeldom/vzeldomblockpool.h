@@ -97,6 +97,16 @@ public:
     // The pool of the innermost Cutting guard of this thread, or null.
     static BlockPool *cutting() noexcept { return Internal::cuttingPool; }
 
+    // Data of the structure that owns the pool, freed with it by `drop`
+    // (null until set). Like cutting memory, setting and using it is left
+    // to the thread that builds the structure.
+    void *attachment() const noexcept { return m_attachment; }
+    void setAttachment(void *data, void (*drop)(void *) noexcept) noexcept
+    {
+        m_attachment = data;
+        m_dropAttachment = drop;
+    }
+
 private:
     struct Block;
 
@@ -123,6 +133,8 @@ private:
     char *m_end = nullptr;      // the end of the page being cut
     char *m_blockEnd = nullptr; // the end of the block being cut
     Block *m_blocks = nullptr;  // the block being cut first
+    void *m_attachment = nullptr;
+    void (*m_dropAttachment)(void *) noexcept = nullptr;
     // The size of the next block: it doubles up to a limit, so a small tree
     // takes little memory and a large one few blocks.
     std::size_t m_nextBlockSize;

@@ -90,6 +90,39 @@ const Path &sharedIndexPath(int i)
     return paths[size_t(i)];
 }
 
+// The one-component paths of the keys of a tree's nodes, by the hash of
+// their text: the members of many objects share a few names ("width",
+// "color", ...), and their nodes then share one path each instead of each
+// keeping the path it was made from. A name that meets another of the same
+// slot takes the slot over; the nodes made before keep theirs. Kept by the
+// tree's pool.
+struct KeyPaths
+{
+    static constexpr std::size_t slots = 64;
+    std::array<Path, slots> paths;
+
+    static void drop(void *p) noexcept { delete static_cast<KeyPaths *>(p); }
+};
+
+// The path of the key `text` for a new node of the tree of `pool`.
+const Path &sharedKeyPath(BlockPool *pool, const VString &text)
+{
+    auto *keys = static_cast<KeyPaths *>(pool->attachment());
+    if (!keys) {
+        keys = new KeyPaths;
+        pool->setAttachment(keys, &KeyPaths::drop);
+    }
+    std::size_t h = 14695981039346656037ull;
+    const char16_t *units = text.utf16();
+    for (vsizetype i = 0; i < text.size(); ++i)
+        h = (h ^ std::size_t(units[i])) * 1099511628211ull;
+    Path &slot = keys->paths[h % KeyPaths::slots];
+    const PathEls::Key *held = slot ? slot.component(0).asKey() : nullptr;
+    if (!held || held->keyText != text)
+        slot = Path::fromKey(text);
+    return slot;
+}
+
 } // namespace
 
 bool Info::iterateDirectSubpaths(const DomItem &self, DirectVisitor visitor) const
@@ -887,6 +920,9 @@ Node *Node::childAt(const PathEls::PathComponent &c, const Path &path, int index
     // child would otherwise keep alive alone.
     if (const PathEls::Index *i = c.asIndex(); i && i->value >= 0 && i->value < sharedIndexCount)
         return m_subItems.insert(slot, make(pool(), this, sharedIndexPath(int(i->value)), false));
+    if (const PathEls::Key *k = c.asKey())
+        return m_subItems.insert(slot,
+                                 make(pool(), this, sharedKeyPath(pool(), k->keyText), false));
     Path own = path.mid(index, 1);
     if (Path compact = own.noEndOffset(); &compact.component(0) == &c)
         own = std::move(compact);

@@ -100,6 +100,9 @@ private:
     void handOutsOutliveTheirTree();
     void parentRevivedWhileDropped();
     void copySharesChildren();
+    void keyPathsShared_data();
+    void keyPathsShared();
+    void manyKeysKeepTheirPaths();
     void visit();
     void canonicalPath();
     void combine_data();
@@ -141,6 +144,9 @@ private:
     V_SLOT(handOutsOutliveTheirTree)
     V_SLOT(parentRevivedWhileDropped)
     V_SLOT(copySharesChildren)
+    V_SLOT(keyPathsShared_data)
+    V_SLOT(keyPathsShared)
+    V_SLOT(manyKeysKeepTheirPaths)
     V_SLOT(visit)
     V_SLOT(canonicalPath)
     V_SLOT(combine_data)
@@ -1194,6 +1200,82 @@ void TestZelDomFileLocations::copySharesChildren()
     addRegion(ensure(copy, Path::fromIndex(70)), IdentifierRegion, SourceLocation(800, 1, 2, 2));
     VCOMPARE(copy->subItems().size(), vsizetype(71));
     VCOMPARE(fullRegionOf(copy), SourceLocation(0, 801, 1, 1));
+}
+
+void TestZelDomFileLocations::keyPathsShared_data()
+{
+    VTest::addColumn<VString>("firstKey");
+    VTest::addColumn<VString>("secondKey");
+    VTest::addColumn<bool>("secondIsField");
+    VTest::addColumn<bool>("shared");
+    VTest::newRow("one name under two objects") << u"width"_s << u"width"_s << false << true;
+    VTest::newRow("two names") << u"width"_s << u"height"_s << false << false;
+    VTest::newRow("a key and a field of that name") << u"width"_s << u"width"_s << true << false;
+    VTest::newRow("the empty name") << VString() << VString() << false << true;
+    VTest::newRow("names that differ in case") << u"x"_s << u"X"_s << false << false;
+}
+
+// The nodes of a tree that are reached by keys of the same text share their
+// path; each node's path is its own key, whatever it shares.
+void TestZelDomFileLocations::keyPathsShared()
+{
+    VFETCH(VString, firstKey);
+    VFETCH(VString, secondKey);
+    VFETCH(bool, secondIsField);
+    VFETCH(bool, shared);
+    Tree root = createTree(Path());
+    const Path firstStep = Path::fromKey(firstKey);
+    const Path secondStep = secondIsField ? Path::fromField(secondKey) : Path::fromKey(secondKey);
+    const Path firstBase = Path::fromField(u"o1").withField(u"bindings");
+    const Path secondBase = Path::fromField(u"o2").withField(u"bindings");
+    const Tree firstLeaf = ensure(root, firstBase.withPath(firstStep).withIndex(0));
+    const Tree secondLeaf = ensure(root, secondBase.withPath(secondStep).withIndex(0));
+    Tree first = find(root, firstBase.withPath(firstStep));
+    const Tree second = find(root, secondBase.withPath(secondStep));
+    VVERIFY(first && second);
+    VCOMPARE(first->path(), firstStep);
+    VCOMPARE(second->path(), secondStep);
+    VCOMPARE(firstLeaf->parent(), first);
+    VCOMPARE(secondLeaf->parent(), second);
+    VCOMPARE(&first->path().component(0) == &second->path().component(0), shared);
+    // A shared path outlives the node that was made with it first.
+    const Tree kept = second;
+    first.reset();
+    root.reset();
+    VCOMPARE(kept->path(), secondStep);
+    VCOMPARE(canonicalPathForTesting(kept), secondStep.toString());
+}
+
+// Past the names a tree keeps one path for, every node still has its own
+// key as its path and is found by it, in the tree and in a copy that grows.
+void TestZelDomFileLocations::manyKeysKeepTheirPaths()
+{
+    Tree root = createTree(Path());
+    constexpr int names = 300;
+    const auto nameOf = [](int i) { return u"k"_s + VString::number(i); };
+    for (int parent = 0; parent < 3; ++parent)
+        for (int i = 0; i < names; ++i)
+            addRegion(ensure(root, Path::fromIndex(parent).withKey(nameOf(i))), IdentifierRegion,
+                      SourceLocation(vuint32(1000 * parent + i), 1, 1, 1));
+    for (int parent = 0; parent < 3; ++parent) {
+        const Tree p = find(root, Path::fromIndex(parent));
+        VCOMPARE(p->subItems().size(), vsizetype(names));
+        for (int i = 0; i < names; ++i) {
+            const Tree n = find(p, Path::fromKey(nameOf(i)));
+            VVERIFY(n);
+            VCOMPARE(n->path(), Path::fromKey(nameOf(i)));
+            VCOMPARE(region(n, IdentifierRegion),
+                     SourceLocation(vuint32(1000 * parent + i), 1, 1, 1));
+        }
+    }
+    const Tree original = find(root, Path::fromIndex(1));
+    const Tree copy = std::dynamic_pointer_cast<Node>(original->doCopy(itemOnNode(original)));
+    root.reset();
+    const Tree added = ensure(copy, Path::fromKey(nameOf(names)));
+    VCOMPARE(added->path(), Path::fromKey(nameOf(names)));
+    VCOMPARE(ensure(copy, Path::fromKey(nameOf(7))), find(copy, Path::fromKey(nameOf(7))));
+    VCOMPARE(copy->subItems().size(), vsizetype(names + 1));
+    VCOMPARE(find(copy, Path::fromKey(nameOf(42)))->path(), Path::fromKey(nameOf(42)));
 }
 
 void TestZelDomFileLocations::visit()
