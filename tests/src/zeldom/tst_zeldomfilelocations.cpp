@@ -103,6 +103,8 @@ private:
     void keyPathsShared_data();
     void keyPathsShared();
     void manyKeysKeepTheirPaths();
+    void childrenGrowAfterCopy_data();
+    void childrenGrowAfterCopy();
     void visit();
     void canonicalPath();
     void combine_data();
@@ -147,6 +149,8 @@ private:
     V_SLOT(keyPathsShared_data)
     V_SLOT(keyPathsShared)
     V_SLOT(manyKeysKeepTheirPaths)
+    V_SLOT(childrenGrowAfterCopy_data)
+    V_SLOT(childrenGrowAfterCopy)
     V_SLOT(visit)
     V_SLOT(canonicalPath)
     V_SLOT(combine_data)
@@ -1276,6 +1280,58 @@ void TestZelDomFileLocations::manyKeysKeepTheirPaths()
     VCOMPARE(ensure(copy, Path::fromKey(nameOf(7))), find(copy, Path::fromKey(nameOf(7))));
     VCOMPARE(copy->subItems().size(), vsizetype(names + 1));
     VCOMPARE(find(copy, Path::fromKey(nameOf(42)))->path(), Path::fromKey(nameOf(42)));
+}
+
+void TestZelDomFileLocations::childrenGrowAfterCopy_data()
+{
+    VTest::addColumn<int>("count");
+    // Around the sizes at which the children's room grows, and at which they
+    // become chunks.
+    for (int n : {1, 2, 3, 4, 5, 8, 9, 63, 64, 65})
+        VTest::newRow(VString::number(n).toUtf8().constData()) << n;
+}
+
+// A node and its copy go on taking children each on its own, whatever room
+// the children had when the copy was made; the children they share stay
+// shared, and everything goes when both are gone.
+void TestZelDomFileLocations::childrenGrowAfterCopy()
+{
+    VFETCH(int, count);
+    Tree root = createTree(Path());
+    Tree original = ensure(root, Path::fromField(u"o"));
+    for (int i = 0; i < count; ++i)
+        ensure(original, Path::fromIndex(2 * i));
+    Tree copy = std::dynamic_pointer_cast<Node>(original->doCopy(itemOnNode(original)));
+    // Odd indexes go between the shared ones, in both.
+    for (int i = 0; i < count; ++i) {
+        ensure(original, Path::fromIndex(2 * i + 1));
+        ensure(copy, Path::fromIndex(2 * i + 1));
+    }
+    const auto check = [count](const Tree &n) {
+        if (n->subItems().size() != vsizetype(2 * count))
+            return false;
+        int i = 0;
+        for (const Node *child : n->subItems().nodes()) {
+            if (child->path() != Path::fromIndex(i))
+                return false;
+            // Shared children are held by both maps, the others by one.
+            if (child->referenceCountForTesting() != (i % 2 == 0 ? 2u : 1u))
+                return false;
+            ++i;
+        }
+        return i == 2 * count;
+    };
+    VVERIFY(check(original));
+    VVERIFY(check(copy));
+    VVERIFY(find(original, Path::fromIndex(1)) != find(copy, Path::fromIndex(1)));
+    VCOMPARE(find(original, Path::fromIndex(0)), find(copy, Path::fromIndex(0)));
+    root.reset();
+    original.reset();
+    const Tree shared = find(copy, Path::fromIndex(2 * (count - 1)));
+    VCOMPARE(shared->referenceCountForTesting(), vuint32(2));
+    VVERIFY(!shared->parent());
+    copy.reset();
+    VCOMPARE(shared->referenceCountForTesting(), vuint32(1));
 }
 
 void TestZelDomFileLocations::visit()
