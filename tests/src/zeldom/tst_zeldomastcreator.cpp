@@ -930,47 +930,48 @@ void TestZelDomAstCreator::bindingsShareTheirMapPath_data()
         << u"Item { a: 1; id: root; b: root.a }"_s << VStringList{u"a"_s, u"b"_s};
 }
 
-// The location node of each name in an object's bindings holds the path of a
-// binding of that name, which goes on through the object's "bindings"
-// component. The builder makes that component once per object: the names of
-// one object lead to the same component (the same storage), those of an
-// object value to one of its own.
+// The location node of each name in an object's bindings holds the
+// one-component path of that name, and none of the path of the binding it
+// was made for: the nodes of one name share that path (the same storage) in
+// every object of the file, the nodes of other names have their own.
 void TestZelDomAstCreator::bindingsShareTheirMapPath()
 {
     VFETCH(VString, code);
     VFETCH(VStringList, names);
     const Doc d = build(code);
     VVERIFY(d.file->isValid());
-    // The "bindings" component on the way to each name's node.
-    const auto mapComponent = [&d](const ZelObject &object, const VString &name) {
+    // The key of each name's node.
+    const auto keyComponent = [&d](const ZelObject &object, const VString &name) {
         const FileLocations::Tree node =
             FileLocations::find(d.file->fileLocationsTree(),
                                 object.pathFromOwner().withField(u"bindings").withKey(name));
         if (!node)
             return static_cast<const PathEls::PathComponent *>(nullptr);
         const Path chain = node->path().expandFront();
-        if (chain.length() < 2 || chain.component(-1).name() != name ||
-            chain.component(-2).name() != u"bindings"_s)
+        if (chain.length() != 1 || chain.component(0).name() != name)
             return static_cast<const PathEls::PathComponent *>(nullptr);
-        return &chain.component(-2);
+        return &node->path().component(0);
     };
     const ZelObject &root = d.root();
-    const PathEls::PathComponent *const first = mapComponent(root, names.first());
-    VVERIFY(first);
+    VMap<VString, const PathEls::PathComponent *> keys;
     for (const VString &name : names) {
         VVERIFY2(root.bindings().contains(name), name.toUtf8().constData());
-        VVERIFY2(mapComponent(root, name) == first, name.toUtf8().constData());
+        const PathEls::PathComponent *const key = keyComponent(root, name);
+        VVERIFY2(key, name.toUtf8().constData());
+        for (const PathEls::PathComponent *other : keys)
+            VVERIFY2(other != key, name.toUtf8().constData());
+        keys.insert(name, key);
     }
-    // An object value's bindings lead to a component of their own.
+    // An object value's bindings share the keys of the names the root has.
     for (auto it = root.bindings().constBegin(); it != root.bindings().constEnd(); ++it) {
         const ZelObject *value = it->objectValue();
         if (!value || value->bindings().count() < 2)
             continue;
-        const VStringList inner = value->bindings().uniqueKeys();
-        const PathEls::PathComponent *const own = mapComponent(*value, inner.first());
-        VVERIFY(own && own != first);
-        for (const VString &name : inner)
-            VVERIFY2(mapComponent(*value, name) == own, name.toUtf8().constData());
+        for (const VString &name : value->bindings().uniqueKeys()) {
+            const PathEls::PathComponent *const key = keyComponent(*value, name);
+            VVERIFY2(key, name.toUtf8().constData());
+            VVERIFY2(keys.value(name, key) == key, name.toUtf8().constData());
+        }
     }
 }
 
@@ -994,10 +995,10 @@ void TestZelDomAstCreator::childrenAndMethodsShareTheirPath_data()
 }
 
 // The paths of an object's children go on through the object's "children"
-// component, those of its methods and signals through its "methods"
-// component. The builder makes each once per object, also when the children
-// have children and methods of their own in between: the entries of one
-// object lead to the same component (the same storage).
+// component. The builder makes it once per object, also when the children
+// have children and methods of their own in between: the children of one
+// object lead to the same component (the same storage). The location nodes
+// of its methods and signals hold their names' keys alone.
 void TestZelDomAstCreator::childrenAndMethodsShareTheirPath()
 {
     VFETCH(VString, code);
@@ -1019,7 +1020,8 @@ void TestZelDomAstCreator::childrenAndMethodsShareTheirPath()
         for (const ZelObject &grandChild : child.children())
             VVERIFY(&grandChild.pathFromOwner().component(-2) != childrenComponent);
     }
-    // A method's path, as its location node holds it.
+    // A method's key, as its location node holds it: the one-component path
+    // of its name, and none of the method's path.
     const auto methodsComponent = [&d](const ZelObject &object, const VString &name) {
         const FileLocations::Tree node =
             FileLocations::find(d.file->fileLocationsTree(),
@@ -1027,17 +1029,18 @@ void TestZelDomAstCreator::childrenAndMethodsShareTheirPath()
         if (!node)
             return static_cast<const PathEls::PathComponent *>(nullptr);
         const Path chain = node->path().expandFront();
-        if (chain.length() < 2 || chain.component(-1).name() != name ||
-            chain.component(-2).name() != u"methods"_s)
+        if (chain.length() != 1 || chain.component(0).name() != name)
             return static_cast<const PathEls::PathComponent *>(nullptr);
-        return &chain.component(-2);
+        return &node->path().component(0);
     };
     VCOMPARE(root.methods().uniqueKeys(), methods);
-    const PathEls::PathComponent *const first =
-        methods.isEmpty() ? nullptr : methodsComponent(root, methods.first());
-    VVERIFY(methods.isEmpty() || first);
-    for (const VString &name : methods)
-        VVERIFY2(methodsComponent(root, name) == first, name.toUtf8().constData());
+    VList<const PathEls::PathComponent *> seen;
+    for (const VString &name : methods) {
+        const PathEls::PathComponent *const key = methodsComponent(root, name);
+        VVERIFY2(key, name.toUtf8().constData());
+        VVERIFY2(!seen.contains(key), name.toUtf8().constData());
+        seen.append(key);
+    }
 }
 
 void TestZelDomAstCreator::idsShareTheirObjectsPath_data()
