@@ -944,8 +944,8 @@ void TestZelDomFileLocations::nodeTimes()
 // place (232), nor one that held a weak pointer on itself and its pool's
 // address (168), nor one that kept its main region in place (136), nor one
 // whose regions kept their count and flag beside their block's address
-// (128). Its shared pointer's count block holds no allocator: with it a node
-// takes 136 bytes of its pool.
+// (128), nor one held by shared pointers whose count block (without an
+// allocator) made it 136 bytes of its pool.
 void TestZelDomFileLocations::nodeFootprint()
 {
     VVERIFY(sizeof(OwningItem) <= 40);
