@@ -798,7 +798,7 @@ VZELDOM_END(EmptyStatement)
 
 bool AstDumper::visit(ExpressionStatement *el)
 {
-    a(u"ExpressionStatement").semi(el->semicolonToken).open();
+    a(u"ExpressionStatement").semi(el->semicolonToken()).open();
     return true;
 }
 VZELDOM_END(ExpressionStatement)
@@ -870,7 +870,7 @@ VZELDOM_END(BreakStatement)
 
 bool AstDumper::visit(ReturnStatement *el)
 {
-    a(u"ReturnStatement returnToken=").l(el->returnToken).semi(el->semicolonToken).open();
+    a(u"ReturnStatement returnToken=").l(el->returnToken).semi(el->semicolonToken()).open();
     return true;
 }
 VZELDOM_END(ReturnStatement)

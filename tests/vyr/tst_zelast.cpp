@@ -672,7 +672,10 @@ private:
             << sizeof(UiObjectDefinition) << size_t(8 + 2 * 8);
         VTest::newRow("UiObjectInitializer")
             << sizeof(UiObjectInitializer) << size_t(8 + 8 + 2 * 16);
-        VTest::newRow("ExpressionStatement") << sizeof(ExpressionStatement) << size_t(8 + 8 + 16);
+        VTest::newRow("ExpressionStatement: the semicolon beside the kind")
+            << sizeof(ExpressionStatement) << size_t(8 + 8);
+        VTest::newRow("ReturnStatement: the semicolon beside the kind")
+            << sizeof(ReturnStatement) << size_t(8 + 8 + 16);
         VTest::newRow("IdentifierExpression")
             << sizeof(IdentifierExpression) << size_t(8 + 16 + 16);
         VTest::newRow("NumericLiteral: the flag beside the kind")
@@ -779,6 +782,85 @@ private:
         VCOMPARE(binding->colonToken(), colon);
         VCOMPARE(binding->roomPastNode(), pastNode ? sizeof(SourceLocation) : size_t(0));
         VCOMPARE(binding->lastSourceLocation(), colon.isValid() ? colon : lastPart);
+    }
+
+    // A statement's semicolon is kept as its distance to the end of the
+    // expression (a return without one: of its keyword) when it stands on
+    // that line after it as one character; any other semicolon is kept past
+    // the node, in the room sizeFor asks for. Either way it reads back as it
+    // was set, and a node allocated right after does not overwrite it.
+    void statementSemicolon_data()
+    {
+        VTest::addColumn<int>("statement"); // 0 expression, 1 return x, 2 bare return
+        VTest::addColumn<Loc>("semicolon");
+        VTest::addColumn<bool>("pastNode");
+
+        // The expression "x" is Loc(7, 2, 1, 8) (ends at 9, column 10); the
+        // return keyword Loc(0, 6, 1, 1) (ends at 6, column 7).
+        for (int statement = 0; statement < 3; ++statement) {
+            const bool bare = statement == 2;
+            const vuint32 end = bare ? 6 : 9;
+            const vuint32 column = bare ? 7 : 10;
+            const std::string name = std::to_string(statement) + ": ";
+            auto row = [&](const char *what, Loc semicolon, bool pastNode) {
+                VTest::newRow((name + what).c_str()) << statement << semicolon << pastNode;
+            };
+            row("absent", Loc(), false);
+            row("right after", Loc(end, 1, 1, column), false);
+            row("spaces between", Loc(end + 3, 1, 1, column + 3), false);
+            row("far along the line", Loc(end + 4000000000u, 1, 1, column + 4000000000u), false);
+            row("on the next line", Loc(end + 1, 1, 2, 1), true);
+            row("on the next line, same column", Loc(end + 1, 1, 2, column + 1), true);
+            row("two characters", Loc(end, 2, 1, column), true);
+            row("empty", Loc(end, 0, 1, column), true);
+            row("columns disagree", Loc(end, 1, 1, column + 1), true);
+            row("inside what it follows", Loc(end - 1, 1, 1, column - 1), true);
+            row("before the statement", Loc(0, 1, 1, 1), true);
+        }
+    }
+
+    void statementSemicolon()
+    {
+        VFETCH(int, statement);
+        VFETCH(Loc, semicolon);
+        VFETCH(bool, pastNode);
+        MemoryPool pool;
+        Maker m{&pool};
+        const Loc returnToken(0, 6, 1, 1);
+        const Loc x(7, 2, 1, 8);
+        ExpressionNode *expression = statement == 2 ? nullptr : m.id(u"x", x);
+        Node *node;
+        SourceLocation read;
+        size_t room;
+        if (statement == 0) {
+            const size_t size = ExpressionStatement::sizeFor(expression, semicolon);
+            VCOMPARE(size, sizeof(ExpressionStatement) + (pastNode ? sizeof(SourceLocation) : 0));
+            auto *s = ::new (pool.allocate(size, alignof(ExpressionStatement)))
+                ExpressionStatement(expression);
+            s->setSemicolonToken(semicolon);
+            node = s;
+            std::memset(pool.allocate(2 * sizeof(SourceLocation), 4), 0xff,
+                        2 * sizeof(SourceLocation));
+            read = s->semicolonToken();
+            room = s->roomPastNode();
+        } else {
+            const size_t size = ReturnStatement::sizeFor(expression, returnToken, semicolon);
+            VCOMPARE(size, sizeof(ReturnStatement) + (pastNode ? sizeof(SourceLocation) : 0));
+            auto *s =
+                ::new (pool.allocate(size, alignof(ReturnStatement))) ReturnStatement(expression);
+            s->returnToken = returnToken;
+            s->setSemicolonToken(semicolon);
+            node = s;
+            std::memset(pool.allocate(2 * sizeof(SourceLocation), 4), 0xff,
+                        2 * sizeof(SourceLocation));
+            read = s->semicolonToken();
+            room = s->roomPastNode();
+        }
+        VCOMPARE(read, semicolon);
+        VCOMPARE(room, pastNode ? sizeof(SourceLocation) : size_t(0));
+        const Loc end = statement == 2 ? returnToken : x;
+        VCOMPARE(node->lastSourceLocation(), semicolon.isValid() ? semicolon : end);
+        VCOMPARE(node->firstSourceLocation(), statement == 0 ? x : returnToken);
     }
 
     // An annotated member is a copy of the member behind its list: every
@@ -1435,7 +1517,7 @@ private:
             << Loc(4, 2, 1, 5) << Loc(4, 2, 1, 5);
         VTest::newRow("statement with semicolon") << TreeBuilder(+[](Maker &m) -> Node * {
             auto *s = m.stmt(m.id(u"x", Loc(4, 2, 1, 5)));
-            s->semicolonToken = Loc(6, 1, 1, 7);
+            s->setSemicolonToken(Loc(6, 1, 1, 7));
             return s;
         }) << Loc(4, 2, 1, 5) << Loc(6, 1, 1, 7);
         VTest::newRow("if ends with its else branch") << TreeBuilder(+[](Maker &m) -> Node * {
@@ -1601,6 +1683,8 @@ private:
     V_SLOT(annotatedMember)
     V_SLOT(scriptBindingColon_data)
     V_SLOT(scriptBindingColon)
+    V_SLOT(statementSemicolon_data)
+    V_SLOT(statementSemicolon)
     V_SLOT(baseClassCasts_data)
     V_SLOT(baseClassCasts)
     V_SLOT(propertyNameText)

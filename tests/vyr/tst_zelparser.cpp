@@ -337,8 +337,8 @@ private:
         case Node::Kind_EmptyStatement:
             return "empty";
         case Node::Kind_ExpressionStatement:
-            return static_cast<ExpressionStatement *>(n)->semicolonToken.isValid() ? "expr;"
-                                                                                   : "expr";
+            return static_cast<ExpressionStatement *>(n)->semicolonToken().isValid() ? "expr;"
+                                                                                     : "expr";
         case Node::Kind_IfStatement:
             return "if";
         case Node::Kind_DoWhileStatement:
@@ -689,7 +689,7 @@ public:
     }
     bool visit(ExpressionStatement *n) override
     {
-        add("ExpressionStatement.semicolonToken", n->semicolonToken);
+        add("ExpressionStatement.semicolonToken", n->semicolonToken());
         add("ExpressionStatement.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
         return true;
     }
@@ -719,7 +719,7 @@ public:
     bool visit(ReturnStatement *n) override
     {
         add("ReturnStatement.returnToken", n->returnToken);
-        add("ReturnStatement.semicolonToken", n->semicolonToken);
+        add("ReturnStatement.semicolonToken", n->semicolonToken());
         return true;
     }
     bool visit(Catch *n) override
@@ -1382,6 +1382,17 @@ public:
         VTest::newRow("catch parameter")
             << int(Script) << "try {} catch (err) {}"
             << "Catch.identifierToken" << std::vector<Loc>{Loc(14, 3, 1, 15)};
+        VTest::newRow("statement semicolons: after, apart, on a later line, inserted")
+            << int(Script) << "a;\nb  ;\nc\n;\nd = f(\n1);\ne"
+            << "ExpressionStatement.semicolonToken"
+            << std::vector<Loc>{Loc(1, 1, 1, 2), Loc(6, 1, 2, 4), Loc(10, 1, 4, 1),
+                                Loc(21, 1, 6, 3), Loc()};
+        VTest::newRow("return semicolons: bare, after, on a later line, inserted")
+            << int(Script)
+            << "function f() {\nreturn;\nreturn\t;\nreturn a ;\nreturn (\nb)\n;\nreturn c\n}"
+            << "ReturnStatement.semicolonToken"
+            << std::vector<Loc>{Loc(21, 1, 2, 7), Loc(30, 1, 3, 8), Loc(41, 1, 4, 10),
+                                Loc(55, 1, 7, 1), Loc()};
         VTest::newRow("compatibility semicolon is absent")
             << int(Script) << "do ; while (x) y"
             << "DoWhileStatement.semicolonToken" << std::vector<Loc>{Loc()};

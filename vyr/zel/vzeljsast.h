@@ -54,6 +54,7 @@
 #include "vyr/zel/vzeljssourcelocation.h"
 
 #include <cstddef>
+#include <new>
 #include <type_traits>
 
 class VString;
@@ -195,6 +196,48 @@ template<class T> struct KindsOf
     static bool has(NodeKind kind) noexcept
     {
         return size_t(kind) < sizeof(table) && table[size_t(kind)];
+    }
+};
+
+// How a node keeps a one-character token that follows an anchor location on
+// the anchor's line (a statement's semicolon after its expression), as
+// written almost always: as a 32-bit code beside the kind. 0: absent;
+// PastNode: the token is kept in full past the node, in room allocated for
+// it; else 1 + the distance from the anchor's end to the token.
+struct TokenAfter
+{
+    static constexpr vuint32 PastNode = ~vuint32(0);
+
+    static constexpr vuint32 code(const SourceLocation &anchor,
+                                  const SourceLocation &token) noexcept
+    {
+        if (!token.isValid())
+            return 0;
+        if (!anchor.isValid() || token.length != 1 || token.startLine != anchor.startLine ||
+            token.offset < anchor.end())
+            return PastNode;
+        const vuint32 distance = token.offset - anchor.end();
+        if (distance >= PastNode - 1 ||
+            token.startColumn != anchor.startColumn + (token.offset - anchor.offset))
+            return PastNode;
+        return distance + 1;
+    }
+    // The token of a code that is neither 0 nor PastNode.
+    static constexpr SourceLocation decode(const SourceLocation &anchor, vuint32 code) noexcept
+    {
+        const vuint32 offset = anchor.end() + (code - 1);
+        return SourceLocation(offset, 1, anchor.startLine,
+                              anchor.startColumn + (offset - anchor.offset));
+    }
+    // The token kept past `node` (a code of PastNode).
+    template<class N> static SourceLocation pastNode(const N *node) noexcept
+    {
+        return *std::launder(reinterpret_cast<const SourceLocation *>(node + 1));
+    }
+    template<class N> static void storePastNode(N *node, const SourceLocation &token) noexcept
+    {
+        static_assert(sizeof(N) % alignof(SourceLocation) == 0, "a token past the node is aligned");
+        ::new (static_cast<void *>(node + 1)) SourceLocation(token);
     }
 };
 } // namespace Detail

@@ -406,6 +406,18 @@ public:
         id->setDotToken(dot, code);
         return id;
     }
+    // An expression statement with its semicolon (absent or not), with the
+    // room the semicolon needs.
+    AST::ExpressionStatement *makeExpressionStatement(AST::ExpressionNode *expression,
+                                                      const SourceLocation &semicolon)
+    {
+        void *memory =
+            m_engine->pool()->allocate(AST::ExpressionStatement::sizeFor(expression, semicolon),
+                                       alignof(AST::ExpressionStatement));
+        auto *statement = ::new (memory) AST::ExpressionStatement(expression);
+        statement->setSemicolonToken(semicolon);
+        return statement;
+    }
     // A node T (built from args) whose one token is the current token: its
     // location goes to `token` and the token is consumed.
     template<class T, class... Args> T *makeLeaf(SourceLocation T::*token, Args &&...args)

@@ -683,9 +683,10 @@ Statement *ParserImpl::parseExpressionStatement()
         node->colonToken = colon;
         return node;
     }
-    auto *node = make<ExpressionStatement>(e);
-    node->semicolonToken = consumeSemicolon();
-    return ok() ? node : nullptr;
+    const SourceLocation semicolon = consumeSemicolon();
+    if (!ok())
+        return nullptr;
+    return makeExpressionStatement(e, semicolon);
 }
 
 VariableDeclarationList *ParserImpl::parseDeclarations(VariableScope scope,
@@ -1039,16 +1040,23 @@ Statement *ParserImpl::parseReturn()
         earlyError(loc(), "Return outside a function");
         return nullptr;
     }
-    auto *node = make<ReturnStatement>();
-    node->returnToken = loc();
+    const SourceLocation returnToken = loc();
     advance();
+    ExpressionNode *expression = nullptr;
     if (!at(Tok_Semicolon) && !canInsertSemicolon()) {
-        node->expression = parseExpression(true);
-        if (!node->expression)
+        expression = parseExpression(true);
+        if (!expression)
             return nullptr;
     }
-    node->semicolonToken = consumeSemicolon();
-    return ok() ? node : nullptr;
+    const SourceLocation semicolon = consumeSemicolon();
+    if (!ok())
+        return nullptr;
+    auto *node = ::new (m_engine->pool()->allocate(
+        ReturnStatement::sizeFor(expression, returnToken, semicolon), alignof(ReturnStatement)))
+        ReturnStatement(expression);
+    node->returnToken = returnToken;
+    node->setSemicolonToken(semicolon);
+    return node;
 }
 
 Statement *ParserImpl::parseThrow()
