@@ -476,7 +476,7 @@ VZELDOM_DIGEST_TOKEN_ONLY(TypeAnnotation, colonToken)
 bool MeaningHasher::visit(IdentifierExpression *el)
 {
     open(DigestTag::IdentifierExpression);
-    text(el->name);
+    text(el->name());
     loc(el->identifierToken);
     return true;
 }
@@ -898,12 +898,12 @@ bool MeaningHasher::visit(FunctionDeclaration *el)
     flag(el->isArrowFunction);
     flag(el->isGenerator);
     flag(el->isAsync);
-    loc(el->functionToken, true);
-    loc(el->identifierToken);
-    loc(el->lparenToken);
-    loc(el->rparenToken);
-    loc(el->lbraceToken);
-    loc(el->rbraceToken);
+    loc(el->functionToken(), true);
+    loc(el->identifierToken());
+    loc(el->lparenToken());
+    loc(el->rparenToken());
+    loc(el->lbraceToken());
+    loc(el->rbraceToken());
     return true;
 }
 VZELDOM_DIGEST_END(FunctionDeclaration)
@@ -917,10 +917,10 @@ bool MeaningHasher::visit(FunctionExpression *el)
     flag(el->isArrowFunction);
     flag(el->isGenerator);
     flag(el->isAsync);
-    loc(el->functionToken, true);
-    loc(el->identifierToken);
-    loc(el->lbraceToken);
-    loc(el->rbraceToken);
+    loc(el->functionToken(), true);
+    loc(el->identifierToken());
+    loc(el->lbraceToken());
+    loc(el->rbraceToken());
     return true;
 }
 VZELDOM_DIGEST_END(FunctionExpression)

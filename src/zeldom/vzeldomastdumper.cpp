@@ -523,7 +523,7 @@ VZELDOM_TOKEN_ONLY(TypeAnnotation, colonToken)
 
 bool AstDumper::visit(IdentifierExpression *el)
 {
-    a(u"IdentifierExpression name=").q(el->name);
+    a(u"IdentifierExpression name=").q(el->name());
     a(u" identifierToken=").l(el->identifierToken).open();
     return true;
 }
@@ -949,10 +949,10 @@ bool AstDumper::visit(FunctionDeclaration *el)
     a(u" isGenerator=").b(el->isGenerator);
     if (el->isAsync)
         a(u" isAsync=").b(true);
-    a(u" functionToken=").l(el->functionToken, has(AstDumperOption::SloppyCompare));
-    a(u" identifierToken=").l(el->identifierToken).a(u" lparenToken=").l(el->lparenToken);
-    a(u" rparenToken=").l(el->rparenToken).a(u" lbraceToken=").l(el->lbraceToken);
-    a(u" rbraceToken=").l(el->rbraceToken).open();
+    a(u" functionToken=").l(el->functionToken(), has(AstDumperOption::SloppyCompare));
+    a(u" identifierToken=").l(el->identifierToken()).a(u" lparenToken=").l(el->lparenToken());
+    a(u" rparenToken=").l(el->rparenToken()).a(u" lbraceToken=").l(el->lbraceToken());
+    a(u" rbraceToken=").l(el->rbraceToken()).open();
     return true;
 }
 VZELDOM_END(FunctionDeclaration)
@@ -963,11 +963,11 @@ bool AstDumper::visit(FunctionExpression *el)
     a(u" isGenerator=").b(el->isGenerator);
     if (el->isAsync)
         a(u" isAsync=").b(true);
-    a(u" functionToken=").l(el->functionToken, has(AstDumperOption::SloppyCompare));
-    a(u" identifierToken=").l(el->identifierToken);
+    a(u" functionToken=").l(el->functionToken(), has(AstDumperOption::SloppyCompare));
+    a(u" identifierToken=").l(el->identifierToken());
     if (!has(AstDumperOption::NoLocations))
-        a(u" lparenToken=").l(el->lparenToken).a(u" rparenToken=").l(el->rparenToken);
-    a(u" lbraceToken=").l(el->lbraceToken).a(u" rbraceToken=").l(el->rbraceToken).open();
+        a(u" lparenToken=").l(el->lparenToken()).a(u" rparenToken=").l(el->rparenToken());
+    a(u" lbraceToken=").l(el->lbraceToken()).a(u" rbraceToken=").l(el->rbraceToken()).open();
     return true;
 }
 VZELDOM_END(FunctionExpression)

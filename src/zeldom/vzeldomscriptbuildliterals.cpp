@@ -29,7 +29,7 @@ bool VZelDomAstCreator::visit(AST::IdentifierExpression *expression)
         return false;
     auto id = std::make_shared<ScriptElements::IdentifierExpression>(expression->identifierToken,
                                                                      expression->identifierToken);
-    id->setName(expression->name);
+    id->setName(expression->name());
     pushScriptElement(id);
     return true;
 }

@@ -89,7 +89,7 @@ private:
         if (!text.empty() && text.back() != '{')
             text += ' ';
         if (auto *id = cast<IdentifierExpression>(node))
-            text += id->name.toString().toStdString();
+            text += id->name().toString().toStdString();
         else if (auto *q = cast<UiQualifiedId>(node))
             text += "q:" + q->name.toString().toStdString();
         else
@@ -676,8 +676,12 @@ private:
             << sizeof(ExpressionStatement) << size_t(8 + 8);
         VTest::newRow("ReturnStatement: the semicolon beside the kind")
             << sizeof(ReturnStatement) << size_t(8 + 8 + 16);
-        VTest::newRow("IdentifierExpression")
-            << sizeof(IdentifierExpression) << size_t(8 + 16 + 16);
+        VTest::newRow("IdentifierExpression: the name's length beside the kind")
+            << sizeof(IdentifierExpression) << size_t(8 + 8 + 16);
+        VTest::newRow("FunctionExpression: the first token in full, the others in 8 bytes")
+            << sizeof(FunctionExpression) << size_t(8 + 16 + 3 * 8 + 16 + 7 * 8);
+        VTest::newRow("FunctionDeclaration")
+            << sizeof(FunctionDeclaration) << sizeof(FunctionExpression);
         VTest::newRow("NumericLiteral: the flag beside the kind")
             << sizeof(NumericLiteral) << size_t(8 + 8 + 16);
         VTest::newRow("BinaryExpression: the operator beside the kind")
@@ -861,6 +865,115 @@ private:
         const Loc end = statement == 2 ? returnToken : x;
         VCOMPARE(node->lastSourceLocation(), semicolon.isValid() ? semicolon : end);
         VCOMPARE(node->firstSourceLocation(), statement == 0 ? x : returnToken);
+    }
+
+    // A function keeps its first token in full and the others against it:
+    // on its line, or on a later one at a small column and length, in 8
+    // bytes; any other token in room of its own from the pool. Every
+    // token reads back as it was set, also after the first one moves.
+    void functionTokens_data()
+    {
+        VTest::addColumn<std::vector<Loc>>("tokens"); // async, function, *, name, ( ) { }
+        VTest::addColumn<int>("aside");               // tokens kept in room of their own
+        VTest::addColumn<bool>("setFirstAgain");
+        VTest::addColumn<Loc>("firstMovesTo");
+
+        const Loc none;
+        const Loc fn(10, 8, 2, 5);
+        auto head = [&](Loc rbrace) {
+            return std::vector<Loc>{none,
+                                    fn,
+                                    none,
+                                    Loc(19, 1, 2, 14),
+                                    Loc(20, 1, 2, 15),
+                                    Loc(21, 1, 2, 16),
+                                    Loc(23, 1, 2, 18),
+                                    rbrace};
+        };
+        VTest::newRow("absent") << std::vector<Loc>(8) << 0 << false << none;
+        VTest::newRow("one line") << head(Loc(25, 1, 2, 20)) << 0 << false << none;
+        VTest::newRow("every token")
+            << std::vector<Loc>{Loc(0, 5, 1, 1),   Loc(6, 8, 1, 7),   Loc(14, 1, 1, 15),
+                                Loc(16, 3, 1, 17), Loc(19, 1, 1, 20), Loc(20, 1, 1, 21),
+                                Loc(22, 1, 1, 23), Loc(24, 1, 1, 25)}
+            << 0 << false << none;
+        VTest::newRow("method: the name first") << std::vector<Loc>{none,
+                                                                    none,
+                                                                    none,
+                                                                    Loc(4, 3, 1, 5),
+                                                                    Loc(7, 1, 1, 8),
+                                                                    Loc(8, 1, 1, 9),
+                                                                    Loc(10, 1, 1, 11),
+                                                                    Loc(30, 1, 3, 3)}
+                                                << 0 << false << none;
+        VTest::newRow("arrow: parentheses only")
+            << std::vector<Loc>{none, none, none, none, Loc(4, 1, 1, 5), Loc(5, 1, 1, 6),
+                                none, none}
+            << 0 << false << none;
+        VTest::newRow("far along the line")
+            << head(Loc(4000000000u, 1, 2, 4000000000u - 5)) << 0 << false << none;
+        VTest::newRow("long name on the line")
+            << std::vector<Loc>{none, fn, none, Loc(19, 70000, 2, 14), none, none, none, none} << 0
+            << false << none;
+        VTest::newRow("later line, largest column")
+            << head(Loc(9000, 1, 7, 4095)) << 0 << false << none;
+        VTest::newRow("later line, column too large")
+            << head(Loc(9000, 1, 7, 4096)) << 1 << false << none;
+        VTest::newRow("later line, longest") << head(Loc(9000, 63, 7, 1)) << 0 << false << none;
+        VTest::newRow("later line, too long") << head(Loc(9000, 64, 7, 1)) << 1 << false << none;
+        VTest::newRow("most lines later")
+            << head(Loc(900000, 1, 2 + 16383, 1)) << 0 << false << none;
+        VTest::newRow("too many lines later")
+            << head(Loc(900000, 1, 2 + 16384, 1)) << 1 << false << none;
+        VTest::newRow("farthest on a later line")
+            << head(Loc(10 + (1u << 30) - 1, 1, 3, 1)) << 0 << false << none;
+        VTest::newRow("too far on a later line")
+            << head(Loc(10 + (1u << 30), 1, 3, 1)) << 1 << false << none;
+        VTest::newRow("same line, columns disagree")
+            << head(Loc(25, 1, 2, 30)) << 0 << false << none;
+        VTest::newRow("same line, columns disagree, large")
+            << head(Loc(25, 1, 2, 5000)) << 1 << false << none;
+        VTest::newRow("before the first token") << head(Loc(5, 1, 2, 1)) << 1 << false << none;
+        VTest::newRow("on an earlier line") << head(Loc(30, 1, 1, 30)) << 1 << false << none;
+        VTest::newRow("empty token") << head(Loc(25, 0, 2, 20)) << 0 << false << none;
+        VTest::newRow("the first token moves")
+            << head(Loc(40, 1, 4, 1)) << 0 << true << Loc(12, 8, 2, 7);
+        VTest::newRow("the first token moves after the others")
+            << head(Loc(40, 1, 4, 1)) << 4 << true << Loc(30, 8, 3, 1);
+        VTest::newRow("the first token set again in its place")
+            << head(Loc(40, 1, 4, 1)) << 0 << true << fn;
+        VTest::newRow("the first token goes") << head(Loc(40, 1, 4, 1)) << 0 << true << none;
+    }
+
+    void functionTokens()
+    {
+        VFETCH(std::vector<Loc>, tokens);
+        VFETCH(int, aside);
+        VFETCH(bool, setFirstAgain);
+        VFETCH(Loc, firstMovesTo);
+        MemoryPool pool;
+        auto *function = new (&pool) FunctionExpression(VStringView(u"f"), nullptr, nullptr);
+        const size_t before = pool.bytesAllocated();
+        using Token = FunctionExpression::Token;
+        for (int i = 0; i < FunctionExpression::TokenCount; ++i)
+            function->setToken(Token(i), tokens[size_t(i)], &pool);
+        std::vector<Loc> expected = tokens;
+        if (setFirstAgain) {
+            function->setToken(Token::Function, firstMovesTo, &pool);
+            expected[1] = firstMovesTo;
+        }
+        VCOMPARE(pool.bytesAllocated() - before, size_t(aside) * sizeof(SourceLocation));
+        const std::vector<Loc> read{function->asyncToken(),  function->functionToken(),
+                                    function->starToken(),   function->identifierToken(),
+                                    function->lparenToken(), function->rparenToken(),
+                                    function->lbraceToken(), function->rbraceToken()};
+        VCOMPARE(read, expected);
+        Loc first;
+        for (const Loc &token : expected) {
+            if (token.isValid() && !first.isValid())
+                first = token;
+        }
+        VCOMPARE(function->firstSourceLocation(), first);
     }
 
     // An annotated member is a copy of the member behind its list: every
@@ -1444,7 +1557,7 @@ private:
             void postVisit(Node *) override { --unbalanced; }
             bool visit(IdentifierExpression *id) override
             {
-                if (errors && id->name == VStringView(u"sibling"))
+                if (errors && id->name() == VStringView(u"sibling"))
                     ++identifiersAfterError;
                 return true;
             }
@@ -1543,9 +1656,9 @@ private:
         VTest::newRow("function: keyword to closing brace") << TreeBuilder(+[](Maker &m) -> Node * {
             auto *f = new (m.pool) FunctionExpression(
                 VStringView(u"f"), nullptr, m.list({m.stmt(m.id(u"x", Loc(14, 1, 1, 15)))}));
-            f->functionToken = Loc(2, 8, 1, 3);
-            f->lparenToken = Loc(11, 1, 1, 12);
-            f->rbraceToken = Loc(16, 1, 1, 17);
+            f->setFunctionToken(Loc(2, 8, 1, 3), m.pool);
+            f->setLparenToken(Loc(11, 1, 1, 12), m.pool);
+            f->setRbraceToken(Loc(16, 1, 1, 17), m.pool);
             return f;
         }) << Loc(2, 8, 1, 3) << Loc(16, 1, 1, 17);
         VTest::newRow("qualified name spans its parts") << TreeBuilder(+[](Maker &m) -> Node * {
@@ -1685,6 +1798,8 @@ private:
     V_SLOT(scriptBindingColon)
     V_SLOT(statementSemicolon_data)
     V_SLOT(statementSemicolon)
+    V_SLOT(functionTokens_data)
+    V_SLOT(functionTokens)
     V_SLOT(baseClassCasts_data)
     V_SLOT(baseClassCasts)
     V_SLOT(propertyNameText)

@@ -205,7 +205,7 @@ private:
         case Node::Kind_UiObjectInitializer:
             return std::string();
         case Node::Kind_IdentifierExpression:
-            return "id:" + utf8(static_cast<IdentifierExpression *>(n)->name);
+            return "id:" + utf8(static_cast<IdentifierExpression *>(n)->name());
         case Node::Kind_NumericLiteral:
             return "num:" + number(static_cast<NumericLiteral *>(n)->value) +
                    (static_cast<NumericLiteral *>(n)->isBigInt ? "n" : "");
@@ -623,14 +623,14 @@ public:
     bool visit(FunctionDeclaration *n) override { return function(n); }
     bool function(FunctionExpression *n)
     {
-        add("FunctionExpression.asyncToken", n->asyncToken);
-        add("FunctionExpression.functionToken", n->functionToken);
-        add("FunctionExpression.starToken", n->starToken);
-        add("FunctionExpression.identifierToken", n->identifierToken);
-        add("FunctionExpression.lparenToken", n->lparenToken);
-        add("FunctionExpression.rparenToken", n->rparenToken);
-        add("FunctionExpression.lbraceToken", n->lbraceToken);
-        add("FunctionExpression.rbraceToken", n->rbraceToken);
+        add("FunctionExpression.asyncToken", n->asyncToken());
+        add("FunctionExpression.functionToken", n->functionToken());
+        add("FunctionExpression.starToken", n->starToken());
+        add("FunctionExpression.identifierToken", n->identifierToken());
+        add("FunctionExpression.lparenToken", n->lparenToken());
+        add("FunctionExpression.rparenToken", n->rparenToken());
+        add("FunctionExpression.lbraceToken", n->lbraceToken());
+        add("FunctionExpression.rbraceToken", n->rbraceToken());
         add("FunctionExpression.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
         return true;
     }

@@ -288,9 +288,26 @@ protected:
 class IdentifierExpression final : public ExpressionNode
 {
     VZELJS_AST_DECLARE_NODE(IdentifierExpression)
-    explicit IdentifierExpression(VStringView name) : name(name) { kind = KIND; }
+    explicit IdentifierExpression(VStringView name) noexcept
+    {
+        kind = KIND;
+        setName(name);
+    }
 
-    VStringView name;
+    // The name. Its length is kept beside the kind: a name is shorter than
+    // 4G code units, as is every text a location spans.
+    VStringView name() const noexcept { return VStringView(m_name, vsizetype(m_nameSize)); }
+    void setName(VStringView name) noexcept
+    {
+        m_nameSize = vuint32(name.size());
+        m_name = name.utf16();
+    }
+
+private:
+    vuint32 m_nameSize = 0;
+    const char16_t *m_name = nullptr;
+
+public:
     SourceLocation identifierToken;
 };
 
@@ -968,21 +985,91 @@ public:
         kind = KIND;
     }
 
+    // The tokens in the order they are written.
+    enum class Token : vuint8 {
+        Async,    // "async" before "function", a method name or an arrow's parameters
+        Function, // "function", 8 code units
+        Star,
+        Identifier,
+        LParen,
+        RParen,
+        LBrace,
+        RBrace,
+    };
+    static constexpr int TokenCount = 8;
+
+    SourceLocation token(Token which) const noexcept;
+    // Sets a token. The first valid token set is kept in full; the others
+    // as their place against it in 8 bytes each (on its line, or on a later
+    // line at a small column), and any that does not fit so in room of its
+    // own taken from `pool` (setting the first token again to another
+    // place keeps them all again against the new one).
+    void setToken(Token which, const SourceLocation &location, MemoryPool *pool);
+
+    SourceLocation asyncToken() const noexcept { return token(Token::Async); }
+    SourceLocation functionToken() const noexcept { return token(Token::Function); }
+    SourceLocation starToken() const noexcept { return token(Token::Star); }
+    SourceLocation identifierToken() const noexcept { return token(Token::Identifier); }
+    SourceLocation lparenToken() const noexcept { return token(Token::LParen); }
+    SourceLocation rparenToken() const noexcept { return token(Token::RParen); }
+    SourceLocation lbraceToken() const noexcept { return token(Token::LBrace); }
+    SourceLocation rbraceToken() const noexcept { return token(Token::RBrace); }
+    void setAsyncToken(const SourceLocation &l, MemoryPool *pool)
+    {
+        setToken(Token::Async, l, pool);
+    }
+    void setFunctionToken(const SourceLocation &l, MemoryPool *pool)
+    {
+        setToken(Token::Function, l, pool);
+    }
+    void setStarToken(const SourceLocation &l, MemoryPool *pool) { setToken(Token::Star, l, pool); }
+    void setIdentifierToken(const SourceLocation &l, MemoryPool *pool)
+    {
+        setToken(Token::Identifier, l, pool);
+    }
+    void setLparenToken(const SourceLocation &l, MemoryPool *pool)
+    {
+        setToken(Token::LParen, l, pool);
+    }
+    void setRparenToken(const SourceLocation &l, MemoryPool *pool)
+    {
+        setToken(Token::RParen, l, pool);
+    }
+    void setLbraceToken(const SourceLocation &l, MemoryPool *pool)
+    {
+        setToken(Token::LBrace, l, pool);
+    }
+    void setRbraceToken(const SourceLocation &l, MemoryPool *pool)
+    {
+        setToken(Token::RBrace, l, pool);
+    }
+
     bool isArrowFunction = false;
     bool isGenerator = false;
     bool isAsync = false;
+
+private:
+    static constexpr vuint8 NoAnchor = 0xff;
+    // Which token m_anchor is (NoAnchor while none is set).
+    vuint8 m_anchorIndex = NoAnchor;
+
+public:
     VStringView name; // also the inferred name of an anonymous function
     FormalParameterList *formals = nullptr;
     TypeAnnotation *typeAnnotation = nullptr; // return type
     StatementList *body = nullptr;
-    SourceLocation asyncToken; // "async" before "function", a method name or an arrow's parameters
-    SourceLocation functionToken; // "function", 8 code units
-    SourceLocation starToken;
-    SourceLocation identifierToken;
-    SourceLocation lparenToken;
-    SourceLocation rparenToken;
-    SourceLocation lbraceToken;
-    SourceLocation rbraceToken;
+
+private:
+    // The slot of each token but the anchor, in order.
+    int slotOf(int index) const noexcept { return index - (index > m_anchorIndex); }
+
+    SourceLocation m_anchor;
+    // 0: absent; low bits 00: the address of the location, kept aside;
+    // 01: on the anchor's line, offset and column `d` after it: d in bits
+    // 2-33, the length in bits 34-63; 10: `d` code units after the anchor
+    // in bits 2-31, the line's distance to the anchor's in 32-45, the
+    // column in 46-57, the length in 58-63.
+    vuint64 m_tokens[TokenCount - 1] = {};
 };
 
 class FunctionDeclaration final : public FunctionExpression

@@ -205,7 +205,7 @@ ExpressionNode *ParserImpl::parseAssignment(bool allowIn)
         // x => body: a single unparenthesised parameter.
         if (left->kind == Node::Kind_IdentifierExpression && !m_tok.newlineBefore) {
             auto *id = static_cast<IdentifierExpression *>(left);
-            auto *element = make<PatternElement>(id->name, nullptr);
+            auto *element = make<PatternElement>(id->name(), nullptr);
             element->identifierToken = id->identifierToken;
             auto *formals = make<FormalParameterList>(element)->finish();
             return parseArrowFunction(SourceLocation(), formals, SourceLocation());
@@ -213,7 +213,7 @@ ExpressionNode *ParserImpl::parseAssignment(bool allowIn)
         if (left->kind == Node::Kind_CallExpression) {
             ExpressionNode *callee = static_cast<CallExpression *>(left)->base;
             if (callee->kind == Node::Kind_IdentifierExpression &&
-                static_cast<IdentifierExpression *>(callee)->name == VStringView(u"async") &&
+                static_cast<IdentifierExpression *>(callee)->name() == VStringView(u"async") &&
                 !static_cast<CallExpression *>(left)->isOptional && !m_tok.newlineBefore)
                 return asyncArrowFromCall(static_cast<CallExpression *>(left));
         }
@@ -1082,8 +1082,8 @@ ExpressionNode *ParserImpl::parseArrowFunction(const SourceLocation &lparen,
 {
     auto *function = make<FunctionExpression>(VStringView(), formals, nullptr);
     function->isArrowFunction = true;
-    function->lparenToken = lparen;
-    function->rparenToken = rparen;
+    function->setLparenToken(lparen, m_engine->pool());
+    function->setRparenToken(rparen, m_engine->pool());
     advance(); // =>
     return parseArrowBody(function);
 }
@@ -1100,11 +1100,11 @@ ExpressionNode *ParserImpl::parseArrowBody(FunctionExpression *function)
     if (!declareParameters(function->formals))
         return nullptr;
     if (at(Tok_LBrace)) {
-        function->lbraceToken = loc();
+        function->setLbraceToken(loc(), m_engine->pool());
         advance();
         function->body = parseStatementList(Tok_RBrace, true);
         if (ok())
-            function->rbraceToken = expect(Tok_RBrace);
+            function->setRbraceToken(expect(Tok_RBrace), m_engine->pool());
     } else {
         ExpressionNode *e = parseAssignment(true);
         if (e)
@@ -1130,7 +1130,7 @@ ExpressionNode *ParserImpl::parseAsyncArrow()
         VStringView(), make<FormalParameterList>(element)->finish(), nullptr);
     function->isArrowFunction = true;
     function->isAsync = true;
-    function->asyncToken = asyncToken;
+    function->setAsyncToken(asyncToken, m_engine->pool());
     advance(); // =>
     return parseArrowBody(function);
 }
@@ -1156,9 +1156,10 @@ ExpressionNode *ParserImpl::asyncArrowFromCall(CallExpression *call)
         make<FunctionExpression>(VStringView(), list ? list->finish() : nullptr, nullptr);
     function->isArrowFunction = true;
     function->isAsync = true;
-    function->asyncToken = static_cast<IdentifierExpression *>(call->base)->identifierToken;
-    function->lparenToken = call->lparenToken;
-    function->rparenToken = call->rparenToken;
+    function->setAsyncToken(static_cast<IdentifierExpression *>(call->base)->identifierToken,
+                            m_engine->pool());
+    function->setLparenToken(call->lparenToken, m_engine->pool());
+    function->setRparenToken(call->rparenToken, m_engine->pool());
     advance(); // =>
     return parseArrowBody(function);
 }
@@ -1371,9 +1372,9 @@ bool ParserImpl::toBindingTarget(PatternElement *element, ExpressionNode *target
     switch (target->kind) {
     case Node::Kind_IdentifierExpression: {
         auto *id = static_cast<IdentifierExpression *>(target);
-        if (m_earlyErrors && m_ctx.strict && isEvalOrArguments(id->name))
+        if (m_earlyErrors && m_ctx.strict && isEvalOrArguments(id->name()))
             return false;
-        element->bindingIdentifier = id->name;
+        element->bindingIdentifier = id->name();
         element->identifierToken = id->identifierToken;
         return true;
     }
@@ -1491,7 +1492,7 @@ bool ParserImpl::toBindingPattern(Pattern *pattern, bool forAssignment)
             static_cast<IdentifierExpression *>(value)->identifierToken ==
                 property->name->propertyNameToken) {
             // Shorthand {a}: binds a.
-            property->bindingIdentifier = static_cast<IdentifierExpression *>(value)->name;
+            property->bindingIdentifier = static_cast<IdentifierExpression *>(value)->name();
             property->identifierToken = property->name->propertyNameToken;
             continue;
         }

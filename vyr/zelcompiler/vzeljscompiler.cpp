@@ -562,7 +562,7 @@ public:
                 statement ? cast<IdentifierExpression>(statement->expression) : nullptr;
             if (identifier) {
                 m_scopes[size_t(owner)].hasId = true;
-                m_scopes[size_t(owner)].idText = m_texts.number(identifier->name);
+                m_scopes[size_t(owner)].idText = m_texts.number(identifier->name());
                 return scriptNeedsWalk(node->colonToken(), node->statement);
             }
         }
@@ -598,8 +598,9 @@ public:
         WalkMember method;
         method.isMethod = true;
         method.nameText = m_texts.number(function->name);
-        method.location = startOf(function->functionToken.isValid() ? function->functionToken
-                                                                    : function->identifierToken);
+        method.location =
+            startOf(function->functionToken().isValid() ? function->functionToken()
+                                                        : function->identifierToken());
         method.value = m_scopes[size_t(m_current)].functionCount++;
         ++m_scopes[size_t(m_current)].methodCount;
         addMember(m_current, method);

@@ -727,7 +727,7 @@ void VZelJSImportVisitor::addScriptBinding(Node *node, const VZelJSScope::Ptr &o
                            expression->kind == Node::Kind_FunctionDeclaration)) {
             valueType = VZelSA::ScriptBindingValueType::FunctionOrBlock;
         } else if (auto *identifier = cast<IdentifierExpression>(expression);
-                   identifier && identifier->name == u"undefined"_s) {
+                   identifier && identifier->name() == u"undefined"_s) {
             valueType = VZelSA::ScriptBindingValueType::Undefined;
         }
     }
@@ -765,7 +765,7 @@ bool VZelJSImportVisitor::visit(UiScriptBinding *node)
         auto *statement = cast<ExpressionStatement>(node->statement);
         auto *identifier = statement ? cast<IdentifierExpression>(statement->expression) : nullptr;
         if (identifier) {
-            const VString id(identifier->name);
+            const VString id(identifier->name());
             owner->setIdSourceLocation(identifier->identifierToken);
             const VZelJSScope *component = VZelJS::IdTable::componentOf(owner.get());
             // One look-up: an id not met before gets an empty entry here.
@@ -839,7 +839,7 @@ bool VZelJSImportVisitor::visit(UiPublicMember *node)
                 expression = field->base;
             }
             if (auto *identifier = cast<IdentifierExpression>(expression)) {
-                parts.prepend(VString(identifier->name));
+                parts.prepend(VString(identifier->name()));
                 target = parts.join(u'.');
             }
             property.setAliasTarget(target);
@@ -922,9 +922,9 @@ bool VZelJSImportVisitor::visit(UiSourceElement *node)
         if (const auto type = resolveType(method.returnTypeName()))
             method.setReturnType(typeHandle(method.returnTypeName()));
     }
-    method.setSourceLocation(span(function->functionToken.isValid() ? function->functionToken
-                                                                    : function->identifierToken,
-                                  function->rbraceToken));
+    method.setSourceLocation(span(function->functionToken().isValid() ? function->functionToken()
+                                                                      : function->identifierToken(),
+                                  function->rbraceToken()));
     method.setJsFunctionIndex(nextFunctionIndex(owner));
     owner->addOwnMethod(method);
     return true;

@@ -219,11 +219,11 @@ public:
     {
         const bool result = VZelJSImportVisitor::visit(node);
         const VZelJSScope::Ptr &scope = currentScope();
-        if (scope && !node->name.isEmpty() &&
+        if (scope && !node->name().isEmpty() &&
             (scope->scopeType() == VZelJSScope::JSFunctionScope ||
              scope->scopeType() == VZelJSScope::JSLexicalScope)) {
             LintName name;
-            name.name = VString(node->name);
+            name.name = VString(node->name());
             name.location = node->identifierToken;
             name.scope = scope;
             name.script = m_scriptStack.isEmpty() ? -1 : m_scriptStack.last().second;

@@ -606,7 +606,7 @@ private:
         case Node::Kind_NestedExpression:
             return eval(static_cast<NestedExpression *>(node)->expression, result, depth + 1);
         case Node::Kind_IdentifierExpression: {
-            const VString name = static_cast<IdentifierExpression *>(node)->name.toString();
+            const VString name = static_cast<IdentifierExpression *>(node)->name().toString();
             if (name == u"undefined"_s) {
                 *result = Constant();
                 return true;

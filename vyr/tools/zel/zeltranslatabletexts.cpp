@@ -19,7 +19,7 @@ public:
     bool visit(AST::CallExpression *call) override
     {
         auto *callee = AST::cast<AST::IdentifierExpression>(call->base);
-        if (!callee || !(callee->name == zelTranslateFunction) || !call->arguments ||
+        if (!callee || !(callee->name() == zelTranslateFunction) || !call->arguments ||
             call->arguments->isSpreadElement)
             return true;
         auto *literal = AST::cast<AST::StringLiteral>(call->arguments->expression);
