@@ -676,7 +676,7 @@ bool MeaningHasher::visit(BinaryExpression *el)
 {
     open(DigestTag::BinaryExpression);
     number(int(el->op));
-    loc(el->operatorToken);
+    loc(el->operatorToken());
     return true;
 }
 VZELDOM_DIGEST_END(BinaryExpression)

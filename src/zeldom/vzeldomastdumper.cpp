@@ -738,7 +738,7 @@ VZELDOM_END(ArgumentList)
 
 bool AstDumper::visit(BinaryExpression *el)
 {
-    a(u"BinaryExpression op=").h(int(el->op)).a(u" operatorToken=").l(el->operatorToken).open();
+    a(u"BinaryExpression op=").h(int(el->op)).a(u" operatorToken=").l(el->operatorToken()).open();
     return true;
 }
 VZELDOM_END(BinaryExpression)

@@ -1046,7 +1046,7 @@ bool ScriptFormatter::visit(BinaryExpression *el)
 {
     accept(el->left);
     space();
-    out(el->operatorToken);
+    out(el->operatorToken());
     space();
     accept(el->right);
     return false;

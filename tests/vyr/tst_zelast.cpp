@@ -167,7 +167,7 @@ BinaryExpression *leftChain(Maker &m, int operators)
     for (int i = 1; i <= operators; ++i) {
         top = new (m.pool)
             BinaryExpression(left, BinaryOp::Add, m.id(u"a", Loc(2 * i, 1, 1, 2 * i + 1)));
-        top->operatorToken = Loc(2 * i - 1, 1, 1, 2 * i);
+        top->setOperatorToken(Loc(2 * i - 1, 1, 1, 2 * i));
         left = top;
     }
     return top;
@@ -684,8 +684,8 @@ private:
             << sizeof(FunctionDeclaration) << sizeof(FunctionExpression);
         VTest::newRow("NumericLiteral: the flag beside the kind")
             << sizeof(NumericLiteral) << size_t(8 + 8 + 16);
-        VTest::newRow("BinaryExpression: the operator beside the kind")
-            << sizeof(BinaryExpression) << size_t(8 + 2 * 8 + 16);
+        VTest::newRow("BinaryExpression: the operator and its token beside the kind")
+            << sizeof(BinaryExpression) << size_t(8 + 2 * 8);
         VTest::newRow("FieldMemberExpression: the flag beside the kind")
             << sizeof(FieldMemberExpression) << size_t(8 + 8 + 16 + 2 * 16);
     }
@@ -865,6 +865,54 @@ private:
         const Loc end = statement == 2 ? returnToken : x;
         VCOMPARE(node->lastSourceLocation(), semicolon.isValid() ? semicolon : end);
         VCOMPARE(node->firstSourceLocation(), statement == 0 ? x : returnToken);
+    }
+
+    // A binary operator is kept as its distance to the end of the left
+    // operand and its length when it stands on that line after it, near
+    // and short enough; any other operator is kept past the node, in the
+    // room sizeFor asks for. Either way it reads back as it was set, and a
+    // node allocated right after does not overwrite it.
+    void binaryOperator_data()
+    {
+        VTest::addColumn<bool>("withLeft");
+        VTest::addColumn<Loc>("op");
+        VTest::addColumn<bool>("pastNode");
+
+        // The left operand is Loc(4, 2, 1, 5): it ends at 6, column 7.
+        VTest::newRow("absent") << true << Loc() << false;
+        VTest::newRow("right after") << true << Loc(6, 1, 1, 7) << false;
+        VTest::newRow("spaces between, three long") << true << Loc(8, 3, 1, 9) << false;
+        VTest::newRow("farthest") << true << Loc(6 + 65535, 1, 1, 7 + 65535) << false;
+        VTest::newRow("too far") << true << Loc(6 + 65536, 1, 1, 7 + 65536) << true;
+        VTest::newRow("longest") << true << Loc(7, 254, 1, 8) << false;
+        VTest::newRow("too long") << true << Loc(7, 255, 1, 8) << true;
+        VTest::newRow("empty") << true << Loc(7, 0, 1, 8) << true;
+        VTest::newRow("on the next line") << true << Loc(7, 1, 2, 8) << true;
+        VTest::newRow("columns disagree") << true << Loc(7, 1, 1, 9) << true;
+        VTest::newRow("inside the left operand") << true << Loc(5, 1, 1, 6) << true;
+        VTest::newRow("without a left operand") << false << Loc(7, 1, 1, 8) << true;
+    }
+
+    void binaryOperator()
+    {
+        VFETCH(bool, withLeft);
+        VFETCH(Loc, op);
+        VFETCH(bool, pastNode);
+        MemoryPool pool;
+        Maker m{&pool};
+        ExpressionNode *left = withLeft ? m.id(u"a", Loc(4, 2, 1, 5)) : nullptr;
+        ExpressionNode *right = m.id(u"b", Loc(70000, 1, 1, 70001));
+        const size_t size = BinaryExpression::sizeFor(left, op);
+        VCOMPARE(size, sizeof(BinaryExpression) + (pastNode ? sizeof(SourceLocation) : 0));
+        auto *e = ::new (pool.allocate(size, alignof(BinaryExpression)))
+            BinaryExpression(left, BinaryOp::InstanceOf, right);
+        e->setOperatorToken(op);
+        std::memset(pool.allocate(2 * sizeof(SourceLocation), 4), 0xff, 2 * sizeof(SourceLocation));
+        VCOMPARE(e->operatorToken(), op);
+        VCOMPARE(e->roomPastNode(), pastNode ? sizeof(SourceLocation) : size_t(0));
+        VCOMPARE(int(e->op), int(BinaryOp::InstanceOf));
+        VCOMPARE(e->firstSourceLocation(),
+                 withLeft ? Loc(4, 2, 1, 5) : (op.isValid() ? op : Loc(70000, 1, 1, 70001)));
     }
 
     // A function keeps its first token in full and the others against it:
@@ -1800,6 +1848,8 @@ private:
     V_SLOT(statementSemicolon)
     V_SLOT(functionTokens_data)
     V_SLOT(functionTokens)
+    V_SLOT(binaryOperator_data)
+    V_SLOT(binaryOperator)
     V_SLOT(baseClassCasts_data)
     V_SLOT(baseClassCasts)
     V_SLOT(propertyNameText)

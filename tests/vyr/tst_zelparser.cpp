@@ -683,7 +683,7 @@ public:
     }
     bool visit(BinaryExpression *n) override
     {
-        add("BinaryExpression.operatorToken", n->operatorToken);
+        add("BinaryExpression.operatorToken", n->operatorToken());
         add("BinaryExpression.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
         return true;
     }
@@ -1382,6 +1382,10 @@ public:
         VTest::newRow("catch parameter")
             << int(Script) << "try {} catch (err) {}"
             << "Catch.identifierToken" << std::vector<Loc>{Loc(14, 3, 1, 15)};
+        VTest::newRow("operators: at a line's end, at the next line's start, long")
+            << int(Script) << "a +\nb;\nc\n  + d;\nx  instanceof y"
+            << "BinaryExpression.operatorToken"
+            << std::vector<Loc>{Loc(2, 1, 1, 3), Loc(11, 1, 4, 3), Loc(19, 10, 5, 4)};
         VTest::newRow("statement semicolons: after, apart, on a later line, inserted")
             << int(Script) << "a;\nb  ;\nc\n;\nd = f(\n1);\ne"
             << "ExpressionStatement.semicolonToken"

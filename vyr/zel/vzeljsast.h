@@ -67,7 +67,7 @@ namespace AST {
 
 // Operator of a BinaryExpression (assignments included). The numeric values
 // are the library's own; the assignments come last, from Assign on.
-enum class BinaryOp : int {
+enum class BinaryOp : vuint8 {
     Add,
     And, // &&
     BitAnd,
@@ -878,10 +878,34 @@ class BinaryExpression final : public ExpressionNode
         kind = KIND;
     }
 
+    // The operator.
+    SourceLocation operatorToken() const;
+    // Sets the operator of an expression whose left operand is set (and
+    // stays so). An operator on the line where the left operand ends,
+    // after it, at most 65,535 code units away and shorter than 255, as
+    // written almost always, is kept as its distance to the operand's end
+    // and its length, beside the kind; any other is kept past the node, in
+    // room the node must have been given: allocate sizeFor(left, token)
+    // bytes for it.
+    void setOperatorToken(const SourceLocation &token);
+    static size_t sizeFor(const ExpressionNode *left, const SourceLocation &token);
+    // The bytes the node takes past its class (an operator kept there).
+    size_t roomPastNode() const noexcept
+    {
+        return m_operatorLength == OperatorPastNode ? sizeof(SourceLocation) : 0;
+    }
+
     BinaryOp op = BinaryOp::Add;
+
+private:
+    static constexpr vuint8 OperatorPastNode = 0xff;
+    // 0: absent; OperatorPastNode: past the node; else the length.
+    vuint8 m_operatorLength = 0;
+    vuint16 m_operatorDistance = 0;
+
+public:
     ExpressionNode *left = nullptr;
     ExpressionNode *right = nullptr;
-    SourceLocation operatorToken;
 };
 
 // condition ? whenTrue : whenFalse

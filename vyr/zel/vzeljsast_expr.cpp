@@ -4,6 +4,9 @@
 #include "vyr/zel/vzeljsast_p.h"
 #include "vyr/zel/vzeljsastvisitor.h"
 
+#include <new>
+#include <utility>
+
 // Traversal and locations of expressions, patterns, functions, classes and types.
 
 namespace VZelJS {
@@ -582,6 +585,53 @@ SourceLocation BinaryExpression::lastSourceLocation() const
 {
     return lastThroughTrailingChain(this);
 }
+
+namespace {
+// How a binary operator after `left` is kept: its length (0 absent,
+// 0xff past the node) and its distance to the left operand's end.
+std::pair<vuint8, vuint16> operatorCode(const ExpressionNode *left, const SourceLocation &token)
+{
+    if (!token.isValid())
+        return {0, 0};
+    const SourceLocation end = lastOf(left);
+    if (!end.isValid() || token.length == 0 || token.length >= 0xff ||
+        token.startLine != end.startLine || token.offset < end.end() ||
+        token.offset - end.end() > 0xffff ||
+        token.startColumn != end.startColumn + (token.offset - end.offset))
+        return {0xff, 0};
+    return {vuint8(token.length), vuint16(token.offset - end.end())};
+}
+} // namespace
+
+SourceLocation BinaryExpression::operatorToken() const
+{
+    if (m_operatorLength == 0)
+        return SourceLocation();
+    if (V_UNLIKELY(m_operatorLength == OperatorPastNode))
+        return *std::launder(reinterpret_cast<const SourceLocation *>(this + 1));
+    const SourceLocation end = lastOf(left);
+    const vuint32 offset = end.end() + m_operatorDistance;
+    return SourceLocation(offset, m_operatorLength, end.startLine,
+                          end.startColumn + (offset - end.offset));
+}
+
+void BinaryExpression::setOperatorToken(const SourceLocation &token)
+{
+    const auto [length, distance] = operatorCode(left, token);
+    m_operatorLength = length;
+    m_operatorDistance = distance;
+    if (V_UNLIKELY(length == OperatorPastNode))
+        ::new (static_cast<void *>(this + 1)) SourceLocation(token);
+}
+
+size_t BinaryExpression::sizeFor(const ExpressionNode *left, const SourceLocation &token)
+{
+    return sizeof(BinaryExpression) +
+           (operatorCode(left, token).first == 0xff ? sizeof(SourceLocation) : 0);
+}
+
+static_assert(sizeof(BinaryExpression) % alignof(SourceLocation) == 0,
+              "an operator kept past the node is aligned");
 
 void ConditionalExpression::accept0(BaseVisitor *visitor)
 {

@@ -247,9 +247,7 @@ ExpressionNode *ParserImpl::parseAssignment(bool allowIn)
     }
     if (!right)
         return nullptr;
-    auto *node = make<BinaryExpression>(left, op, right);
-    node->operatorToken = opToken;
-    return node;
+    return makeBinary(left, op, right, opToken);
 }
 
 ExpressionNode *ParserImpl::parseYield()
@@ -332,8 +330,7 @@ ExpressionNode *ParserImpl::parseBinaryRest(ExpressionNode *first, bool allowIn)
         if (V_UNLIKELY(f.op == BinaryOp::Coalesce) &&
             (isLogicalAndOr(f.left) || isLogicalAndOr(right)))
             mixedCoalesce(f.opToken);
-        auto *node = make<BinaryExpression>(f.left, f.op, right);
-        node->operatorToken = f.opToken;
+        auto *node = makeBinary(f.left, f.op, right, f.opToken);
         stack.pop_back();
         return static_cast<ExpressionNode *>(node);
     };
@@ -355,9 +352,7 @@ ExpressionNode *ParserImpl::parseBinaryRest(ExpressionNode *first, bool allowIn)
             Type *type = parseType();
             if (!type)
                 return nullptr;
-            auto *node = make<BinaryExpression>(current, BinaryOp::As, make<TypeExpression>(type));
-            node->operatorToken = asToken;
-            current = node;
+            current = makeBinary(current, BinaryOp::As, make<TypeExpression>(type), asToken);
             continue;
         }
         const BinaryInfo info = binaryInfo(m_tok.kind, allowIn);
@@ -1452,7 +1447,7 @@ bool ParserImpl::toBindingPattern(Pattern *pattern, bool forAssignment)
                 if (!toBindingTarget(element, assign->left, forAssignment))
                     return false;
                 element->initializer = assign->right;
-                element->equalToken = assign->operatorToken;
+                element->equalToken = assign->operatorToken();
                 continue;
             }
             if (!toBindingTarget(element, value, forAssignment))
@@ -1502,7 +1497,7 @@ bool ParserImpl::toBindingPattern(Pattern *pattern, bool forAssignment)
             if (!toBindingTarget(property, assign->left, forAssignment))
                 return false;
             property->initializer = assign->right;
-            property->equalToken = assign->operatorToken;
+            property->equalToken = assign->operatorToken();
             continue;
         }
         if (!toBindingTarget(property, value, forAssignment))
@@ -1520,7 +1515,7 @@ PatternElement *ParserImpl::toBindingElement(ExpressionNode *expression, bool fo
         auto *assign = static_cast<BinaryExpression *>(expression);
         target = assign->left;
         element->initializer = assign->right;
-        element->equalToken = assign->operatorToken;
+        element->equalToken = assign->operatorToken();
     }
     if (!toBindingTarget(element, target, forAssignment))
         return nullptr;

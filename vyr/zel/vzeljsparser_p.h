@@ -406,6 +406,17 @@ public:
         id->setDotToken(dot, code);
         return id;
     }
+    // A binary expression with its operator, with the room the operator
+    // needs.
+    AST::BinaryExpression *makeBinary(AST::ExpressionNode *left, AST::BinaryOp op,
+                                      AST::ExpressionNode *right, const SourceLocation &token)
+    {
+        void *memory = m_engine->pool()->allocate(AST::BinaryExpression::sizeFor(left, token),
+                                                  alignof(AST::BinaryExpression));
+        auto *node = ::new (memory) AST::BinaryExpression(left, op, right);
+        node->setOperatorToken(token);
+        return node;
+    }
     // An expression statement with its semicolon (absent or not), with the
     // room the semicolon needs.
     AST::ExpressionStatement *makeExpressionStatement(AST::ExpressionNode *expression,
