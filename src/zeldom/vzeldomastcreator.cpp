@@ -113,12 +113,12 @@ vsizetype endOf(const SourceLocation &l)
 VString toString(const UiQualifiedId *qid, VChar sep)
 {
     if (qid && !qid->next)
-        return qid->name.toString();
+        return qid->name().toString();
     VString res;
     for (const UiQualifiedId *it = qid; it; it = it->next) {
         if (it != qid)
             res.append(sep);
-        res.append(it->name);
+        res.append(it->name());
     }
     return res;
 }
@@ -160,7 +160,7 @@ VString VZelDomAstCreator::name(VStringView text)
 VString VZelDomAstCreator::name(const UiQualifiedId *qid)
 {
     if (qid && !qid->next)
-        return name(qid->name);
+        return name(qid->name());
     return toString(qid);
 }
 

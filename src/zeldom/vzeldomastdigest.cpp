@@ -381,7 +381,7 @@ VZELDOM_DIGEST_TOKEN_ONLY(UiArrayMemberList, commaToken)
 bool MeaningHasher::visit(UiQualifiedId *el)
 {
     open(DigestTag::UiQualifiedId);
-    text(el->name);
+    text(el->name());
     loc(el->identifierToken);
     Node::accept(el->next, this);
     return true;

@@ -414,7 +414,7 @@ VZELDOM_END(UiArrayMemberList)
 
 bool AstDumper::visit(UiQualifiedId *el)
 {
-    a(u"UiQualifiedId name=").q(el->name).a(u" identifierToken=").l(el->identifierToken).open();
+    a(u"UiQualifiedId name=").q(el->name()).a(u" identifierToken=").l(el->identifierToken).open();
     Node::accept(el->next, this);
     return true;
 }

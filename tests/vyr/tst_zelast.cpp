@@ -91,7 +91,7 @@ private:
         if (auto *id = cast<IdentifierExpression>(node))
             text += id->name().toString().toStdString();
         else if (auto *q = cast<UiQualifiedId>(node))
-            text += "q:" + q->name.toString().toStdString();
+            text += "q:" + q->name().toString().toStdString();
         else
             text += className;
         text += '{';
@@ -124,8 +124,8 @@ struct Maker
     {
         UiQualifiedId *q = nullptr;
         for (const char16_t *part : parts)
-            q = q ? new (pool) UiQualifiedId(q, VStringView(part))
-                  : new (pool) UiQualifiedId(VStringView(part));
+            q = q ? new (pool) UiQualifiedId(q, VStringView(part), pool)
+                  : new (pool) UiQualifiedId(VStringView(part), pool);
         return q->finish();
     }
     PatternElement *binding(const char16_t *name, ExpressionNode *initializer = nullptr)
@@ -663,8 +663,8 @@ private:
         VTest::addColumn<size_t>("size");
         VTest::addColumn<size_t>("expected");
 
-        VTest::newRow("UiQualifiedId: the dot beside the kind")
-            << sizeof(UiQualifiedId) << size_t(8 + 16 + 8 + 16);
+        VTest::newRow("UiQualifiedId: the dot and the name's length beside the kind")
+            << sizeof(UiQualifiedId) << size_t(8 + 8 + 8 + 16);
         VTest::newRow("UiObjectMemberList") << sizeof(UiObjectMemberList) << size_t(8 + 2 * 8);
         VTest::newRow("UiScriptBinding: annotations in front, the colon beside the kind")
             << sizeof(UiScriptBinding) << size_t(8 + 2 * 8);
@@ -718,6 +718,44 @@ private:
         VTest::newRow("distance past the column") << Loc(9, 1, 1, 2) << Loc(5, 1, 1, 1) << true;
         VTest::newRow("after the identifier") << Loc(5, 1, 1, 6) << Loc(6, 1, 1, 7) << true;
         VTest::newRow("at the identifier") << Loc(5, 0, 1, 6) << Loc(5, 1, 1, 6) << true;
+        VTest::newRow("farthest") << Loc(65539, 1, 1, 65540) << Loc(5, 1, 1, 6) << false;
+        VTest::newRow("too far") << Loc(65540, 1, 1, 65541) << Loc(5, 1, 1, 6) << true;
+    }
+
+    // A part's name reads back as it was given: its length beside the
+    // kind up to 65,534 code units, a longer name whole in room of its own.
+    void qualifiedIdName_data()
+    {
+        VTest::addColumn<int>("length");
+        VTest::addColumn<int>("roomTaken"); // bytes the name takes from the pool
+
+        VTest::newRow("empty") << 0 << 0;
+        VTest::newRow("one unit") << 1 << 0;
+        VTest::newRow("longest kept beside the kind") << 65534 << 0;
+        VTest::newRow("kept aside") << 65535 << int(sizeof(VStringView));
+        VTest::newRow("far longer") << 200000 << int(sizeof(VStringView));
+    }
+
+    void qualifiedIdName()
+    {
+        VFETCH(int, length);
+        VFETCH(int, roomTaken);
+        const std::u16string text(size_t(length) + 1, u'n');
+        const VStringView name(text.data(), length);
+        MemoryPool pool;
+        auto *first = new (&pool) UiQualifiedId(VStringView(u"a"), &pool);
+        const size_t before = pool.bytesAllocated();
+        auto *part = ::new (pool.allocate(sizeof(UiQualifiedId), alignof(UiQualifiedId)))
+            UiQualifiedId(first, name, &pool);
+        VCOMPARE(pool.bytesAllocated() - before, sizeof(UiQualifiedId) + size_t(roomTaken));
+        VVERIFY(part->name().utf16() == text.data());
+        VCOMPARE(part->name().size(), vsizetype(length));
+        VVERIFY(first->name() == VStringView(u"a"));
+        part->setName(VStringView(u"bc"), &pool);
+        VVERIFY(part->name() == VStringView(u"bc"));
+        part->setName(name, &pool);
+        VCOMPARE(part->name().size(), vsizetype(length));
+        VVERIFY(part->finish() == first);
     }
 
     void qualifiedIdDot()
@@ -729,10 +767,10 @@ private:
         VCOMPARE(size, sizeof(UiQualifiedId) + (pastNode ? sizeof(SourceLocation) : 0));
 
         MemoryPool pool;
-        UiQualifiedId *first = new (&pool) UiQualifiedId(VStringView(u"a"));
+        UiQualifiedId *first = new (&pool) UiQualifiedId(VStringView(u"a"), &pool);
         first->identifierToken = Loc(0, 1, 1, 1);
         auto *part = ::new (pool.allocate(size, alignof(UiQualifiedId)))
-            UiQualifiedId(first, VStringView(u"b"));
+            UiQualifiedId(first, VStringView(u"b"), &pool);
         part->identifierToken = identifier;
         part->setDotToken(dot);
         // The next allocation starts where the part's room ends.
@@ -1840,6 +1878,8 @@ private:
     V_SLOT(nodeFootprint)
     V_SLOT(qualifiedIdDot_data)
     V_SLOT(qualifiedIdDot)
+    V_SLOT(qualifiedIdName_data)
+    V_SLOT(qualifiedIdName)
     V_SLOT(annotatedMember_data)
     V_SLOT(annotatedMember)
     V_SLOT(scriptBindingColon_data)

@@ -400,8 +400,9 @@ public:
         const vuint32 code = AST::UiQualifiedId::dotCode(identifierToken, dot);
         void *memory = m_engine->pool()->allocate(AST::UiQualifiedId::sizeForCode(code),
                                                   alignof(AST::UiQualifiedId));
-        AST::UiQualifiedId *id = previous ? ::new (memory) AST::UiQualifiedId(previous, name)
-                                          : ::new (memory) AST::UiQualifiedId(name);
+        AST::UiQualifiedId *id =
+            previous ? ::new (memory) AST::UiQualifiedId(previous, name, m_engine->pool())
+                     : ::new (memory) AST::UiQualifiedId(name, m_engine->pool());
         id->identifierToken = identifierToken;
         id->setDotToken(dot, code);
         return id;

@@ -225,7 +225,7 @@ UiQualifiedId *ParserImpl::parseUiQualifiedId()
 
 UiQualifiedId *ParserImpl::qualifiedIdFromName(VStringView name, const SourceLocation &token)
 {
-    UiQualifiedId *id = make<UiQualifiedId>(name);
+    UiQualifiedId *id = make<UiQualifiedId>(name, m_engine->pool());
     id->identifierToken = token;
     return id->finish();
 }

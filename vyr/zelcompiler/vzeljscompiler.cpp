@@ -498,9 +498,9 @@ public:
         }
 
         // "font { ... }": the block of the grouped property "font".
-        if (typeName && !typeName->next && !typeName->name.isEmpty() &&
-            typeName->name.at(0).isLower()) {
-            enter(node, blockFor(m_current, typeName->name, location));
+        if (typeName && !typeName->next && !typeName->name().isEmpty() &&
+            typeName->name().at(0).isLower()) {
+            enter(node, blockFor(m_current, typeName->name(), location));
             return true;
         }
 
@@ -578,7 +578,7 @@ public:
         if (node->isDefaultMember())
             owner.defaultProperty = node->name;
         const bool alias =
-            node->memberType && !node->memberType->next && node->memberType->name == u"alias";
+            node->memberType && !node->memberType->next && node->memberType->name() == u"alias";
         if (node->statement && !alias)
             addScriptBinding(m_current, node->name, node->statement,
                              startOf(node->identifierToken));
@@ -722,7 +722,7 @@ private:
     // the bases would lead back to the scope.
     void setBaseType(int scope, VZelJS::AST::UiQualifiedId *typeName)
     {
-        VStringView name = typeName->name;
+        VStringView name = typeName->name();
         if (typeName->next) {
             m_ownedTexts.push_back(typeName->toString());
             name = m_ownedTexts.back();
@@ -823,8 +823,8 @@ private:
         }
         VZelJS::AST::UiQualifiedId *part = id;
         for (; part->next; part = part->next)
-            owner = blockFor(owner, part->name, startOf(part->identifierToken));
-        *name = part->name;
+            owner = blockFor(owner, part->name(), startOf(part->identifierToken));
+        *name = part->name();
         return owner;
     }
 

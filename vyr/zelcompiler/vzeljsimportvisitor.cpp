@@ -464,7 +464,7 @@ bool VZelJSImportVisitor::visit(UiObjectDefinition *node)
     }
 
     // "font { ... }": a block of bindings of the grouped property "font".
-    if (typeName && !typeName->next && startsLower(typeName->name)) {
+    if (typeName && !typeName->next && startsLower(typeName->name())) {
         bool attached = false;
         auto group = groupScopeFor(m_current, typeName->toString(), location, &attached);
         enter(node, group);
@@ -517,17 +517,17 @@ VZelJSScope::Ptr VZelJSImportVisitor::bindingOwner(UiQualifiedId *id, VString *p
     }
     UiQualifiedId *part = id;
     // "VB.Keys.enabled": a qualifier and a type make one attached name.
-    if (part->next && part->next->next && m_qualifiers.contains(VString(part->name))) {
-        const VString qualified = VString(part->name) + u'.' + VString(part->next->name);
+    if (part->next && part->next->next && m_qualifiers.contains(VString(part->name()))) {
+        const VString qualified = VString(part->name()) + u'.' + VString(part->next->name());
         bool attached = false;
         owner = groupScopeFor(owner, qualified, part->identifierToken, &attached);
         part = part->next->next;
     }
     for (; part->next; part = part->next) {
         bool attached = false;
-        owner = groupScopeFor(owner, VString(part->name), part->identifierToken, &attached);
+        owner = groupScopeFor(owner, VString(part->name()), part->identifierToken, &attached);
     }
-    *propertyName = VString(part->name);
+    *propertyName = VString(part->name());
     return owner;
 }
 
