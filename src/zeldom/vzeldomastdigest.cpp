@@ -485,7 +485,7 @@ VZELDOM_DIGEST_END(IdentifierExpression)
 bool MeaningHasher::visit(StringLiteral *el)
 {
     open(DigestTag::StringLiteral);
-    text(el->value);
+    text(el->value());
     loc(el->literalToken);
     return true;
 }

@@ -531,7 +531,7 @@ VZELDOM_END(IdentifierExpression)
 
 bool AstDumper::visit(StringLiteral *el)
 {
-    a(u"StringLiteral value=").q(el->value).a(u" literalToken=").l(el->literalToken).open();
+    a(u"StringLiteral value=").q(el->value()).a(u" literalToken=").l(el->literalToken).open();
     return true;
 }
 VZELDOM_END(StringLiteral)

@@ -46,7 +46,7 @@ bool VZelDomAstCreator::visit(StringLiteral *literal)
 {
     if (!m_enableScriptExpressions)
         return false;
-    pushScriptElement(literalAt(literal->literalToken, literal->value.toString()));
+    pushScriptElement(literalAt(literal->literalToken, literal->value().toString()));
     return true;
 }
 

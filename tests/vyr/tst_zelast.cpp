@@ -682,6 +682,8 @@ private:
             << sizeof(FunctionExpression) << size_t(8 + 16 + 3 * 8 + 16 + 7 * 8);
         VTest::newRow("FunctionDeclaration")
             << sizeof(FunctionDeclaration) << sizeof(FunctionExpression);
+        VTest::newRow("StringLiteral: the value's length beside the kind")
+            << sizeof(StringLiteral) << size_t(8 + 8 + 16);
         VTest::newRow("NumericLiteral: the flag beside the kind")
             << sizeof(NumericLiteral) << size_t(8 + 8 + 16);
         VTest::newRow("BinaryExpression: the operator and its token beside the kind")
@@ -720,6 +722,35 @@ private:
         VTest::newRow("at the identifier") << Loc(5, 0, 1, 6) << Loc(5, 1, 1, 6) << true;
         VTest::newRow("farthest") << Loc(65539, 1, 1, 65540) << Loc(5, 1, 1, 6) << false;
         VTest::newRow("too far") << Loc(65540, 1, 1, 65541) << Loc(5, 1, 1, 6) << true;
+    }
+
+    // An identifier's name and a string's value read back as they were
+    // given, the same text at the same address, also when set again.
+    void namesAndValues_data()
+    {
+        VTest::addColumn<int>("length");
+        VTest::newRow("empty") << 0;
+        VTest::newRow("one unit") << 1;
+        VTest::newRow("past 16 bits") << 70000;
+    }
+
+    void namesAndValues()
+    {
+        VFETCH(int, length);
+        const std::u16string text(size_t(length) + 1, u'v');
+        const VStringView view(text.data(), length);
+        MemoryPool pool;
+        auto *id = new (&pool) IdentifierExpression(view);
+        auto *string = new (&pool) StringLiteral(view);
+        VVERIFY(id->name().utf16() == text.data());
+        VCOMPARE(id->name().size(), vsizetype(length));
+        VVERIFY(string->value().utf16() == text.data());
+        VCOMPARE(string->value().size(), vsizetype(length));
+        id->setName(VStringView(u"xy"));
+        string->setValue(VStringView(u"xyz"));
+        VVERIFY(id->name() == VStringView(u"xy"));
+        VVERIFY(string->value() == VStringView(u"xyz"));
+        VVERIFY(IdentifierExpression(VStringView()).name().utf16() == nullptr);
     }
 
     // A part's name reads back as it was given: its length beside the
@@ -1880,6 +1911,8 @@ private:
     V_SLOT(qualifiedIdDot)
     V_SLOT(qualifiedIdName_data)
     V_SLOT(qualifiedIdName)
+    V_SLOT(namesAndValues_data)
+    V_SLOT(namesAndValues)
     V_SLOT(annotatedMember_data)
     V_SLOT(annotatedMember)
     V_SLOT(scriptBindingColon_data)

@@ -210,7 +210,7 @@ private:
             return "num:" + number(static_cast<NumericLiteral *>(n)->value) +
                    (static_cast<NumericLiteral *>(n)->isBigInt ? "n" : "");
         case Node::Kind_StringLiteral:
-            return "str:\"" + utf8(static_cast<StringLiteral *>(n)->value) + "\"";
+            return "str:\"" + utf8(static_cast<StringLiteral *>(n)->value()) + "\"";
         case Node::Kind_TemplateLiteral:
             return "tpl:\"" + utf8(static_cast<TemplateLiteral *>(n)->value) + "\"";
         case Node::Kind_RegExpLiteral: {
@@ -2515,7 +2515,7 @@ public:
         VVERIFY(p.ok);
         auto *literal = cast<StringLiteral>(p.parser->expression());
         VVERIFY(literal);
-        VCOMPARE(utf8(literal->value), value);
+        VCOMPARE(utf8(literal->value()), value);
         VCOMPARE(literal->literalToken, token);
         VCOMPARE(int(Grammar::Tok_EntryExpression), 132);
     }

@@ -354,9 +354,26 @@ class FalseLiteral final : public ExpressionNode
 class StringLiteral final : public ExpressionNode
 {
     VZELJS_AST_DECLARE_NODE(StringLiteral)
-    explicit StringLiteral(VStringView value) : value(value) { kind = KIND; }
+    explicit StringLiteral(VStringView value) noexcept
+    {
+        kind = KIND;
+        setValue(value);
+    }
 
-    VStringView value;           // cooked
+    // The cooked value. Its length is kept beside the kind: a value is
+    // shorter than 4G code units, as is every text a location spans.
+    VStringView value() const noexcept { return VStringView(m_value, vsizetype(m_valueSize)); }
+    void setValue(VStringView value) noexcept
+    {
+        m_valueSize = vuint32(value.size());
+        m_value = value.utf16();
+    }
+
+private:
+    vuint32 m_valueSize = 0;
+    const char16_t *m_value = nullptr;
+
+public:
     SourceLocation literalToken; // with the quotes
 };
 

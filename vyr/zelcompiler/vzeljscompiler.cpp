@@ -859,7 +859,8 @@ private:
                 return;
             case Node::Kind_StringLiteral:
                 binding.type = ZelIR::Binding::Type_String;
-                binding.valueText = m_texts.number(static_cast<StringLiteral *>(expression)->value);
+                binding.valueText =
+                    m_texts.number(static_cast<StringLiteral *>(expression)->value());
                 addBinding(owner, binding);
                 return;
             case Node::Kind_NullExpression:

@@ -706,7 +706,7 @@ void VZelJSImportVisitor::addScriptBinding(Node *node, const VZelJSScope::Ptr &o
             owner->addOwnPropertyBinding(std::move(binding));
             return;
         case Node::Kind_StringLiteral:
-            binding.setStringLiteral(VString(static_cast<StringLiteral *>(expression)->value));
+            binding.setStringLiteral(VString(static_cast<StringLiteral *>(expression)->value()));
             owner->addOwnPropertyBinding(std::move(binding));
             return;
         case Node::Kind_NullExpression:

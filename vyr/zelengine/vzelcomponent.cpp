@@ -588,7 +588,7 @@ private:
             setNumber(result, static_cast<NumericLiteral *>(node)->value);
             return true;
         case Node::Kind_StringLiteral: {
-            const VStringView text = static_cast<StringLiteral *>(node)->value;
+            const VStringView text = static_cast<StringLiteral *>(node)->value();
             constexpr vsizetype SharedLength = 32;
             setString(result, text.isEmpty() || text.size() > SharedLength ? text.toString()
                                                                            : m_texts->text(text));

@@ -25,7 +25,7 @@ public:
         auto *literal = AST::cast<AST::StringLiteral>(call->arguments->expression);
         if (!literal)
             return true;
-        texts.append({literal->value.toString(), int(callee->identifierToken.startLine),
+        texts.append({literal->value().toString(), int(callee->identifierToken.startLine),
                       int(callee->identifierToken.startColumn)});
         return true;
     }
