@@ -113,12 +113,12 @@ vsizetype endOf(const SourceLocation &l)
 VString toString(const UiQualifiedId *qid, VChar sep)
 {
     if (qid && !qid->next)
-        return qid->name.toString();
+        return qid->name().toString();
     VString res;
     for (const UiQualifiedId *it = qid; it; it = it->next) {
         if (it != qid)
             res.append(sep);
-        res.append(it->name);
+        res.append(it->name());
     }
     return res;
 }
@@ -160,7 +160,7 @@ VString VZelDomAstCreator::name(VStringView text)
 VString VZelDomAstCreator::name(const UiQualifiedId *qid)
 {
     if (qid && !qid->next)
-        return name(qid->name);
+        return name(qid->name());
     return toString(qid);
 }
 
@@ -797,7 +797,7 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         pushEl(p, DomValue(std::move(*stored)), el, node);
         rememberStoredEntry(currentNodeEl(), container->bindings(), stored);
     } else if (idName) {
-        const VString name = idName->name.toString();
+        const VString name = idName->name().toString();
         Id id(name, idObjectPath(objEl.path));
         id.value = expr;
         container->setIdStr(name);
@@ -1086,7 +1086,7 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
         m.typeName = fDef->typeAnnotation->type->toString();
     const SourceLocation bodyLoc = fDef->body
                                        ? combineLocations(fDef->body)
-                                       : combineLocations(fDef->lbraceToken, fDef->rbraceToken);
+                                       : combineLocations(fDef->lbraceToken(), fDef->rbraceToken());
     const SourceLocation methodLoc = combineLocations(fDef);
     m.body = makeScriptExpression(
         fDef->body, ScriptExpression::ExpressionType::FunctionBody, bodyLoc,
@@ -1106,21 +1106,21 @@ bool VZelDomAstCreator::visit(FunctionDeclaration *fDef)
     m_currentMethod = fDef;
 
     const FileLocations::Tree node = currentNodeEl().fileLocations;
-    if (isValid(fDef->identifierToken))
-        addRegion(node, IdentifierRegion, fDef->identifierToken);
+    if (isValid(fDef->identifierToken()))
+        addRegion(node, IdentifierRegion, fDef->identifierToken());
     addRegion(commentNode(node, BuilderFieldPaths::body()), MainRegion, bodyLoc);
-    if (isValid(fDef->functionToken))
-        addRegion(node, FunctionKeywordRegion, fDef->functionToken);
-    if (isValid(fDef->starToken))
-        addRegion(node, StarTokenRegion, fDef->starToken);
-    if (fDef->lparenToken.length)
-        addRegion(node, LeftParenthesisRegion, fDef->lparenToken);
-    if (fDef->rparenToken.length)
-        addRegion(node, RightParenthesisRegion, fDef->rparenToken);
-    if (fDef->lbraceToken.length)
-        addRegion(node, LeftBraceRegion, fDef->lbraceToken);
-    if (fDef->rbraceToken.length)
-        addRegion(node, RightBraceRegion, fDef->rbraceToken);
+    if (isValid(fDef->functionToken()))
+        addRegion(node, FunctionKeywordRegion, fDef->functionToken());
+    if (isValid(fDef->starToken()))
+        addRegion(node, StarTokenRegion, fDef->starToken());
+    if (fDef->lparenToken().length)
+        addRegion(node, LeftParenthesisRegion, fDef->lparenToken());
+    if (fDef->rparenToken().length)
+        addRegion(node, RightParenthesisRegion, fDef->rparenToken());
+    if (fDef->lbraceToken().length)
+        addRegion(node, LeftBraceRegion, fDef->lbraceToken());
+    if (fDef->rbraceToken().length)
+        addRegion(node, RightBraceRegion, fDef->rbraceToken());
     if (fDef->typeAnnotation && fDef->typeAnnotation->type)
         addRegion(node, TypeIdentifierRegion, combineLocations(fDef->typeAnnotation->type));
 

@@ -381,7 +381,7 @@ VZELDOM_DIGEST_TOKEN_ONLY(UiArrayMemberList, commaToken)
 bool MeaningHasher::visit(UiQualifiedId *el)
 {
     open(DigestTag::UiQualifiedId);
-    text(el->name);
+    text(el->name());
     loc(el->identifierToken);
     Node::accept(el->next, this);
     return true;
@@ -476,7 +476,7 @@ VZELDOM_DIGEST_TOKEN_ONLY(TypeAnnotation, colonToken)
 bool MeaningHasher::visit(IdentifierExpression *el)
 {
     open(DigestTag::IdentifierExpression);
-    text(el->name);
+    text(el->name());
     loc(el->identifierToken);
     return true;
 }
@@ -485,7 +485,7 @@ VZELDOM_DIGEST_END(IdentifierExpression)
 bool MeaningHasher::visit(StringLiteral *el)
 {
     open(DigestTag::StringLiteral);
-    text(el->value);
+    text(el->value());
     loc(el->literalToken);
     return true;
 }
@@ -676,7 +676,7 @@ bool MeaningHasher::visit(BinaryExpression *el)
 {
     open(DigestTag::BinaryExpression);
     number(int(el->op));
-    loc(el->operatorToken);
+    loc(el->operatorToken());
     return true;
 }
 VZELDOM_DIGEST_END(BinaryExpression)
@@ -898,12 +898,12 @@ bool MeaningHasher::visit(FunctionDeclaration *el)
     flag(el->isArrowFunction);
     flag(el->isGenerator);
     flag(el->isAsync);
-    loc(el->functionToken, true);
-    loc(el->identifierToken);
-    loc(el->lparenToken);
-    loc(el->rparenToken);
-    loc(el->lbraceToken);
-    loc(el->rbraceToken);
+    loc(el->functionToken(), true);
+    loc(el->identifierToken());
+    loc(el->lparenToken());
+    loc(el->rparenToken());
+    loc(el->lbraceToken());
+    loc(el->rbraceToken());
     return true;
 }
 VZELDOM_DIGEST_END(FunctionDeclaration)
@@ -917,10 +917,10 @@ bool MeaningHasher::visit(FunctionExpression *el)
     flag(el->isArrowFunction);
     flag(el->isGenerator);
     flag(el->isAsync);
-    loc(el->functionToken, true);
-    loc(el->identifierToken);
-    loc(el->lbraceToken);
-    loc(el->rbraceToken);
+    loc(el->functionToken(), true);
+    loc(el->identifierToken());
+    loc(el->lbraceToken());
+    loc(el->rbraceToken());
     return true;
 }
 VZELDOM_DIGEST_END(FunctionExpression)

@@ -414,7 +414,7 @@ VZELDOM_END(UiArrayMemberList)
 
 bool AstDumper::visit(UiQualifiedId *el)
 {
-    a(u"UiQualifiedId name=").q(el->name).a(u" identifierToken=").l(el->identifierToken).open();
+    a(u"UiQualifiedId name=").q(el->name()).a(u" identifierToken=").l(el->identifierToken).open();
     Node::accept(el->next, this);
     return true;
 }
@@ -523,7 +523,7 @@ VZELDOM_TOKEN_ONLY(TypeAnnotation, colonToken)
 
 bool AstDumper::visit(IdentifierExpression *el)
 {
-    a(u"IdentifierExpression name=").q(el->name);
+    a(u"IdentifierExpression name=").q(el->name());
     a(u" identifierToken=").l(el->identifierToken).open();
     return true;
 }
@@ -531,7 +531,7 @@ VZELDOM_END(IdentifierExpression)
 
 bool AstDumper::visit(StringLiteral *el)
 {
-    a(u"StringLiteral value=").q(el->value).a(u" literalToken=").l(el->literalToken).open();
+    a(u"StringLiteral value=").q(el->value()).a(u" literalToken=").l(el->literalToken).open();
     return true;
 }
 VZELDOM_END(StringLiteral)
@@ -738,7 +738,7 @@ VZELDOM_END(ArgumentList)
 
 bool AstDumper::visit(BinaryExpression *el)
 {
-    a(u"BinaryExpression op=").h(int(el->op)).a(u" operatorToken=").l(el->operatorToken).open();
+    a(u"BinaryExpression op=").h(int(el->op)).a(u" operatorToken=").l(el->operatorToken()).open();
     return true;
 }
 VZELDOM_END(BinaryExpression)
@@ -798,7 +798,7 @@ VZELDOM_END(EmptyStatement)
 
 bool AstDumper::visit(ExpressionStatement *el)
 {
-    a(u"ExpressionStatement").semi(el->semicolonToken).open();
+    a(u"ExpressionStatement").semi(el->semicolonToken()).open();
     return true;
 }
 VZELDOM_END(ExpressionStatement)
@@ -870,7 +870,7 @@ VZELDOM_END(BreakStatement)
 
 bool AstDumper::visit(ReturnStatement *el)
 {
-    a(u"ReturnStatement returnToken=").l(el->returnToken).semi(el->semicolonToken).open();
+    a(u"ReturnStatement returnToken=").l(el->returnToken).semi(el->semicolonToken()).open();
     return true;
 }
 VZELDOM_END(ReturnStatement)
@@ -949,10 +949,10 @@ bool AstDumper::visit(FunctionDeclaration *el)
     a(u" isGenerator=").b(el->isGenerator);
     if (el->isAsync)
         a(u" isAsync=").b(true);
-    a(u" functionToken=").l(el->functionToken, has(AstDumperOption::SloppyCompare));
-    a(u" identifierToken=").l(el->identifierToken).a(u" lparenToken=").l(el->lparenToken);
-    a(u" rparenToken=").l(el->rparenToken).a(u" lbraceToken=").l(el->lbraceToken);
-    a(u" rbraceToken=").l(el->rbraceToken).open();
+    a(u" functionToken=").l(el->functionToken(), has(AstDumperOption::SloppyCompare));
+    a(u" identifierToken=").l(el->identifierToken()).a(u" lparenToken=").l(el->lparenToken());
+    a(u" rparenToken=").l(el->rparenToken()).a(u" lbraceToken=").l(el->lbraceToken());
+    a(u" rbraceToken=").l(el->rbraceToken()).open();
     return true;
 }
 VZELDOM_END(FunctionDeclaration)
@@ -963,11 +963,11 @@ bool AstDumper::visit(FunctionExpression *el)
     a(u" isGenerator=").b(el->isGenerator);
     if (el->isAsync)
         a(u" isAsync=").b(true);
-    a(u" functionToken=").l(el->functionToken, has(AstDumperOption::SloppyCompare));
-    a(u" identifierToken=").l(el->identifierToken);
+    a(u" functionToken=").l(el->functionToken(), has(AstDumperOption::SloppyCompare));
+    a(u" identifierToken=").l(el->identifierToken());
     if (!has(AstDumperOption::NoLocations))
-        a(u" lparenToken=").l(el->lparenToken).a(u" rparenToken=").l(el->rparenToken);
-    a(u" lbraceToken=").l(el->lbraceToken).a(u" rbraceToken=").l(el->rbraceToken).open();
+        a(u" lparenToken=").l(el->lparenToken()).a(u" rparenToken=").l(el->rparenToken());
+    a(u" lbraceToken=").l(el->lbraceToken()).a(u" rbraceToken=").l(el->rbraceToken()).open();
     return true;
 }
 VZELDOM_END(FunctionExpression)

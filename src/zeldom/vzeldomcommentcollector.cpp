@@ -1260,11 +1260,11 @@ bool AstRangesVisitor::visit(ClassDeclaration *el)
 
 static void addFunctionTokens(AstRangesVisitor *v, FunctionExpression *el)
 {
-    v->addSourceLocations(el, el->identifierToken);
-    v->addSourceLocations(el, el->lparenToken);
-    v->addSourceLocations(el, el->rparenToken);
-    v->addSourceLocations(el, el->lbraceToken);
-    v->addSourceLocations(el, el->rbraceToken);
+    v->addSourceLocations(el, el->identifierToken());
+    v->addSourceLocations(el, el->lparenToken());
+    v->addSourceLocations(el, el->rparenToken());
+    v->addSourceLocations(el, el->lbraceToken());
+    v->addSourceLocations(el, el->rbraceToken());
 }
 
 bool AstRangesVisitor::visit(FunctionExpression *el)

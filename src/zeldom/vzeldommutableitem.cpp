@@ -227,7 +227,7 @@ bool isWholeFunctionBody(const VString &preCode, const VString &code, const VStr
     if (!statements || statements->next)
         return false;
     auto *function = VZelJS::AST::cast<VZelJS::AST::FunctionDeclaration>(statements->statement);
-    return function && function->rbraceToken.offset >= vuint32(preCode.size() + code.size());
+    return function && function->rbraceToken().offset >= vuint32(preCode.size() + code.size());
 }
 
 } // namespace

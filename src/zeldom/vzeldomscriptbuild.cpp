@@ -28,7 +28,7 @@ ScriptElementVariant fieldMemberExpressionForQualifiedId(const UiQualifiedId *qi
     SourceLocation resultRegion;
     for (const UiQualifiedId *it = qid; it; it = it->next) {
         auto id = std::make_shared<IdentifierExpression>(it->identifierToken, it->identifierToken);
-        id->setName(it->name);
+        id->setName(it->name());
         if (!result) {
             result = ScriptElementVariant(id);
             resultRegion = id->mainRegion();

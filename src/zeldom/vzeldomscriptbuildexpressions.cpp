@@ -40,7 +40,7 @@ void VZelDomAstCreator::endVisit(AST::BinaryExpression *expression)
     if (!m_enableScriptExpressions)
         return;
     auto current = makeScriptElement<BinaryExpression>(expression);
-    current->addLocation(OperatorTokenRegion, expression->operatorToken);
+    current->addLocation(OperatorTokenRegion, expression->operatorToken());
     if (takeOperand(*this, current->right, true) && takeOperand(*this, current->left, true))
         pushScriptElement(current);
 }

@@ -45,13 +45,13 @@ void VZelDomAstCreator::endVisit(FunctionExpression *function)
     if (!m_enableScriptExpressions)
         return;
     auto current = makeGenericScriptElement(function, DomType::ScriptFunctionExpression);
-    addIfValid(*current, IdentifierRegion, function->identifierToken);
-    addIfValid(*current, FunctionKeywordRegion, function->functionToken);
-    addIfValid(*current, StarTokenRegion, function->starToken);
-    addIfValid(*current, LeftParenthesisRegion, function->lparenToken);
-    addIfValid(*current, RightParenthesisRegion, function->rparenToken);
-    addIfValid(*current, LeftBraceRegion, function->lbraceToken);
-    addIfValid(*current, RightBraceRegion, function->rbraceToken);
+    addIfValid(*current, IdentifierRegion, function->identifierToken());
+    addIfValid(*current, FunctionKeywordRegion, function->functionToken());
+    addIfValid(*current, StarTokenRegion, function->starToken());
+    addIfValid(*current, LeftParenthesisRegion, function->lparenToken());
+    addIfValid(*current, RightParenthesisRegion, function->rparenToken());
+    addIfValid(*current, LeftBraceRegion, function->lbraceToken());
+    addIfValid(*current, RightBraceRegion, function->rbraceToken());
     if (function->typeAnnotation)
         current->addLocation(TypeIdentifierRegion,
                              combineLocations(function->typeAnnotation->type));
@@ -73,7 +73,8 @@ void VZelDomAstCreator::endVisit(FunctionExpression *function)
 
 ScriptElementVariant VZelDomAstCreator::prepareBodyForFunction(FunctionExpression *function)
 {
-    const SourceLocation braces = combineLocations(function->lbraceToken, function->rbraceToken);
+    const SourceLocation braces =
+        combineLocations(function->lbraceToken(), function->rbraceToken());
     if (!function->body || m_scriptNodeStack.empty()) {
         auto block = std::make_shared<BlockStatement>(braces, braces);
         block->setStatements(ScriptList());

@@ -29,7 +29,7 @@ bool VZelDomAstCreator::visit(AST::IdentifierExpression *expression)
         return false;
     auto id = std::make_shared<ScriptElements::IdentifierExpression>(expression->identifierToken,
                                                                      expression->identifierToken);
-    id->setName(expression->name);
+    id->setName(expression->name());
     pushScriptElement(id);
     return true;
 }
@@ -46,7 +46,7 @@ bool VZelDomAstCreator::visit(StringLiteral *literal)
 {
     if (!m_enableScriptExpressions)
         return false;
-    pushScriptElement(literalAt(literal->literalToken, literal->value.toString()));
+    pushScriptElement(literalAt(literal->literalToken, literal->value().toString()));
     return true;
 }
 

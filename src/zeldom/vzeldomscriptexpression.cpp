@@ -586,7 +586,7 @@ VList<VString> dotExpressionToList(const std::shared_ptr<ScriptExpression> &expr
             res.prepend(field->name.toString());
             node = field->base;
         } else if (auto *id = AST::cast<AST::IdentifierExpression>(node)) {
-            res.prepend(id->name.toString());
+            res.prepend(id->name().toString());
             break;
         } else {
             vCDebug(writeOutLog) << "Could not convert dot expression to list for:\n"

@@ -826,7 +826,7 @@ void ScriptFormatter::writeMethod(PatternProperty *property)
     if (f->isGenerator)
         out(u"*");
     accept(property->name);
-    outWithComments(f->identifierToken, f, CommentOption::OnlyComments);
+    outWithComments(f->identifierToken(), f, CommentOption::OnlyComments);
     writeParameters(f, false);
     accept(f->typeAnnotation);
     space();
@@ -1046,7 +1046,7 @@ bool ScriptFormatter::visit(BinaryExpression *el)
 {
     accept(el->left);
     space();
-    out(el->operatorToken);
+    out(el->operatorToken());
     space();
     accept(el->right);
     return false;
@@ -1683,30 +1683,30 @@ void ScriptFormatter::writeParameters(FunctionExpression *f, bool dropParenthese
 {
     const CommentOption option =
         dropParentheses ? CommentOption::OnlyComments : CommentOption::WriteToken;
-    if (f->lparenToken.isValid())
-        outWithComments(f->lparenToken, f, option);
+    if (f->lparenToken().isValid())
+        outWithComments(f->lparenToken(), f, option);
     else if (!dropParentheses)
         out(u"(");
     indentBy(1);
     accept(f->formals);
     indentBy(-1);
-    if (f->rparenToken.isValid())
-        outWithComments(f->rparenToken, f, option);
+    if (f->rparenToken().isValid())
+        outWithComments(f->rparenToken(), f, option);
     else if (!dropParentheses)
         out(u")");
 }
 
 void ScriptFormatter::writeFunctionBody(FunctionExpression *f)
 {
-    if (f->lbraceToken.isValid()) {
-        outWithComments(f->lbraceToken, f);
+    if (f->lbraceToken().isValid()) {
+        outWithComments(f->lbraceToken(), f);
         if (f->body) {
             ++statementNesting;
             lnAcceptIndented(f->body);
             newline();
             --statementNesting;
         }
-        outWithComments(f->rbraceToken, f);
+        outWithComments(f->rbraceToken(), f);
     } else if (f->body && f->body->next) {
         lnAcceptIndented(f->body);
         newline();
@@ -1726,7 +1726,7 @@ void ScriptFormatter::writeFunction(FunctionExpression *f)
     if (!f->isArrowFunction) {
         out(f->isGenerator ? VStringView(u"function*") : VStringView(u"function"));
         space();
-        outWithComments(f->identifierToken, f);
+        outWithComments(f->identifierToken(), f);
     }
     writeParameters(f, f->isArrowFunction && hasSimpleSingleParameter(f));
     accept(f->typeAnnotation);

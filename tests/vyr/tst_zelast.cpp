@@ -89,9 +89,9 @@ private:
         if (!text.empty() && text.back() != '{')
             text += ' ';
         if (auto *id = cast<IdentifierExpression>(node))
-            text += id->name.toString().toStdString();
+            text += id->name().toString().toStdString();
         else if (auto *q = cast<UiQualifiedId>(node))
-            text += "q:" + q->name.toString().toStdString();
+            text += "q:" + q->name().toString().toStdString();
         else
             text += className;
         text += '{';
@@ -124,8 +124,8 @@ struct Maker
     {
         UiQualifiedId *q = nullptr;
         for (const char16_t *part : parts)
-            q = q ? new (pool) UiQualifiedId(q, VStringView(part))
-                  : new (pool) UiQualifiedId(VStringView(part));
+            q = q ? new (pool) UiQualifiedId(q, VStringView(part), pool)
+                  : new (pool) UiQualifiedId(VStringView(part), pool);
         return q->finish();
     }
     PatternElement *binding(const char16_t *name, ExpressionNode *initializer = nullptr)
@@ -167,7 +167,7 @@ BinaryExpression *leftChain(Maker &m, int operators)
     for (int i = 1; i <= operators; ++i) {
         top = new (m.pool)
             BinaryExpression(left, BinaryOp::Add, m.id(u"a", Loc(2 * i, 1, 1, 2 * i + 1)));
-        top->operatorToken = Loc(2 * i - 1, 1, 1, 2 * i);
+        top->setOperatorToken(Loc(2 * i - 1, 1, 1, 2 * i));
         left = top;
     }
     return top;
@@ -663,8 +663,8 @@ private:
         VTest::addColumn<size_t>("size");
         VTest::addColumn<size_t>("expected");
 
-        VTest::newRow("UiQualifiedId: the dot beside the kind")
-            << sizeof(UiQualifiedId) << size_t(8 + 16 + 8 + 16);
+        VTest::newRow("UiQualifiedId: the dot and the name's length beside the kind")
+            << sizeof(UiQualifiedId) << size_t(8 + 8 + 8 + 16);
         VTest::newRow("UiObjectMemberList") << sizeof(UiObjectMemberList) << size_t(8 + 2 * 8);
         VTest::newRow("UiScriptBinding: annotations in front, the colon beside the kind")
             << sizeof(UiScriptBinding) << size_t(8 + 2 * 8);
@@ -672,13 +672,22 @@ private:
             << sizeof(UiObjectDefinition) << size_t(8 + 2 * 8);
         VTest::newRow("UiObjectInitializer")
             << sizeof(UiObjectInitializer) << size_t(8 + 8 + 2 * 16);
-        VTest::newRow("ExpressionStatement") << sizeof(ExpressionStatement) << size_t(8 + 8 + 16);
-        VTest::newRow("IdentifierExpression")
-            << sizeof(IdentifierExpression) << size_t(8 + 16 + 16);
+        VTest::newRow("ExpressionStatement: the semicolon beside the kind")
+            << sizeof(ExpressionStatement) << size_t(8 + 8);
+        VTest::newRow("ReturnStatement: the semicolon beside the kind")
+            << sizeof(ReturnStatement) << size_t(8 + 8 + 16);
+        VTest::newRow("IdentifierExpression: the name's length beside the kind")
+            << sizeof(IdentifierExpression) << size_t(8 + 8 + 16);
+        VTest::newRow("FunctionExpression: the first token in full, the others in 8 bytes")
+            << sizeof(FunctionExpression) << size_t(8 + 16 + 3 * 8 + 16 + 7 * 8);
+        VTest::newRow("FunctionDeclaration")
+            << sizeof(FunctionDeclaration) << sizeof(FunctionExpression);
+        VTest::newRow("StringLiteral: the value's length beside the kind")
+            << sizeof(StringLiteral) << size_t(8 + 8 + 16);
         VTest::newRow("NumericLiteral: the flag beside the kind")
             << sizeof(NumericLiteral) << size_t(8 + 8 + 16);
-        VTest::newRow("BinaryExpression: the operator beside the kind")
-            << sizeof(BinaryExpression) << size_t(8 + 2 * 8 + 16);
+        VTest::newRow("BinaryExpression: the operator and its token beside the kind")
+            << sizeof(BinaryExpression) << size_t(8 + 2 * 8);
         VTest::newRow("FieldMemberExpression: the flag beside the kind")
             << sizeof(FieldMemberExpression) << size_t(8 + 8 + 16 + 2 * 16);
     }
@@ -711,6 +720,73 @@ private:
         VTest::newRow("distance past the column") << Loc(9, 1, 1, 2) << Loc(5, 1, 1, 1) << true;
         VTest::newRow("after the identifier") << Loc(5, 1, 1, 6) << Loc(6, 1, 1, 7) << true;
         VTest::newRow("at the identifier") << Loc(5, 0, 1, 6) << Loc(5, 1, 1, 6) << true;
+        VTest::newRow("farthest") << Loc(65539, 1, 1, 65540) << Loc(5, 1, 1, 6) << false;
+        VTest::newRow("too far") << Loc(65540, 1, 1, 65541) << Loc(5, 1, 1, 6) << true;
+    }
+
+    // An identifier's name and a string's value read back as they were
+    // given, the same text at the same address, also when set again.
+    void namesAndValues_data()
+    {
+        VTest::addColumn<int>("length");
+        VTest::newRow("empty") << 0;
+        VTest::newRow("one unit") << 1;
+        VTest::newRow("past 16 bits") << 70000;
+    }
+
+    void namesAndValues()
+    {
+        VFETCH(int, length);
+        const std::u16string text(size_t(length) + 1, u'v');
+        const VStringView view(text.data(), length);
+        MemoryPool pool;
+        auto *id = new (&pool) IdentifierExpression(view);
+        auto *string = new (&pool) StringLiteral(view);
+        VVERIFY(id->name().utf16() == text.data());
+        VCOMPARE(id->name().size(), vsizetype(length));
+        VVERIFY(string->value().utf16() == text.data());
+        VCOMPARE(string->value().size(), vsizetype(length));
+        id->setName(VStringView(u"xy"));
+        string->setValue(VStringView(u"xyz"));
+        VVERIFY(id->name() == VStringView(u"xy"));
+        VVERIFY(string->value() == VStringView(u"xyz"));
+        VVERIFY(IdentifierExpression(VStringView()).name().utf16() == nullptr);
+    }
+
+    // A part's name reads back as it was given: its length beside the
+    // kind up to 65,534 code units, a longer name whole in room of its own.
+    void qualifiedIdName_data()
+    {
+        VTest::addColumn<int>("length");
+        VTest::addColumn<int>("roomTaken"); // bytes the name takes from the pool
+
+        VTest::newRow("empty") << 0 << 0;
+        VTest::newRow("one unit") << 1 << 0;
+        VTest::newRow("longest kept beside the kind") << 65534 << 0;
+        VTest::newRow("kept aside") << 65535 << int(sizeof(VStringView));
+        VTest::newRow("far longer") << 200000 << int(sizeof(VStringView));
+    }
+
+    void qualifiedIdName()
+    {
+        VFETCH(int, length);
+        VFETCH(int, roomTaken);
+        const std::u16string text(size_t(length) + 1, u'n');
+        const VStringView name(text.data(), length);
+        MemoryPool pool;
+        auto *first = new (&pool) UiQualifiedId(VStringView(u"a"), &pool);
+        const size_t before = pool.bytesAllocated();
+        auto *part = ::new (pool.allocate(sizeof(UiQualifiedId), alignof(UiQualifiedId)))
+            UiQualifiedId(first, name, &pool);
+        VCOMPARE(pool.bytesAllocated() - before, sizeof(UiQualifiedId) + size_t(roomTaken));
+        VVERIFY(part->name().utf16() == text.data());
+        VCOMPARE(part->name().size(), vsizetype(length));
+        VVERIFY(first->name() == VStringView(u"a"));
+        part->setName(VStringView(u"bc"), &pool);
+        VVERIFY(part->name() == VStringView(u"bc"));
+        part->setName(name, &pool);
+        VCOMPARE(part->name().size(), vsizetype(length));
+        VVERIFY(part->finish() == first);
     }
 
     void qualifiedIdDot()
@@ -722,10 +798,10 @@ private:
         VCOMPARE(size, sizeof(UiQualifiedId) + (pastNode ? sizeof(SourceLocation) : 0));
 
         MemoryPool pool;
-        UiQualifiedId *first = new (&pool) UiQualifiedId(VStringView(u"a"));
+        UiQualifiedId *first = new (&pool) UiQualifiedId(VStringView(u"a"), &pool);
         first->identifierToken = Loc(0, 1, 1, 1);
         auto *part = ::new (pool.allocate(size, alignof(UiQualifiedId)))
-            UiQualifiedId(first, VStringView(u"b"));
+            UiQualifiedId(first, VStringView(u"b"), &pool);
         part->identifierToken = identifier;
         part->setDotToken(dot);
         // The next allocation starts where the part's room ends.
@@ -779,6 +855,242 @@ private:
         VCOMPARE(binding->colonToken(), colon);
         VCOMPARE(binding->roomPastNode(), pastNode ? sizeof(SourceLocation) : size_t(0));
         VCOMPARE(binding->lastSourceLocation(), colon.isValid() ? colon : lastPart);
+    }
+
+    // A statement's semicolon is kept as its distance to the end of the
+    // expression (a return without one: of its keyword) when it stands on
+    // that line after it as one character; any other semicolon is kept past
+    // the node, in the room sizeFor asks for. Either way it reads back as it
+    // was set, and a node allocated right after does not overwrite it.
+    void statementSemicolon_data()
+    {
+        VTest::addColumn<int>("statement"); // 0 expression, 1 return x, 2 bare return
+        VTest::addColumn<Loc>("semicolon");
+        VTest::addColumn<bool>("pastNode");
+
+        // The expression "x" is Loc(7, 2, 1, 8) (ends at 9, column 10); the
+        // return keyword Loc(0, 6, 1, 1) (ends at 6, column 7).
+        for (int statement = 0; statement < 3; ++statement) {
+            const bool bare = statement == 2;
+            const vuint32 end = bare ? 6 : 9;
+            const vuint32 column = bare ? 7 : 10;
+            const std::string name = std::to_string(statement) + ": ";
+            auto row = [&](const char *what, Loc semicolon, bool pastNode) {
+                VTest::newRow((name + what).c_str()) << statement << semicolon << pastNode;
+            };
+            row("absent", Loc(), false);
+            row("right after", Loc(end, 1, 1, column), false);
+            row("spaces between", Loc(end + 3, 1, 1, column + 3), false);
+            row("far along the line", Loc(end + 4000000000u, 1, 1, column + 4000000000u), false);
+            row("on the next line", Loc(end + 1, 1, 2, 1), true);
+            row("on the next line, same column", Loc(end + 1, 1, 2, column + 1), true);
+            row("two characters", Loc(end, 2, 1, column), true);
+            row("empty", Loc(end, 0, 1, column), true);
+            row("columns disagree", Loc(end, 1, 1, column + 1), true);
+            row("inside what it follows", Loc(end - 1, 1, 1, column - 1), true);
+            row("before the statement", Loc(0, 1, 1, 1), true);
+        }
+    }
+
+    void statementSemicolon()
+    {
+        VFETCH(int, statement);
+        VFETCH(Loc, semicolon);
+        VFETCH(bool, pastNode);
+        MemoryPool pool;
+        Maker m{&pool};
+        const Loc returnToken(0, 6, 1, 1);
+        const Loc x(7, 2, 1, 8);
+        ExpressionNode *expression = statement == 2 ? nullptr : m.id(u"x", x);
+        Node *node;
+        SourceLocation read;
+        size_t room;
+        if (statement == 0) {
+            const size_t size = ExpressionStatement::sizeFor(expression, semicolon);
+            VCOMPARE(size, sizeof(ExpressionStatement) + (pastNode ? sizeof(SourceLocation) : 0));
+            auto *s = ::new (pool.allocate(size, alignof(ExpressionStatement)))
+                ExpressionStatement(expression);
+            s->setSemicolonToken(semicolon);
+            node = s;
+            std::memset(pool.allocate(2 * sizeof(SourceLocation), 4), 0xff,
+                        2 * sizeof(SourceLocation));
+            read = s->semicolonToken();
+            room = s->roomPastNode();
+        } else {
+            const size_t size = ReturnStatement::sizeFor(expression, returnToken, semicolon);
+            VCOMPARE(size, sizeof(ReturnStatement) + (pastNode ? sizeof(SourceLocation) : 0));
+            auto *s =
+                ::new (pool.allocate(size, alignof(ReturnStatement))) ReturnStatement(expression);
+            s->returnToken = returnToken;
+            s->setSemicolonToken(semicolon);
+            node = s;
+            std::memset(pool.allocate(2 * sizeof(SourceLocation), 4), 0xff,
+                        2 * sizeof(SourceLocation));
+            read = s->semicolonToken();
+            room = s->roomPastNode();
+        }
+        VCOMPARE(read, semicolon);
+        VCOMPARE(room, pastNode ? sizeof(SourceLocation) : size_t(0));
+        const Loc end = statement == 2 ? returnToken : x;
+        VCOMPARE(node->lastSourceLocation(), semicolon.isValid() ? semicolon : end);
+        VCOMPARE(node->firstSourceLocation(), statement == 0 ? x : returnToken);
+    }
+
+    // A binary operator is kept as its distance to the end of the left
+    // operand and its length when it stands on that line after it, near
+    // and short enough; any other operator is kept past the node, in the
+    // room sizeFor asks for. Either way it reads back as it was set, and a
+    // node allocated right after does not overwrite it.
+    void binaryOperator_data()
+    {
+        VTest::addColumn<bool>("withLeft");
+        VTest::addColumn<Loc>("op");
+        VTest::addColumn<bool>("pastNode");
+
+        // The left operand is Loc(4, 2, 1, 5): it ends at 6, column 7.
+        VTest::newRow("absent") << true << Loc() << false;
+        VTest::newRow("right after") << true << Loc(6, 1, 1, 7) << false;
+        VTest::newRow("spaces between, three long") << true << Loc(8, 3, 1, 9) << false;
+        VTest::newRow("farthest") << true << Loc(6 + 65535, 1, 1, 7 + 65535) << false;
+        VTest::newRow("too far") << true << Loc(6 + 65536, 1, 1, 7 + 65536) << true;
+        VTest::newRow("longest") << true << Loc(7, 254, 1, 8) << false;
+        VTest::newRow("too long") << true << Loc(7, 255, 1, 8) << true;
+        VTest::newRow("empty") << true << Loc(7, 0, 1, 8) << true;
+        VTest::newRow("on the next line") << true << Loc(7, 1, 2, 8) << true;
+        VTest::newRow("columns disagree") << true << Loc(7, 1, 1, 9) << true;
+        VTest::newRow("inside the left operand") << true << Loc(5, 1, 1, 6) << true;
+        VTest::newRow("without a left operand") << false << Loc(7, 1, 1, 8) << true;
+    }
+
+    void binaryOperator()
+    {
+        VFETCH(bool, withLeft);
+        VFETCH(Loc, op);
+        VFETCH(bool, pastNode);
+        MemoryPool pool;
+        Maker m{&pool};
+        ExpressionNode *left = withLeft ? m.id(u"a", Loc(4, 2, 1, 5)) : nullptr;
+        ExpressionNode *right = m.id(u"b", Loc(70000, 1, 1, 70001));
+        const size_t size = BinaryExpression::sizeFor(left, op);
+        VCOMPARE(size, sizeof(BinaryExpression) + (pastNode ? sizeof(SourceLocation) : 0));
+        auto *e = ::new (pool.allocate(size, alignof(BinaryExpression)))
+            BinaryExpression(left, BinaryOp::InstanceOf, right);
+        e->setOperatorToken(op);
+        std::memset(pool.allocate(2 * sizeof(SourceLocation), 4), 0xff, 2 * sizeof(SourceLocation));
+        VCOMPARE(e->operatorToken(), op);
+        VCOMPARE(e->roomPastNode(), pastNode ? sizeof(SourceLocation) : size_t(0));
+        VCOMPARE(int(e->op), int(BinaryOp::InstanceOf));
+        VCOMPARE(e->firstSourceLocation(),
+                 withLeft ? Loc(4, 2, 1, 5) : (op.isValid() ? op : Loc(70000, 1, 1, 70001)));
+    }
+
+    // A function keeps its first token in full and the others against it:
+    // on its line, or on a later one at a small column and length, in 8
+    // bytes; any other token in room of its own from the pool. Every
+    // token reads back as it was set, also after the first one moves.
+    void functionTokens_data()
+    {
+        VTest::addColumn<std::vector<Loc>>("tokens"); // async, function, *, name, ( ) { }
+        VTest::addColumn<int>("aside");               // tokens kept in room of their own
+        VTest::addColumn<bool>("setFirstAgain");
+        VTest::addColumn<Loc>("firstMovesTo");
+
+        const Loc none;
+        const Loc fn(10, 8, 2, 5);
+        auto head = [&](Loc rbrace) {
+            return std::vector<Loc>{none,
+                                    fn,
+                                    none,
+                                    Loc(19, 1, 2, 14),
+                                    Loc(20, 1, 2, 15),
+                                    Loc(21, 1, 2, 16),
+                                    Loc(23, 1, 2, 18),
+                                    rbrace};
+        };
+        VTest::newRow("absent") << std::vector<Loc>(8) << 0 << false << none;
+        VTest::newRow("one line") << head(Loc(25, 1, 2, 20)) << 0 << false << none;
+        VTest::newRow("every token")
+            << std::vector<Loc>{Loc(0, 5, 1, 1),   Loc(6, 8, 1, 7),   Loc(14, 1, 1, 15),
+                                Loc(16, 3, 1, 17), Loc(19, 1, 1, 20), Loc(20, 1, 1, 21),
+                                Loc(22, 1, 1, 23), Loc(24, 1, 1, 25)}
+            << 0 << false << none;
+        VTest::newRow("method: the name first") << std::vector<Loc>{none,
+                                                                    none,
+                                                                    none,
+                                                                    Loc(4, 3, 1, 5),
+                                                                    Loc(7, 1, 1, 8),
+                                                                    Loc(8, 1, 1, 9),
+                                                                    Loc(10, 1, 1, 11),
+                                                                    Loc(30, 1, 3, 3)}
+                                                << 0 << false << none;
+        VTest::newRow("arrow: parentheses only")
+            << std::vector<Loc>{none, none, none, none, Loc(4, 1, 1, 5), Loc(5, 1, 1, 6),
+                                none, none}
+            << 0 << false << none;
+        VTest::newRow("far along the line")
+            << head(Loc(4000000000u, 1, 2, 4000000000u - 5)) << 0 << false << none;
+        VTest::newRow("long name on the line")
+            << std::vector<Loc>{none, fn, none, Loc(19, 70000, 2, 14), none, none, none, none} << 0
+            << false << none;
+        VTest::newRow("later line, largest column")
+            << head(Loc(9000, 1, 7, 4095)) << 0 << false << none;
+        VTest::newRow("later line, column too large")
+            << head(Loc(9000, 1, 7, 4096)) << 1 << false << none;
+        VTest::newRow("later line, longest") << head(Loc(9000, 63, 7, 1)) << 0 << false << none;
+        VTest::newRow("later line, too long") << head(Loc(9000, 64, 7, 1)) << 1 << false << none;
+        VTest::newRow("most lines later")
+            << head(Loc(900000, 1, 2 + 16383, 1)) << 0 << false << none;
+        VTest::newRow("too many lines later")
+            << head(Loc(900000, 1, 2 + 16384, 1)) << 1 << false << none;
+        VTest::newRow("farthest on a later line")
+            << head(Loc(10 + (1u << 30) - 1, 1, 3, 1)) << 0 << false << none;
+        VTest::newRow("too far on a later line")
+            << head(Loc(10 + (1u << 30), 1, 3, 1)) << 1 << false << none;
+        VTest::newRow("same line, columns disagree")
+            << head(Loc(25, 1, 2, 30)) << 0 << false << none;
+        VTest::newRow("same line, columns disagree, large")
+            << head(Loc(25, 1, 2, 5000)) << 1 << false << none;
+        VTest::newRow("before the first token") << head(Loc(5, 1, 2, 1)) << 1 << false << none;
+        VTest::newRow("on an earlier line") << head(Loc(30, 1, 1, 30)) << 1 << false << none;
+        VTest::newRow("empty token") << head(Loc(25, 0, 2, 20)) << 0 << false << none;
+        VTest::newRow("the first token moves")
+            << head(Loc(40, 1, 4, 1)) << 0 << true << Loc(12, 8, 2, 7);
+        VTest::newRow("the first token moves after the others")
+            << head(Loc(40, 1, 4, 1)) << 4 << true << Loc(30, 8, 3, 1);
+        VTest::newRow("the first token set again in its place")
+            << head(Loc(40, 1, 4, 1)) << 0 << true << fn;
+        VTest::newRow("the first token goes") << head(Loc(40, 1, 4, 1)) << 0 << true << none;
+    }
+
+    void functionTokens()
+    {
+        VFETCH(std::vector<Loc>, tokens);
+        VFETCH(int, aside);
+        VFETCH(bool, setFirstAgain);
+        VFETCH(Loc, firstMovesTo);
+        MemoryPool pool;
+        auto *function = new (&pool) FunctionExpression(VStringView(u"f"), nullptr, nullptr);
+        const size_t before = pool.bytesAllocated();
+        using Token = FunctionExpression::Token;
+        for (int i = 0; i < FunctionExpression::TokenCount; ++i)
+            function->setToken(Token(i), tokens[size_t(i)], &pool);
+        std::vector<Loc> expected = tokens;
+        if (setFirstAgain) {
+            function->setToken(Token::Function, firstMovesTo, &pool);
+            expected[1] = firstMovesTo;
+        }
+        VCOMPARE(pool.bytesAllocated() - before, size_t(aside) * sizeof(SourceLocation));
+        const std::vector<Loc> read{function->asyncToken(),  function->functionToken(),
+                                    function->starToken(),   function->identifierToken(),
+                                    function->lparenToken(), function->rparenToken(),
+                                    function->lbraceToken(), function->rbraceToken()};
+        VCOMPARE(read, expected);
+        Loc first;
+        for (const Loc &token : expected) {
+            if (token.isValid() && !first.isValid())
+                first = token;
+        }
+        VCOMPARE(function->firstSourceLocation(), first);
     }
 
     // An annotated member is a copy of the member behind its list: every
@@ -1362,7 +1674,7 @@ private:
             void postVisit(Node *) override { --unbalanced; }
             bool visit(IdentifierExpression *id) override
             {
-                if (errors && id->name == VStringView(u"sibling"))
+                if (errors && id->name() == VStringView(u"sibling"))
                     ++identifiersAfterError;
                 return true;
             }
@@ -1435,7 +1747,7 @@ private:
             << Loc(4, 2, 1, 5) << Loc(4, 2, 1, 5);
         VTest::newRow("statement with semicolon") << TreeBuilder(+[](Maker &m) -> Node * {
             auto *s = m.stmt(m.id(u"x", Loc(4, 2, 1, 5)));
-            s->semicolonToken = Loc(6, 1, 1, 7);
+            s->setSemicolonToken(Loc(6, 1, 1, 7));
             return s;
         }) << Loc(4, 2, 1, 5) << Loc(6, 1, 1, 7);
         VTest::newRow("if ends with its else branch") << TreeBuilder(+[](Maker &m) -> Node * {
@@ -1461,9 +1773,9 @@ private:
         VTest::newRow("function: keyword to closing brace") << TreeBuilder(+[](Maker &m) -> Node * {
             auto *f = new (m.pool) FunctionExpression(
                 VStringView(u"f"), nullptr, m.list({m.stmt(m.id(u"x", Loc(14, 1, 1, 15)))}));
-            f->functionToken = Loc(2, 8, 1, 3);
-            f->lparenToken = Loc(11, 1, 1, 12);
-            f->rbraceToken = Loc(16, 1, 1, 17);
+            f->setFunctionToken(Loc(2, 8, 1, 3), m.pool);
+            f->setLparenToken(Loc(11, 1, 1, 12), m.pool);
+            f->setRbraceToken(Loc(16, 1, 1, 17), m.pool);
             return f;
         }) << Loc(2, 8, 1, 3) << Loc(16, 1, 1, 17);
         VTest::newRow("qualified name spans its parts") << TreeBuilder(+[](Maker &m) -> Node * {
@@ -1597,10 +1909,20 @@ private:
     V_SLOT(nodeFootprint)
     V_SLOT(qualifiedIdDot_data)
     V_SLOT(qualifiedIdDot)
+    V_SLOT(qualifiedIdName_data)
+    V_SLOT(qualifiedIdName)
+    V_SLOT(namesAndValues_data)
+    V_SLOT(namesAndValues)
     V_SLOT(annotatedMember_data)
     V_SLOT(annotatedMember)
     V_SLOT(scriptBindingColon_data)
     V_SLOT(scriptBindingColon)
+    V_SLOT(statementSemicolon_data)
+    V_SLOT(statementSemicolon)
+    V_SLOT(functionTokens_data)
+    V_SLOT(functionTokens)
+    V_SLOT(binaryOperator_data)
+    V_SLOT(binaryOperator)
     V_SLOT(baseClassCasts_data)
     V_SLOT(baseClassCasts)
     V_SLOT(propertyNameText)

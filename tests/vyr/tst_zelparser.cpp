@@ -205,12 +205,12 @@ private:
         case Node::Kind_UiObjectInitializer:
             return std::string();
         case Node::Kind_IdentifierExpression:
-            return "id:" + utf8(static_cast<IdentifierExpression *>(n)->name);
+            return "id:" + utf8(static_cast<IdentifierExpression *>(n)->name());
         case Node::Kind_NumericLiteral:
             return "num:" + number(static_cast<NumericLiteral *>(n)->value) +
                    (static_cast<NumericLiteral *>(n)->isBigInt ? "n" : "");
         case Node::Kind_StringLiteral:
-            return "str:\"" + utf8(static_cast<StringLiteral *>(n)->value) + "\"";
+            return "str:\"" + utf8(static_cast<StringLiteral *>(n)->value()) + "\"";
         case Node::Kind_TemplateLiteral:
             return "tpl:\"" + utf8(static_cast<TemplateLiteral *>(n)->value) + "\"";
         case Node::Kind_RegExpLiteral: {
@@ -337,8 +337,8 @@ private:
         case Node::Kind_EmptyStatement:
             return "empty";
         case Node::Kind_ExpressionStatement:
-            return static_cast<ExpressionStatement *>(n)->semicolonToken.isValid() ? "expr;"
-                                                                                   : "expr";
+            return static_cast<ExpressionStatement *>(n)->semicolonToken().isValid() ? "expr;"
+                                                                                     : "expr";
         case Node::Kind_IfStatement:
             return "if";
         case Node::Kind_DoWhileStatement:
@@ -623,14 +623,14 @@ public:
     bool visit(FunctionDeclaration *n) override { return function(n); }
     bool function(FunctionExpression *n)
     {
-        add("FunctionExpression.asyncToken", n->asyncToken);
-        add("FunctionExpression.functionToken", n->functionToken);
-        add("FunctionExpression.starToken", n->starToken);
-        add("FunctionExpression.identifierToken", n->identifierToken);
-        add("FunctionExpression.lparenToken", n->lparenToken);
-        add("FunctionExpression.rparenToken", n->rparenToken);
-        add("FunctionExpression.lbraceToken", n->lbraceToken);
-        add("FunctionExpression.rbraceToken", n->rbraceToken);
+        add("FunctionExpression.asyncToken", n->asyncToken());
+        add("FunctionExpression.functionToken", n->functionToken());
+        add("FunctionExpression.starToken", n->starToken());
+        add("FunctionExpression.identifierToken", n->identifierToken());
+        add("FunctionExpression.lparenToken", n->lparenToken());
+        add("FunctionExpression.rparenToken", n->rparenToken());
+        add("FunctionExpression.lbraceToken", n->lbraceToken());
+        add("FunctionExpression.rbraceToken", n->rbraceToken());
         add("FunctionExpression.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
         return true;
     }
@@ -683,13 +683,13 @@ public:
     }
     bool visit(BinaryExpression *n) override
     {
-        add("BinaryExpression.operatorToken", n->operatorToken);
+        add("BinaryExpression.operatorToken", n->operatorToken());
         add("BinaryExpression.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
         return true;
     }
     bool visit(ExpressionStatement *n) override
     {
-        add("ExpressionStatement.semicolonToken", n->semicolonToken);
+        add("ExpressionStatement.semicolonToken", n->semicolonToken());
         add("ExpressionStatement.span", combine(n->firstSourceLocation(), n->lastSourceLocation()));
         return true;
     }
@@ -719,7 +719,7 @@ public:
     bool visit(ReturnStatement *n) override
     {
         add("ReturnStatement.returnToken", n->returnToken);
-        add("ReturnStatement.semicolonToken", n->semicolonToken);
+        add("ReturnStatement.semicolonToken", n->semicolonToken());
         return true;
     }
     bool visit(Catch *n) override
@@ -1382,6 +1382,21 @@ public:
         VTest::newRow("catch parameter")
             << int(Script) << "try {} catch (err) {}"
             << "Catch.identifierToken" << std::vector<Loc>{Loc(14, 3, 1, 15)};
+        VTest::newRow("operators: at a line's end, at the next line's start, long")
+            << int(Script) << "a +\nb;\nc\n  + d;\nx  instanceof y"
+            << "BinaryExpression.operatorToken"
+            << std::vector<Loc>{Loc(2, 1, 1, 3), Loc(11, 1, 4, 3), Loc(19, 10, 5, 4)};
+        VTest::newRow("statement semicolons: after, apart, on a later line, inserted")
+            << int(Script) << "a;\nb  ;\nc\n;\nd = f(\n1);\ne"
+            << "ExpressionStatement.semicolonToken"
+            << std::vector<Loc>{Loc(1, 1, 1, 2), Loc(6, 1, 2, 4), Loc(10, 1, 4, 1),
+                                Loc(21, 1, 6, 3), Loc()};
+        VTest::newRow("return semicolons: bare, after, on a later line, inserted")
+            << int(Script)
+            << "function f() {\nreturn;\nreturn\t;\nreturn a ;\nreturn (\nb)\n;\nreturn c\n}"
+            << "ReturnStatement.semicolonToken"
+            << std::vector<Loc>{Loc(21, 1, 2, 7), Loc(30, 1, 3, 8), Loc(41, 1, 4, 10),
+                                Loc(55, 1, 7, 1), Loc()};
         VTest::newRow("compatibility semicolon is absent")
             << int(Script) << "do ; while (x) y"
             << "DoWhileStatement.semicolonToken" << std::vector<Loc>{Loc()};
@@ -2500,7 +2515,7 @@ public:
         VVERIFY(p.ok);
         auto *literal = cast<StringLiteral>(p.parser->expression());
         VVERIFY(literal);
-        VCOMPARE(utf8(literal->value), value);
+        VCOMPARE(utf8(literal->value()), value);
         VCOMPARE(literal->literalToken, token);
         VCOMPARE(int(Grammar::Tok_EntryExpression), 132);
     }

@@ -316,7 +316,8 @@ SourceLocation firstWithoutLeadingChild(const Node *node)
     switch (node->kind) {
     case Node::Kind_BinaryExpression: {
         auto *e = static_cast<const BinaryExpression *>(node);
-        return e->operatorToken.isValid() ? e->operatorToken : firstOf(e->right);
+        const SourceLocation token = e->operatorToken();
+        return token.isValid() ? token : firstOf(e->right);
     }
     case Node::Kind_CommaExpression: {
         auto *e = static_cast<const CommaExpression *>(node);
@@ -424,7 +425,8 @@ SourceLocation lastWithoutTrailingChild(const Node *node)
     switch (node->kind) {
     case Node::Kind_BinaryExpression: {
         auto *e = static_cast<const BinaryExpression *>(node);
-        return e->operatorToken.isValid() ? e->operatorToken : lastOf(e->left);
+        const SourceLocation token = e->operatorToken();
+        return token.isValid() ? token : lastOf(e->left);
     }
     case Node::Kind_CommaExpression: {
         auto *e = static_cast<const CommaExpression *>(node);

@@ -54,6 +54,7 @@
 #include "vyr/zel/vzeljssourcelocation.h"
 
 #include <cstddef>
+#include <new>
 #include <type_traits>
 
 class VString;
@@ -66,7 +67,7 @@ namespace AST {
 
 // Operator of a BinaryExpression (assignments included). The numeric values
 // are the library's own; the assignments come last, from Assign on.
-enum class BinaryOp : int {
+enum class BinaryOp : vuint8 {
     Add,
     And, // &&
     BitAnd,
@@ -197,6 +198,48 @@ template<class T> struct KindsOf
         return size_t(kind) < sizeof(table) && table[size_t(kind)];
     }
 };
+
+// How a node keeps a one-character token that follows an anchor location on
+// the anchor's line (a statement's semicolon after its expression), as
+// written almost always: as a 32-bit code beside the kind. 0: absent;
+// PastNode: the token is kept in full past the node, in room allocated for
+// it; else 1 + the distance from the anchor's end to the token.
+struct TokenAfter
+{
+    static constexpr vuint32 PastNode = ~vuint32(0);
+
+    static constexpr vuint32 code(const SourceLocation &anchor,
+                                  const SourceLocation &token) noexcept
+    {
+        if (!token.isValid())
+            return 0;
+        if (!anchor.isValid() || token.length != 1 || token.startLine != anchor.startLine ||
+            token.offset < anchor.end())
+            return PastNode;
+        const vuint32 distance = token.offset - anchor.end();
+        if (distance >= PastNode - 1 ||
+            token.startColumn != anchor.startColumn + (token.offset - anchor.offset))
+            return PastNode;
+        return distance + 1;
+    }
+    // The token of a code that is neither 0 nor PastNode.
+    static constexpr SourceLocation decode(const SourceLocation &anchor, vuint32 code) noexcept
+    {
+        const vuint32 offset = anchor.end() + (code - 1);
+        return SourceLocation(offset, 1, anchor.startLine,
+                              anchor.startColumn + (offset - anchor.offset));
+    }
+    // The token kept past `node` (a code of PastNode).
+    template<class N> static SourceLocation pastNode(const N *node) noexcept
+    {
+        return *std::launder(reinterpret_cast<const SourceLocation *>(node + 1));
+    }
+    template<class N> static void storePastNode(N *node, const SourceLocation &token) noexcept
+    {
+        static_assert(sizeof(N) % alignof(SourceLocation) == 0, "a token past the node is aligned");
+        ::new (static_cast<void *>(node + 1)) SourceLocation(token);
+    }
+};
 } // namespace Detail
 
 // The node as a T (or a class derived from T), or null. A final class has no
@@ -245,9 +288,26 @@ protected:
 class IdentifierExpression final : public ExpressionNode
 {
     VZELJS_AST_DECLARE_NODE(IdentifierExpression)
-    explicit IdentifierExpression(VStringView name) : name(name) { kind = KIND; }
+    explicit IdentifierExpression(VStringView name) noexcept
+    {
+        kind = KIND;
+        setName(name);
+    }
 
-    VStringView name;
+    // The name. Its length is kept beside the kind: a name is shorter than
+    // 4G code units, as is every text a location spans.
+    VStringView name() const noexcept { return VStringView(m_name, vsizetype(m_nameSize)); }
+    void setName(VStringView name) noexcept
+    {
+        m_nameSize = vuint32(name.size());
+        m_name = name.utf16();
+    }
+
+private:
+    vuint32 m_nameSize = 0;
+    const char16_t *m_name = nullptr;
+
+public:
     SourceLocation identifierToken;
 };
 
@@ -294,9 +354,26 @@ class FalseLiteral final : public ExpressionNode
 class StringLiteral final : public ExpressionNode
 {
     VZELJS_AST_DECLARE_NODE(StringLiteral)
-    explicit StringLiteral(VStringView value) : value(value) { kind = KIND; }
+    explicit StringLiteral(VStringView value) noexcept
+    {
+        kind = KIND;
+        setValue(value);
+    }
 
-    VStringView value;           // cooked
+    // The cooked value. Its length is kept beside the kind: a value is
+    // shorter than 4G code units, as is every text a location spans.
+    VStringView value() const noexcept { return VStringView(m_value, vsizetype(m_valueSize)); }
+    void setValue(VStringView value) noexcept
+    {
+        m_valueSize = vuint32(value.size());
+        m_value = value.utf16();
+    }
+
+private:
+    vuint32 m_valueSize = 0;
+    const char16_t *m_value = nullptr;
+
+public:
     SourceLocation literalToken; // with the quotes
 };
 
@@ -818,10 +895,34 @@ class BinaryExpression final : public ExpressionNode
         kind = KIND;
     }
 
+    // The operator.
+    SourceLocation operatorToken() const;
+    // Sets the operator of an expression whose left operand is set (and
+    // stays so). An operator on the line where the left operand ends,
+    // after it, at most 65,535 code units away and shorter than 255, as
+    // written almost always, is kept as its distance to the operand's end
+    // and its length, beside the kind; any other is kept past the node, in
+    // room the node must have been given: allocate sizeFor(left, token)
+    // bytes for it.
+    void setOperatorToken(const SourceLocation &token);
+    static size_t sizeFor(const ExpressionNode *left, const SourceLocation &token);
+    // The bytes the node takes past its class (an operator kept there).
+    size_t roomPastNode() const noexcept
+    {
+        return m_operatorLength == OperatorPastNode ? sizeof(SourceLocation) : 0;
+    }
+
     BinaryOp op = BinaryOp::Add;
+
+private:
+    static constexpr vuint8 OperatorPastNode = 0xff;
+    // 0: absent; OperatorPastNode: past the node; else the length.
+    vuint8 m_operatorLength = 0;
+    vuint16 m_operatorDistance = 0;
+
+public:
     ExpressionNode *left = nullptr;
     ExpressionNode *right = nullptr;
-    SourceLocation operatorToken;
 };
 
 // condition ? whenTrue : whenFalse
@@ -925,21 +1026,91 @@ public:
         kind = KIND;
     }
 
+    // The tokens in the order they are written.
+    enum class Token : vuint8 {
+        Async,    // "async" before "function", a method name or an arrow's parameters
+        Function, // "function", 8 code units
+        Star,
+        Identifier,
+        LParen,
+        RParen,
+        LBrace,
+        RBrace,
+    };
+    static constexpr int TokenCount = 8;
+
+    SourceLocation token(Token which) const noexcept;
+    // Sets a token. The first valid token set is kept in full; the others
+    // as their place against it in 8 bytes each (on its line, or on a later
+    // line at a small column), and any that does not fit so in room of its
+    // own taken from `pool` (setting the first token again to another
+    // place keeps them all again against the new one).
+    void setToken(Token which, const SourceLocation &location, MemoryPool *pool);
+
+    SourceLocation asyncToken() const noexcept { return token(Token::Async); }
+    SourceLocation functionToken() const noexcept { return token(Token::Function); }
+    SourceLocation starToken() const noexcept { return token(Token::Star); }
+    SourceLocation identifierToken() const noexcept { return token(Token::Identifier); }
+    SourceLocation lparenToken() const noexcept { return token(Token::LParen); }
+    SourceLocation rparenToken() const noexcept { return token(Token::RParen); }
+    SourceLocation lbraceToken() const noexcept { return token(Token::LBrace); }
+    SourceLocation rbraceToken() const noexcept { return token(Token::RBrace); }
+    void setAsyncToken(const SourceLocation &l, MemoryPool *pool)
+    {
+        setToken(Token::Async, l, pool);
+    }
+    void setFunctionToken(const SourceLocation &l, MemoryPool *pool)
+    {
+        setToken(Token::Function, l, pool);
+    }
+    void setStarToken(const SourceLocation &l, MemoryPool *pool) { setToken(Token::Star, l, pool); }
+    void setIdentifierToken(const SourceLocation &l, MemoryPool *pool)
+    {
+        setToken(Token::Identifier, l, pool);
+    }
+    void setLparenToken(const SourceLocation &l, MemoryPool *pool)
+    {
+        setToken(Token::LParen, l, pool);
+    }
+    void setRparenToken(const SourceLocation &l, MemoryPool *pool)
+    {
+        setToken(Token::RParen, l, pool);
+    }
+    void setLbraceToken(const SourceLocation &l, MemoryPool *pool)
+    {
+        setToken(Token::LBrace, l, pool);
+    }
+    void setRbraceToken(const SourceLocation &l, MemoryPool *pool)
+    {
+        setToken(Token::RBrace, l, pool);
+    }
+
     bool isArrowFunction = false;
     bool isGenerator = false;
     bool isAsync = false;
+
+private:
+    static constexpr vuint8 NoAnchor = 0xff;
+    // Which token m_anchor is (NoAnchor while none is set).
+    vuint8 m_anchorIndex = NoAnchor;
+
+public:
     VStringView name; // also the inferred name of an anonymous function
     FormalParameterList *formals = nullptr;
     TypeAnnotation *typeAnnotation = nullptr; // return type
     StatementList *body = nullptr;
-    SourceLocation asyncToken; // "async" before "function", a method name or an arrow's parameters
-    SourceLocation functionToken; // "function", 8 code units
-    SourceLocation starToken;
-    SourceLocation identifierToken;
-    SourceLocation lparenToken;
-    SourceLocation rparenToken;
-    SourceLocation lbraceToken;
-    SourceLocation rbraceToken;
+
+private:
+    // The slot of each token but the anchor, in order.
+    int slotOf(int index) const noexcept { return index - (index > m_anchorIndex); }
+
+    SourceLocation m_anchor;
+    // 0: absent; low bits 00: the address of the location, kept aside;
+    // 01: on the anchor's line, offset and column `d` after it: d in bits
+    // 2-33, the length in bits 34-63; 10: `d` code units after the anchor
+    // in bits 2-31, the line's distance to the anchor's in 32-45, the
+    // column in 46-57, the length in 58-63.
+    vuint64 m_tokens[TokenCount - 1] = {};
 };
 
 class FunctionDeclaration final : public FunctionExpression

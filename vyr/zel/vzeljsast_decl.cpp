@@ -436,6 +436,18 @@ void UiQualifiedId::storeDotPastNode(const SourceLocation &dot)
     ::new (static_cast<void *>(this + 1)) SourceLocation(dot);
 }
 
+void UiQualifiedId::setName(VStringView name, MemoryPool *pool)
+{
+    if (V_UNLIKELY(name.size() >= LongName)) {
+        m_nameSize = LongName;
+        m_name =
+            ::new (pool->allocate(sizeof(VStringView), alignof(VStringView))) VStringView(name);
+        return;
+    }
+    m_nameSize = vuint16(name.size());
+    m_name = name.utf16();
+}
+
 SourceLocation UiQualifiedId::dotPastNode() const
 {
     return *std::launder(reinterpret_cast<const SourceLocation *>(this + 1));
@@ -447,7 +459,7 @@ VString UiQualifiedId::toString() const
     for (const UiQualifiedId *it = this; it; it = it->next) {
         if (it != this)
             result.append(VChar(u'.'));
-        result.append(it->name);
+        result.append(it->name());
     }
     return result;
 }

@@ -12,13 +12,30 @@ namespace AST {
 class UiQualifiedId final : public Node
 {
     VZELJS_AST_DECLARE_NODE(UiQualifiedId)
-    explicit UiQualifiedId(VStringView name) : name(name), next(this) { kind = KIND; }
-    UiQualifiedId(UiQualifiedId *previous, VStringView name) : name(name)
+    // A name of 65,535 code units or more takes room of its own from `pool`
+    // (which may be null for a shorter name).
+    UiQualifiedId(VStringView name, MemoryPool *pool) : next(this)
     {
         kind = KIND;
+        setName(name, pool);
+    }
+    UiQualifiedId(UiQualifiedId *previous, VStringView name, MemoryPool *pool)
+    {
+        kind = KIND;
+        setName(name, pool);
         next = previous->next;
         previous->next = this;
     }
+
+    // The part's name. Its length is kept beside the kind, up to 65,534
+    // code units; a longer name is kept whole in room of its own.
+    VStringView name() const noexcept
+    {
+        if (V_UNLIKELY(m_nameSize == LongName))
+            return *static_cast<const VStringView *>(m_name);
+        return VStringView(static_cast<const char16_t *>(m_name), vsizetype(m_nameSize));
+    }
+    void setName(VStringView name, MemoryPool *pool);
     UiQualifiedId *finish()
     {
         UiQualifiedId *front = next;
@@ -32,7 +49,7 @@ class UiQualifiedId final : public Node
     // The "." before this part; absent on the first.
     SourceLocation dotToken() const
     {
-        if (V_UNLIKELY(m_dot == DotPastNode))
+        if (V_UNLIKELY(m_dot == StoredDotPastNode))
             return dotPastNode();
         if (m_dot == 0)
             return SourceLocation();
@@ -61,7 +78,7 @@ class UiQualifiedId final : public Node
             return 0;
         const vuint32 distance = identifierToken.offset - dot.offset;
         if (dot.length == 1 && dot.startLine == identifierToken.startLine &&
-            dot.offset < identifierToken.offset && distance < DotPastNode &&
+            dot.offset < identifierToken.offset && distance < StoredDotPastNode &&
             identifierToken.startColumn >= distance &&
             identifierToken.startColumn - distance == dot.startColumn)
             return distance;
@@ -73,18 +90,26 @@ class UiQualifiedId final : public Node
     }
     void setDotToken(const SourceLocation &dot, vuint32 code)
     {
-        m_dot = code;
-        if (V_UNLIKELY(code == DotPastNode))
+        if (V_UNLIKELY(code == DotPastNode)) {
+            m_dot = StoredDotPastNode;
             storeDotPastNode(dot);
+        } else {
+            m_dot = vuint16(code);
+        }
     }
 
 private:
+    static constexpr vuint16 StoredDotPastNode = 0xffff;
+    static constexpr vuint16 LongName = 0xffff;
     SourceLocation dotPastNode() const;
     void storeDotPastNode(const SourceLocation &dot);
-    vuint32 m_dot = 0;
+    // The dot: 0 absent, StoredDotPastNode past the node, else its distance.
+    vuint16 m_dot = 0;
+    // The name's length, or LongName: m_name is then a view of the name.
+    vuint16 m_nameSize = 0;
+    const void *m_name = nullptr;
 
 public:
-    VStringView name;
     UiQualifiedId *next = nullptr;
     SourceLocation identifierToken;
 };

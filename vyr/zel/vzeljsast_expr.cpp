@@ -4,6 +4,9 @@
 #include "vyr/zel/vzeljsast_p.h"
 #include "vyr/zel/vzeljsastvisitor.h"
 
+#include <new>
+#include <utility>
+
 // Traversal and locations of expressions, patterns, functions, classes and types.
 
 namespace VZelJS {
@@ -583,6 +586,53 @@ SourceLocation BinaryExpression::lastSourceLocation() const
     return lastThroughTrailingChain(this);
 }
 
+namespace {
+// How a binary operator after `left` is kept: its length (0 absent,
+// 0xff past the node) and its distance to the left operand's end.
+std::pair<vuint8, vuint16> operatorCode(const ExpressionNode *left, const SourceLocation &token)
+{
+    if (!token.isValid())
+        return {0, 0};
+    const SourceLocation end = lastOf(left);
+    if (!end.isValid() || token.length == 0 || token.length >= 0xff ||
+        token.startLine != end.startLine || token.offset < end.end() ||
+        token.offset - end.end() > 0xffff ||
+        token.startColumn != end.startColumn + (token.offset - end.offset))
+        return {0xff, 0};
+    return {vuint8(token.length), vuint16(token.offset - end.end())};
+}
+} // namespace
+
+SourceLocation BinaryExpression::operatorToken() const
+{
+    if (m_operatorLength == 0)
+        return SourceLocation();
+    if (V_UNLIKELY(m_operatorLength == OperatorPastNode))
+        return *std::launder(reinterpret_cast<const SourceLocation *>(this + 1));
+    const SourceLocation end = lastOf(left);
+    const vuint32 offset = end.end() + m_operatorDistance;
+    return SourceLocation(offset, m_operatorLength, end.startLine,
+                          end.startColumn + (offset - end.offset));
+}
+
+void BinaryExpression::setOperatorToken(const SourceLocation &token)
+{
+    const auto [length, distance] = operatorCode(left, token);
+    m_operatorLength = length;
+    m_operatorDistance = distance;
+    if (V_UNLIKELY(length == OperatorPastNode))
+        ::new (static_cast<void *>(this + 1)) SourceLocation(token);
+}
+
+size_t BinaryExpression::sizeFor(const ExpressionNode *left, const SourceLocation &token)
+{
+    return sizeof(BinaryExpression) +
+           (operatorCode(left, token).first == 0xff ? sizeof(SourceLocation) : 0);
+}
+
+static_assert(sizeof(BinaryExpression) % alignof(SourceLocation) == 0,
+              "an operator kept past the node is aligned");
+
 void ConditionalExpression::accept0(BaseVisitor *visitor)
 {
     if (visitor->visit(this)) {
@@ -673,30 +723,117 @@ void FunctionExpression::accept0(BaseVisitor *visitor)
 
 SourceLocation FunctionExpression::firstSourceLocation() const
 {
-    VZELJS_RETURN_IF_VALID(asyncToken);
-    VZELJS_RETURN_IF_VALID(functionToken);
-    VZELJS_RETURN_IF_VALID(starToken);
-    VZELJS_RETURN_IF_VALID(identifierToken);
-    VZELJS_RETURN_IF_VALID(lparenToken);
+    VZELJS_RETURN_IF_VALID(asyncToken());
+    VZELJS_RETURN_IF_VALID(functionToken());
+    VZELJS_RETURN_IF_VALID(starToken());
+    VZELJS_RETURN_IF_VALID(identifierToken());
+    VZELJS_RETURN_IF_VALID(lparenToken());
     VZELJS_RETURN_IF_VALID(firstOf(formals));
-    VZELJS_RETURN_IF_VALID(rparenToken);
+    VZELJS_RETURN_IF_VALID(rparenToken());
     VZELJS_RETURN_IF_VALID(firstOf(typeAnnotation));
-    VZELJS_RETURN_IF_VALID(lbraceToken);
+    VZELJS_RETURN_IF_VALID(lbraceToken());
     return firstOf(body);
 }
 
 SourceLocation FunctionExpression::lastSourceLocation() const
 {
-    VZELJS_RETURN_IF_VALID(rbraceToken);
+    VZELJS_RETURN_IF_VALID(rbraceToken());
     VZELJS_RETURN_IF_VALID(lastOf(body));
-    VZELJS_RETURN_IF_VALID(lbraceToken);
+    VZELJS_RETURN_IF_VALID(lbraceToken());
     VZELJS_RETURN_IF_VALID(lastOf(typeAnnotation));
-    VZELJS_RETURN_IF_VALID(rparenToken);
+    VZELJS_RETURN_IF_VALID(rparenToken());
     VZELJS_RETURN_IF_VALID(lastOf(formals));
-    VZELJS_RETURN_IF_VALID(lparenToken);
-    VZELJS_RETURN_IF_VALID(identifierToken);
-    VZELJS_RETURN_IF_VALID(starToken);
-    return functionToken;
+    VZELJS_RETURN_IF_VALID(lparenToken());
+    VZELJS_RETURN_IF_VALID(identifierToken());
+    VZELJS_RETURN_IF_VALID(starToken());
+    return functionToken();
+}
+
+namespace {
+constexpr vuint64 SameLineTag = 1;
+constexpr vuint64 LaterLineTag = 2;
+constexpr vuint64 TagMask = 3;
+
+// A token's code against the anchor, or 0 when it fits neither short form.
+vuint64 shortTokenCode(const SourceLocation &anchor, const SourceLocation &token) noexcept
+{
+    if (token.offset < anchor.offset || token.startLine < anchor.startLine)
+        return 0;
+    const vuint64 distance = token.offset - anchor.offset;
+    if (token.startLine == anchor.startLine &&
+        token.startColumn == anchor.startColumn + vuint32(distance) && token.length < (1u << 30))
+        return SameLineTag | (distance << 2) | (vuint64(token.length) << 34);
+    const vuint64 lines = token.startLine - anchor.startLine;
+    if (distance < (1u << 30) && lines < (1u << 14) && token.startColumn < (1u << 12) &&
+        token.length < (1u << 6))
+        return LaterLineTag | (distance << 2) | (lines << 32) | (vuint64(token.startColumn) << 46) |
+               (vuint64(token.length) << 58);
+    return 0;
+}
+} // namespace
+
+SourceLocation FunctionExpression::token(Token which) const noexcept
+{
+    const int index = int(which);
+    if (index == m_anchorIndex)
+        return m_anchor;
+    if (m_anchorIndex == NoAnchor)
+        return SourceLocation();
+    const vuint64 code = m_tokens[slotOf(index)];
+    switch (code & TagMask) {
+    case SameLineTag: {
+        const vuint32 distance = vuint32(code >> 2);
+        return SourceLocation(m_anchor.offset + distance, vuint32(code >> 34), m_anchor.startLine,
+                              m_anchor.startColumn + distance);
+    }
+    case LaterLineTag:
+        return SourceLocation(
+            m_anchor.offset + vuint32((code >> 2) & ((1u << 30) - 1)), vuint32(code >> 58),
+            m_anchor.startLine + vuint32((code >> 32) & 0x3fff), vuint32((code >> 46) & 0xfff));
+    default:
+        if (code == 0)
+            return SourceLocation();
+        return *reinterpret_cast<const SourceLocation *>(uintptr_t(code));
+    }
+}
+
+void FunctionExpression::setToken(Token which, const SourceLocation &location, MemoryPool *pool)
+{
+    const int index = int(which);
+    if (m_anchorIndex == NoAnchor) {
+        if (location.isValid()) {
+            m_anchorIndex = vuint8(index);
+            m_anchor = location;
+        }
+        return;
+    }
+    if (index == m_anchorIndex) {
+        if (location == m_anchor)
+            return;
+        // The anchor moves: every token is kept again against the first
+        // valid one.
+        SourceLocation all[TokenCount];
+        for (int i = 0; i < TokenCount; ++i)
+            all[i] = token(Token(i));
+        all[index] = location;
+        m_anchorIndex = NoAnchor;
+        m_anchor = SourceLocation();
+        for (vuint64 &code : m_tokens)
+            code = 0;
+        for (int i = 0; i < TokenCount; ++i)
+            setToken(Token(i), all[i], pool);
+        return;
+    }
+    vuint64 code = 0;
+    if (location.isValid()) {
+        code = shortTokenCode(m_anchor, location);
+        if (code == 0) {
+            void *aside = pool->allocate(sizeof(SourceLocation), alignof(SourceLocation));
+            static_assert(alignof(SourceLocation) % 4 == 0, "an address kept aside ends in 00");
+            code = vuint64(uintptr_t(::new (aside) SourceLocation(location)));
+        }
+    }
+    m_tokens[slotOf(index)] = code;
 }
 
 void FunctionDeclaration::accept0(BaseVisitor *visitor)

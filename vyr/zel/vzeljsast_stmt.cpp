@@ -117,13 +117,39 @@ void ExpressionStatement::accept0(BaseVisitor *visitor)
 SourceLocation ExpressionStatement::firstSourceLocation() const
 {
     VZELJS_RETURN_IF_VALID(firstOf(expression));
-    return semicolonToken;
+    return semicolonToken();
 }
 
 SourceLocation ExpressionStatement::lastSourceLocation() const
 {
-    VZELJS_RETURN_IF_VALID(semicolonToken);
-    return lastOf(expression);
+    if (V_UNLIKELY(m_semicolon == Detail::TokenAfter::PastNode))
+        return Detail::TokenAfter::pastNode(this);
+    const SourceLocation last = lastOf(expression);
+    return m_semicolon == 0 ? last : Detail::TokenAfter::decode(last, m_semicolon);
+}
+
+SourceLocation ExpressionStatement::semicolonToken() const
+{
+    if (m_semicolon == 0)
+        return SourceLocation();
+    if (V_UNLIKELY(m_semicolon == Detail::TokenAfter::PastNode))
+        return Detail::TokenAfter::pastNode(this);
+    return Detail::TokenAfter::decode(lastOf(expression), m_semicolon);
+}
+
+void ExpressionStatement::setSemicolonToken(const SourceLocation &semicolon)
+{
+    m_semicolon = Detail::TokenAfter::code(lastOf(expression), semicolon);
+    if (V_UNLIKELY(m_semicolon == Detail::TokenAfter::PastNode))
+        Detail::TokenAfter::storePastNode(this, semicolon);
+}
+
+size_t ExpressionStatement::sizeFor(const ExpressionNode *expression,
+                                    const SourceLocation &semicolon)
+{
+    const bool past =
+        Detail::TokenAfter::code(lastOf(expression), semicolon) == Detail::TokenAfter::PastNode;
+    return sizeof(ExpressionStatement) + (past ? sizeof(SourceLocation) : 0);
 }
 
 void IfStatement::accept0(BaseVisitor *visitor)
@@ -312,14 +338,48 @@ SourceLocation ReturnStatement::firstSourceLocation() const
 {
     VZELJS_RETURN_IF_VALID(returnToken);
     VZELJS_RETURN_IF_VALID(firstOf(expression));
-    return semicolonToken;
+    return semicolonToken();
 }
+
+namespace {
+// What a return statement's semicolon is kept against.
+SourceLocation returnEnd(const ExpressionNode *expression, const SourceLocation &returnToken)
+{
+    VZELJS_RETURN_IF_VALID(lastOf(expression));
+    return returnToken;
+}
+} // namespace
 
 SourceLocation ReturnStatement::lastSourceLocation() const
 {
-    VZELJS_RETURN_IF_VALID(semicolonToken);
-    VZELJS_RETURN_IF_VALID(lastOf(expression));
-    return returnToken;
+    if (V_UNLIKELY(m_semicolon == Detail::TokenAfter::PastNode))
+        return Detail::TokenAfter::pastNode(this);
+    const SourceLocation end = returnEnd(expression, returnToken);
+    return m_semicolon == 0 ? end : Detail::TokenAfter::decode(end, m_semicolon);
+}
+
+SourceLocation ReturnStatement::semicolonToken() const
+{
+    if (m_semicolon == 0)
+        return SourceLocation();
+    if (V_UNLIKELY(m_semicolon == Detail::TokenAfter::PastNode))
+        return Detail::TokenAfter::pastNode(this);
+    return Detail::TokenAfter::decode(returnEnd(expression, returnToken), m_semicolon);
+}
+
+void ReturnStatement::setSemicolonToken(const SourceLocation &semicolon)
+{
+    m_semicolon = Detail::TokenAfter::code(returnEnd(expression, returnToken), semicolon);
+    if (V_UNLIKELY(m_semicolon == Detail::TokenAfter::PastNode))
+        Detail::TokenAfter::storePastNode(this, semicolon);
+}
+
+size_t ReturnStatement::sizeFor(const ExpressionNode *expression, const SourceLocation &returnToken,
+                                const SourceLocation &semicolon)
+{
+    const bool past = Detail::TokenAfter::code(returnEnd(expression, returnToken), semicolon) ==
+                      Detail::TokenAfter::PastNode;
+    return sizeof(ReturnStatement) + (past ? sizeof(SourceLocation) : 0);
 }
 
 void ThrowStatement::accept0(BaseVisitor *visitor)

@@ -101,8 +101,26 @@ class ExpressionStatement final : public Statement
         kind = KIND;
     }
 
+    // The semicolon; absent when inserted automatically.
+    SourceLocation semicolonToken() const;
+    // Sets the semicolon of a statement whose expression is set (and stays
+    // so). A semicolon on the line where the expression ends, after it, is
+    // kept as its distance to the expression's end, beside the kind; any
+    // other is kept past the node, in room the node must have been given:
+    // allocate sizeFor(expression, semicolon) bytes for it.
+    void setSemicolonToken(const SourceLocation &semicolon);
+    static size_t sizeFor(const ExpressionNode *expression, const SourceLocation &semicolon);
+    // The bytes the node takes past its class (a semicolon kept there).
+    size_t roomPastNode() const noexcept
+    {
+        return m_semicolon == Detail::TokenAfter::PastNode ? sizeof(SourceLocation) : 0;
+    }
+
+private:
+    vuint32 m_semicolon = 0; // a Detail::TokenAfter code
+
+public:
     ExpressionNode *expression = nullptr;
-    SourceLocation semicolonToken; // absent when inserted automatically
 };
 
 class IfStatement final : public Statement
@@ -241,9 +259,28 @@ class ReturnStatement final : public Statement
         kind = KIND;
     }
 
+    SourceLocation semicolonToken() const;
+    // Sets the semicolon of a statement whose expression and returnToken
+    // are set (and stay so). A semicolon on the line where the expression
+    // (or without one, the return keyword) ends, after it, is kept as its
+    // distance to that end, beside the kind; any other is kept past the
+    // node, in room the node must have been given: allocate
+    // sizeFor(expression, returnToken, semicolon) bytes for it.
+    void setSemicolonToken(const SourceLocation &semicolon);
+    static size_t sizeFor(const ExpressionNode *expression, const SourceLocation &returnToken,
+                          const SourceLocation &semicolon);
+    // The bytes the node takes past its class (a semicolon kept there).
+    size_t roomPastNode() const noexcept
+    {
+        return m_semicolon == Detail::TokenAfter::PastNode ? sizeof(SourceLocation) : 0;
+    }
+
+private:
+    vuint32 m_semicolon = 0; // a Detail::TokenAfter code
+
+public:
     ExpressionNode *expression = nullptr;
     SourceLocation returnToken; // absent in a concise arrow body
-    SourceLocation semicolonToken;
 };
 
 class ThrowStatement final : public Statement

@@ -176,7 +176,7 @@ bool ParserImpl::isMetaProperty(const ExpressionNode *e)
     const ExpressionNode *base = static_cast<const FieldMemberExpression *>(e)->base;
     if (base->kind != Node::Kind_IdentifierExpression)
         return false;
-    const std::u16string_view name = text(static_cast<const IdentifierExpression *>(base)->name);
+    const std::u16string_view name = text(static_cast<const IdentifierExpression *>(base)->name());
     return name == u"new" || name == u"import";
 }
 
@@ -191,7 +191,7 @@ bool ParserImpl::checkSimpleTargetSlow(const ExpressionNode *e, const char *mess
         inner = static_cast<const NestedExpression *>(inner)->expression;
     if (inner->kind == Node::Kind_IdentifierExpression && m_ctx.strict) {
         auto *id = static_cast<const IdentifierExpression *>(inner);
-        if (isEvalOrArguments(id->name)) {
+        if (isEvalOrArguments(id->name())) {
             earlyError(id->identifierToken, "Assignment to eval or arguments in strict mode");
             return false;
         }
@@ -469,8 +469,8 @@ bool ParserImpl::checkParameterRules(const FunctionExpression *function, bool un
             }
         }
     }
-    if (strict && function && function->identifierToken.isValid() &&
-        !checkBindingName(function->name, function->identifierToken))
+    if (strict && function && function->identifierToken().isValid() &&
+        !checkBindingName(function->name, function->identifierToken()))
         return false;
     return true;
 }

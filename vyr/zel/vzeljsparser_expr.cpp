@@ -205,7 +205,7 @@ ExpressionNode *ParserImpl::parseAssignment(bool allowIn)
         // x => body: a single unparenthesised parameter.
         if (left->kind == Node::Kind_IdentifierExpression && !m_tok.newlineBefore) {
             auto *id = static_cast<IdentifierExpression *>(left);
-            auto *element = make<PatternElement>(id->name, nullptr);
+            auto *element = make<PatternElement>(id->name(), nullptr);
             element->identifierToken = id->identifierToken;
             auto *formals = make<FormalParameterList>(element)->finish();
             return parseArrowFunction(SourceLocation(), formals, SourceLocation());
@@ -213,7 +213,7 @@ ExpressionNode *ParserImpl::parseAssignment(bool allowIn)
         if (left->kind == Node::Kind_CallExpression) {
             ExpressionNode *callee = static_cast<CallExpression *>(left)->base;
             if (callee->kind == Node::Kind_IdentifierExpression &&
-                static_cast<IdentifierExpression *>(callee)->name == VStringView(u"async") &&
+                static_cast<IdentifierExpression *>(callee)->name() == VStringView(u"async") &&
                 !static_cast<CallExpression *>(left)->isOptional && !m_tok.newlineBefore)
                 return asyncArrowFromCall(static_cast<CallExpression *>(left));
         }
@@ -247,9 +247,7 @@ ExpressionNode *ParserImpl::parseAssignment(bool allowIn)
     }
     if (!right)
         return nullptr;
-    auto *node = make<BinaryExpression>(left, op, right);
-    node->operatorToken = opToken;
-    return node;
+    return makeBinary(left, op, right, opToken);
 }
 
 ExpressionNode *ParserImpl::parseYield()
@@ -332,8 +330,7 @@ ExpressionNode *ParserImpl::parseBinaryRest(ExpressionNode *first, bool allowIn)
         if (V_UNLIKELY(f.op == BinaryOp::Coalesce) &&
             (isLogicalAndOr(f.left) || isLogicalAndOr(right)))
             mixedCoalesce(f.opToken);
-        auto *node = make<BinaryExpression>(f.left, f.op, right);
-        node->operatorToken = f.opToken;
+        auto *node = makeBinary(f.left, f.op, right, f.opToken);
         stack.pop_back();
         return static_cast<ExpressionNode *>(node);
     };
@@ -355,9 +352,7 @@ ExpressionNode *ParserImpl::parseBinaryRest(ExpressionNode *first, bool allowIn)
             Type *type = parseType();
             if (!type)
                 return nullptr;
-            auto *node = make<BinaryExpression>(current, BinaryOp::As, make<TypeExpression>(type));
-            node->operatorToken = asToken;
-            current = node;
+            current = makeBinary(current, BinaryOp::As, make<TypeExpression>(type), asToken);
             continue;
         }
         const BinaryInfo info = binaryInfo(m_tok.kind, allowIn);
@@ -1082,8 +1077,8 @@ ExpressionNode *ParserImpl::parseArrowFunction(const SourceLocation &lparen,
 {
     auto *function = make<FunctionExpression>(VStringView(), formals, nullptr);
     function->isArrowFunction = true;
-    function->lparenToken = lparen;
-    function->rparenToken = rparen;
+    function->setLparenToken(lparen, m_engine->pool());
+    function->setRparenToken(rparen, m_engine->pool());
     advance(); // =>
     return parseArrowBody(function);
 }
@@ -1100,11 +1095,11 @@ ExpressionNode *ParserImpl::parseArrowBody(FunctionExpression *function)
     if (!declareParameters(function->formals))
         return nullptr;
     if (at(Tok_LBrace)) {
-        function->lbraceToken = loc();
+        function->setLbraceToken(loc(), m_engine->pool());
         advance();
         function->body = parseStatementList(Tok_RBrace, true);
         if (ok())
-            function->rbraceToken = expect(Tok_RBrace);
+            function->setRbraceToken(expect(Tok_RBrace), m_engine->pool());
     } else {
         ExpressionNode *e = parseAssignment(true);
         if (e)
@@ -1130,7 +1125,7 @@ ExpressionNode *ParserImpl::parseAsyncArrow()
         VStringView(), make<FormalParameterList>(element)->finish(), nullptr);
     function->isArrowFunction = true;
     function->isAsync = true;
-    function->asyncToken = asyncToken;
+    function->setAsyncToken(asyncToken, m_engine->pool());
     advance(); // =>
     return parseArrowBody(function);
 }
@@ -1156,9 +1151,10 @@ ExpressionNode *ParserImpl::asyncArrowFromCall(CallExpression *call)
         make<FunctionExpression>(VStringView(), list ? list->finish() : nullptr, nullptr);
     function->isArrowFunction = true;
     function->isAsync = true;
-    function->asyncToken = static_cast<IdentifierExpression *>(call->base)->identifierToken;
-    function->lparenToken = call->lparenToken;
-    function->rparenToken = call->rparenToken;
+    function->setAsyncToken(static_cast<IdentifierExpression *>(call->base)->identifierToken,
+                            m_engine->pool());
+    function->setLparenToken(call->lparenToken, m_engine->pool());
+    function->setRparenToken(call->rparenToken, m_engine->pool());
     advance(); // =>
     return parseArrowBody(function);
 }
@@ -1371,9 +1367,9 @@ bool ParserImpl::toBindingTarget(PatternElement *element, ExpressionNode *target
     switch (target->kind) {
     case Node::Kind_IdentifierExpression: {
         auto *id = static_cast<IdentifierExpression *>(target);
-        if (m_earlyErrors && m_ctx.strict && isEvalOrArguments(id->name))
+        if (m_earlyErrors && m_ctx.strict && isEvalOrArguments(id->name()))
             return false;
-        element->bindingIdentifier = id->name;
+        element->bindingIdentifier = id->name();
         element->identifierToken = id->identifierToken;
         return true;
     }
@@ -1451,7 +1447,7 @@ bool ParserImpl::toBindingPattern(Pattern *pattern, bool forAssignment)
                 if (!toBindingTarget(element, assign->left, forAssignment))
                     return false;
                 element->initializer = assign->right;
-                element->equalToken = assign->operatorToken;
+                element->equalToken = assign->operatorToken();
                 continue;
             }
             if (!toBindingTarget(element, value, forAssignment))
@@ -1491,7 +1487,7 @@ bool ParserImpl::toBindingPattern(Pattern *pattern, bool forAssignment)
             static_cast<IdentifierExpression *>(value)->identifierToken ==
                 property->name->propertyNameToken) {
             // Shorthand {a}: binds a.
-            property->bindingIdentifier = static_cast<IdentifierExpression *>(value)->name;
+            property->bindingIdentifier = static_cast<IdentifierExpression *>(value)->name();
             property->identifierToken = property->name->propertyNameToken;
             continue;
         }
@@ -1501,7 +1497,7 @@ bool ParserImpl::toBindingPattern(Pattern *pattern, bool forAssignment)
             if (!toBindingTarget(property, assign->left, forAssignment))
                 return false;
             property->initializer = assign->right;
-            property->equalToken = assign->operatorToken;
+            property->equalToken = assign->operatorToken();
             continue;
         }
         if (!toBindingTarget(property, value, forAssignment))
@@ -1519,7 +1515,7 @@ PatternElement *ParserImpl::toBindingElement(ExpressionNode *expression, bool fo
         auto *assign = static_cast<BinaryExpression *>(expression);
         target = assign->left;
         element->initializer = assign->right;
-        element->equalToken = assign->operatorToken;
+        element->equalToken = assign->operatorToken();
     }
     if (!toBindingTarget(element, target, forAssignment))
         return nullptr;

@@ -400,11 +400,35 @@ public:
         const vuint32 code = AST::UiQualifiedId::dotCode(identifierToken, dot);
         void *memory = m_engine->pool()->allocate(AST::UiQualifiedId::sizeForCode(code),
                                                   alignof(AST::UiQualifiedId));
-        AST::UiQualifiedId *id = previous ? ::new (memory) AST::UiQualifiedId(previous, name)
-                                          : ::new (memory) AST::UiQualifiedId(name);
+        AST::UiQualifiedId *id =
+            previous ? ::new (memory) AST::UiQualifiedId(previous, name, m_engine->pool())
+                     : ::new (memory) AST::UiQualifiedId(name, m_engine->pool());
         id->identifierToken = identifierToken;
         id->setDotToken(dot, code);
         return id;
+    }
+    // A binary expression with its operator, with the room the operator
+    // needs.
+    AST::BinaryExpression *makeBinary(AST::ExpressionNode *left, AST::BinaryOp op,
+                                      AST::ExpressionNode *right, const SourceLocation &token)
+    {
+        void *memory = m_engine->pool()->allocate(AST::BinaryExpression::sizeFor(left, token),
+                                                  alignof(AST::BinaryExpression));
+        auto *node = ::new (memory) AST::BinaryExpression(left, op, right);
+        node->setOperatorToken(token);
+        return node;
+    }
+    // An expression statement with its semicolon (absent or not), with the
+    // room the semicolon needs.
+    AST::ExpressionStatement *makeExpressionStatement(AST::ExpressionNode *expression,
+                                                      const SourceLocation &semicolon)
+    {
+        void *memory =
+            m_engine->pool()->allocate(AST::ExpressionStatement::sizeFor(expression, semicolon),
+                                       alignof(AST::ExpressionStatement));
+        auto *statement = ::new (memory) AST::ExpressionStatement(expression);
+        statement->setSemicolonToken(semicolon);
+        return statement;
     }
     // A node T (built from args) whose one token is the current token: its
     // location goes to `token` and the token is consumed.

@@ -25,7 +25,7 @@ bool isAnonymousFunction(ExpressionNode *e)
     if (!e || e->kind != Node::Kind_FunctionExpression)
         return false;
     auto *f = static_cast<FunctionExpression *>(e);
-    return f->name.isEmpty() && !f->identifierToken.isValid();
+    return f->name.isEmpty() && !f->identifierToken().isValid();
 }
 
 } // namespace
@@ -78,12 +78,12 @@ FunctionExpression *ParserImpl::parseFunction(FunctionForm form, bool nameRequir
     FunctionExpression *function = form == FunctionDeclarationForm && nameToken.isValid()
                                        ? make<FunctionDeclaration>(name, nullptr, nullptr)
                                        : make<FunctionExpression>(name, nullptr, nullptr);
-    function->asyncToken = asyncToken;
+    function->setAsyncToken(asyncToken, m_engine->pool());
     function->isAsync = asyncToken.isValid();
-    function->functionToken = functionToken;
-    function->starToken = starToken;
+    function->setFunctionToken(functionToken, m_engine->pool());
+    function->setStarToken(starToken, m_engine->pool());
     function->isGenerator = generator;
-    function->identifierToken = nameToken;
+    function->setIdentifierToken(nameToken, m_engine->pool());
     return parseFunctionRest(function, generator) ? function : nullptr;
 }
 
@@ -98,14 +98,14 @@ bool ParserImpl::parseFunctionRest(FunctionExpression *function, bool generator,
     enterFunction(function, method);
     m_ctx.generator = generator;
     m_ctx.superCall = derivedConstructor;
-    function->lparenToken = expect(Tok_LParen);
+    function->setLparenToken(expect(Tok_LParen), m_engine->pool());
     if (!ok())
         return false;
     function->formals = parseFormals();
     if (!ok())
         return false;
-    function->rparenToken = expect(Tok_RParen);
-    if (ok() && !checkParametersPlain(function->lparenToken))
+    function->setRparenToken(expect(Tok_RParen), m_engine->pool());
+    if (ok() && !checkParametersPlain(function->lparenToken()))
         return false;
     if (ok() && at(Tok_Colon))
         function->typeAnnotation = parseTypeAnnotation();
@@ -114,13 +114,13 @@ bool ParserImpl::parseFunctionRest(FunctionExpression *function, bool generator,
     m_ctx.simpleParameters = isSimpleParameterList(function->formals);
     if (!declareParameters(function->formals))
         return false;
-    function->lbraceToken = expect(Tok_LBrace);
+    function->setLbraceToken(expect(Tok_LBrace), m_engine->pool());
     if (!ok())
         return false;
     function->body = parseStatementList(Tok_RBrace, true);
     if (!ok() || !checkParameterRules(function, method, context.saved.strict))
         return false;
-    function->rbraceToken = expect(Tok_RBrace);
+    function->setRbraceToken(expect(Tok_RBrace), m_engine->pool());
     return ok();
 }
 
@@ -211,7 +211,7 @@ FunctionExpression *ParserImpl::parseMethod(PatternProperty *property, bool gene
     }
     auto *function = make<FunctionExpression>(name, nullptr, nullptr);
     function->isGenerator = generator;
-    function->asyncToken = asyncToken;
+    function->setAsyncToken(asyncToken, m_engine->pool());
     function->isAsync = asyncToken.isValid();
     if (!parseFunctionRest(function, generator, true, derivedConstructor))
         return nullptr;
@@ -233,7 +233,7 @@ bool ParserImpl::checkAccessorParameters(bool getter, const FunctionExpression *
         return false;
     }
     if (!formals) {
-        earlyError(function->rparenToken, "A setter takes exactly one parameter");
+        earlyError(function->rparenToken(), "A setter takes exactly one parameter");
         return false;
     }
     if (formals->next) {
@@ -319,7 +319,7 @@ ClassExpression *ParserImpl::parseClass(bool declaration, bool nameRequired)
                 staticToken = loc();
                 advance();
                 auto *block = make<FunctionExpression>(VStringView(), nullptr, nullptr);
-                block->lbraceToken = loc();
+                block->setLbraceToken(loc(), m_engine->pool());
                 advance();
                 {
                     ContextGuard blockContext(this);
@@ -329,7 +329,7 @@ ClassExpression *ParserImpl::parseClass(bool declaration, bool nameRequired)
                 }
                 if (!ok())
                     return nullptr;
-                block->rbraceToken = expect(Tok_RBrace);
+                block->setRbraceToken(expect(Tok_RBrace), m_engine->pool());
                 if (!ok())
                     return nullptr;
                 append(make<PatternProperty>(nullptr, block, PatternElement::StaticBlock),
@@ -494,7 +494,7 @@ bool ParserImpl::declareFunctionName(const Node *declaration)
     if (declaration->kind == Node::Kind_FunctionDeclaration) {
         auto *f = static_cast<const FunctionExpression *>(declaration);
         name = f->name;
-        token = f->identifierToken;
+        token = f->identifierToken();
         const ScopeKind scope = m_scopes.empty() ? ScopeKind::TopLevel : m_scopes.back().kind;
         if (scope == ScopeKind::Function || (scope == ScopeKind::TopLevel && !m_module))
             kind = DeclKind::Var;
@@ -653,7 +653,7 @@ Statement *ParserImpl::parseExpressionStatement()
         } labelScope{this, m_labels.size()};
         if (m_earlyErrors) {
             for (size_t i = m_ctx.labelBase; i < m_labels.size(); ++i) {
-                if (m_labels[i].name == id->name) {
+                if (m_labels[i].name == id->name()) {
                     earlyError(id->identifierToken, "Label redeclared");
                     return nullptr;
                 }
@@ -661,7 +661,7 @@ Statement *ParserImpl::parseExpressionStatement()
             // Labels directly in front of one another share their statement.
             const size_t runStart =
                 m_statementLabelRun != size_t(-1) ? m_statementLabelRun : m_labels.size();
-            m_labels.push_back(Label{id->name, false});
+            m_labels.push_back(Label{id->name(), false});
             m_labelRunStart = runStart;
             m_labelRunEnd = m_labels.size();
         }
@@ -678,14 +678,15 @@ Statement *ParserImpl::parseExpressionStatement()
         }
         if (!body)
             return nullptr;
-        auto *node = make<LabelledStatement>(id->name, body);
+        auto *node = make<LabelledStatement>(id->name(), body);
         node->identifierToken = id->identifierToken;
         node->colonToken = colon;
         return node;
     }
-    auto *node = make<ExpressionStatement>(e);
-    node->semicolonToken = consumeSemicolon();
-    return ok() ? node : nullptr;
+    const SourceLocation semicolon = consumeSemicolon();
+    if (!ok())
+        return nullptr;
+    return makeExpressionStatement(e, semicolon);
 }
 
 VariableDeclarationList *ParserImpl::parseDeclarations(VariableScope scope,
@@ -783,7 +784,7 @@ Statement *ParserImpl::parseIfBody()
         return nullptr;
     auto *f = static_cast<FunctionExpression *>(function);
     if (f->isGenerator) {
-        earlyError(f->starToken, "Declarations are not allowed here");
+        earlyError(f->starToken(), "Declarations are not allowed here");
         return nullptr;
     }
     return make<Block>(make<StatementList>(function)->finish());
@@ -1039,16 +1040,23 @@ Statement *ParserImpl::parseReturn()
         earlyError(loc(), "Return outside a function");
         return nullptr;
     }
-    auto *node = make<ReturnStatement>();
-    node->returnToken = loc();
+    const SourceLocation returnToken = loc();
     advance();
+    ExpressionNode *expression = nullptr;
     if (!at(Tok_Semicolon) && !canInsertSemicolon()) {
-        node->expression = parseExpression(true);
-        if (!node->expression)
+        expression = parseExpression(true);
+        if (!expression)
             return nullptr;
     }
-    node->semicolonToken = consumeSemicolon();
-    return ok() ? node : nullptr;
+    const SourceLocation semicolon = consumeSemicolon();
+    if (!ok())
+        return nullptr;
+    auto *node = ::new (m_engine->pool()->allocate(
+        ReturnStatement::sizeFor(expression, returnToken, semicolon), alignof(ReturnStatement)))
+        ReturnStatement(expression);
+    node->returnToken = returnToken;
+    node->setSemicolonToken(semicolon);
+    return node;
 }
 
 Statement *ParserImpl::parseThrow()

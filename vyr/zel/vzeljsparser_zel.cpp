@@ -225,7 +225,7 @@ UiQualifiedId *ParserImpl::parseUiQualifiedId()
 
 UiQualifiedId *ParserImpl::qualifiedIdFromName(VStringView name, const SourceLocation &token)
 {
-    UiQualifiedId *id = make<UiQualifiedId>(name);
+    UiQualifiedId *id = make<UiQualifiedId>(name, m_engine->pool());
     id->identifierToken = token;
     return id->finish();
 }
@@ -521,9 +521,10 @@ Statement *ParserImpl::parseUiScriptStatement()
             e = parseMemberTail(e, true);
         if (!e)
             return nullptr;
-        auto *statement = make<ExpressionStatement>(e);
-        statement->semicolonToken = consumeSemicolon();
-        return ok() ? statement : nullptr;
+        const SourceLocation semicolon = consumeSemicolon();
+        if (!ok())
+            return nullptr;
+        return makeExpressionStatement(e, semicolon);
     }
     m_bindingValue = true;
     return parseStatement();
@@ -640,7 +641,7 @@ UiObjectMember *ParserImpl::parseUiPublicMember(UiAnnotationList *annotations)
             member->binding = value;
         if (member->statement) {
             if (auto *es = cast<ExpressionStatement>(member->statement))
-                member->semicolonToken = es->semicolonToken;
+                member->semicolonToken = es->semicolonToken();
         }
         return member;
     }

@@ -498,9 +498,9 @@ public:
         }
 
         // "font { ... }": the block of the grouped property "font".
-        if (typeName && !typeName->next && !typeName->name.isEmpty() &&
-            typeName->name.at(0).isLower()) {
-            enter(node, blockFor(m_current, typeName->name, location));
+        if (typeName && !typeName->next && !typeName->name().isEmpty() &&
+            typeName->name().at(0).isLower()) {
+            enter(node, blockFor(m_current, typeName->name(), location));
             return true;
         }
 
@@ -562,7 +562,7 @@ public:
                 statement ? cast<IdentifierExpression>(statement->expression) : nullptr;
             if (identifier) {
                 m_scopes[size_t(owner)].hasId = true;
-                m_scopes[size_t(owner)].idText = m_texts.number(identifier->name);
+                m_scopes[size_t(owner)].idText = m_texts.number(identifier->name());
                 return scriptNeedsWalk(node->colonToken(), node->statement);
             }
         }
@@ -578,7 +578,7 @@ public:
         if (node->isDefaultMember())
             owner.defaultProperty = node->name;
         const bool alias =
-            node->memberType && !node->memberType->next && node->memberType->name == u"alias";
+            node->memberType && !node->memberType->next && node->memberType->name() == u"alias";
         if (node->statement && !alias)
             addScriptBinding(m_current, node->name, node->statement,
                              startOf(node->identifierToken));
@@ -598,8 +598,9 @@ public:
         WalkMember method;
         method.isMethod = true;
         method.nameText = m_texts.number(function->name);
-        method.location = startOf(function->functionToken.isValid() ? function->functionToken
-                                                                    : function->identifierToken);
+        method.location =
+            startOf(function->functionToken().isValid() ? function->functionToken()
+                                                        : function->identifierToken());
         method.value = m_scopes[size_t(m_current)].functionCount++;
         ++m_scopes[size_t(m_current)].methodCount;
         addMember(m_current, method);
@@ -721,7 +722,7 @@ private:
     // the bases would lead back to the scope.
     void setBaseType(int scope, VZelJS::AST::UiQualifiedId *typeName)
     {
-        VStringView name = typeName->name;
+        VStringView name = typeName->name();
         if (typeName->next) {
             m_ownedTexts.push_back(typeName->toString());
             name = m_ownedTexts.back();
@@ -822,8 +823,8 @@ private:
         }
         VZelJS::AST::UiQualifiedId *part = id;
         for (; part->next; part = part->next)
-            owner = blockFor(owner, part->name, startOf(part->identifierToken));
-        *name = part->name;
+            owner = blockFor(owner, part->name(), startOf(part->identifierToken));
+        *name = part->name();
         return owner;
     }
 
@@ -858,7 +859,8 @@ private:
                 return;
             case Node::Kind_StringLiteral:
                 binding.type = ZelIR::Binding::Type_String;
-                binding.valueText = m_texts.number(static_cast<StringLiteral *>(expression)->value);
+                binding.valueText =
+                    m_texts.number(static_cast<StringLiteral *>(expression)->value());
                 addBinding(owner, binding);
                 return;
             case Node::Kind_NullExpression:

@@ -185,7 +185,7 @@ void declareScriptNames(const VZelJSScope::Ptr &scope, VZelJS::AST::StatementLis
             }
             method.setSourceLocation(function->firstSourceLocation());
             scope->addOwnMethod(method);
-            identifier.location = function->identifierToken;
+            identifier.location = function->identifierToken();
             scope->insertJSIdentifier(VString(function->name), identifier);
         } else if (auto *variables = cast<VariableStatement>(statement)) {
             for (VariableDeclarationList *d = variables->declarations; d; d = d->next) {

@@ -464,7 +464,7 @@ bool VZelJSImportVisitor::visit(UiObjectDefinition *node)
     }
 
     // "font { ... }": a block of bindings of the grouped property "font".
-    if (typeName && !typeName->next && startsLower(typeName->name)) {
+    if (typeName && !typeName->next && startsLower(typeName->name())) {
         bool attached = false;
         auto group = groupScopeFor(m_current, typeName->toString(), location, &attached);
         enter(node, group);
@@ -517,17 +517,17 @@ VZelJSScope::Ptr VZelJSImportVisitor::bindingOwner(UiQualifiedId *id, VString *p
     }
     UiQualifiedId *part = id;
     // "VB.Keys.enabled": a qualifier and a type make one attached name.
-    if (part->next && part->next->next && m_qualifiers.contains(VString(part->name))) {
-        const VString qualified = VString(part->name) + u'.' + VString(part->next->name);
+    if (part->next && part->next->next && m_qualifiers.contains(VString(part->name()))) {
+        const VString qualified = VString(part->name()) + u'.' + VString(part->next->name());
         bool attached = false;
         owner = groupScopeFor(owner, qualified, part->identifierToken, &attached);
         part = part->next->next;
     }
     for (; part->next; part = part->next) {
         bool attached = false;
-        owner = groupScopeFor(owner, VString(part->name), part->identifierToken, &attached);
+        owner = groupScopeFor(owner, VString(part->name()), part->identifierToken, &attached);
     }
-    *propertyName = VString(part->name);
+    *propertyName = VString(part->name());
     return owner;
 }
 
@@ -706,7 +706,7 @@ void VZelJSImportVisitor::addScriptBinding(Node *node, const VZelJSScope::Ptr &o
             owner->addOwnPropertyBinding(std::move(binding));
             return;
         case Node::Kind_StringLiteral:
-            binding.setStringLiteral(VString(static_cast<StringLiteral *>(expression)->value));
+            binding.setStringLiteral(VString(static_cast<StringLiteral *>(expression)->value()));
             owner->addOwnPropertyBinding(std::move(binding));
             return;
         case Node::Kind_NullExpression:
@@ -727,7 +727,7 @@ void VZelJSImportVisitor::addScriptBinding(Node *node, const VZelJSScope::Ptr &o
                            expression->kind == Node::Kind_FunctionDeclaration)) {
             valueType = VZelSA::ScriptBindingValueType::FunctionOrBlock;
         } else if (auto *identifier = cast<IdentifierExpression>(expression);
-                   identifier && identifier->name == u"undefined"_s) {
+                   identifier && identifier->name() == u"undefined"_s) {
             valueType = VZelSA::ScriptBindingValueType::Undefined;
         }
     }
@@ -765,7 +765,7 @@ bool VZelJSImportVisitor::visit(UiScriptBinding *node)
         auto *statement = cast<ExpressionStatement>(node->statement);
         auto *identifier = statement ? cast<IdentifierExpression>(statement->expression) : nullptr;
         if (identifier) {
-            const VString id(identifier->name);
+            const VString id(identifier->name());
             owner->setIdSourceLocation(identifier->identifierToken);
             const VZelJSScope *component = VZelJS::IdTable::componentOf(owner.get());
             // One look-up: an id not met before gets an empty entry here.
@@ -839,7 +839,7 @@ bool VZelJSImportVisitor::visit(UiPublicMember *node)
                 expression = field->base;
             }
             if (auto *identifier = cast<IdentifierExpression>(expression)) {
-                parts.prepend(VString(identifier->name));
+                parts.prepend(VString(identifier->name()));
                 target = parts.join(u'.');
             }
             property.setAliasTarget(target);
@@ -922,9 +922,9 @@ bool VZelJSImportVisitor::visit(UiSourceElement *node)
         if (const auto type = resolveType(method.returnTypeName()))
             method.setReturnType(typeHandle(method.returnTypeName()));
     }
-    method.setSourceLocation(span(function->functionToken.isValid() ? function->functionToken
-                                                                    : function->identifierToken,
-                                  function->rbraceToken));
+    method.setSourceLocation(span(function->functionToken().isValid() ? function->functionToken()
+                                                                      : function->identifierToken(),
+                                  function->rbraceToken()));
     method.setJsFunctionIndex(nextFunctionIndex(owner));
     owner->addOwnMethod(method);
     return true;

@@ -72,7 +72,7 @@ void VZelJSImportVisitor::declareJS(const VZelJSScope::Ptr &scope, PatternElemen
             for (PatternPropertyList *it = object->properties; it; it = it->next)
                 stack.append(it->property);
         } else if (auto *identifier = cast<IdentifierExpression>(node)) {
-            declareJSName(scope, VString(identifier->name), identifier->identifierToken, kind,
+            declareJSName(scope, VString(identifier->name()), identifier->identifierToken, kind,
                           isConst);
         }
     }
@@ -190,7 +190,7 @@ bool VZelJSImportVisitor::visit(FunctionDeclaration *node)
     // A declaration inside JavaScript names the function in the scope around
     // it; one among an object's members is a method (see UiSourceElement).
     if (m_current && m_current->scopeType() != VZelJSScope::ZELScope)
-        declareJSName(functionScopeAround(), VString(node->name), node->identifierToken,
+        declareJSName(functionScopeAround(), VString(node->name), node->identifierToken(),
                       Kind::FunctionScoped, false);
     auto scope = enterJavaScriptScope(node, VZelJSScope::JSFunctionScope, u"function"_s,
                                       statementSpan(node));
@@ -213,7 +213,7 @@ bool VZelJSImportVisitor::visit(FunctionExpression *node)
     scope->setInternalName(VString(node->name));
     // A named function expression knows itself by its name, inside only.
     if (!node->isArrowFunction && !node->name.isEmpty())
-        declareJSName(scope, VString(node->name), node->identifierToken, Kind::FunctionScoped,
+        declareJSName(scope, VString(node->name), node->identifierToken(), Kind::FunctionScoped,
                       false);
     return true;
 }

@@ -118,7 +118,7 @@ public:
         const VZelJSScope::Ptr around = currentScope();
         const Container container = m_containers.isEmpty() ? Container::None : m_containers.last();
         UiQualifiedId *type = node->qualifiedTypeNameId;
-        const bool group = type && !type->next && startsLowerCase(type->name) &&
+        const bool group = type && !type->next && startsLowerCase(type->name()) &&
                            container != Container::None && container != Container::Inline;
         if (group && around)
             bindings.append({type, around});
@@ -179,7 +179,7 @@ public:
     {
         const VZelJSScope::Ptr around = currentScope();
         const bool isId =
-            node->qualifiedId && !node->qualifiedId->next && node->qualifiedId->name == u"id"_s;
+            node->qualifiedId && !node->qualifiedId->next && node->qualifiedId->name() == u"id"_s;
         if (!isId && around)
             bindings.append({node->qualifiedId, around});
         const bool result = VZelJSImportVisitor::visit(node);
@@ -219,11 +219,11 @@ public:
     {
         const bool result = VZelJSImportVisitor::visit(node);
         const VZelJSScope::Ptr &scope = currentScope();
-        if (scope && !node->name.isEmpty() &&
+        if (scope && !node->name().isEmpty() &&
             (scope->scopeType() == VZelJSScope::JSFunctionScope ||
              scope->scopeType() == VZelJSScope::JSLexicalScope)) {
             LintName name;
-            name.name = VString(node->name);
+            name.name = VString(node->name());
             name.location = node->identifierToken;
             name.scope = scope;
             name.script = m_scriptStack.isEmpty() ? -1 : m_scriptStack.last().second;
@@ -262,11 +262,11 @@ private:
             UiQualifiedId *last = id;
             while (last->next)
                 last = last->next;
-            script.propertyName = VString(last->name);
+            script.propertyName = VString(last->name());
             script.handler = VZelSignalNames::isHandlerName(script.propertyName);
             // "Keys.onPressed": the handler belongs to the attached scope.
             if (script.handler && id->next && around) {
-                for (const auto &binding : around->ownPropertyBindings(VString(id->name))) {
+                for (const auto &binding : around->ownPropertyBindings(VString(id->name()))) {
                     VZelJSScopeConstHandle group = binding.attachedType();
                     if (!group)
                         group = binding.groupType();
@@ -420,14 +420,14 @@ private:
             }
             UiQualifiedId *part = binding.id;
             if (part && part->next && part->next->next &&
-                qualifiers.contains(VString(part->name))) {
-                const VZelJSScope::ConstPtr attaching =
-                    m_resolver.typeForName(VString(part->name) + u'.' + VString(part->next->name));
+                qualifiers.contains(VString(part->name()))) {
+                const VZelJSScope::ConstPtr attaching = m_resolver.typeForName(
+                    VString(part->name()) + u'.' + VString(part->next->name()));
                 type = attaching ? attaching->attachedType() : nullptr;
                 part = part->next->next;
             }
             for (; part && type; part = part->next) {
-                const VString name(part->name);
+                const VString name(part->name());
                 if (!checkable(type))
                     break;
                 if (!part->next) {

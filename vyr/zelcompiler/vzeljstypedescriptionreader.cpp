@@ -170,7 +170,7 @@ bool Reader::literal(AST::ExpressionNode *expression, Value *value)
     value->location = expression->firstSourceLocation();
     if (auto *text = AST::cast<AST::StringLiteral>(expression)) {
         value->kind = Value::String;
-        value->string = VString(text->value);
+        value->string = VString(text->value());
         return true;
     }
     if (auto *number = AST::cast<AST::NumericLiteral>(expression)) {

@@ -588,7 +588,7 @@ private:
             setNumber(result, static_cast<NumericLiteral *>(node)->value);
             return true;
         case Node::Kind_StringLiteral: {
-            const VStringView text = static_cast<StringLiteral *>(node)->value;
+            const VStringView text = static_cast<StringLiteral *>(node)->value();
             constexpr vsizetype SharedLength = 32;
             setString(result, text.isEmpty() || text.size() > SharedLength ? text.toString()
                                                                            : m_texts->text(text));
@@ -606,7 +606,7 @@ private:
         case Node::Kind_NestedExpression:
             return eval(static_cast<NestedExpression *>(node)->expression, result, depth + 1);
         case Node::Kind_IdentifierExpression: {
-            const VString name = static_cast<IdentifierExpression *>(node)->name.toString();
+            const VString name = static_cast<IdentifierExpression *>(node)->name().toString();
             if (name == u"undefined"_s) {
                 *result = Constant();
                 return true;
@@ -1584,7 +1584,7 @@ private:
             const Where where = whereOf(binding->qualifiedId->identifierToken);
             UiQualifiedId *first = binding->qualifiedId;
             if (!first->next) {
-                const VString name = nameText(first->name);
+                const VString name = nameText(first->name());
                 if (name == u"id"_s)
                     return true; // ids name objects for scripts, which do not run here
                 return planScript(object, name, binding->statement, where, &object->values);
@@ -1593,8 +1593,8 @@ private:
                 fail(where, u"Nested grouped bindings are not supported by this engine"_s);
                 return false;
             }
-            const VString head = nameText(first->name);
-            const VString name = nameText(first->next->name);
+            const VString head = nameText(first->name());
+            const VString name = nameText(first->next->name());
             if (head.at(0).isUpper())
                 return planAttached(object, head, name, binding->statement, where);
             return planScript(object, name, binding->statement, where, &object->groups, head);
@@ -1607,13 +1607,14 @@ private:
                      u"Grouped object bindings are not supported by this engine"_s);
                 return false;
             }
-            return planObjectBinding(object, nameText(binding->qualifiedId->name), binding, depth);
+            return planObjectBinding(object, nameText(binding->qualifiedId->name()), binding,
+                                     depth);
         }
         if (auto *definition = cast<UiObjectDefinition>(member)) {
             UiQualifiedId *type = definition->qualifiedTypeNameId;
-            if (type && !type->next && !type->name.isEmpty() && !type->name.at(0).isUpper()) {
+            if (type && !type->next && !type->name().isEmpty() && !type->name().at(0).isUpper()) {
                 // "font { pixelSize: 22 }": a block of grouped bindings.
-                const VString group = nameText(type->name);
+                const VString group = nameText(type->name());
                 for (UiObjectMemberList *it =
                          definition->initializer ? definition->initializer->members : nullptr;
                      it; it = it->next) {
@@ -1624,7 +1625,7 @@ private:
                                  group));
                         return false;
                     }
-                    if (!planScript(object, nameText(inner->qualifiedId->name), inner->statement,
+                    if (!planScript(object, nameText(inner->qualifiedId->name()), inner->statement,
                                     whereOf(inner->qualifiedId->identifierToken), &object->groups,
                                     group))
                         return false;
@@ -1755,7 +1756,7 @@ private:
     VString typeText(UiQualifiedId *id)
     {
         if (id && !id->next)
-            return nameText(id->name);
+            return nameText(id->name());
         return typeNameText(id);
     }
 

@@ -303,15 +303,15 @@ void TestZelDomScriptBuildTemplates::typeText_data()
     VTest::addColumn<TypeMaker>("make");
     VTest::addColumn<VString>("expected");
     VTest::newRow("name") << TypeMaker([] {
-        AST::UiQualifiedId id(u"Item");
+        AST::UiQualifiedId id(u"Item", nullptr);
         AST::Type type(id.finish());
         return typeToString(&type);
     }) << u"Item"_s;
     VTest::newRow("dotted name with a dotted argument") << TypeMaker([] {
-        AST::UiQualifiedId a(u"a");
-        AST::UiQualifiedId b(&a, u"list");
-        AST::UiQualifiedId v(u"Vyr");
-        AST::UiQualifiedId p(&v, u"Point");
+        AST::UiQualifiedId a(u"a", nullptr);
+        AST::UiQualifiedId b(&a, u"list", nullptr);
+        AST::UiQualifiedId v(u"Vyr", nullptr);
+        AST::UiQualifiedId p(&v, u"Point", nullptr);
         AST::Type type(b.finish(), p.finish());
         return typeToString(&type);
     }) << u"a.list<Vyr.Point>"_s;
@@ -332,9 +332,9 @@ void TestZelDomScriptBuildTemplates::annotationLeavesItsType()
     Doc d = buildAlone(u"Item {}"_s);
     VZelDomAstCreator creator{MutableDomItem(d.item)};
     creator.setScriptExpressionsEnabled(true);
-    AST::UiQualifiedId list(u"list");
+    AST::UiQualifiedId list(u"list", nullptr);
     list.identifierToken = SourceLocation(2, 4, 1, 3);
-    AST::UiQualifiedId element(u"int");
+    AST::UiQualifiedId element(u"int", nullptr);
     element.identifierToken = SourceLocation(7, 3, 1, 8);
     AST::Type type(list.finish(), element.finish());
     type.lAngleToken = SourceLocation(6, 1, 1, 7);

@@ -29,7 +29,7 @@ inline VString qualifiedName(const VZelJS::AST::UiQualifiedId *id)
     for (; id; id = id->next) {
         if (!res.isEmpty())
             res += u'.';
-        res += id->name.toString();
+        res += id->name().toString();
     }
     return res;
 }

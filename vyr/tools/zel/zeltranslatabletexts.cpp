@@ -19,13 +19,13 @@ public:
     bool visit(AST::CallExpression *call) override
     {
         auto *callee = AST::cast<AST::IdentifierExpression>(call->base);
-        if (!callee || !(callee->name == zelTranslateFunction) || !call->arguments ||
+        if (!callee || !(callee->name() == zelTranslateFunction) || !call->arguments ||
             call->arguments->isSpreadElement)
             return true;
         auto *literal = AST::cast<AST::StringLiteral>(call->arguments->expression);
         if (!literal)
             return true;
-        texts.append({literal->value.toString(), int(callee->identifierToken.startLine),
+        texts.append({literal->value().toString(), int(callee->identifierToken.startLine),
                       int(callee->identifierToken.startColumn)});
         return true;
     }

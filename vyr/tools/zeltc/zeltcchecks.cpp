@@ -147,7 +147,7 @@ void ZeltcChecks::enterObject(UiQualifiedId *typeName, bool bound, bool isInline
 bool ZeltcChecks::visit(UiObjectDefinition *node)
 {
     UiQualifiedId *typeName = node->qualifiedTypeNameId;
-    if (!typeName || (!typeName->next && startsLower(typeName->name))) {
+    if (!typeName || (!typeName->next && startsLower(typeName->name()))) {
         m_frames.append({nullptr, false, false}); // a grouped block
         return true;
     }
@@ -218,7 +218,7 @@ bool ZeltcChecks::visit(UiScriptBinding *node)
     if (!frame.object || !frame.scope)
         return true;
     const VZelJSScope::ConstPtr &scope = frame.scope;
-    const VString name(node->qualifiedId->name);
+    const VString name(node->qualifiedId->name());
     const VZelJS::SourceLocation location = node->qualifiedId->identifierToken;
     if (name == u"id"_s)
         return true;
