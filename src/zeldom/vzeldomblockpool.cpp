@@ -139,6 +139,14 @@ BlockPool::Block *BlockPool::newBlock(std::size_t minimum)
     return b;
 }
 
+void BlockPool::releaseUnusedTail() noexcept
+{
+    // The pages after the one being cut have not been written: the next
+    // page's header is set only when cutting reaches it.
+    if (m_blocks && m_blocks->mapped && tailBytes() > 0)
+        vDiscardPages(m_end, tailBytes());
+}
+
 void *BlockPool::allocateSlow(std::size_t size, std::size_t align)
 {
     if (Block::dataOffset() + size + align > pageSize) {

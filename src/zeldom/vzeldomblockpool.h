@@ -72,6 +72,20 @@ public:
         return p;
     }
 
+    // Gives the pages after the page being cut back to the system when the
+    // block being cut is a mapped one, whose large page holds them whether
+    // they are used or not. Cutting goes on there: the pages read as zero
+    // and are faulted in again (as small pages) when reached. For the
+    // builder of a structure that is done growing. Not thread safe, as
+    // cutting is not.
+    void releaseUnusedTail() noexcept;
+    // Bytes of the block being cut that lie after the page being cut (0
+    // when no block is being cut).
+    std::size_t tailBytes() const noexcept
+    {
+        return m_end && m_blockEnd > m_end ? std::size_t(m_blockEnd - m_end) : 0;
+    }
+
     // The pool that memory at `p` was cut from (p points into a piece).
     static BlockPool *owning(const void *p) noexcept
     {

@@ -1,4 +1,5 @@
 #include "zeldom/vzeldomastcreator.h"
+#include "zeldom/vzeldomblockpool.h"
 #include "zeldom/vzeldomcommentcollector.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomlogging.h"
@@ -19,6 +20,18 @@
 
 namespace VZelJS {
 namespace Dom {
+
+namespace {
+
+// A built document's location tree is done growing: the pages its pool has
+// not reached go back to the system (a later node faults them in again).
+void releaseLocationsTail(const ZelFile &file)
+{
+    if (const FileLocations::Tree tree = file.fileLocationsTree())
+        BlockPool::owning(tree.get())->releaseUnusedTail();
+}
+
+} // namespace
 
 void DomEnvironment::populateFromZelFile(const MutableDomItem &zelFile)
 {
@@ -44,6 +57,7 @@ void DomEnvironment::populateFromZelFile(const MutableDomItem &zelFile)
         CommentCollector collector(MutableDomItem(zelFile.owner(), zelFile.pathFromOwner()));
         collector.collectComments();
     }
+    releaseLocationsTail(*file);
 }
 
 void DomEnvironment::populateWithSemantics(const MutableDomItem &zelFile,
@@ -82,6 +96,7 @@ void DomEnvironment::populateWithSemantics(const MutableDomItem &zelFile,
     file->ensurePopulated();
     file->setTypeResolver(resolver, analysis.m_importer, analysis.m_mapper, logger);
     builder.reset();
+    releaseLocationsTail(*file);
 }
 
 } // namespace Dom

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <link.h>
+
 using namespace Vyr::StringLiterals;
 using MakeValue = std::function<VJsonValue()>;
 using WriteValue = std::function<void(VJsonValue &)>;
@@ -96,6 +98,8 @@ public:
     void arrayOperations();
     void variants();
 
+    void threadStorageStaysSmall();
+
     V_META_BEGIN
     V_SLOT(undefinedVersusNull_data)
     V_SLOT(undefinedVersusNull)
@@ -131,6 +135,7 @@ public:
     V_SLOT(readPartsSharedBetweenThreads)
     V_SLOT(arrayOperations)
     V_SLOT(variants)
+    V_SLOT(threadStorageStaysSmall)
     V_META_END
 };
 
@@ -990,6 +995,33 @@ void TestJson::variants()
     VVERIFY(m.value(u"b"_s).isNull());
     VVERIFY(!VJsonValue(VJsonValue::Undefined).toVariant().isValid());
     VCOMPARE(VJsonValue::fromVariant(v.toVariant()), v);
+}
+
+// Every thread of a process gets (and zeroes) the static thread storage of
+// every loaded object when it starts, whether it ever reads JSON or not: the
+// reader's per-thread caches live on the heap, made by a thread's first
+// read, so what a thread gets stays small (the reader's state alone is about
+// 100 KB).
+void TestJson::threadStorageStaysSmall()
+{
+    // A read on this thread and on a new one first: made on first use, the
+    // state must not show in the static storage either way.
+    VVERIFY(VJsonDocument::fromJson(R"({"a": [1, 2, {"b": "c"}]})").isObject());
+    bool readThere = false;
+    std::thread other([&readThere] { readThere = VJsonDocument::fromJson("[1, 2, 3]").isArray(); });
+    other.join();
+    VVERIFY(readThere);
+    size_t total = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                if (info->dlpi_phdr[i].p_type == PT_TLS)
+                    *static_cast<size_t *>(data) += info->dlpi_phdr[i].p_memsz;
+            }
+            return 0;
+        },
+        &total);
+    VVERIFY2(total < 32 * 1024, VString::number(vint64(total)).toUtf8().constData());
 }
 
 VTEST_MAIN(TestJson)

@@ -13,10 +13,13 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 using namespace Vyr::StringLiterals;
 
@@ -85,6 +88,8 @@ public:
     void literals();
     void viewsPointIntoTheString();
     void growingSharedTextsStaysBounded();
+    void reservedRoomNotOnLargePages_data();
+    void reservedRoomNotOnLargePages();
 
     V_META_BEGIN
     V_SLOT(copiesShareTheCharacters)
@@ -128,6 +133,8 @@ public:
     V_SLOT(literals)
     V_SLOT(viewsPointIntoTheString)
     V_SLOT(growingSharedTextsStaysBounded)
+    V_SLOT(reservedRoomNotOnLargePages_data)
+    V_SLOT(reservedRoomNotOnLargePages)
     V_META_END
 };
 
@@ -1164,6 +1171,97 @@ void TestVString::growingSharedTextsStaysBounded()
     VCOMPARE(text.size(), 1007);
     VCOMPARE(keptTexts.last().size(), 1006);
     VCOMPARE(bytes.size(), 1007);
+}
+
+namespace {
+
+constexpr std::uintptr_t largePage = 2 * 1024 * 1024;
+
+bool pageResident(const void *address)
+{
+    const auto page = reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t(4095);
+    unsigned char state = 0;
+    return ::mincore(reinterpret_cast<void *>(page), 4096, &state) == 0 && (state & 1);
+}
+
+// The unit the first large page that starts at least a small page past the
+// text's end begins with.
+template<class Text> vsizetype firstLargePageUnit(const Text &text)
+{
+    using Unit = std::remove_cvref_t<decltype(*text.constData())>;
+    const auto begin = reinterpret_cast<std::uintptr_t>(text.constData());
+    const std::uintptr_t from = begin + sizeof(Unit) * std::uintptr_t(text.size()) + 4096;
+    const std::uintptr_t page = (from + largePage - 1) & ~(largePage - 1);
+    return vsizetype((page - begin) / sizeof(Unit));
+}
+
+// Writes the unit that starts a large page of the text's room and tells
+// whether the middle of that large page became resident with it (a large
+// page is faulted in whole; small pages one at a time). The room must
+// reach past that large page.
+template<class Text> bool writeFaultsWholeLargePage(Text &text)
+{
+    const vsizetype unit = firstLargePageUnit(text);
+    text.resize(unit + 1);
+    text.data()[unit] = std::remove_reference_t<decltype(*text.data())>('x');
+    const auto *page = reinterpret_cast<const char *>(text.constData() + unit);
+    return pageResident(page) && pageResident(page + largePage / 2);
+}
+
+// Room for about 40 MB: more than the system allocator ever takes from its
+// heap, so a fresh mapping whose pages have never been touched.
+constexpr vsizetype roomBytes = 40 * 1024 * 1024;
+
+} // namespace
+
+// Room reserved ahead of a text is not advised for large pages: a text that
+// stops short of it would otherwise hold the whole large page it stopped in.
+// A block made to its size is (the control: on a system without large pages
+// the rows cannot tell the two apart and are skipped).
+void TestVString::reservedRoomNotOnLargePages_data()
+{
+    VTest::addColumn<bool>("bytes");
+    VTest::addColumn<int>("held");
+    VTest::addColumn<bool>("shared");
+
+    VTest::newRow("empty text") << false << 0 << false;
+    VTest::newRow("text holding units") << false << 1000 << false;
+    VTest::newRow("shared text") << false << 1000 << true;
+    VTest::newRow("empty byte array") << true << 0 << false;
+    VTest::newRow("byte array holding bytes") << true << 1000 << false;
+    VTest::newRow("shared byte array") << true << 1000 << true;
+}
+
+void TestVString::reservedRoomNotOnLargePages()
+{
+    VFETCH(bool, bytes);
+    VFETCH(int, held);
+    VFETCH(bool, shared);
+    {
+        VString control(Vyr::Uninitialized, roomBytes / 2);
+        control.resize(0);
+        if (!writeFaultsWholeLargePage(control))
+            VSKIP("this system gives no large pages to a block advised for them");
+    }
+    if (bytes) {
+        VByteArray text(vsizetype(held), 'a');
+        const VByteArray kept = shared ? text : VByteArray();
+        text.reserve(roomBytes);
+        VVERIFY(text.capacity() >= roomBytes);
+        VCOMPARE(text, VByteArray(vsizetype(held), 'a'));
+        VVERIFY(!writeFaultsWholeLargePage(text));
+        VCOMPARE(text.first(held), VByteArray(vsizetype(held), 'a'));
+        VCOMPARE(kept.size(), shared ? vsizetype(held) : 0);
+    } else {
+        VString text(vsizetype(held), VChar(u'a'));
+        const VString kept = shared ? text : VString();
+        text.reserve(roomBytes / 2);
+        VVERIFY(text.capacity() >= roomBytes / 2);
+        VCOMPARE(text, VString(vsizetype(held), VChar(u'a')));
+        VVERIFY(!writeFaultsWholeLargePage(text));
+        VCOMPARE(text.first(held), VString(vsizetype(held), VChar(u'a')));
+        VCOMPARE(kept.size(), shared ? vsizetype(held) : 0);
+    }
 }
 
 VTEST_MAIN(TestVString)

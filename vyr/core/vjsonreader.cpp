@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -1228,7 +1229,13 @@ void freeBlock(Block *b) noexcept
 
 bool read(const char *text, size_t size, VJsonValue &out)
 {
-    thread_local ThreadState state;
+    // On the heap, made by a thread's first read: held in place, the state
+    // (about 100 KB) would be part of every thread's static storage, which
+    // each thread of the process zeroes when it starts, reader or not.
+    thread_local std::unique_ptr<ThreadState> held;
+    if (!held)
+        held = std::make_unique<ThreadState>();
+    ThreadState &state = *held;
     Reader reader(state.keys, state.values, state.members, state.elements);
     return reader.document(text, size, out);
 }

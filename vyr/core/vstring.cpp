@@ -4,6 +4,7 @@
 #include "vyr/core/vtextalgorithms_p.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,28 +51,41 @@ static void adviseLargeBlock(void *mem, size_t bytes) noexcept
         vAdviseHugePages(mem, bytes);
 }
 
-VTextBlockHeader *textBlockAllocate(vsizetype capacity, int unitSize)
+// The block's first `advised` bytes are advised for large pages (all of it
+// when `advised` reaches past its end).
+static VTextBlockHeader *allocateBlock(vsizetype capacity, int unitSize, size_t advised)
 {
     const size_t bytes = blockBytes(capacity, unitSize);
     void *mem = std::malloc(bytes);
     if (!mem)
         outOfMemory(capacity);
-    adviseLargeBlock(mem, bytes);
+    adviseLargeBlock(mem, std::min(bytes, advised));
     VTextBlockHeader *d = new (mem) VTextBlockHeader{{1}, unitSize, 0, capacity};
     std::memset(d->units(), 0, size_t(unitSize));
     return d;
 }
 
-VTextBlockHeader *textBlockReallocate(VTextBlockHeader *d, vsizetype capacity, int unitSize)
+static VTextBlockHeader *reallocateBlock(VTextBlockHeader *d, vsizetype capacity, int unitSize,
+                                         size_t advised)
 {
     const size_t bytes = blockBytes(capacity, unitSize);
     void *mem = std::realloc(d, bytes);
     if (!mem)
         outOfMemory(capacity);
-    adviseLargeBlock(mem, bytes);
+    adviseLargeBlock(mem, std::min(bytes, advised));
     d = static_cast<VTextBlockHeader *>(mem);
     d->capacity = capacity;
     return d;
+}
+
+VTextBlockHeader *textBlockAllocate(vsizetype capacity, int unitSize)
+{
+    return allocateBlock(capacity, unitSize, SIZE_MAX);
+}
+
+VTextBlockHeader *textBlockReallocate(VTextBlockHeader *d, vsizetype capacity, int unitSize)
+{
+    return reallocateBlock(d, capacity, unitSize, SIZE_MAX);
 }
 
 vsizetype textBlockGrowCapacity(vsizetype current, vsizetype needed) noexcept
@@ -141,7 +155,23 @@ void textBlockReserve(VTextBlockHeader *&d, vsizetype n, int unitSize)
         return;
     if (d && !d->needsDetach() && d->capacity >= n)
         return;
-    textBlockRealloc(d, std::max(n, blockSize(d)), unitSize);
+    // Room reserved ahead of the text is advised for large pages only over
+    // what the text holds already: a text that stops short of its room would
+    // otherwise hold the whole large page it stopped in, written or not. The
+    // room beyond is faulted in a small page at a time as it is written.
+    const vsizetype size = blockSize(d);
+    const size_t held = blockBytes(size, unitSize);
+    const vsizetype capacity = std::max(n, size);
+    if (d && !d->needsDetach()) {
+        d = reallocateBlock(d, capacity, unitSize, held);
+        return;
+    }
+    VTextBlockHeader *x = allocateBlock(capacity, unitSize, held);
+    if (size)
+        std::memcpy(x->units(), d->units(), size_t(size) * size_t(unitSize));
+    setBlockSize(x, size, unitSize);
+    textBlockDeref(d);
+    d = x;
 }
 
 void textBlockSqueeze(VTextBlockHeader *&d, int unitSize)

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+
 using namespace VZelJS::Dom;
 
 namespace {
@@ -38,12 +40,16 @@ private:
     void piecesKnowTheirPool();
     void sharedObjectsKeepThePool();
     void cuttingGuardsNest();
+    void unusedTailReleased_data();
+    void unusedTailReleased();
 
     V_META_BEGIN
     V_SLOT(piecesKnowTheirPool_data)
     V_SLOT(piecesKnowTheirPool)
     V_SLOT(sharedObjectsKeepThePool)
     V_SLOT(cuttingGuardsNest)
+    V_SLOT(unusedTailReleased_data)
+    V_SLOT(unusedTailReleased)
     V_META_END
 };
 
@@ -164,6 +170,80 @@ void TestZelDomBlockPool::cuttingGuardsNest()
     VCOMPARE(BlockPool::owning(b.get()), inner);
     VCOMPARE(BlockPool::owning(c.get()), outer);
     VCOMPARE(*a + *b + *c, 6);
+}
+
+namespace {
+
+bool pageResident(const void *address)
+{
+    const auto page = reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t(4095);
+    unsigned char state = 0;
+    return ::mincore(reinterpret_cast<void *>(page), 4096, &state) == 0 && (state & 1);
+}
+
+} // namespace
+
+// The pages after the page being cut go back to the system when the block
+// being cut is a mapped one (a large tree's), not when it came from the
+// heap; what was cut stays, and cutting goes on into the released pages.
+void TestZelDomBlockPool::unusedTailReleased_data()
+{
+    VTest::addColumn<int>("filled");
+    VTest::addColumn<bool>("released");
+
+    // Blocks from the heap up to a little over 1 MiB, mapped ones after.
+    VTest::newRow("heap block") << 100 * 1000 << false;
+    VTest::newRow("mapped block") << 1600 * 1000 << true;
+    VTest::newRow("second mapped block") << 3600 * 1000 << true;
+}
+
+void TestZelDomBlockPool::unusedTailReleased()
+{
+    VFETCH(int, filled);
+    VFETCH(bool, released);
+    constexpr std::size_t pieceSize = 200;
+    BlockPool *pool = BlockPool::create();
+    std::vector<unsigned char *> pieces;
+    for (int done = 0; done < filled; done += int(pieceSize)) {
+        auto *p = static_cast<unsigned char *>(pool->allocate(pieceSize, 8));
+        std::memset(p, int(pieces.size() % 251), pieceSize);
+        pieces.push_back(p);
+    }
+    const std::size_t tail = pool->tailBytes();
+    VVERIFY2(tail > BlockPool::pageSize, "the fill leaves no pages after the one being cut");
+    // The first page after the one being cut, and the block's last page,
+    // made resident as a large page would have them.
+    const auto cutPage =
+        reinterpret_cast<std::uintptr_t>(pieces.back()) & ~std::uintptr_t(BlockPool::pageSize - 1);
+    auto *nextPage = reinterpret_cast<volatile unsigned char *>(cutPage + BlockPool::pageSize);
+    volatile unsigned char *lastPage = nextPage + tail - BlockPool::pageSize;
+    *nextPage = 0;
+    *lastPage = 0;
+    VVERIFY(pageResident(const_cast<unsigned char *>(nextPage)));
+    VVERIFY(pageResident(const_cast<unsigned char *>(lastPage)));
+
+    pool->releaseUnusedTail();
+    VCOMPARE(pageResident(const_cast<unsigned char *>(nextPage)), !released);
+    VCOMPARE(pageResident(const_cast<unsigned char *>(lastPage)), !released);
+    VCOMPARE(pool->tailBytes(), tail);
+    // The page being cut keeps what it holds.
+    VVERIFY(pageResident(pieces.back()));
+
+    // Cutting goes on over the released pages and past the block.
+    const std::size_t before = pieces.size();
+    for (std::size_t done = 0; done < tail + 2 * BlockPool::pageSize; done += pieceSize) {
+        auto *p = static_cast<unsigned char *>(pool->allocate(pieceSize, 8));
+        VCOMPARE(BlockPool::owning(p), pool);
+        std::memset(p, int(pieces.size() % 251), pieceSize);
+        pieces.push_back(p);
+    }
+    VVERIFY(pieces.size() > before);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        VCOMPARE(BlockPool::owning(pieces[i]), pool);
+        VCOMPARE(int(pieces[i][0]), int(i % 251));
+        VCOMPARE(int(pieces[i][pieceSize - 1]), int(i % 251));
+    }
+    pool->deref();
 }
 
 VTEST_MAIN(TestZelDomBlockPool)
