@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -307,7 +308,8 @@ bool containsCarriageReturn(const VString &text)
 }
 
 FormattedDocument formatZel(const VString &path, VString code, const LineWriterOptions &options,
-                            bool wantUtf8, bool lastInProcess, vsizetype sideThreadsFrom)
+                            bool wantUtf8, bool lastInProcess, vsizetype sideThreadsFrom,
+                            const TextReader &readAgain)
 {
     FormattedDocument res;
     // What the document model finds unresolved (modules not installed here)
@@ -330,8 +332,14 @@ FormattedDocument formatZel(const VString &path, VString code, const LineWriterO
     // documents' structures are never all alive at the same time.
     std::optional<SideThread> freer;
     // The text read, while the document read back is built and checked: it
-    // is read again only when a check fails.
+    // is read again only when a check fails (from where it came, when the
+    // caller can read it again, else from here).
     std::optional<ParkedText> parkedCode;
+    bool codeDropped = false;
+    // The text written, in one byte a unit while it fits one: it is made
+    // UTF-16 for the checks only once the document read is gone, in the
+    // memory that document leaves.
+    CompactText writtenText;
     {
         // Loaded for the write-out: without what only other uses read (the
         // record below gives the document read back the same load).
@@ -403,18 +411,20 @@ FormattedDocument formatZel(const VString &path, VString code, const LineWriterO
             // document is alive. Indentation can make the text far longer than
             // what was read; the room it does not fill is never touched, and
             // costs no memory.
-            ow.writtenText.reserve(2 * code.size());
+            writtenText.reserve(2 * code.size());
+            ow.sendWrittenTextTo([&writtenText](VStringView s) { writtenText.append(s); });
             written = file.writeOutForFile(ow, WriteOutChecks());
-            res.text = std::move(ow.writtenText);
             if (recorder)
                 recorder->join();
         }
         // Below that size, or when the text written is a beginning of the
         // text read (it differs only by its end), the record is made here.
-        if (!written || res.text == code)
+        if (!written || writtenText == code)
             record.reset();
         else if (!record)
             makeRecord();
+        if (!record || !parallel)
+            res.text = writtenText.take();
         if (record && parallel) {
             // The syntax tree is done with (the write-out and the record
             // were its last readers; the document's structures hold its
@@ -425,12 +435,17 @@ FormattedDocument formatZel(const VString &path, VString code, const LineWriterO
                 engine->pool()->clear();
             // The text read goes with it (when no one else holds it): the
             // document read back is built in its room.
+            codeDropped = bool(readAgain);
             freer.emplace([file = std::move(file), fileObject = std::move(fileObject),
-                           zelFile = std::move(zelFile), &code, &parkedCode]() mutable {
+                           zelFile = std::move(zelFile), &code, &parkedCode,
+                           codeDropped]() mutable {
                 zelFile.reset();
                 fileObject = DomItem();
                 file = DomItem();
-                parkedCode.emplace(std::move(code));
+                if (codeDropped)
+                    code = VString();
+                else
+                    parkedCode.emplace(std::move(code));
             });
         }
     }
@@ -438,6 +453,12 @@ FormattedDocument formatZel(const VString &path, VString code, const LineWriterO
         if (freer)
             freer->join();
     };
+    if (freer) {
+        // The text written grows to UTF-16 in the room the document read
+        // leaves: not beside it.
+        joinFreer();
+        res.text = writtenText.take();
+    }
     // The text is encoded on a second thread while it is checked (and
     // dropped when the check fails).
     std::optional<SideThread> encoder;
@@ -452,6 +473,20 @@ FormattedDocument formatZel(const VString &path, VString code, const LineWriterO
         readBack = DomItem();
         if (parkedCode)
             code = parkedCode->take();
+        if (codeDropped) {
+            std::optional<VString> again = readAgain();
+            if (!again) {
+                if (encoder)
+                    encoder->join();
+                res.error = u"Formatting "_s + quoted(path) +
+                            u" could not be checked: the document changed while it was "
+                            "formatted; it is left as it is."_s;
+                res.text.clear();
+                res.utf8.clear();
+                return res;
+            }
+            code = std::move(*again);
+        }
         // A check failed, or the record could not decide it: the document is
         // read again for the checks on both documents, which give the verdict
         // and report what failed.
@@ -519,6 +554,106 @@ VString ParkedText::take()
     return res;
 }
 
+CompactText::~CompactText()
+{
+    std::free(m_bytes);
+}
+
+void CompactText::reserve(vsizetype units)
+{
+    m_reserved = std::max(m_reserved, units);
+    if (m_wide) {
+        m_wide->reserve(units);
+        return;
+    }
+    if (units <= m_room)
+        return;
+    // Room that nothing is written to is never touched.
+    auto *bytes = static_cast<unsigned char *>(std::realloc(m_bytes, size_t(units)));
+    if (!bytes)
+        return;
+    m_bytes = bytes;
+    m_room = units;
+}
+
+void CompactText::widen()
+{
+    VString wide;
+    wide.reserve(std::max(m_reserved, m_size));
+    wide.resize(m_size);
+    auto *out = reinterpret_cast<char16_t *>(wide.data());
+    for (vsizetype i = 0; i < m_size; ++i)
+        out[i] = m_bytes[i];
+    std::free(m_bytes);
+    m_bytes = nullptr;
+    m_size = 0;
+    m_room = 0;
+    m_wide = std::move(wide);
+}
+
+void CompactText::append(VStringView piece)
+{
+    if (m_wide) {
+        *m_wide += piece;
+        return;
+    }
+    const auto *units = reinterpret_cast<const char16_t *>(piece.utf16());
+    const vsizetype n = piece.size();
+    if (m_size + n > m_room)
+        reserve(std::max({m_size + n, 2 * m_room, vsizetype(64)}));
+    if (m_size + n > m_room) {
+        // No room to be had in one byte a unit: the text goes on wide.
+        widen();
+        *m_wide += piece;
+        return;
+    }
+    unsigned char *out = m_bytes + m_size;
+    for (vsizetype i = 0; i < n; ++i) {
+        if (units[i] >= 0x100) {
+            m_size += i;
+            widen();
+            *m_wide += piece.mid(i);
+            return;
+        }
+        out[i] = static_cast<unsigned char>(units[i]);
+    }
+    m_size += n;
+}
+
+bool CompactText::operator==(VStringView other) const
+{
+    if (m_wide)
+        return VStringView(*m_wide) == other;
+    if (other.size() != m_size)
+        return false;
+    const auto *units = reinterpret_cast<const char16_t *>(other.utf16());
+    for (vsizetype i = 0; i < m_size; ++i) {
+        if (units[i] != m_bytes[i])
+            return false;
+    }
+    return true;
+}
+
+VString CompactText::take()
+{
+    VString res;
+    if (m_wide) {
+        res = std::move(*m_wide);
+        m_wide.reset();
+    } else if (m_size > 0) {
+        res = VString(Vyr::Uninitialized, m_size);
+        auto *out = reinterpret_cast<char16_t *>(res.data());
+        for (vsizetype i = 0; i < m_size; ++i)
+            out[i] = m_bytes[i];
+    }
+    std::free(m_bytes);
+    m_bytes = nullptr;
+    m_size = 0;
+    m_room = 0;
+    m_reserved = 0;
+    return res;
+}
+
 DocumentKind documentKindFor(const VString &path)
 {
     if (path.endsWith(u".mjs"_s))
@@ -531,7 +666,7 @@ DocumentKind documentKindFor(const VString &path)
 FormattedDocument formatDocument(const VString &path, VString text,
                                  const LineWriterOptions &options, bool wantUtf8,
                                  bool lastInProcess, vsizetype sideThreadsFrom,
-                                 bool mayHoldCarriageReturn)
+                                 bool mayHoldCarriageReturn, const TextReader &readAgain)
 {
     // The layout counts lines by their line feeds; the line ends written are
     // those of the options whatever the input had. Most texts have no
@@ -549,5 +684,18 @@ FormattedDocument formatDocument(const VString &path, VString text,
     case DocumentKind::Zel:
         break;
     }
-    return formatZel(path, std::move(code), options, wantUtf8, lastInProcess, sideThreadsFrom);
+    // A text read again goes through the same line-end rule.
+    TextReader normalisedAgain;
+    if (readAgain) {
+        normalisedAgain = [&readAgain, mayHoldCarriageReturn]() -> std::optional<VString> {
+            std::optional<VString> again = readAgain();
+            if (again && mayHoldCarriageReturn && containsCarriageReturn(*again)) {
+                again->replace(u"\r\n"_s, u"\n"_s);
+                again->replace(u'\r', u'\n');
+            }
+            return again;
+        };
+    }
+    return formatZel(path, std::move(code), options, wantUtf8, lastInProcess, sideThreadsFrom,
+                     normalisedAgain);
 }

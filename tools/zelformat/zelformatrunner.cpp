@@ -11,6 +11,7 @@
 
 #include "vyr/core/vfile.h"
 #include "vyr/core/vfileinfo.h"
+#include "vyr/core/vhashfunctions.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/core/vutf8decode.h"
 #include "vyr/core/vutf8encode.h"
@@ -244,6 +245,13 @@ DecodedDocument decodeDocument(const VByteArray &bytes)
     return res;
 }
 
+// A 64-bit digest of a document's bytes: a text read again is taken for the
+// one read first only when its bytes give the same.
+size_t bytesDigest(const VByteArray &bytes)
+{
+    return vHashBits(bytes.constData(), size_t(bytes.size()), 0x5a656c466d74ull);
+}
+
 // Whether the document may be replaced: not when its mode grants no writing
 // to anyone (a read-only document, which even an administrator's run must
 // leave alone), nor when this process may not write it.
@@ -340,14 +348,28 @@ public:
             return false;
         }
         VString code = std::move(decoded.text);
-        // The bytes are not needed while the document is formatted.
+        // The bytes are not needed while the document is formatted: should
+        // the text be wanted again, it is read from the file again, and taken
+        // only when its bytes are those read now.
+        const vsizetype byteCount = bytes.size();
+        const size_t digest = bytesDigest(bytes);
         bytes = VByteArray();
+        const TextReader readAgain = [&document, byteCount, digest]() -> std::optional<VString> {
+            VByteArray again;
+            if (!readRegularFile(document, &again, nullptr) || again.size() != byteCount ||
+                bytesDigest(again) != digest)
+                return std::nullopt;
+            DecodedDocument decodedAgain = decodeDocument(again);
+            if (decodedAgain.invalid >= 0)
+                return std::nullopt;
+            return std::move(decodedAgain.text);
+        };
 
         LineWriterOptions lineWriterOptions = options.lineWriterOptions();
         lineWriterOptions.lineEndings = lineEndingsFor(options, code, decoded.carriageReturn);
         const FormattedDocument formatted =
             formatDocument(document, std::move(code), lineWriterOptions, false, last,
-                           ZelSideThreadSize, decoded.carriageReturn);
+                           ZelSideThreadSize, decoded.carriageReturn, readAgain);
         if (!formatted.ok) {
             printError(u"Error: "_s + formatted.error);
             return false;
