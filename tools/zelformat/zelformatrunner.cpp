@@ -393,7 +393,17 @@ private:
         const FileWriter::Status status = writer.write(
             document,
             [&text](VTextStream &stream) {
-                FileWriter::writeToStream(stream, text);
+                // A piece at a time, whole characters each: the stream
+                // encodes what it holds when it holds a few thousand units,
+                // and never holds a copy of the whole text.
+                constexpr vsizetype PieceUnits = 4 * 1024;
+                const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+                const vsizetype n = text.size();
+                for (vsizetype begin = 0; begin < n;) {
+                    const vsizetype end = vUtf8PieceEnd(units, n, begin, PieceUnits);
+                    FileWriter::writeToStream(stream, VStringView(text).mid(begin, end - begin));
+                    begin = end;
+                }
                 return FileWriter::flushStream(stream);
             },
             0);

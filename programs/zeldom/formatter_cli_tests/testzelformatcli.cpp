@@ -944,6 +944,65 @@ void TestZelformatCli::largeScriptsRead()
     VVERIFY(written == expected);
 }
 
+void TestZelformatCli::largeDocumentsWritten_data()
+{
+    VTest::addColumn<VByteArray>("input");
+    VTest::addColumn<VByteArray>("expected");
+    VTest::addColumn<bool>("inPlace");
+    const auto bytes = [](const std::string &text) {
+        return VByteArray(text.data(), vsizetype(text.size()));
+    };
+    // Each object's members go on lines of their own, indented by four
+    // spaces a level. The strings hold characters of two, three and four
+    // bytes (the last two units in UTF-16), and the names' lengths move
+    // them against the edges of the pieces the text is written in.
+    for (const int pad : {0, 1, 2, 3}) {
+        const std::string name = "r" + std::string(size_t(pad), 'x');
+        std::string input = "Item {\n", expected = "Item {\n";
+        for (int i = 0; i < 3000; ++i) {
+            const std::string n = std::to_string(i);
+            const std::string value = "\"\xC3\xA9" + n + "\xE2\x82\xAC\xF0\x9F\x98\x80\"";
+            input += "Rectangle { id: " + name + n + "; objectName: " + value + " }\n";
+            expected += "    Rectangle {\n        id: " + name + n +
+                        "\n        objectName: " + value + "\n    }\n";
+        }
+        input += "}\n";
+        expected += "}\n";
+        for (const bool inPlace : {false, true}) {
+            const std::string row = "names padded by " + std::to_string(pad) +
+                                    (inPlace ? ", in place" : ", to standard output");
+            VTest::newRow(row.c_str()) << bytes(input) << bytes(expected) << inPlace;
+        }
+    }
+}
+
+// A large document's formatted text is written whole, in place or to
+// standard output, in UTF-8 exactly as its characters say.
+void TestZelformatCli::largeDocumentsWritten()
+{
+    VFETCH(VByteArray, input);
+    VFETCH(VByteArray, expected);
+    VFETCH(bool, inPlace);
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.zel"_s;
+    const VString output = folder.path() + u"/output"_s;
+    VVERIFY(writeBytes(document, input));
+    VProcess process;
+    process.setStandardOutputFile(output);
+    runChecks(process,
+              inPlace ? VStringList{u"--ignore-settings"_s, u"-i"_s, document}
+                      : VStringList{u"--ignore-settings"_s, document},
+              true);
+    if (VTest::currentTestFailed())
+        return;
+    VCOMPARE(standardErrorText(process), VString());
+    const VByteArray written = readBytes(inPlace ? document : output);
+    VCOMPARE(written.size(), expected.size());
+    VVERIFY(written == expected);
+    if (inPlace)
+        VCOMPARE(readBytes(output), VByteArray());
+}
+
 // A document that is not valid UTF-8 is refused with the offset of its first
 // bad byte; it stays byte for byte as it was and nothing is written.
 void TestZelformatCli::invalidUtf8Refused()

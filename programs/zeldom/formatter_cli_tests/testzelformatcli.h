@@ -61,6 +61,8 @@ private:
     void invalidUtf8Refused();
     void largeScriptsRead_data();
     void largeScriptsRead();
+    void largeDocumentsWritten_data();
+    void largeDocumentsWritten();
     void columnWidthRunIsQuiet();
     void settingsFromFileOrCommandLine_data();
     void settingsFromFileOrCommandLine();
@@ -125,6 +127,8 @@ private:
     V_SLOT(invalidUtf8Refused)
     V_SLOT(largeScriptsRead_data)
     V_SLOT(largeScriptsRead)
+    V_SLOT(largeDocumentsWritten_data)
+    V_SLOT(largeDocumentsWritten)
     V_SLOT(columnWidthRunIsQuiet)
     V_META_END
 };
