@@ -442,9 +442,9 @@ FormattedDocument formatZel(const VString &path, VString code, const LineWriterO
                 zelFile.reset();
                 fileObject = DomItem();
                 file = DomItem();
-                if (codeDropped)
-                    code = VString();
-                else
+                // A text that can be read again is not kept: its block takes
+                // the text written (below).
+                if (!codeDropped)
                     parkedCode.emplace(std::move(code));
             });
         }
@@ -457,7 +457,7 @@ FormattedDocument formatZel(const VString &path, VString code, const LineWriterO
         // The text written grows to UTF-16 in the room the document read
         // leaves: not beside it.
         joinFreer();
-        res.text = writtenText.take();
+        res.text = codeDropped ? writtenText.takeInto(std::move(code)) : writtenText.take();
     }
     // The text is encoded on a second thread while it is checked (and
     // dropped when the check fails).
@@ -632,6 +632,22 @@ bool CompactText::operator==(VStringView other) const
             return false;
     }
     return true;
+}
+
+VString CompactText::takeInto(VString room)
+{
+    if (m_wide || m_size == 0 || !room.isDetached() || room.capacity() < m_size)
+        return take();
+    room.resize(m_size);
+    auto *out = reinterpret_cast<char16_t *>(room.data());
+    for (vsizetype i = 0; i < m_size; ++i)
+        out[i] = m_bytes[i];
+    std::free(m_bytes);
+    m_bytes = nullptr;
+    m_size = 0;
+    m_room = 0;
+    m_reserved = 0;
+    return room;
 }
 
 VString CompactText::take()

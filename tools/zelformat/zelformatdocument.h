@@ -77,6 +77,10 @@ public:
     // The text written, in UTF-16 (a narrow text is widened into a block of
     // its size); the text is empty afterwards.
     VString take();
+    // The same, widened into the block of `room` when `room` is its only
+    // holder and has room for the text (its own text is written over): for
+    // a block that is in memory already.
+    VString takeInto(VString room);
 
 private:
     void widen();

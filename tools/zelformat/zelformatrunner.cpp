@@ -233,8 +233,12 @@ DecodedDocument decodeDocument(const VByteArray &bytes)
         res.text = VString::fromUtf8(bytes);
         return res;
     }
-    // Each piece decodes into its own place of one string.
-    res.text = VString(Vyr::Uninitialized, units);
+    // Each piece decodes into its own place of one string. Its block has
+    // room for twice as many units, never touched unless used: the
+    // formatted text, longer than the text read, takes the block over once
+    // the text read is done with (see CompactText::takeInto).
+    res.text.reserve(2 * units);
+    res.text.resize(units);
     char16_t *out = reinterpret_cast<char16_t *>(res.text.data());
     std::vector<vsizetype> offsets{0};
     for (const Utf8Scan &scan : scans)

@@ -122,6 +122,8 @@ private:
     void parkedTexts();
     void compactTexts_data();
     void compactTexts();
+    void compactTextsIntoRoom_data();
+    void compactTextsIntoRoom();
     void textReadAgain_data();
     void textReadAgain();
 
@@ -145,6 +147,8 @@ private:
     V_SLOT(parkedTexts)
     V_SLOT(compactTexts_data)
     V_SLOT(compactTexts)
+    V_SLOT(compactTextsIntoRoom_data)
+    V_SLOT(compactTextsIntoRoom)
     V_SLOT(textReadAgain_data)
     V_SLOT(textReadAgain)
     V_META_END
@@ -749,6 +753,58 @@ void TestZelformatDocument::compactTexts()
     VCOMPARE(back, expected);
     VCOMPARE(text.size(), vsizetype(0));
     VVERIFY(text.take().isEmpty());
+}
+
+void TestZelformatDocument::compactTextsIntoRoom_data()
+{
+    VTest::addColumn<VString>("written");
+    VTest::addColumn<VString>("roomText"); // what the room's block holds
+    VTest::addColumn<vsizetype>("roomCapacity");
+    VTest::addColumn<bool>("shared"); // another copy of the room is alive
+    VTest::addColumn<bool>("reused"); // the text lands in the room's block
+    const auto row = [](const char *name, const VString &written, const VString &roomText,
+                        vsizetype capacity, bool shared, bool reused) {
+        VTest::newRow(name) << written << roomText << capacity << shared << reused;
+    };
+    const VString text = u"Item {\n    x: \"\u00e9\"\n}\n"_s; // 20 units
+    VVERIFY(text.size() == 20);
+    row("room to spare", text, u"abc"_s, 64, false, true);
+    row("room of the text's size", text, u"abc"_s, 20, false, true);
+    row("room one unit short", text, u"abc"_s, 19, false, false);
+    row("room holding more than the text", text, VString(40, u'z'), 64, false, true);
+    row("room held by another", text, u"abc"_s, 64, true, false);
+    row("a wide text", u"x: \"\u20ac\"\n"_s, u"abc"_s, 64, false, false);
+    row("nothing written", VString(), u"abc"_s, 64, false, false);
+    row("no room", text, VString(), 0, false, false);
+}
+
+// A narrow text taken into a room of its own lands in that room's block,
+// which nothing else holds; otherwise it is taken as by take(). Either way
+// the text is what was written, and another holder's text is left alone.
+void TestZelformatDocument::compactTextsIntoRoom()
+{
+    VFETCH(VString, written);
+    VFETCH(VString, roomText);
+    VFETCH(vsizetype, roomCapacity);
+    VFETCH(bool, shared);
+    VFETCH(bool, reused);
+    CompactText text;
+    text.append(written);
+    VString room;
+    if (!roomText.isNull()) {
+        room.reserve(roomCapacity);
+        room.append(roomText);
+        // The room is as large as the row says, not more.
+        VCOMPARE(room.capacity() >= written.size(), roomCapacity >= written.size());
+    }
+    const VString other = shared ? room : VString();
+    const char16_t *block = room.isNull() ? nullptr : room.utf16();
+    const VString back = text.takeInto(std::move(room));
+    VCOMPARE(back, written);
+    VCOMPARE(!back.isEmpty() && back.utf16() == block, reused);
+    VCOMPARE(text.size(), vsizetype(0));
+    if (shared)
+        VCOMPARE(other, roomText);
 }
 
 void TestZelformatDocument::textReadAgain_data()
