@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -457,6 +458,13 @@ FormattedDocument formatZel(const VString &path, VString code, const LineWriterO
         // The text written grows to UTF-16 in the room the document read
         // leaves: not beside it.
         joinFreer();
+        // The pages of what that document freed go back to the system: the
+        // document read back is built in them again as it grows, and the
+        // process's peak is that of the larger document, not of the first
+        // one's layout with the second's laid over it. (For the last
+        // document of a process: others keep their heap as it is.)
+        if (lastInProcess)
+            malloc_trim(0);
         res.text = codeDropped ? writtenText.takeInto(std::move(code)) : writtenText.take();
     }
     // The text is encoded on a second thread while it is checked (and
