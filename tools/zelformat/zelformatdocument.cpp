@@ -328,10 +328,6 @@ FormattedDocument formatZel(const VString &path, VString code, const LineWriterO
     bool written = false;
     std::unique_ptr<WriteOutRecord> record;
     const bool parallel = code.size() >= sideThreadsFrom;
-    // Frees the document read, on a large text, while the text is parsed
-    // again; done before the document read back is built, so the two
-    // documents' structures are never all alive at the same time.
-    std::optional<SideThread> freer;
     // The text read, while the document read back is built and checked: it
     // is read again only when a check fails (from where it came, when the
     // caller can read it again, else from here).
@@ -431,41 +427,28 @@ FormattedDocument formatZel(const VString &path, VString code, const LineWriterO
             // were its last readers; the document's structures hold its
             // nodes' addresses but never read them again): its memory goes
             // back to this thread now, for the parse of the text, and the
-            // rest of the document is freed on a second thread meanwhile.
+            // rest of the document is freed here, before the text written
+            // grows to UTF-16 in the room it leaves (not beside it).
             if (const std::shared_ptr<Engine> engine = zelFile->engine())
                 engine->pool()->clear();
-            // The text read goes with it (when no one else holds it): the
-            // document read back is built in its room.
+            zelFile.reset();
+            fileObject = DomItem();
+            file = DomItem();
+            // The text read goes with it (when no one else holds it). A text
+            // that can be read again is not kept: its block takes the text
+            // written.
             codeDropped = bool(readAgain);
-            freer.emplace([file = std::move(file), fileObject = std::move(fileObject),
-                           zelFile = std::move(zelFile), &code, &parkedCode,
-                           codeDropped]() mutable {
-                zelFile.reset();
-                fileObject = DomItem();
-                file = DomItem();
-                // A text that can be read again is not kept: its block takes
-                // the text written (below).
-                if (!codeDropped)
-                    parkedCode.emplace(std::move(code));
-            });
+            if (!codeDropped)
+                parkedCode.emplace(std::move(code));
+            // The pages of what the document freed go back to the system:
+            // the document read back is built in them again as it grows, and
+            // the process's peak is that of the larger document, not of the
+            // first one's layout with the second's laid over it. (For the
+            // last document of a process: others keep their heap as it is.)
+            if (lastInProcess)
+                malloc_trim(0);
+            res.text = codeDropped ? writtenText.takeInto(std::move(code)) : writtenText.take();
         }
-    }
-    const auto joinFreer = [&freer] {
-        if (freer)
-            freer->join();
-    };
-    if (freer) {
-        // The text written grows to UTF-16 in the room the document read
-        // leaves: not beside it.
-        joinFreer();
-        // The pages of what that document freed go back to the system: the
-        // document read back is built in them again as it grows, and the
-        // process's peak is that of the larger document, not of the first
-        // one's layout with the second's laid over it. (For the last
-        // document of a process: others keep their heap as it is.)
-        if (lastInProcess)
-            malloc_trim(0);
-        res.text = codeDropped ? writtenText.takeInto(std::move(code)) : writtenText.take();
     }
     // The text is encoded on a second thread while it is checked (and
     // dropped when the check fails).
@@ -474,9 +457,7 @@ FormattedDocument formatZel(const VString &path, VString code, const LineWriterO
         encoder.emplace([&res] { res.utf8 = res.text.toUtf8(); });
     DomItem readBack;
     const bool passed =
-        !record ||
-        record->checksPass(res.text, options, path, lastInProcess ? &readBack : nullptr, joinFreer);
-    joinFreer();
+        !record || record->checksPass(res.text, options, path, lastInProcess ? &readBack : nullptr);
     if (!passed) {
         readBack = DomItem();
         if (parkedCode)

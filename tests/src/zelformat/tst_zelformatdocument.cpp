@@ -507,7 +507,7 @@ void TestZelformatDocument::sideThreadsGiveTheSameResult_data()
     VTest::addColumn<VString>("expected"); // empty: refused
     // Small documents and large ones (from ZelSideThreadSize units on, where
     // the record is made beside the write-out, the document read is freed
-    // beside the second parse and the text encoded beside the check).
+    // before the second parse and the text encoded beside the check).
     for (const int objects : {3, 2000}) {
         const ObjectsDocument doc = objectsDocument(objects);
         const std::string size = std::to_string(objects) + " objects";
