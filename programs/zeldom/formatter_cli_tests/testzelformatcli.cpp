@@ -1003,6 +1003,58 @@ void TestZelformatCli::largeDocumentsWritten()
         VCOMPARE(readBytes(output), VByteArray());
 }
 
+void TestZelformatCli::largeRefusedDocumentsStayUnchanged_data()
+{
+    VTest::addColumn<VByteArray>("input");
+    VTest::addColumn<bool>("inPlace");
+    // An object with two ids keeps the last: the text written is not the
+    // same document, which the checks find on a document this large only
+    // by reading it again.
+    for (const char *lineEnd : {"\n", "\r\n"}) {
+        std::string text = std::string("Item {") + lineEnd;
+        for (int i = 0; i < 3000; ++i) {
+            text += "Rectangle { id: r" + std::to_string(i) +
+                    "; objectName: \"\xC3\xA9\xF0\x9F\x98\x80\" }" + lineEnd;
+        }
+        text += std::string("Item { id: a; id: b }") + lineEnd + "}" + lineEnd;
+        const VByteArray input(text.data(), vsizetype(text.size()));
+        const std::string ends = *lineEnd == '\r' ? "CR LF" : "LF";
+        VTest::newRow((ends + ", in place").c_str()) << input << true;
+        VTest::newRow((ends + ", to standard output").c_str()) << input << false;
+    }
+}
+
+// A large document the checks refuse is reported as such and left byte for
+// byte as it was; nothing is written.
+void TestZelformatCli::largeRefusedDocumentsStayUnchanged()
+{
+    VFETCH(VByteArray, input);
+    VFETCH(bool, inPlace);
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.zel"_s;
+    const VString output = folder.path() + u"/output"_s;
+    VVERIFY(writeBytes(document, input));
+    VProcess process;
+    process.setStandardOutputFile(output);
+    runChecks(process,
+              inPlace ? VStringList{u"--ignore-settings"_s, u"-i"_s, document}
+                      : VStringList{u"--ignore-settings"_s, document},
+              false);
+    if (VTest::currentTestFailed())
+        return;
+    VVERIFY(process.exitCode() != 0);
+    // The checks on the document read again say what failed, then the
+    // refusal.
+    VCOMPARE(standardErrorText(process),
+             u"reparsed writeOut of  has other ids\nError: Formatting \""_s + document +
+                 u"\" did not give a stable document of the same content; the document is "
+                 u"left as it is.\n"_s);
+    VVERIFY(readBytes(document) == input);
+    VCOMPARE(readBytes(output), VByteArray());
+    VCOMPARE(VDir(folder.path()).entryList(VDir::Files | VDir::Hidden),
+             VStringList({u"f.zel"_s, u"output"_s}));
+}
+
 // A document that is not valid UTF-8 is refused with the offset of its first
 // bad byte; it stays byte for byte as it was and nothing is written.
 void TestZelformatCli::invalidUtf8Refused()

@@ -63,6 +63,8 @@ private:
     void largeScriptsRead();
     void largeDocumentsWritten_data();
     void largeDocumentsWritten();
+    void largeRefusedDocumentsStayUnchanged_data();
+    void largeRefusedDocumentsStayUnchanged();
     void columnWidthRunIsQuiet();
     void settingsFromFileOrCommandLine_data();
     void settingsFromFileOrCommandLine();
@@ -129,6 +131,8 @@ private:
     V_SLOT(largeScriptsRead)
     V_SLOT(largeDocumentsWritten_data)
     V_SLOT(largeDocumentsWritten)
+    V_SLOT(largeRefusedDocumentsStayUnchanged_data)
+    V_SLOT(largeRefusedDocumentsStayUnchanged)
     V_SLOT(columnWidthRunIsQuiet)
     V_META_END
 };
