@@ -596,16 +596,24 @@ void CompactText::append(VStringView piece)
         *m_wide += piece;
         return;
     }
-    unsigned char *out = m_bytes + m_size;
-    for (vsizetype i = 0; i < n; ++i) {
-        if (units[i] >= 0x100) {
-            m_size += i;
+    // Whether every unit fits is learnt first, in one pass without a branch
+    // a unit; the copy is another such pass.
+    char16_t bits = 0;
+    for (vsizetype i = 0; i < n; ++i)
+        bits |= units[i];
+    if (bits >= 0x100) {
+        vsizetype narrow = 0;
+        while (units[narrow] < 0x100)
+            ++narrow;
+        append(piece.left(narrow));
+        if (!m_wide)
             widen();
-            *m_wide += piece.mid(i);
-            return;
-        }
-        out[i] = static_cast<unsigned char>(units[i]);
+        *m_wide += piece.mid(narrow);
+        return;
     }
+    unsigned char *out = m_bytes + m_size;
+    for (vsizetype i = 0; i < n; ++i)
+        out[i] = static_cast<unsigned char>(units[i]);
     m_size += n;
 }
 
