@@ -26,7 +26,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -307,7 +309,8 @@ bool containsCarriageReturn(const VString &text)
 }
 
 FormattedDocument formatZel(const VString &path, VString code, const LineWriterOptions &options,
-                            bool wantUtf8, bool lastInProcess, vsizetype sideThreadsFrom)
+                            bool wantUtf8, bool lastInProcess, vsizetype sideThreadsFrom,
+                            const TextReader &readAgain)
 {
     FormattedDocument res;
     // What the document model finds unresolved (modules not installed here)
@@ -325,13 +328,15 @@ FormattedDocument formatZel(const VString &path, VString code, const LineWriterO
     bool written = false;
     std::unique_ptr<WriteOutRecord> record;
     const bool parallel = code.size() >= sideThreadsFrom;
-    // Frees the document read, on a large text, while the text is parsed
-    // again; done before the document read back is built, so the two
-    // documents' structures are never all alive at the same time.
-    std::optional<SideThread> freer;
     // The text read, while the document read back is built and checked: it
-    // is read again only when a check fails.
+    // is read again only when a check fails (from where it came, when the
+    // caller can read it again, else from here).
     std::optional<ParkedText> parkedCode;
+    bool codeDropped = false;
+    // The text written, in one byte a unit while it fits one: it is made
+    // UTF-16 for the checks only once the document read is gone, in the
+    // memory that document leaves.
+    CompactText writtenText;
     {
         // Loaded for the write-out: without what only other uses read (the
         // record below gives the document read back the same load).
@@ -403,41 +408,48 @@ FormattedDocument formatZel(const VString &path, VString code, const LineWriterO
             // document is alive. Indentation can make the text far longer than
             // what was read; the room it does not fill is never touched, and
             // costs no memory.
-            ow.writtenText.reserve(2 * code.size());
+            writtenText.reserve(2 * code.size());
+            ow.sendWrittenTextTo([&writtenText](VStringView s) { writtenText.append(s); });
             written = file.writeOutForFile(ow, WriteOutChecks());
-            res.text = std::move(ow.writtenText);
             if (recorder)
                 recorder->join();
         }
         // Below that size, or when the text written is a beginning of the
         // text read (it differs only by its end), the record is made here.
-        if (!written || res.text == code)
+        if (!written || writtenText == code)
             record.reset();
         else if (!record)
             makeRecord();
+        if (!record || !parallel)
+            res.text = writtenText.take();
         if (record && parallel) {
             // The syntax tree is done with (the write-out and the record
             // were its last readers; the document's structures hold its
             // nodes' addresses but never read them again): its memory goes
             // back to this thread now, for the parse of the text, and the
-            // rest of the document is freed on a second thread meanwhile.
+            // rest of the document is freed here, before the text written
+            // grows to UTF-16 in the room it leaves (not beside it).
             if (const std::shared_ptr<Engine> engine = zelFile->engine())
                 engine->pool()->clear();
-            // The text read goes with it (when no one else holds it): the
-            // document read back is built in its room.
-            freer.emplace([file = std::move(file), fileObject = std::move(fileObject),
-                           zelFile = std::move(zelFile), &code, &parkedCode]() mutable {
-                zelFile.reset();
-                fileObject = DomItem();
-                file = DomItem();
+            zelFile.reset();
+            fileObject = DomItem();
+            file = DomItem();
+            // The text read goes with it (when no one else holds it). A text
+            // that can be read again is not kept: its block takes the text
+            // written.
+            codeDropped = bool(readAgain);
+            if (!codeDropped)
                 parkedCode.emplace(std::move(code));
-            });
+            // The pages of what the document freed go back to the system:
+            // the document read back is built in them again as it grows, and
+            // the process's peak is that of the larger document, not of the
+            // first one's layout with the second's laid over it. (For the
+            // last document of a process: others keep their heap as it is.)
+            if (lastInProcess)
+                malloc_trim(0);
+            res.text = codeDropped ? writtenText.takeInto(std::move(code)) : writtenText.take();
         }
     }
-    const auto joinFreer = [&freer] {
-        if (freer)
-            freer->join();
-    };
     // The text is encoded on a second thread while it is checked (and
     // dropped when the check fails).
     std::optional<SideThread> encoder;
@@ -445,13 +457,25 @@ FormattedDocument formatZel(const VString &path, VString code, const LineWriterO
         encoder.emplace([&res] { res.utf8 = res.text.toUtf8(); });
     DomItem readBack;
     const bool passed =
-        !record ||
-        record->checksPass(res.text, options, path, lastInProcess ? &readBack : nullptr, joinFreer);
-    joinFreer();
+        !record || record->checksPass(res.text, options, path, lastInProcess ? &readBack : nullptr);
     if (!passed) {
         readBack = DomItem();
         if (parkedCode)
             code = parkedCode->take();
+        if (codeDropped) {
+            std::optional<VString> again = readAgain();
+            if (!again) {
+                if (encoder)
+                    encoder->join();
+                res.error = u"Formatting "_s + quoted(path) +
+                            u" could not be checked: the document changed while it was "
+                            "formatted; it is left as it is."_s;
+                res.text.clear();
+                res.utf8.clear();
+                return res;
+            }
+            code = std::move(*again);
+        }
         // A check failed, or the record could not decide it: the document is
         // read again for the checks on both documents, which give the verdict
         // and report what failed.
@@ -519,6 +543,130 @@ VString ParkedText::take()
     return res;
 }
 
+CompactText::~CompactText()
+{
+    std::free(m_bytes);
+}
+
+void CompactText::reserve(vsizetype units)
+{
+    m_reserved = std::max(m_reserved, units);
+    if (m_wide) {
+        m_wide->reserve(units);
+        return;
+    }
+    if (units <= m_room)
+        return;
+    // Room that nothing is written to is never touched.
+    auto *bytes = static_cast<unsigned char *>(std::realloc(m_bytes, size_t(units)));
+    if (!bytes)
+        return;
+    m_bytes = bytes;
+    m_room = units;
+}
+
+void CompactText::widen()
+{
+    VString wide;
+    wide.reserve(std::max(m_reserved, m_size));
+    wide.resize(m_size);
+    auto *out = reinterpret_cast<char16_t *>(wide.data());
+    for (vsizetype i = 0; i < m_size; ++i)
+        out[i] = m_bytes[i];
+    std::free(m_bytes);
+    m_bytes = nullptr;
+    m_size = 0;
+    m_room = 0;
+    m_wide = std::move(wide);
+}
+
+void CompactText::append(VStringView piece)
+{
+    if (m_wide) {
+        *m_wide += piece;
+        return;
+    }
+    const auto *units = reinterpret_cast<const char16_t *>(piece.utf16());
+    const vsizetype n = piece.size();
+    if (m_size + n > m_room)
+        reserve(std::max({m_size + n, 2 * m_room, vsizetype(64)}));
+    if (m_size + n > m_room) {
+        // No room to be had in one byte a unit: the text goes on wide.
+        widen();
+        *m_wide += piece;
+        return;
+    }
+    // Whether every unit fits is learnt first, in one pass without a branch
+    // a unit; the copy is another such pass.
+    char16_t bits = 0;
+    for (vsizetype i = 0; i < n; ++i)
+        bits |= units[i];
+    if (bits >= 0x100) {
+        vsizetype narrow = 0;
+        while (units[narrow] < 0x100)
+            ++narrow;
+        append(piece.left(narrow));
+        if (!m_wide)
+            widen();
+        *m_wide += piece.mid(narrow);
+        return;
+    }
+    unsigned char *out = m_bytes + m_size;
+    for (vsizetype i = 0; i < n; ++i)
+        out[i] = static_cast<unsigned char>(units[i]);
+    m_size += n;
+}
+
+bool CompactText::operator==(VStringView other) const
+{
+    if (m_wide)
+        return VStringView(*m_wide) == other;
+    if (other.size() != m_size)
+        return false;
+    const auto *units = reinterpret_cast<const char16_t *>(other.utf16());
+    for (vsizetype i = 0; i < m_size; ++i) {
+        if (units[i] != m_bytes[i])
+            return false;
+    }
+    return true;
+}
+
+VString CompactText::takeInto(VString room)
+{
+    if (m_wide || m_size == 0 || !room.isDetached() || room.capacity() < m_size)
+        return take();
+    room.resize(m_size);
+    auto *out = reinterpret_cast<char16_t *>(room.data());
+    for (vsizetype i = 0; i < m_size; ++i)
+        out[i] = m_bytes[i];
+    std::free(m_bytes);
+    m_bytes = nullptr;
+    m_size = 0;
+    m_room = 0;
+    m_reserved = 0;
+    return room;
+}
+
+VString CompactText::take()
+{
+    VString res;
+    if (m_wide) {
+        res = std::move(*m_wide);
+        m_wide.reset();
+    } else if (m_size > 0) {
+        res = VString(Vyr::Uninitialized, m_size);
+        auto *out = reinterpret_cast<char16_t *>(res.data());
+        for (vsizetype i = 0; i < m_size; ++i)
+            out[i] = m_bytes[i];
+    }
+    std::free(m_bytes);
+    m_bytes = nullptr;
+    m_size = 0;
+    m_room = 0;
+    m_reserved = 0;
+    return res;
+}
+
 DocumentKind documentKindFor(const VString &path)
 {
     if (path.endsWith(u".mjs"_s))
@@ -531,7 +679,7 @@ DocumentKind documentKindFor(const VString &path)
 FormattedDocument formatDocument(const VString &path, VString text,
                                  const LineWriterOptions &options, bool wantUtf8,
                                  bool lastInProcess, vsizetype sideThreadsFrom,
-                                 bool mayHoldCarriageReturn)
+                                 bool mayHoldCarriageReturn, const TextReader &readAgain)
 {
     // The layout counts lines by their line feeds; the line ends written are
     // those of the options whatever the input had. Most texts have no
@@ -549,5 +697,18 @@ FormattedDocument formatDocument(const VString &path, VString text,
     case DocumentKind::Zel:
         break;
     }
-    return formatZel(path, std::move(code), options, wantUtf8, lastInProcess, sideThreadsFrom);
+    // A text read again goes through the same line-end rule.
+    TextReader normalisedAgain;
+    if (readAgain) {
+        normalisedAgain = [&readAgain, mayHoldCarriageReturn]() -> std::optional<VString> {
+            std::optional<VString> again = readAgain();
+            if (again && mayHoldCarriageReturn && containsCarriageReturn(*again)) {
+                again->replace(u"\r\n"_s, u"\n"_s);
+                again->replace(u'\r', u'\n');
+            }
+            return again;
+        };
+    }
+    return formatZel(path, std::move(code), options, wantUtf8, lastInProcess, sideThreadsFrom,
+                     normalisedAgain);
 }

@@ -11,6 +11,7 @@
 
 #include "vyr/core/vfile.h"
 #include "vyr/core/vfileinfo.h"
+#include "vyr/core/vhashfunctions.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/core/vutf8decode.h"
 #include "vyr/core/vutf8encode.h"
@@ -232,8 +233,12 @@ DecodedDocument decodeDocument(const VByteArray &bytes)
         res.text = VString::fromUtf8(bytes);
         return res;
     }
-    // Each piece decodes into its own place of one string.
-    res.text = VString(Vyr::Uninitialized, units);
+    // Each piece decodes into its own place of one string. Its block has
+    // room for twice as many units, never touched unless used: the
+    // formatted text, longer than the text read, takes the block over once
+    // the text read is done with (see CompactText::takeInto).
+    res.text.reserve(2 * units);
+    res.text.resize(units);
     char16_t *out = reinterpret_cast<char16_t *>(res.text.data());
     std::vector<vsizetype> offsets{0};
     for (const Utf8Scan &scan : scans)
@@ -242,6 +247,13 @@ DecodedDocument decodeDocument(const VByteArray &bytes)
         vDecodeUtf8(bytes.constData() + bounds[k], bounds[k + 1] - bounds[k], out + offsets[k]);
     });
     return res;
+}
+
+// A 64-bit digest of a document's bytes: a text read again is taken for the
+// one read first only when its bytes give the same.
+size_t bytesDigest(const VByteArray &bytes)
+{
+    return vHashBits(bytes.constData(), size_t(bytes.size()), 0x5a656c466d74ull);
 }
 
 // Whether the document may be replaced: not when its mode grants no writing
@@ -340,14 +352,28 @@ public:
             return false;
         }
         VString code = std::move(decoded.text);
-        // The bytes are not needed while the document is formatted.
+        // The bytes are not needed while the document is formatted: should
+        // the text be wanted again, it is read from the file again, and taken
+        // only when its bytes are those read now.
+        const vsizetype byteCount = bytes.size();
+        const size_t digest = bytesDigest(bytes);
         bytes = VByteArray();
+        const TextReader readAgain = [&document, byteCount, digest]() -> std::optional<VString> {
+            VByteArray again;
+            if (!readRegularFile(document, &again, nullptr) || again.size() != byteCount ||
+                bytesDigest(again) != digest)
+                return std::nullopt;
+            DecodedDocument decodedAgain = decodeDocument(again);
+            if (decodedAgain.invalid >= 0)
+                return std::nullopt;
+            return std::move(decodedAgain.text);
+        };
 
         LineWriterOptions lineWriterOptions = options.lineWriterOptions();
         lineWriterOptions.lineEndings = lineEndingsFor(options, code, decoded.carriageReturn);
         const FormattedDocument formatted =
             formatDocument(document, std::move(code), lineWriterOptions, false, last,
-                           ZelSideThreadSize, decoded.carriageReturn);
+                           ZelSideThreadSize, decoded.carriageReturn, readAgain);
         if (!formatted.ok) {
             printError(u"Error: "_s + formatted.error);
             return false;
@@ -371,7 +397,17 @@ private:
         const FileWriter::Status status = writer.write(
             document,
             [&text](VTextStream &stream) {
-                FileWriter::writeToStream(stream, text);
+                // A piece at a time, whole characters each: the stream
+                // encodes what it holds when it holds a few thousand units,
+                // and never holds a copy of the whole text.
+                constexpr vsizetype PieceUnits = 4 * 1024;
+                const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+                const vsizetype n = text.size();
+                for (vsizetype begin = 0; begin < n;) {
+                    const vsizetype end = vUtf8PieceEnd(units, n, begin, PieceUnits);
+                    FileWriter::writeToStream(stream, VStringView(text).mid(begin, end - begin));
+                    begin = end;
+                }
                 return FileWriter::flushStream(stream);
             },
             0);

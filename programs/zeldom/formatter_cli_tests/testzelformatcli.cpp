@@ -944,6 +944,117 @@ void TestZelformatCli::largeScriptsRead()
     VVERIFY(written == expected);
 }
 
+void TestZelformatCli::largeDocumentsWritten_data()
+{
+    VTest::addColumn<VByteArray>("input");
+    VTest::addColumn<VByteArray>("expected");
+    VTest::addColumn<bool>("inPlace");
+    const auto bytes = [](const std::string &text) {
+        return VByteArray(text.data(), vsizetype(text.size()));
+    };
+    // Each object's members go on lines of their own, indented by four
+    // spaces a level. The strings hold characters of two, three and four
+    // bytes (the last two units in UTF-16), and the names' lengths move
+    // them against the edges of the pieces the text is written in.
+    for (const int pad : {0, 1, 2, 3}) {
+        const std::string name = "r" + std::string(size_t(pad), 'x');
+        std::string input = "Item {\n", expected = "Item {\n";
+        for (int i = 0; i < 3000; ++i) {
+            const std::string n = std::to_string(i);
+            const std::string value = "\"\xC3\xA9" + n + "\xE2\x82\xAC\xF0\x9F\x98\x80\"";
+            input += "Rectangle { id: " + name + n + "; objectName: " + value + " }\n";
+            expected += "    Rectangle {\n        id: " + name + n +
+                        "\n        objectName: " + value + "\n    }\n";
+        }
+        input += "}\n";
+        expected += "}\n";
+        for (const bool inPlace : {false, true}) {
+            const std::string row = "names padded by " + std::to_string(pad) +
+                                    (inPlace ? ", in place" : ", to standard output");
+            VTest::newRow(row.c_str()) << bytes(input) << bytes(expected) << inPlace;
+        }
+    }
+}
+
+// A large document's formatted text is written whole, in place or to
+// standard output, in UTF-8 exactly as its characters say.
+void TestZelformatCli::largeDocumentsWritten()
+{
+    VFETCH(VByteArray, input);
+    VFETCH(VByteArray, expected);
+    VFETCH(bool, inPlace);
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.zel"_s;
+    const VString output = folder.path() + u"/output"_s;
+    VVERIFY(writeBytes(document, input));
+    VProcess process;
+    process.setStandardOutputFile(output);
+    runChecks(process,
+              inPlace ? VStringList{u"--ignore-settings"_s, u"-i"_s, document}
+                      : VStringList{u"--ignore-settings"_s, document},
+              true);
+    if (VTest::currentTestFailed())
+        return;
+    VCOMPARE(standardErrorText(process), VString());
+    const VByteArray written = readBytes(inPlace ? document : output);
+    VCOMPARE(written.size(), expected.size());
+    VVERIFY(written == expected);
+    if (inPlace)
+        VCOMPARE(readBytes(output), VByteArray());
+}
+
+void TestZelformatCli::largeRefusedDocumentsStayUnchanged_data()
+{
+    VTest::addColumn<VByteArray>("input");
+    VTest::addColumn<bool>("inPlace");
+    // An object with two ids keeps the last: the text written is not the
+    // same document, which the checks find on a document this large only
+    // by reading it again.
+    for (const char *lineEnd : {"\n", "\r\n"}) {
+        std::string text = std::string("Item {") + lineEnd;
+        for (int i = 0; i < 3000; ++i) {
+            text += "Rectangle { id: r" + std::to_string(i) +
+                    "; objectName: \"\xC3\xA9\xF0\x9F\x98\x80\" }" + lineEnd;
+        }
+        text += std::string("Item { id: a; id: b }") + lineEnd + "}" + lineEnd;
+        const VByteArray input(text.data(), vsizetype(text.size()));
+        const std::string ends = *lineEnd == '\r' ? "CR LF" : "LF";
+        VTest::newRow((ends + ", in place").c_str()) << input << true;
+        VTest::newRow((ends + ", to standard output").c_str()) << input << false;
+    }
+}
+
+// A large document the checks refuse is reported as such and left byte for
+// byte as it was; nothing is written.
+void TestZelformatCli::largeRefusedDocumentsStayUnchanged()
+{
+    VFETCH(VByteArray, input);
+    VFETCH(bool, inPlace);
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.zel"_s;
+    const VString output = folder.path() + u"/output"_s;
+    VVERIFY(writeBytes(document, input));
+    VProcess process;
+    process.setStandardOutputFile(output);
+    runChecks(process,
+              inPlace ? VStringList{u"--ignore-settings"_s, u"-i"_s, document}
+                      : VStringList{u"--ignore-settings"_s, document},
+              false);
+    if (VTest::currentTestFailed())
+        return;
+    VVERIFY(process.exitCode() != 0);
+    // The checks on the document read again say what failed, then the
+    // refusal.
+    VCOMPARE(standardErrorText(process),
+             u"reparsed writeOut of  has other ids\nError: Formatting \""_s + document +
+                 u"\" did not give a stable document of the same content; the document is "
+                 u"left as it is.\n"_s);
+    VVERIFY(readBytes(document) == input);
+    VCOMPARE(readBytes(output), VByteArray());
+    VCOMPARE(VDir(folder.path()).entryList(VDir::Files | VDir::Hidden),
+             VStringList({u"f.zel"_s, u"output"_s}));
+}
+
 // A document that is not valid UTF-8 is refused with the offset of its first
 // bad byte; it stays byte for byte as it was and nothing is written.
 void TestZelformatCli::invalidUtf8Refused()

@@ -61,6 +61,10 @@ private:
     void invalidUtf8Refused();
     void largeScriptsRead_data();
     void largeScriptsRead();
+    void largeDocumentsWritten_data();
+    void largeDocumentsWritten();
+    void largeRefusedDocumentsStayUnchanged_data();
+    void largeRefusedDocumentsStayUnchanged();
     void columnWidthRunIsQuiet();
     void settingsFromFileOrCommandLine_data();
     void settingsFromFileOrCommandLine();
@@ -125,6 +129,10 @@ private:
     V_SLOT(invalidUtf8Refused)
     V_SLOT(largeScriptsRead_data)
     V_SLOT(largeScriptsRead)
+    V_SLOT(largeDocumentsWritten_data)
+    V_SLOT(largeDocumentsWritten)
+    V_SLOT(largeRefusedDocumentsStayUnchanged_data)
+    V_SLOT(largeRefusedDocumentsStayUnchanged)
     V_SLOT(columnWidthRunIsQuiet)
     V_META_END
 };

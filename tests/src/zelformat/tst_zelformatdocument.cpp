@@ -120,6 +120,12 @@ private:
     void withoutThreads();
     void parkedTexts_data();
     void parkedTexts();
+    void compactTexts_data();
+    void compactTexts();
+    void compactTextsIntoRoom_data();
+    void compactTextsIntoRoom();
+    void textReadAgain_data();
+    void textReadAgain();
 
     V_META_BEGIN
     V_SLOT(formatted_data)
@@ -139,6 +145,12 @@ private:
     V_SLOT(withoutThreads)
     V_SLOT(parkedTexts_data)
     V_SLOT(parkedTexts)
+    V_SLOT(compactTexts_data)
+    V_SLOT(compactTexts)
+    V_SLOT(compactTextsIntoRoom_data)
+    V_SLOT(compactTextsIntoRoom)
+    V_SLOT(textReadAgain_data)
+    V_SLOT(textReadAgain)
     V_META_END
 };
 
@@ -495,7 +507,7 @@ void TestZelformatDocument::sideThreadsGiveTheSameResult_data()
     VTest::addColumn<VString>("expected"); // empty: refused
     // Small documents and large ones (from ZelSideThreadSize units on, where
     // the record is made beside the write-out, the document read is freed
-    // beside the second parse and the text encoded beside the check).
+    // before the second parse and the text encoded beside the check).
     for (const int objects : {3, 2000}) {
         const ObjectsDocument doc = objectsDocument(objects);
         const std::string size = std::to_string(objects) + " objects";
@@ -662,6 +674,196 @@ void TestZelformatDocument::parkedTexts()
     VCOMPARE(back.isNull(), text.isNull());
     if (shared)
         VCOMPARE(other, text);
+}
+
+void TestZelformatDocument::compactTexts_data()
+{
+    VTest::addColumn<vsizetype>("reserved");
+    VTest::addColumn<VStringList>("pieces");
+    VTest::addColumn<VString>("expected");
+    VTest::addColumn<int>("widenedAt"); // the piece that widens it; -1: none
+    const auto row = [](const char *name, vsizetype reserved, const VStringList &pieces,
+                        const VString &expected, int widenedAt) {
+        VTest::newRow(name) << reserved << pieces << expected << widenedAt;
+    };
+    row("nothing written", 16, {}, u""_s, -1);
+    row("an empty piece", 16, {u""_s}, u""_s, -1);
+    row("ASCII", 16, {u"Item {"_s, u"}\n"_s}, u"Item {}\n"_s, -1);
+    row("units up to 255", 16, {u"\u00e9\u00ff"_s, u"\u0001"_s}, u"\u00e9\u00ff\u0001"_s, -1);
+    row("a unit of 256 first", 16, {u"\u0100ab"_s, u"c"_s}, u"\u0100abc"_s, 0);
+    row("a wide unit inside a piece", 16, {u"ab"_s, u"c\u20acd"_s, u"e"_s}, u"abc\u20acde"_s, 1);
+    row("a wide unit last in a piece", 16, {u"ab"_s, u"cd\u20ac"_s, u"e\u00e9"_s},
+        u"abcd\u20ace\u00e9"_s, 1);
+    row("a wide unit first in a piece", 16, {u"ab\u00e9"_s, u"\u20acc"_s}, u"ab\u00e9\u20acc"_s, 1);
+    row("a surrogate pair across pieces", 16,
+        {u"a\xD83D"_s, u"\xDE00"
+                       u"b"_s},
+        u"a\U0001F600b"_s, 0);
+    row("a surrogate pair in a piece", 16, {u"ab"_s, u"\U0001F600"_s}, u"ab\U0001F600"_s, 1);
+    row("past its room, narrow", 4, {u"abc"_s, u"defgh"_s, u"ijklmnopq"_s}, u"abcdefghijklmnopq"_s,
+        -1);
+    row("no room reserved", 0, {u"ab"_s, u"\u00e9"_s}, u"ab\u00e9"_s, -1);
+    row("widened past its room", 4, {u"abcdef"_s, u"g\u0394"_s, u"hijklmnop"_s},
+        u"abcdefg\u0394hijklmnop"_s, 1);
+    VString large, largeWide;
+    VStringList lines;
+    for (int i = 0; i < 3000; ++i) {
+        const VString line = u"    width: "_s + VString::number(i) + u"\n"_s;
+        lines.append(line);
+        large += line;
+    }
+    row("many pieces", 1024, lines, large, -1);
+    lines.append(u"\u0394\n"_s);
+    row("many pieces, the last wide", 1024, lines, large + u"\u0394\n"_s, 3000);
+}
+
+// A compact text holds exactly what was written, narrow until the first
+// unit past 255 and wide from it on, compares as that text, and gives it
+// back once.
+void TestZelformatDocument::compactTexts()
+{
+    VFETCH(vsizetype, reserved);
+    VFETCH(VStringList, pieces);
+    VFETCH(VString, expected);
+    VFETCH(int, widenedAt);
+    CompactText text;
+    text.reserve(reserved);
+    VVERIFY(text.isNarrow());
+    vsizetype written = 0;
+    for (vsizetype i = 0; i < pieces.size(); ++i) {
+        text.append(pieces.at(i));
+        written += pieces.at(i).size();
+        VCOMPARE(text.isNarrow(), widenedAt < 0 || i < widenedAt);
+        VCOMPARE(text.size(), written);
+    }
+    VCOMPARE(text.size(), expected.size());
+    VVERIFY(text == VStringView(expected));
+    VVERIFY(!(text == VStringView(expected + u"x"_s)));
+    if (!expected.isEmpty()) {
+        VVERIFY(!(text == VStringView(expected).left(expected.size() - 1)));
+        // One unit other than written, at the start and at the end: a unit
+        // of 256 more than a narrow one must not compare as it.
+        for (const vsizetype at : {vsizetype(0), expected.size() - 1}) {
+            VString other = expected;
+            other[at] = VChar(char16_t(other.at(at).unicode() + 0x100));
+            VVERIFY(!(text == VStringView(other)));
+        }
+    }
+    const VString back = text.take();
+    VCOMPARE(back, expected);
+    VCOMPARE(text.size(), vsizetype(0));
+    VVERIFY(text.take().isEmpty());
+}
+
+void TestZelformatDocument::compactTextsIntoRoom_data()
+{
+    VTest::addColumn<VString>("written");
+    VTest::addColumn<VString>("roomText"); // what the room's block holds
+    VTest::addColumn<vsizetype>("roomCapacity");
+    VTest::addColumn<bool>("shared"); // another copy of the room is alive
+    VTest::addColumn<bool>("reused"); // the text lands in the room's block
+    const auto row = [](const char *name, const VString &written, const VString &roomText,
+                        vsizetype capacity, bool shared, bool reused) {
+        VTest::newRow(name) << written << roomText << capacity << shared << reused;
+    };
+    const VString text = u"Item {\n    x: \"\u00e9\"\n}\n"_s; // 20 units
+    VVERIFY(text.size() == 20);
+    row("room to spare", text, u"abc"_s, 64, false, true);
+    row("room of the text's size", text, u"abc"_s, 20, false, true);
+    row("room one unit short", text, u"abc"_s, 19, false, false);
+    row("room holding more than the text", text, VString(40, u'z'), 64, false, true);
+    row("room held by another", text, u"abc"_s, 64, true, false);
+    row("a wide text", u"x: \"\u20ac\"\n"_s, u"abc"_s, 64, false, false);
+    row("nothing written", VString(), u"abc"_s, 64, false, false);
+    row("no room", text, VString(), 0, false, false);
+}
+
+// A narrow text taken into a room of its own lands in that room's block,
+// which nothing else holds; otherwise it is taken as by take(). Either way
+// the text is what was written, and another holder's text is left alone.
+void TestZelformatDocument::compactTextsIntoRoom()
+{
+    VFETCH(VString, written);
+    VFETCH(VString, roomText);
+    VFETCH(vsizetype, roomCapacity);
+    VFETCH(bool, shared);
+    VFETCH(bool, reused);
+    CompactText text;
+    text.append(written);
+    VString room;
+    if (!roomText.isNull()) {
+        room.reserve(roomCapacity);
+        room.append(roomText);
+        // The room is as large as the row says, not more.
+        VCOMPARE(room.capacity() >= written.size(), roomCapacity >= written.size());
+    }
+    const VString other = shared ? room : VString();
+    const char16_t *block = room.isNull() ? nullptr : room.utf16();
+    const VString back = text.takeInto(std::move(room));
+    VCOMPARE(back, written);
+    VCOMPARE(!back.isEmpty() && back.utf16() == block, reused);
+    VCOMPARE(text.size(), vsizetype(0));
+    if (shared)
+        VCOMPARE(other, roomText);
+}
+
+void TestZelformatDocument::textReadAgain_data()
+{
+    VTest::addColumn<VString>("input");
+    VTest::addColumn<bool>("readable");    // the reader gives the text again
+    VTest::addColumn<VString>("expected"); // the text, or the error
+    VTest::addColumn<int>("reads");
+    const VString refusal = u"Formatting \"a.zel\" did not give a stable document of the same "
+                            u"content; the document is left as it is."_s;
+    const VString changed = u"Formatting \"a.zel\" could not be checked: the document changed "
+                            u"while it was formatted; it is left as it is."_s;
+    for (const int objects : {3, 2000}) {
+        const ObjectsDocument doc = objectsDocument(objects);
+        // A large document drops its text while the text written is checked,
+        // and reads it again only when a check fails.
+        const bool large = objects > 1000;
+        VVERIFY(large == (doc.input.size() >= ZelSideThreadSize));
+        const std::string size = std::to_string(objects) + " objects";
+        const auto row = [&size](const char *name) {
+            return VTest::newRow((std::string(name) + ", " + size).c_str());
+        };
+        VString twoIds = doc.input;
+        twoIds.replace(twoIds.size() - 2, 2, u"Item { id: a; id: b }\n}\n"_s);
+        row("checked") << doc.input << true << doc.formatted << 0;
+        row("checked, not readable") << doc.input << false << doc.formatted << 0;
+        row("refused") << twoIds << true << refusal << (large ? 1 : 0);
+        row("refused, windows line ends")
+            << withWindowsLineEnds(twoIds) << true << refusal << (large ? 1 : 0);
+        row("refused, not readable")
+            << twoIds << false << (large ? changed : refusal) << (large ? 1 : 0);
+    }
+}
+
+// A document whose text can be read again from where it came keeps no copy
+// of it through the checks: the text is read again only for a failed check,
+// and a text that cannot be read as before refuses the document.
+void TestZelformatDocument::textReadAgain()
+{
+    VFETCH(VString, input);
+    VFETCH(bool, readable);
+    VFETCH(VString, expected);
+    VFETCH(int, reads);
+    const LineWriterOptions options = optionsFor({});
+    int calls = 0;
+    const TextReader reader = [&]() -> std::optional<VString> {
+        ++calls;
+        if (!readable)
+            return std::nullopt;
+        return VString(input.utf16(), input.size());
+    };
+    const FormattedDocument doc =
+        formatDocument(u"a.zel"_s, VString(input.utf16(), input.size()), options, false, false,
+                       ZelSideThreadSize, true, reader);
+    VCOMPARE(calls, reads);
+    const bool ok = !expected.startsWith(u"Formatting "_s);
+    VCOMPARE(doc.ok, ok);
+    VCOMPARE(doc.text, ok ? expected : VString());
+    VCOMPARE(doc.error, ok ? VString() : expected);
 }
 
 VTEST_MAIN(TestZelformatDocument)
