@@ -50,8 +50,9 @@ std::pair<int, vsizetype> lineBreaks(VStringView text)
 
 } // namespace
 
-struct ScriptExpression::Rare
+struct alignas(16) ScriptExpression::Rare
 {
+    Source *source = nullptr;
     VString ownedText;
     ScriptElementVariant scriptElement;
     // The code when it does not stand in the source's text at localOffset
@@ -59,9 +60,12 @@ struct ScriptExpression::Rare
     const char16_t *codeData = nullptr;
     vuint32 codeSize = 0;
     bool codeHere = false;
+    // The sizes when they do not fit in m_codeSizes.
+    vuint32 preCodeSize = 0;
+    vuint32 postCodeSize = 0;
 };
 
-struct alignas(8) ScriptExpression::Source
+struct alignas(16) ScriptExpression::Source
 {
     std::atomic<int> refs{1};
     std::shared_ptr<Engine> engine;
@@ -92,27 +96,88 @@ void ScriptExpression::release(Source *source)
         delete source;
 }
 
+ScriptExpression::Rare *ScriptExpression::rareIfAny() const
+{
+    return (m_sourceAndType & rareBit) ? reinterpret_cast<Rare *>(m_sourceAndType & ~tagMask)
+                                       : nullptr;
+}
+
 ScriptExpression::Rare &ScriptExpression::rare()
 {
-    if (!m_rare)
-        m_rare = std::make_unique<Rare>();
-    return *m_rare;
+    static_assert(alignof(Source) > tagMask && alignof(Rare) > tagMask,
+                  "the tag fits in the low bits of a source's or a rare block's address");
+    if (Rare *r = rareIfAny())
+        return *r;
+    auto *r = new Rare;
+    r->source = reinterpret_cast<Source *>(m_sourceAndType & ~tagMask);
+    m_sourceAndType = reinterpret_cast<std::uintptr_t>(r) | rareBit | (m_sourceAndType & typeMask);
+    return *r;
+}
+
+ScriptExpression::Source *ScriptExpression::source() const
+{
+    if (const Rare *r = rareIfAny())
+        return r->source;
+    return reinterpret_cast<Source *>(m_sourceAndType & ~tagMask);
+}
+
+void ScriptExpression::setSource(Source *source)
+{
+    if (Rare *r = rareIfAny())
+        r->source = source;
+    else
+        m_sourceAndType = sourceAndType(source, expressionType());
+}
+
+vuint32 ScriptExpression::preCodeSize() const
+{
+    return m_codeSizes == sizesAside ? rareIfAny()->preCodeSize : (m_codeSizes & 0xffffu);
+}
+
+vuint32 ScriptExpression::postCodeSize() const
+{
+    return m_codeSizes == sizesAside ? rareIfAny()->postCodeSize : (m_codeSizes >> 16);
+}
+
+void ScriptExpression::setCodeSizes(vuint32 preCodeSize, vuint32 postCodeSize)
+{
+    // Both below 0xffff: the packed value is never sizesAside.
+    if (preCodeSize < 0xffffu && postCodeSize < 0xffffu) {
+        m_codeSizes = preCodeSize | (postCodeSize << 16);
+        return;
+    }
+    Rare &r = rare();
+    r.preCodeSize = preCodeSize;
+    r.postCodeSize = postCodeSize;
+    m_codeSizes = sizesAside;
+}
+
+VStringView ScriptExpression::preCodeView() const
+{
+    const vuint32 size = preCodeSize();
+    return size == 0 ? VStringView() : VStringView(codeData() - size, size);
+}
+
+VStringView ScriptExpression::postCodeView() const
+{
+    const vuint32 size = postCodeSize();
+    return size == 0 ? VStringView() : VStringView(codeData() + codeSize(), size);
 }
 
 static_assert(int(ScriptExpressionType::ESMCode) <= 7, "the types fit in a source's low bits");
 
 const char16_t *ScriptExpression::codeData() const
 {
-    if (m_rare && m_rare->codeHere)
-        return m_rare->codeData;
+    if (const Rare *r = rareIfAny(); r && r->codeHere)
+        return r->codeData;
     const Source *s = source();
     return s && s->text ? s->text + m_localOffset.offset : nullptr;
 }
 
 vuint32 ScriptExpression::codeSize() const
 {
-    if (m_rare && m_rare->codeHere)
-        return m_rare->codeSize;
+    if (const Rare *r = rareIfAny(); r && r->codeHere)
+        return r->codeSize;
     const Source *s = source();
     return s && s->text ? m_localOffset.length : 0;
 }
@@ -157,8 +222,7 @@ void ScriptExpression::placeCode(VStringView code, VStringView preCode, VStringV
     const bool postAdjacent =
         postCode.isEmpty() || (!code.isNull() && postCode.utf16() == code.utf16() + code.size());
     if (preAdjacent && postAdjacent) {
-        m_preCodeSize = vuint32(preCode.size());
-        m_postCodeSize = vuint32(postCode.size());
+        setCodeSizes(vuint32(preCode.size()), vuint32(postCode.size()));
         // The code is found from the location when it stands there.
         const Source *s = source();
         const bool atLocation = !code.isNull() && s && s->text &&
@@ -183,21 +247,23 @@ ScriptExpression::ScriptExpression(const VString &code, ExpressionType expressio
 }
 
 ScriptExpression::ScriptExpression(const ScriptExpression &o)
-    : OwningItem(o), m_sourceAndType(o.m_sourceAndType), m_ast(o.m_ast),
+    : OwningItem(o), m_sourceAndType(sourceAndType(o.source(), o.expressionType())), m_ast(o.m_ast),
       m_localOffset(o.m_localOffset)
 {
     retain(source());
     std::lock_guard<std::mutex> lock(o.mutex());
     // The shared text buffer keeps the view valid whatever the source does.
-    if (o.m_rare)
-        rare().ownedText = o.m_rare->ownedText;
-    if (o.m_rare && o.m_rare->codeHere)
-        setCodeView(VStringView(o.m_rare->codeData, o.m_rare->codeSize));
+    if (const Rare *r = o.rareIfAny()) {
+        rare().ownedText = r->ownedText;
+        if (r->codeHere)
+            setCodeView(VStringView(r->codeData, r->codeSize));
+    }
 }
 
 ScriptExpression::~ScriptExpression()
 {
     release(source());
+    delete rareIfAny();
 }
 
 std::shared_ptr<Engine> ScriptExpression::engine() const
@@ -215,7 +281,8 @@ std::shared_ptr<AstComments> ScriptExpression::astComments() const
 const ScriptElementVariant &ScriptExpression::scriptElement() const
 {
     static const ScriptElementVariant none;
-    return m_rare ? m_rare->scriptElement : none;
+    const Rare *r = rareIfAny();
+    return r ? r->scriptElement : none;
 }
 
 void ScriptExpression::setScriptElement(const ScriptElementVariant &element)
@@ -228,8 +295,7 @@ void ScriptExpression::ownText(VStringView preCode, VStringView code, VStringVie
     VString &owned = rare().ownedText;
     owned = preCode.toString() + code + postCode;
     setCodeView(VStringView(owned.utf16() + preCode.size(), code.size()));
-    m_preCodeSize = vuint32(preCode.size());
-    m_postCodeSize = vuint32(postCode.size());
+    setCodeSizes(vuint32(preCode.size()), vuint32(postCode.size()));
 }
 
 ScriptExpression::ParseMode ScriptExpression::parseModeFor(ExpressionType t)
@@ -266,8 +332,7 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
             VString &owned = rare().ownedText;
             owned = code;
             setCodeView(VStringView(owned));
-            m_preCodeSize = 0;
-            m_postCodeSize = 0;
+            setCodeSizes(0, 0);
         } else {
             ownText(preCode, code, postCode);
         }
@@ -395,9 +460,9 @@ bool ScriptExpression::iterateDirectSubpaths(const DomItem &self, DirectVisitor 
         return false;
     if (!self.dvValueField(visitor, u"code", code().toString()))
         return false;
-    if (m_preCodeSize > 0 && !self.dvValueField(visitor, u"preCode", preCodeView().toString()))
+    if (preCodeSize() > 0 && !self.dvValueField(visitor, u"preCode", preCodeView().toString()))
         return false;
-    if (m_postCodeSize > 0 && !self.dvValueField(visitor, u"postCode", postCodeView().toString()))
+    if (postCodeSize() > 0 && !self.dvValueField(visitor, u"postCode", postCodeView().toString()))
         return false;
     if (!self.dvItemField(visitor, u"localOffset", [&]() {
             return self.wrapSourceLocation(PathEls::Field(u"localOffset"), m_localOffset);

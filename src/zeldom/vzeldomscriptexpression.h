@@ -145,16 +145,11 @@ private:
     AST::Node *parse(ParseMode mode);
     // The pre-code and the post-code are the text just before and just after
     // the code: kept as their sizes.
-    VStringView preCodeView() const
-    {
-        return m_preCodeSize == 0 ? VStringView()
-                                  : VStringView(codeData() - m_preCodeSize, m_preCodeSize);
-    }
-    VStringView postCodeView() const
-    {
-        return m_postCodeSize == 0 ? VStringView()
-                                   : VStringView(codeData() + codeSize(), m_postCodeSize);
-    }
+    VStringView preCodeView() const;
+    VStringView postCodeView() const;
+    vuint32 preCodeSize() const;
+    vuint32 postCodeSize() const;
+    void setCodeSizes(vuint32 preCodeSize, vuint32 postCodeSize);
     // Keeps pre-code, code and post-code as one owned text (views into it).
     void ownText(VStringView preCode, VStringView code, VStringView postCode);
 
@@ -167,31 +162,36 @@ private:
 
     // What most expressions lack: a text of their own (when the code and its
     // surroundings do not stand in the file's text), the view of a code that
-    // stands elsewhere, and a script element (when scripts are built).
-    // Expressions are made by the hundred thousand for a large document:
-    // this is made only when one of them is set.
+    // stands elsewhere, a script element (when scripts are built) and sizes
+    // of pre-code or post-code past 16 bits. Expressions are made by the
+    // hundred thousand for a large document: this is made only when one of
+    // them is set. Once made it holds the source, and the expression points
+    // to it instead (see m_sourceAndType).
     struct Rare;
     Rare &rare();
+    Rare *rareIfAny() const;
 
-    // The source, with the expression's type in the low bits of its address
-    // (a source is aligned to eight bytes, the types are below eight).
+    // The source, or the rare block that holds it (rareBit), with the
+    // expression's type in the low bits of the address (both are aligned to
+    // sixteen bytes, the types are below eight).
     static constexpr std::uintptr_t typeMask = 7;
-    Source *source() const { return reinterpret_cast<Source *>(m_sourceAndType & ~typeMask); }
-    void setSource(Source *source)
-    {
-        m_sourceAndType = reinterpret_cast<std::uintptr_t>(source) | (m_sourceAndType & typeMask);
-    }
+    static constexpr std::uintptr_t rareBit = 8;
+    static constexpr std::uintptr_t tagMask = 15;
+    Source *source() const;
+    void setSource(Source *source);
     static std::uintptr_t sourceAndType(Source *source, ExpressionType type)
     {
         return reinterpret_cast<std::uintptr_t>(source) | std::uintptr_t(type);
     }
 
+    // The sizes of the pre-code (low half) and the post-code (high half);
+    // sizesAside when either does not fit and both are in the rare block.
+    // First, so that it takes the owning item's spare bytes at its end.
+    static constexpr vuint32 sizesAside = 0xffffffffu;
+    vuint32 m_codeSizes = 0;
     std::uintptr_t m_sourceAndType = 0;
     AST::Node *m_ast = nullptr;
-    std::unique_ptr<Rare> m_rare;
     SourceLocation m_localOffset;
-    vuint32 m_preCodeSize = 0;
-    vuint32 m_postCodeSize = 0;
 };
 
 // The expressions the builder makes for one document, over the document's

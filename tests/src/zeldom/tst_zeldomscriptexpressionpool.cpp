@@ -7,6 +7,7 @@
 #include "zeldom/vzeldomcomments.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomscriptelements.h"
 #include "zeldom/vzeldomscriptexpression.h"
 
 #include "vyr/core/vlist.h"
@@ -30,7 +31,7 @@ using ET = ScriptExpression::ExpressionType;
 
 // Made by the hundred thousand for a large document: the engine, the
 // comments and the text are held once per document, not in each.
-static_assert(sizeof(ScriptExpression) <= 88);
+static_assert(sizeof(void *) != 8 || sizeof(ScriptExpression) <= 64);
 
 std::shared_ptr<Engine> engineOver(const VString &text)
 {
@@ -53,6 +54,8 @@ private:
     void newCodeLeavesTheOthers_data();
     void newCodeLeavesTheOthers();
     void builtDocumentExpressionsOutliveTheFile();
+    void surroundingsOfEverySize_data();
+    void surroundingsOfEverySize();
 
     V_META_BEGIN
     V_SLOT(pooledShowsItsArguments_data)
@@ -62,6 +65,8 @@ private:
     V_SLOT(newCodeLeavesTheOthers_data)
     V_SLOT(newCodeLeavesTheOthers)
     V_SLOT(builtDocumentExpressionsOutliveTheFile)
+    V_SLOT(surroundingsOfEverySize_data)
+    V_SLOT(surroundingsOfEverySize)
     V_META_END
 };
 
@@ -325,6 +330,85 @@ void TestZelDomScriptExpressionPool::builtDocumentExpressionsOutliveTheFile()
     VCOMPARE(body->postCode().toString(), u" }"_s);
     VCOMPARE(width->localOffset().startLine, vuint32(3));
     VCOMPARE(width->localOffset().startColumn, vuint32(10));
+}
+
+// A pre-code of `preSize` units 'p', the code "c1" and a post-code of
+// `postSize` units 'q', cut next to each other from the engine's text
+// (`adjacent`) or given as texts of their own. Sizes up to 0xfffe each are
+// kept in the expression, larger ones aside with the other rare fields; a
+// script element set later (`element`) goes there too. Every field reads
+// the same before and after the element is set, and on a copy.
+void TestZelDomScriptExpressionPool::surroundingsOfEverySize_data()
+{
+    VTest::addColumn<int>("preSize");
+    VTest::addColumn<int>("postSize");
+    VTest::addColumn<bool>("adjacent");
+    VTest::addColumn<int>("type");
+
+    const int body = int(ET::FunctionBody);
+    const int esm = int(ET::ESMCode);
+    VTest::newRow("none") << 0 << 0 << true << body;
+    VTest::newRow("small") << 3 << 2 << true << esm;
+    VTest::newRow("pre-code only") << 5 << 0 << true << body;
+    VTest::newRow("post-code only") << 0 << 5 << true << esm;
+    VTest::newRow("the largest kept in place") << 0xfffe << 0xfffe << true << esm;
+    VTest::newRow("pre-code at the first size aside") << 0xffff << 0 << true << body;
+    VTest::newRow("post-code at the first size aside") << 1 << 0xffff << true << esm;
+    VTest::newRow("both at the first size aside") << 0xffff << 0xffff << true << esm;
+    VTest::newRow("a large pre-code") << 70000 << 4 << true << body;
+    VTest::newRow("a large post-code") << 4 << 70000 << true << esm;
+    VTest::newRow("both large") << 70000 << 0x10000 << true << body;
+    VTest::newRow("small, from other texts") << 3 << 2 << false << esm;
+    VTest::newRow("large, from other texts") << 70000 << 0xffff << false << body;
+}
+
+void TestZelDomScriptExpressionPool::surroundingsOfEverySize()
+{
+    VFETCH(int, preSize);
+    VFETCH(int, postSize);
+    VFETCH(bool, adjacent);
+    VFETCH(int, type);
+
+    const VString pre = VString(vsizetype(preSize), VChar(u'p'));
+    const VString code = u"c1"_s;
+    const VString post = VString(vsizetype(postSize), VChar(u'q'));
+    const auto engine = engineOver(pre + code + post);
+    const auto comments = std::make_shared<AstComments>(engine);
+    const VStringView all = engine->code();
+    const VStringView codeView = all.mid(preSize, 2);
+    const VStringView preView = adjacent ? all.mid(0, preSize) : VStringView(pre);
+    const VStringView postView = adjacent ? all.mid(preSize + 2, postSize) : VStringView(post);
+    const SourceLocation loc(vuint32(preSize), 2, 1, vuint32(preSize) + 1);
+    const auto pool = std::make_shared<ScriptExpressionPool>(engine, comments);
+    const auto pooled =
+        ScriptExpressionPool::make(pool, codeView, nullptr, ET(type), loc, preView, postView);
+    const auto ordinary = std::make_shared<ScriptExpression>(codeView, engine, nullptr, comments,
+                                                             ET(type), loc, 0, preView, postView);
+    auto element = std::make_shared<ScriptElements::GenericScriptElement>(loc, loc);
+    for (const auto &e : {pooled, ordinary}) {
+        for (int round = 0; round < 2; ++round) {
+            VCOMPARE(e->preCode().size(), vsizetype(preSize));
+            VCOMPARE(e->preCode().toString(), pre);
+            VCOMPARE(e->code().toString(), code);
+            VCOMPARE(e->postCode().size(), vsizetype(postSize));
+            VCOMPARE(e->postCode().toString(), post);
+            VCOMPARE(int(e->expressionType()), type);
+            VVERIFY(e->localOffset() == loc);
+            VVERIFY(e->engine() == engine);
+            VVERIFY(e->astComments() == comments);
+            VCOMPARE(e->scriptElement().base().get(),
+                     round == 0 ? static_cast<ScriptElement *>(nullptr) : element.get());
+            e->setScriptElement(ScriptElementVariant(element));
+        }
+        const ScriptExpression copy(*e);
+        VCOMPARE(copy.code().toString(), code);
+        VVERIFY(copy.preCode().isEmpty());
+        VVERIFY(copy.postCode().isEmpty());
+        VCOMPARE(int(copy.expressionType()), type);
+        VVERIFY(copy.engine() == engine);
+        VVERIFY(copy.astComments() == comments);
+        VVERIFY(copy.localOffset() == loc);
+    }
 }
 
 VTEST_MAIN(TestZelDomScriptExpressionPool)
