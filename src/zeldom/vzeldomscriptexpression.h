@@ -112,14 +112,14 @@ public:
     VString astRelocatableDump() const;
     void setScriptElement(const ScriptElementVariant &element);
 
-    ExpressionType expressionType() const { return ExpressionType(m_sourceAndType & typeMask); }
+    ExpressionType expressionType() const;
     VStringView code() const;
     VStringView preCode() const { return preCodeView(); }
     VStringView postCode() const { return postCodeView(); }
     std::shared_ptr<Engine> engine() const;
     AST::Node *ast() const { return m_ast; }
     std::shared_ptr<AstComments> astComments() const;
-    SourceLocation localOffset() const { return m_localOffset; }
+    SourceLocation localOffset() const;
     const ScriptElementVariant &scriptElement() const;
     static ParseMode parseModeFor(ExpressionType t);
 
@@ -138,9 +138,10 @@ private:
     ScriptExpression(Source *source, VStringView code, AST::Node *ast,
                      ExpressionType expressionType, const SourceLocation &localOffset,
                      VStringView preCode, VStringView postCode);
-    // Keeps the code, the pre-code and the post-code (see the constructor
-    // over text) and narrows a binding's expression statement.
-    void placeCode(VStringView code, VStringView preCode, VStringView postCode);
+    // Keeps the code at localOffset, the pre-code and the post-code (see the
+    // constructor over text) and narrows a binding's expression statement.
+    void placeCode(VStringView code, const SourceLocation &localOffset, VStringView preCode,
+                   VStringView postCode);
 
     AST::Node *parse(ParseMode mode);
     // The pre-code and the post-code are the text just before and just after
@@ -150,6 +151,24 @@ private:
     vuint32 preCodeSize() const;
     vuint32 postCodeSize() const;
     void setCodeSizes(vuint32 preCodeSize, vuint32 postCodeSize);
+    void setLocalOffset(const SourceLocation &localOffset);
+
+    // Where the code stands (localOffset) and the sizes of its pre-code and
+    // post-code: the offset as it is, the rest packed into 64 bits (see
+    // the .cpp file) split over m_placementLow and m_placementHigh, or, when
+    // one of them does not fit, all of them in the rare block.
+    struct Placement
+    {
+        SourceLocation localOffset;
+        vuint32 preCodeSize = 0;
+        vuint32 postCodeSize = 0;
+    };
+    Placement placement() const;
+    vuint64 packedPlacement() const
+    {
+        return vuint64(m_placementLow) | (vuint64(m_placementHigh) << 32);
+    }
+    void setPlacement(const Placement &placement);
     // Keeps pre-code, code and post-code as one owned text (views into it).
     void ownText(VStringView preCode, VStringView code, VStringView postCode);
 
@@ -162,21 +181,25 @@ private:
 
     // What most expressions lack: a text of their own (when the code and its
     // surroundings do not stand in the file's text), the view of a code that
-    // stands elsewhere, a script element (when scripts are built) and sizes
-    // of pre-code or post-code past 16 bits. Expressions are made by the
+    // stands elsewhere, a script element (when scripts are built) and a
+    // placement too large to pack. Expressions are made by the
     // hundred thousand for a large document: this is made only when one of
-    // them is set. Once made it holds the source, and the expression points
-    // to it instead (see m_sourceAndType).
+    // them is set. Once made it holds the source and the type, and the
+    // expression points to it instead (see m_sourceAndType).
     struct Rare;
     Rare &rare();
-    Rare *rareIfAny() const;
+    Rare *rareIfAny() const
+    {
+        return (m_sourceAndType & tagMask) == rareTag
+                   ? reinterpret_cast<Rare *>(m_sourceAndType & ~tagMask)
+                   : nullptr;
+    }
 
-    // The source, or the rare block that holds it (rareBit), with the
-    // expression's type in the low bits of the address (both are aligned to
-    // sixteen bytes, the types are below eight).
-    static constexpr std::uintptr_t typeMask = 7;
-    static constexpr std::uintptr_t rareBit = 8;
-    static constexpr std::uintptr_t tagMask = 15;
+    // The source with the expression's type in the low bits of its address
+    // (a source is aligned to eight bytes, the types are below seven), or
+    // the rare block with rareTag there.
+    static constexpr std::uintptr_t tagMask = 7;
+    static constexpr std::uintptr_t rareTag = 7;
     Source *source() const;
     void setSource(Source *source);
     static std::uintptr_t sourceAndType(Source *source, ExpressionType type)
@@ -184,14 +207,13 @@ private:
         return reinterpret_cast<std::uintptr_t>(source) | std::uintptr_t(type);
     }
 
-    // The sizes of the pre-code (low half) and the post-code (high half);
-    // sizesAside when either does not fit and both are in the rare block.
-    // First, so that it takes the owning item's spare bytes at its end.
-    static constexpr vuint32 sizesAside = 0xffffffffu;
-    vuint32 m_codeSizes = 0;
+    // The packed placement's low half first, so that it takes the owning
+    // item's spare bytes at its end.
+    vuint32 m_placementLow = 0;
     std::uintptr_t m_sourceAndType = 0;
     AST::Node *m_ast = nullptr;
-    SourceLocation m_localOffset;
+    vuint32 m_offset = 0;
+    vuint32 m_placementHigh = 0;
 };
 
 // The expressions the builder makes for one document, over the document's
