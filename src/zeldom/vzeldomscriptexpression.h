@@ -156,7 +156,8 @@ private:
     // Where the code stands (localOffset) and the sizes of its pre-code and
     // post-code: the offset as it is, the rest packed into 64 bits (see
     // the .cpp file) split over m_placementLow and m_placementHigh, or, when
-    // one of them does not fit, all of them in the rare block.
+    // one of them does not fit, the whole placement in the rare block (its
+    // offset read from m_offset).
     struct Placement
     {
         SourceLocation localOffset;
