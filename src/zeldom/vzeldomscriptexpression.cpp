@@ -52,6 +52,7 @@ std::pair<int, vsizetype> lineBreaks(VStringView text)
 
 struct ScriptExpression::Rare
 {
+    Source *source = nullptr;
     VString ownedText;
     ScriptElementVariant scriptElement;
     // The code when it does not stand in the source's text at localOffset
@@ -59,6 +60,10 @@ struct ScriptExpression::Rare
     const char16_t *codeData = nullptr;
     vuint32 codeSize = 0;
     bool codeHere = false;
+    vuint8 type = 0;
+    // The placement when it does not pack (its offset is the
+    // expression's).
+    std::unique_ptr<Placement> placement;
 };
 
 struct alignas(8) ScriptExpression::Source
@@ -94,27 +99,170 @@ void ScriptExpression::release(Source *source)
 
 ScriptExpression::Rare &ScriptExpression::rare()
 {
-    if (!m_rare)
-        m_rare = std::make_unique<Rare>();
-    return *m_rare;
+    static_assert(alignof(Source) > tagMask && alignof(Rare) > tagMask,
+                  "the tag fits in the low bits of a source's or a rare block's address");
+    // Made for every expression of a document built with script elements.
+    static_assert(sizeof(void *) != 8 || sizeof(Rare) <= 56);
+    if (Rare *r = rareIfAny())
+        return *r;
+    auto *r = new Rare;
+    r->source = reinterpret_cast<Source *>(m_sourceAndType & ~tagMask);
+    r->type = vuint8(m_sourceAndType & tagMask);
+    m_sourceAndType = reinterpret_cast<std::uintptr_t>(r) | rareTag;
+    return *r;
 }
 
-static_assert(int(ScriptExpressionType::ESMCode) <= 7, "the types fit in a source's low bits");
+ScriptExpression::Source *ScriptExpression::source() const
+{
+    if (const Rare *r = rareIfAny())
+        return r->source;
+    return reinterpret_cast<Source *>(m_sourceAndType & ~tagMask);
+}
+
+ScriptExpression::ExpressionType ScriptExpression::expressionType() const
+{
+    if (const Rare *r = rareIfAny())
+        return ExpressionType(r->type);
+    return ExpressionType(m_sourceAndType & tagMask);
+}
+
+void ScriptExpression::setSource(Source *source)
+{
+    if (Rare *r = rareIfAny())
+        r->source = source;
+    else
+        m_sourceAndType = sourceAndType(source, expressionType());
+}
+
+// The packed placement, from the low bit up: the code's length (16 bits),
+// its start column (12), its start line (22), the pre-code's size (8) and
+// the post-code's (6). All ones means the placement is in the rare block:
+// a packed one has a length below 0xffff, so it never is all ones.
+namespace {
+struct PackedField
+{
+    int shift;
+    int bits;
+    constexpr vuint64 mask() const { return (vuint64(1) << bits) - 1; }
+    constexpr vuint32 of(vuint64 packed) const { return vuint32((packed >> shift) & mask()); }
+    constexpr vuint64 put(vuint32 value) const { return vuint64(value) << shift; }
+};
+constexpr PackedField packedLength{0, 16};
+constexpr PackedField packedColumn{16, 12};
+constexpr PackedField packedLine{28, 22};
+constexpr PackedField packedPreCode{50, 8};
+constexpr PackedField packedPostCode{58, 6};
+static_assert(packedPostCode.shift + packedPostCode.bits == 64);
+constexpr vuint64 placementAside = ~vuint64(0);
+} // namespace
+
+ScriptExpression::Placement ScriptExpression::placement() const
+{
+    const vuint64 packed = packedPlacement();
+    if (packed == placementAside) {
+        Placement p = *rareIfAny()->placement;
+        p.localOffset.offset = m_offset;
+        return p;
+    }
+    Placement p;
+    p.localOffset = SourceLocation(m_offset, packedLength.of(packed), packedLine.of(packed),
+                                   packedColumn.of(packed));
+    p.preCodeSize = packedPreCode.of(packed);
+    p.postCodeSize = packedPostCode.of(packed);
+    return p;
+}
+
+void ScriptExpression::setPlacement(const Placement &p)
+{
+    m_offset = p.localOffset.offset;
+    const bool packs = p.localOffset.length < packedLength.mask() &&
+                       p.localOffset.startColumn <= packedColumn.mask() &&
+                       p.localOffset.startLine <= packedLine.mask() &&
+                       p.preCodeSize <= packedPreCode.mask() &&
+                       p.postCodeSize <= packedPostCode.mask();
+    vuint64 packed = placementAside;
+    if (packs) {
+        packed = packedLength.put(p.localOffset.length) |
+                 packedColumn.put(p.localOffset.startColumn) |
+                 packedLine.put(p.localOffset.startLine) | packedPreCode.put(p.preCodeSize) |
+                 packedPostCode.put(p.postCodeSize);
+    } else {
+        Rare &r = rare();
+        if (!r.placement)
+            r.placement = std::make_unique<Placement>();
+        *r.placement = p;
+    }
+    m_placementLow = vuint32(packed);
+    m_placementHigh = vuint32(packed >> 32);
+}
+
+SourceLocation ScriptExpression::localOffset() const
+{
+    return placement().localOffset;
+}
+
+vuint32 ScriptExpression::preCodeSize() const
+{
+    const vuint64 packed = packedPlacement();
+    return packed == placementAside ? rareIfAny()->placement->preCodeSize
+                                    : packedPreCode.of(packed);
+}
+
+vuint32 ScriptExpression::postCodeSize() const
+{
+    const vuint64 packed = packedPlacement();
+    return packed == placementAside ? rareIfAny()->placement->postCodeSize
+                                    : packedPostCode.of(packed);
+}
+
+void ScriptExpression::setCodeSizes(vuint32 preCodeSize, vuint32 postCodeSize)
+{
+    Placement p = placement();
+    p.preCodeSize = preCodeSize;
+    p.postCodeSize = postCodeSize;
+    setPlacement(p);
+}
+
+void ScriptExpression::setLocalOffset(const SourceLocation &localOffset)
+{
+    Placement p = placement();
+    p.localOffset = localOffset;
+    setPlacement(p);
+}
+
+VStringView ScriptExpression::preCodeView() const
+{
+    const vuint32 size = preCodeSize();
+    return size == 0 ? VStringView() : VStringView(codeData() - size, size);
+}
+
+VStringView ScriptExpression::postCodeView() const
+{
+    const vuint32 size = postCodeSize();
+    return size == 0 ? VStringView() : VStringView(codeData() + codeSize(), size);
+}
+
+static_assert(int(ScriptExpressionType::ESMCode) < 7,
+              "the types fit in a source's low bits, below the rare block's tag");
 
 const char16_t *ScriptExpression::codeData() const
 {
-    if (m_rare && m_rare->codeHere)
-        return m_rare->codeData;
+    if (const Rare *r = rareIfAny(); r && r->codeHere)
+        return r->codeData;
     const Source *s = source();
-    return s && s->text ? s->text + m_localOffset.offset : nullptr;
+    return s && s->text ? s->text + m_offset : nullptr;
 }
 
 vuint32 ScriptExpression::codeSize() const
 {
-    if (m_rare && m_rare->codeHere)
-        return m_rare->codeSize;
+    if (const Rare *r = rareIfAny(); r && r->codeHere)
+        return r->codeSize;
     const Source *s = source();
-    return s && s->text ? m_localOffset.length : 0;
+    if (!s || !s->text)
+        return 0;
+    const vuint64 packed = packedPlacement();
+    return packed == placementAside ? rareIfAny()->placement->localOffset.length
+                                    : packedLength.of(packed);
 }
 
 void ScriptExpression::setCodeView(VStringView code)
@@ -132,23 +280,22 @@ ScriptExpression::ScriptExpression(VStringView code, const std::shared_ptr<Engin
                                    ExpressionType expressionType, const SourceLocation &localOffset,
                                    int derivedFrom, VStringView preCode, VStringView postCode)
     : OwningItem(derivedFrom),
-      m_sourceAndType(sourceAndType(newSource(engine, comments), expressionType)), m_ast(ast),
-      m_localOffset(localOffset)
+      m_sourceAndType(sourceAndType(newSource(engine, comments), expressionType)), m_ast(ast)
 {
-    placeCode(code, preCode, postCode);
+    placeCode(code, localOffset, preCode, postCode);
 }
 
 ScriptExpression::ScriptExpression(Source *source, VStringView code, AST::Node *ast,
                                    ExpressionType expressionType, const SourceLocation &localOffset,
                                    VStringView preCode, VStringView postCode)
-    : OwningItem(0), m_sourceAndType(sourceAndType(source, expressionType)), m_ast(ast),
-      m_localOffset(localOffset)
+    : OwningItem(0), m_sourceAndType(sourceAndType(source, expressionType)), m_ast(ast)
 {
     retain(source);
-    placeCode(code, preCode, postCode);
+    placeCode(code, localOffset, preCode, postCode);
 }
 
-void ScriptExpression::placeCode(VStringView code, VStringView preCode, VStringView postCode)
+void ScriptExpression::placeCode(VStringView code, const SourceLocation &localOffset,
+                                 VStringView preCode, VStringView postCode)
 {
     // The builder's pre-code and post-code stand right before and after the
     // code in the file's text; others are kept in a text of their own.
@@ -157,16 +304,16 @@ void ScriptExpression::placeCode(VStringView code, VStringView preCode, VStringV
     const bool postAdjacent =
         postCode.isEmpty() || (!code.isNull() && postCode.utf16() == code.utf16() + code.size());
     if (preAdjacent && postAdjacent) {
-        m_preCodeSize = vuint32(preCode.size());
-        m_postCodeSize = vuint32(postCode.size());
+        setPlacement({localOffset, vuint32(preCode.size()), vuint32(postCode.size())});
         // The code is found from the location when it stands there.
         const Source *s = source();
         const bool atLocation = !code.isNull() && s && s->text &&
-                                code.utf16() == s->text + m_localOffset.offset &&
-                                vuint32(code.size()) == m_localOffset.length;
+                                code.utf16() == s->text + localOffset.offset &&
+                                vuint32(code.size()) == localOffset.length;
         if (!atLocation && (!code.isNull() || (s && s->text)))
             setCodeView(code);
     } else {
+        setLocalOffset(localOffset);
         ownText(preCode, code, postCode);
     }
     if (expressionType() == ExpressionType::BindingExpression) {
@@ -183,21 +330,24 @@ ScriptExpression::ScriptExpression(const VString &code, ExpressionType expressio
 }
 
 ScriptExpression::ScriptExpression(const ScriptExpression &o)
-    : OwningItem(o), m_sourceAndType(o.m_sourceAndType), m_ast(o.m_ast),
-      m_localOffset(o.m_localOffset)
+    : OwningItem(o), m_sourceAndType(sourceAndType(o.source(), o.expressionType())), m_ast(o.m_ast)
 {
     retain(source());
+    // Without the pre-code and the post-code.
+    setLocalOffset(o.localOffset());
     std::lock_guard<std::mutex> lock(o.mutex());
     // The shared text buffer keeps the view valid whatever the source does.
-    if (o.m_rare)
-        rare().ownedText = o.m_rare->ownedText;
-    if (o.m_rare && o.m_rare->codeHere)
-        setCodeView(VStringView(o.m_rare->codeData, o.m_rare->codeSize));
+    if (const Rare *r = o.rareIfAny()) {
+        rare().ownedText = r->ownedText;
+        if (r->codeHere)
+            setCodeView(VStringView(r->codeData, r->codeSize));
+    }
 }
 
 ScriptExpression::~ScriptExpression()
 {
     release(source());
+    delete rareIfAny();
 }
 
 std::shared_ptr<Engine> ScriptExpression::engine() const
@@ -215,7 +365,8 @@ std::shared_ptr<AstComments> ScriptExpression::astComments() const
 const ScriptElementVariant &ScriptExpression::scriptElement() const
 {
     static const ScriptElementVariant none;
-    return m_rare ? m_rare->scriptElement : none;
+    const Rare *r = rareIfAny();
+    return r ? r->scriptElement : none;
 }
 
 void ScriptExpression::setScriptElement(const ScriptElementVariant &element)
@@ -228,8 +379,7 @@ void ScriptExpression::ownText(VStringView preCode, VStringView code, VStringVie
     VString &owned = rare().ownedText;
     owned = preCode.toString() + code + postCode;
     setCodeView(VStringView(owned.utf16() + preCode.size(), code.size()));
-    m_preCodeSize = vuint32(preCode.size());
-    m_postCodeSize = vuint32(postCode.size());
+    setCodeSizes(vuint32(preCode.size()), vuint32(postCode.size()));
 }
 
 ScriptExpression::ParseMode ScriptExpression::parseModeFor(ExpressionType t)
@@ -266,8 +416,7 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
             VString &owned = rare().ownedText;
             owned = code;
             setCodeView(VStringView(owned));
-            m_preCodeSize = 0;
-            m_postCodeSize = 0;
+            setCodeSizes(0, 0);
         } else {
             ownText(preCode, code, postCode);
         }
@@ -277,15 +426,15 @@ void ScriptExpression::setCode(const VString &code, const VString &preCodeIn,
     // stay).
     Source *const old = source();
     m_ast = nullptr;
-    m_localOffset = SourceLocation();
+    setLocalOffset(SourceLocation());
     if (code.isEmpty()) {
         setSource(old && old->comments ? newSource(nullptr, old->comments) : nullptr);
         release(old);
         return;
     }
     const auto [breaks, lastLine] = lineBreaks(preCode);
-    m_localOffset = SourceLocation(vuint32(preCode.size()), vuint32(code.size()), vuint32(breaks),
-                                   vuint32(lastLine));
+    setLocalOffset(SourceLocation(vuint32(preCode.size()), vuint32(code.size()), vuint32(breaks),
+                                  vuint32(lastLine)));
     const auto engine = std::make_shared<Engine>();
     setSource(newSource(engine, std::make_shared<AstComments>(engine)));
     release(old);
@@ -332,10 +481,11 @@ AST::Node *ScriptExpression::parse(ParseMode mode)
     for (const DiagnosticMessage &d : parser.diagnosticMessages()) {
         ErrorMessage msg = domParsingErrors().errorMessage(d);
         SourceLocation loc = msg.location;
-        loc.offset -= m_localOffset.offset;
-        loc.startLine -= m_localOffset.startLine;
+        const SourceLocation local = localOffset();
+        loc.offset -= local.offset;
+        loc.startLine -= local.startLine;
         if (loc.startLine == 1)
-            loc.startColumn -= m_localOffset.startColumn;
+            loc.startColumn -= local.startColumn;
         msg.location = loc;
         addErrorLocal(std::move(msg));
     }
@@ -357,7 +507,7 @@ std::shared_ptr<ScriptExpression> ScriptExpression::copyWithUpdatedCode(const Do
 
 VStringView ScriptExpression::loc2Str(const SourceLocation &location) const
 {
-    const vuint32 start = location.offset - m_localOffset.offset;
+    const vuint32 start = location.offset - m_offset;
     const VStringView c = code();
     if (start > vuint32(c.size()))
         return VStringView();
@@ -395,12 +545,12 @@ bool ScriptExpression::iterateDirectSubpaths(const DomItem &self, DirectVisitor 
         return false;
     if (!self.dvValueField(visitor, u"code", code().toString()))
         return false;
-    if (m_preCodeSize > 0 && !self.dvValueField(visitor, u"preCode", preCodeView().toString()))
+    if (preCodeSize() > 0 && !self.dvValueField(visitor, u"preCode", preCodeView().toString()))
         return false;
-    if (m_postCodeSize > 0 && !self.dvValueField(visitor, u"postCode", postCodeView().toString()))
+    if (postCodeSize() > 0 && !self.dvValueField(visitor, u"postCode", postCodeView().toString()))
         return false;
     if (!self.dvItemField(visitor, u"localOffset", [&]() {
-            return self.wrapSourceLocation(PathEls::Field(u"localOffset"), m_localOffset);
+            return self.wrapSourceLocation(PathEls::Field(u"localOffset"), localOffset());
         }))
         return false;
     if (!self.dvValueLazy(visitor, PathEls::Field(u"astRelocatableDump"),

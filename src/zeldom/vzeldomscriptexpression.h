@@ -112,14 +112,14 @@ public:
     VString astRelocatableDump() const;
     void setScriptElement(const ScriptElementVariant &element);
 
-    ExpressionType expressionType() const { return ExpressionType(m_sourceAndType & typeMask); }
+    ExpressionType expressionType() const;
     VStringView code() const;
     VStringView preCode() const { return preCodeView(); }
     VStringView postCode() const { return postCodeView(); }
     std::shared_ptr<Engine> engine() const;
     AST::Node *ast() const { return m_ast; }
     std::shared_ptr<AstComments> astComments() const;
-    SourceLocation localOffset() const { return m_localOffset; }
+    SourceLocation localOffset() const;
     const ScriptElementVariant &scriptElement() const;
     static ParseMode parseModeFor(ExpressionType t);
 
@@ -138,23 +138,38 @@ private:
     ScriptExpression(Source *source, VStringView code, AST::Node *ast,
                      ExpressionType expressionType, const SourceLocation &localOffset,
                      VStringView preCode, VStringView postCode);
-    // Keeps the code, the pre-code and the post-code (see the constructor
-    // over text) and narrows a binding's expression statement.
-    void placeCode(VStringView code, VStringView preCode, VStringView postCode);
+    // Keeps the code at localOffset, the pre-code and the post-code (see the
+    // constructor over text) and narrows a binding's expression statement.
+    void placeCode(VStringView code, const SourceLocation &localOffset, VStringView preCode,
+                   VStringView postCode);
 
     AST::Node *parse(ParseMode mode);
     // The pre-code and the post-code are the text just before and just after
     // the code: kept as their sizes.
-    VStringView preCodeView() const
+    VStringView preCodeView() const;
+    VStringView postCodeView() const;
+    vuint32 preCodeSize() const;
+    vuint32 postCodeSize() const;
+    void setCodeSizes(vuint32 preCodeSize, vuint32 postCodeSize);
+    void setLocalOffset(const SourceLocation &localOffset);
+
+    // Where the code stands (localOffset) and the sizes of its pre-code and
+    // post-code: the offset as it is, the rest packed into 64 bits (see
+    // the .cpp file) split over m_placementLow and m_placementHigh, or, when
+    // one of them does not fit, the whole placement in the rare block (its
+    // offset read from m_offset).
+    struct Placement
     {
-        return m_preCodeSize == 0 ? VStringView()
-                                  : VStringView(codeData() - m_preCodeSize, m_preCodeSize);
-    }
-    VStringView postCodeView() const
+        SourceLocation localOffset;
+        vuint32 preCodeSize = 0;
+        vuint32 postCodeSize = 0;
+    };
+    Placement placement() const;
+    vuint64 packedPlacement() const
     {
-        return m_postCodeSize == 0 ? VStringView()
-                                   : VStringView(codeData() + codeSize(), m_postCodeSize);
+        return vuint64(m_placementLow) | (vuint64(m_placementHigh) << 32);
     }
+    void setPlacement(const Placement &placement);
     // Keeps pre-code, code and post-code as one owned text (views into it).
     void ownText(VStringView preCode, VStringView code, VStringView postCode);
 
@@ -167,31 +182,39 @@ private:
 
     // What most expressions lack: a text of their own (when the code and its
     // surroundings do not stand in the file's text), the view of a code that
-    // stands elsewhere, and a script element (when scripts are built).
-    // Expressions are made by the hundred thousand for a large document:
-    // this is made only when one of them is set.
+    // stands elsewhere, a script element (when scripts are built) and a
+    // placement too large to pack. Expressions are made by the
+    // hundred thousand for a large document: this is made only when one of
+    // them is set. Once made it holds the source and the type, and the
+    // expression points to it instead (see m_sourceAndType).
     struct Rare;
     Rare &rare();
-
-    // The source, with the expression's type in the low bits of its address
-    // (a source is aligned to eight bytes, the types are below eight).
-    static constexpr std::uintptr_t typeMask = 7;
-    Source *source() const { return reinterpret_cast<Source *>(m_sourceAndType & ~typeMask); }
-    void setSource(Source *source)
+    Rare *rareIfAny() const
     {
-        m_sourceAndType = reinterpret_cast<std::uintptr_t>(source) | (m_sourceAndType & typeMask);
+        return (m_sourceAndType & tagMask) == rareTag
+                   ? reinterpret_cast<Rare *>(m_sourceAndType & ~tagMask)
+                   : nullptr;
     }
+
+    // The source with the expression's type in the low bits of its address
+    // (a source is aligned to eight bytes, the types are below seven), or
+    // the rare block with rareTag there.
+    static constexpr std::uintptr_t tagMask = 7;
+    static constexpr std::uintptr_t rareTag = 7;
+    Source *source() const;
+    void setSource(Source *source);
     static std::uintptr_t sourceAndType(Source *source, ExpressionType type)
     {
         return reinterpret_cast<std::uintptr_t>(source) | std::uintptr_t(type);
     }
 
+    // The packed placement's low half first, so that it takes the owning
+    // item's spare bytes at its end.
+    vuint32 m_placementLow = 0;
     std::uintptr_t m_sourceAndType = 0;
     AST::Node *m_ast = nullptr;
-    std::unique_ptr<Rare> m_rare;
-    SourceLocation m_localOffset;
-    vuint32 m_preCodeSize = 0;
-    vuint32 m_postCodeSize = 0;
+    vuint32 m_offset = 0;
+    vuint32 m_placementHigh = 0;
 };
 
 // The expressions the builder makes for one document, over the document's

@@ -7,6 +7,7 @@
 #include "zeldom/vzeldomcomments.h"
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomitem.h"
+#include "zeldom/vzeldomscriptelements.h"
 #include "zeldom/vzeldomscriptexpression.h"
 
 #include "vyr/core/vlist.h"
@@ -30,7 +31,7 @@ using ET = ScriptExpression::ExpressionType;
 
 // Made by the hundred thousand for a large document: the engine, the
 // comments and the text are held once per document, not in each.
-static_assert(sizeof(ScriptExpression) <= 88);
+static_assert(sizeof(void *) != 8 || sizeof(ScriptExpression) <= 56);
 
 std::shared_ptr<Engine> engineOver(const VString &text)
 {
@@ -53,6 +54,8 @@ private:
     void newCodeLeavesTheOthers_data();
     void newCodeLeavesTheOthers();
     void builtDocumentExpressionsOutliveTheFile();
+    void surroundingsOfEverySize_data();
+    void surroundingsOfEverySize();
 
     V_META_BEGIN
     V_SLOT(pooledShowsItsArguments_data)
@@ -62,6 +65,8 @@ private:
     V_SLOT(newCodeLeavesTheOthers_data)
     V_SLOT(newCodeLeavesTheOthers)
     V_SLOT(builtDocumentExpressionsOutliveTheFile)
+    V_SLOT(surroundingsOfEverySize_data)
+    V_SLOT(surroundingsOfEverySize)
     V_META_END
 };
 
@@ -325,6 +330,107 @@ void TestZelDomScriptExpressionPool::builtDocumentExpressionsOutliveTheFile()
     VCOMPARE(body->postCode().toString(), u" }"_s);
     VCOMPARE(width->localOffset().startLine, vuint32(3));
     VCOMPARE(width->localOffset().startColumn, vuint32(10));
+}
+
+// A pre-code of `preSize` units 'p', a code of `codeSize` units 'c' and a
+// post-code of `postSize` units 'q', cut next to each other from the
+// engine's text (`adjacent`) or given as texts of their own; the location
+// gives the code's offset and size and the line and column given. Small
+// values are packed into the expression, and a placement with one large
+// value is kept aside with the other rare fields; a script element set
+// later (`element`) goes there too. Every field reads the same before and
+// after the element is set, and on a copy.
+void TestZelDomScriptExpressionPool::surroundingsOfEverySize_data()
+{
+    VTest::addColumn<int>("preSize");
+    VTest::addColumn<int>("codeSize");
+    VTest::addColumn<int>("postSize");
+    VTest::addColumn<int>("line");
+    VTest::addColumn<int>("column");
+    VTest::addColumn<bool>("adjacent");
+    VTest::addColumn<int>("type");
+
+    const int body = int(ET::FunctionBody);
+    const int esm = int(ET::ESMCode);
+    const int binding = int(ET::BindingExpression);
+    VTest::newRow("none") << 0 << 2 << 0 << 0 << 0 << true << body;
+    VTest::newRow("small") << 3 << 2 << 2 << 1 << 4 << true << esm;
+    VTest::newRow("pre-code only") << 5 << 2 << 0 << 7 << 1 << true << body;
+    VTest::newRow("post-code only") << 0 << 2 << 5 << 1 << 1 << true << esm;
+    VTest::newRow("no code") << 3 << 0 << 3 << 2 << 3 << true << binding;
+    VTest::newRow("the largest packed") << 255 << 0xfffe << 63 << 0x3fffff << 0xfff << true << esm;
+    VTest::newRow("all the largest but a code at the first length aside")
+        << 255 << 0xffff << 63 << 0x3fffff << 0xfff << true << body;
+    VTest::newRow("a code at the first length aside") << 1 << 0xffff << 1 << 1 << 2 << true << body;
+    VTest::newRow("a longer code") << 0 << 70000 << 0 << 3 << 1 << true << binding;
+    VTest::newRow("a column aside") << 1 << 2 << 1 << 1 << 0x1000 << true << esm;
+    VTest::newRow("a line aside") << 1 << 2 << 1 << 0x400000 << 1 << true << body;
+    VTest::newRow("the largest line and column") << 0 << 2 << 0 << -1 << -1 << true << esm;
+    VTest::newRow("a pre-code aside") << 256 << 2 << 0 << 1 << 1 << true << body;
+    VTest::newRow("a post-code aside") << 0 << 2 << 64 << 1 << 1 << true << esm;
+    VTest::newRow("pre-code and post-code past 16 bits")
+        << 0xffff << 2 << 0xffff << 5 << 5 << true << esm;
+    VTest::newRow("a large pre-code") << 70000 << 2 << 4 << 9 << 9 << true << body;
+    VTest::newRow("a large post-code") << 4 << 2 << 70000 << 9 << 9 << true << esm;
+    VTest::newRow("small, from other texts") << 3 << 2 << 2 << 1 << 1 << false << esm;
+    VTest::newRow("large, from other texts") << 70000 << 2 << 0xffff << 1 << 1 << false << body;
+}
+
+void TestZelDomScriptExpressionPool::surroundingsOfEverySize()
+{
+    VFETCH(int, preSize);
+    VFETCH(int, codeSize);
+    VFETCH(int, postSize);
+    VFETCH(int, line);
+    VFETCH(int, column);
+    VFETCH(bool, adjacent);
+    VFETCH(int, type);
+
+    const VString pre = VString(vsizetype(preSize), VChar(u'p'));
+    const VString code = VString(vsizetype(codeSize), VChar(u'c'));
+    const VString post = VString(vsizetype(postSize), VChar(u'q'));
+    const auto engine = engineOver(pre + code + post);
+    const auto comments = std::make_shared<AstComments>(engine);
+    const VStringView all = engine->code();
+    const VStringView codeView = all.mid(preSize, codeSize);
+    const VStringView preView = adjacent ? all.mid(0, preSize) : VStringView(pre);
+    const VStringView postView =
+        adjacent ? all.mid(preSize + codeSize, postSize) : VStringView(post);
+    const SourceLocation loc{vuint32(preSize), vuint32(codeSize), vuint32(line), vuint32(column)};
+    const auto pool = std::make_shared<ScriptExpressionPool>(engine, comments);
+    const auto pooled =
+        ScriptExpressionPool::make(pool, codeView, nullptr, ET(type), loc, preView, postView);
+    const auto ordinary = std::make_shared<ScriptExpression>(codeView, engine, nullptr, comments,
+                                                             ET(type), loc, 0, preView, postView);
+    auto element = std::make_shared<ScriptElements::GenericScriptElement>(loc, loc);
+    for (const auto &e : {pooled, ordinary}) {
+        for (int round = 0; round < 2; ++round) {
+            VCOMPARE(e->preCode().size(), vsizetype(preSize));
+            VCOMPARE(e->preCode().toString(), pre);
+            VCOMPARE(e->code().size(), vsizetype(codeSize));
+            VCOMPARE(e->code().toString(), code);
+            VCOMPARE(e->postCode().size(), vsizetype(postSize));
+            VCOMPARE(e->postCode().toString(), post);
+            VCOMPARE(int(e->expressionType()), type);
+            VCOMPARE(e->localOffset().offset, loc.offset);
+            VCOMPARE(e->localOffset().length, loc.length);
+            VCOMPARE(e->localOffset().startLine, loc.startLine);
+            VCOMPARE(e->localOffset().startColumn, loc.startColumn);
+            VVERIFY(e->engine() == engine);
+            VVERIFY(e->astComments() == comments);
+            VCOMPARE(e->scriptElement().base().get(),
+                     round == 0 ? static_cast<ScriptElement *>(nullptr) : element.get());
+            e->setScriptElement(ScriptElementVariant(element));
+        }
+        const ScriptExpression copy(*e);
+        VCOMPARE(copy.code().toString(), code);
+        VVERIFY(copy.preCode().isEmpty());
+        VVERIFY(copy.postCode().isEmpty());
+        VCOMPARE(int(copy.expressionType()), type);
+        VVERIFY(copy.engine() == engine);
+        VVERIFY(copy.astComments() == comments);
+        VVERIFY(copy.localOffset() == loc);
+    }
 }
 
 VTEST_MAIN(TestZelDomScriptExpressionPool)
