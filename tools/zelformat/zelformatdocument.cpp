@@ -308,6 +308,24 @@ bool containsCarriageReturn(const VString &text)
     return VStringView(text).contains(VChar(u'\r'));
 }
 
+// The layout counts lines by their line feeds: a carriage return, alone or
+// before a line feed, becomes one line feed (not searched for when the
+// caller knows the text has none).
+void normaliseLineEnds(VString &text, bool mayHoldCarriageReturn)
+{
+    if (mayHoldCarriageReturn && containsCarriageReturn(text)) {
+        text.replace(u"\r\n"_s, u"\n"_s);
+        text.replace(u'\r', u'\n');
+    }
+}
+
+// Unit i of `out` is byte i of `bytes`, for `size` units.
+void widenBytes(const unsigned char *bytes, vsizetype size, char16_t *out)
+{
+    for (vsizetype i = 0; i < size; ++i)
+        out[i] = bytes[i];
+}
+
 FormattedDocument formatZel(const VString &path, VString code, const LineWriterOptions &options,
                             bool wantUtf8, bool lastInProcess, vsizetype sideThreadsFrom,
                             const TextReader &readAgain)
@@ -534,10 +552,8 @@ VString ParkedText::take()
     if (m_size == 0)
         return std::move(m_text);
     VString res(Vyr::Uninitialized, m_size);
-    auto *out = reinterpret_cast<char16_t *>(res.data());
-    const auto *bytes = reinterpret_cast<const unsigned char *>(m_text.utf16());
-    for (vsizetype i = 0; i < m_size; ++i)
-        out[i] = bytes[i];
+    widenBytes(reinterpret_cast<const unsigned char *>(m_text.utf16()), m_size,
+               reinterpret_cast<char16_t *>(res.data()));
     m_text = VString();
     m_size = 0;
     return res;
@@ -546,6 +562,15 @@ VString ParkedText::take()
 CompactText::~CompactText()
 {
     std::free(m_bytes);
+}
+
+void CompactText::clear()
+{
+    std::free(m_bytes);
+    m_bytes = nullptr;
+    m_size = 0;
+    m_room = 0;
+    m_reserved = 0;
 }
 
 void CompactText::reserve(vsizetype units)
@@ -570,13 +595,8 @@ void CompactText::widen()
     VString wide;
     wide.reserve(std::max(m_reserved, m_size));
     wide.resize(m_size);
-    auto *out = reinterpret_cast<char16_t *>(wide.data());
-    for (vsizetype i = 0; i < m_size; ++i)
-        out[i] = m_bytes[i];
-    std::free(m_bytes);
-    m_bytes = nullptr;
-    m_size = 0;
-    m_room = 0;
+    widenBytes(m_bytes, m_size, reinterpret_cast<char16_t *>(wide.data()));
+    clear();
     m_wide = std::move(wide);
 }
 
@@ -636,14 +656,8 @@ VString CompactText::takeInto(VString room)
     if (m_wide || m_size == 0 || !room.isDetached() || room.capacity() < m_size)
         return take();
     room.resize(m_size);
-    auto *out = reinterpret_cast<char16_t *>(room.data());
-    for (vsizetype i = 0; i < m_size; ++i)
-        out[i] = m_bytes[i];
-    std::free(m_bytes);
-    m_bytes = nullptr;
-    m_size = 0;
-    m_room = 0;
-    m_reserved = 0;
+    widenBytes(m_bytes, m_size, reinterpret_cast<char16_t *>(room.data()));
+    clear();
     return room;
 }
 
@@ -655,15 +669,9 @@ VString CompactText::take()
         m_wide.reset();
     } else if (m_size > 0) {
         res = VString(Vyr::Uninitialized, m_size);
-        auto *out = reinterpret_cast<char16_t *>(res.data());
-        for (vsizetype i = 0; i < m_size; ++i)
-            out[i] = m_bytes[i];
+        widenBytes(m_bytes, m_size, reinterpret_cast<char16_t *>(res.data()));
     }
-    std::free(m_bytes);
-    m_bytes = nullptr;
-    m_size = 0;
-    m_room = 0;
-    m_reserved = 0;
+    clear();
     return res;
 }
 
@@ -685,10 +693,7 @@ FormattedDocument formatDocument(const VString &path, VString text,
     // those of the options whatever the input had. Most texts have no
     // carriage return: they are taken as they are.
     VString code = std::move(text);
-    if (mayHoldCarriageReturn && containsCarriageReturn(code)) {
-        code.replace(u"\r\n"_s, u"\n"_s);
-        code.replace(u'\r', u'\n');
-    }
+    normaliseLineEnds(code, mayHoldCarriageReturn);
     switch (documentKindFor(path)) {
     case DocumentKind::Script:
         return formatScript(path, code, false, options, wantUtf8, lastInProcess);
@@ -702,10 +707,8 @@ FormattedDocument formatDocument(const VString &path, VString text,
     if (readAgain) {
         normalisedAgain = [&readAgain, mayHoldCarriageReturn]() -> std::optional<VString> {
             std::optional<VString> again = readAgain();
-            if (again && mayHoldCarriageReturn && containsCarriageReturn(*again)) {
-                again->replace(u"\r\n"_s, u"\n"_s);
-                again->replace(u'\r', u'\n');
-            }
+            if (again)
+                normaliseLineEnds(*again, mayHoldCarriageReturn);
             return again;
         };
     }

@@ -84,6 +84,8 @@ public:
 
 private:
     void widen();
+    // Frees the narrow text: empty, with no room (none reserved either).
+    void clear();
 
     unsigned char *m_bytes = nullptr; // the narrow text
     vsizetype m_size = 0;

@@ -108,11 +108,12 @@ inline void setBlockSize(VTextBlockHeader *d, vsizetype n, int unitSize) noexcep
                 size_t(unitSize));
 }
 
-// A fresh block for `capacity` units holding the first `keep` units of `d`.
+// A fresh block for `capacity` units holding the first `keep` units of `d`
+// (its first `advised` bytes advised for large pages, as allocateBlock).
 VTextBlockHeader *copyBlock(const VTextBlockHeader *d, vsizetype keep, vsizetype capacity,
-                            int unitSize)
+                            int unitSize, size_t advised = SIZE_MAX)
 {
-    VTextBlockHeader *x = textBlockAllocate(capacity, unitSize);
+    VTextBlockHeader *x = allocateBlock(capacity, unitSize, advised);
     if (keep)
         std::memcpy(x->units(), d->units(), size_t(keep) * size_t(unitSize));
     setBlockSize(x, keep, unitSize);
@@ -166,10 +167,7 @@ void textBlockReserve(VTextBlockHeader *&d, vsizetype n, int unitSize)
         d = reallocateBlock(d, capacity, unitSize, held);
         return;
     }
-    VTextBlockHeader *x = allocateBlock(capacity, unitSize, held);
-    if (size)
-        std::memcpy(x->units(), d->units(), size_t(size) * size_t(unitSize));
-    setBlockSize(x, size, unitSize);
+    VTextBlockHeader *x = copyBlock(d, size, capacity, unitSize, held);
     textBlockDeref(d);
     d = x;
 }
