@@ -607,11 +607,11 @@ ChildMap::Slot ChildMap::lowerBound(const Path &key) const
                 (*it)->path() == key};
 }
 
-Node *ChildMap::at(Slot s) const
+Node *const *ChildMap::entryAt(Slot s) const
 {
     if (const Chunks *c = chunks())
-        return c->chunks[size_t(s.chunk)][size_t(s.index)];
-    return arrayBegin()[s.index];
+        return &c->chunks[size_t(s.chunk)][size_t(s.index)];
+    return arrayBegin() + s.index;
 }
 
 Node *ChildMap::insert(Slot s, Node *child)
@@ -677,9 +677,7 @@ ChildMap::const_iterator ChildMap::find(const Path &key) const
     const Slot s = lowerBound(key);
     if (!s.found)
         return end();
-    if (const Chunks *c = chunks())
-        return const_iterator(&c->chunks[size_t(s.chunk)][size_t(s.index)], c, s.chunk);
-    return const_iterator(arrayBegin() + s.index, nullptr, 0);
+    return const_iterator(entryAt(s), chunks(), s.chunk);
 }
 
 ChildMap::const_iterator ChildMap::find(const PathEls::PathComponent &c,
@@ -695,9 +693,7 @@ ChildMap::const_iterator ChildMap::find(const PathEls::PathComponent &c) const
     const Slot s = lowerBound(c);
     if (!s.found)
         return end();
-    if (const Chunks *ch = chunks())
-        return const_iterator(&ch->chunks[size_t(s.chunk)][size_t(s.index)], ch, s.chunk);
-    return const_iterator(arrayBegin() + s.index, nullptr, 0);
+    return const_iterator(entryAt(s), chunks(), s.chunk);
 }
 
 Tree ChildMap::value(const Path &key) const
@@ -763,18 +759,24 @@ void Node::die() noexcept
     own->deref();
 }
 
-Node *Node::make(BlockPool *pool, Node *parent, Path p, bool ownHolder)
+// Memory for a node in `pool`, with the reference on the pool that the node
+// made there holds.
+static void *cutNode(BlockPool *pool)
 {
     void *memory = pool->allocate(sizeof(Node), alignof(Node));
     pool->ref();
-    return ::new (memory) Node(parent, std::move(p), nodeCreationTime(), ownHolder);
+    return memory;
+}
+
+Node *Node::make(BlockPool *pool, Node *parent, Path p, bool ownHolder)
+{
+    return ::new (cutNode(pool)) Node(parent, std::move(p), nodeCreationTime(), ownHolder);
 }
 
 Node::Ptr Node::instantiate(const Tree &parent, const Path &p)
 {
     // A root starts the pool of its tree; other nodes join their parent's.
-    // Either is held by no parent's children until stored there, so it
-    // is its own Tree's.
+    // Either is held by no parent's children: it is its own Tree's.
     BlockPool *pool = parent ? parent->pool() : BlockPool::create();
     Node *node = make(pool, parent.get(), Path(p), true);
     if (!parent)
@@ -896,9 +898,7 @@ std::shared_ptr<OwningItem> Node::doCopy(const DomItem &) const
     // readers on other threads must not cut memory from its pool. It knows
     // the same parent, whose memory it keeps by holding the parent's pool.
     BlockPool *pool = BlockPool::create();
-    void *memory = pool->allocate(sizeof(Node), alignof(Node));
-    pool->ref();
-    Node *copy = ::new (memory) Node(*this);
+    Node *copy = ::new (cutNode(pool)) Node(*this);
     if (Node *up = copy->parentNode())
         BlockPool::owning(up)->ref();
     pool->deref();

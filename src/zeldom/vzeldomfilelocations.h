@@ -425,7 +425,9 @@ private:
     // The slot of a one-component key given by its component `c`.
     Slot lowerBound(const PathEls::PathComponent &c) const;
     Slot lowerBound(const Path &key) const;
-    Node *at(Slot s) const;
+    // The place of the child at a slot that holds one.
+    Node *const *entryAt(Slot s) const;
+    Node *at(Slot s) const { return *entryAt(s); }
     // Stores `child` (whose reference the map takes over) at the slot (which
     // lowerBound gave for its key, and which holds no child of that key).
     Node *insert(Slot s, Node *child);
@@ -508,7 +510,7 @@ public:
     // A Tree on this node: for a root or a copy one over itself, else one
     // while it is among its parent's children; null when the parent no
     // longer lives.
-    virtual Ptr handle() const;
+    Ptr handle() const;
 
     // The child stored under `path`; a new one is made and stored when there
     // is none. The new child's parent is this node when handle() gives one

@@ -1097,9 +1097,8 @@ private:
         FileLocations::ChildMap::const_iterator expected;
     };
 
-    // The child of `node` stored under the one-component path of `c`, as
-    // its place in the node's children (valid while the tree is unchanged),
-    // or null.
+    // The child of `node` stored under the one-component path of `c` (alive
+    // while the tree holds it), or null.
     static const FileLocations::Node *
     childOf(const FileLocations::Node *node, const PathEls::PathComponent &c,
             FileLocations::ChildMap::const_iterator expected = {},

@@ -109,9 +109,9 @@ const DomItem &itemOf(const WalkLevel &l)
 
 const FileLocations::Tree &nodeOf(const WalkLevel &l);
 
-// The child of the location node of `above` along `step`, or null. A
-// one-component step is compared first with the child after the one found
-// there last; any other is searched for and kept in `keep`.
+// The child of the location node of `above` along `step`, kept in `keep`,
+// or null. A one-component step is compared first with the child after the
+// one found there last; any other is searched for.
 const FileLocations::Tree *childNode(const WalkLevel &above, const Path &step,
                                      FileLocations::Tree &keep)
 {
