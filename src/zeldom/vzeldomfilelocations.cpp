@@ -116,7 +116,13 @@ const Path &sharedKeyPath(BlockPool *pool, const VString &text)
     const char16_t *units = text.utf16();
     for (vsizetype i = 0; i < text.size(); ++i)
         h = (h ^ std::size_t(units[i])) * 1099511628211ull;
-    Path &slot = keys->paths[h % KeyPaths::slots];
+    // The low bits of that hash depend only on the low bits of each unit
+    // ("x1" and "xq" would meet), and its high bits barely on the last unit:
+    // the slot is read from the high bits once all of them are mixed.
+    h ^= h >> 32;
+    h *= 0x9e3779b97f4a7c15ull;
+    static_assert(KeyPaths::slots == 64, "the slot is the hash's top six bits");
+    Path &slot = keys->paths[h >> 58];
     const PathEls::Key *held = slot ? slot.component(0).asKey() : nullptr;
     if (!held || held->keyText != text)
         slot = Path::fromKey(text);

@@ -102,6 +102,7 @@ private:
     void copySharesChildren();
     void keyPathsShared_data();
     void keyPathsShared();
+    void alternatingKeysKeepSharing();
     void manyKeysKeepTheirPaths();
     void childrenGrowAfterCopy_data();
     void childrenGrowAfterCopy();
@@ -148,6 +149,7 @@ private:
     V_SLOT(copySharesChildren)
     V_SLOT(keyPathsShared_data)
     V_SLOT(keyPathsShared)
+    V_SLOT(alternatingKeysKeepSharing)
     V_SLOT(manyKeysKeepTheirPaths)
     V_SLOT(childrenGrowAfterCopy_data)
     V_SLOT(childrenGrowAfterCopy)
@@ -1248,6 +1250,28 @@ void TestZelDomFileLocations::keyPathsShared()
     root.reset();
     VCOMPARE(kept->path(), secondStep);
     VCOMPARE(canonicalPathForTesting(kept), secondStep.toString());
+}
+
+// Names that differ in one unit's high bits, or only in their last unit,
+// keep sharing their paths when they alternate.
+void TestZelDomFileLocations::alternatingKeysKeepSharing()
+{
+    const Tree root = createTree(Path());
+    const VString pairs[][2] = {
+        {u"x1"_s, u"xq"_s}, {u"width"_s, u"widtH"_s}, {u"color"_s, u"colOr"_s}, {u"a"_s, u"A"_s}};
+    int object = 0;
+    for (const auto &pair : pairs) {
+        const auto keyNode = [&root, &object](const VString &name) {
+            return ensure(root, Path::fromIndex(object++).withKey(name));
+        };
+        const Tree first = keyNode(pair[0]);
+        const Tree other = keyNode(pair[1]);
+        const Tree again = keyNode(pair[0]);
+        VCOMPARE(again->path(), Path::fromKey(pair[0]));
+        VCOMPARE(other->path(), Path::fromKey(pair[1]));
+        VVERIFY(&again->path().component(0) == &first->path().component(0));
+        VVERIFY(&other->path().component(0) != &first->path().component(0));
+    }
 }
 
 // Past the names a tree keeps one path for, every node still has its own
