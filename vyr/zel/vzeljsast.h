@@ -200,16 +200,16 @@ template<class T> struct KindsOf
 };
 
 // How a node keeps a one-character token that follows an anchor location on
-// the anchor's line (a statement's semicolon after its expression), as
-// written almost always: as a 32-bit code beside the kind. 0: absent;
-// PastNode: the token is kept in full past the node, in room allocated for
-// it; else 1 + the distance from the anchor's end to the token.
-struct TokenAfter
+// the anchor's line (a statement's semicolon after its expression, a
+// binding's colon after its name), as written almost always: as a code of
+// the unsigned type Code beside the kind. 0: absent; PastNode: the token is
+// kept in full past the node, in room allocated for it; else 1 + the
+// distance from the anchor's end to the token.
+template<class Code> struct TokenAfter
 {
-    static constexpr vuint32 PastNode = ~vuint32(0);
+    static constexpr Code PastNode = Code(~Code(0));
 
-    static constexpr vuint32 code(const SourceLocation &anchor,
-                                  const SourceLocation &token) noexcept
+    static constexpr Code code(const SourceLocation &anchor, const SourceLocation &token) noexcept
     {
         if (!token.isValid())
             return 0;
@@ -217,15 +217,15 @@ struct TokenAfter
             token.offset < anchor.end())
             return PastNode;
         const vuint32 distance = token.offset - anchor.end();
-        if (distance >= PastNode - 1 ||
+        if (distance >= vuint32(PastNode - 1) ||
             token.startColumn != anchor.startColumn + (token.offset - anchor.offset))
             return PastNode;
-        return distance + 1;
+        return Code(distance + 1);
     }
     // The token of a code that is neither 0 nor PastNode.
-    static constexpr SourceLocation decode(const SourceLocation &anchor, vuint32 code) noexcept
+    static constexpr SourceLocation decode(const SourceLocation &anchor, Code code) noexcept
     {
-        const vuint32 offset = anchor.end() + (code - 1);
+        const vuint32 offset = anchor.end() + (vuint32(code) - 1);
         return SourceLocation(offset, 1, anchor.startLine,
                               anchor.startColumn + (offset - anchor.offset));
     }

@@ -263,19 +263,6 @@ SourceLocation UiScriptBinding::lastSourceLocation() const
     return lastOf(qualifiedId);
 }
 
-static_assert(sizeof(UiScriptBinding) % alignof(SourceLocation) == 0,
-              "a colon kept past the node is aligned");
-
-void UiScriptBinding::storeColonPastNode(const SourceLocation &colon)
-{
-    ::new (static_cast<void *>(this + 1)) SourceLocation(colon);
-}
-
-SourceLocation UiScriptBinding::colonPastNode() const
-{
-    return *std::launder(reinterpret_cast<const SourceLocation *>(this + 1));
-}
-
 void UiArrayBinding::accept0(BaseVisitor *visitor)
 {
     if (visitor->visit(this)) {

@@ -288,12 +288,10 @@ class UiScriptBinding final : public UiObjectMember
     SourceLocation colonToken() const
     {
         if (V_UNLIKELY(m_colon == ColonPastNode))
-            return colonPastNode();
+            return Colon::pastNode(this);
         if (m_colon == 0)
             return SourceLocation();
-        const SourceLocation &last = lastPart(qualifiedId)->identifierToken;
-        const vuint32 offset = last.end() + m_colon - 1;
-        return SourceLocation(offset, 1, last.startLine, last.startColumn + (offset - last.offset));
+        return Colon::decode(lastPart(qualifiedId)->identifierToken, m_colon);
     }
     // Sets the colon of a binding whose qualifiedId is set (and stays so).
     // A colon on the line of the name's last part, after it, as written
@@ -317,20 +315,14 @@ class UiScriptBinding final : public UiObjectMember
     // the colon is kept (0: absent, ColonPastNode: past the node, else 1 +
     // its distance from the end of the name's last part), the bytes a node
     // with that code takes, and setting the colon with its code.
-    static constexpr vuint16 ColonPastNode = 0xffff;
+    static constexpr vuint16 ColonPastNode = Detail::TokenAfter<vuint16>::PastNode;
     static vuint16 colonCode(const UiQualifiedId *qualifiedId, const SourceLocation &colon) noexcept
     {
         if (!colon.isValid())
             return 0;
         if (!qualifiedId)
             return ColonPastNode;
-        const SourceLocation &last = lastPart(qualifiedId)->identifierToken;
-        const vuint32 distance = colon.offset - last.end();
-        if (colon.length == 1 && colon.startLine == last.startLine && colon.offset >= last.end() &&
-            distance < vuint32(ColonPastNode - 1) &&
-            colon.startColumn == last.startColumn + (colon.offset - last.offset))
-            return vuint16(distance + 1);
-        return ColonPastNode;
+        return Colon::code(lastPart(qualifiedId)->identifierToken, colon);
     }
     static size_t sizeForCode(vuint16 code) noexcept
     {
@@ -340,7 +332,7 @@ class UiScriptBinding final : public UiObjectMember
     {
         m_colon = code;
         if (V_UNLIKELY(code == ColonPastNode))
-            storeColonPastNode(colon);
+            Colon::storePastNode(this, colon);
     }
 
 private:
@@ -350,9 +342,8 @@ private:
             id = id->next;
         return id;
     }
-    SourceLocation colonPastNode() const;
-    void storeColonPastNode(const SourceLocation &colon);
-    vuint16 m_colon = 0;
+    using Colon = Detail::TokenAfter<vuint16>;
+    vuint16 m_colon = 0; // a Colon code
 
 public:
     UiQualifiedId *qualifiedId = nullptr;

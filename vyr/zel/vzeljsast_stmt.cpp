@@ -122,33 +122,32 @@ SourceLocation ExpressionStatement::firstSourceLocation() const
 
 SourceLocation ExpressionStatement::lastSourceLocation() const
 {
-    if (V_UNLIKELY(m_semicolon == Detail::TokenAfter::PastNode))
-        return Detail::TokenAfter::pastNode(this);
+    if (V_UNLIKELY(m_semicolon == Semicolon::PastNode))
+        return Semicolon::pastNode(this);
     const SourceLocation last = lastOf(expression);
-    return m_semicolon == 0 ? last : Detail::TokenAfter::decode(last, m_semicolon);
+    return m_semicolon == 0 ? last : Semicolon::decode(last, m_semicolon);
 }
 
 SourceLocation ExpressionStatement::semicolonToken() const
 {
     if (m_semicolon == 0)
         return SourceLocation();
-    if (V_UNLIKELY(m_semicolon == Detail::TokenAfter::PastNode))
-        return Detail::TokenAfter::pastNode(this);
-    return Detail::TokenAfter::decode(lastOf(expression), m_semicolon);
+    if (V_UNLIKELY(m_semicolon == Semicolon::PastNode))
+        return Semicolon::pastNode(this);
+    return Semicolon::decode(lastOf(expression), m_semicolon);
 }
 
 void ExpressionStatement::setSemicolonToken(const SourceLocation &semicolon)
 {
-    m_semicolon = Detail::TokenAfter::code(lastOf(expression), semicolon);
-    if (V_UNLIKELY(m_semicolon == Detail::TokenAfter::PastNode))
-        Detail::TokenAfter::storePastNode(this, semicolon);
+    m_semicolon = Semicolon::code(lastOf(expression), semicolon);
+    if (V_UNLIKELY(m_semicolon == Semicolon::PastNode))
+        Semicolon::storePastNode(this, semicolon);
 }
 
 size_t ExpressionStatement::sizeFor(const ExpressionNode *expression,
                                     const SourceLocation &semicolon)
 {
-    const bool past =
-        Detail::TokenAfter::code(lastOf(expression), semicolon) == Detail::TokenAfter::PastNode;
+    const bool past = Semicolon::code(lastOf(expression), semicolon) == Semicolon::PastNode;
     return sizeof(ExpressionStatement) + (past ? sizeof(SourceLocation) : 0);
 }
 
@@ -352,33 +351,33 @@ SourceLocation returnEnd(const ExpressionNode *expression, const SourceLocation 
 
 SourceLocation ReturnStatement::lastSourceLocation() const
 {
-    if (V_UNLIKELY(m_semicolon == Detail::TokenAfter::PastNode))
-        return Detail::TokenAfter::pastNode(this);
+    if (V_UNLIKELY(m_semicolon == Semicolon::PastNode))
+        return Semicolon::pastNode(this);
     const SourceLocation end = returnEnd(expression, returnToken);
-    return m_semicolon == 0 ? end : Detail::TokenAfter::decode(end, m_semicolon);
+    return m_semicolon == 0 ? end : Semicolon::decode(end, m_semicolon);
 }
 
 SourceLocation ReturnStatement::semicolonToken() const
 {
     if (m_semicolon == 0)
         return SourceLocation();
-    if (V_UNLIKELY(m_semicolon == Detail::TokenAfter::PastNode))
-        return Detail::TokenAfter::pastNode(this);
-    return Detail::TokenAfter::decode(returnEnd(expression, returnToken), m_semicolon);
+    if (V_UNLIKELY(m_semicolon == Semicolon::PastNode))
+        return Semicolon::pastNode(this);
+    return Semicolon::decode(returnEnd(expression, returnToken), m_semicolon);
 }
 
 void ReturnStatement::setSemicolonToken(const SourceLocation &semicolon)
 {
-    m_semicolon = Detail::TokenAfter::code(returnEnd(expression, returnToken), semicolon);
-    if (V_UNLIKELY(m_semicolon == Detail::TokenAfter::PastNode))
-        Detail::TokenAfter::storePastNode(this, semicolon);
+    m_semicolon = Semicolon::code(returnEnd(expression, returnToken), semicolon);
+    if (V_UNLIKELY(m_semicolon == Semicolon::PastNode))
+        Semicolon::storePastNode(this, semicolon);
 }
 
 size_t ReturnStatement::sizeFor(const ExpressionNode *expression, const SourceLocation &returnToken,
                                 const SourceLocation &semicolon)
 {
-    const bool past = Detail::TokenAfter::code(returnEnd(expression, returnToken), semicolon) ==
-                      Detail::TokenAfter::PastNode;
+    const bool past =
+        Semicolon::code(returnEnd(expression, returnToken), semicolon) == Semicolon::PastNode;
     return sizeof(ReturnStatement) + (past ? sizeof(SourceLocation) : 0);
 }
 

@@ -113,11 +113,12 @@ class ExpressionStatement final : public Statement
     // The bytes the node takes past its class (a semicolon kept there).
     size_t roomPastNode() const noexcept
     {
-        return m_semicolon == Detail::TokenAfter::PastNode ? sizeof(SourceLocation) : 0;
+        return m_semicolon == Semicolon::PastNode ? sizeof(SourceLocation) : 0;
     }
 
 private:
-    vuint32 m_semicolon = 0; // a Detail::TokenAfter code
+    using Semicolon = Detail::TokenAfter<vuint32>;
+    vuint32 m_semicolon = 0; // a Semicolon code
 
 public:
     ExpressionNode *expression = nullptr;
@@ -272,11 +273,12 @@ class ReturnStatement final : public Statement
     // The bytes the node takes past its class (a semicolon kept there).
     size_t roomPastNode() const noexcept
     {
-        return m_semicolon == Detail::TokenAfter::PastNode ? sizeof(SourceLocation) : 0;
+        return m_semicolon == Semicolon::PastNode ? sizeof(SourceLocation) : 0;
     }
 
 private:
-    vuint32 m_semicolon = 0; // a Detail::TokenAfter code
+    using Semicolon = Detail::TokenAfter<vuint32>;
+    vuint32 m_semicolon = 0; // a Semicolon code
 
 public:
     ExpressionNode *expression = nullptr;
