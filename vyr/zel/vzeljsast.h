@@ -239,6 +239,48 @@ template<class Code> struct TokenAfter
         static_assert(sizeof(N) % alignof(SourceLocation) == 0, "a token past the node is aligned");
         ::new (static_cast<void *>(node + 1)) SourceLocation(token);
     }
+    // Keeps `token` for `node` (in its room past the node when it is not
+    // kept as a distance to `anchor`); gives the code to store beside the
+    // kind.
+    template<class N>
+    static Code store(N *node, const SourceLocation &anchor, const SourceLocation &token) noexcept
+    {
+        const Code c = code(anchor, token);
+        if (c == PastNode) [[unlikely]]
+            storePastNode(node, token);
+        return c;
+    }
+    // The token `node` keeps under code `c`; `anchor()` gives the anchor,
+    // asked for only when the token is kept as a distance to it.
+    template<class N, class Anchor>
+    static SourceLocation token(const N *node, Code c, Anchor &&anchor) noexcept
+    {
+        if (c == 0)
+            return SourceLocation();
+        if (c == PastNode) [[unlikely]]
+            return pastNode(node);
+        return decode(anchor(), c);
+    }
+    // The token `node` keeps under code `c`, or the anchor when there is
+    // none: where a node that ends with the token ends.
+    template<class N, class Anchor>
+    static SourceLocation tokenOrAnchor(const N *node, Code c, Anchor &&anchor) noexcept
+    {
+        if (c == PastNode) [[unlikely]]
+            return pastNode(node);
+        const SourceLocation a = anchor();
+        return c == 0 ? a : decode(a, c);
+    }
+    // The bytes a node of class N takes with a token of code `c`, and those
+    // past the class.
+    static constexpr size_t roomPastNode(Code c) noexcept
+    {
+        return c == PastNode ? sizeof(SourceLocation) : 0;
+    }
+    template<class N> static constexpr size_t sizeFor(Code c) noexcept
+    {
+        return sizeof(N) + roomPastNode(c);
+    }
 };
 } // namespace Detail
 

@@ -287,11 +287,8 @@ class UiScriptBinding final : public UiObjectMember
     // The colon after the name.
     SourceLocation colonToken() const
     {
-        if (V_UNLIKELY(m_colon == ColonPastNode))
-            return Colon::pastNode(this);
-        if (m_colon == 0)
-            return SourceLocation();
-        return Colon::decode(lastPart(qualifiedId)->identifierToken, m_colon);
+        return Colon::token(this, m_colon,
+                            [this] { return lastPart(qualifiedId)->identifierToken; });
     }
     // Sets the colon of a binding whose qualifiedId is set (and stays so).
     // A colon on the line of the name's last part, after it, as written
@@ -307,10 +304,7 @@ class UiScriptBinding final : public UiObjectMember
         return sizeForCode(colonCode(qualifiedId, colon));
     }
     // The bytes the node takes past its class (a colon kept there).
-    size_t roomPastNode() const noexcept
-    {
-        return m_colon == ColonPastNode ? sizeof(SourceLocation) : 0;
-    }
+    size_t roomPastNode() const noexcept { return Colon::roomPastNode(m_colon); }
     // The same in two steps, for a maker that computes the code once: how
     // the colon is kept (0: absent, ColonPastNode: past the node, else 1 +
     // its distance from the end of the name's last part), the bytes a node
@@ -326,7 +320,7 @@ class UiScriptBinding final : public UiObjectMember
     }
     static size_t sizeForCode(vuint16 code) noexcept
     {
-        return sizeof(UiScriptBinding) + (code == ColonPastNode ? sizeof(SourceLocation) : 0);
+        return Colon::sizeFor<UiScriptBinding>(code);
     }
     void setColonToken(const SourceLocation &colon, vuint16 code)
     {

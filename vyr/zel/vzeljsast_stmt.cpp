@@ -122,33 +122,23 @@ SourceLocation ExpressionStatement::firstSourceLocation() const
 
 SourceLocation ExpressionStatement::lastSourceLocation() const
 {
-    if (V_UNLIKELY(m_semicolon == Semicolon::PastNode))
-        return Semicolon::pastNode(this);
-    const SourceLocation last = lastOf(expression);
-    return m_semicolon == 0 ? last : Semicolon::decode(last, m_semicolon);
+    return Semicolon::tokenOrAnchor(this, m_semicolon, [this] { return lastOf(expression); });
 }
 
 SourceLocation ExpressionStatement::semicolonToken() const
 {
-    if (m_semicolon == 0)
-        return SourceLocation();
-    if (V_UNLIKELY(m_semicolon == Semicolon::PastNode))
-        return Semicolon::pastNode(this);
-    return Semicolon::decode(lastOf(expression), m_semicolon);
+    return Semicolon::token(this, m_semicolon, [this] { return lastOf(expression); });
 }
 
 void ExpressionStatement::setSemicolonToken(const SourceLocation &semicolon)
 {
-    m_semicolon = Semicolon::code(lastOf(expression), semicolon);
-    if (V_UNLIKELY(m_semicolon == Semicolon::PastNode))
-        Semicolon::storePastNode(this, semicolon);
+    m_semicolon = Semicolon::store(this, lastOf(expression), semicolon);
 }
 
 size_t ExpressionStatement::sizeFor(const ExpressionNode *expression,
                                     const SourceLocation &semicolon)
 {
-    const bool past = Semicolon::code(lastOf(expression), semicolon) == Semicolon::PastNode;
-    return sizeof(ExpressionStatement) + (past ? sizeof(SourceLocation) : 0);
+    return Semicolon::sizeFor<ExpressionStatement>(Semicolon::code(lastOf(expression), semicolon));
 }
 
 void IfStatement::accept0(BaseVisitor *visitor)
@@ -351,34 +341,26 @@ SourceLocation returnEnd(const ExpressionNode *expression, const SourceLocation 
 
 SourceLocation ReturnStatement::lastSourceLocation() const
 {
-    if (V_UNLIKELY(m_semicolon == Semicolon::PastNode))
-        return Semicolon::pastNode(this);
-    const SourceLocation end = returnEnd(expression, returnToken);
-    return m_semicolon == 0 ? end : Semicolon::decode(end, m_semicolon);
+    return Semicolon::tokenOrAnchor(this, m_semicolon,
+                                    [this] { return returnEnd(expression, returnToken); });
 }
 
 SourceLocation ReturnStatement::semicolonToken() const
 {
-    if (m_semicolon == 0)
-        return SourceLocation();
-    if (V_UNLIKELY(m_semicolon == Semicolon::PastNode))
-        return Semicolon::pastNode(this);
-    return Semicolon::decode(returnEnd(expression, returnToken), m_semicolon);
+    return Semicolon::token(this, m_semicolon,
+                            [this] { return returnEnd(expression, returnToken); });
 }
 
 void ReturnStatement::setSemicolonToken(const SourceLocation &semicolon)
 {
-    m_semicolon = Semicolon::code(returnEnd(expression, returnToken), semicolon);
-    if (V_UNLIKELY(m_semicolon == Semicolon::PastNode))
-        Semicolon::storePastNode(this, semicolon);
+    m_semicolon = Semicolon::store(this, returnEnd(expression, returnToken), semicolon);
 }
 
 size_t ReturnStatement::sizeFor(const ExpressionNode *expression, const SourceLocation &returnToken,
                                 const SourceLocation &semicolon)
 {
-    const bool past =
-        Semicolon::code(returnEnd(expression, returnToken), semicolon) == Semicolon::PastNode;
-    return sizeof(ReturnStatement) + (past ? sizeof(SourceLocation) : 0);
+    return Semicolon::sizeFor<ReturnStatement>(
+        Semicolon::code(returnEnd(expression, returnToken), semicolon));
 }
 
 void ThrowStatement::accept0(BaseVisitor *visitor)

@@ -111,10 +111,7 @@ class ExpressionStatement final : public Statement
     void setSemicolonToken(const SourceLocation &semicolon);
     static size_t sizeFor(const ExpressionNode *expression, const SourceLocation &semicolon);
     // The bytes the node takes past its class (a semicolon kept there).
-    size_t roomPastNode() const noexcept
-    {
-        return m_semicolon == Semicolon::PastNode ? sizeof(SourceLocation) : 0;
-    }
+    size_t roomPastNode() const noexcept { return Semicolon::roomPastNode(m_semicolon); }
 
 private:
     using Semicolon = Detail::TokenAfter<vuint32>;
@@ -271,10 +268,7 @@ class ReturnStatement final : public Statement
     static size_t sizeFor(const ExpressionNode *expression, const SourceLocation &returnToken,
                           const SourceLocation &semicolon);
     // The bytes the node takes past its class (a semicolon kept there).
-    size_t roomPastNode() const noexcept
-    {
-        return m_semicolon == Semicolon::PastNode ? sizeof(SourceLocation) : 0;
-    }
+    size_t roomPastNode() const noexcept { return Semicolon::roomPastNode(m_semicolon); }
 
 private:
     using Semicolon = Detail::TokenAfter<vuint32>;
