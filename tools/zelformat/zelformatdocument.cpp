@@ -476,39 +476,35 @@ FormattedDocument formatZel(const VString &path, VString code, const LineWriterO
     DomItem readBack;
     const bool passed =
         !record || record->checksPass(res.text, options, path, lastInProcess ? &readBack : nullptr);
+    bool changedMeanwhile = false;
     if (!passed) {
         readBack = DomItem();
         if (parkedCode)
             code = parkedCode->take();
-        if (codeDropped) {
-            std::optional<VString> again = readAgain();
-            if (!again) {
-                if (encoder)
-                    encoder->join();
-                res.error = u"Formatting "_s + quoted(path) +
-                            u" could not be checked: the document changed while it was "
-                            "formatted; it is left as it is."_s;
-                res.text.clear();
-                res.utf8.clear();
-                return res;
-            }
-            code = std::move(*again);
+        std::optional<VString> again;
+        if (codeDropped && !(again = readAgain())) {
+            changedMeanwhile = true;
+        } else {
+            if (again)
+                code = std::move(*again);
+            // A check failed, or the record could not decide it: the
+            // document is read again for the checks on both documents, which
+            // give the verdict and report what failed.
+            const DomItem file = DomItem::fromCode(code, DomType::ZelFile);
+            const std::unique_ptr<LineWriter> lw = makeLineWriter(path, options);
+            OutWriter ow(*lw);
+            ow.writtenText = res.text;
+            written = !file.performWriteOutChecks(file.fileObject(GoTo::Strict), ow, checks);
         }
-        // A check failed, or the record could not decide it: the document is
-        // read again for the checks on both documents, which give the verdict
-        // and report what failed.
-        const DomItem file = DomItem::fromCode(code, DomType::ZelFile);
-        const std::unique_ptr<LineWriter> lw = makeLineWriter(path, options);
-        OutWriter ow(*lw);
-        ow.writtenText = res.text;
-        written = !file.performWriteOutChecks(file.fileObject(GoTo::Strict), ow, checks);
     }
     if (encoder)
         encoder->join();
-    if (!written) {
+    if (changedMeanwhile || !written) {
         res.error = u"Formatting "_s + quoted(path) +
-                    u" did not give a stable document of the same content; the document is "
-                    "left as it is."_s;
+                    (changedMeanwhile ? u" could not be checked: the document changed while it "
+                                        "was formatted; it is left as it is."_s
+                                      : u" did not give a stable document of the same content; "
+                                        "the document is left as it is."_s);
         res.text.clear();
         res.utf8.clear();
         return res;
