@@ -91,6 +91,14 @@ VString standardErrorText(VProcess &process)
     return text;
 }
 
+// The arguments that format `document` without settings files, in place or
+// to standard output.
+VStringList formatArguments(const VString &document, bool inPlace)
+{
+    return inPlace ? VStringList{u"--ignore-settings"_s, u"-i"_s, document}
+                   : VStringList{u"--ignore-settings"_s, document};
+}
+
 } // namespace
 
 TestZelformatBase::TestZelformatBase(const char *dataDirectory, FailOnWarningsPolicy policy)
@@ -989,10 +997,7 @@ void TestZelformatCli::largeDocumentsWritten()
     VVERIFY(writeBytes(document, input));
     VProcess process;
     process.setStandardOutputFile(output);
-    runChecks(process,
-              inPlace ? VStringList{u"--ignore-settings"_s, u"-i"_s, document}
-                      : VStringList{u"--ignore-settings"_s, document},
-              true);
+    runChecks(process, formatArguments(document, inPlace), true);
     if (VTest::currentTestFailed())
         return;
     VCOMPARE(standardErrorText(process), VString());
@@ -1036,10 +1041,7 @@ void TestZelformatCli::largeRefusedDocumentsStayUnchanged()
     VVERIFY(writeBytes(document, input));
     VProcess process;
     process.setStandardOutputFile(output);
-    runChecks(process,
-              inPlace ? VStringList{u"--ignore-settings"_s, u"-i"_s, document}
-                      : VStringList{u"--ignore-settings"_s, document},
-              false);
+    runChecks(process, formatArguments(document, inPlace), false);
     if (VTest::currentTestFailed())
         return;
     VVERIFY(process.exitCode() != 0);
@@ -1068,10 +1070,7 @@ void TestZelformatCli::invalidUtf8Refused()
     VVERIFY(writeBytes(document, bytes));
     VProcess process;
     process.setStandardOutputFile(output);
-    runChecks(process,
-              inPlace ? VStringList{u"--ignore-settings"_s, u"-i"_s, document}
-                      : VStringList{u"--ignore-settings"_s, document},
-              false);
+    runChecks(process, formatArguments(document, inPlace), false);
     if (VTest::currentTestFailed())
         return;
     VVERIFY(process.exitCode() != 0);
