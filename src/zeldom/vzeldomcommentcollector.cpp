@@ -1471,7 +1471,7 @@ void CommentCollector::storeComment(const ElementRef &element, Comment &&comment
                            ? regionComments->addPostComment(comment, r.region)
                            : regionComments->addPreComment(comment, r.region);
     const FileLocations::Tree commentNode =
-        FileLocations::ensure(l.node->handle(), Path::fromField(u"comments").withPath(added));
+        FileLocations::ensure(l.node->share(), Path::fromField(u"comments").withPath(added));
     FileLocations::addRegion(commentNode, MainRegion,
                              CommentInfo(comment.rawComment(), comment.location()).location);
 }
