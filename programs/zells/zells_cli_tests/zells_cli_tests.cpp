@@ -62,8 +62,13 @@ void zells_cli_tests::initTestCase()
 
 void zells_cli_tests::startServerImpl()
 {
-    m_protocol = std::make_unique<VLanguageServerProtocol>(
-        [this](const VByteArray &bytes) { m_server.write(bytes); });
+    m_heldOutput.reset();
+    m_protocol = std::make_unique<VLanguageServerProtocol>([this](const VByteArray &bytes) {
+        if (m_heldOutput)
+            *m_heldOutput += bytes;
+        else
+            m_server.write(bytes);
+    });
     connect(&m_server, &VProcess::readyReadStandardOutput, this,
             [this] { m_protocol->receiveData(m_server.readAllStandardOutput()); });
     m_server.start(VIODevice::ReadWrite);
@@ -370,4 +375,80 @@ void zells_cli_tests::debugLines()
         count = std::min(count, 1);
     VCOMPARE(countExpected, filled(expectedMessages.size(), 1));
     VCOMPARE(countUnexpected, filled(unexpectedMessages.size(), 0));
+}
+
+void zells_cli_tests::cancellation_data()
+{
+    VTest::addColumn<bool>("waitsForParse");
+    VTest::newRow("waiting for its parse") << true;
+    VTest::newRow("running") << false;
+}
+
+// "$/cancelRequest" of a references request on a large document, in the
+// same write as the request (and, for the waiting row, as the change the
+// request waits for): the request is answered -32800 at once, and a hover
+// sent after it is answered as usual.
+void zells_cli_tests::cancellation()
+{
+    VFETCH(bool, waitsForParse);
+    m_server.setProcessEnvironment(isolatedEnvironment());
+    m_server.setArguments(VStringList());
+    const RowEnd rowEnd{&m_server, VMetaObject::Connection()};
+    const std::unique_ptr<ServerGuard> guard = startServerRAII();
+    if (::VTest::currentTestFailed())
+        return;
+
+    // A root property used on every line.
+    constexpr int Uses = 5000;
+    VByteArray text = "import VyrBrisk\nItem {\n    id: root\n    property int p: 1\n";
+    for (int i = 0; i < Uses; ++i)
+        text += "    property int q" + VByteArray::number(i) + ": root.p + " +
+                VByteArray::number(i) + "\n";
+    text += "}\n";
+    TextDocumentItem item;
+    item.uri = VUrl::fromLocalFile(m_home->path() + u"/Uses.zel"_s).toEncoded();
+    item.version = 1;
+    item.text = text;
+    m_protocol->notifyDidOpenTextDocument(DidOpenTextDocumentParams{item});
+    if (!waitsForParse) {
+        // The first parse done: the request below runs as soon as it is read.
+        std::optional<int> opened;
+        m_protocol->registerPublishDiagnosticsNotificationHandler(
+            [&](const VByteArray &, const PublishDiagnosticsParams &params) {
+                opened = params.version;
+            });
+        VTRY_VERIFY_WITH_TIMEOUT(opened.has_value(), 60000);
+    }
+
+    m_heldOutput = VByteArray();
+    if (waitsForParse) {
+        DidChangeTextDocumentParams change;
+        change.textDocument.uri = item.uri;
+        change.textDocument.version = 2;
+        TextDocumentContentChangeEvent whole;
+        whole.text = text + "// changed\n";
+        change.contentChanges << whole;
+        m_protocol->notifyDidChangeTextDocument(change);
+    }
+    ReferenceParams references;
+    references.textDocument.uri = item.uri;
+    references.position = Position{3, 18};
+    std::optional<int> errorCode;
+    bool gotResult = false;
+    m_protocol->requestReference(
+        references, [&](const auto &) { gotResult = true; },
+        [&](const ResponseError &error) { errorCode = error.code; });
+    m_protocol->notifyCancel(CancelParams{int(m_protocol->typedRpc()->lastRequestId.load())});
+    const VByteArray held = *std::exchange(m_heldOutput, std::nullopt);
+    m_server.write(held);
+    VTRY_VERIFY_WITH_TIMEOUT(errorCode.has_value() || gotResult, 60000);
+    VVERIFY(!gotResult);
+    VCOMPARE(*errorCode, -32800);
+
+    HoverParams hover;
+    hover.textDocument.uri = item.uri;
+    hover.position = Position{3, 18};
+    bool hovered = false;
+    m_protocol->requestHover(hover, [&](const auto &) { hovered = true; });
+    VTRY_VERIFY_WITH_TIMEOUT(hovered, 60000);
 }

@@ -15,6 +15,7 @@
 #include "vyr/test/vtest.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 class VProcessEnvironment;
@@ -52,6 +53,8 @@ public:
     void warnings();
     void debugLines_data();
     void debugLines();
+    void cancellation_data();
+    void cancellation();
 
 private:
     // Stops the server when the row ends, however it ends.
@@ -77,6 +80,9 @@ private:
     VProcess m_server;
     VString m_zellsPath;
     std::unique_ptr<VLanguageServerProtocol> m_protocol;
+    // While set, what the protocol writes is kept here instead of going to
+    // the child, so that several messages reach it in one write.
+    std::optional<VByteArray> m_heldOutput;
     // The child's home and configuration folders: no settings file of the
     // user's reaches the server.
     std::unique_ptr<VTemporaryDir> m_home;
@@ -88,5 +94,7 @@ private:
     V_SLOT(warnings)
     V_SLOT(debugLines_data)
     V_SLOT(debugLines)
+    V_SLOT(cancellation_data)
+    V_SLOT(cancellation)
     V_META_END
 };

@@ -191,8 +191,15 @@ void zells_feature_tests::cleanup()
         m_protocol->notifyDidCloseTextDocument(params);
     }
     m_urisToClose.clear();
+    // "exit" once "shutdown" is answered: the answers of the row's requests
+    // come from the modules' threads, and the server may still count one of
+    // them in progress when "shutdown" arrives.
+    const SharedFlag shutDown = newFlag();
     m_protocol->requestShutdown(
-        nullptr, [] {}, &ProtocolBase::defaultResponseErrorHandler);
+        nullptr, [shutDown] { *shutDown = true; }, &ProtocolBase::defaultResponseErrorHandler);
+    // Not a check: a skipped or failed row ends its server as well.
+    for (int waited = 0; !*shutDown && waited < 30000; waited += 10)
+        VTest::vWait(10);
     m_protocol->notifyExit(nullptr);
 
     const bool finished = m_server.waitForFinished(30000);

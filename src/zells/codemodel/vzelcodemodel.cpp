@@ -355,8 +355,8 @@ void VZelCodeModel::newDocForOpenFile(const VByteArray &url, int version, const 
         if (!docDir.isEmpty() && documentationRoot().isEmpty())
             setDocumentationRootPath(docDir);
 
-        // From here on the DOM is read and filled: the requests and lints of
-        // other threads wait (but not for CMake above).
+        // From here on the environments change (not while CMake runs above);
+        // the requests and lints of other threads read their snapshots on.
         VMutexLocker dom(&m_domMutex);
         const DomItem newCurrent =
             m_currentEnv.makeCopy(DomItem::CopyOption::BindToEnvironment).item();

@@ -29,12 +29,14 @@
 //   task ends once that free has ended too. A snapshot replaced by a direct
 //   call, or made on the same thread, is freed when newDocForOpenFile
 //   returns, as the call's last work.
-// - The DOM lock (domMutex(), recursive) is held by whoever reads or fills
-//   the DOM of the environments and of the snapshots: the loading part of a
-//   parse, the lint's walk of a document's errors and every request module's
-//   process(). The DOM fills a document's lazy parts (its scopes, locations
-//   and components) on first read without a lock of its own, so two threads
-//   must never walk it at once. It is not held while CMake runs.
+// - The DOM lock (domMutex(), recursive) is held by whoever changes the DOM
+//   environments: the loading and commit of a parse and removeDirectory.
+//   Readers of snapshots (the request modules, the lint) take no lock of the
+//   model, so that no request waits for the parse of another document: a
+//   snapshot handed out never changes, the environments guard their tables,
+//   and a document's lazy parts (its scopes, locations and components) are
+//   filled once, under the DOM's own locks, by whichever thread reads first.
+//   It is not held while CMake runs.
 // - The code-model mutex guards the tables; it is held only for short
 //   sections, never across a parse, a file walk or a process. Lock order:
 //   parse lock, then the DOM lock, then the search lock, then the code-model
@@ -202,7 +204,7 @@ public:
     // Forgets every document below `path` in both environments.
     void removeDirectory(const VString &path);
 
-    // The lock of every reader and writer of the DOM (see above).
+    // The lock of the writers of the DOM environments (see above).
     VRecursiveMutex *domMutex() const { return &m_domMutex; }
 
     // --- Header watching and CMake.

@@ -171,6 +171,20 @@ VString VZelHighlightSupport::name() const
     return u"VZelHighlightSupport"_s;
 }
 
+bool VZelHighlightSupport::waitForRequests(int timeoutMs)
+{
+    const bool full = m_full.waitForRequests(timeoutMs);
+    const bool delta = m_delta.waitForRequests(timeoutMs);
+    return m_range.waitForRequests(timeoutMs) && full && delta;
+}
+
+void VZelHighlightSupport::stopRequests()
+{
+    m_full.stopRequests();
+    m_delta.stopRequests();
+    m_range.stopRequests();
+}
+
 void VZelHighlightSupport::registerHandlers(VLanguageServer *server,
                                             VLanguageServerProtocol *protocol)
 {

@@ -108,6 +108,10 @@ public:
 
     ZelHighlighting::HighlightingMode mode() const { return m_full.mode; }
 
+    // Those of the three handlers (VZelBaseModule).
+    bool waitForRequests(int timeoutMs = -1);
+    void stopRequests();
+
 private:
     SemanticTokenFullHandler m_full;
     SemanticTokenDeltaHandler m_delta;

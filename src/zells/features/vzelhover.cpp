@@ -20,14 +20,22 @@ VZelHover::VZelHover(VZelCodeModel *codeModel)
     const VString root = codeModel->documentationRoot();
     if (!root.isEmpty())
         m_helpManager->setDocumentationRootPath(root);
+    // The help manager is used by process(), on the request thread: the
+    // change goes there, between two requests.
     VObject::connect(codeModel, &VZelCodeModel::documentationRootPathChanged, this,
                      [this](const VString &path) {
-                         if (m_helpManager)
-                             m_helpManager->setDocumentationRootPath(path);
+                         requestThread.start([this, path] {
+                             if (m_helpManager)
+                                 m_helpManager->setDocumentationRootPath(path);
+                         });
                      });
 }
 
-VZelHover::~VZelHover() = default;
+VZelHover::~VZelHover()
+{
+    // Before the help manager goes.
+    stopRequests();
+}
 
 VString VZelHover::name() const
 {

@@ -50,7 +50,36 @@ VZelLanguageServer::~VZelLanguageServer()
     m_inputEndHandler = nullptr;
     // No thread may lint, answer or publish once the members start to go.
     m_lint.stop();
+    stopRequests();
     m_codeModel.stopUpdating();
+}
+
+bool VZelLanguageServer::waitForRequests(int timeoutMs)
+{
+    bool idle = m_completionSupport.waitForRequests(timeoutMs);
+    idle = m_typeDefinition.waitForRequests(timeoutMs) && idle;
+    idle = m_definition.waitForRequests(timeoutMs) && idle;
+    idle = m_references.waitForRequests(timeoutMs) && idle;
+    idle = m_documentFormatting.waitForRequests(timeoutMs) && idle;
+    idle = m_rename.waitForRequests(timeoutMs) && idle;
+    idle = m_rangeFormatting.waitForRequests(timeoutMs) && idle;
+    idle = m_hover.waitForRequests(timeoutMs) && idle;
+    idle = m_highlightSupport.waitForRequests(timeoutMs) && idle;
+    return m_documentSymbols.waitForRequests(timeoutMs) && idle;
+}
+
+void VZelLanguageServer::stopRequests()
+{
+    m_completionSupport.stopRequests();
+    m_typeDefinition.stopRequests();
+    m_definition.stopRequests();
+    m_references.stopRequests();
+    m_documentFormatting.stopRequests();
+    m_rename.stopRequests();
+    m_rangeFormatting.stopRequests();
+    m_hover.stopRequests();
+    m_highlightSupport.stopRequests();
+    m_documentSymbols.stopRequests();
 }
 
 VString VZelLanguageServer::name() const

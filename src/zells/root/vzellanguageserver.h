@@ -21,9 +21,10 @@
 //
 // The members are destroyed in reverse order, the code model last; every
 // module outlives the protocol server's use of it. Before any member goes,
-// the destructor stops the lint (pending retries do nothing) and the code
-// model's update task, waiting for the parse and lint under way, so that no
-// thread can still answer or publish through a module or the server.
+// the destructor stops the lint (pending retries do nothing), the request
+// modules' request threads and the code model's update task, waiting for
+// the lint, requests and parse under way, so that no thread can still
+// answer or publish through a module or the server.
 
 #include "zells/codemodel/vzelcodemodel.h"
 #include "zells/features/vzeldocumentformatting.h"
@@ -76,6 +77,10 @@ public:
     void setInputEndHandler(const std::function<void()> &handler);
     bool inputEnded() const { return m_inputEnded; }
 
+    // Waits until every request module's request thread is idle (requests
+    // waiting for a parse are not waited for); false on time-out.
+    bool waitForRequests(int timeoutMs = -1);
+
     VZelCodeModel *codeModel() { return &m_codeModel; }
     VLanguageServer *server() { return &m_server; }
     TextSynchronization *textSynchronization() { return &m_textSynchronization; }
@@ -84,6 +89,7 @@ public:
 
 private:
     void endInput();
+    void stopRequests();
     void addBuildDirs(const VByteArray &method,
                       const VLspSpecification::Notifications::AddBuildDirsParams &params);
 

@@ -69,8 +69,11 @@ ZelLintSuggestions::ZelLintSuggestions(VLanguageServer *server, VZelCodeModel *c
     : VLanguageServerModule(nullptr), m_server(server), m_codeModel(codeModel),
       m_clock([] { return std::chrono::steady_clock::now(); })
 {
+    m_lintThread.setMaxThreadCount(1);
     m_linterPool.setMaxThreadCount(1);
-    connect(m_codeModel, &VZelCodeModel::updatedSnapshot, this, &ZelLintSuggestions::diagnose,
+    // Direct: the update task only queues the lint and goes on, so that the
+    // request modules get the snapshot at once.
+    connect(m_codeModel, &VZelCodeModel::updatedSnapshot, this, &ZelLintSuggestions::queueDiagnose,
             Vyr::DirectConnection);
 }
 
@@ -104,9 +107,23 @@ void ZelLintSuggestions::forceDiagnose(const VByteArray &url)
     diagnoseHelper(url, true);
 }
 
+void ZelLintSuggestions::queueDiagnose(const VByteArray &url)
+{
+    if (m_stopped.load())
+        return;
+    m_lintThread.start([this, url] { diagnoseHelper(url, false); });
+}
+
 void ZelLintSuggestions::stop()
 {
     m_stopped.store(true);
+    m_lintThread.clear();
+    m_lintThread.waitForDone();
+}
+
+bool ZelLintSuggestions::waitForLints(int timeoutMs)
+{
+    return m_lintThread.waitForDone(timeoutMs);
 }
 
 void ZelLintSuggestions::setClock(const Clock &clock)
@@ -165,8 +182,11 @@ void ZelLintSuggestions::diagnoseHelper(const VByteArray &url, bool force)
     const Choice choice = chooseVersion(url, force);
     if (std::holds_alternative<TryAgainLater>(choice)) {
         const int delay = int(std::get<TryAgainLater>(choice).delay.count());
-        VTimer::singleShot(delay, Vyr::VeryCoarseTimer, this,
-                           [this, url, force] { diagnoseHelper(url, force); });
+        // The retry comes on the module's thread and lints on the lint thread.
+        VTimer::singleShot(delay, Vyr::VeryCoarseTimer, this, [this, url, force] {
+            if (!m_stopped.load())
+                m_lintThread.start([this, url, force] { diagnoseHelper(url, force); });
+        });
     } else if (const auto *document = std::get_if<VersionedDocument>(&choice)) {
         lint(url, *document);
     }
@@ -181,13 +201,8 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
     vCDebug(lintLog) << "has doc, do real lint";
 
     const VZelJS::Dom::DomItem &item = document.item;
-    VString fileName;
-    VString text;
-    {
-        VMutexLocker dom(m_codeModel->domMutex());
-        fileName = item.canonicalFilePath();
-        text = item.field(u"code").value().toString();
-    }
+    const VString fileName = item.canonicalFilePath();
+    const VString text = item.field(u"code").value().toString();
     // The linter reads the text on its own, so it runs on the module's
     // worker, with the search of its import paths, while this thread walks
     // the DOM's errors (which fills the document's DOM on first read). Both
@@ -230,17 +245,14 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
     });
 
     VList<Diagnostic> diagnostics;
-    {
-        // The walk fills the document's lazy parts, which a request on the
-        // server's thread may be reading.
-        VMutexLocker dom(m_codeModel->domMutex());
-        item.iterateErrors(
-            [&](const VZelJS::Dom::DomItem &, const VZelJS::Dom::ErrorMessage &error) {
-                diagnostics << fromDomError(error, text);
-                return true;
-            },
-            true);
-    }
+    // The walk may fill the document's lazy parts; the DOM fills each once,
+    // whichever thread reads first, and requests read it meanwhile.
+    item.iterateErrors(
+        [&](const VZelJS::Dom::DomItem &, const VZelJS::Dom::ErrorMessage &error) {
+            diagnostics << fromDomError(error, text);
+            return true;
+        },
+        true);
     linted.wait();
     // The message's "diagnostics": the DOM's errors, the linter's messages,
     // the build-folder warning; the same value the typed parameters with the

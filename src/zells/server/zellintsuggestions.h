@@ -14,15 +14,19 @@
 // a retry is scheduled 400 ms later, on the module's thread). A version
 // already linted is linted again only when forced.
 //
-// Threads: diagnose() runs on the code model's update task (direct
-// connection), retries on the module's thread; a lint runs the linter on the
-// module's own worker while the calling thread reads the DOM's errors under
-// the code model's DOM lock (requests read the same documents). The mutex guards the
+// Threads: a new snapshot only queues its lint on the module's lint thread
+// (the code model's update task calls in directly and goes on at once, so
+// that no request waits for a lint); retries are queued there as well.
+// diagnose() and forceDiagnose() lint on the calling thread. A lint runs the
+// linter on the module's linter worker while the lint thread reads the DOM's
+// errors, beside the requests that read the same documents (the DOM fills a
+// document's lazy parts once, for every thread). The mutex guards the
 // last-lint table; it is taken before the code-model mutex, never after it.
 // Lints of one URL may overlap; a lint whose version is older than the one
 // last published for its URL is dropped, so the client never goes back to
 // older diagnostics. stop() (the owner calls it before the update task is
-// stopped) makes every later diagnose and pending retry do nothing.
+// stopped) drops the queued lints, waits for the one under way and makes
+// every later diagnose and pending retry do nothing.
 
 #include "zells/codemodel/vzelcodemodel.h"
 
@@ -90,9 +94,14 @@ public:
 
     void diagnose(const VByteArray &url);
     void forceDiagnose(const VByteArray &url);
+    // Queues diagnose(url) on the lint thread and returns.
+    void queueDiagnose(const VByteArray &url);
 
-    // Later lints and retries do nothing; a lint under way still finishes.
+    // Later lints and retries do nothing; the queued lints are dropped and
+    // the call returns once the lint under way has finished.
     void stop();
+    // Waits until the lint thread is idle; false on time-out.
+    bool waitForLints(int timeoutMs = -1);
     // The monotonic clock of the 400 ms rule (the steady clock by default).
     void setClock(const Clock &clock);
     LastLintUpdate lastLint(const VByteArray &url) const;
@@ -123,6 +132,8 @@ private:
     VZelCodeModel *m_codeModel = nullptr;
     Clock m_clock;
     std::atomic<bool> m_stopped{false};
+    // Runs the lints of new snapshots and retries, one at a time, in order.
+    VThreadPool m_lintThread;
     // Runs the linter, and turns its messages into diagnostics and their
     // JSON, beside the DOM's error walk (every lint waits for its own linter
     // task), and frees what a lint published after it returned; no task
@@ -132,6 +143,7 @@ private:
     V_META_BEGIN
     V_SLOT(diagnose)
     V_SLOT(forceDiagnose)
+    V_SLOT(queueDiagnose)
     V_META_END
 };
 

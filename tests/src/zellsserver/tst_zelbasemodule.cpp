@@ -14,6 +14,9 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include <atomic>
+#include <chrono>
+#include <latch>
 #include <optional>
 #include <thread>
 
@@ -30,7 +33,8 @@ struct TestHoverRequest : BaseRequest<HoverParams, HoverResponder>
 const VByteArray docUri = "file:///tpl/Doc.zel";
 
 // Answers each hover with its line as the hover text, or an error for line
-// 99, or not at all for line 98.
+// 99, or not at all for line 98; on line 97 it first waits until the test
+// opens the gate.
 class TestHover : public VZelBaseModule<TestHoverRequest>
 {
 public:
@@ -46,15 +50,10 @@ public:
     {
         const int line = request->parameters.position.line;
         processed << line;
-        // Whether another thread (a lint or a parse) could reach the DOM now.
-        bool domFree = false;
-        std::thread other([this, &domFree] {
-            domFree = codeModel->domMutex()->tryLock();
-            if (domFree)
-                codeModel->domMutex()->unlock();
-        });
-        other.join();
-        domFreeDuringProcess << domFree;
+        if (line == 97) {
+            started.count_down();
+            gate.wait();
+        }
         if (line == 98)
             return;
         Hover hover;
@@ -64,7 +63,8 @@ public:
         hover.contents = MarkupContent{MarkupKind::PlainText, VByteArray::number(line)};
     }
     VList<int> processed;
-    VList<bool> domFreeDuringProcess;
+    std::latch started{1};
+    std::latch gate{1};
 };
 
 struct Rig
@@ -88,10 +88,17 @@ struct Rig
         server.reset();
         module.reset();
     }
+    // The frames written once the requests it released were processed.
     VByteArrayList feed(const VByteArray &body)
     {
-        server->receiveData(LspServerTest::frame(body), true);
+        send(body);
+        module->waitForRequests(10000);
         return written.take();
+    }
+    void send(const VByteArray &body) { server->receiveData(LspServerTest::frame(body), true); }
+    static VByteArray cancel(int id)
+    {
+        return notification("$/cancelRequest", "{\"id\":" + VByteArray::number(id) + "}");
     }
     static VByteArray hover(int id, int line, const VByteArray &uri = docUri)
     {
@@ -110,7 +117,7 @@ struct Rig
         auto text = model.openDocumentByUrl(docUri).textDocument;
         VMutexLocker lock(text->mutex());
         text->setVersion(textVersion);
-        return true;
+        return module->waitForRequests(10000);
     }
     // Parses the text as `version` and delivers the signal.
     void parse(int version)
@@ -122,6 +129,7 @@ struct Rig
         }
         model.newDocForOpenFile(docUri, version, u"Item {}"_s);
         VCoreApplication::processEvents();
+        module->waitForRequests(10000);
     }
 };
 
@@ -147,6 +155,12 @@ VByteArray destroyed(int id)
            VByteArray::number(id) + ",\"jsonrpc\":\"2.0\"}";
 }
 
+VByteArray cancelled(int id)
+{
+    return "{\"error\":{\"code\":-32800,\"message\":\"Request cancelled\"},\"id\":" +
+           VByteArray::number(id) + ",\"jsonrpc\":\"2.0\"}";
+}
+
 VByteArrayList normalized(const VByteArrayList &bodies)
 {
     VByteArrayList result;
@@ -167,7 +181,9 @@ public:
     void refusedWhenWaitingEnds_data();
     void refusedWhenWaitingEnds();
     void destroyedWhileWaiting();
-    void processHoldsTheDomLock();
+    void processWhileTheDomIsLocked();
+    void cancelledWhileWaiting();
+    void cancelledWhileRunning();
 
     V_META_BEGIN
     V_SLOT(notOpen)
@@ -176,7 +192,9 @@ public:
     V_SLOT(refusedWhenWaitingEnds_data)
     V_SLOT(refusedWhenWaitingEnds)
     V_SLOT(destroyedWhileWaiting)
-    V_SLOT(processHoldsTheDomLock)
+    V_SLOT(processWhileTheDomIsLocked)
+    V_SLOT(cancelledWhileWaiting)
+    V_SLOT(cancelledWhileRunning)
     V_META_END
 };
 
@@ -258,22 +276,69 @@ void TestZelBaseModule::destroyedWhileWaiting()
     VVERIFY(got.contains(LspServerTest::compact(LspServerTest::json(destroyed(41)))));
 }
 
-// The lint of the update task fills the lazy parts of the documents a
-// request reads: no other thread may take the DOM lock while process() runs,
-// neither for a request satisfied when filed nor for one a parse released.
-void TestZelBaseModule::processHoldsTheDomLock()
+// A parse holds the code model's DOM lock while it loads: requests, on the
+// request thread, are answered meanwhile, both one satisfied when filed and
+// one a parse released.
+void TestZelBaseModule::processWhileTheDomIsLocked()
 {
     Rig rig;
     VVERIFY(rig.open(2));
     VCOMPARE(rig.feed(Rig::hover(50, 1)), VByteArrayList());
     rig.parse(2);
     VCOMPARE(rig.written.take(), normalized({answer(50, 1)}));
-    VCOMPARE(rig.feed(Rig::hover(51, 2)), normalized({answer(51, 2)}));
+    std::atomic<bool> release{false};
+    std::latch locked(1);
+    std::thread parse([&] {
+        VMutexLocker dom(rig.model.domMutex());
+        locked.count_down();
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    locked.wait();
+    const VByteArrayList whileLocked = rig.feed(Rig::hover(51, 2));
+    release.store(true);
+    parse.join();
+    VCOMPARE(whileLocked, normalized({answer(51, 2)}));
     VCOMPARE(rig.module->processed, (VList<int>{1, 2}));
-    VCOMPARE(rig.module->domFreeDuringProcess, (VList<bool>{false, false}));
-    // And it is free again once the answers are out.
-    VVERIFY(rig.model.domMutex()->tryLock());
-    rig.model.domMutex()->unlock();
+}
+
+// "$/cancelRequest" of a request waiting for its parse answers -32800 at
+// once; the parse then processes only the others.
+void TestZelBaseModule::cancelledWhileWaiting()
+{
+    Rig rig;
+    VVERIFY(rig.open(2));
+    VCOMPARE(rig.feed(Rig::hover(60, 1)), VByteArrayList());
+    VCOMPARE(rig.feed(Rig::hover(61, 2)), VByteArrayList());
+    VCOMPARE(rig.feed(Rig::cancel(60)), normalized({cancelled(60)}));
+    // Cancelling it again, or a request of no module, answers nothing.
+    VCOMPARE(rig.feed(Rig::cancel(60)), VByteArrayList());
+    VCOMPARE(rig.feed(Rig::cancel(69)), VByteArrayList());
+    rig.parse(2);
+    VCOMPARE(rig.module->processed, VList<int>{2});
+    VCOMPARE(rig.written.take(), normalized({answer(61, 2)}));
+}
+
+// A request that runs is answered -32800 as soon as the cancellation is
+// read, while process() still works (the server's thread reads on); its
+// late answer is dropped. A request queued behind it is cancelled without
+// being processed.
+void TestZelBaseModule::cancelledWhileRunning()
+{
+    Rig rig;
+    VVERIFY(rig.open(1));
+    rig.send(Rig::hover(70, 97));
+    rig.module->started.wait();
+    rig.send(Rig::hover(71, 3));
+    rig.send(Rig::hover(72, 4));
+    rig.send(Rig::cancel(70));
+    rig.send(Rig::cancel(71));
+    const VByteArrayList whileRunning = rig.written.take();
+    rig.module->gate.count_down();
+    VVERIFY(rig.module->waitForRequests(10000));
+    VCOMPARE(whileRunning, normalized({cancelled(70), cancelled(71)}));
+    VCOMPARE(rig.written.take(), normalized({answer(72, 4)}));
+    VCOMPARE(rig.module->processed, (VList<int>{97, 4}));
 }
 
 VTEST_MAIN(TestZelBaseModule)

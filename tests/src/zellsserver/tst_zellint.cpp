@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <thread>
 
 using namespace Vyr::Literals;
@@ -120,7 +121,7 @@ public:
     void forced();
     void olderLintDropped();
     void burst();
-    void walkWaitsForTheDomLock();
+    void lintWhileTheDomIsLocked();
 
     V_META_BEGIN
     V_SLOT(severity_data)
@@ -140,7 +141,7 @@ public:
     V_SLOT(forced)
     V_SLOT(olderLintDropped)
     V_SLOT(burst)
-    V_SLOT(walkWaitsForTheDomLock)
+    V_SLOT(lintWhileTheDomIsLocked)
     V_META_END
 };
 
@@ -540,31 +541,28 @@ void TestZelLint::burst()
     VCOMPARE(versions.last(), 1002);
 }
 
-// The walk of the DOM's errors fills the document's lazy parts, which a
-// request on the server's thread may be reading: the lint waits while
-// another thread holds the DOM lock, and publishes once it is released.
-void TestZelLint::walkWaitsForTheDomLock()
+// A parse holds the code model's DOM lock while it loads; a lint of a
+// snapshot reads on meanwhile and publishes.
+void TestZelLint::lintWhileTheDomIsLocked()
 {
     LintRig rig;
     rig.feed(didOpen(rig.uri, 1, clean));
     rig.settled();
     const ZelLsp::OpenDocumentSnapshot snapshot = rig.root.codeModel()->snapshotByUrl(rig.uri);
     VRecursiveMutex *dom = rig.root.codeModel()->domMutex();
-    std::atomic<bool> done{false};
-    dom->lock();
-    std::thread other([&] {
-        rig.root.lint()->lint(rig.uri, {snapshot.validDocVersion, snapshot.validDoc});
-        done.store(true);
+    std::atomic<bool> release{false};
+    std::latch locked(1);
+    std::thread parse([&] {
+        VMutexLocker lock(dom);
+        locked.count_down();
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
-    // Far longer than the lint of a one-line document takes when it does
-    // not wait.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const bool doneWhileLocked = done.load();
-    dom->unlock();
-    other.join();
-    VVERIFY(!doneWhileLocked);
-    VVERIFY(done.load());
+    locked.wait();
+    rig.root.lint()->lint(rig.uri, {snapshot.validDocVersion, snapshot.validDoc});
     const VList<VJsonValue> params = published(rig.written.take());
+    release.store(true);
+    parse.join();
     VCOMPARE(params.size(), 1);
     VCOMPARE(params.at(0)[u"version"_s].toInt(), 1);
 }

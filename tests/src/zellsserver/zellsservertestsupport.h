@@ -72,9 +72,11 @@ struct ServerRig
     LockedWire written;
     ZelLsp::VZelLanguageServer root{written.sink(), nullptr};
 
+    // The frames written once the requests it released were processed.
     VByteArrayList feed(const VByteArray &body)
     {
         root.server()->receiveData(LspServerTest::frame(body), true);
+        root.waitForRequests(10000);
         return written.take();
     }
     VByteArrayList initialize(const VByteArray &params = "{}")
@@ -83,12 +85,14 @@ struct ServerRig
         feed(notification("initialized", "{}"));
         return answers;
     }
-    // Waits until the update task is idle and its signals are delivered.
+    // Waits until the update task and the lints it queued are idle and its
+    // signals are delivered.
     bool settle()
     {
-        const bool done = VThreadPool::globalInstance()->waitForDone(10000);
+        bool done = VThreadPool::globalInstance()->waitForDone(10000);
+        done = root.lint()->waitForLints(10000) && done;
         VCoreApplication::processEvents();
-        return done;
+        return root.waitForRequests(10000) && done;
     }
 };
 
