@@ -211,6 +211,12 @@ VZelJSImporter::VZelJSImporter(const VStringList &importPaths, VZelJSResourceFil
 
 VZelJSImporter::~VZelJSImporter() = default;
 
+VStringList VZelJSImporter::importPaths() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_importPaths;
+}
+
 void VZelJSImporter::setImportPaths(const VStringList &paths)
 {
     std::lock_guard lock(m_mutex);

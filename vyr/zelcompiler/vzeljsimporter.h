@@ -77,7 +77,7 @@ public:
     VZelJSImporter(const VZelJSImporter &) = delete;
     VZelJSImporter &operator=(const VZelJSImporter &) = delete;
 
-    VStringList importPaths() const { return m_importPaths; }
+    VStringList importPaths() const;
     // New paths forget the modules found so far (documents stay cached).
     void setImportPaths(const VStringList &paths);
     VZelJSResourceFileMapper *resourceFileMapper() const { return m_mapper; }
@@ -151,5 +151,5 @@ private:
     VList<VZelJS::DiagnosticMessage> m_warnings;
     // Documents may be filled on several threads; each call holds the lock,
     // and fills (which call back into the importer) run outside it.
-    std::recursive_mutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
 };
