@@ -27,7 +27,8 @@ function quantiles(name, times) {
 }
 
 async function start() {
-  const child = spawn(server, ['--stdio'], { stdio: ['pipe', 'pipe', 'ignore'] });
+  // In a process group of its own, so that its helper processes end with it.
+  const child = spawn(server, ['--stdio'], { stdio: ['pipe', 'pipe', 'ignore'], detached: true });
   // The writer notes the id of the last request it wrote, so that a
   // "$/cancelRequest" can name it.
   const writer = new rpc.StreamMessageWriter(child.stdin);
@@ -51,7 +52,7 @@ async function start() {
 }
 
 async function stop({ child, conn }) {
-  child.kill('SIGKILL');
+  process.kill(-child.pid, 'SIGKILL');
   conn.dispose();
 }
 
