@@ -30,13 +30,7 @@ class TestVRegularFile : public VObject
 {
     V_OBJECT(TestVRegularFile, VObject)
 
-    void hostileKinds_data()
-    {
-        VTest::addColumn<VTest::HostileFile>("kind");
-        VTest::addColumn<VString>("reason");
-        for (const VTest::HostileFileRow &row : VTest::hostileFileRows())
-            VTest::newRow(row.name) << row.kind << VString::fromUtf8(row.reason);
-    }
+    void hostileKinds_data() { VTest::addHostileFileRows(); }
 
     void hostileKinds()
     {

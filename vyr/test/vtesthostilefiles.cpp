@@ -1,5 +1,7 @@
 #include "vyr/test/vtesthostilefiles.h"
 
+#include "vyr/test/vtest.h"
+
 #include <chrono>
 #include <fcntl.h>
 #include <future>
@@ -23,6 +25,14 @@ VList<HostileFileRow> hostileFileRows()
          "File larger than 134217728 bytes, the most that is read"},
         {"dangling link", HostileFile::DanglingLink, "No such file or directory"},
     };
+}
+
+void addHostileFileRows()
+{
+    addColumn<HostileFile>("kind");
+    addColumn<VString>("reason");
+    for (const HostileFileRow &row : hostileFileRows())
+        newRow(row.name) << row.kind << VString::fromUtf8(row.reason);
 }
 
 bool makeHostileFile(HostileFile kind, const VString &path, vint64 cap)

@@ -6,9 +6,9 @@
 // the read under a time-out of its own, so a reader that blocks fails its
 // row at once instead of hanging the whole test.
 //
-//   for (const VTest::HostileFileRow &row : VTest::hostileFileRows())
-//       VTest::newRow(row.name) << row.kind << VString::fromUtf8(row.reason);
+//   void read_data() { VTest::addHostileFileRows(); } // columns "kind", "reason"
 //   ...
+//   VFETCH(VTest::HostileFile, kind);
 //   VVERIFY(VTest::makeHostileFile(kind, path));
 //   VVERIFY(VTest::endsWithin(5000, [&] { ok = reader.read(path); }, path));
 
@@ -33,6 +33,10 @@ struct HostileFileRow
 
 // Every kind, with the reasons of a cap of 128 MiB.
 VList<HostileFileRow> hostileFileRows();
+
+// Adds the columns "kind" (HostileFile) and "reason" (VString) and a row of
+// each kind: the table of a reader whose test needs nothing else.
+void addHostileFileRows();
 
 // Makes `path` (which must not exist) into `kind`; an over-cap file is
 // sparse, `cap` + 1 bytes long. False when the system refuses.

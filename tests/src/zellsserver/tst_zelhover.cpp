@@ -296,10 +296,7 @@ void TestZelHover::helpFileEntries()
 
 void TestZelHover::hostilePages_data()
 {
-    VTest::addColumn<VTest::HostileFile>("kind");
-    VTest::addColumn<VString>("reason");
-    for (const VTest::HostileFileRow &row : VTest::hostileFileRows())
-        VTest::newRow(row.name) << row.kind << VString::fromUtf8(row.reason);
+    VTest::addHostileFileRows();
 }
 
 // A page that a workspace's help file names but that is no readable regular

@@ -17,13 +17,7 @@ class TestZelParseTool : public VObject
 {
     V_OBJECT(TestZelParseTool, VObject)
 
-    void hostileFiles_data()
-    {
-        VTest::addColumn<VTest::HostileFile>("kind");
-        VTest::addColumn<VString>("reason");
-        for (const VTest::HostileFileRow &row : VTest::hostileFileRows())
-            VTest::newRow(row.name) << row.kind << VString::fromUtf8(row.reason);
-    }
+    void hostileFiles_data() { VTest::addHostileFileRows(); }
 
     void hostileFiles()
     {

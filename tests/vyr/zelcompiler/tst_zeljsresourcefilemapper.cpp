@@ -64,9 +64,7 @@ void TestVZelJSResourceFileMapper::resourceFilesOfBuildFolders()
 
 void TestVZelJSResourceFileMapper::hostileResourceFiles_data()
 {
-    VTest::addColumn<VTest::HostileFile>("kind");
-    for (const VTest::HostileFileRow &row : VTest::hostileFileRows())
-        VTest::newRow(row.name) << row.kind;
+    VTest::addHostileFileRows();
 }
 
 void TestVZelJSResourceFileMapper::hostileResourceFiles()
