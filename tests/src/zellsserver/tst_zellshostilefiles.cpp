@@ -18,9 +18,13 @@
 #include "vyr/test/vtesthostilefiles.h"
 #include "vyr/test/vtestmain.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 using namespace Vyr::Literals;
@@ -36,13 +40,48 @@ const char mainText[] = "import VyrBrisk\n"
                         "    property int x: Lib.\n"
                         "}\n";
 
-// Lets a reader stuck opening the pipe go on, so that a failing row ends.
-void freePipe(const VString &path)
+// From `msecs` on, lets every reader stuck opening the named pipe at `path`
+// (none when empty) go on, again and again until it goes: a server that
+// blocks on the pipe then fails its row instead of hanging the test.
+class PipeWatchdog
 {
-    const int fd = ::open(path.toStdString().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0)
-        ::close(fd);
-}
+public:
+    PipeWatchdog(const VString &path, int msecs)
+        : m_thread([this, native = path.toStdString(), msecs] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (m_stop.wait_for(lock, std::chrono::milliseconds(msecs),
+                                  [this] { return m_done; }))
+                  return;
+              m_fired = true;
+              while (!m_stop.wait_for(lock, std::chrono::milliseconds(50),
+                                      [this] { return m_done; })) {
+                  const int fd = ::open(native.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0)
+                      ::close(fd);
+              }
+          })
+    {}
+    ~PipeWatchdog() { stop(); }
+    // Ends the watch; whether it had to free a reader.
+    bool stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_stop.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_fired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_stop;
+    bool m_done = false;
+    bool m_fired = false;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -73,21 +112,17 @@ class TestZelLsHostileFiles : public VObject
         std::ofstream(mainPath.toStdString(), std::ios::binary) << mainText;
         const VByteArray uri = VUrl::fromLocalFile(mainPath).toEncoded();
 
+        // Nothing may wait on the pipe: past 10 s the row fails.
+        PipeWatchdog watchdog(kind == VTest::HostileFile::NamedPipe ? hostile : VString(), 10000);
         ServerRig rig;
         rig.initialize();
         rig.feed(didOpen(uri, 1, VByteArray(mainText).replace("\n", "\\n").replace("\"", "\\\"")));
-        const bool parsed = rig.settle();
-        if (!parsed)
-            freePipe(hostile);
-        VVERIFY(parsed);
+        VVERIFY(rig.settle());
         const VByteArray position = "{\"textDocument\":{\"uri\":\"" + uri +
                                     "\"},\"position\":{\"line\":4,\"character\":24}}";
         const VByteArrayList completed =
             rig.feed(request("2", "textDocument/completion", position));
-        const bool settled = rig.settle();
-        if (!settled)
-            freePipe(hostile);
-        VVERIFY(settled);
+        VVERIFY(rig.settle());
         const Answer completion = answerTo(completed + rig.written.take(), "2");
         VVERIFY(completion.found);
         VCOMPARE(completion.error, VByteArray());
@@ -99,6 +134,7 @@ class TestZelLsHostileFiles : public VObject
         VVERIFY(symbols.found);
         VCOMPARE(symbols.error, VByteArray());
         VVERIFY(symbols.result.isArray());
+        VVERIFY(!watchdog.stop());
     }
 
     V_META_BEGIN
