@@ -217,15 +217,18 @@ bool VZelDebugConnection::sendMessage(const VString &name, const VByteArray &mes
     return true;
 }
 
-void VZelDebugConnection::readServices(VPacket &packet)
+bool VZelDebugConnection::readServices(VPacket &packet)
 {
     VStringList names;
     packet >> names;
     VList<float> versions;
-    if (!packet.atEnd())
+    if (packet.status() == VDataStream::Ok && !packet.atEnd())
         packet >> versions;
+    if (packet.status() != VDataStream::Ok)
+        return false;
     for (vsizetype i = 0; i < names.size(); ++i)
         d->serverServices.insert(names.at(i), i < versions.size() ? versions.at(i) : 1.0f);
+    return true;
 }
 
 void VZelDebugConnection::protocolReadyRead()
@@ -239,14 +242,22 @@ void VZelDebugConnection::protocolReadyRead()
         vint32 op = -1;
         vint32 version = -1;
         pack >> name >> op >> version;
-        if (name != clientId() || op != 0 || version != 1) {
+        // The service list must be whole; a reply that ends right after it
+        // keeps the current data-stream version, one that goes on must
+        // carry the version whole.
+        const VHash<VString, float> servicesBefore = d->serverServices;
+        bool valid = name == clientId() && op == 0 && version == 1 && readServices(pack);
+        vint32 dataStreamVersion = d->currentDataStreamVersion;
+        if (valid && !pack.atEnd()) {
+            pack >> dataStreamVersion;
+            valid = pack.status() == VDataStream::Ok;
+        }
+        if (!valid) {
+            d->serverServices = servicesBefore;
             vWarning() << "VZelDebugConnection: Invalid hello message";
             close();
             return;
         }
-        readServices(pack);
-        vint32 dataStreamVersion = d->currentDataStreamVersion;
-        pack >> dataStreamVersion;
         d->currentDataStreamVersion = dataStreamVersion;
         d->helloReceived = true;
         connected();
@@ -274,7 +285,11 @@ void VZelDebugConnection::protocolReadyRead()
             if (op == 1) {
                 const VHash<VString, float> oldServices = d->serverServices;
                 d->serverServices.clear();
-                readServices(pack);
+                // A corrupt list changes nothing.
+                if (!readServices(pack)) {
+                    d->serverServices = oldServices;
+                    continue;
+                }
                 const VList<VZelDebugClient *> clients = d->clients.values();
                 for (VZelDebugClient *client : clients) {
                     const VString service = client->name();
@@ -309,6 +324,11 @@ void VZelDebugConnection::protocolReadyRead()
 
 bool VZelDebugConnection::waitForConnected(int msecs)
 {
+    // A hello that is in already has quit no loop: a quit before the loop
+    // runs is lost, so the wait would last for good. Nor is there a
+    // connection left to wait for.
+    if (d->helloReceived)
+        return true;
     if (auto *socket = vobject_cast<VTcpSocket *>(d->device)) {
         if (!socket->waitForConnected(msecs))
             return false;
@@ -318,17 +338,21 @@ bool VZelDebugConnection::waitForConnected(int msecs)
                !d->localServer->waitForNewConnection(msecs)) {
         return false;
     }
+    // The transport's wait may have delivered the hello meanwhile.
+    if (d->helloReceived)
+        return true;
     d->handshakeTimer.start();
     d->handshakeLoop.exec();
+    d->handshakeTimer.stop();
     return d->helloReceived;
 }
 
 void VZelDebugConnection::handshakeTimeout()
 {
-    if (!d->helloReceived) {
+    if (!d->helloReceived)
         vWarning() << "VZelDebugConnection: Did not get handshake answer in time";
-        d->handshakeLoop.quit();
-    }
+    // The wait ends when the timer fires, whatever happened meanwhile.
+    d->handshakeLoop.quit();
 }
 
 void VZelDebugConnection::socketDisconnected()

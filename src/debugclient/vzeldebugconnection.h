@@ -55,8 +55,9 @@ public:
     void createProtocol();
     void flush();
     void advertisePlugins();
-    // Fills serverServices from a list (and versions) of a control packet.
-    void readServices(class VPacket &packet);
+    // Fills serverServices from a list (and versions) of a control packet;
+    // false, with nothing added, when they are cut short or corrupt.
+    bool readServices(class VPacket &packet);
 
     std::unique_ptr<VZelDebugConnectionPrivate> d;
 

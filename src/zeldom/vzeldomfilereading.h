@@ -1,12 +1,12 @@
 #pragma once
 
 // Reading a file that a user names: a document, a type description, a
-// module-definition file, a list of files. A user's folder can hold
-// anything, so only a regular file is read (links are followed first): a
-// named pipe, a device, a socket or a folder is refused before anything is
-// read from it, and so is a file larger than maxReadFileSize (also one that
-// grows past it while it is read). Nothing blocks waiting for a writer and
-// no read takes more memory than the limit.
+// module-definition file, a list of files. It follows the framework's rule
+// for files from outside (VRegularFile): only a regular file is read (links
+// are followed first), a named pipe, a device, a socket or a folder is
+// refused before anything is read from it, and so is a file larger than
+// maxReadFileSize (also one that grows past it while it is read). Nothing
+// blocks waiting for a writer and no read takes more memory than the limit.
 //
 //   VByteArray bytes;
 //   FileReadFailure failure;
@@ -15,21 +15,18 @@
 
 #include "vyr/core/vbytearray.h"
 #include "vyr/core/vglobal.h"
+#include "vyr/core/vregularfile.h"
 #include "vyr/core/vstring.h"
 
 namespace VZelJS {
 namespace Dom {
 
 // The most bytes read of one file: 128 MiB, far above any real document.
-inline constexpr vint64 maxReadFileSize = vint64(128) << 20;
+inline constexpr vint64 maxReadFileSize = VRegularFile::defaultMaximumSize;
 
 // Why a file was not read: the file error code (VFile::FileError) and the
 // system's or our own text.
-struct FileReadFailure
-{
-    int code = 0;
-    VString text;
-};
+using FileReadFailure = VRegularFile::Failure;
 
 // Reads the whole of the regular file at `path` into `bytes`; false with
 // `failure` filled when it is no regular file, cannot be opened or read, or

@@ -13,9 +13,9 @@
 #include "debugclient/vzeldebugconnection.h"
 #include "debugclient/vzeldebugtranslationclient.h"
 #include "debugclient/vzelpreviewclient.h"
+#include "fuzzsupport.h"
 #include "vyr/core/vcoreapplication.h"
 #include "vyr/core/vcoreevent.h"
-#include "vyr/core/vmessagelogcontext.h"
 #include "vyr/core/vstringlist.h"
 #include "vyr/network/vlocalsocket.h"
 
@@ -59,23 +59,13 @@ private:
     V_META_END
 };
 
-void quiet(VyrMsgType, const VMessageLogContext &, const VString &) {}
-
-VByteArray frame(const VByteArray &payload)
-{
-    const vuint32 size = vuint32(payload.size() + 4);
-    const char header[4] = {char(size & 0xFF), char(size >> 8 & 0xFF), char(size >> 16 & 0xFF),
-                            char(size >> 24 & 0xFF)};
-    return VByteArray(header, 4) + payload;
-}
-
 VByteArray helloReply()
 {
     VPacket p(12);
     p << VString("VDeclarativeDebugClient") << vint32(0) << vint32(1)
       << VStringList{VString("DebugTranslation"), VString("ZelPreview"), VString("A")}
       << VList<float>{1.0f} << vint32(12);
-    return frame(p.data());
+    return FuzzSupport::debugFrame(p.data());
 }
 
 VString socketPath()
@@ -90,14 +80,7 @@ VString socketPath()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_debugprotocol";
-    static char *argv[] = {name, nullptr};
-    static VCoreApplication *app = [] {
-        vInstallMessageHandler(quiet);
-        return new VCoreApplication(argc, argv);
-    }();
-    (void)app;
+    FuzzSupport::application("fuzz_debugprotocol");
     if (size == 0)
         return 0;
     const size_t chunk = size_t(data[0] & 0x3F) + 1;

@@ -9,7 +9,9 @@
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -45,6 +47,21 @@ VByteArray written(const Codec &c, VDataStream::ByteOrder order = VDataStream::B
     stream.setByteOrder(order);
     c.write(stream);
     return buffer.data();
+}
+
+// A record that takes far more memory than its four bytes on the wire,
+// counting the reads of it.
+struct WideRecord
+{
+    vint32 value = 0;
+    char padding[252] = {};
+    static inline int reads = 0;
+};
+
+VDataStream &operator>>(VDataStream &stream, WideRecord &record)
+{
+    ++WideRecord::reads;
+    return stream >> record.value;
 }
 
 } // namespace
@@ -195,6 +212,52 @@ class tst_VDataStream : public VObject
         VVERIFY(stream.atEnd());
     }
 
+    // A list's count is checked against the bytes left before any element
+    // is read, and the room reserved for it is no more than those bytes
+    // take: a count that lies costs neither reads nor memory.
+    void listCounts_data()
+    {
+        VTest::addColumn<vuint32>("count");
+        VTest::addColumn<int>("bytes"); // after the count, each record 4 of them
+        VTest::addColumn<int>("status");
+        VTest::addColumn<int>("reads");
+        VTest::addColumn<int>("records");
+        VTest::newRow("count the bytes hold") << vuint32(3) << 12 << int(VDataStream::Ok) << 3 << 3;
+        VTest::newRow("count above the bytes")
+            << vuint32(1000) << 10 << int(VDataStream::ReadPastEnd) << 0 << 0;
+        VTest::newRow("count of 4 Gi")
+            << vuint32(0xFFFFFFFE) << 64 << int(VDataStream::ReadPastEnd) << 0 << 0;
+        VTest::newRow("a byte per record, not four")
+            << vuint32(4096) << 4096 << int(VDataStream::ReadPastEnd) << 1025 << 0;
+    }
+    void listCounts()
+    {
+        VFETCH(vuint32, count);
+        VFETCH(int, bytes);
+        VFETCH(int, status);
+        VFETCH(int, reads);
+        VFETCH(int, records);
+        VByteArray data(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            data[i] = char(count >> (24 - 8 * i) & 0xFF);
+        data += VByteArray(bytes, '\x01');
+        VBuffer buffer;
+        buffer.setData(data);
+        buffer.open(VIODevice::ReadOnly);
+        VDataStream stream(&buffer);
+        VList<WideRecord> list;
+        WideRecord::reads = 0;
+        stream >> list;
+        VCOMPARE(int(stream.status()), status);
+        VCOMPARE(WideRecord::reads, reads);
+        VCOMPARE(list.size(), vsizetype(records));
+        // The room reserved before the reads: within what the bytes take;
+        // what the records read add grows it on the way.
+        VVERIFY2(list.capacity() < vsizetype(std::max(count, 1u)) || list.size() == count,
+                 std::to_string(list.capacity()).c_str());
+        VCOMPARE(stream.reservableCount(count, vint64(sizeof(WideRecord))), vsizetype(0));
+    }
+
     // After a failure no read changes its target until the status is reset.
     void stickyStatus()
     {
@@ -247,6 +310,8 @@ class tst_VDataStream : public VObject
     V_SLOT(littleEndian)
     V_SLOT(damaged_data)
     V_SLOT(damaged)
+    V_SLOT(listCounts_data)
+    V_SLOT(listCounts)
     V_SLOT(stickyStatus)
     V_SLOT(writeFailures)
     V_SLOT(versionKept)

@@ -87,6 +87,7 @@ public:
     void hashesAgree();
     void literals();
     void viewsPointIntoTheString();
+    void ownEmptyTextIntoEmptyString();
     void growingSharedTextsStaysBounded();
     void reservedRoomNotOnLargePages_data();
     void reservedRoomNotOnLargePages();
@@ -132,6 +133,7 @@ public:
     V_SLOT(hashesAgree)
     V_SLOT(literals)
     V_SLOT(viewsPointIntoTheString)
+    V_SLOT(ownEmptyTextIntoEmptyString)
     V_SLOT(growingSharedTextsStaysBounded)
     V_SLOT(reservedRoomNotOnLargePages_data)
     V_SLOT(reservedRoomNotOnLargePages)
@@ -214,6 +216,9 @@ void TestVString::edits_data()
     }) << u"world world"_s;
     VTest::newRow("replace range")
         << hello << Edit([](VString &s) { s.replace(0, 5, u"bye"); }) << u"bye world"_s;
+    VTest::newRow("own empty slice replacing a range")
+        << hello << Edit([](VString &s) { s.replace(0, 6, VStringView(s).sliced(11)); })
+        << u"world"_s;
     VTest::newRow("remove range") << hello << Edit([](VString &s) { s.remove(5, 6); })
                                   << u"hello"_s;
     VTest::newRow("remove range clipped")
@@ -251,6 +256,19 @@ void TestVString::edits()
     VVERIFY(original.constData() == chars);
     VVERIFY(copy.constData() != chars);
     VVERIFY(copy.constData()[copy.size()] == VChar(u'\0'));
+}
+
+// An empty string's own empty text, put into it: a copy of that text is the
+// same shared empty block, so it must not be copied again and again.
+void TestVString::ownEmptyTextIntoEmptyString()
+{
+    VString replaced = VString(VStringView(u"", vsizetype(0)));
+    replaced.replace(0, 0, VStringView(replaced));
+    VCOMPARE(replaced, u""_s);
+    VVERIFY(!replaced.isNull());
+    VString inserted = VString(VStringView(u"", vsizetype(0)));
+    inserted.insert(0, VStringView(inserted));
+    VCOMPARE(inserted, u""_s);
 }
 
 // Every way of making an empty, non-null text ends on the one shared empty

@@ -582,7 +582,9 @@ VString &VString::insert(vsizetype pos, VStringView s)
         pos += size();
     if (pos < 0 || s.isNull())
         return *this;
-    if (pointsInto(d, s.utf16()))
+    // An empty text moves nothing (and its copy may be the shared empty
+    // block this string is too).
+    if (!s.isEmpty() && pointsInto(d, s.utf16()))
         return insert(pos, VString(s));
     const vsizetype old = size();
     if (pos > old)
@@ -676,7 +678,7 @@ VString &VString::replace(vsizetype pos, vsizetype n, VStringView after)
     if (pos < 0 || pos > len)
         return *this;
     n = std::clamp<vsizetype>(n, 0, len - pos);
-    if (pointsInto(d, after.utf16()))
+    if (!after.isEmpty() && pointsInto(d, after.utf16()))
         return replace(pos, n, VStringView(VString(after)));
     if (n == after.size()) {
         if (n) {

@@ -6,6 +6,7 @@
 #include "vyr/core/vstringlist.h"
 #include "vyr/core/vurl.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -236,7 +237,7 @@ VDataStream &VDataStream::operator>>(VStringList &value)
     vuint32 count = 0;
     if (m_status != Ok || !readListCount(count, 4))
         return *this;
-    value.reserve(vsizetype(count));
+    value.reserve(reservableCount(count, vint64(sizeof(VString))));
     for (vuint32 i = 0; i < count; ++i) {
         VString item;
         *this >> item;
@@ -275,6 +276,13 @@ bool VDataStream::readListCount(vuint32 &count, vint64 minElementSize)
     }
     count = n;
     return true;
+}
+
+vsizetype VDataStream::reservableCount(vuint32 count, vint64 elementMemorySize) const
+{
+    if (elementMemorySize < 1)
+        elementMemorySize = 1;
+    return vsizetype(std::min<vint64>(vint64(count), bytesLeft() / elementMemorySize));
 }
 
 bool VDataStream::writeListCount(vsizetype count)

@@ -18,7 +18,8 @@
 //
 // Reading never trusts the bytes: a read past the end sets ReadPastEnd, a
 // length or count larger than what is left sets ReadPastEnd without
-// allocating for it, an odd string byte count sets ReadCorruptData. Every
+// allocating for it, a list reserves no more memory than the bytes left
+// take, an odd string byte count sets ReadCorruptData. Every
 // failed read moves the stream to the end of its device, so a loop reading
 // "while not at end" always ends. A failed scalar read keeps the target's
 // value, a failed string or byte array read makes it null, a failed list
@@ -104,6 +105,11 @@ public:
     // least minElementSize bytes per element; on failure the status is set,
     // the stream is at its end and the result is false.
     bool readListCount(vuint32 &count, vint64 minElementSize);
+    // How many elements taking elementMemorySize bytes each a list read may
+    // reserve room for before reading them: at most `count`, and no more
+    // than the bytes left would hold, so a count that lies costs no memory
+    // beyond what arrived.
+    vsizetype reservableCount(vuint32 count, vint64 elementMemorySize) const;
     // Writes a list count; false (WriteFailed) when it does not fit.
     bool writeListCount(vsizetype count);
 
@@ -151,7 +157,7 @@ template<class T> VDataStream &operator>>(VDataStream &stream, VList<T> &list)
     if (stream.status() != VDataStream::Ok ||
         !stream.readListCount(count, VyrPrivate::dataStreamMinimumSize<T>()))
         return stream;
-    list.reserve(vsizetype(count));
+    list.reserve(stream.reservableCount(count, vint64(sizeof(T))));
     for (vuint32 i = 0; i < count; ++i) {
         T value{};
         stream >> value;

@@ -1,7 +1,7 @@
 #include "vyr/zelcompiler/vzeljscompiler.h"
 
-#include "vyr/core/vfile.h"
 #include "vyr/core/vfileinfo.h"
+#include "vyr/core/vregularfile.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/zel/vzeljsast.h"
 #include "vyr/zel/vzeljsastvisitor.h"
@@ -1087,10 +1087,10 @@ bool vCompileZelFile(ZelIR::Document &document, const VString &inputFileName,
     if (fileContents) {
         code = *fileContents;
     } else {
-        VFile file(inputFileName);
-        if (!file.open(VIODevice::ReadOnly))
-            return fail(error, u"Cannot read the file "_s + inputFileName);
-        code = VString::fromUtf8(file.readAll());
+        VRegularFile::Failure failure;
+        if (!VRegularFile::readText(inputFileName, &code, &failure))
+            return fail(error,
+                        u"Cannot read the file "_s + VRegularFile::message(inputFileName, failure));
     }
 
     auto engine = std::make_unique<VZelJS::Engine>();

@@ -1,8 +1,8 @@
 #include "vyr/zelcompiler/vzeljsimporter.h"
 
 #include "vyr/core/vdir.h"
-#include "vyr/core/vfile.h"
 #include "vyr/core/vfileinfo.h"
+#include "vyr/core/vregularfile.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/zel/vzeljsast.h"
 #include "vyr/zel/vzeljsengine.h"
@@ -24,19 +24,31 @@ namespace {
 
 const VString internalPrefix = u"$internal$."_s;
 
-bool readText(const VString &path, VString *text)
+// A file of a document's folder, a script or a module's files: anything a
+// checked-out folder holds, so read by the bounded rule. `why` tells what
+// failed, after the path: ": Not a regular file".
+bool readText(const VString &path, VString *text, VString *why = nullptr)
 {
-    VFile file(path);
-    if (!file.open(VIODevice::ReadOnly))
-        return false;
-    *text = VString::fromUtf8(file.readAll());
-    return true;
+    VRegularFile::Failure failure;
+    if (VRegularFile::readText(path, text, &failure))
+        return true;
+    if (why)
+        *why = u": "_s + failure.text;
+    return false;
 }
 
 bool isFile(const VString &path)
 {
     std::error_code error;
     return std::filesystem::is_regular_file(path.toStdString(), error);
+}
+
+// Whether anything, even a dangling link, has that name.
+bool isPresent(const VString &path)
+{
+    std::error_code error;
+    return std::filesystem::symlink_status(path.toStdString(), error).type() !=
+           std::filesystem::file_type::not_found;
 }
 
 // The names of the entries of `directory` (files or folders), sorted.
@@ -135,9 +147,10 @@ VList<VZelJS::DiagnosticMessage> fillFromDocument(VZelJSImporter *importer, cons
     scope->setIsFileRootComponent(true);
 
     VString code;
-    if (!readText(filePath, &code)) {
+    VString why;
+    if (!readText(filePath, &code, &why)) {
         problems << VZelJS::DiagnosticMessage(VtWarningMsg, {},
-                                              u"Could not read file \"" + filePath + u'"');
+                                              u"Could not read file \"" + filePath + u'"' + why);
         if (importer)
             importer->addWarnings(problems);
         return problems;
@@ -337,8 +350,9 @@ VString VZelJSImporter::moduleDirectory(const VString &uri, int major) const
 void VZelJSImporter::readDescription(const VString &file, Module *module)
 {
     VString text;
-    if (!readText(file, &text)) {
-        warn(u"Could not read type description \"" + file + u'"');
+    VString why;
+    if (!readText(file, &text, &why)) {
+        warn(u"Could not read type description \"" + file + u'"' + why);
         return;
     }
     VZelJSTypeDescriptionReader reader(file, text);
@@ -414,7 +428,9 @@ std::shared_ptr<VZelJSImporter::Module> VZelJSImporter::readModule(const VString
     m_modules.insert(key, module);
 
     VString text;
-    readText(directory + u"/zeldir"_s, &text);
+    VString why;
+    if (!readText(directory + u"/zeldir"_s, &text, &why))
+        warn(u"Could not read file \"" + directory + u"/zeldir\""_s + why);
     VZelDirParser zeldir;
     if (!zeldir.parse(text)) {
         for (const auto &error : zeldir.errors(directory + u"/zeldir"_s))
@@ -563,9 +579,10 @@ VZelJS::ContextualTypes VZelJSImporter::importScript(const VString &path, const 
         m_scripts.insert(cleaned, scope);
         VString code;
         VList<VZelJS::DiagnosticMessage> found;
-        if (!readText(cleaned, &code)) {
+        VString why;
+        if (!readText(cleaned, &code, &why)) {
             found << VZelJS::DiagnosticMessage(VtWarningMsg, {},
-                                               u"Could not read file \"" + cleaned + u'"');
+                                               u"Could not read file \"" + cleaned + u'"' + why);
         } else {
             VZelJS::Engine engine;
             VZelJS::Lexer lexer(&engine);
@@ -605,7 +622,13 @@ VZelJS::ContextualTypes VZelJSImporter::importDirectory(const VString &directory
         result.setType(prefixed(prefix, VFileInfo(name).baseName()), {importFile(file), {}});
     }
     VString text;
-    if (readText(folder + u"/zeldir"_s, &text)) {
+    VString why;
+    const bool hasZeldir = readText(folder + u"/zeldir"_s, &text, &why);
+    // A folder without one is usual; one that is there but is no readable
+    // regular file is told.
+    if (!hasZeldir && isPresent(folder + u"/zeldir"_s))
+        warn(u"Could not read file \"" + folder + u"/zeldir\""_s + why);
+    if (hasZeldir) {
         VZelDirParser zeldir;
         zeldir.parse(text);
         for (const auto &component : zeldir.components()) {

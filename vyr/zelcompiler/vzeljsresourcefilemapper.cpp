@@ -1,8 +1,8 @@
 #include "vyr/zelcompiler/vzeljsresourcefilemapper.h"
 
 #include "vyr/core/vdir.h"
-#include "vyr/core/vfile.h"
 #include "vyr/core/vfileinfo.h"
+#include "vyr/core/vregularfile.h"
 
 namespace {
 
@@ -41,12 +41,11 @@ VZelJSResourceFileMapper::VZelJSResourceFileMapper(const VStringList &resourceFi
 
 bool VZelJSResourceFileMapper::addResourceFile(const VString &resourceFile)
 {
-    VFile file(resourceFile);
-    if (!file.open(VIODevice::ReadOnly))
+    VString text;
+    if (!VRegularFile::readText(resourceFile, &text))
         return false;
     m_resourceFiles.append(resourceFile);
     const VString base = baseFolderOf(resourceFile);
-    const VString text = VString::fromUtf8(file.readAll());
     for (VString line : text.split(u'\n')) {
         if (line.endsWith(u'\r'))
             line.chop(1);

@@ -8,6 +8,7 @@
 #include "debugclient/vzeldebugconnection.h"
 #include "debugclient/vzeldebugtranslationclient.h"
 #include "debugclient/vzelpreviewclient.h"
+#include "vyr/core/velapsedtimer.h"
 #include "vyr/core/vlogging.h"
 #include "vyr/core/vstringlist.h"
 #include "vyr/core/vtemporarydir.h"
@@ -23,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -168,6 +170,24 @@ VStringList names(std::initializer_list<const char *> list)
     for (const char *n : list)
         result.append(VString(n));
     return result;
+}
+
+// A hello reply the connection must refuse: it warns, closes, tells its
+// clients nothing and keeps no service and its data-stream version.
+void helloRefused(bool local, const VByteArray &reply)
+{
+    VZelDebugConnection c;
+    RecordingClient a(VString("A"), &c);
+    FakeServer server;
+    VVERIFY(server.accept(c, local));
+    server.next();
+    VTest::ignoreMessage(VtWarningMsg, "VZelDebugConnection: Invalid hello message");
+    server.send(reply);
+    VTRY_VERIFY(!c.isConnecting());
+    VVERIFY(!c.isConnected());
+    VCOMPARE(c.serviceVersion(VString("A")), -1.0f);
+    VCOMPARE(c.currentDataStreamVersion(), 12);
+    VCOMPARE(a.heard, VList<int>());
 }
 
 using Scenario = std::function<void(bool local)>;
@@ -375,17 +395,29 @@ class tst_VZelDebugConnection : public VObject
         });
 
         add("invalid hello closes", [](bool local) {
-            VZelDebugConnection c;
-            RecordingClient a(VString("A"), &c);
-            FakeServer server;
-            VVERIFY(server.accept(c, local));
-            server.next();
-            VTest::ignoreMessage(VtWarningMsg, "VZelDebugConnection: Invalid hello message");
             const VList<float> none;
-            server.send(FakeServer::reply(names({"A"}), &none, 12, 0, 2));
-            VTRY_VERIFY(!c.isConnecting());
-            VVERIFY(!c.isConnected());
-            VCOMPARE(a.heard, VList<int>());
+            helloRefused(local, FakeServer::reply(names({"A"}), &none, 12, 0, 2));
+        });
+
+        // A reply whose header is right but whose service list, versions or
+        // data-stream version are cut or corrupt is no hello either.
+        add("corrupt hello closes", [](bool local) {
+            const auto head = [] {
+                VPacket p(12);
+                p << clientName << vint32(0) << vint32(1);
+                return p.data();
+            };
+            VList<VByteArray> replies;
+            replies << head(); // no service list at all
+            replies << head() + VByteArray("\x00\x00\x00\x03", 4) + VByteArray(4, '\0');
+            const VByteArray namesOnly = FakeServer::reply(names({"A"}), nullptr, 0);
+            replies << namesOnly + VByteArray("\x7f\xff\xff\xff", 4); // versions above the data
+            const VList<float> none;
+            VByteArray cut = FakeServer::reply(names({"A"}), &none, 12);
+            cut.chop(2); // the data-stream version cut
+            replies << cut;
+            for (const VByteArray &reply : replies)
+                helloRefused(local, reply);
         });
 
         add("runtime gone in mid-frame", [](bool local) {
@@ -603,6 +635,50 @@ class tst_VZelDebugConnection : public VObject
         VVERIFY(c.isConnected());
     }
 
+    // The hello is in before the wait starts: the wait ends at once.
+    void waitForConnectedAfterHello()
+    {
+        VZelDebugConnection c;
+        FakeServer server;
+        VVERIFY(server.connectOffering(c, true, names({"A"})));
+        VElapsedTimer timer;
+        timer.start();
+        VVERIFY(c.waitForConnected(5000));
+        VVERIFY2(timer.elapsed() < 1000, std::to_string(timer.elapsed()).c_str());
+        VVERIFY(c.isConnected());
+    }
+
+    // A reply 105 whose count claims far more records than its 256 MiB hold
+    // one byte each: nothing aborts, the room reserved stays within the bytes
+    // that arrived, and the connection goes on.
+    void countLyingReply()
+    {
+        VZelDebugConnection c;
+        VZelDebugTranslationClient t(&c);
+        FakeServer server;
+        VVERIFY(server.connectOffering(c, true, names({"DebugTranslation"})));
+        constexpr vsizetype size = vsizetype(256) << 20;
+        VByteArray message;
+        {
+            VPacket head(VZelDebugConnector::s_dataStreamVersion);
+            head << vint32(105) << vuint32(size - 16);
+            message = head.data();
+        }
+        // Every record's first text claims more bytes than are left.
+        message += VByteArray(size - message.size(), 'x');
+        server.send(FakeServer::service(VString("DebugTranslation"), {message}));
+        message = VByteArray();
+        VPacket changed(VZelDebugConnector::s_dataStreamVersion);
+        changed << vint32(101);
+        server.send(FakeServer::service(VString("DebugTranslation"), {changed.data()}));
+        VTRY_VERIFY_WITH_TIMEOUT(t.languageChanged, 60000);
+        VVERIFY(t.zelElements.isEmpty());
+        VVERIFY2(t.zelElements.capacity() * vsizetype(sizeof(VZelDebugTranslation::ZelElement)) <=
+                     size,
+                 std::to_string(t.zelElements.capacity()).c_str());
+        VVERIFY(c.isConnected());
+    }
+
     void socketSignalsPassedOn()
     {
         VZelDebugConnection c;
@@ -624,6 +700,8 @@ class tst_VZelDebugConnection : public VObject
     V_SLOT(waitWithoutTransport)
     V_SLOT(handshakeTimeout)
     V_SLOT(waitForConnectedHandshake)
+    V_SLOT(waitForConnectedAfterHello)
+    V_SLOT(countLyingReply)
     V_SLOT(socketSignalsPassedOn)
     V_META_END
 };

@@ -20,6 +20,7 @@
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringlist.h"
 #include "vyr/test/vtest.h"
+#include "vyr/test/vtesthostilefiles.h"
 #include "vyr/test/vtestmain.h"
 
 #include <atomic>
@@ -28,6 +29,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -49,6 +51,7 @@ enum class Made {
     Socket,
     LinkLoop,
     Sparse2GB,
+    DanglingLink,
 };
 
 bool make(const ZelDomTest::FileFixture &dir, Made how, const VString &path)
@@ -79,6 +82,8 @@ bool make(const ZelDomTest::FileFixture &dir, Made how, const VString &path)
     case Made::LinkLoop:
         return ::symlink(dir.path(u"other.zel"_s).toStdString().c_str(), p.c_str()) == 0 &&
                ::symlink(p.c_str(), dir.path(u"other.zel"_s).toStdString().c_str()) == 0;
+    case Made::DanglingLink:
+        return ::symlink(dir.path(u"gone.zel"_s).toStdString().c_str(), p.c_str()) == 0;
     case Made::Sparse2GB: {
         dir.write(u"doc.zel"_s, "Item {}\n");
         return ::truncate(p.c_str(), off_t(2) << 30) == 0;
@@ -159,6 +164,8 @@ private:
     void readLimit();
     void fileGrowingWhileRead();
     void folderOfManyFiles();
+    void wellFormedUtf8_data();
+    void wellFormedUtf8();
     void strayBytes_data();
     void strayBytes();
     void strayBytesAreANewVersion();
@@ -173,6 +180,8 @@ private:
     V_SLOT(readLimit)
     V_SLOT(fileGrowingWhileRead)
     V_SLOT(folderOfManyFiles)
+    V_SLOT(wellFormedUtf8_data)
+    V_SLOT(wellFormedUtf8)
     V_SLOT(strayBytes_data)
     V_SLOT(strayBytes)
     V_SLOT(strayBytesAreANewVersion)
@@ -196,6 +205,7 @@ void TestZelDomHostileFiles::fileKinds_data()
     VTest::newRow("link loop") << Made::LinkLoop << u": 5 Too many levels of symbolic links"_s;
     VTest::newRow("2 GB file") << Made::Sparse2GB
                                << u": 4 File larger than 134217728 bytes, the most that is read"_s;
+    VTest::newRow("dangling link") << Made::DanglingLink << u": 5 No such file or directory"_s;
 }
 
 void TestZelDomHostileFiles::fileKinds()
@@ -206,13 +216,18 @@ void TestZelDomHostileFiles::fileKinds()
     const VString path = dir.path(u"doc.zel"_s);
     VVERIFY(make(dir, how, path));
 
-    const auto read = DomUniverse::readFileContent(path);
+    // A named pipe opened for reading waits for a writer unless it is
+    // opened without waiting: the row fails in 5 s instead.
+    std::optional<std::variant<ErrorMessage, DomUniverse::ContentWithDate>> read;
+    VVERIFY(VTest::endsWithin(
+        5000, [&] { read = DomUniverse::readFileContent(path); }, path));
+    VVERIFY(read);
     if (failure.isEmpty()) {
-        VVERIFY(std::holds_alternative<DomUniverse::ContentWithDate>(read));
-        VCOMPARE(std::get<DomUniverse::ContentWithDate>(read).content, u"Item {}\n"_s);
+        VVERIFY(std::holds_alternative<DomUniverse::ContentWithDate>(*read));
+        VCOMPARE(std::get<DomUniverse::ContentWithDate>(*read).content, u"Item {}\n"_s);
         return;
     }
-    const ErrorMessage *err = std::get_if<ErrorMessage>(&read);
+    const ErrorMessage *err = std::get_if<ErrorMessage>(&*read);
     VVERIFY(err);
     VCOMPARE(err->level, ErrorLevel::Error);
     VCOMPARE(err->message, u"Error opening path "_s + path + failure);
@@ -319,6 +334,27 @@ void TestZelDomHostileFiles::folderOfManyFiles()
     // In name order, one per line.
     VVERIFY(listed->code().startsWith(u"F000000.zel\nF000001.zel\n"_s));
     VVERIFY(listed->code().endsWith(u"\nF099999.zel"_s));
+}
+
+void TestZelDomHostileFiles::wellFormedUtf8_data()
+{
+    // Well-formed input, each multi-byte sequence once in the middle and
+    // once ending exactly at the input's last byte.
+    VTest::addColumn<std::string>("bytes");
+    VTest::newRow("ASCII only") << std::string("Item {}\n");
+    VTest::newRow("two bytes at the end") << std::string("// caf\xC3\xA9");
+    VTest::newRow("three bytes at the end") << std::string("// \xE2\x82\xAC");
+    VTest::newRow("four bytes at the end") << std::string("// \xF0\x9D\x84\x9E");
+    VTest::newRow("only a four-byte sequence") << std::string("\xF4\x8F\xBF\xBF");
+    VTest::newRow("each length inside")
+        << std::string("\xC2\x80 \xE0\xA0\x80 \xED\x9F\xBF \xF0\x90\x80\x80 x");
+}
+
+void TestZelDomHostileFiles::wellFormedUtf8()
+{
+    VFETCH(std::string, bytes);
+    VCOMPARE(firstInvalidUtf8Offset(VByteArray(bytes.data(), vsizetype(bytes.size()))),
+             vsizetype(-1));
 }
 
 void TestZelDomHostileFiles::strayBytes_data()

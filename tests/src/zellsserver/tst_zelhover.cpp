@@ -20,6 +20,7 @@
 #include "vyr/core/vtemporarydir.h"
 #include "vyr/core/vurl.h"
 #include "vyr/test/vtest.h"
+#include "vyr/test/vtesthostilefiles.h"
 #include "vyr/test/vtestmain.h"
 
 #include <filesystem>
@@ -132,6 +133,8 @@ public:
     void requestErrors();
     void documentationFolder();
     void helpFileEntries();
+    void hostilePages_data();
+    void hostilePages();
     void collectionFolderGoesWithTheManager();
     void cyclicBaseTypes();
 
@@ -143,6 +146,8 @@ public:
     V_SLOT(requestErrors)
     V_SLOT(documentationFolder)
     V_SLOT(helpFileEntries)
+    V_SLOT(hostilePages_data)
+    V_SLOT(hostilePages)
     V_SLOT(collectionFolderGoesWithTheManager)
     V_SLOT(cyclicBaseTypes)
     V_META_END
@@ -287,6 +292,52 @@ void TestZelHover::helpFileEntries()
     VVERIFY(provider->linksForKeyword(u"Item::visible"_s).isEmpty());
     VVERIFY(provider->readFileData(VUrl::fromLocalFile(helpFolder() + u"/brisk.vch"_s)).isEmpty());
     VVERIFY(provider->readFileData(VUrl(u"https://example.org/item.html"_s)).isEmpty());
+}
+
+void TestZelHover::hostilePages_data()
+{
+    VTest::addHostileFileRows();
+}
+
+// A page that a workspace's help file names but that is no readable regular
+// file is refused at once with a warning naming it: the hover is the
+// default one, and the server answers the next request.
+void TestZelHover::hostilePages()
+{
+    VFETCH(VTest::HostileFile, kind);
+    VFETCH(VString, reason);
+    VTemporaryDir folder;
+    VVERIFY(folder.isValid());
+    {
+        VFile help(folder.filePath(u"h.vch"_s));
+        VVERIFY(help.open(VIODevice::WriteOnly));
+        help.write("identifier Item page.html\n");
+    }
+    const VString page = folder.filePath(u"page.html"_s);
+    VVERIFY(VTest::makeHostileFile(kind, page));
+
+    MessageLog log;
+    HelpManager help;
+    VVERIFY(help.helpProvider() != nullptr);
+    help.setDocumentationRootPath(folder.path());
+    const auto links = help.helpProvider()->linksForIdentifier(u"Item"_s);
+    VCOMPARE(links.size(), vsizetype(1));
+    VByteArray bytes("untouched");
+    VVERIFY(VTest::endsWithin(
+        5000, [&] { bytes = help.helpProvider()->readFileData(links.at(0).url); }, page));
+    VVERIFY(bytes.isEmpty());
+    const VString warning = u"Cannot read the help file "_s + page + u": "_s + reason;
+    const VStringList read = MessageLog::take().filter(u"Cannot read"_s);
+    VVERIFY2(read.size() == 1 && read.first().endsWith(warning),
+             read.join(u'\n').toStdString().c_str());
+
+    HoverRig rig(folder.path());
+    VVERIFY(rig.open(docUri, document));
+    VCOMPARE(rig.hover(1, 1), defaultHover);
+    const VStringList told = MessageLog::take().filter(u"Cannot read"_s);
+    VVERIFY2(told.size() == 1 && told.first().endsWith(warning),
+             told.join(u'\n').toStdString().c_str());
+    VCOMPARE(rig.hover(3, 5), defaultHover);
 }
 
 // The collection file lies in a folder of the manager's own, which goes

@@ -14,12 +14,18 @@ struct ToolRun
     VByteArray err;
 };
 
-inline ToolRun runTool(const char *tool, const VStringList &arguments)
+// msecs: how long it may take; a tool still running then is killed and the
+// run is not finished.
+inline ToolRun runTool(const char *tool, const VStringList &arguments, int msecs = 30000)
 {
     VProcess process;
     process.start(VString::fromUtf8(VYR_TOOLS_DIR) + u'/' + VString::fromUtf8(tool), arguments);
     ToolRun run;
-    run.finished = process.waitForFinished(30000) && process.exitStatus() == VProcess::NormalExit;
+    run.finished = process.waitForFinished(msecs) && process.exitStatus() == VProcess::NormalExit;
+    if (process.state() != VProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();

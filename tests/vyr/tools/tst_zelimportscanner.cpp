@@ -12,6 +12,7 @@
 #include "vyr/core/vstringliteral.h"
 #include "vyr/core/vtemporarydir.h"
 #include "vyr/test/vtest.h"
+#include "vyr/test/vtesthostilefiles.h"
 #include "vyr/test/vtestmain.h"
 
 #include <filesystem>
@@ -43,6 +44,8 @@ public:
     void badCommandLines_data();
     void badCommandLines();
     void unreadableInput();
+    void hostileFiles_data();
+    void hostileFiles();
     void linkCyclesEnd();
     void pathsNeedingEscapes();
 
@@ -50,6 +53,8 @@ public:
     V_SLOT(badCommandLines_data)
     V_SLOT(badCommandLines)
     V_SLOT(unreadableInput)
+    V_SLOT(hostileFiles_data)
+    V_SLOT(hostileFiles)
     V_SLOT(linkCyclesEnd)
     V_SLOT(pathsNeedingEscapes)
     V_META_END
@@ -97,9 +102,9 @@ void TestZelImportScannerTool::unreadableInput()
     VCOMPARE(run.exitCode, 1);
     const VStringList problems = VString::fromUtf8(run.err).split(u'\n', Vyr::SkipEmptyParts);
     VCOMPARE(problems.size(), 3);
-    VCOMPARE(problems.at(0), u"Cannot read "_s + missing);
+    VCOMPARE(problems.at(0), u"Cannot read "_s + missing + u": No such file or directory"_s);
     VVERIFY(problems.at(1).startsWith(broken + u":3:"_s));
-    VCOMPARE(problems.at(2), u"Cannot read "_s + dir.path());
+    VCOMPARE(problems.at(2), u"Cannot read "_s + dir.path() + u": Not a regular file"_s);
     const VJsonDocument output = VJsonDocument::fromJson(run.out);
     VVERIFY(output.isArray());
     VCOMPARE(output.array().size(), 1);
@@ -119,6 +124,47 @@ void TestZelImportScannerTool::unreadableInput()
         VVERIFY(lockedRun.err.contains("Cannot read the folder"));
     }
     VVERIFY(VJsonDocument::fromJson(lockedRun.out).isArray());
+}
+
+void TestZelImportScannerTool::hostileFiles_data()
+{
+    // A file named on the command line, or found by the walk of a folder.
+    VTest::addColumn<bool>("walk");
+    VTest::addColumn<VTest::HostileFile>("kind");
+    VTest::addColumn<VString>("reason");
+    for (const bool walk : {false, true}) {
+        for (const VTest::HostileFileRow &row : VTest::hostileFileRows()) {
+            // The walk goes into a folder of that name instead.
+            if (walk && row.kind == VTest::HostileFile::Folder)
+                continue;
+            VTest::newRow((std::string(walk ? "-rootPath, " : "-zelFiles, ") + row.name).c_str())
+                << walk << row.kind << VString::fromUtf8(row.reason);
+        }
+    }
+}
+
+// Each is reported with its reason, at once, and the readable files are
+// still scanned.
+void TestZelImportScannerTool::hostileFiles()
+{
+    VFETCH(bool, walk);
+    VFETCH(VTest::HostileFile, kind);
+    VFETCH(VString, reason);
+    VTemporaryDir dir;
+    VVERIFY(dir.isValid());
+    const VString hostile = dir.path() + u"/Hostile.zel"_s;
+    const VString good = dir.path() + u"/Good.zel"_s;
+    writeFile(good, "import VyrZel\nVyrObject {}\n");
+    VVERIFY(VTest::makeHostileFile(kind, hostile));
+    const ToolRun run = walk ? runTool("zelimportscanner", {u"-rootPath"_s, dir.path()}, 10000)
+                             : runTool("zelimportscanner", {u"-zelFiles"_s, hostile, good}, 10000);
+    VVERIFY(run.finished);
+    VCOMPARE(run.exitCode, 1);
+    VCOMPARE(VString::fromUtf8(run.err).split(u'\n', Vyr::SkipEmptyParts),
+             VStringList{u"Cannot read "_s + hostile + u": "_s + reason});
+    const VJsonDocument output = VJsonDocument::fromJson(run.out);
+    VCOMPARE(output.array().size(), 1);
+    VCOMPARE(output.array().at(0).toObject().value(u"name"_s).toString(), u"VyrZel"_s);
 }
 
 // A link back to a folder above ends the walk; each file is read once.

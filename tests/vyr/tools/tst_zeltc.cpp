@@ -9,6 +9,7 @@
 #include "vyr/core/vstringliteral.h"
 #include "vyr/core/vtemporarydir.h"
 #include "vyr/test/vtest.h"
+#include "vyr/test/vtesthostilefiles.h"
 #include "vyr/test/vtestmain.h"
 
 #include <fstream>
@@ -53,6 +54,8 @@ public:
     void badCommandLines();
     void refusedInputs_data();
     void refusedInputs();
+    void hostileInputs_data();
+    void hostileInputs();
     void generatedFiles_data();
     void generatedFiles();
     void unwritableOutput();
@@ -62,6 +65,8 @@ public:
     V_SLOT(badCommandLines)
     V_SLOT(refusedInputs_data)
     V_SLOT(refusedInputs)
+    V_SLOT(hostileInputs_data)
+    V_SLOT(hostileInputs)
     V_SLOT(generatedFiles_data)
     V_SLOT(generatedFiles)
     V_SLOT(unwritableOutput)
@@ -96,8 +101,9 @@ void TestZeltc::refusedInputs_data()
     VTest::addColumn<VString>("resource"); // the .vrc's content; empty: none
     VTest::addColumn<VString>("expected"); // after "Error: <folder>/"
 
-    VTest::newRow("missing document") << u"Missing.zel"_s << VString() << VString()
-                                      << u"Missing.zel:: Cannot read the document [compiler]"_s;
+    VTest::newRow("missing document")
+        << u"Missing.zel"_s << VString() << VString()
+        << u"Missing.zel:: Cannot read the document: No such file or directory [compiler]"_s;
     VTest::newRow("name with a digit first")
         << u"1st.zel"_s << u"import VyrZel\nVyrObject {}\n"_s << VString()
         << u"1st.zel:: The given ZEL filename is unsuited for type compilation"_s;
@@ -114,6 +120,50 @@ void TestZeltc::refusedInputs_data()
         << u"Doc.zel"_s << u"import NoSuchModule\nVyrObject {}\n"_s << VString()
         << u"Doc.zel:1:8: Warnings occurred while importing module "
            "\"NoSuchModule\":"_s;
+}
+
+void TestZeltc::hostileInputs_data()
+{
+    // The document or the resource file is what a checked-out folder may
+    // hold instead of a file.
+    VTest::addColumn<bool>("resource");
+    VTest::addColumn<VTest::HostileFile>("kind");
+    VTest::addColumn<VString>("reason");
+    for (const bool resource : {false, true}) {
+        for (const VTest::HostileFileRow &row : VTest::hostileFileRows()) {
+            VTest::newRow(
+                (std::string(resource ? "resource file, " : "document, ") + row.name).c_str())
+                << resource << row.kind << VString::fromUtf8(row.reason);
+        }
+    }
+}
+
+// Refused at once with the reason, exit code 1, no output files.
+void TestZeltc::hostileInputs()
+{
+    VFETCH(bool, resource);
+    VFETCH(VTest::HostileFile, kind);
+    VFETCH(VString, reason);
+    VTemporaryDir dir;
+    VVERIFY(dir.isValid());
+    const VString document = dir.path() + u"/Doc.zel"_s;
+    const VString resources = dir.path() + u"/resources.vrc"_s;
+    if (resource)
+        writeFile(document, "import VyrZel\nVyrObject {}\n");
+    VVERIFY(VTest::makeHostileFile(kind, resource ? resources : document));
+    VStringList arguments{document, u"--header"_s, dir.path() + u"/out.h"_s, u"--impl"_s,
+                          dir.path() + u"/out.cpp"_s};
+    if (resource)
+        arguments << u"--resource"_s << resources;
+    const ToolRun run = runTool("zeltc", arguments, 10000);
+    VVERIFY(run.finished);
+    VCOMPARE(run.exitCode, 1);
+    const VString expected =
+        resource ? u"Error: "_s + resources + u":: Cannot read the resource file: "_s + reason
+                 : u"Error: "_s + document + u":: Cannot read the document: "_s + reason;
+    VCOMPARE(VString::fromUtf8(run.err).trimmed(), expected + u" [compiler]"_s);
+    VVERIFY(!VFile::exists(dir.path() + u"/out.h"_s));
+    VVERIFY(!VFile::exists(dir.path() + u"/out.cpp"_s));
 }
 
 // Each refused input gives "Error:" lines, exit code 1 and no output files.

@@ -8,6 +8,7 @@
 #include "vyr/core/vstringliteral.h"
 #include "vyr/core/vtemporarydir.h"
 #include "vyr/test/vtest.h"
+#include "vyr/test/vtesthostilefiles.h"
 #include "vyr/test/vtestmain.h"
 #include "vyr/zelcompiler/vzeljsimporter.h"
 #include "vyr/zelcompiler/vzeljsresourcefilemapper.h"
@@ -77,6 +78,8 @@ public:
     void versionVisibility();
     void importsAlongAndCycles();
     void failureMessages();
+    void hostileFiles_data();
+    void hostileFiles();
     void installedModulesAndBuiltins();
     void directoryImports();
     void documentsReadOnFirstUse();
@@ -91,6 +94,8 @@ public:
     V_SLOT(versionVisibility)
     V_SLOT(importsAlongAndCycles)
     V_SLOT(failureMessages)
+    V_SLOT(hostileFiles_data)
+    V_SLOT(hostileFiles)
     V_SLOT(installedModulesAndBuiltins)
     V_SLOT(directoryImports)
     V_SLOT(documentsReadOnFirstUse)
@@ -374,7 +379,51 @@ void TestVZelJSImporter::brokenDocuments()
     // A file that does not exist.
     const auto missing = importer.importFile(root + u"/Missing.zel"_s);
     VCOMPARE(missing->internalName(), u"Missing"_s);
-    VCOMPARE(messages(importer), VStringList{u"Could not read file \"" + root + u"/Missing.zel\""});
+    VCOMPARE(messages(importer), VStringList{u"Could not read file \"" + root +
+                                             u"/Missing.zel\": No such file or directory"_s});
+}
+
+void TestVZelJSImporter::hostileFiles_data()
+{
+    // What a checked-out folder holds in place of a sibling document, a
+    // script or the folder's zeldir, read as the folder's documents are.
+    VTest::addColumn<VString>("role");
+    VTest::addColumn<VTest::HostileFile>("kind");
+    VTest::addColumn<VString>("reason");
+    for (const char *role : {"Sibling.zel", "lib.js", "zeldir"}) {
+        for (const VTest::HostileFileRow &row : VTest::hostileFileRows()) {
+            VTest::newRow((std::string(role) + ", " + row.name).c_str())
+                << VString::fromUtf8(role) << row.kind << VString::fromUtf8(row.reason);
+        }
+    }
+}
+
+void TestVZelJSImporter::hostileFiles()
+{
+    VFETCH(VString, role);
+    VFETCH(VTest::HostileFile, kind);
+    VFETCH(VString, reason);
+    VTemporaryDir dir;
+    VVERIFY(dir.isValid());
+    const VString root = dir.path();
+    const VString path = root + u'/' + role;
+    VVERIFY(VTest::makeHostileFile(kind, path));
+    VZelJSImporter importer({}, nullptr);
+    // Each read ends at once with the reason: nothing blocks on a pipe, and
+    // nothing reads a device or a file over the cap.
+    VVERIFY(VTest::endsWithin(
+        5000,
+        [&] {
+            if (role == u"lib.js"_s)
+                importer.importScript(path, u"Lib"_s, nullptr);
+            else if (role == u"zeldir"_s)
+                importer.importDirectory(root);
+            else
+                (void)importer.importFile(path)->internalName();
+        },
+        path));
+    const VString expected = u"Could not read file \""_s + path + u"\": "_s + reason;
+    VVERIFY2(messages(importer).contains(expected), expected.toStdString().c_str());
 }
 
 void TestVZelJSImporter::concurrentLoads()

@@ -7,6 +7,7 @@
 #include "vyr/core/vstringliteral.h"
 #include "vyr/core/vtemporarydir.h"
 #include "vyr/test/vtest.h"
+#include "vyr/test/vtesthostilefiles.h"
 #include "vyr/test/vtestmain.h"
 #include "vyr/zelcompiler/vzeljsresourcefilemapper.h"
 #include "vyr/zelcompiler/vzeljsutils.h"
@@ -25,12 +26,16 @@ public:
     void mapping_data();
     void mapping();
     void replacedMapper();
+    void hostileResourceFiles_data();
+    void hostileResourceFiles();
 
     V_META_BEGIN
     V_SLOT(resourceFilesOfBuildFolders)
     V_SLOT(mapping_data)
     V_SLOT(mapping)
     V_SLOT(replacedMapper)
+    V_SLOT(hostileResourceFiles_data)
+    V_SLOT(hostileResourceFiles)
     V_META_END
 
 private:
@@ -55,6 +60,30 @@ void TestVZelJSResourceFileMapper::resourceFilesOfBuildFolders()
              VStringList({root + u"/b1/.vyr/rcc/a.vrc", root + u"/b1/.vyr/rcc/z.vrc",
                           unclean + u"/.vyr/rcc/c.vrc"}));
     VVERIFY(VZelJSUtils::resourceFilesFromBuildFolders({}).isEmpty());
+}
+
+void TestVZelJSResourceFileMapper::hostileResourceFiles_data()
+{
+    VTest::addHostileFileRows();
+}
+
+void TestVZelJSResourceFileMapper::hostileResourceFiles()
+{
+    // A resource file that is no readable regular file is refused at once
+    // and adds nothing; the mapper goes on with the next one.
+    VFETCH(VTest::HostileFile, kind);
+    VTemporaryDir dir;
+    const VString path = dir.path() + u"/b/.vyr/rcc/hostile.vrc"_s;
+    write(dir.path() + u"/b/.vyr/rcc/good.vrc"_s, "/a.zel\ta.zel\n");
+    VVERIFY(VTest::makeHostileFile(kind, path));
+    VZelJSResourceFileMapper mapper;
+    bool added = true;
+    VVERIFY(VTest::endsWithin(
+        5000, [&] { added = mapper.addResourceFile(path); }, path));
+    VVERIFY(!added);
+    VVERIFY(mapper.resourceFiles().isEmpty());
+    VVERIFY(mapper.addResourceFile(dir.path() + u"/b/.vyr/rcc/good.vrc"_s));
+    VCOMPARE(mapper.fileForResource(u"/a.zel"_s), dir.path() + u"/b/a.zel"_s);
 }
 
 void TestVZelJSResourceFileMapper::mapping_data()

@@ -13,6 +13,7 @@
 
 #include "vyr/core/vjsondocument.h"
 #include "vyr/core/vjsonobject.h"
+#include "vyr/core/vregularfile.h"
 #include "vyr/zel/vzeljsengine.h"
 #include "vyr/zel/vzeljslexer.h"
 #include "vyr/zel/vzeljsparser.h"
@@ -20,8 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unordered_map>
 
@@ -50,14 +49,16 @@ void usage()
                stderr);
 }
 
-std::string readAll(const std::string &path, bool *opened)
+// The bytes of a regular file, by the framework's bounded rule: a pipe, a
+// device or a file over the cap is refused with `why` filled.
+std::string readAll(const std::string &path, bool *opened, std::string *why = nullptr)
 {
-    std::ifstream in(path, std::ios::binary);
-    *opened = bool(in);
-    std::ostringstream buffer;
-    if (in)
-        buffer << in.rdbuf();
-    return buffer.str();
+    VByteArray bytes;
+    VRegularFile::Failure failure;
+    *opened = VRegularFile::read(VString::fromStdString(path), &bytes, &failure);
+    if (!*opened && why)
+        *why = failure.text.toStdString();
+    return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
 // Whether the package that holds `folder` declares "type": "module": the
@@ -131,9 +132,10 @@ int main(int argc, char **argv)
         }
         ++files;
         bool opened = false;
-        const std::string bytes = readAll(arg, &opened);
+        std::string why;
+        const std::string bytes = readAll(arg, &opened, &why);
         if (!opened) {
-            std::fprintf(stderr, "%s: error: cannot open file\n", arg.c_str());
+            std::fprintf(stderr, "%s: error: cannot open file: %s\n", arg.c_str(), why.c_str());
             ++failed;
             continue;
         }

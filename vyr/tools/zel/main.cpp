@@ -4,8 +4,8 @@
 // nothing, and runs until it is killed.
 
 #include "vyr/core/vcoreapplication.h"
-#include "vyr/core/vfile.h"
 #include "vyr/core/vfileinfo.h"
+#include "vyr/core/vregularfile.h"
 #include "vyr/core/vurl.h"
 #include "zeldebugserver.h"
 #include "zelruntimeoptions.h"
@@ -14,14 +14,13 @@ namespace {
 
 bool loadDocument(const VString &path, ZelDebugServer *server)
 {
-    VFile file(path);
-    if (!file.open(VIODevice::ReadOnly)) {
-        zelWriteLine(true,
-                     VString("zel: cannot read ") + path + VString(": ") + file.errorString());
+    VString code;
+    VRegularFile::Failure failure;
+    if (!VRegularFile::readText(path, &code, &failure)) {
+        zelWriteLine(true, VString("zel: cannot read ") + VRegularFile::message(path, failure));
         return false;
     }
-    const VByteArray bytes = file.readAll();
-    const ZelDocumentTexts document = findTranslatableTexts(VString::fromUtf8(bytes));
+    const ZelDocumentTexts document = findTranslatableTexts(code);
     if (!document.ok) {
         zelWriteLine(true, VString("zel: ") + path + VChar(u':') + document.error);
         return false;

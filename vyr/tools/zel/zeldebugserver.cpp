@@ -28,6 +28,12 @@ enum TranslationCode : vint32 {
 // for the chosen language (no catalogue is installed).
 const vint32 missingTranslationIssue = 1;
 
+// The bytes a text takes in a data stream: its length, then UTF-16.
+vint64 dataStreamSize(const VString &text)
+{
+    return 4 + 2 * vint64(text.size());
+}
+
 vuint32 readLittleEndian32(const char *bytes)
 {
     const auto *b = reinterpret_cast<const unsigned char *>(bytes);
@@ -154,7 +160,8 @@ void ZelDebugServer::handlePacket(const VByteArray &payload)
     }
     if (!m_offered.contains(name))
         return;
-    while (!stream.atEnd()) {
+    // A client dropped by one reply gets no more work done for it.
+    while (m_client && !stream.atEnd()) {
         VByteArray message;
         stream >> message;
         if (stream.status() != VDataStream::Ok) {
@@ -224,6 +231,22 @@ void ZelDebugServer::handleTranslationRequest(const VByteArray &request)
     replyBuffer.open(VIODevice::WriteOnly);
     VDataStream out(&replyBuffer);
     out.setVersion(VZelDebugConnector::s_dataStreamVersion);
+    // A reply is measured against its bounds before any of it is built: a
+    // long language name repeated per text never takes memory.
+    const vint64 pending = m_client ? m_client->bytesToWrite() : 0;
+    const vint64 urlBytes = dataStreamSize(VString::fromUtf8(m_documentUrl.toEncoded()));
+    const auto fits = [&](vint64 recordsBytes) {
+        const vint64 size = 8 + recordsBytes;
+        if (size <= maximumPayloadSize && pending + size <= maximumPendingOutput)
+            return true;
+        zelWriteLine(true, size > maximumPayloadSize
+                               ? VString("zel: debug connection closed: a reply over %1 bytes")
+                                     .arg(VString::number(maximumPayloadSize))
+                               : VString("zel: debug connection closed: the client reads no "
+                                         "replies"));
+        closeClient();
+        return false;
+    };
     switch (code) {
     case ChangeLanguageRequest: {
         VUrl folder;
@@ -244,6 +267,10 @@ void ZelDebugServer::handleTranslationRequest(const VByteArray &request)
         const bool untranslated = !m_language.isEmpty();
         out.writeListCount(untranslated ? m_texts.size() : 0);
         if (untranslated) {
+            // Each issue: the location, the language and the issue's kind.
+            const vint64 recordBytes = urlBytes + 4 + 4 + dataStreamSize(m_language) + 4;
+            if (!fits(recordBytes * m_texts.size()))
+                return;
             for (const ZelTranslatableText &text : m_texts) {
                 out << m_documentUrl << vint32(text.line) << vint32(text.column) << m_language
                     << missingTranslationIssue;
@@ -253,6 +280,13 @@ void ZelDebugServer::handleTranslationRequest(const VByteArray &request)
     }
     case TranslatableTextOccurrencesRequest: {
         out << vint32(TranslatableTextOccurrencesReply);
+        // Each occurrence: besides the location and the text, seven empty
+        // texts, a double and three 32-bit integers.
+        vint64 recordsBytes = 0;
+        for (const ZelTranslatableText &text : m_texts)
+            recordsBytes += urlBytes + 8 + dataStreamSize(text.text) + 7 * 4 + 8 + 3 * 4;
+        if (!fits(recordsBytes))
+            return;
         out.writeListCount(m_texts.size());
         for (const ZelTranslatableText &text : m_texts) {
             // Location; element id, element type, property name and

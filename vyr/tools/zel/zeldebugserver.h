@@ -6,7 +6,9 @@
 //
 // Frames on the wire: a 32-bit little-endian size that counts its own four
 // bytes, then the payload. A size below 4, a payload above
-// maximumPayloadSize or a hello that is not ours closes the connection.
+// maximumPayloadSize or a hello that is not ours closes the connection, and
+// so does a reply that would grow past maximumPayloadSize, or past what
+// maximumPendingOutput leaves room for (both measured before it is built).
 
 #include "vyr/core/vbytearray.h"
 #include "vyr/core/vobject.h"

@@ -1,10 +1,10 @@
 #include "importscanner.h"
 
 #include "vyr/core/vdir.h"
-#include "vyr/core/vfile.h"
 #include "vyr/core/vfileinfo.h"
 #include "vyr/core/vjsondocument.h"
 #include "vyr/core/vjsonobject.h"
+#include "vyr/core/vregularfile.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/zel/vzeljsast.h"
 #include "vyr/zel/vzeljsdirectives.h"
@@ -93,18 +93,19 @@ void ImportScanner::addModule(const VString &uri, const VString &version, const 
     if (!folder.isEmpty()) {
         const VString path = absoluteClean(folder);
         entry.insert(u"path"_s, path);
-        VFile file(path + u"/zeldir"_s);
         VZelDirParser parser;
         VJsonArray components;
         VJsonArray scripts;
-        if (file.open(VIODevice::ReadOnly)) {
-            parser.parse(VString::fromUtf8(file.readAll()));
+        VString text;
+        VRegularFile::Failure failure;
+        if (VRegularFile::readText(path + u"/zeldir"_s, &text, &failure)) {
+            parser.parse(text);
             for (const auto &component : parser.components())
                 components.append(VDir::cleanPath(path + u'/' + component.fileName));
             for (const auto &script : parser.scripts())
                 scripts.append(VDir::cleanPath(path + u'/' + script.fileName));
         } else {
-            m_problems << u"Cannot read "_s + path + u"/zeldir"_s;
+            m_problems << u"Cannot read "_s + VRegularFile::message(path + u"/zeldir"_s, failure);
         }
         entry.insert(u"components"_s, components);
         entry.insert(u"scripts"_s, scripts);
@@ -187,12 +188,12 @@ void ImportScanner::scanScript(const VString &path, const VString &code)
 void ImportScanner::scanFile(const VString &path)
 {
     const VString absolute = absoluteClean(path);
-    VFile file(absolute);
-    if (VFileInfo(absolute).isDir() || !file.open(VIODevice::ReadOnly)) {
-        m_problems << u"Cannot read "_s + absolute;
+    VString code;
+    VRegularFile::Failure failure;
+    if (!VRegularFile::readText(absolute, &code, &failure)) {
+        m_problems << u"Cannot read "_s + VRegularFile::message(absolute, failure);
         return;
     }
-    const VString code = VString::fromUtf8(file.readAll());
     if (isScript(absolute))
         scanScript(absolute, code);
     else

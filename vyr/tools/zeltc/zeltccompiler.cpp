@@ -3,9 +3,9 @@
 #include "zeltcchecks.h"
 
 #include "vyr/core/vdir.h"
-#include "vyr/core/vfile.h"
 #include "vyr/core/vfileinfo.h"
 #include "vyr/core/vlibraryinfo.h"
+#include "vyr/core/vregularfile.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/zel/vzeljsast.h"
 #include "vyr/zel/vzeljsengine.h"
@@ -26,15 +26,15 @@ namespace {
 
 const VString zelResourcePrefix = u"/vyr/zel/"_s;
 
-bool readText(const VString &path, VString *text)
+// A file named on the command line or by a resource file: read by the
+// bounded rule; `why` tells what failed (": Not a regular file").
+bool readText(const VString &path, VString *text, VString *why)
 {
-    if (VFileInfo(path).isDir())
-        return false;
-    VFile file(path);
-    if (!file.open(VIODevice::ReadOnly))
-        return false;
-    *text = VString::fromUtf8(file.readAll());
-    return true;
+    VRegularFile::Failure failure;
+    if (VRegularFile::readText(path, text, &failure))
+        return true;
+    *why = u": "_s + failure.text;
+    return false;
 }
 
 // The import roots the resources give: for "/vyr/zel/A/B/zeldir" read from
@@ -106,8 +106,9 @@ void ZeltcCompiler::error(const VString &file, int line, int column, const VStri
 bool ZeltcCompiler::checkResourceFile(const VString &path)
 {
     VString text;
-    if (!readText(path, &text)) {
-        error(path, 0, 0, u"Cannot read the resource file"_s, u"compiler"_s);
+    VString why;
+    if (!readText(path, &text, &why)) {
+        error(path, 0, 0, u"Cannot read the resource file"_s + why, u"compiler"_s);
         return false;
     }
     const VStringList lines = text.split(u'\n');
@@ -149,8 +150,9 @@ int ZeltcCompiler::run(const ZeltcOptions &options)
         return 1;
 
     VString code;
-    if (!readText(document, &code)) {
-        error(document, 0, 0, u"Cannot read the document"_s, u"compiler"_s);
+    VString why;
+    if (!readText(document, &code, &why)) {
+        error(document, 0, 0, u"Cannot read the document"_s + why, u"compiler"_s);
         return 1;
     }
     VZelJS::Engine engine;

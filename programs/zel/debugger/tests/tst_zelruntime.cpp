@@ -18,6 +18,7 @@
 #include "vyr/network/vtcpserver.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestappmain.h"
+#include "vyr/test/vtesthostilefiles.h"
 #include "vyr/test/vtestwait.h"
 #include "vyr/zel/vzeldebugconnector.h"
 #include "zelruntimeoptions.h"
@@ -284,6 +285,7 @@ public:
         return waitFor([this] { return finished(); });
     }
     bool finished() const { return m_process.state() == VProcess::NotRunning; }
+    vint64 pid() const { return m_process.processId(); }
     bool running() const { return m_process.state() == VProcess::Running; }
     int exitCode() const { return m_process.exitCode(); }
     // The port of the announcement, 0 without one.
@@ -306,6 +308,47 @@ private:
     }
     VProcess m_process;
 };
+
+// A document of `count` translatable texts.
+VByteArray documentOfTexts(int count)
+{
+    VByteArray code("Item {\n");
+    for (int i = 0; i < count; ++i)
+        code += "    property string p" + VByteArray::number(i) + ": vsTr(\"text " +
+                VByteArray::number(i) + "\")\n";
+    return code + "}\n";
+}
+
+// A line of /proc/<pid>/status ("VmHWM:") in kB, or -1.
+vint64 statusKilobytes(vint64 pid, const char *field)
+{
+    VFile file(VString("/proc/%1/status").arg(VString::number(pid)));
+    if (!file.open(VIODevice::ReadOnly))
+        return -1;
+    for (const VByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(vsizetype(std::strlen(field)))
+                .trimmed()
+                .split(' ')
+                .value(0)
+                .toLongLong();
+    }
+    return -1;
+}
+
+// The CPU time the process has used, in clock ticks, or -1.
+vint64 cpuTicks(vint64 pid)
+{
+    VFile file(VString("/proc/%1/stat").arg(VString::number(pid)));
+    if (!file.open(VIODevice::ReadOnly))
+        return -1;
+    const VByteArray stat = file.readAll();
+    // The fields after the command's name, which ends at the last ')'.
+    const VList<VByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return fields.at(11).toLongLong() + fields.at(12).toLongLong();
+}
 
 // A loopback port that was free a moment ago, or 0.
 int freePort()
@@ -350,7 +393,8 @@ public:
 private:
     VString document(const char *name) const { return m_dir.path() + VChar(u'/') + VString(name); }
     // A runtime on a free port of its own, connected and past the hello.
-    V_TEST_HELPER void startServed(const VString &option = VString());
+    V_TEST_HELPER void startServed(const VString &option = VString(),
+                                   const VString &documentPath = VString());
 
     void textRule_data();
     void textRule();
@@ -367,6 +411,10 @@ private:
     void badFrames();
     void badRequests_data();
     void badRequests();
+    void hostileDocuments_data();
+    void hostileDocuments();
+    void repeatedLanguageName();
+    void droppedClientsPacket();
     void randomFrames();
     void randomBytes();
     void blockReadsAfterHello_data();
@@ -399,6 +447,10 @@ private:
     V_SLOT(badFrames)
     V_SLOT(badRequests_data)
     V_SLOT(badRequests)
+    V_SLOT(hostileDocuments_data)
+    V_SLOT(hostileDocuments)
+    V_SLOT(repeatedLanguageName)
+    V_SLOT(droppedClientsPacket)
     V_SLOT(randomFrames)
     V_SLOT(randomBytes)
     V_SLOT(blockReadsAfterHello_data)
@@ -411,10 +463,11 @@ private:
     V_META_END
 };
 
-void tst_ZelRuntime::startServed(const VString &option)
+void tst_ZelRuntime::startServed(const VString &option, const VString &documentPath)
 {
     const int port = freePort();
-    m_child = std::make_unique<RuntimeChild>(port, option, document("two.zel"));
+    m_child = std::make_unique<RuntimeChild>(
+        port, option, documentPath.isEmpty() ? document("two.zel") : documentPath);
     VVERIFY(port != 0 && m_child->waitForLine());
     VCOMPARE(m_child->port(), port);
     m_peer = std::make_unique<RawPeer>();
@@ -781,6 +834,83 @@ void tst_ZelRuntime::badRequests()
     VCOMPARE(translationReplyCode(reply), 104);
     VVERIFY(m_child->waitFor([&] { return m_child->err.size() >= errorLine.size(); }, 2000));
     VCOMPARE(m_child->err, errorLine);
+    VVERIFY(m_child->running());
+}
+
+void tst_ZelRuntime::hostileDocuments_data()
+{
+    VTest::addHostileFileRows();
+}
+
+// A document that is no readable regular file ends the runtime at once with
+// its reason, nothing read.
+void tst_ZelRuntime::hostileDocuments()
+{
+    VFETCH(VTest::HostileFile, kind);
+    VFETCH(VString, reason);
+    VTemporaryDir dir;
+    const VString path = dir.path() + VString("/Doc.zel");
+    VVERIFY(VTest::makeHostileFile(kind, path));
+    RuntimeChild child(freePort(), VString(), path);
+    VVERIFY(child.waitFor([&] { return child.finished(); }, 5000));
+    VCOMPARE(child.exitCode(), 1);
+    VCOMPARE(VString::fromUtf8(child.err),
+             VString("zel: cannot read ") + path + VString(": ") + reason + VChar(u'\n'));
+}
+
+// A long language name that every issue of a reply repeats: the reply is
+// refused while it is built, at its bound, and the connection closed; the
+// runtime's memory stays small.
+void tst_ZelRuntime::repeatedLanguageName()
+{
+    VVERIFY(writeFile(document("many.zel"), documentOfTexts(400)));
+    startServed(VString(), document("many.zel"));
+    if (VTest::currentTestFailed())
+        return;
+    VPacket change(VZelDebugConnector::s_dataStreamVersion);
+    change << vint32(1) << VUrl(VString("file:///tmp/"))
+           << VString(vsizetype(1) << 20, VChar(u'x'));
+    VVERIFY(m_peer->send(frame(servicePacket(VString("DebugTranslation"), change.data()))));
+    VByteArray reply;
+    VVERIFY(m_peer->readFrame(&reply));
+    VCOMPARE(translationReplyCode(reply), 101);
+    VVERIFY(m_peer->send(frame(servicePacket(VString("DebugTranslation"), translationRequest(4)))));
+    VVERIFY(m_peer->closedByPeer(10000));
+    VVERIFY(m_child->waitFor([&] { return m_child->err.contains('\n'); }, 5000));
+    VCOMPARE(m_child->err,
+             VByteArray("zel: debug connection closed: a reply over 16777216 bytes\n"));
+    VVERIFY(m_child->running());
+    const vint64 peakKilobytes = statusKilobytes(m_child->pid(), "VmHWM:");
+    VVERIFY(peakKilobytes > 0);
+    VVERIFY2(peakKilobytes < 100 * 1024, VByteArray::number(peakKilobytes).constData());
+}
+
+// One packet of very many requests from a client that reads no replies: once
+// the client is dropped, the rest of the packet is not worked through.
+void tst_ZelRuntime::droppedClientsPacket()
+{
+    VVERIFY(writeFile(document("many.zel"), documentOfTexts(400)));
+    startServed(VString(), document("many.zel"));
+    if (VTest::currentTestFailed())
+        return;
+    VBuffer buffer;
+    buffer.open(VIODevice::WriteOnly);
+    VDataStream out(&buffer);
+    out.setVersion(23);
+    out << VString("DebugTranslation");
+    const VByteArray request = translationRequest(5);
+    while (buffer.size() + 4 + request.size() <= payloadCap)
+        out << request;
+    VVERIFY(m_peer->send(frame(buffer.data())));
+    VVERIFY(m_child->waitFor([&] { return m_child->err.contains('\n'); }, 20000));
+    VCOMPARE(m_child->err,
+             VByteArray("zel: debug connection closed: the client reads no replies\n"));
+    // Its work has ended: the runtime idles.
+    const vint64 before = cpuTicks(m_child->pid());
+    VTest::vWait(1000);
+    const vint64 after = cpuTicks(m_child->pid());
+    VVERIFY(before >= 0 && after >= 0);
+    VVERIFY2(after - before < 20, VByteArray::number(after - before).constData());
     VVERIFY(m_child->running());
 }
 

@@ -3,16 +3,19 @@
 // described in README.md next to this file.
 //
 // The plug-in does not link the framework: its symbols come from the
-// program that loads it. It reads files with the standard library only.
+// program that loads it. Help files and pages come from a workspace's
+// folder, so they are read by the framework's bounded rule (VRegularFile):
+// a page that is a pipe, a device or too large is refused, never read.
 
 #include "zells/features/helpplugininterface.h"
 #include "zells/features/vzellshelpproviderbase.h"
 
+#include "vyr/core/vdebug.h"
+#include "vyr/core/vlogging.h"
 #include "vyr/core/vplugin.h"
+#include "vyr/core/vregularfile.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -20,6 +23,24 @@
 #include <vector>
 
 namespace {
+
+// The bytes of a help file or page, or nothing when it is no readable
+// regular file. A missing page is usual (the next link is tried); one that
+// is there but refused is told, naming it.
+bool readHelpFile(const std::string &path, VByteArray *bytes)
+{
+    const VString name = VString::fromStdString(path);
+    VRegularFile::Failure failure;
+    if (VRegularFile::read(name, bytes, &failure))
+        return true;
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() !=
+        std::filesystem::file_type::not_found) {
+        vWarning().noquote() << VString("Cannot read the help file ") +
+                                    VRegularFile::message(name, failure);
+    }
+    return false;
+}
 
 struct Entry
 {
@@ -62,9 +83,10 @@ public:
         const std::string file = path.toStdString();
         if (!m_files.insert(file).second)
             return;
-        std::ifstream in(file);
-        if (!in)
+        VByteArray bytes;
+        if (!readHelpFile(file, &bytes))
             return;
+        std::istringstream in(std::string(bytes.constData(), size_t(bytes.size())));
         const std::filesystem::path folder = std::filesystem::path(file).parent_path();
         std::string space = std::filesystem::path(file).stem().string();
         std::string line;
@@ -104,10 +126,9 @@ public:
         const std::string page = url.toLocalFile().toStdString();
         if (m_pages.find(page) == m_pages.end())
             return VByteArray();
-        std::ifstream in(page, std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>()};
-        return VByteArray(bytes.data(), vsizetype(bytes.size()));
+        VByteArray bytes;
+        readHelpFile(page, &bytes);
+        return bytes;
     }
 
     VList<DocumentLink> linksForKeyword(const VString &keyword) const override
