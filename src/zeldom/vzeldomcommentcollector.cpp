@@ -168,7 +168,10 @@ public:
     void linkCommentWithElement()
     {
         findSpacesAroundComment();
-        if (m_newlinesBefore == 0) {
+        // A comment on the line after an element and apart from what
+        // follows (an empty line after it) belongs to that element, as one
+        // after it on its line.
+        if (m_newlinesBefore == 0 || (m_newlinesBefore == 1 && m_lineBreaksAfter == 2)) {
             checkElementBeforeComment();
             checkElementAfterComment();
         } else {
@@ -262,6 +265,7 @@ private:
             }
         }
         m_postEnd = pos;
+        m_lineBreaksAfter = lineBreaks;
     }
 
     bool startsExist() const { return m_startElement < Pos(m_starts.size()); }
@@ -360,6 +364,7 @@ private:
     vint64 m_preStart = 0;
     vint64 m_postEnd = 0;
     int m_newlinesBefore = 1;
+    int m_lineBreaksAfter = 0;
 };
 
 } // namespace

@@ -1,13 +1,16 @@
 #pragma once
 
 // FileWriter: writes a file safely. The new text goes to a fresh temporary
-// file beside the target; the target is left alone when the new text is
-// byte for byte what it holds already; otherwise the old target becomes a
-// backup (or, without backups, is set aside and removed once replaced) and
-// the temporary file takes its name, but only once the new text is complete
-// and was written without error. A failure leaves the old text at the
-// target's name or in its newest backup. Problems are
-// collected in `warnings` (logged by the destructor unless silentWarnings).
+// file beside the target, created for its owner alone; the target is left
+// alone when the new text is byte for byte what it holds already.
+// Otherwise the temporary file, holding the whole new text, gets the
+// target's owner (where permitted) and mode, its text is synced to the disk, a backup (when asked
+// for) becomes a second name of the old text, and one rename puts the new text in the target's
+// place: at every moment the target's name names a whole file, the old text or the new one, and a
+// crash at any point leaves it so. The folder is synced after the rename. With `expectedTarget` the
+// target is replaced only while it still holds what the caller read (an edit saved meanwhile is
+// never overwritten). Problems are collected in `warnings` (logged by the destructor unless
+// silentWarnings).
 //
 //   FileWriter fw;
 //   fw.write(u"view.zel"_s, [&](VTextStream &ts) { ts << text; return true; }, 1);
@@ -15,17 +18,40 @@
 
 #include "zeldom/vzeldomfwd.h"
 
+#include "vyr/core/vbytearray.h"
 #include "vyr/core/vstring.h"
 #include "vyr/core/vstringlist.h"
 #include "vyr/core/vstringview.h"
 
-#include <memory>
+#include <functional>
+#include <optional>
 
-class VFile;
 class VTextStream;
 
 namespace VZelJS {
 namespace Dom {
+
+// What a file held when it was read: its size, its modification time and a
+// digest of its bytes.
+//
+//   const std::optional<FileSnapshot> read = FileSnapshot::of(path, bytes);
+//   ... later: if (!read->matches(path)) the file changed meanwhile.
+struct FileSnapshot
+{
+    vint64 size = -1;
+    vint64 modifiedSeconds = 0;
+    vint64 modifiedNanoseconds = 0;
+    vuint64 digest = 0;
+
+    // The file at `path` as it is now, whose bytes are `bytes` (just read
+    // from it); nothing when it cannot be looked at.
+    static std::optional<FileSnapshot> of(const VString &path, const VByteArray &bytes);
+    // Whether the file at `path` still has this size and modification time
+    // and bytes of this digest.
+    bool matches(const VString &path) const;
+    // The digest of bytes (the same for the same bytes in every process).
+    static vuint64 digestOf(const char *data, vint64 size);
+};
 
 class FileWriter
 {
@@ -36,6 +62,21 @@ public:
         SkippedUnchanged = 2,
         Unchanged = SkippedUnchanged,
         Failed = 3,
+        // The target no longer held what expectedTarget says: it was left
+        // as it is.
+        TargetChanged = 4,
+    };
+
+    // The steps of a write that replaces its target, in their order.
+    enum class Step {
+        TempFileCreated, // the temporary file exists, empty, for its owner alone
+        TextWritten,     // the new text is complete in it, still for its owner alone
+        OwnerAndModeSet, // it has the target's owner (where permitted) and mode
+        TextSynced,      // the new text is on the disk
+        TargetChecked,   // the target still holds what expectedTarget says
+        BackupMade,      // the backup is a second name of the old text
+        Replaced,        // the temporary file has the target's name
+        FolderSynced,    // the rename is on the disk
     };
 
     FileWriter();
@@ -59,17 +100,30 @@ public:
     Status status = Status::Failed;
     VString targetFile;
     VStringList warnings;
+    // When set, the target is replaced only while it matches this (what the
+    // caller read of it).
+    std::optional<FileSnapshot> expectedTarget;
+    // Called after each step a write gets through, with the temporary file's
+    // name: a test stops a write there (as a crash would) or looks at the
+    // files.
+    std::function<void(Step, const VString &tempFile)> afterStep;
 
 private:
     // Whether the temporary file can be read back and equals the target.
     bool sameAsTarget();
-    // Moves the target out of the way of the new text: into the backups, or
-    // without backups to a fresh name that is returned (to be removed once
-    // the new text is in place, or renamed back when it could not be).
-    VString replaceTarget(int nBackups);
+    // Gives the temporary file the target's owner (where permitted) and
+    // mode; false when the mode could not be set.
+    bool takeOwnerAndMode(vuint32 uid, vuint32 gid, vuint32 mode);
+    // Makes the newest backup a second name of the target, after moving the
+    // older ones along.
+    void backUpTarget(int nBackups);
+    void reached(Step step);
+    Status fail(const VString &warning);
+    void closeTempFile();
 
     bool m_removeTempFile = false;
-    std::unique_ptr<VFile> m_tempFile;
+    int m_tempFd = -1;
+    VString m_tempFile;
 };
 
 } // namespace Dom

@@ -398,28 +398,31 @@ void ZelObject::writeOutSortedPropertyDefinition(const DomItem &self, OutWriter 
         for (const DomItem &defItem : defsOfName) {
             const PropertyDefinition *def = defItem.as<PropertyDefinition>();
             DomItem taken;
-            if (def && defsOfName.size() == 1 && !def->isRequired) {
-                for (const DomItem &b : bindings.key(name).values()) {
-                    const Binding *binding = b.as<Binding>();
-                    if (!binding || binding->bindingType() != BindingType::Normal)
-                        continue;
-                    switch (binding->valueKind()) {
-                    case BindingValueKind::ScriptExpression:
-                        taken = b;
-                        break;
-                    case BindingValueKind::Array:
-                        if (!def->isDefaultMember && def->isParametricType())
-                            taken = b;
-                        break;
-                    case BindingValueKind::Object:
-                        if (!def->isDefaultMember && !def->isParametricType())
-                            taken = b;
-                        break;
-                    case BindingValueKind::Empty:
-                        break;
-                    }
+            // Only the first binding of the name is written with the
+            // property: the bindings after it (an interceptor, another
+            // value) stay after it.
+            const VList<DomItem> bindingsOfName = def && defsOfName.size() == 1 && !def->isRequired
+                                                      ? bindings.key(name).values()
+                                                      : VList<DomItem>();
+            const Binding *first =
+                bindingsOfName.isEmpty() ? nullptr : bindingsOfName.first().as<Binding>();
+            if (first && first->bindingType() == BindingType::Normal) {
+                bool fits = false;
+                switch (first->valueKind()) {
+                case BindingValueKind::ScriptExpression:
+                    fits = true;
+                    break;
+                case BindingValueKind::Array:
+                    fits = !def->isDefaultMember && def->isParametricType();
+                    break;
+                case BindingValueKind::Object:
+                    fits = !def->isDefaultMember && !def->isParametricType();
+                    break;
+                case BindingValueKind::Empty:
                     break;
                 }
+                if (fits)
+                    taken = bindingsOfName.first();
             }
             if (taken) {
                 mergedNames.insert(name);
@@ -484,6 +487,10 @@ void ZelObject::writeOutSortedAttributes(const DomItem &self, OutWriter &ow,
     const DomItem bindings = self.field(u"bindings");
     for (const VString &name : bindings.sortedKeys()) {
         bool skipMerged = mergedNames.contains(name);
+        // The bindings of one name keep their order (a second parse gives
+        // them in the order written): one goes to the group of the one
+        // before it when its own group comes earlier.
+        int group = 0;
         for (const DomItem &b : bindings.key(name).values()) {
             const Binding *binding = b.as<Binding>();
             if (!binding)
@@ -494,11 +501,10 @@ void ZelObject::writeOutSortedAttributes(const DomItem &self, OutWriter &ow,
             }
             const BindingValueKind k = binding->valueKind();
             if (k == BindingValueKind::Object || k == BindingValueKind::Array)
-                groups[1].append(b);
+                group = std::max(group, 1);
             else if (binding->isSignalHandler())
-                groups[2].append(b);
-            else
-                groups[0].append(b);
+                group = std::max(group, 2);
+            groups[group].append(b);
         }
     }
     for (const VList<DomItem> &group : groups) {

@@ -1706,7 +1706,14 @@ void ScriptFormatter::writeFunctionBody(FunctionExpression *f)
             newline();
             --statementNesting;
         }
-        outWithComments(f->rbraceToken(), f);
+        // The comments before the closing brace stand inside the body, at
+        // its indentation (as in a block).
+        const CommentedElement *rbrace = commentsFor(f, f->rbraceToken().offset);
+        indentBy(1);
+        writePre(rbrace);
+        indentBy(-1);
+        out(f->rbraceToken());
+        writePost(rbrace);
     } else if (f->body && f->body->next) {
         lnAcceptIndented(f->body);
         newline();

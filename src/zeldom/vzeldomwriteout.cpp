@@ -167,7 +167,7 @@ FileWriter::Status DomItem::dump(const VString &path, DumpFilter filter, int bac
             return FileWriter::flushStream(ts);
         },
         backupCount);
-    if (status == FileWriter::Status::Writing || status == FileWriter::Status::Failed)
+    if (status != FileWriter::Status::Written && status != FileWriter::Status::SkippedUnchanged)
         vWarning() << "Failure dumping " << canonicalPath() << " to " << path;
     return status;
 }
@@ -306,6 +306,7 @@ bool DomItem::writeOut(const VString &path, int backupCount, const LineWriterOpt
         return true;
     case FileWriter::Status::Writing:
     case FileWriter::Status::Failed:
+    case FileWriter::Status::TargetChanged:
         vCWarning(writeOutLog) << "failure reformatting " << path;
         return false;
     }

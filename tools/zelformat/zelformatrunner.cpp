@@ -11,7 +11,6 @@
 
 #include "vyr/core/vfile.h"
 #include "vyr/core/vfileinfo.h"
-#include "vyr/core/vhashfunctions.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/core/vutf8decode.h"
 #include "vyr/core/vutf8encode.h"
@@ -26,6 +25,7 @@
 #include <vector>
 
 using namespace Vyr::Literals;
+using VZelJS::Dom::FileSnapshot;
 using VZelJS::Dom::FileWriter;
 using VZelJS::Dom::LineWriterOptions;
 using VZelJS::Dom::readRegularFile;
@@ -251,9 +251,9 @@ DecodedDocument decodeDocument(const VByteArray &bytes)
 
 // A 64-bit digest of a document's bytes: a text read again is taken for the
 // one read first only when its bytes give the same.
-size_t bytesDigest(const VByteArray &bytes)
+vuint64 bytesDigest(const VByteArray &bytes)
 {
-    return vHashBits(bytes.constData(), size_t(bytes.size()), 0x5a656c466d74ull);
+    return FileSnapshot::digestOf(bytes.constData(), bytes.size());
 }
 
 // Whether the document may be replaced: not when its mode grants no writing
@@ -351,12 +351,19 @@ public:
                        u": the document is read-only."_s);
             return false;
         }
+        // What was read, for the replacement: a document saved meanwhile is
+        // not replaced.
+        std::optional<FileSnapshot> readState;
+        if (options.isInplace() && !(readState = FileSnapshot::of(document, bytes))) {
+            printError(u"Error: Could not read file "_s + quoted(document) + u"."_s);
+            return false;
+        }
         VString code = std::move(decoded.text);
         // The bytes are not needed while the document is formatted: should
         // the text be wanted again, it is read from the file again, and taken
         // only when its bytes are those read now.
         const vsizetype byteCount = bytes.size();
-        const size_t digest = bytesDigest(bytes);
+        const vuint64 digest = readState ? readState->digest : bytesDigest(bytes);
         bytes = VByteArray();
         const TextReader readAgain = [&document, byteCount, digest]() -> std::optional<VString> {
             VByteArray again;
@@ -386,14 +393,16 @@ public:
             }
             return true;
         }
-        return writeInPlace(document, formatted.text, options.isVerbose());
+        return writeInPlace(document, formatted.text, *readState, options.isVerbose());
     }
 
 private:
-    static bool writeInPlace(const VString &document, const VString &text, bool verbose)
+    static bool writeInPlace(const VString &document, const VString &text,
+                             const FileSnapshot &readState, bool verbose)
     {
         FileWriter writer;
         writer.silentWarnings = true;
+        writer.expectedTarget = readState;
         const FileWriter::Status status = writer.write(
             document,
             [&text](VTextStream &stream) {
@@ -418,6 +427,10 @@ private:
         case FileWriter::Status::SkippedUnchanged:
             printVerbose(verbose, quoted(document) + u" is formatted already"_s);
             return true;
+        case FileWriter::Status::TargetChanged:
+            printError(u"Error: "_s + quoted(document) +
+                       u" changed while it was formatted; its newer text is left as it is."_s);
+            return false;
         case FileWriter::Status::Writing:
         case FileWriter::Status::Failed:
             break;

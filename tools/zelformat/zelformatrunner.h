@@ -10,10 +10,12 @@
 //   same program is reported on standard error and never written: in place
 //   it stays as it was, to standard output nothing of it is written.
 // - In place, the new text goes to a temporary file beside the document that
-//   then takes the document's name; no backup is left behind. A document
-//   that already has the formatted text is not touched. The document keeps
-//   its mode (and its owner where permitted); a symbolic link stays and the
-//   file it names gets the text. A read-only document is refused.
+//   then takes the document's name (see FileWriter); no backup is left
+//   behind. A document that already has the formatted text is not touched.
+//   The document keeps its mode (and its owner where permitted); a symbolic
+//   link stays and the file it names gets the text. A read-only document is
+//   refused, and so is one that changed after it was read (its size,
+//   modification time or bytes differ): the newer text stays.
 // - A document that is not valid UTF-8 is refused with the offset of its
 //   first bad byte: a lossy decoding is never written.
 // - Without --force the run stops at the first document that fails; with it,

@@ -15,7 +15,9 @@
 #include "vyr/test/vtest.h"
 
 #include <cstring>
+#include <poll.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -1137,4 +1139,75 @@ void TestZelformatCli::documentsThatAreNoRegularFiles()
     VVERIFY(process.exitCode() != 0);
     VCOMPARE(standardErrorText(process),
              u"Error: Could not read file \""_s + document + u"\".\n"_s);
+}
+
+void TestZelformatCli::documentChangedWhileFormatted_data()
+{
+    VTest::addColumn<bool>("byRename");
+    VTest::newRow("edit saved in place") << false;
+    VTest::newRow("edit saved by a rename") << true;
+}
+
+// An edit saved after the formatter read the document, while it formats it
+// (a large document takes a while), is kept: the document is refused, with
+// its name, and holds the newer text.
+void TestZelformatCli::documentChangedWhileFormatted()
+{
+    VFETCH(bool, byRename);
+    VTemporaryDir folder;
+    const VString document = folder.path() + u"/f.zel"_s;
+    std::string text = "Item {\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "Rectangle { id: r" + std::to_string(i) + "; objectName: \"o\" }\n";
+    text += "}\n";
+    VVERIFY(writeBytes(document, VByteArray(text.data(), vsizetype(text.size()))));
+    // The formatter's read of the document ends with its closing.
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    VVERIFY(watch >= 0);
+    VVERIFY(::inotify_add_watch(watch, document.toUtf8().constData(), IN_CLOSE_NOWRITE) >= 0);
+    VProcess process;
+    process.start(m_formatterPath, formatArguments(document, true), VIODevice::ReadWrite);
+    pollfd ready{watch, POLLIN, 0};
+    const bool read = ::poll(&ready, 1, processTimeoutMs) == 1;
+    ::close(watch);
+    VVERIFY(read);
+    const VByteArray edit("Item {\n    objectName: \"saved meanwhile\"\n}\n");
+    if (byRename) {
+        VVERIFY(writeBytes(document + u".saved"_s, edit));
+        VVERIFY(::rename((document + u".saved"_s).toUtf8().constData(),
+                         document.toUtf8().constData()) == 0);
+    } else {
+        VVERIFY(writeBytes(document, edit));
+    }
+    VVERIFY(process.waitForFinished(processTimeoutMs));
+    VCOMPARE(process.exitStatus(), VProcess::NormalExit);
+    VCOMPARE(process.exitCode(), 2);
+    VCOMPARE(standardErrorText(process),
+             u"Error: \""_s + document +
+                 u"\" changed while it was formatted; its newer text is left as it is.\n"_s);
+    VVERIFY(readBytes(document) == edit);
+    VCOMPARE(VDir(folder.path()).entryList(VDir::Files | VDir::Hidden), VStringList{u"f.zel"_s});
+}
+
+// A width in a settings file that is no number is reported once for the
+// run, naming the key and the file, and the default width applies to every
+// document the file serves.
+void TestZelformatCli::widthThatIsNoNumber()
+{
+    VTemporaryDir folder;
+    const VString settings = folder.path() + u"/.zelformat.ini"_s;
+    const VString first = folder.path() + u"/a.zel"_s;
+    const VString second = folder.path() + u"/b.zel"_s;
+    VVERIFY(writeText(settings, u"IndentWidth=two\n"_s));
+    VVERIFY(writeText(first, u"Item { x: 1 }\n"_s));
+    VVERIFY(writeText(second, u"Item { y: 2 }\n"_s));
+    VProcess process;
+    runChecks(process, {u"-i"_s, first, second}, true);
+    if (VTest::currentTestFailed())
+        return;
+    VCOMPARE(standardErrorText(process),
+             u"Invalid value \"two\" of IndentWidth in settings file "_s + settings +
+                 u", using 4\n"_s);
+    VCOMPARE(readText(first), u"Item {\n    x: 1\n}\n"_s);
+    VCOMPARE(readText(second), u"Item {\n    y: 2\n}\n"_s);
 }

@@ -79,6 +79,9 @@ private:
     void oversizedIndentWidth();
     void documentsThatAreNoRegularFiles_data();
     void documentsThatAreNoRegularFiles();
+    void documentChangedWhileFormatted_data();
+    void documentChangedWhileFormatted();
+    void widthThatIsNoNumber();
 
     // Formats the document in a fresh temporary folder and returns the text
     // of the target file "to_format<extension>" afterwards.
@@ -134,5 +137,8 @@ private:
     V_SLOT(largeRefusedDocumentsStayUnchanged_data)
     V_SLOT(largeRefusedDocumentsStayUnchanged)
     V_SLOT(columnWidthRunIsQuiet)
+    V_SLOT(documentChangedWhileFormatted_data)
+    V_SLOT(documentChangedWhileFormatted)
+    V_SLOT(widthThatIsNoNumber)
     V_META_END
 };

@@ -243,12 +243,27 @@ void VZelFormatOptions::applySettings(const VZelFormatSettings &settings)
             return std::nullopt;
         return settings.value(key);
     };
+    // A width that does not read as a number is reported, naming the key and
+    // the file, and the default applies.
+    const VZelFormatOptions defaults;
+    const auto number = [&settings](const VString &key, const VVariant &value, int fallback) {
+        bool ok = false;
+        const int n = value.toInt(&ok);
+        if (ok)
+            return n;
+        if (settings.reportBadValue(key)) {
+            vWarning().noquote() << "Invalid value \"" + value.toString() + "\" of " + key +
+                                        " in settings file " + settings.currentSettingsFile() +
+                                        ", using " + VString::number(fallback);
+        }
+        return fallback;
+    };
     if (const auto value = take(IndentWidthSet, u"IndentWidth"_s))
-        setIndentWidth(value->toInt());
+        setIndentWidth(number(u"IndentWidth"_s, *value, defaults.indentWidth()));
     if (const auto value = take(TabsSet, u"UseTabs"_s))
         setTabsEnabled(value->toBool());
     if (const auto value = take(MaxColumnWidthSet, u"MaxColumnWidth"_s))
-        setMaxColumnWidth(value->toInt());
+        setMaxColumnWidth(number(u"MaxColumnWidth"_s, *value, defaults.maxColumnWidth()));
     if (const auto value = take(NormalizeSet, u"NormalizeOrder"_s))
         setNormalizeEnabled(value->toBool());
     if (const auto value = take(NewlineSet, u"NewlineType"_s))

@@ -16,3 +16,12 @@ VZelFormatSettings::VZelFormatSettings(const VString &toolName) : VZelToolingSet
     addOption(u"SortImports"_s, VVariant(false));
     addOption(u"SemicolonRule"_s, VVariant(u"always"_s));
 }
+
+bool VZelFormatSettings::reportBadValue(const VString &key) const
+{
+    const VString entry = currentSettingsFile() + u'\n' + key;
+    if (m_reported.contains(entry))
+        return false;
+    m_reported.insert(entry);
+    return true;
+}

@@ -21,11 +21,16 @@
 #include "vyr/test/vtestmain.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <memory>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;
@@ -120,6 +125,27 @@ VStringList filesIn(const VString &dir)
     return res;
 }
 
+// The permission and set-id bits of the file at `path`, -1 when there is
+// none.
+int modeOf(const VString &path)
+{
+    struct stat st;
+    return ::stat(path.toUtf8().constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// Writes `text` to `target` through `fw`, keeping `backups` backups.
+FileWriter::Status writeWith(FileWriter &fw, const VString &target, const std::string &text,
+                             int backups)
+{
+    return fw.write(
+        target,
+        [&text](VTextStream &ts) {
+            FileWriter::writeToStream(ts, VString::fromStdString(text));
+            return FileWriter::flushStream(ts);
+        },
+        backups);
+}
+
 // Everything the line writer's sinks receive.
 struct Capture
 {
@@ -160,6 +186,14 @@ private:
     void fileWriterUnchanged();
     void fileWriterFailures();
     void fileWriterKeepsTextWhenRenameFails();
+    void fileWriterTempFileIsPrivate_data();
+    void fileWriterTempFileIsPrivate();
+    void fileWriterKeepsSetIdBits_data();
+    void fileWriterKeepsSetIdBits();
+    void fileWriterKilledAtEachStep_data();
+    void fileWriterKilledAtEachStep();
+    void fileWriterRefusesAChangedTarget_data();
+    void fileWriterRefusesAChangedTarget();
     void dumpToSinkAndString();
     void dumpPtr();
     void dumpToFile_data();
@@ -200,6 +234,14 @@ private:
     V_SLOT(fileWriterUnchanged)
     V_SLOT(fileWriterFailures)
     V_SLOT(fileWriterKeepsTextWhenRenameFails)
+    V_SLOT(fileWriterTempFileIsPrivate_data)
+    V_SLOT(fileWriterTempFileIsPrivate)
+    V_SLOT(fileWriterKeepsSetIdBits_data)
+    V_SLOT(fileWriterKeepsSetIdBits)
+    V_SLOT(fileWriterKilledAtEachStep_data)
+    V_SLOT(fileWriterKilledAtEachStep)
+    V_SLOT(fileWriterRefusesAChangedTarget_data)
+    V_SLOT(fileWriterRefusesAChangedTarget)
     V_SLOT(dumpToSinkAndString)
     V_SLOT(dumpPtr)
     V_SLOT(dumpToFile_data)
@@ -816,6 +858,253 @@ void TestZelDomWriteOut::fileWriterKeepsTextWhenRenameFails()
     const VString kept = files.at(0) == u"t"_s ? files.at(1) : files.at(0);
     VVERIFY(kept.endsWith(u".tmp"_s));
     VCOMPARE(readFile(dir.filePath(kept)), std::string("new text"));
+}
+
+void TestZelDomWriteOut::fileWriterTempFileIsPrivate_data()
+{
+    // The target's mode (-1: no target yet), the process's file-creation
+    // mask, and the mode the new text ends with.
+    VTest::addColumn<int>("targetMode");
+    VTest::addColumn<int>("mask");
+    VTest::addColumn<int>("finalMode");
+    VTest::newRow("target readable by all") << 0644 << 022 << 0644;
+    VTest::newRow("private target") << 0600 << 022 << 0600;
+    VTest::newRow("target writable by all, no mask") << 0666 << 0 << 0666;
+    VTest::newRow("new file") << -1 << 022 << 0644;
+    VTest::newRow("new file, private mask") << -1 << 077 << 0600;
+}
+
+// The temporary file is its owner's alone from its creation until its text
+// is complete: nobody else can open it meanwhile and read the text later.
+// It takes the target's mode (or a new file's) only then.
+void TestZelDomWriteOut::fileWriterTempFileIsPrivate()
+{
+    VFETCH(int, targetMode);
+    VFETCH(int, mask);
+    VFETCH(int, finalMode);
+    VTemporaryDir dir;
+    const VString target = dir.filePath(u"t.txt"_s);
+    if (targetMode >= 0) {
+        writeFile(target, "old\n");
+        VVERIFY(::chmod(target.toUtf8().constData(), mode_t(targetMode)) == 0);
+    }
+    const mode_t previousMask = ::umask(mode_t(mask));
+    int createdMode = -1;
+    vint64 createdSize = -1;
+    int modeWithText = -1;
+    int modeGiven = -1;
+    FileWriter fw;
+    fw.afterStep = [&](FileWriter::Step step, const VString &tempFile) {
+        if (step == FileWriter::Step::TempFileCreated) {
+            createdMode = modeOf(tempFile);
+            createdSize = vint64(std::filesystem::file_size(tempFile.toStdString()));
+        } else if (step == FileWriter::Step::TextWritten) {
+            modeWithText = modeOf(tempFile);
+        } else if (step == FileWriter::Step::OwnerAndModeSet) {
+            modeGiven = modeOf(tempFile);
+        }
+    };
+    const FileWriter::Status st = writeWith(fw, target, "new\n", 0);
+    ::umask(previousMask);
+    VCOMPARE(st, FileWriter::Status::Written);
+    VCOMPARE(createdMode, 0600);
+    VCOMPARE(createdSize, vint64(0));
+    VCOMPARE(modeWithText, 0600);
+    VCOMPARE(modeGiven, finalMode);
+    VCOMPARE(modeOf(target), finalMode);
+    VCOMPARE(readFile(target), std::string("new\n"));
+}
+
+void TestZelDomWriteOut::fileWriterKeepsSetIdBits_data()
+{
+    // `administrator`: the file is another user's, written by an
+    // administrator; otherwise an ordinary user writes a file of its own.
+    VTest::addColumn<int>("mode");
+    VTest::addColumn<bool>("administrator");
+    VTest::newRow("set-user-id") << 04755 << false;
+    VTest::newRow("set-group-id") << 02755 << false;
+    VTest::newRow("both") << 06755 << false;
+    VTest::newRow("set-user-id, another user's file") << 04755 << true;
+}
+
+// A replaced file keeps its owner, its mode and with them its set-id bits
+// (a change of owner made by an ordinary user clears them: the owner is
+// given first, the mode then). The write runs in a child process, as an
+// ordinary user when the test runs as an administrator.
+void TestZelDomWriteOut::fileWriterKeepsSetIdBits()
+{
+    VFETCH(int, mode);
+    VFETCH(bool, administrator);
+    constexpr int otherUser = 4321;
+    const bool root = ::geteuid() == 0;
+    if (administrator && !root)
+        VSKIP("only an administrator can give a file to another user");
+    VTemporaryDir dir;
+    const VString target = dir.filePath(u"t.txt"_s);
+    const VByteArray name = target.toUtf8();
+    writeFile(target, "old\n");
+    // As an administrator, the file (and for the ordinary user's write, its
+    // folder) belong to another user.
+    const bool asOrdinaryUser = root && !administrator;
+    if (root) {
+        VVERIFY(::chown(name.constData(), otherUser, otherUser) == 0);
+        if (asOrdinaryUser)
+            VVERIFY(::chown(dir.path().toUtf8().constData(), otherUser, otherUser) == 0);
+    }
+    VVERIFY(::chmod(name.constData(), mode_t(mode)) == 0);
+    struct stat before;
+    VVERIFY(::stat(name.constData(), &before) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (asOrdinaryUser &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(otherUser) != 0 || ::setuid(otherUser) != 0))
+            ::_exit(2);
+        FileWriter fw;
+        fw.silentWarnings = true;
+        ::_exit(writeWith(fw, target, "new\n", 0) == FileWriter::Status::Written ? 0 : 1);
+    }
+    VVERIFY(child > 0);
+    int status = 0;
+    VCOMPARE(::waitpid(child, &status, 0), child);
+    VVERIFY(WIFEXITED(status));
+    VCOMPARE(WEXITSTATUS(status), 0);
+    struct stat after;
+    VVERIFY(::stat(name.constData(), &after) == 0);
+    VVERIFY(after.st_ino != before.st_ino);
+    VCOMPARE(int(after.st_mode & 07777), mode);
+    VCOMPARE(after.st_uid, before.st_uid);
+    VCOMPARE(after.st_gid, before.st_gid);
+    VCOMPARE(readFile(target), std::string("new\n"));
+}
+
+void TestZelDomWriteOut::fileWriterKilledAtEachStep_data()
+{
+    using Step = FileWriter::Step;
+    VTest::addColumn<int>("step");
+    VTest::addColumn<bool>("replaced");
+    VTest::addColumn<bool>("backedUp");
+    VTest::newRow("temporary file created") << int(Step::TempFileCreated) << false << false;
+    VTest::newRow("text written") << int(Step::TextWritten) << false << false;
+    VTest::newRow("owner and mode set") << int(Step::OwnerAndModeSet) << false << false;
+    VTest::newRow("text synced") << int(Step::TextSynced) << false << false;
+    VTest::newRow("target checked") << int(Step::TargetChecked) << false << false;
+    VTest::newRow("backup made") << int(Step::BackupMade) << false << true;
+    VTest::newRow("replaced") << int(Step::Replaced) << true << true;
+    VTest::newRow("folder synced") << int(Step::FolderSynced) << true << true;
+}
+
+// A write killed at any step leaves the target's name naming a whole file:
+// the old text until the rename, the new one from then on (and the backup
+// once it was made).
+void TestZelDomWriteOut::fileWriterKilledAtEachStep()
+{
+    VFETCH(int, step);
+    VFETCH(bool, replaced);
+    VFETCH(bool, backedUp);
+    VTemporaryDir dir;
+    const VString target = dir.filePath(u"t.txt"_s);
+    std::string oldText, newText;
+    for (int i = 0; i < 20000; ++i) {
+        oldText += "old line " + std::to_string(i) + "\n";
+        newText += "the new line " + std::to_string(i) + "\n";
+    }
+    writeFile(target, oldText);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        FileWriter fw;
+        fw.silentWarnings = true;
+        fw.expectedTarget =
+            FileSnapshot::of(target, VByteArray(oldText.data(), vsizetype(oldText.size())));
+        fw.afterStep = [step](FileWriter::Step reached, const VString &) {
+            if (int(reached) == step)
+                ::kill(::getpid(), SIGKILL);
+        };
+        writeWith(fw, target, newText, 1);
+        ::_exit(3); // the step was never reached
+    }
+    VVERIFY(child > 0);
+    int status = 0;
+    VCOMPARE(::waitpid(child, &status, 0), child);
+    VVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the write was not stopped there");
+    struct stat st;
+    VVERIFY(::lstat(target.toUtf8().constData(), &st) == 0);
+    VVERIFY(S_ISREG(st.st_mode));
+    VVERIFY(readFile(target) == (replaced ? newText : oldText));
+    VCOMPARE(exists(target + u"~"_s), backedUp);
+    if (backedUp)
+        VVERIFY(readFile(target + u"~"_s) == oldText);
+}
+
+void TestZelDomWriteOut::fileWriterRefusesAChangedTarget_data()
+{
+    VTest::addColumn<VString>("change");
+    VTest::addColumn<bool>("refused");
+    VTest::newRow("no change") << u"none"_s << false;
+    VTest::newRow("a line added") << u"longer"_s << true;
+    VTest::newRow("same size, modification time put back") << u"same size"_s << true;
+    VTest::newRow("only the modification time") << u"touched"_s << true;
+    VTest::newRow("replaced by a rename") << u"renamed over"_s << true;
+    VTest::newRow("removed") << u"removed"_s << true;
+}
+
+// The target is replaced only while it holds what was read of it: a text
+// saved meanwhile (after the new text was complete, just before the
+// replacement) stays, and so does a removal.
+void TestZelDomWriteOut::fileWriterRefusesAChangedTarget()
+{
+    VFETCH(VString, change);
+    VFETCH(bool, refused);
+    VTemporaryDir dir;
+    const VString target = dir.filePath(u"t.txt"_s);
+    const std::string read = "Item {}\n";
+    writeFile(target, read);
+    const std::string path = target.toStdString();
+    std::string expected = change == u"none"_s ? std::string("Item {\n}\n") : read;
+    FileWriter fw;
+    fw.silentWarnings = true;
+    fw.expectedTarget = FileSnapshot::of(target, VByteArray(read.data(), vsizetype(read.size())));
+    VVERIFY(fw.expectedTarget.has_value());
+    fw.afterStep = [&](FileWriter::Step step, const VString &) {
+        if (step != FileWriter::Step::TextSynced)
+            return;
+        struct stat st;
+        ::stat(path.c_str(), &st);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        if (change == u"longer"_s) {
+            expected = read + "Text {}\n";
+            writeFile(target, expected);
+        } else if (change == u"same size"_s) {
+            expected = "Text {}\n";
+            writeFile(target, expected);
+            ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+        } else if (change == u"touched"_s) {
+            const timespec later[2] = {st.st_atim, {st.st_mtim.tv_sec + 5, st.st_mtim.tv_nsec}};
+            ::utimensat(AT_FDCWD, path.c_str(), later, 0);
+        } else if (change == u"renamed over"_s) {
+            expected = "Rectangle {}\n";
+            writeFile(target + u".saved"_s, expected);
+            std::filesystem::rename(path + ".saved", path);
+        } else if (change == u"removed"_s) {
+            std::filesystem::remove(path);
+        }
+    };
+    const FileWriter::Status st = writeWith(fw, target, "Item {\n}\n", 1);
+    if (!refused) {
+        VCOMPARE(st, FileWriter::Status::Written);
+        VCOMPARE(readFile(target), expected);
+        return;
+    }
+    VCOMPARE(st, FileWriter::Status::TargetChanged);
+    VCOMPARE(fw.warnings,
+             VStringList{target + u" changed since it was read; it is left as it is"_s});
+    if (change == u"removed"_s) {
+        VVERIFY(!exists(target));
+        VCOMPARE(filesIn(dir.path()), VStringList());
+        return;
+    }
+    VCOMPARE(readFile(target), expected);
+    // Neither the new text nor a backup is left beside it.
+    VCOMPARE(filesIn(dir.path()), VStringList{u"t.txt"_s});
 }
 
 void TestZelDomWriteOut::dumpToSinkAndString()

@@ -110,6 +110,8 @@ private:
     void refused();
     void dataFoldersStable_data();
     void dataFoldersStable();
+    void normalizedDocumentsStable_data();
+    void normalizedDocumentsStable();
     void syntaxErrorsLocated_data();
     void syntaxErrorsLocated();
     void utf8OnRequest_data();
@@ -135,6 +137,8 @@ private:
     V_SLOT(refused)
     V_SLOT(dataFoldersStable_data)
     V_SLOT(dataFoldersStable)
+    V_SLOT(normalizedDocumentsStable_data)
+    V_SLOT(normalizedDocumentsStable)
     V_SLOT(syntaxErrorsLocated_data)
     V_SLOT(syntaxErrorsLocated)
     V_SLOT(utf8OnRequest_data)
@@ -291,6 +295,40 @@ void TestZelformatDocument::formatted_data()
     row("script, characters holding the byte of a carriage return", u"a.js", {},
         u"x='\u0d0d'\r\ny=2\n", u"x = '\u0d0d';\ny = 2;\n");
 
+    // Normalized order keeps the bindings of one property in their order:
+    // only the first is written with the property, and one that comes later
+    // goes with the group of the one before it.
+    row("interceptor before an object binding of one property", u"a.zel", {u"-n"_s},
+        u"Item {\n    property Item p\n    Behavior on p {}\n    p: Item {}\n}\n",
+        u"Item {\n    property Item p\n\n    Behavior on p {\n    }\n    p: Item {\n    }\n}\n");
+    row("object binding before an interceptor of one property", u"a.zel", {u"-n"_s},
+        u"Item {\n    property Item p\n    p: Item {}\n    Behavior on p {}\n}\n",
+        u"Item {\n    property Item p: Item {\n    }\n\n    Behavior on p {\n    }\n}\n");
+    row("interceptor before a plain binding", u"a.zel", {u"-n"_s},
+        u"Item {\n    Behavior on x {}\n    x: 5\n    y: 1\n}\n",
+        u"Item {\n    y: 1\n\n    Behavior on x {\n    }\n    x: 5\n}\n");
+    // A comment on the line after the last child stays after it, also when
+    // normalized order writes the components after the children.
+    row("comment after the last child, components after it", u"a.zel", {u"-n"_s},
+        u"Item {\n    component B: Item {}\n    Rectangle {}\n    // after the rectangle\n}\n",
+        u"Item {\n    Rectangle {\n    }\n    // after the rectangle\n\n    component B: Item "
+        u"{\n    }\n}\n");
+    // The comments before the closing brace of a function body stand at the
+    // body's indentation, whatever statement comes last.
+    row("comment before the closing brace of a function, after a switch", u"a.js", {},
+        u"function f(x) {\n    switch (x) {\n    case 1:\n        return 1\n    }\n    // end\n}\n",
+        u"function f(x) {\n    switch (x) {\n    case 1:\n        return 1;\n    }\n    // "
+        u"end\n}\n");
+    row("comment before the closing brace of an arrow function, after a block", u"a.js", {},
+        u"g(() => {\n    if (a) {\n        b()\n    }\n    /* end */\n})\n",
+        u"g(() => {\n    if (a) {\n        b();\n    }\n    /* end */\n});\n");
+    row("comment before the closing brace of a method, after a switch", u"a.zel", {},
+        u"Item {\n    function f(x) {\n        switch (x) {\n        case 1:\n            return "
+        u"1\n"
+        u"        }\n        // end\n    }\n}\n",
+        u"Item {\n    function f(x) {\n        switch (x) {\n        case 1:\n            return "
+        u"1;\n        }\n        // end\n    }\n}\n");
+
     // Valid documents are written, not refused.
     row("generator method", u"a.zel", {}, u"Item {\n    function* g() { yield 1 }\n}\n",
         u"Item {\n    function* g() {\n        yield 1;\n    }\n}\n");
@@ -401,6 +439,33 @@ void TestZelformatDocument::dataFoldersStable()
                                                 .toUtf8()
                                                 .constData());
     }
+}
+
+void TestZelformatDocument::normalizedDocumentsStable_data()
+{
+    VTest::addColumn<VString>("file");
+    VTest::addColumn<VStringList>("args");
+    const std::filesystem::path root = ZelDomTest::repositoryRoot();
+    for (const char *file : {"programs/zel/scope_tests/data/orderedBindings.zel",
+                             "programs/zells/zells_utils_tests/data/file1.zel"}) {
+        for (const VStringList &args :
+             {VStringList{u"-n"_s}, VStringList{u"-n"_s, u"--objects-spacing"_s}}) {
+            const std::string row = std::string(file) + ", " + args.join(u" "_s).toStdString();
+            VTest::newRow(row.c_str()) << VString::fromStdString((root / file).string()) << args;
+        }
+    }
+}
+
+// Documents whose normalized order once lost their meaning (two bindings of
+// a property swapped) or their layout (a comment after the last child moved
+// across an empty line on a second pass) format and stay formatted.
+void TestZelformatDocument::normalizedDocumentsStable()
+{
+    VFETCH(VString, file);
+    VFETCH(VStringList, args);
+    VString failure;
+    VVERIFY2(ZelFormatTest::stableUnder(file, readSource(file.toStdString()), {args}, &failure),
+             failure.toUtf8().constData());
 }
 
 void TestZelformatDocument::syntaxErrorsLocated_data()

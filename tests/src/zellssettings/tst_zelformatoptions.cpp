@@ -584,11 +584,20 @@ void TestZelFormatOptions::settingsOverCommandLine_data()
         << VStringList{placeholder} << options([](VZelFormatOptions &o) {
                o.setTabsEnabled(true);
                o.setFunctionsSpacing(true);
-               o.setIndentWidth(0);
                o.setMaxColumnWidth(-7);
                o.setNewline(VZelFormatOptionLineEndings::OldMacOs);
            })
-        << none;
+        << VStringList{u"Invalid value \"wide\" of IndentWidth in settings file %settings%, "
+                       u"using 4"_s};
+    // A width that is no number is reported with its key and file, and the
+    // default applies.
+    VTest::newRow("widths that are no numbers")
+        << std::string("IndentWidth=two\nMaxColumnWidth=80px\n") << VStringList{placeholder}
+        << options()
+        << VStringList{
+               u"Invalid value \"two\" of IndentWidth in settings file %settings%, using 4"_s,
+               u"Invalid value \"80px\" of MaxColumnWidth in settings file %settings%, "
+               u"using -1"_s};
     VTest::newRow("bad names fall back")
         << std::string("NewlineType=dos\nSemicolonRule=never\n") << VStringList{placeholder}
         << options([](VZelFormatOptions &o) { o.setNewline(VZelFormatOptionLineEndings::Unix); })
@@ -614,8 +623,11 @@ void TestZelFormatOptions::settingsOverCommandLine()
         arguments.append(arg == placeholder ? document : arg);
     const VZelFormatOptions parsed = parse(arguments);
     VCOMPARE(parsed.errors(), VStringList());
-    for (const VString &warning : warnings)
+    // "%settings%" stands for the settings file's path.
+    for (VString warning : warnings) {
+        warning.replace(u"%settings%"_s, folder + u"/.zelformat.ini"_s);
         VTest::ignoreMessage(VtWarningMsg, warning.toStdString().c_str());
+    }
     VZelFormatSettings settings(u"zelformat"_s);
     const VZelFormatOptions o = parsed.optionsForFile(document, &settings);
     COMPARE_FORMAT(o, expected);
