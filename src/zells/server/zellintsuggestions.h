@@ -23,6 +23,10 @@
 // last published for its URL is dropped, so the client never goes back to
 // older diagnostics. stop() (the owner calls it before the update task is
 // stopped) makes every later diagnose and pending retry do nothing.
+//
+// Closing a document ("textDocument/didClose") clears its diagnostics and
+// forgets what was linted of it: editors open a document again at version 1,
+// and a lint of the closed document that ends later publishes nothing.
 
 #include "zells/codemodel/vzelcodemodel.h"
 
@@ -57,6 +61,10 @@ struct LastLintUpdate
     std::optional<std::chrono::steady_clock::time_point> invalidSince;
     // The version whose diagnostics were published last.
     std::optional<int> publishedVersion;
+    // Counts the closes of the document: a reopened document starts a new
+    // history (its versions start again), and a lint of an earlier one
+    // publishes nothing.
+    unsigned history = 0;
 };
 
 struct NothingToLint
@@ -72,6 +80,8 @@ public:
     {
         std::optional<int> version;
         VZelJS::Dom::DomItem item;
+        // The history of the URL it was chosen in.
+        unsigned history = 0;
     };
     struct TryAgainLater
     {
@@ -90,6 +100,9 @@ public:
 
     void diagnose(const VByteArray &url);
     void forceDiagnose(const VByteArray &url);
+    // The document of `url` was closed: its diagnostics are cleared (an
+    // empty list is published) and a reopening starts a new history.
+    void documentClosed(const VByteArray &url);
 
     // Later lints and retries do nothing; a lint under way still finishes.
     void stop();
@@ -132,6 +145,7 @@ private:
     V_META_BEGIN
     V_SLOT(diagnose)
     V_SLOT(forceDiagnose)
+    V_SLOT(documentClosed)
     V_META_END
 };
 
