@@ -127,21 +127,36 @@ namespace {
 VList<VZelJS::DiagnosticMessage> fillFromDocument(VZelJSImporter *importer, const VString &filePath,
                                                   const std::shared_ptr<VZelJSScope> &scope)
 {
-    VList<VZelJS::DiagnosticMessage> problems;
+    VString code;
+    if (!readText(filePath, &code)) {
+        VZelJSImporter::describeDocument(scope, filePath);
+        VList<VZelJS::DiagnosticMessage> problems{VZelJS::DiagnosticMessage(
+            VtWarningMsg, {}, u"Could not read file \"" + filePath + u'"')};
+        if (importer)
+            importer->addWarnings(problems);
+        return problems;
+    }
+    return VZelJSImporter::fillFromText(importer, filePath, code, scope);
+}
+
+} // namespace
+
+void VZelJSImporter::describeDocument(const std::shared_ptr<VZelJSScope> &scope,
+                                      const VString &filePath)
+{
     scope->setScopeType(VZelJSScope::ZELScope);
     scope->setInternalName(VFileInfo(filePath).baseName());
     scope->setFilePath(filePath);
     scope->setIsComposite(true);
     scope->setIsFileRootComponent(true);
+}
 
-    VString code;
-    if (!readText(filePath, &code)) {
-        problems << VZelJS::DiagnosticMessage(VtWarningMsg, {},
-                                              u"Could not read file \"" + filePath + u'"');
-        if (importer)
-            importer->addWarnings(problems);
-        return problems;
-    }
+VList<VZelJS::DiagnosticMessage>
+VZelJSImporter::fillFromText(VZelJSImporter *importer, const VString &filePath, const VString &code,
+                             const std::shared_ptr<VZelJSScope> &scope)
+{
+    VList<VZelJS::DiagnosticMessage> problems;
+    describeDocument(scope, filePath);
     VZelJS::Engine engine;
     VZelJS::Lexer lexer(&engine);
     lexer.setCode(code, 1, true);
@@ -165,6 +180,8 @@ VList<VZelJS::DiagnosticMessage> fillFromDocument(VZelJSImporter *importer, cons
         importer->addWarnings(problems);
     return problems;
 }
+
+namespace {
 
 // The top-level functions of a script become methods of its scope; its
 // top-level functions and variables are its JavaScript names.

@@ -92,6 +92,16 @@ public:
     VZelJSScopeHandle importFileAfresh(const VString &path);
     // The fill operation of documents read later (not those handed out).
     void setFillOperation(VDeferredFactory<VZelJSScope>::Fill fill);
+    // The default fill operation over a text instead of the file: builds the
+    // scopes of the document at `filePath` whose text is `code` into `scope`;
+    // the problems met are kept with the importer's warnings too.
+    static VList<VZelJS::DiagnosticMessage> fillFromText(VZelJSImporter *importer,
+                                                         const VString &filePath,
+                                                         const VString &code,
+                                                         const std::shared_ptr<VZelJSScope> &scope);
+    // Marks `scope` as the root of the document at `filePath`.
+    static void describeDocument(const std::shared_ptr<VZelJSScope> &scope,
+                                 const VString &filePath);
 
     // The types of module `uri`: each exported name (prefixed by "<prefix>."
     // when a prefix is given) and "$internal$.<internal name>" for every type.

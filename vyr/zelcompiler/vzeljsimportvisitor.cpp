@@ -239,16 +239,39 @@ void VZelJSImportVisitor::logUnresolvedType(const VString &name,
     m_logger->log(text.message, zelImport, location, true, true, suggestion);
 }
 
+VZelJSScope::ConstPtr VZelJSImportVisitor::qualifiedInlineComponent(const VString &name) const
+{
+    const vsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return nullptr;
+    const auto outer = m_types.constFind(name.left(dot));
+    if (outer == m_types.cend())
+        return nullptr;
+    const VZelJSScope::ConstPtr type = outer.value().scope;
+    if (!type || !type->isComposite() || type->isInlineComponent())
+        return nullptr;
+    const VString inner = name.mid(dot + 1);
+    for (const VZelJSScope::Ptr &child : type->childScopes()) {
+        if (child->isInlineComponent() && child->inlineComponentName() == inner)
+            return child;
+    }
+    return nullptr;
+}
+
 void VZelJSImportVisitor::setBaseType(const VZelJSScope::Ptr &scope, const VString &name,
                                       const VZelJS::SourceLocation &location)
 {
     scope->setBaseTypeName(name);
     const auto it = m_types.constFind(name);
-    if (it == m_types.cend()) {
+    VZelJSScopeConstHandle base;
+    if (it != m_types.cend()) {
+        base = it.value().scope;
+    } else if (const VZelJSScope::ConstPtr inner = qualifiedInlineComponent(name)) {
+        base = VZelJSScopeConstHandle(inner);
+    } else {
         logUnresolvedType(name, location);
         return;
     }
-    const VZelJSScopeConstHandle base = it.value().scope;
     // A chain of bases leading back to this scope is cut here; bases still
     // pending are not loaded for the check.
     std::shared_ptr<const VZelJSScope> step = base.data();
