@@ -141,6 +141,27 @@ VList<VZelJS::DiagnosticMessage> fillFromDocument(VZelJSImporter *importer, cons
 
 } // namespace
 
+VZelJSScope::ConstPtr
+VZelJSImporter::qualifiedInlineComponent(const VHash<VString, VZelJS::ImportedScope> &types,
+                                         const VString &name)
+{
+    const vsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return nullptr;
+    const auto outer = types.constFind(name.left(dot));
+    if (outer == types.cend())
+        return nullptr;
+    const VZelJSScope::ConstPtr type = outer.value().scope;
+    if (!type || !type->isComposite())
+        return nullptr;
+    const VString inner = name.mid(dot + 1);
+    for (const VZelJSScope::Ptr &child : type->childScopes()) {
+        if (child->isInlineComponent() && child->inlineComponentName() == inner)
+            return child;
+    }
+    return nullptr;
+}
+
 void VZelJSImporter::describeDocument(const std::shared_ptr<VZelJSScope> &scope,
                                       const VString &filePath)
 {

@@ -99,6 +99,12 @@ public:
                                                          const VString &filePath,
                                                          const VString &code,
                                                          const std::shared_ptr<VZelJSScope> &scope);
+    // "Doc.Inner" among `types`: the inline component Inner of the document
+    // type Doc, which a folder's types name only as Doc (Doc is read to find
+    // it); null when there is none.
+    static VZelJSScope::ConstPtr
+    qualifiedInlineComponent(const VHash<VString, VZelJS::ImportedScope> &types,
+                             const VString &name);
     // Marks `scope` as the root of the document at `filePath`.
     static void describeDocument(const std::shared_ptr<VZelJSScope> &scope,
                                  const VString &filePath);

@@ -239,25 +239,6 @@ void VZelJSImportVisitor::logUnresolvedType(const VString &name,
     m_logger->log(text.message, zelImport, location, true, true, suggestion);
 }
 
-VZelJSScope::ConstPtr VZelJSImportVisitor::qualifiedInlineComponent(const VString &name) const
-{
-    const vsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0)
-        return nullptr;
-    const auto outer = m_types.constFind(name.left(dot));
-    if (outer == m_types.cend())
-        return nullptr;
-    const VZelJSScope::ConstPtr type = outer.value().scope;
-    if (!type || !type->isComposite() || type->isInlineComponent())
-        return nullptr;
-    const VString inner = name.mid(dot + 1);
-    for (const VZelJSScope::Ptr &child : type->childScopes()) {
-        if (child->isInlineComponent() && child->inlineComponentName() == inner)
-            return child;
-    }
-    return nullptr;
-}
-
 void VZelJSImportVisitor::setBaseType(const VZelJSScope::Ptr &scope, const VString &name,
                                       const VZelJS::SourceLocation &location)
 {
@@ -266,7 +247,8 @@ void VZelJSImportVisitor::setBaseType(const VZelJSScope::Ptr &scope, const VStri
     VZelJSScopeConstHandle base;
     if (it != m_types.cend()) {
         base = it.value().scope;
-    } else if (const VZelJSScope::ConstPtr inner = qualifiedInlineComponent(name)) {
+    } else if (const VZelJSScope::ConstPtr inner =
+                   VZelJSImporter::qualifiedInlineComponent(m_types, name)) {
         base = VZelJSScopeConstHandle(inner);
     } else {
         logUnresolvedType(name, location);

@@ -226,10 +226,6 @@ private:
     };
     const UnresolvedTypeText &unresolvedTypeText(const VString &name);
     void logUnresolvedType(const VString &name, const VZelJS::SourceLocation &location);
-    // "Doc.Inner": the inline component Inner of the document type Doc, which
-    // the folder's import names only as Doc (read to find it); null when
-    // there is none.
-    VZelJSScope::ConstPtr qualifiedInlineComponent(const VString &name) const;
     void setBaseType(const VZelJSScope::Ptr &scope, const VString &name,
                      const VZelJS::SourceLocation &location);
     VZelJSScope::Ptr newObjectScope(VZelJS::AST::UiQualifiedId *typeName);

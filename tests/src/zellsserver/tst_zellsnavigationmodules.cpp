@@ -872,48 +872,40 @@ void TestZellsNavigationModules::acrossOpeningOrders()
     };
     const VJsonObject context{{u"context"_s, VJsonObject{{u"includeDeclaration"_s, true}}}};
 
-    // "label" asked from where it is declared and from each use.
+    // "label" asked from where it is declared and from each use; "depth" of
+    // the inline component from its use through the qualified type in Main
+    // and from Panel. Each place: its references, a rename and (but at the
+    // declaration) its definition.
     struct Place
     {
         VString name;
         int line;
         int character;
+        const VStringList *usages;
+        VString declaration;
+        VString newName;
     };
-    const Place labelPlaces[] = {{u"Card.zel"_s, 2 + cardShift, 22},
-                                 {u"Main.zel"_s, 2, 13},
-                                 {u"Main.zel"_s, 7, 35},
-                                 {u"Panel.zel"_s, 3 + panelShift, 13}};
-    for (const Place &p : labelPlaces) {
+    const Place places[] = {
+        {u"Card.zel"_s, 2 + cardShift, 22, &labels, VString(), u"caption"_s},
+        {u"Main.zel"_s, 2, 13, &labels, labelDeclaration, u"caption"_s},
+        {u"Main.zel"_s, 7, 35, &labels, labelDeclaration, u"caption"_s},
+        {u"Panel.zel"_s, 3 + panelShift, 13, &labels, labelDeclaration, u"caption"_s},
+        {u"Main.zel"_s, 8, 20, &depths, depthDeclaration, u"level"_s},
+        {u"Panel.zel"_s, 4 + panelShift, 14, &depths, depthDeclaration, u"level"_s}};
+    for (const Place &p : places) {
         const VString where = p.name + u' ' + VString::number(p.line);
         expect(where + u" references"_s,
                ws.places(ws.ask("textDocument/references", p.name, p.line, p.character, context)),
-               labels);
+               *p.usages);
         expect(where + u" rename"_s,
                ws.renameEdits(ws.ask("textDocument/rename", p.name, p.line, p.character,
-                                     {{u"newName"_s, u"caption"_s}})),
-               renamed(labels, u"caption"_s));
-        if (p.name != u"Card.zel"_s) {
+                                     {{u"newName"_s, p.newName}})),
+               renamed(*p.usages, p.newName));
+        if (!p.declaration.isEmpty()) {
             expect(where + u" definition"_s,
                    ws.places(ws.ask("textDocument/definition", p.name, p.line, p.character)),
-                   VStringList{labelDeclaration});
+                   VStringList{p.declaration});
         }
-    }
-
-    // "depth" of the inline component, from its use through the qualified
-    // type in Main and from Panel.
-    const Place depthPlaces[] = {{u"Main.zel"_s, 8, 20}, {u"Panel.zel"_s, 4 + panelShift, 14}};
-    for (const Place &p : depthPlaces) {
-        const VString where = p.name + u' ' + VString::number(p.line);
-        expect(where + u" definition"_s,
-               ws.places(ws.ask("textDocument/definition", p.name, p.line, p.character)),
-               VStringList{depthDeclaration});
-        expect(where + u" references"_s,
-               ws.places(ws.ask("textDocument/references", p.name, p.line, p.character, context)),
-               depths);
-        expect(where + u" rename"_s,
-               ws.renameEdits(ws.ask("textDocument/rename", p.name, p.line, p.character,
-                                     {{u"newName"_s, u"level"_s}})),
-               renamed(depths, u"level"_s));
     }
 
     // The type of Main's objects: Card's root object, in Card's newest text.
