@@ -3,7 +3,9 @@
 // completion and a whole-document formatting round trip in a generated
 // 10,000-line document, and a one-character change of that document (one
 // incremental edit, a new version) to the "textDocument/publishDiagnostics"
-// of that version, through the update task's parse and the lint.
+// of that version, through the update task's parse and the lint; the first
+// completion in a folder of 50 open documents. The zells program of the same
+// build is started, or the one named by "ZELLS".
 
 #include "benchdocuments.h"
 
@@ -14,7 +16,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -146,6 +153,100 @@ BENCHMARK_CAPTURE(BM_ZellsOneCharacterChange, protocolDebugLogOn, Logging::Proto
 BENCHMARK_CAPTURE(BM_ZellsOneCharacterChange, afterPause, Logging::AsStarted, 500)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The resident memory of process `pid` in KiB (VmRSS), or -1.
+long residentKiB(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/status";
+    FILE *file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return -1;
+    long kib = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, "VmRSS:", 6) == 0) {
+            kib = std::strtol(line + 6, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(file);
+    return kib;
+}
+
+// The first completion inside a method of a document whose folder holds 50
+// generated 5,000-line documents, all open (each opened as version 1, its
+// diagnostics awaited): the types the document can name include every other
+// document of the folder, each read already by its own newest parse. Timed:
+// the completion request to its answer; "rssGrowthMiB" is what the server's
+// resident memory grew by for the answer.
+void BM_ZellsFirstCompletionInFolder(benchmark::State &state)
+{
+    constexpr int documents = 50;
+    for (auto _ : state) {
+        state.PauseTiming();
+        char folderTemplate[] = "/tmp/bench_zellsfolder_XXXXXX";
+        if (!::mkdtemp(folderTemplate)) {
+            state.SkipWithError("no temporary folder");
+            return;
+        }
+        const std::string folder = folderTemplate;
+        std::string text = BenchDocuments::generateDocument(5000).toStdString();
+        const std::string generatedImport = "import Vyr.Controls 2.15";
+        text.replace(text.find(generatedImport), generatedImport.size(), "import VyrBrisk");
+        std::vector<std::string> uris;
+        for (int i = 0; i < documents; ++i) {
+            const std::string path = folder + "/Doc" + std::to_string(i) + ".zel";
+            FILE *file = std::fopen(path.c_str(), "w");
+            if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+                if (file)
+                    std::fclose(file);
+                state.SkipWithError("cannot write the folder's documents");
+                return;
+            }
+            std::fclose(file);
+            uris.push_back("file://" + path);
+        }
+        Server server;
+        bool opened = openDocument(server, uris[0], text) && server.awaitDiagnostics(1);
+        for (int i = 1; opened && i < documents; ++i) {
+            opened =
+                server.send(
+                    R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" +
+                    uris[size_t(i)] + R"(","languageId":"zel","version":1,"text":)" +
+                    jsonString(text) + "}}}") &&
+                server.awaitDiagnostics(1);
+        }
+        if (!opened) {
+            state.SkipWithError("the folder's documents were not all linted");
+            return;
+        }
+        const long before = residentKiB(server.pid());
+        // Line 16 is "            count0 = a + b;", inside the function
+        // reset0: completion after "co".
+        const std::string completion =
+            R"({"jsonrpc":"2.0","id":11,"method":"textDocument/completion","params":{"textDocument":{"uri":")" +
+            uris[0] + R"("},"position":{"line":16,"character":14}}})";
+        state.ResumeTiming();
+        const bool answered = server.send(completion) && server.awaitAnswer(11);
+        state.PauseTiming();
+        const long after = residentKiB(server.pid());
+        if (!answered) {
+            state.SkipWithError("no answer to the completion");
+            return;
+        }
+        state.counters["rssGrowthMiB"] = double(after - before) / 1024.0;
+        state.counters["rssMiB"] = double(after) / 1024.0;
+        shutDown(server);
+        for (int i = 0; i < documents; ++i)
+            std::remove((folder + "/Doc" + std::to_string(i) + ".zel").c_str());
+        ::rmdir(folder.c_str());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ZellsFirstCompletionInFolder)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -112,6 +112,7 @@ public:
     }
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
 
     bool send(const std::string &body)
     {

@@ -78,7 +78,7 @@ void DomEnvironment::retargetTypeReader(const VZelJSScopeHandle &handle,
 }
 
 VList<DiagnosticMessage>
-DomEnvironment::TypeReader::operator()(VZelJSImporter *, const VString &filePath,
+DomEnvironment::TypeReader::operator()(VZelJSImporter *importer, const VString &filePath,
                                        const std::shared_ptr<VZelJSScope> &scope) const
 {
     if (scope)
@@ -99,6 +99,11 @@ DomEnvironment::TypeReader::operator()(VZelJSImporter *, const VString &filePath
             VtWarningMsg, SourceLocation(),
             vTranslate("DomEnvironment", "Could not find file \"%1\" in the Dom.").arg(filePath))};
     }
+    // A newer record of the document (a new parse, the document opened)
+    // replaced the one this scope was made for: the documents resolved
+    // against the earlier one read the document as it stands now.
+    if (scope && record->current()->semanticScopeHandle().data() != scope)
+        return VZelJSImporter::fillFromText(importer, filePath, record->current()->code(), scope);
     const DomItem fileItem = DomItem(env).copy(record->current());
     const VList<VString> kept = env->loadPaths();
     env->setLoadPaths(m_importPaths);

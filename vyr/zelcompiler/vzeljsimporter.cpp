@@ -139,22 +139,58 @@ namespace {
 VList<VZelJS::DiagnosticMessage> fillFromDocument(VZelJSImporter *importer, const VString &filePath,
                                                   const std::shared_ptr<VZelJSScope> &scope)
 {
-    VList<VZelJS::DiagnosticMessage> problems;
+    VString code;
+    VString why;
+    if (!readText(filePath, &code, &why)) {
+        VZelJSImporter::describeDocument(scope, filePath);
+        VList<VZelJS::DiagnosticMessage> problems{VZelJS::DiagnosticMessage(
+            VtWarningMsg, {}, u"Could not read file \"" + filePath + u'"' + why)};
+        if (importer)
+            importer->addWarnings(problems);
+        return problems;
+    }
+    return VZelJSImporter::fillFromText(importer, filePath, code, scope);
+}
+
+} // namespace
+
+VZelJSScope::ConstPtr
+VZelJSImporter::qualifiedInlineComponent(const VHash<VString, VZelJS::ImportedScope> &types,
+                                         const VString &name)
+{
+    const vsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return nullptr;
+    const auto outer = types.constFind(name.left(dot));
+    if (outer == types.cend())
+        return nullptr;
+    const VZelJSScope::ConstPtr type = outer.value().scope;
+    if (!type || !type->isComposite())
+        return nullptr;
+    const VString inner = name.mid(dot + 1);
+    for (const VZelJSScope::Ptr &child : type->childScopes()) {
+        if (child->isInlineComponent() && child->inlineComponentName() == inner)
+            return child;
+    }
+    return nullptr;
+}
+
+void VZelJSImporter::describeDocument(const std::shared_ptr<VZelJSScope> &scope,
+                                      const VString &filePath)
+{
     scope->setScopeType(VZelJSScope::ZELScope);
     scope->setInternalName(VFileInfo(filePath).baseName());
     scope->setFilePath(filePath);
     scope->setIsComposite(true);
     scope->setIsFileRootComponent(true);
+}
 
-    VString code;
-    VString why;
-    if (!readText(filePath, &code, &why)) {
-        problems << VZelJS::DiagnosticMessage(VtWarningMsg, {},
-                                              u"Could not read file \"" + filePath + u'"' + why);
-        if (importer)
-            importer->addWarnings(problems);
-        return problems;
-    }
+VList<VZelJS::DiagnosticMessage>
+VZelJSImporter::fillFromText(VZelJSImporter *importer, const VString &filePath, const VString &code,
+                             const std::shared_ptr<VZelJSScope> &scope)
+{
+    VList<VZelJS::DiagnosticMessage> problems;
+    describeDocument(scope, filePath);
     VZelJS::Engine engine;
     VZelJS::Lexer lexer(&engine);
     lexer.setCode(code, 1, true);
@@ -178,6 +214,8 @@ VList<VZelJS::DiagnosticMessage> fillFromDocument(VZelJSImporter *importer, cons
         importer->addWarnings(problems);
     return problems;
 }
+
+namespace {
 
 // The top-level functions of a script become methods of its scope; its
 // top-level functions and variables are its JavaScript names.

@@ -92,6 +92,22 @@ public:
     VZelJSScopeHandle importFileAfresh(const VString &path);
     // The fill operation of documents read later (not those handed out).
     void setFillOperation(VDeferredFactory<VZelJSScope>::Fill fill);
+    // The default fill operation over a text instead of the file: builds the
+    // scopes of the document at `filePath` whose text is `code` into `scope`;
+    // the problems met are kept with the importer's warnings too.
+    static VList<VZelJS::DiagnosticMessage> fillFromText(VZelJSImporter *importer,
+                                                         const VString &filePath,
+                                                         const VString &code,
+                                                         const std::shared_ptr<VZelJSScope> &scope);
+    // "Doc.Inner" among `types`: the inline component Inner of the document
+    // type Doc, which a folder's types name only as Doc (Doc is read to find
+    // it); null when there is none.
+    static VZelJSScope::ConstPtr
+    qualifiedInlineComponent(const VHash<VString, VZelJS::ImportedScope> &types,
+                             const VString &name);
+    // Marks `scope` as the root of the document at `filePath`.
+    static void describeDocument(const std::shared_ptr<VZelJSScope> &scope,
+                                 const VString &filePath);
 
     // The types of module `uri`: each exported name (prefixed by "<prefix>."
     // when a prefix is given) and "$internal$.<internal name>" for every type.

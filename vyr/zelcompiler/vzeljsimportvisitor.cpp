@@ -244,11 +244,16 @@ void VZelJSImportVisitor::setBaseType(const VZelJSScope::Ptr &scope, const VStri
 {
     scope->setBaseTypeName(name);
     const auto it = m_types.constFind(name);
-    if (it == m_types.cend()) {
+    VZelJSScopeConstHandle base;
+    if (it != m_types.cend()) {
+        base = it.value().scope;
+    } else if (const VZelJSScope::ConstPtr inner =
+                   VZelJSImporter::qualifiedInlineComponent(m_types, name)) {
+        base = VZelJSScopeConstHandle(inner);
+    } else {
         logUnresolvedType(name, location);
         return;
     }
-    const VZelJSScopeConstHandle base = it.value().scope;
     // A chain of bases leading back to this scope is cut here; bases still
     // pending are not loaded for the check.
     std::shared_ptr<const VZelJSScope> step = base.data();

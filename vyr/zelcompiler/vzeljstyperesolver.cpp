@@ -34,22 +34,7 @@ VZelJSScope::ConstPtr VZelJSTypeResolver::typeForName(const VString &name) const
     const auto it = m_types.constFind(name);
     if (it != m_types.cend())
         return it.value().scope;
-    // "Doc.Inner": the inline component Inner of the document type Doc.
-    const vsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0)
-        return nullptr;
-    const auto outer = m_types.constFind(name.left(dot));
-    if (outer == m_types.cend())
-        return nullptr;
-    const VZelJSScope::ConstPtr type = outer.value().scope;
-    if (!type || !type->isComposite())
-        return nullptr;
-    const VString inner = name.mid(dot + 1);
-    for (const VZelJSScope::Ptr &child : type->childScopes()) {
-        if (child->isInlineComponent() && child->inlineComponentName() == inner)
-            return child;
-    }
-    return nullptr;
+    return VZelJSImporter::qualifiedInlineComponent(m_types, name);
 }
 
 VZelJSScope::ConstPtr VZelJSTypeResolver::scopeForId(const VString &id,

@@ -604,7 +604,9 @@ void zells_feature_tests::quickFixes()
     state->diagnosticIndex = diagnosticIndex;
     m_protocol->registerPublishDiagnosticsNotificationHandler(
         [state](const VByteArray &, const PublishDiagnosticsParams &p) {
-            if (p.uri != state->uri)
+            // The close at the run's end clears the document's diagnostics:
+            // that empty list is no lint of it.
+            if (p.uri != state->uri || (state->diagnosticOk && p.diagnostics.isEmpty()))
                 return;
             VCOMPARE_GT(p.diagnostics.size(), state->diagnosticIndex);
             VList<Diagnostic> diagnostics = p.diagnostics;

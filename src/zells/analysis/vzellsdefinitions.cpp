@@ -112,7 +112,7 @@ std::optional<Location> identifierTypeDefinition(const DomItem &object)
     const std::optional<ExpressionType> type = resolveExpressionType(object, ResolveActualType);
     if (!type || !type->semanticScope)
         return std::nullopt;
-    const ScopePtr &scope = type->semanticScope;
+    const ScopePtr scope = newestScopeOf(object, type->semanticScope);
     if (type->type == ObjectIdIdentifier)
         return Location::tryFrom(scope->filePath(), scope->sourceLocation(), object);
     const DomItem component =
@@ -136,11 +136,14 @@ std::optional<Location> locationFromDomItem(const DomItem &item, FileLocationReg
 
 std::optional<Location> findDefinitionOf(const DomItem &item)
 {
-    const std::optional<ExpressionType> type = resolveExpressionType(item, ResolveOwnerType);
+    std::optional<ExpressionType> type = resolveExpressionType(item, ResolveOwnerType);
     if (!type || !type->name || (!type->semanticScope && type->type != ModuleQualifierIdentifier)) {
         vCDebug(utilsLog) << notResolved;
         return std::nullopt;
     }
+    // The item may have been resolved against an older parse of the
+    // declaring document: its declaration is looked up in the newest one.
+    type->semanticScope = newestScopeOf(item, type->semanticScope);
     const ScopePtr &scope = type->semanticScope;
     switch (type->type) {
     case JavaScriptIdentifier: {

@@ -162,7 +162,10 @@ void findUsagesOfNonJSIdentifiers(const DomItem &item, const VString &name, Usag
                 return true;
             const std::optional<ExpressionType> found =
                 resolveExpressionType(visited, ResolveOwnerType);
-            if (!found || !found->semanticScope || found->semanticScope != scope)
+            // Each document was resolved against the parses of the others
+            // it found then: the same declaration may stand in scopes of
+            // several parses.
+            if (!found || !found->semanticScope || !sameDeclaringScope(found->semanticScope, scope))
                 return true;
             VZelJS::SourceLocation location =
                 FileLocations::region(FileLocations::treeOf(visited), candidate->second);

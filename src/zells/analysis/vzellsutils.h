@@ -164,6 +164,18 @@ DomItem findJSIdentifierDefinition(const DomItem &item, const VString &name);
 bool findDefinitionFromItem(const DomItem &item, const VString &name);
 DomItem baseObject(const DomItem &object);
 
+// --- Declarations across parses.
+
+// Whether two scopes are the same declaration: the same scope, or scopes of
+// two parses of one document at the same place in its tree of scopes (the
+// same file, inline component, object path and names). Scopes of type
+// descriptions and scripts are the same only when they are one scope.
+bool sameDeclaringScope(const ScopePtr &a, const ScopePtr &b);
+// The scope that stands for `scope` in the newest parse of its document that
+// the environment of `someItem` holds (its locations count in that text), or
+// `scope` itself when it is the newest or has no counterpart there.
+ScopePtr newestScopeOf(const DomItem &someItem, const ScopePtr &scope);
+
 // --- Definitions.
 
 std::optional<Location> locationFromDomItem(const DomItem &item,

@@ -38,6 +38,24 @@ bool alreadySeen(VZelLSCompletion::Tracker *usedNames, const VString &name)
     return usedNames && usedNames->hasSeen(name);
 }
 
+// A type a document names, read through the newest parse of its own
+// document that the environment of `item` holds when the handle the document
+// was resolved with is not read yet: reading that one would build the other
+// document's scopes once more (the newest parse of an open document is read
+// already; a document on disk is then read once).
+VZelJSScope::ConstPtr reachableTypeOf(const DomItem &item, const VZelJSScopeConstHandle &handle)
+{
+    if (handle.isPending()) {
+        const VString path = handle.factory()->filePath();
+        const std::shared_ptr<ZelFile> file =
+            path.isEmpty() ? nullptr : item.goToFile(path).ownerAs<ZelFile>();
+        if (file && file->semanticScopeHandle().data() &&
+            file->semanticScopeHandle().data() != handle.data())
+            return file->semanticScopeHandle().toStrongRef();
+    }
+    return handle.toStrongRef();
+}
+
 bool isZelObjectScope(const VZelJSScope::ConstPtr &scope)
 {
     return scope->scopeType() != VZelJSScope::JSFunctionScope &&
@@ -298,7 +316,7 @@ void VZelLSCompletion::suggestReachableTypes(const DomItem &item, int symbolKind
         if (name.contains(u"$internal$.") || name.contains(u"$anonymous$.") ||
             name.contains(u"$module$.") || !name.startsWith(qualifiers))
             continue;
-        const ScopePtr type = it.value().scope;
+        const ScopePtr type = reachableTypeOf(item, it.value().scope);
         if (!type)
             continue;
         const bool singleton = type->isSingleton();

@@ -1,10 +1,12 @@
 #include "zells/server/zellintsuggestions.h"
 
+#include "zells/analysis/vzellsutils.h"
 #include "zells/server/codeactionhandler.h"
 #include "zells/settings/vzeltoolingsettings.h"
 
 #include "lsp/vlanguageserver.h"
 #include "lsp/vlanguageserverprotocol.h"
+#include "lsp/vlspnotifysignals.h"
 
 #include "jsonrpc/vjsonrpctypedprotocol.h"
 #include "jsonrpc/vtypedjsonbuilder.h"
@@ -87,9 +89,14 @@ VString ZelLintSuggestions::name() const
     return u"ZelLint Suggestions"_s;
 }
 
-void ZelLintSuggestions::registerHandlers(VLanguageServer *, VLanguageServerProtocol *protocol)
+void ZelLintSuggestions::registerHandlers(VLanguageServer *server,
+                                          VLanguageServerProtocol *protocol)
 {
     protocol->registerCodeActionRequestHandler(&codeActionHandler);
+    connect(server->notifySignals(), &VLspNotifySignals::receivedDidCloseTextDocumentNotification,
+            this, [this](const DidCloseTextDocumentParams &params) {
+                documentClosed(VZelLSUtils::lspUriToZelUrl(params.textDocument.uri));
+            });
 }
 
 void ZelLintSuggestions::setupCapabilities(const InitializeParams &, InitializeResult &result)
@@ -112,6 +119,19 @@ void ZelLintSuggestions::queueDiagnose(const VByteArray &url)
     if (m_stopped.load())
         return;
     m_lintThread.start([this, url] { diagnoseHelper(url, false); });
+}
+
+void ZelLintSuggestions::documentClosed(const VByteArray &url)
+{
+    VMutexLocker lock(&m_mutex);
+    LastLintUpdate &entry = m_lastLint[url];
+    entry = LastLintUpdate{std::nullopt, std::nullopt, std::nullopt, entry.history + 1};
+    if (m_stopped.load())
+        return;
+    PublishDiagnosticsParams params;
+    params.uri = url;
+    m_server->protocol()->typedRpc()->sendNotification(VJsonRpcProtocol::Notification{
+        u"textDocument/publishDiagnostics"_s, VTypedJson::toJsonValue(params)});
 }
 
 void ZelLintSuggestions::stop()
@@ -168,9 +188,10 @@ ZelLintSuggestions::Choice ZelLintSuggestions::chooseVersion(const VByteArray &u
     } else if (snapshot.docVersion && (!entry.version || *snapshot.docVersion > *entry.version)) {
         choice = failedParse(entry, snapshot);
     }
-    if (const auto *document = std::get_if<VersionedDocument>(&choice)) {
+    if (auto *document = std::get_if<VersionedDocument>(&choice)) {
         entry.version = document->version;
         entry.invalidSince.reset();
+        document->history = entry.history;
     }
     return choice;
 }
@@ -276,6 +297,10 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
         // newer one and ends after it publishes nothing.
         VMutexLocker lock(&m_mutex);
         LastLintUpdate &entry = m_lastLint[url];
+        if (document.history != entry.history) {
+            vCDebug(lintLog) << "dropped lint of" << url << "closed since";
+            return;
+        }
         if (entry.publishedVersion && version < *entry.publishedVersion) {
             vCDebug(lintLog) << "dropped lint of" << url << "version" << version << "older than"
                              << *entry.publishedVersion;

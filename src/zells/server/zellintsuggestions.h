@@ -27,6 +27,10 @@
 // older diagnostics. stop() (the owner calls it before the update task is
 // stopped) drops the queued lints, waits for the one under way and makes
 // every later diagnose and pending retry do nothing.
+//
+// Closing a document ("textDocument/didClose") clears its diagnostics and
+// forgets what was linted of it: editors open a document again at version 1,
+// and a lint of the closed document that ends later publishes nothing.
 
 #include "zells/codemodel/vzelcodemodel.h"
 
@@ -61,6 +65,10 @@ struct LastLintUpdate
     std::optional<std::chrono::steady_clock::time_point> invalidSince;
     // The version whose diagnostics were published last.
     std::optional<int> publishedVersion;
+    // Counts the closes of the document: a reopened document starts a new
+    // history (its versions start again), and a lint of an earlier one
+    // publishes nothing.
+    unsigned history = 0;
 };
 
 struct NothingToLint
@@ -76,6 +84,8 @@ public:
     {
         std::optional<int> version;
         VZelJS::Dom::DomItem item;
+        // The history of the URL it was chosen in.
+        unsigned history = 0;
     };
     struct TryAgainLater
     {
@@ -96,6 +106,9 @@ public:
     void forceDiagnose(const VByteArray &url);
     // Queues diagnose(url) on the lint thread and returns.
     void queueDiagnose(const VByteArray &url);
+    // The document of `url` was closed: its diagnostics are cleared (an
+    // empty list is published) and a reopening starts a new history.
+    void documentClosed(const VByteArray &url);
 
     // Later lints and retries do nothing; the queued lints are dropped and
     // the call returns once the lint under way has finished.
@@ -144,6 +157,7 @@ private:
     V_SLOT(diagnose)
     V_SLOT(forceDiagnose)
     V_SLOT(queueDiagnose)
+    V_SLOT(documentClosed)
     V_META_END
 };
 

@@ -13,10 +13,16 @@
 
 #include "lsp/vlanguageserverprotocol.h"
 
+#include "zeldom/vzeldomexternalitems.h"
+
+#include "vyr/core/vfile.h"
 #include "vyr/core/vregularexpression.h"
 #include "vyr/core/vstringliteral.h"
+#include "vyr/core/vtemporarydir.h"
+#include "vyr/core/vurl.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
+#include "vyr/zelcompiler/vzeljstyperesolver.h"
 
 #include <climits>
 
@@ -118,6 +124,7 @@ public:
     void patchedParseLivesForItsRequest();
     void positionIsFollowedBySpaces_data();
     void positionIsFollowedBySpaces();
+    void folderTypeReadFromNewestParse();
 
     V_META_BEGIN
     V_SLOT(capabilities)
@@ -129,6 +136,7 @@ public:
     V_SLOT(patchedParseLivesForItsRequest)
     V_SLOT(positionIsFollowedBySpaces_data)
     V_SLOT(positionIsFollowedBySpaces)
+    V_SLOT(folderTypeReadFromNewestParse)
     V_META_END
 };
 
@@ -342,6 +350,57 @@ void TestZelCompletionSupport::positionIsFollowedBySpaces()
     VFETCH(vsizetype, position);
     VFETCH(bool, expected);
     VCOMPARE(::positionIsFollowedBySpaces(position, code), expected);
+}
+
+// The types a document can name include the other documents of its folder.
+// Main was resolved before Card was opened: the handle of Card it holds
+// belongs to no parse of Card's that is still current. A completion in
+// Main reads Card through Card's newest parse and leaves that handle unread
+// (reading it would build Card's scopes once more).
+void TestZelCompletionSupport::folderTypeReadFromNewestParse()
+{
+    VTemporaryDir dir;
+    const VString mainText = u"import VyrBrisk\n"
+                             u"Item {\n"
+                             u"    function f() {\n"
+                             u"        return a\n"
+                             u"    }\n"
+                             u"}\n"_s;
+    const VString cardText = u"import VyrBrisk\n"
+                             u"Item {\n"
+                             u"    property int level: 1\n"
+                             u"}\n"_s;
+    const auto write = [&](const VString &name, const VString &text) {
+        VFile file(dir.path() + u'/' + name);
+        return file.open(VIODevice::WriteOnly | VIODevice::Truncate) &&
+               file.write(text.toUtf8()) == text.toUtf8().size();
+    };
+    VVERIFY(write(u"Main.zel"_s, mainText) && write(u"Card.zel"_s, cardText));
+    const VByteArray mainUri = VUrl::fromLocalFile(dir.path() + u"/Main.zel"_s).toEncoded();
+    const VByteArray cardUri = VUrl::fromLocalFile(dir.path() + u"/Card.zel"_s).toEncoded();
+
+    ServerRig rig;
+    rig.initialize();
+    rig.feed(didOpen(mainUri, 1, escaped(mainText)));
+    VVERIFY(rig.settle());
+    rig.feed(didOpen(cardUri, 1, escaped(cardText)));
+    VVERIFY(rig.settle());
+
+    const auto cardSeenFromMain = [&] {
+        const ZelLsp::OpenDocumentSnapshot snapshot = rig.root.codeModel()->snapshotByUrl(mainUri);
+        const auto file = snapshot.validDoc.fileObject().ownerAs<VZelJS::Dom::ZelFile>();
+        const auto resolver = file ? file->typeResolver() : nullptr;
+        return resolver ? resolver->importedTypes().value(u"Card"_s).scope
+                        : VZelJSScopeConstHandle();
+    };
+    VVERIFY(cardSeenFromMain().isPending());
+
+    const VByteArrayList answers =
+        rig.feed(request("7", "textDocument/completion",
+                         "{\"textDocument\":{\"uri\":\"" + mainUri +
+                             "\"},\"position\":{\"line\":3,\"character\":16}}"));
+    VVERIFY(labelsOf(answers).contains(u"null"_s));
+    VVERIFY(cardSeenFromMain().isPending());
 }
 
 VTEST_MAIN(TestZelCompletionSupport)

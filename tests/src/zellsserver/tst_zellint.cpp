@@ -122,6 +122,8 @@ public:
     void olderLintDropped();
     void burst();
     void lintWhileTheDomIsLocked();
+    void closeAndReopen_data();
+    void closeAndReopen();
 
     V_META_BEGIN
     V_SLOT(severity_data)
@@ -142,6 +144,8 @@ public:
     V_SLOT(olderLintDropped)
     V_SLOT(burst)
     V_SLOT(lintWhileTheDomIsLocked)
+    V_SLOT(closeAndReopen_data)
+    V_SLOT(closeAndReopen)
     V_META_END
 };
 
@@ -565,6 +569,51 @@ void TestZelLint::lintWhileTheDomIsLocked()
     parse.join();
     VCOMPARE(params.size(), 1);
     VCOMPARE(params.at(0)[u"version"_s].toInt(), 1);
+}
+
+void TestZelLint::closeAndReopen_data()
+{
+    VTest::addColumn<int>("closedVersion");
+    VTest::addColumn<int>("reopenedVersion");
+    VTest::addColumn<VByteArray>("reopenedText");
+    VTest::addColumn<int>("diagnostics");
+
+    VTest::newRow("reopened at version 1 after version 5") << 5 << 1 << misspelt << 2;
+    VTest::newRow("reopened at the same version, fixed") << 1 << 1 << clean << 0;
+    VTest::newRow("reopened at a later version") << 2 << 3 << misspelt << 2;
+}
+
+// Closing a document publishes an empty list for it; opened again (editors
+// start again at version 1) it is linted afresh, and a lint of the closed
+// document that ends later publishes nothing.
+void TestZelLint::closeAndReopen()
+{
+    VFETCH(int, closedVersion);
+    VFETCH(int, reopenedVersion);
+    VFETCH(VByteArray, reopenedText);
+    VFETCH(int, diagnostics);
+    LintRig rig;
+    rig.feed(didOpen(rig.uri, closedVersion, misspelt));
+    const VList<VJsonValue> opened = published(rig.settled());
+    VCOMPARE(opened.size(), 1);
+    VCOMPARE(opened.at(0)[u"diagnostics"_s].toArray().size(), 2);
+    const ZelLsp::OpenDocumentSnapshot closed = rig.root.codeModel()->snapshotByUrl(rig.uri);
+
+    const VList<VJsonValue> cleared =
+        published(rig.feed(notification("textDocument/didClose",
+                                        "{\"textDocument\":{\"uri\":\"" + rig.uri + "\"}}")) +
+                  rig.settled());
+    VCOMPARE(cleared.size(), 1);
+    VCOMPARE(compact(cleared.at(0)), "{\"diagnostics\":[],\"uri\":\"" + rig.uri + "\"}");
+
+    rig.feed(didOpen(rig.uri, reopenedVersion, reopenedText));
+    const VList<VJsonValue> reopened = published(rig.settled());
+    VCOMPARE(reopened.size(), 1);
+    VCOMPARE(reopened.at(0)[u"version"_s].toInt(), reopenedVersion);
+    VCOMPARE(reopened.at(0)[u"diagnostics"_s].toArray().size(), vsizetype(diagnostics));
+
+    rig.root.lint()->lint(rig.uri, {closed.validDocVersion, closed.validDoc});
+    VCOMPARE(published(rig.written.take()).size(), 0);
 }
 
 VTEST_MAIN(TestZelLint)

@@ -76,8 +76,10 @@ struct Workspace
         write(name, text);
         change(name, text, version, true);
     }
-    // A new text for an open document, without writing it to disk.
-    void change(const VString &name, const VString &text, int version, bool first = false)
+    // A new text for an open document, without writing it to disk; with
+    // `settle` off the next notification may arrive while it is parsed.
+    void change(const VString &name, const VString &text, int version, bool first = false,
+                bool settle = true)
     {
         if (first) {
             const VJsonObject document{{u"uri"_s, VString::fromUtf8(uri(name))},
@@ -94,7 +96,31 @@ struct Workspace
                                   jsonText(VJsonObject{{u"textDocument"_s, document},
                                                        {u"contentChanges"_s, changes}})));
         }
-        rig.settle();
+        if (settle)
+            rig.settle();
+    }
+    // The places of a list of locations, sorted.
+    VStringList places(const VJsonValue &answer) const
+    {
+        VStringList got;
+        for (const VJsonValue &location : answer[u"result"_s].toArray())
+            got << place(location);
+        got.sort();
+        return got;
+    }
+    // The edits of a rename answer, each as its place and new text, sorted.
+    VStringList renameEdits(const VJsonValue &answer) const
+    {
+        VStringList got;
+        for (const VJsonValue &change : answer[u"result"_s][u"documentChanges"_s].toArray()) {
+            for (const VJsonValue &edit : change[u"edits"_s].toArray()) {
+                const VJsonObject location{{u"uri"_s, change[u"textDocument"_s][u"uri"_s]},
+                                           {u"range"_s, edit[u"range"_s]}};
+                got << place(location) + u' ' + edit[u"newText"_s].toString();
+            }
+        }
+        got.sort();
+        return got;
     }
     // The answer to one request about `name` at (line, character).
     VJsonValue ask(const VByteArray &method, const VString &name, int line, int character,
@@ -181,6 +207,8 @@ public:
     void rangeFormatting();
     void outline_data();
     void outline();
+    void acrossOpeningOrders_data();
+    void acrossOpeningOrders();
 
     V_META_BEGIN
     V_SLOT(modules_data)
@@ -201,6 +229,8 @@ public:
     V_SLOT(rangeFormatting)
     V_SLOT(outline_data)
     V_SLOT(outline)
+    V_SLOT(acrossOpeningOrders_data)
+    V_SLOT(acrossOpeningOrders)
     V_META_END
 };
 
@@ -706,3 +736,180 @@ void TestZellsNavigationModules::outline()
 }
 
 VTEST_MAIN(TestZellsNavigationModules)
+
+namespace {
+
+// A folder of three documents: Card declares "label" and uses it, Main uses
+// it three times (a binding, a binding of an object with an id, a member
+// access), Panel once; Panel declares an inline component with "depth",
+// used in Panel and, through the qualified type, in Main.
+const VString cardText = u"import VyrBrisk\n"
+                         u"Item {\n"
+                         u"    property string label: \"card\"\n"
+                         u"    height: label.length\n"
+                         u"}\n"_s;
+const VString mainOfCards = u"import VyrBrisk\n"
+                            u"Item {\n"
+                            u"    Card { label: \"First\" }\n"
+                            u"    Card {\n"
+                            u"        id: first\n"
+                            u"        label: \"Second\"\n"
+                            u"    }\n"
+                            u"    property string title: first.label + \"!\"\n"
+                            u"    Panel.Inner { depth: 2 }\n"
+                            u"}\n"_s;
+const VString panelText = u"import VyrBrisk\n"
+                          u"Item {\n"
+                          u"    component Inner: Item { property int depth: 0 }\n"
+                          u"    Card { label: \"Panel\" }\n"
+                          u"    Inner { depth: 1 }\n"
+                          u"}\n"_s;
+
+// How the documents change once all are open.
+enum class CardEdit { None, LinesAboveCard, CommentAfterCard, LinesAbovePanel };
+
+const VString threeLines = u"// one\n// two\n// three\n"_s;
+
+} // namespace
+
+void TestZellsNavigationModules::acrossOpeningOrders_data()
+{
+    VTest::addColumn<VStringList>("order");
+    VTest::addColumn<bool>("pauses");
+    VTest::addColumn<int>("edit");
+
+    const VStringList orders[] = {{u"Card.zel"_s, u"Panel.zel"_s, u"Main.zel"_s},
+                                  {u"Card.zel"_s, u"Main.zel"_s, u"Panel.zel"_s},
+                                  {u"Main.zel"_s, u"Panel.zel"_s, u"Card.zel"_s},
+                                  {u"Main.zel"_s, u"Card.zel"_s, u"Panel.zel"_s},
+                                  {u"Panel.zel"_s, u"Card.zel"_s, u"Main.zel"_s},
+                                  {u"Panel.zel"_s, u"Main.zel"_s, u"Card.zel"_s}};
+    const std::pair<CardEdit, const char *> edits[] = {
+        {CardEdit::None, "no edit"},
+        {CardEdit::LinesAboveCard, "three lines above Card's declaration"},
+        {CardEdit::CommentAfterCard, "a comment after Card"},
+        {CardEdit::LinesAbovePanel, "three lines above Panel's component"}};
+    for (const VStringList &order : orders) {
+        const VString name = order.join(u", "_s);
+        for (const auto &[edit, what] : edits) {
+            VTest::addRow("%s, %s", name.toUtf8().constData(), what) << order << true << int(edit);
+        }
+        VTest::addRow("%s without pauses", name.toUtf8().constData())
+            << order << false << int(CardEdit::LinesAboveCard);
+    }
+}
+
+// Every answer that reads another document is the same whatever the order in
+// which the documents were opened and changed: the documents are resolved
+// against different parses of each other, and the answers read the newest
+// text of each.
+void TestZellsNavigationModules::acrossOpeningOrders()
+{
+    VFETCH(VStringList, order);
+    VFETCH(bool, pauses);
+    VFETCH(int, edit);
+    Workspace ws;
+    const VHash<VString, VString> texts{
+        {u"Card.zel"_s, cardText}, {u"Main.zel"_s, mainOfCards}, {u"Panel.zel"_s, panelText}};
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        VVERIFY(ws.write(it.key(), it.value()));
+    for (const VString &name : order)
+        ws.change(name, texts.value(name), 1, true, pauses);
+    VVERIFY(ws.rig.settle());
+
+    // Lines the edit put above each document's text.
+    int cardShift = 0;
+    int panelShift = 0;
+    switch (CardEdit(edit)) {
+    case CardEdit::None:
+        break;
+    case CardEdit::LinesAboveCard:
+        ws.change(u"Card.zel"_s, threeLines + cardText, 2);
+        cardShift = 3;
+        break;
+    case CardEdit::CommentAfterCard:
+        ws.change(u"Card.zel"_s, cardText + u"// the end\n"_s, 2);
+        break;
+    case CardEdit::LinesAbovePanel:
+        ws.change(u"Panel.zel"_s, threeLines + panelText, 2);
+        panelShift = 3;
+        break;
+    }
+    // A span of `name` from (line, from) to (lastLine, to), in its newest
+    // text; `at` is a span on one line.
+    const auto span = [&](const VString &name, int line, int from, int lastLine, int to) {
+        const int shift = name == u"Card.zel"_s    ? cardShift
+                          : name == u"Panel.zel"_s ? panelShift
+                                                   : 0;
+        return name + u' ' + VString::number(line + shift) + u':' + VString::number(from) + u'-' +
+               VString::number(lastLine + shift) + u':' + VString::number(to);
+    };
+    const auto at = [&](const VString &name, int line, int from, int to) {
+        return span(name, line, from, line, to);
+    };
+    // The row's place goes first on both sides, so that a failure shows it.
+    const auto expect = [](const VString &where, const VStringList &got,
+                           const VStringList &expected) {
+        VCOMPARE(where + u": "_s + got.join(u", "_s), where + u": "_s + expected.join(u", "_s));
+    };
+    const VString labelDeclaration = at(u"Card.zel"_s, 2, 20, 25);
+    VStringList labels{labelDeclaration,
+                       at(u"Card.zel"_s, 3, 12, 17),
+                       at(u"Main.zel"_s, 2, 11, 16),
+                       at(u"Main.zel"_s, 5, 8, 13),
+                       at(u"Main.zel"_s, 7, 33, 38),
+                       at(u"Panel.zel"_s, 3, 11, 16)};
+    labels.sort();
+    const VString depthDeclaration = at(u"Panel.zel"_s, 2, 41, 46);
+    VStringList depths{depthDeclaration, at(u"Panel.zel"_s, 4, 12, 17),
+                       at(u"Main.zel"_s, 8, 18, 23)};
+    depths.sort();
+    const auto renamed = [](const VStringList &places, const VString &newName) {
+        VStringList edits;
+        for (const VString &place : places)
+            edits << place + u' ' + newName;
+        return edits;
+    };
+    const VJsonObject context{{u"context"_s, VJsonObject{{u"includeDeclaration"_s, true}}}};
+
+    // "label" asked from where it is declared and from each use; "depth" of
+    // the inline component from its use through the qualified type in Main
+    // and from Panel. Each place: its references, a rename and (but at the
+    // declaration) its definition.
+    struct Place
+    {
+        VString name;
+        int line;
+        int character;
+        const VStringList *usages;
+        VString declaration;
+        VString newName;
+    };
+    const Place places[] = {
+        {u"Card.zel"_s, 2 + cardShift, 22, &labels, VString(), u"caption"_s},
+        {u"Main.zel"_s, 2, 13, &labels, labelDeclaration, u"caption"_s},
+        {u"Main.zel"_s, 7, 35, &labels, labelDeclaration, u"caption"_s},
+        {u"Panel.zel"_s, 3 + panelShift, 13, &labels, labelDeclaration, u"caption"_s},
+        {u"Main.zel"_s, 8, 20, &depths, depthDeclaration, u"level"_s},
+        {u"Panel.zel"_s, 4 + panelShift, 14, &depths, depthDeclaration, u"level"_s}};
+    for (const Place &p : places) {
+        const VString where = p.name + u' ' + VString::number(p.line);
+        expect(where + u" references"_s,
+               ws.places(ws.ask("textDocument/references", p.name, p.line, p.character, context)),
+               *p.usages);
+        expect(where + u" rename"_s,
+               ws.renameEdits(ws.ask("textDocument/rename", p.name, p.line, p.character,
+                                     {{u"newName"_s, p.newName}})),
+               renamed(*p.usages, p.newName));
+        if (!p.declaration.isEmpty()) {
+            expect(where + u" definition"_s,
+                   ws.places(ws.ask("textDocument/definition", p.name, p.line, p.character)),
+                   VStringList{p.declaration});
+        }
+    }
+
+    // The type of Main's objects: Card's root object, in Card's newest text.
+    expect(u"type definition"_s,
+           ws.places(ws.ask("textDocument/typeDefinition", u"Main.zel"_s, 2, 5)),
+           VStringList{span(u"Card.zel"_s, 1, 0, 4, 1)});
+}
