@@ -157,6 +157,19 @@ void TestZellsRoot::workspaceFolders_data()
                       R"("workspaceFolders":[{"uri":"file:///b","name":"b"},)"
                       R"({"uri":"file:///a","name":"a"}]})")
         << VByteArrayList{"file:///b", "file:///a"};
+    // Members an editor leaves out or fills wrongly before the folders do
+    // not cost the folders.
+    const VByteArray folders = R"("workspaceFolders":[{"uri":"file:///w","name":"w"}])";
+    VTest::newRow("no process id")
+        << R"({"rootUri":null,"capabilities":{},)" + folders + "}" << VByteArrayList{"file:///w"};
+    VTest::newRow("a process id as text")
+        << R"({"processId":"4242","rootUri":null,"capabilities":{},)" + folders + "}"
+        << VByteArrayList{"file:///w"};
+    VTest::newRow("a process id as a fraction")
+        << R"({"processId":1.5,"capabilities":{},)" + folders + "}"
+        << VByteArrayList{"file:///w"};
+    VTest::newRow("no process id, root URI or capabilities")
+        << "{" + folders + "}" << VByteArrayList{"file:///w"};
 }
 
 void TestZellsRoot::workspaceFolders()
