@@ -157,19 +157,19 @@ void TestZellsRoot::workspaceFolders_data()
                       R"("workspaceFolders":[{"uri":"file:///b","name":"b"},)"
                       R"({"uri":"file:///a","name":"a"}]})")
         << VByteArrayList{"file:///b", "file:///a"};
-    // Members an editor leaves out or fills wrongly before the folders do
-    // not cost the folders.
+    // A process id an editor leaves out or fills wrongly does not cost the
+    // folders after it.
     const VByteArray folders = R"("workspaceFolders":[{"uri":"file:///w","name":"w"}])";
     VTest::newRow("no process id")
         << R"({"rootUri":null,"capabilities":{},)" + folders + "}" << VByteArrayList{"file:///w"};
+    VTest::newRow("no process id or root URI")
+        << R"({"capabilities":{},)" + folders + "}" << VByteArrayList{"file:///w"};
     VTest::newRow("a process id as text")
         << R"({"processId":"4242","rootUri":null,"capabilities":{},)" + folders + "}"
         << VByteArrayList{"file:///w"};
-    VTest::newRow("a process id as a fraction")
-        << R"({"processId":1.5,"capabilities":{},)" + folders + "}"
+    VTest::newRow("a process id out of range")
+        << R"({"processId":1e12,"rootUri":null,"capabilities":{},)" + folders + "}"
         << VByteArrayList{"file:///w"};
-    VTest::newRow("no process id, root URI or capabilities")
-        << "{" + folders + "}" << VByteArrayList{"file:///w"};
 }
 
 void TestZellsRoot::workspaceFolders()
