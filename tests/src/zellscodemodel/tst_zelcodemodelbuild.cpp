@@ -98,6 +98,7 @@ public:
     void rootBuildFolders();
     void sourcesInOrder_data();
     void sourcesInOrder();
+    void projectSettingsStayApart();
     void searchNearDocument_data();
     void searchNearDocument();
     void dependencyFolders_data();
@@ -123,6 +124,7 @@ public:
     V_SLOT(rootBuildFolders)
     V_SLOT(sourcesInOrder_data)
     V_SLOT(sourcesInOrder)
+    V_SLOT(projectSettingsStayApart)
     V_SLOT(searchNearDocument_data)
     V_SLOT(searchNearDocument)
     V_SLOT(dependencyFolders_data)
@@ -230,6 +232,29 @@ void TestZelCodeModelBuild::sourcesInOrder()
         model.setBuildPathsForRootUrl(VByteArray(), {global});
     VCOMPARE(model.buildPathsForFileUrl(urlOf(root() + u"/w/Main.zel"_s)),
              expand(expected, root()));
+}
+
+// A project's ".zells.ini" serves its own documents only: a document of a
+// project without one, opened after it, gets no build folder or import path
+// of it (its build folder is searched near it), and the first project's
+// documents get theirs again after it.
+void TestZelCodeModelBuild::projectSettingsStayApart()
+{
+    VVERIFY(writeText(root() + u"/one/.zells.ini"_s,
+                      u"buildDir=T/one/out\nimportPaths=lib\n"_s.replace(u"T"_s, root())));
+    VVERIFY(makeFolder(root() + u"/two/build"_s));
+    VZelToolingSettings settings(u"zells"_s);
+    VZelCodeModel model(nullptr, &settings);
+    const VString one = root() + u"/one/Main.zel"_s;
+    const VString two = root() + u"/two/Main.zel"_s;
+
+    for (int round = 0; round < 2; ++round) {
+        VCOMPARE(model.buildPathsForFileUrl(urlOf(one)), expand({u"T/one/out"_s}, root()));
+        VCOMPARE(model.importPathsForFile(one),
+                 model.importPaths() + expand({u"T/one/lib"_s}, root()));
+        VCOMPARE(model.buildPathsForFileUrl(urlOf(two)), expand({u"T/two/build"_s}, root()));
+        VCOMPARE(model.importPathsForFile(two), model.importPaths());
+    }
 }
 
 void TestZelCodeModelBuild::searchNearDocument_data()
