@@ -19,6 +19,7 @@
 #include "vyr/core/vurl.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
+#include "vyr/test/vtestwait.h"
 
 #include "codemodeltestsupport.h"
 
@@ -83,6 +84,18 @@ bool writeNativeWorkspace(const VString &ws, const VString &build)
     return writeText(ws + u"/MyMod/zeldir"_s, nativeModuleZeldir) &&
            writeText(ws + u"/MyMod/mymod.zeltypes"_s, nativeModuleTypes) &&
            writeText(ws + u"/include/hello.h"_s, u"// one\n"_s) && makeFolder(build + u"/.cmake"_s);
+}
+
+// Whether process `pid` has ended: it is gone, or waits only to be reaped
+// (by whoever took it over from its parent).
+bool processEnded(long pid)
+{
+    const VString stat = CodeModelTest::readText(u"/proc/%1/stat"_s.arg(pid));
+    const vsizetype nameEnd = stat.lastIndexOf(u')');
+    if (stat.isEmpty() || nameEnd < 0 || nameEnd + 2 >= stat.size())
+        return true;
+    const VChar state = stat.at(nameEnd + 2);
+    return state == u'Z' || state == u'X';
 }
 
 } // namespace
@@ -612,15 +625,22 @@ void TestZelCodeModelBuild::cmakeCalls()
 
 void TestZelCodeModelBuild::cmakeTimeOut()
 {
-    FakeCMake cmake(root(), u"exec sleep 20"_s);
+    // The stand-in starts a build tool of its own, as cmake does, and
+    // overruns: both are ended.
+    const VString childPid = root() + u"/child.pid"_s;
+    FakeCMake cmake(root(), u"sleep 20 &\necho $! > '"_s + childPid + u"'\nsleep 20"_s);
     VVERIFY(cmake.isValid());
     VVERIFY(makeFolder(root() + u"/b1/.cmake"_s));
     VVERIFY(makeFolder(root() + u"/b2"_s));
     VElapsedTimer timer;
     timer.start();
-    VVERIFY(!VZelCodeModel::callCMakeBuild({root() + u"/b1"_s, root() + u"/b2"_s}, 300));
+    VVERIFY(!VZelCodeModel::callCMakeBuild({root() + u"/b1"_s, root() + u"/b2"_s}, 1000));
     VVERIFY(timer.elapsed() < 10000);
     VCOMPARE(cmake.calls(), expand({u"--build T/b1 -t all_zeltyperegistrations"_s}, root()));
+    bool pidRead = false;
+    const long child = CodeModelTest::readText(childPid).trimmed().toLong(&pidRead);
+    VVERIFY(pidRead && child > 0);
+    VTRY_VERIFY_WITH_TIMEOUT(processEnded(child), 5000);
     // Without ".cmake" entries nothing runs, which counts as success.
     VVERIFY(VZelCodeModel::callCMakeBuild({root() + u"/b2"_s, root() + u"/none"_s}, 300));
     VCOMPARE(cmake.calls().size(), vsizetype(1));
