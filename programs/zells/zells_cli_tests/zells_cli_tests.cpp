@@ -1,5 +1,6 @@
 #include "zells_cli_tests.h"
 
+#include "vyr/core/vdir.h"
 #include "vyr/core/venvironment.h"
 #include "vyr/core/vfile.h"
 #include "vyr/core/vlibraryinfo.h"
@@ -12,7 +13,9 @@
 #include "vyr/test/vtestwait.h"
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
+#include <sys/types.h>
 
 using namespace Vyr::Literals;
 using namespace VLspSpecification;
@@ -62,6 +65,7 @@ void zells_cli_tests::initTestCase()
 
 void zells_cli_tests::startServerImpl()
 {
+    m_endingSignal = 0;
     m_protocol = std::make_unique<VLanguageServerProtocol>(
         [this](const VByteArray &bytes) { m_server.write(bytes); });
     connect(&m_server, &VProcess::readyReadStandardOutput, this,
@@ -100,6 +104,12 @@ void zells_cli_tests::stopServerImpl()
     m_server.closeWriteChannel();
     m_server.waitForFinished(30000);
     VTRY_VERIFY_WITH_TIMEOUT(m_server.state() == VProcess::NotRunning, 5000);
+    if (m_endingSignal != 0) {
+        // Ended by the row's signal, after cleaning up, by that signal.
+        VCOMPARE(m_server.exitStatus(), VProcess::CrashExit);
+        VCOMPARE(m_server.exitCode(), m_endingSignal);
+        return;
+    }
     VCOMPARE(m_server.exitStatus(), VProcess::NormalExit);
 }
 
@@ -200,6 +210,10 @@ void zells_cli_tests::warnings_data()
         << VStringList{u"-I"_s, p1, u"-E"_s} << Environment{{u"ZEL2_IMPORT_PATH"_s, p2}} << db
         << ExpectedMessages{i1, ie2} << UnexpectedMessages() << ExpectedDiagnostics()
         << UnexpectedDiagnostics{ws, wa};
+    // Import folders given add to the installed modules.
+    VTest::newRow("import-paths-keep-installed-modules")
+        << VStringList{u"-I"_s, p1} << Environment() << dv << ExpectedMessages{i1}
+        << UnexpectedMessages() << ExpectedDiagnostics() << UnexpectedDiagnostics{wv};
     VTest::newRow("bare") << VStringList{u"--bare"_s} << Environment{{u"ZEL_IMPORT_PATH"_s, p2}}
                           << dv << ExpectedMessages() << UnexpectedMessages{ie}
                           << ExpectedDiagnostics{wv} << UnexpectedDiagnostics();
@@ -370,4 +384,43 @@ void zells_cli_tests::debugLines()
         count = std::min(count, 1);
     VCOMPARE(countExpected, filled(expectedMessages.size(), 1));
     VCOMPARE(countUnexpected, filled(unexpectedMessages.size(), 0));
+}
+
+void zells_cli_tests::endingSignals_data()
+{
+    VTest::addColumn<int>("signal");
+    VTest::newRow("SIGTERM") << SIGTERM;
+    VTest::newRow("SIGINT") << SIGINT;
+    VTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// An editor ends its server with a signal: the server removes its private
+// temporary folder and then ends by that signal.
+void zells_cli_tests::endingSignals()
+{
+    VFETCH(int, signal);
+    const VTemporaryDir temporary;
+    VVERIFY(temporary.isValid());
+    VProcessEnvironment processEnvironment = isolatedEnvironment();
+    processEnvironment.insert(u"TMPDIR"_s, temporary.path());
+    m_server.setProcessEnvironment(processEnvironment);
+    m_server.setArguments(VStringList());
+    const VDir folder(temporary.path());
+    const auto entries = [&folder] {
+        return folder.entryList(VDir::AllEntries | VDir::NoDotAndDotDot | VDir::Hidden);
+    };
+
+    const std::unique_ptr<ServerGuard> guard = startServerRAII();
+    if (::VTest::currentTestFailed())
+        return;
+    // The folder of the help collection, made at the start.
+    VTRY_COMPARE_WITH_TIMEOUT(entries().size(), vsizetype(1), 5000);
+    VVERIFY(entries().first().startsWith(u"zells-"_s));
+
+    m_endingSignal = signal;
+    VCOMPARE(::kill(pid_t(m_server.processId()), signal), 0);
+    VVERIFY(m_server.waitForFinished(20000));
+    VCOMPARE(m_server.exitStatus(), VProcess::CrashExit);
+    VCOMPARE(m_server.exitCode(), signal);
+    VCOMPARE(entries(), VStringList());
 }

@@ -52,6 +52,8 @@ public:
     void warnings();
     void debugLines_data();
     void debugLines();
+    void endingSignals_data();
+    void endingSignals();
 
 private:
     // Stops the server when the row ends, however it ends.
@@ -75,6 +77,8 @@ private:
     VProcessEnvironment isolatedEnvironment() const;
 
     VProcess m_server;
+    // The signal a row ends the server with; 0: the server ends normally.
+    int m_endingSignal = 0;
     VString m_zellsPath;
     std::unique_ptr<VLanguageServerProtocol> m_protocol;
     // The child's home and configuration folders: no settings file of the
@@ -88,5 +92,7 @@ private:
     V_SLOT(warnings)
     V_SLOT(debugLines_data)
     V_SLOT(debugLines)
+    V_SLOT(endingSignals_data)
+    V_SLOT(endingSignals)
     V_META_END
 };
