@@ -424,3 +424,62 @@ void zells_cli_tests::endingSignals()
     VCOMPARE(m_server.exitCode(), signal);
     VCOMPARE(entries(), VStringList());
 }
+
+// A client that stops reading while lints are published: the server finds
+// its output gone where it sends (on the threads that publish) and ends its
+// input on the main thread. Run with ZELLS naming the thread-sanitizer
+// build's zells, the sanitizer reports nothing on that path.
+void zells_cli_tests::clientGone()
+{
+    VProcess server;
+    server.setProcessEnvironment(isolatedEnvironment());
+    // The server and its reader in a group of their own, ended together
+    // should the server not end.
+    server.setOwnProcessGroup(true);
+    // Standard output goes to a reader that takes the first bytes and leaves.
+    server.setProgram(u"/bin/sh"_s);
+    server.setArguments({u"-c"_s, u"\"$0\" | head -c 64 > /dev/null"_s, m_zellsPath});
+    VLanguageServerProtocol protocol([&server](const VByteArray &bytes) { server.write(bytes); });
+    server.start(VIODevice::ReadWrite);
+    VVERIFY(server.waitForStarted(10000));
+
+    InitializeParams params;
+    params.rootUri = VUrl::fromLocalFile(m_home->path()).toString().toUtf8();
+    params.capabilities.textDocument = TextDocumentClientCapabilities();
+    params.capabilities.textDocument->publishDiagnostics = PublishDiagnosticsClientCapabilities();
+    protocol.requestInitialize(
+        params, [](const InitializeResult &) {}, &ProtocolBase::defaultResponseErrorHandler);
+    protocol.notifyInitialized(InitializedParams());
+    // Documents the lint has something to say about, changed again and
+    // again: diagnostics are published while the input is read.
+    VList<VByteArray> uris;
+    for (int i = 0; i < 4; ++i) {
+        TextDocumentItem item;
+        item.uri = VUrl::fromLocalFile(m_home->path() + u"/Doc%1.zel"_s.arg(i)).toEncoded();
+        item.version = 1;
+        item.text = "import VyrBrisk\nItem {\n    wildth: 1\n}\n";
+        protocol.notifyDidOpenTextDocument(DidOpenTextDocumentParams{item});
+        uris.append(item.uri);
+    }
+    for (int round = 2; round < 400 && server.state() != VProcess::NotRunning; ++round) {
+        for (const VByteArray &uri : uris) {
+            DidChangeTextDocumentParams change;
+            change.textDocument.uri = uri;
+            change.textDocument.version = round;
+            TextDocumentContentChangeEvent whole;
+            whole.text =
+                "import VyrBrisk\nItem {\n    wildth: " + VByteArray::number(round) + "\n}\n";
+            change.contentChanges << whole;
+            protocol.notifyDidChangeTextDocument(change);
+        }
+        server.waitForFinished(25);
+    }
+    const bool ended = server.state() == VProcess::NotRunning || server.waitForFinished(20000);
+    if (!ended) {
+        server.killProcessGroup();
+        server.waitForFinished(5000);
+    }
+    VVERIFY2(ended, "the server did not end when its client stopped reading");
+    const VByteArray errors = server.readAllStandardError();
+    VVERIFY2(!errors.contains("ThreadSanitizer"), errors.constData());
+}

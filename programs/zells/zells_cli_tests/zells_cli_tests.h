@@ -54,6 +54,7 @@ public:
     void debugLines();
     void endingSignals_data();
     void endingSignals();
+    void clientGone();
 
 private:
     // Stops the server when the row ends, however it ends.
@@ -94,5 +95,6 @@ private:
     V_SLOT(debugLines)
     V_SLOT(endingSignals_data)
     V_SLOT(endingSignals)
+    V_SLOT(clientGone)
     V_META_END
 };
