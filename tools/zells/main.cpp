@@ -1,7 +1,9 @@
 // zells: the Zel language server. It reads protocol frames from standard
 // input and writes protocol frames, and nothing else, to standard output;
 // every log line goes to standard error. Debug lines are written only when
-// the logging rules of VYR_LOGGING_RULES switch them on.
+// the logging rules of VYR_LOGGING_RULES switch them on. SIGTERM, SIGINT and
+// SIGHUP end it as the end of its input does, after which it ends by that
+// signal.
 //
 // Options:
 //   -b, --build-dir <folder>  a build folder of every document (repeatable);
@@ -146,6 +148,9 @@ int runServer(int argc, char **argv)
     VCoreApplication::setApplicationName(u"zells"_s);
     VCoreApplication::setApplicationVersion(u"1.0.0"_s);
     std::signal(SIGPIPE, SIG_IGN);
+    // Caught from the start: one that comes during the set-up is handled once
+    // the input is read.
+    const bool endingSignalsCaught = catchEndingSignals();
 
     const VStringList arguments = VCoreApplication::arguments();
     VStringList buildDirs;
@@ -273,7 +278,7 @@ int runServer(int argc, char **argv)
     });
     input.setEnabled(true);
     std::unique_ptr<VSocketNotifier> endingSignals;
-    if (catchEndingSignals()) {
+    if (endingSignalsCaught) {
         endingSignals =
             std::make_unique<VSocketNotifier>(endingSignalPipe[0], VSocketNotifier::Read);
         VObject::connect(endingSignals.get(), &VSocketNotifier::activated, endingSignals.get(),
