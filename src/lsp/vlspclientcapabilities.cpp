@@ -2,9 +2,30 @@
 
 #include "lsp/vlspwalk_p.h"
 
+#include <cmath>
+#include <limits>
+
 using VTypedJson::field;
 
 namespace VLspSpecification {
+
+namespace {
+
+// The process id that `value` holds: a whole number of the int range; none
+// for anything else.
+std::variant<int, std::nullptr_t> processIdFrom(const std::optional<VJsonValue> &value)
+{
+    if (!value || !value->isDouble())
+        return nullptr;
+    const double number = value->toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number ||
+        number < double(std::numeric_limits<int>::min()) ||
+        number > double(std::numeric_limits<int>::max()))
+        return nullptr;
+    return int(number);
+}
+
+} // namespace
 
 template<class W> void DynamicRegistrationCapabilities::walk(W &w)
 {
@@ -155,7 +176,16 @@ template<class W> void ClientCapabilities::walk(W &w)
 template<class W> void InitializeParams::walk(W &w)
 {
     field(w, "workDoneToken", workDoneToken);
-    field(w, "processId", processId);
+    if constexpr (W::isReading) {
+        // Nothing here reads the process id: one of another shape (a text,
+        // a number out of range) is read as none, without failing the read,
+        // so that the members after it (the workspace folders) are read.
+        std::optional<VJsonValue> id;
+        field(w, "processId", id);
+        processId = processIdFrom(id);
+    } else {
+        field(w, "processId", processId);
+    }
     field(w, "clientInfo", clientInfo);
     field(w, "locale", locale);
     field(w, "rootPath", rootPath);

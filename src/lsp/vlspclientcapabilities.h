@@ -210,7 +210,9 @@ struct ClientCapabilities
 
 // A default value writes "processId", "rootPath", "rootUri" and
 // "workspaceFolders" as null and "capabilities" as an empty object. Reading a
-// missing or null "rootPath" or "workspaceFolders" leaves it empty.
+// missing or null "rootPath" or "workspaceFolders" leaves it empty; a
+// "processId" that is no whole number of the int range reads as null, and
+// never fails the read.
 struct InitializeParams
 {
     std::optional<ProgressToken> workDoneToken;

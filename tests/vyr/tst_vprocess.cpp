@@ -77,6 +77,17 @@ bool processExists(vint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
 }
 
+// Whether `pid` has ended: it is gone, or waits only to be reaped (by
+// whoever took it over from its parent).
+bool processEnded(vint64 pid)
+{
+    const std::string stat = readFile(VString("/proc/") + VString::number(pid) + VString("/stat"));
+    const size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos || nameEnd + 2 >= stat.size())
+        return true;
+    return stat[nameEnd + 2] == 'Z' || stat[nameEnd + 2] == 'X';
+}
+
 } // namespace
 
 class TestVProcess : public VObject
@@ -106,6 +117,8 @@ public:
     void workingDirectory();
     void blockingWaitWithoutEventLoop();
     void destroyingRunningProcessReapsIt();
+    void processGroup_data();
+    void processGroup();
     void lostExitStatusIsNotASuccess();
     void execute_data();
     void execute();
@@ -134,6 +147,8 @@ public:
     V_SLOT(workingDirectory)
     V_SLOT(blockingWaitWithoutEventLoop)
     V_SLOT(destroyingRunningProcessReapsIt)
+    V_SLOT(processGroup_data)
+    V_SLOT(processGroup)
     V_SLOT(lostExitStatusIsNotASuccess)
     V_SLOT(execute_data)
     V_SLOT(execute)
@@ -530,6 +545,42 @@ void TestVProcess::destroyingRunningProcessReapsIt()
     VVERIFY(processExists(pid));
     process.reset();
     VVERIFY(!processExists(pid)); // killed and reaped, not left a zombie
+}
+
+void TestVProcess::processGroup_data()
+{
+    VTest::addColumn<bool>("own");
+    VTest::newRow("own group: the child and what it started") << true;
+    VTest::newRow("this process's group: the child alone") << false;
+}
+
+// A child that starts a process of its own, killed with its group.
+void TestVProcess::processGroup()
+{
+    VFETCH(bool, own);
+    VProcess process;
+    process.setOwnProcessGroup(own);
+    VCOMPARE(process.ownProcessGroup(), own);
+    process.start(VString("/bin/sh"), {VString("-c"), VString("sleep 30 & echo $!; wait")});
+    VVERIFY(process.waitForStarted(5000));
+    while (!process.canReadLine() && process.waitForReadyRead(5000)) {
+    }
+    bool read = false;
+    const vint64 started = VString::fromUtf8(process.readLine().trimmed()).toLongLong(&read);
+    VVERIFY(read && started > 0);
+    VCOMPARE(::getpgid(pid_t(process.processId())) == pid_t(process.processId()), own);
+    VCOMPARE(::getpgid(pid_t(started)) == ::getpgrp(), !own);
+
+    process.killProcessGroup();
+    VVERIFY(process.waitForFinished(5000));
+    VCOMPARE(process.exitStatus(), VProcess::CrashExit);
+    VCOMPARE(process.exitCode(), SIGKILL);
+    if (own) {
+        VTRY_VERIFY_WITH_TIMEOUT(processEnded(started), 5000);
+    } else {
+        VVERIFY(!processEnded(started));
+        ::kill(pid_t(started), SIGKILL);
+    }
 }
 
 // With SIGCHLD ignored the system reaps children itself and their exit

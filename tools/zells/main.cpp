@@ -1,7 +1,9 @@
 // zells: the Zel language server. It reads protocol frames from standard
 // input and writes protocol frames, and nothing else, to standard output;
 // every log line goes to standard error. Debug lines are written only when
-// the logging rules of VYR_LOGGING_RULES switch them on.
+// the logging rules of VYR_LOGGING_RULES switch them on. SIGTERM, SIGINT and
+// SIGHUP end it as the end of its input does, after which it ends by that
+// signal.
 //
 // Options:
 //   -b, --build-dir <folder>  a build folder of every document (repeatable);
@@ -25,9 +27,12 @@
 #include "vyr/core/vstringlist.h"
 #include "vyr/core/vstringliteral.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 using namespace Vyr::Literals;
@@ -92,6 +97,36 @@ bool writeAll(const VByteArray &bytes)
     return true;
 }
 
+// The ending signals (SIGTERM, SIGINT, SIGHUP) end the program the way the
+// end of its input does, so that it cleans up (its private temporary folder
+// goes): the handler only writes a byte into a pipe whose reader, on the main
+// thread, ends the input. Once cleaned up, the program ends by the same
+// signal. A second ending signal ends it at once.
+volatile std::sig_atomic_t endingSignal = 0;
+int endingSignalPipe[2] = {-1, -1};
+
+void onEndingSignal(int signal)
+{
+    const int savedErrno = errno;
+    endingSignal = signal;
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = ::write(endingSignalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+bool catchEndingSignals()
+{
+    if (::pipe2(endingSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+    return true;
+}
+
 const char usage[] =
     "Usage: zells [options]\n"
     "The Zel language server: protocol frames on standard input and output.\n"
@@ -105,9 +140,7 @@ const char usage[] =
     "  --help                    show this text\n"
     "  --version                 show the version\n";
 
-} // namespace
-
-int main(int argc, char **argv)
+int runServer(int argc, char **argv)
 {
     // No debug lines unless the logging rules of the environment ask for them.
     ZelLsp::VZelLanguageServer::useProgramLogging(vEnvironmentVariable("VYR_LOGGING_RULES"));
@@ -115,6 +148,9 @@ int main(int argc, char **argv)
     VCoreApplication::setApplicationName(u"zells"_s);
     VCoreApplication::setApplicationVersion(u"1.0.0"_s);
     std::signal(SIGPIPE, SIG_IGN);
+    // Caught from the start: one that comes during the set-up is handled once
+    // the input is read.
+    const bool endingSignalsCaught = catchEndingSignals();
 
     const VStringList arguments = VCoreApplication::arguments();
     VStringList buildDirs;
@@ -156,11 +192,13 @@ int main(int argc, char **argv)
     }
 
     VZelToolingSettings settings(u"zells"_s);
-    bool outputGone = false;
+    // Set by the threads that send (the sink runs where a frame is sent),
+    // read by the input's reader on this thread.
+    std::atomic<bool> outputGone = false;
     ZelLsp::VZelLanguageServer server(
         [&outputGone](const VByteArray &frame) {
-            if (!outputGone && !writeAll(frame))
-                outputGone = true;
+            if (!outputGone.load() && !writeAll(frame))
+                outputGone.store(true);
         },
         &settings);
     ZelLsp::VZelCodeModel *model = server.codeModel();
@@ -239,6 +277,31 @@ int main(int argc, char **argv)
             endInput();
     });
     input.setEnabled(true);
+    std::unique_ptr<VSocketNotifier> endingSignals;
+    if (endingSignalsCaught) {
+        endingSignals =
+            std::make_unique<VSocketNotifier>(endingSignalPipe[0], VSocketNotifier::Read);
+        VObject::connect(endingSignals.get(), &VSocketNotifier::activated, endingSignals.get(),
+                         [&](int) {
+                             char bytes[16];
+                             while (::read(endingSignalPipe[0], bytes, sizeof bytes) > 0) {
+                             }
+                             endInput();
+                         });
+        endingSignals->setEnabled(true);
+    }
     VCoreApplication::exec();
     return server.returnValue();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int result = runServer(argc, argv);
+    if (const int signal = endingSignal) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return result;
 }

@@ -257,9 +257,11 @@ struct VProcess::Private
     ProcessChannelMode channelMode = SeparateChannels;
     VString outputFile;
     bool outputFileAppend = false;
+    bool ownProcessGroup = false;
 
     // The running child.
     pid_t pid = 0;
+    bool pidLeadsGroup = false; // the child was started in a group of its own
     int pidFd = -1;
     int stdinFd = -1;
     int stdoutFd = -1;
@@ -436,7 +438,13 @@ void VProcess::Private::startChild(OpenMode mode)
          {SIGPIPE, SIGCHLD, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM})
         sigaddset(&defaults, sig);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (ownProcessGroup) {
+        // Group 0: the child's own pid names its new group.
+        posix_spawnattr_setpgroup(&attr, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attr, flags);
 
     CStringArray argv = argumentArray(program, arguments);
     CStringArray envp = environmentArray(environment, environmentGiven);
@@ -456,6 +464,7 @@ void VProcess::Private::startChild(OpenMode mode)
     }
 
     pid = child;
+    pidLeadsGroup = ownProcessGroup;
     closeFd(inPipe[0]);
     closeFd(outPipe[1]);
     closeFd(errPipe[1]);
@@ -863,6 +872,16 @@ VProcess::ProcessChannelMode VProcess::processChannelMode() const
     return m_p->channelMode;
 }
 
+void VProcess::setOwnProcessGroup(bool own)
+{
+    m_p->ownProcessGroup = own;
+}
+
+bool VProcess::ownProcessGroup() const
+{
+    return m_p->ownProcessGroup;
+}
+
 void VProcess::setStandardOutputFile(const VString &fileName, OpenMode mode)
 {
     m_p->outputFile = fileName;
@@ -1021,6 +1040,13 @@ void VProcess::kill()
 {
     if (m_p->pid > 0)
         ::kill(m_p->pid, SIGKILL);
+}
+
+void VProcess::killProcessGroup()
+{
+    // The child is not reaped yet, so its pid still names its group.
+    if (m_p->pid > 0)
+        ::kill(m_p->pidLeadsGroup ? -m_p->pid : m_p->pid, SIGKILL);
 }
 
 vint64 VProcess::readData(char *data, vint64 maxSize)

@@ -94,6 +94,11 @@ public:
     // The child's output goes to the file (Truncate or Append) instead of
     // the pipe. An empty name restores the pipe.
     void setStandardOutputFile(const VString &fileName, OpenMode mode = Truncate);
+    // Whether the child starts as the leader of a process group of its own,
+    // which killProcessGroup() ends with every process that stayed in it
+    // (false by default: the child stays in this process's group).
+    void setOwnProcessGroup(bool own);
+    bool ownProcessGroup() const;
 
     // --- running ---
     // A program without "/" is looked up on PATH.
@@ -141,6 +146,9 @@ public:
     // SIGTERM and SIGKILL.
     void terminate();
     void kill();
+    // SIGKILL to the child's own process group (see setOwnProcessGroup);
+    // the child alone when it has none.
+    void killProcessGroup();
 
     // Signals.
     void started() V_SIGNAL_BODY(started);

@@ -1,5 +1,6 @@
 #include "zells_cli_tests.h"
 
+#include "vyr/core/vdir.h"
 #include "vyr/core/venvironment.h"
 #include "vyr/core/vfile.h"
 #include "vyr/core/vlibraryinfo.h"
@@ -12,7 +13,9 @@
 #include "vyr/test/vtestwait.h"
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
+#include <sys/types.h>
 
 using namespace Vyr::Literals;
 using namespace VLspSpecification;
@@ -62,6 +65,7 @@ void zells_cli_tests::initTestCase()
 
 void zells_cli_tests::startServerImpl()
 {
+    m_endingSignal = 0;
     m_heldOutput.reset();
     m_protocol = std::make_unique<VLanguageServerProtocol>([this](const VByteArray &bytes) {
         if (m_heldOutput)
@@ -105,6 +109,12 @@ void zells_cli_tests::stopServerImpl()
     m_server.closeWriteChannel();
     m_server.waitForFinished(30000);
     VTRY_VERIFY_WITH_TIMEOUT(m_server.state() == VProcess::NotRunning, 5000);
+    if (m_endingSignal != 0) {
+        // Ended by the row's signal, after cleaning up, by that signal.
+        VCOMPARE(m_server.exitStatus(), VProcess::CrashExit);
+        VCOMPARE(m_server.exitCode(), m_endingSignal);
+        return;
+    }
     VCOMPARE(m_server.exitStatus(), VProcess::NormalExit);
 }
 
@@ -205,6 +215,10 @@ void zells_cli_tests::warnings_data()
         << VStringList{u"-I"_s, p1, u"-E"_s} << Environment{{u"ZEL2_IMPORT_PATH"_s, p2}} << db
         << ExpectedMessages{i1, ie2} << UnexpectedMessages() << ExpectedDiagnostics()
         << UnexpectedDiagnostics{ws, wa};
+    // Import folders given add to the installed modules.
+    VTest::newRow("import-paths-keep-installed-modules")
+        << VStringList{u"-I"_s, p1} << Environment() << dv << ExpectedMessages{i1}
+        << UnexpectedMessages() << ExpectedDiagnostics() << UnexpectedDiagnostics{wv};
     VTest::newRow("bare") << VStringList{u"--bare"_s} << Environment{{u"ZEL_IMPORT_PATH"_s, p2}}
                           << dv << ExpectedMessages() << UnexpectedMessages{ie}
                           << ExpectedDiagnostics{wv} << UnexpectedDiagnostics();
@@ -451,4 +465,102 @@ void zells_cli_tests::cancellation()
     bool hovered = false;
     m_protocol->requestHover(hover, [&](const auto &) { hovered = true; });
     VTRY_VERIFY_WITH_TIMEOUT(hovered, 60000);
+}
+
+void zells_cli_tests::endingSignals_data()
+{
+    VTest::addColumn<int>("signal");
+    VTest::newRow("SIGTERM") << SIGTERM;
+    VTest::newRow("SIGINT") << SIGINT;
+    VTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// An editor ends its server with a signal: the server removes its private
+// temporary folder and then ends by that signal.
+void zells_cli_tests::endingSignals()
+{
+    VFETCH(int, signal);
+    const VTemporaryDir temporary;
+    VVERIFY(temporary.isValid());
+    VProcessEnvironment processEnvironment = isolatedEnvironment();
+    processEnvironment.insert(u"TMPDIR"_s, temporary.path());
+    m_server.setProcessEnvironment(processEnvironment);
+    m_server.setArguments(VStringList());
+    const VDir folder(temporary.path());
+    const auto entries = [&folder] {
+        return folder.entryList(VDir::AllEntries | VDir::NoDotAndDotDot | VDir::Hidden);
+    };
+
+    const std::unique_ptr<ServerGuard> guard = startServerRAII();
+    if (::VTest::currentTestFailed())
+        return;
+    // The folder of the help collection, made at the start.
+    VTRY_COMPARE_WITH_TIMEOUT(entries().size(), vsizetype(1), 5000);
+    VVERIFY(entries().first().startsWith(u"zells-"_s));
+
+    m_endingSignal = signal;
+    VCOMPARE(::kill(pid_t(m_server.processId()), signal), 0);
+    VVERIFY(m_server.waitForFinished(20000));
+    VCOMPARE(m_server.exitStatus(), VProcess::CrashExit);
+    VCOMPARE(m_server.exitCode(), signal);
+    VCOMPARE(entries(), VStringList());
+}
+
+// A client that stops reading while lints are published: the server finds
+// its output gone where it sends (on the threads that publish) and ends its
+// input on the main thread. Run with ZELLS naming the thread-sanitizer
+// build's zells, the sanitizer reports nothing on that path.
+void zells_cli_tests::clientGone()
+{
+    VProcess server;
+    server.setProcessEnvironment(isolatedEnvironment());
+    // The server and its reader in a group of their own, ended together
+    // should the server not end.
+    server.setOwnProcessGroup(true);
+    // Standard output goes to a reader that takes the first bytes and leaves.
+    server.setProgram(u"/bin/sh"_s);
+    server.setArguments({u"-c"_s, u"\"$0\" | head -c 64 > /dev/null"_s, m_zellsPath});
+    VLanguageServerProtocol protocol([&server](const VByteArray &bytes) { server.write(bytes); });
+    server.start(VIODevice::ReadWrite);
+    VVERIFY(server.waitForStarted(10000));
+
+    InitializeParams params;
+    params.rootUri = VUrl::fromLocalFile(m_home->path()).toString().toUtf8();
+    params.capabilities.textDocument = TextDocumentClientCapabilities();
+    params.capabilities.textDocument->publishDiagnostics = PublishDiagnosticsClientCapabilities();
+    protocol.requestInitialize(
+        params, [](const InitializeResult &) {}, &ProtocolBase::defaultResponseErrorHandler);
+    protocol.notifyInitialized(InitializedParams());
+    // Documents the lint has something to say about, changed again and
+    // again: diagnostics are published while the input is read.
+    VList<VByteArray> uris;
+    for (int i = 0; i < 4; ++i) {
+        TextDocumentItem item;
+        item.uri = VUrl::fromLocalFile(m_home->path() + u"/Doc%1.zel"_s.arg(i)).toEncoded();
+        item.version = 1;
+        item.text = "import VyrBrisk\nItem {\n    wildth: 1\n}\n";
+        protocol.notifyDidOpenTextDocument(DidOpenTextDocumentParams{item});
+        uris.append(item.uri);
+    }
+    for (int round = 2; round < 400 && server.state() != VProcess::NotRunning; ++round) {
+        for (const VByteArray &uri : uris) {
+            DidChangeTextDocumentParams change;
+            change.textDocument.uri = uri;
+            change.textDocument.version = round;
+            TextDocumentContentChangeEvent whole;
+            whole.text =
+                "import VyrBrisk\nItem {\n    wildth: " + VByteArray::number(round) + "\n}\n";
+            change.contentChanges << whole;
+            protocol.notifyDidChangeTextDocument(change);
+        }
+        server.waitForFinished(25);
+    }
+    const bool ended = server.state() == VProcess::NotRunning || server.waitForFinished(20000);
+    if (!ended) {
+        server.killProcessGroup();
+        server.waitForFinished(5000);
+    }
+    VVERIFY2(ended, "the server did not end when its client stopped reading");
+    const VByteArray errors = server.readAllStandardError();
+    VVERIFY2(!errors.contains("ThreadSanitizer"), errors.constData());
 }

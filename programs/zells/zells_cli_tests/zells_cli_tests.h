@@ -55,6 +55,9 @@ public:
     void debugLines();
     void cancellation_data();
     void cancellation();
+    void endingSignals_data();
+    void endingSignals();
+    void clientGone();
 
 private:
     // Stops the server when the row ends, however it ends.
@@ -78,6 +81,8 @@ private:
     VProcessEnvironment isolatedEnvironment() const;
 
     VProcess m_server;
+    // The signal a row ends the server with; 0: the server ends normally.
+    int m_endingSignal = 0;
     VString m_zellsPath;
     std::unique_ptr<VLanguageServerProtocol> m_protocol;
     // While set, what the protocol writes is kept here instead of going to
@@ -96,5 +101,8 @@ private:
     V_SLOT(debugLines)
     V_SLOT(cancellation_data)
     V_SLOT(cancellation)
+    V_SLOT(endingSignals_data)
+    V_SLOT(endingSignals)
+    V_SLOT(clientGone)
     V_META_END
 };

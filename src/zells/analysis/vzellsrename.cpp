@@ -23,9 +23,30 @@ namespace {
 // rename to it is refused before a path is built.
 constexpr vsizetype maxNewNameLength = 255;
 
+// An escape would be written into the edits (and file names) as it is
+// typed, not as the name it stands for.
+bool holdsEscape(const VString &name)
+{
+    return name.contains(u'\\');
+}
+
 bool isAcceptableNewName(const VString &name)
 {
-    return name.size() <= maxNewNameLength && isValidEcmaScriptIdentifier(name);
+    return name.size() <= maxNewNameLength && !holdsEscape(name) &&
+           isValidEcmaScriptIdentifier(name);
+}
+
+// A component's name, which is also its file's name: an upper-case letter,
+// then letters, digits and underscores.
+bool isTypeName(const VString &name)
+{
+    if (name.isEmpty() || !name.at(0).isUpper())
+        return false;
+    for (const VChar c : name) {
+        if (!c.isLetterOrNumber() && c != u'_')
+            return false;
+    }
+    return true;
 }
 
 RequestError refusal(const VString &message)
@@ -100,6 +121,8 @@ std::optional<RequestError> checkNameForRename(const DomItem &item, const VStrin
         if (const auto resolved = resolveExpressionType(item, ResolveOwnerType))
             return checkNameForRename(item, newName, resolved);
     }
+    if (holdsEscape(newName))
+        return refusal(u"A new name cannot hold escape sequences."_s);
     if (!isAcceptableNewName(newName))
         return refusal(u"Invalid EcmaScript identifier!"_s);
     const ScopePtr usedIn = item.nearestSemanticScope().toStrongRef();
@@ -122,6 +145,12 @@ std::optional<RequestError> checkNameForRename(const DomItem &item, const VStrin
     case ObjectIdIdentifier:
         if (startsWithUpperCaseLetter(newName))
             return refusal(u"Object id names cannot start with an upper case letter."_s);
+        break;
+    case ComponentIdentifier:
+        if (!isTypeName(newName)) {
+            return refusal(u"Component names start with an upper case letter and hold only "
+                           u"letters, digits and underscores."_s);
+        }
         break;
     default:
         break;
@@ -191,6 +220,15 @@ RenameUsages renameUsagesOf(const DomItem &item, const VString &newName,
             converted = VZelSignalNames::changedHandlerNameToPropertyName(newName);
         newBase = converted.value_or(newName);
         oldName = r->name;
+    }
+
+    // The same name: nothing to change (and no file to move onto itself).
+    if (newBase == oldName)
+        return RenameUsages();
+    // A file takes only a component's name.
+    if (!usages.usagesInFilename().isEmpty() && !isTypeName(newBase)) {
+        vCDebug(utilsLog) << "Refusing to rename a component to a name that is no type name";
+        return RenameUsages();
     }
 
     const VStringList replacements = nameForms(newBase);

@@ -50,15 +50,18 @@ void TextDocument::setPlainText(const VString &text)
         b.block.setLength(int(end - start));
         m_blocks.append(b);
     };
+    const char16_t *units = m_content.utf16();
     vsizetype start = 0;
-    while (start < size) {
-        const vsizetype lineFeed = m_content.indexOf(VChar(u'\n'), start);
-        const vsizetype end = lineFeed < 0 ? size : lineFeed + 1;
-        append(start, end);
-        start = end;
+    for (vsizetype i = 0; i < size; ++i) {
+        if (units[i] != u'\n' && units[i] != u'\r')
+            continue;
+        if (units[i] == u'\r' && i + 1 < size && units[i + 1] == u'\n')
+            ++i;
+        append(start, i + 1);
+        start = i + 1;
     }
-    if (m_content.at(size - 1) == VChar(u'\n'))
-        append(size, size);
+    // The last line: the rest of the text, or the empty line after a final break.
+    append(start, size);
 }
 
 VChar TextDocument::characterAt(int position) const

@@ -5,10 +5,12 @@
 // modified flag and a user state per block. Utils::TextBlock names one line
 // block of a document.
 //
-// - Only a line feed ends a block; it belongs to the block it ends. A text
-//   that ends with a line feed has a last, empty block after it, and an
-//   empty text has no block at all. setPlainText rebuilds every block, so
-//   user states and revisions set before are lost.
+// - A line feed, a carriage return and line feed pair, or a lone carriage
+//   return ends a block (the protocol's three line ends, as the DOM counts
+//   lines); the break belongs to the block it ends. A text that ends with a
+//   break has a last, empty block after it, and an empty text has no block at
+//   all. setPlainText rebuilds every block, so user states and revisions set
+//   before are lost.
 // - A document is not copied: it lives in a shared pointer that the code
 //   model, the copies of its open documents and text synchronisation share.
 // - The document's own operations take no lock. Whoever reads or changes the
@@ -61,7 +63,7 @@ public:
     void setUserState(int state);
 
     // The document's current text from this block's position with its length
-    // (its line feed included); empty for an invalid block.
+    // (its line break included); empty for an invalid block.
     VString text() const;
 
     // Same document and same block number; the other members do not count.

@@ -385,11 +385,15 @@ bool VZelCodeModel::callCMakeBuild(const VStringList &buildPaths, int timeoutMs)
         const auto [program, arguments] = VZelLSUtils::cmakeBuildCommand(buildPath);
         vCDebug(codeModelLog) << "Running" << program << arguments;
         VProcess process;
+        // The build tool that cmake starts, and what that starts, stay in
+        // cmake's own group, so an overrun ends them all.
+        process.setOwnProcessGroup(true);
         process.start(program, arguments);
         const bool finished = process.waitForFinished(timeoutMs);
         if (!finished) {
-            // An overrun command does not outlive its turn.
-            process.kill();
+            // An overrun command does not outlive its turn, nor does anything
+            // it started: a later rebuild never overlaps it.
+            process.killProcessGroup();
             process.waitForFinished(1000);
         }
         const bool ok =

@@ -542,23 +542,7 @@ void HighlightingVisitor::highlightScriptLiteral(const DomItem &item)
     const SourceLocation main = literal->mainRegion();
     const ScriptElements::Literal::VariantT &value = literal->literalValue();
     if (std::holds_alternative<VString>(value)) {
-        const DomItem file = m_lookups->containingFile(item);
-        const ZelFile *zelFile = file.as<ZelFile>();
-        if (!zelFile)
-            return;
-        const VString code = zelFile->code();
-        const vsizetype offset = std::min<vsizetype>(main.offset, code.size());
-        const vsizetype length = std::min<vsizetype>(main.length, code.size() - offset);
-        const VStringView text = VStringView(code).mid(offset, length);
-        // A string on one line is one piece: the whole text where it stands.
-        if (!text.isEmpty() && text.indexOf(VChar(u'\n')) < 0) {
-            SourceLocation piece = main;
-            piece.length = vuint32(length);
-            addHighlight(piece, StringToken);
-            return;
-        }
-        for (const SourceLocation &piece : Utils::sourceLocationsFromMultiLineToken(text, main))
-            addHighlight(piece, StringToken);
+        highlightStringLines(item, main);
     } else if (std::holds_alternative<double>(value)) {
         addHighlight(main, NumberToken);
     } else if (std::holds_alternative<bool>(value) ||
@@ -567,6 +551,28 @@ void HighlightingVisitor::highlightScriptLiteral(const DomItem &item)
     } else {
         vCWarning(semanticTokens) << "Invalid literal variant";
     }
+}
+
+bool HighlightingVisitor::highlightStringLines(const DomItem &item, const SourceLocation &main)
+{
+    const DomItem file = m_lookups->containingFile(item);
+    const ZelFile *zelFile = file.as<ZelFile>();
+    if (!zelFile)
+        return false;
+    const VString code = zelFile->code();
+    const vsizetype offset = std::min<vsizetype>(main.offset, code.size());
+    const vsizetype length = std::min<vsizetype>(main.length, code.size() - offset);
+    const VStringView text = VStringView(code).mid(offset, length);
+    // A string on one line is one piece: the whole text where it stands.
+    if (!text.isEmpty() && text.indexOf(VChar(u'\n')) < 0 && text.indexOf(VChar(u'\r')) < 0) {
+        SourceLocation piece = main;
+        piece.length = vuint32(length);
+        addHighlight(piece, StringToken);
+        return true;
+    }
+    for (const SourceLocation &piece : Utils::sourceLocationsFromMultiLineToken(text, main))
+        addHighlight(piece, StringToken);
+    return true;
 }
 
 void HighlightingVisitor::highlightIdentifier(const DomItem &item)
@@ -822,9 +828,13 @@ void HighlightingVisitor::highlightScriptExpressions(const DomItem &item)
         addHighlight(regionOf(node, RightBacktickTokenRegion), StringToken);
         return;
     case DomType::ScriptTemplateStringPart: {
+        // Split where it stands in a document: its value reads each line end
+        // as a line feed, which a carriage return and line feed pair is not.
+        const SourceLocation main = regionOf(node, MainRegion);
+        if (highlightStringLines(item, main))
+            return;
         const VString value = item.field(u"value").value().toString();
-        for (const SourceLocation &piece :
-             Utils::sourceLocationsFromMultiLineToken(value, regionOf(node, MainRegion)))
+        for (const SourceLocation &piece : Utils::sourceLocationsFromMultiLineToken(value, main))
             addHighlight(piece, StringToken);
         return;
     }

@@ -98,6 +98,9 @@ private:
     void highlightComment(const VZelJS::Dom::Comment &comment);
     void highlightIdentifier(const VZelJS::Dom::DomItem &item);
     void highlightScriptLiteral(const VZelJS::Dom::DomItem &item);
+    // A string token per line of the code at `main` in the document of
+    // `item`; false, with none, when `item` is in no parsed document.
+    bool highlightStringLines(const VZelJS::Dom::DomItem &item, const VZelJS::SourceLocation &main);
     void highlightCallExpression(const VZelJS::Dom::DomItem &item);
     void highlightScriptExpressions(const VZelJS::Dom::DomItem &item);
     // What item.zelObject() and item.rootZelObject(GoTo::MostLikely) give,

@@ -264,6 +264,17 @@ std::optional<VString> VZelDocumentFormatting::formatDocument(const DomItem &fil
     LineWriterOptions lineWriterOptions = options.lineWriterOptions();
     lineWriterOptions.lineEndings = formatterLineEndings(options, code);
 
+    // The text is written from the document zelformat writes: its code with
+    // every line end a line feed (the layout counts lines by them; the line
+    // ends written are those of the options), loaded for the write-out.
+    VString layoutCode = code;
+    layoutCode.replace(u"\r\n"_s, u"\n"_s);
+    layoutCode.replace(u'\r', u'\n');
+    const DomItem toWrite = DomItem::fromCodeForWriteOut(layoutCode);
+    const std::shared_ptr<ZelFile> layoutFile = toWrite.ownerAs<ZelFile>();
+    if (!layoutFile || !layoutFile->isValid())
+        return u"Failed to parse "_s + file.canonicalFilePath();
+
     const LineWriter::SinkF sink = [](VStringView) {};
     // Lines longer than a set maximum are split, as zelformat splits them.
     const std::unique_ptr<LineWriter> lineWriter =
@@ -281,7 +292,7 @@ std::optional<VString> VZelDocumentFormatting::formatDocument(const DomItem &fil
                      ? WriteOutChecks(WriteOutCheck::Reparse) | WriteOutCheck::ReparseStable
                      : WriteOutChecks(WriteOutCheck::Default);
     }
-    const bool written = file.writeOutForFile(outWriter, checks);
+    const bool written = toWrite.writeOutForFile(outWriter, checks);
     lineWriter->flush();
     if (!written) {
         return u"Formatting "_s + file.canonicalFilePath() +

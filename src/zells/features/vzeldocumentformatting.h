@@ -3,12 +3,14 @@
 // The formatting request modules. Both answer with one text edit that
 // replaces the whole document; the client's formatting options are not read.
 //
-// VZelDocumentFormatting ("textDocument/formatting") writes the latest parse
-// of a valid Zel document back through the DOM's writers with the options of
-// the formatter: its defaults, changed by the ".zelformat.ini" that serves
-// the document (searched as zelformat searches it), so that the text is the
-// one zelformat gives. A document that does not parse is refused (code 0);
-// so is a write-out that would not read back as the same document.
+// VZelDocumentFormatting ("textDocument/formatting") writes a valid Zel
+// document back through the DOM's writers as zelformat writes it: the code of
+// its latest parse, with its line ends read as line feeds, loaded as zelformat
+// loads it, written with the options of the formatter (its defaults, changed
+// by the ".zelformat.ini" that serves the document, searched as zelformat
+// searches it) and the line ends they name, so that the text is the one
+// zelformat gives. A document that does not parse is refused (code 0); so is
+// a write-out that would not read back as the same document.
 //
 // VZelRangeFormatting ("textDocument/rangeFormatting") re-indents whole
 // lines s to e of the range with the line indentation scanner, after

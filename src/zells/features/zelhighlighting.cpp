@@ -150,9 +150,10 @@ VList<VZelJS::SourceLocation> sourceLocationsFromMultiLineToken(VStringView text
     VList<VZelJS::SourceLocation> result;
     if (text.isEmpty())
         return result;
-    // Each line with the length of the break that ends it: a carriage return
-    // and line feed pair counts for that line alone, so texts that mix the
-    // two kinds of line end keep every later line at its true offset.
+    // Each line with the length of the break that ends it: a line feed, a
+    // lone carriage return (both one unit) or a carriage return and line
+    // feed pair (two), each counted for its own line, so texts that mix the
+    // kinds of line end keep every later line at its true offset.
     struct Line
     {
         vsizetype length;
@@ -162,10 +163,12 @@ VList<VZelJS::SourceLocation> sourceLocationsFromMultiLineToken(VStringView text
     vsizetype lineStart = 0;
     const vsizetype size = text.size();
     for (vsizetype p = 0; p < size; ++p) {
-        if (text[p] != u'\n')
+        if (text[p] != u'\n' && text[p] != u'\r')
             continue;
-        const bool pair = p > lineStart && text[p - 1] == u'\r';
-        lines.append(Line{p - lineStart - (pair ? 1 : 0), pair ? 2 : 1});
+        const bool pair = text[p] == u'\r' && p + 1 < size && text[p + 1] == u'\n';
+        lines.append(Line{p - lineStart, pair ? 2 : 1});
+        if (pair)
+            ++p;
         lineStart = p + 1;
     }
     if (lineStart < size)

@@ -61,8 +61,11 @@ int TextSynchronization::offsetOf(const Utils::TextDocument &document, const Pos
     const Utils::TextBlock block = document.findBlockByNumber(position.line);
     if (!block.isValid())
         return textEnd;
+    // The line ends before its break: a line feed, a carriage return, or both.
     int lineEnd = block.position() + block.length();
     if (lineEnd > block.position() && document.characterAt(lineEnd - 1) == u'\n')
+        --lineEnd;
+    if (lineEnd > block.position() && document.characterAt(lineEnd - 1) == u'\r')
         --lineEnd;
     const int character = std::max(0, position.character);
     return std::min(block.position() + std::min(character, lineEnd - block.position()), textEnd);

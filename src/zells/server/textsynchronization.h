@@ -6,12 +6,13 @@
 // ranges or whole texts) to the shared text document and queues a new parse,
 // "textDocument/didClose" drops the document.
 //
-// Ranges count lines from 0 and characters in UTF-16 code units. A character
-// past the end of its line means the line's end, a line past the last one the
-// end of the text, and an end before its start an empty range at the start:
-// no edit reads or writes outside the text. All the events of one
-// notification are applied under the text document's mutex, so a parse never
-// sees half of them.
+// Ranges count lines from 0 (a line feed, a carriage return and line feed
+// pair, or a lone carriage return ends a line) and characters in UTF-16 code
+// units. A character past the end of its line means the line's end (before
+// its break), a line past the last one the end of the text, and an end before
+// its start an empty range at the start: no edit reads or writes outside the
+// text. All the events of one notification are applied under the text
+// document's mutex, so a parse never sees half of them.
 
 #include "lsp/vlanguageservermodule.h"
 #include "lsp/vlspworkspace.h"

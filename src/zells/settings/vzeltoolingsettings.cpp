@@ -24,6 +24,7 @@ void VZelToolingSettings::addOption(const VString &name, const VVariant &default
 {
     if (!defaultValue.isValid())
         return;
+    m_defaults.insert(name, defaultValue);
     m_values.insert(name, defaultValue);
 }
 
@@ -40,7 +41,11 @@ bool VZelToolingSettings::search(const VString &path)
         const auto cached = m_folderCache.constFind(folder);
         if (cached != m_folderCache.constEnd()) {
             const VString file = cached.value();
-            return isFile(file) && readFile(file);
+            if (isFile(file))
+                return readFile(file);
+            m_fileValues.remove(file);
+            useDefaults();
+            return false;
         }
         visited.append(folder);
         const VString candidate = dir.absoluteFilePath(fileName);
@@ -62,6 +67,7 @@ bool VZelToolingSettings::search(const VString &path)
         return readFile(found);
     }
     remember(visited, VString());
+    useDefaults();
     return false;
 }
 
@@ -76,12 +82,26 @@ bool VZelToolingSettings::readFile(const VString &absolutePath)
 {
     if (absolutePath == m_currentSettingsFile)
         return true;
-    // Whatever the reader could make of a damaged file is taken as it is.
-    const VSettings file(absolutePath, VSettings::IniFormat);
-    for (const VString &key : file.allKeys())
-        m_values.insert(key, VVariant(file.value(key).toString()));
+    auto read = m_fileValues.find(absolutePath);
+    if (read == m_fileValues.end()) {
+        // Whatever the reader could make of a damaged file is taken as it is.
+        const VSettings file(absolutePath, VSettings::IniFormat);
+        VHash<VString, VVariant> keys;
+        for (const VString &key : file.allKeys())
+            keys.insert(key, VVariant(file.value(key).toString()));
+        read = m_fileValues.insert(absolutePath, keys);
+    }
+    m_values = m_defaults;
+    for (auto it = read->constBegin(); it != read->constEnd(); ++it)
+        m_values.insert(it.key(), it.value());
     m_currentSettingsFile = absolutePath;
     return true;
+}
+
+void VZelToolingSettings::useDefaults()
+{
+    m_values = m_defaults;
+    m_currentSettingsFile.clear();
 }
 
 void VZelToolingSettings::remember(const VStringList &folders, const VString &settingsFile)

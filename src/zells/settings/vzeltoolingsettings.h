@@ -5,8 +5,9 @@
 // A tool named N reads ".N.ini": search(path) looks for it in the folder of
 // `path` and in each parent folder, then for ".N.ini" and "N.ini" in the
 // user's generic configuration location. The object keeps the keys its owner
-// declared with addOption (with their defaults) and overlays them with every
-// key of the settings file read last.
+// declared with addOption (with their defaults); its values are those
+// defaults overlaid with every key of the settings file that serves the path
+// searched last, or the defaults alone when no file serves it.
 //
 //   VZelToolingSettings settings(u"zells"_s);
 //   settings.addOption(u"buildDir"_s, VString(u""_s));
@@ -18,8 +19,10 @@
 //   folder stops there. The cache only grows: a settings file created in a
 //   folder remembered without one is not seen by this object.
 // - Values read from a file are texts; keys of a section "s" are seen as
-//   "s/key". Reading the file that is current already does nothing, so edits
-//   to it are not picked up either.
+//   "s/key". Each file is read once and its keys kept by its path, so
+//   documents of several projects take turns without reading again, and
+//   edits to a file read already are not picked up (a file found gone is
+//   forgotten: it is read again when it is back).
 // - No lock: one object serves one thread at a time.
 
 #include "vyr/core/vhash.h"
@@ -32,7 +35,8 @@ class VZelToolingSettings
 public:
     explicit VZelToolingSettings(const VString &toolName);
 
-    // The absolute path of the settings file read last; empty before.
+    // The absolute path of the settings file whose values are current; empty
+    // before the first one and after a search that found none.
     VString currentSettingsFile() const { return m_currentSettingsFile; }
 
     // Declares `name` with its default, replacing any stored value (one read
@@ -41,10 +45,11 @@ public:
 
     // Finds and reads the settings file that serves `path` (a file or a
     // folder, absolute or relative to the working folder). False when none
-    // was found; the values stay as they were then.
+    // was found; the values are the declared defaults then.
     bool search(const VString &path);
-    // Reads the settings file at `settingsFilePath`; false, with nothing
-    // changed, when there is no file at that path.
+    // Reads the settings file at `settingsFilePath` and makes its values
+    // current; false, with nothing changed, when there is no file at that
+    // path.
     bool read(const VString &settingsFilePath);
 
     // The stored value, invalid when `name` has none.
@@ -67,11 +72,17 @@ public:
     bool writeDefaults() const;
 
 private:
+    // Makes the values of the file at `absolutePath` (read at its first use)
+    // current.
     bool readFile(const VString &absolutePath);
+    // Makes the declared defaults alone current.
+    void useDefaults();
     void remember(const VStringList &folders, const VString &settingsFile);
 
     VString m_toolName;
     VString m_currentSettingsFile;
-    VHash<VString, VString> m_folderCache; // folder -> serving file, empty: none
-    VHash<VString, VVariant> m_values;
+    VHash<VString, VString> m_folderCache;                 // folder -> serving file, empty: none
+    VHash<VString, VHash<VString, VVariant>> m_fileValues; // file -> its keys
+    VHash<VString, VVariant> m_defaults;
+    VHash<VString, VVariant> m_values; // the defaults, overlaid by the current file
 };

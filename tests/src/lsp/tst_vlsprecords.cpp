@@ -878,12 +878,13 @@ void TestVLspRecords::reading_data()
         return u"Type %1 failed with errors:"_s.arg(type);
     };
 
-    // A failed process id, and then the root URI, whose trial begins after that
-    // failure: each of its alternatives reports the earlier messages again.
-    const VStringList processIdFailure{allFailed, failedType(LspTest::typeName<int>()),
-                                       missing(".processId", "int"),
-                                       failedType(LspTest::typeName<std::nullptr_t>()),
-                                       u".processId is supposed to be null, but is \"1\""_s};
+    // A failed root URI, and then the workspace folders, whose trial begins
+    // after that failure: each of its alternatives reports the earlier
+    // messages again.
+    const VStringList rootUriFailure{allFailed, failedType(LspTest::typeName<VByteArray>()),
+                                     missing(".rootUri", "string"),
+                                     failedType(LspTest::typeName<std::nullptr_t>()),
+                                     u".rootUri is supposed to be null, but is 1"_s};
 
     VTest::newRow("missing int") << decoder<Position>() << VByteArray(R"({"line":3})")
                                  << VStringList{missing(".character", "int")} << true
@@ -1060,14 +1061,23 @@ void TestVLspRecords::reading_data()
         << VByteArray(R"({"rootPath":null,"workspaceFolders":null,"trace":2,"capabilities":{}})")
         << VStringList() << false
         << VByteArray(R"({"processId":null,"rootUri":null,"trace":"verbose","capabilities":{}})");
-    VTest::newRow("initialize: process id as text fails, capabilities then not read")
+    VTest::newRow("initialize: a process id of another shape reads as null")
         << decoder<InitializeParams>()
-        << VByteArray(R"({"processId":"1","capabilities":{"window":{"a":1}}})")
-        << VStringList{allFailed, failedType(LspTest::typeName<VByteArray>())} + processIdFailure +
-               VStringList{missing(".rootUri", "string"),
-                           failedType(LspTest::typeName<std::nullptr_t>())} +
-               processIdFailure
-        << true << VByteArray(R"({"processId":null,"rootUri":null,"capabilities":{}})");
+        << VByteArray(R"({"processId":"1","capabilities":{"window":{"a":1}},)"
+                      R"("workspaceFolders":[]})")
+        << VStringList() << false
+        << VByteArray(R"({"processId":null,"rootUri":null,"capabilities":{"window":{"a":1}},)"
+                      R"("workspaceFolders":[]})");
+    VTest::newRow("initialize: root URI of another type fails, the rest then not read")
+        << decoder<InitializeParams>()
+        << VByteArray(R"({"processId":3,"rootUri":1,"capabilities":{"window":{"a":1}},)"
+                      R"("workspaceFolders":[]})")
+        << VStringList{allFailed, failedType(LspTest::typeName<VList<WorkspaceFolder>>())} +
+               rootUriFailure + VStringList{failedType(LspTest::typeName<std::nullptr_t>())} +
+               rootUriFailure +
+               VStringList{u".workspaceFolders is supposed to be null, but is []"_s}
+        << true
+        << VByteArray(R"({"processId":3,"rootUri":null,"capabilities":{},"workspaceFolders":[]})");
     VTest::newRow("semantic-token requests range of another type")
         << decoder<SemanticTokensClientCapabilities::Requests>() << VByteArray(R"({"range":1})")
         << VStringList{allFailed, failedType(LspTest::typeName<bool>()), missing(".range", "bool"),

@@ -333,6 +333,12 @@ void TestZellsNavigation::checkNameForRename()
         {"slash", size, u"a/b"_s, std::nullopt, invalid},
         {"keyword", size, u"return"_s, std::nullopt, invalid},
         {"one megabyte", size, longName, std::nullopt, invalid},
+        // An escape is a name only once read: the edits would hold it as
+        // typed.
+        {"escape", size, u"\\u0061bc"_s, std::nullopt,
+         u"A new name cannot hold escape sequences."_s},
+        {"escape of a valid name character", size, u"we\\u0069ght"_s, std::nullopt,
+         u"A new name cannot hold escape sequences."_s},
         {"nothing to rename", ws.itemAt(u"Main.zel"_s, u"[1, 2]"_s), u"x"_s, std::nullopt,
          u"Requested item cannot be renamed"_s},
         {"handler to no handler", handler, u"bang"_s, std::nullopt,
@@ -418,6 +424,10 @@ void TestZellsNavigation::renameEdits()
         // No path is ever built from these.
         {"path as a new name", u"box.size"_s, 4, u"../x"_s, {}},
         {"keyword as a new name", u"box.size"_s, 4, u"if"_s, {}},
+        {"escape in a new name", u"box.size"_s, 4, u"\\u0061bc"_s, {}},
+        // Nothing to change.
+        {"the same name", u"box.size"_s, 4, u"size"_s, {}},
+        {"a handler to its own name", u"onHit: grow"_s, 0, u"onHit"_s, {}},
     };
     for (const Row &row : rows) {
         const RenameUsages rename =
@@ -463,6 +473,7 @@ void TestZellsNavigation::renameFiles()
     };
     for (const Row &row : rows) {
         const DomItem item = ws.itemAt(u"ui/Screen.zel"_s, row.word + u" {"_s);
+        VVERIFY(!VZelLSUtils::checkNameForRename(item, row.newName, {}));
         const RenameUsages rename = renameUsagesOf(item, row.newName, {});
         VCOMPARE(rename.renameInFile().size(), vsizetype(1));
         VCOMPARE(rename.renameInFile().first().replacement, row.newName);
@@ -472,6 +483,39 @@ void TestZellsNavigation::renameFiles()
         VCOMPARE(rename.renameInFilename().first().oldFilename, ws.path(row.oldFile));
         VCOMPARE(rename.renameInFilename().first().newFilename, ws.path(row.newFile));
     }
+
+    // A component's name is its file's name: a type name, an upper-case
+    // letter and then letters, digits and underscores.
+    const VString notTypeName = u"Component names start with an upper case letter and hold only "
+                                u"letters, digits and underscores."_s;
+    struct Check
+    {
+        VString newName;
+        VString message; // empty: allowed
+    };
+    const Check checks[] = {
+        {u"Crate2_b"_s, VString()}, {u"\u00c4rger"_s, VString()},
+        {u"other"_s, notTypeName},  {u"con"_s, notTypeName},
+        {u"$x"_s, notTypeName},     {u"_1"_s, notTypeName},
+        {u"A$b"_s, notTypeName},    {u"\\u0041bc"_s, u"A new name cannot hold escape sequences."_s},
+    };
+    const DomItem crate = ws.itemAt(u"ui/Screen.zel"_s, u"Crate {"_s);
+    for (const Check &check : checks) {
+        const std::optional<RequestError> error =
+            VZelLSUtils::checkNameForRename(crate, check.newName, {});
+        VVERIFY2(bool(error) == !check.message.isEmpty(), check.newName.toUtf8().constData());
+        if (error)
+            VCOMPARE(error->message, check.message);
+        // No file is ever named by a refused name.
+        if (error) {
+            VVERIFY2(renameUsagesOf(crate, check.newName, {}).renameInFilename().isEmpty(),
+                     check.newName.toUtf8().constData());
+        }
+    }
+    // The same name: no edit, no file renamed onto itself.
+    const RenameUsages same = renameUsagesOf(crate, u"Crate"_s, {});
+    VVERIFY(same.renameInFile().isEmpty());
+    VVERIFY(same.renameInFilename().isEmpty());
 }
 
 void TestZellsNavigation::renameAcrossModules()

@@ -66,8 +66,18 @@ void TestTextDocument::blocks_data()
         << u"\n"_s << VStringList{u"0+1"_s, u"1+0"_s} << VStringList{u"\n"_s, VString()};
     VTest::newRow("carriage return and line feed")
         << u"a\r\nb"_s << VStringList{u"0+3"_s, u"3+1"_s} << VStringList{u"a\r\n"_s, u"b"_s};
+    // The protocol's three line ends each end a line.
     VTest::newRow("lone carriage return")
-        << u"a\rb"_s << VStringList{u"0+3"_s} << VStringList{u"a\rb"_s};
+        << u"a\rb"_s << VStringList{u"0+2"_s, u"2+1"_s} << VStringList{u"a\r"_s, u"b"_s};
+    VTest::newRow("two lone carriage returns")
+        << u"a\r\rb"_s << VStringList{u"0+2"_s, u"2+1"_s, u"3+1"_s}
+        << VStringList{u"a\r"_s, u"\r"_s, u"b"_s};
+    VTest::newRow("ends with a lone carriage return")
+        << u"a\r"_s << VStringList{u"0+2"_s, u"2+0"_s} << VStringList{u"a\r"_s, VString()};
+    VTest::newRow("mixed line ends")
+        << u"a\nb\r\nc\rd\n\re"_s
+        << VStringList{u"0+2"_s, u"2+3"_s, u"5+2"_s, u"7+2"_s, u"9+1"_s, u"10+1"_s}
+        << VStringList{u"a\n"_s, u"b\r\n"_s, u"c\r"_s, u"d\n"_s, u"\r"_s, u"e"_s};
     VTest::newRow("empty lines") << u"\n\nx"_s << VStringList{u"0+1"_s, u"1+1"_s, u"2+1"_s}
                                  << VStringList{u"\n"_s, u"\n"_s, u"x"_s};
     VTest::newRow("three lines ending in a line feed")

@@ -19,6 +19,7 @@
 #include "vyr/core/vurl.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
+#include "vyr/test/vtestwait.h"
 
 #include "codemodeltestsupport.h"
 
@@ -85,6 +86,18 @@ bool writeNativeWorkspace(const VString &ws, const VString &build)
            writeText(ws + u"/include/hello.h"_s, u"// one\n"_s) && makeFolder(build + u"/.cmake"_s);
 }
 
+// Whether process `pid` has ended: it is gone, or waits only to be reaped
+// (by whoever took it over from its parent).
+bool processEnded(long pid)
+{
+    const VString stat = CodeModelTest::readText(u"/proc/%1/stat"_s.arg(pid));
+    const vsizetype nameEnd = stat.lastIndexOf(u')');
+    if (stat.isEmpty() || nameEnd < 0 || nameEnd + 2 >= stat.size())
+        return true;
+    const VChar state = stat.at(nameEnd + 2);
+    return state == u'Z' || state == u'X';
+}
+
 } // namespace
 
 class TestZelCodeModelBuild : public VObject
@@ -98,6 +111,7 @@ public:
     void rootBuildFolders();
     void sourcesInOrder_data();
     void sourcesInOrder();
+    void projectSettingsStayApart();
     void searchNearDocument_data();
     void searchNearDocument();
     void dependencyFolders_data();
@@ -123,6 +137,7 @@ public:
     V_SLOT(rootBuildFolders)
     V_SLOT(sourcesInOrder_data)
     V_SLOT(sourcesInOrder)
+    V_SLOT(projectSettingsStayApart)
     V_SLOT(searchNearDocument_data)
     V_SLOT(searchNearDocument)
     V_SLOT(dependencyFolders_data)
@@ -230,6 +245,29 @@ void TestZelCodeModelBuild::sourcesInOrder()
         model.setBuildPathsForRootUrl(VByteArray(), {global});
     VCOMPARE(model.buildPathsForFileUrl(urlOf(root() + u"/w/Main.zel"_s)),
              expand(expected, root()));
+}
+
+// A project's ".zells.ini" serves its own documents only: a document of a
+// project without one, opened after it, gets no build folder or import path
+// of it (its build folder is searched near it), and the first project's
+// documents get theirs again after it.
+void TestZelCodeModelBuild::projectSettingsStayApart()
+{
+    VVERIFY(writeText(root() + u"/one/.zells.ini"_s,
+                      u"buildDir=T/one/out\nimportPaths=lib\n"_s.replace(u"T"_s, root())));
+    VVERIFY(makeFolder(root() + u"/two/build"_s));
+    VZelToolingSettings settings(u"zells"_s);
+    VZelCodeModel model(nullptr, &settings);
+    const VString one = root() + u"/one/Main.zel"_s;
+    const VString two = root() + u"/two/Main.zel"_s;
+
+    for (int round = 0; round < 2; ++round) {
+        VCOMPARE(model.buildPathsForFileUrl(urlOf(one)), expand({u"T/one/out"_s}, root()));
+        VCOMPARE(model.importPathsForFile(one),
+                 model.importPaths() + expand({u"T/one/lib"_s}, root()));
+        VCOMPARE(model.buildPathsForFileUrl(urlOf(two)), expand({u"T/two/build"_s}, root()));
+        VCOMPARE(model.importPathsForFile(two), model.importPaths());
+    }
 }
 
 void TestZelCodeModelBuild::searchNearDocument_data()
@@ -587,15 +625,22 @@ void TestZelCodeModelBuild::cmakeCalls()
 
 void TestZelCodeModelBuild::cmakeTimeOut()
 {
-    FakeCMake cmake(root(), u"exec sleep 20"_s);
+    // The stand-in starts a build tool of its own, as cmake does, and
+    // overruns: both are ended.
+    const VString childPid = root() + u"/child.pid"_s;
+    FakeCMake cmake(root(), u"sleep 20 &\necho $! > '"_s + childPid + u"'\nsleep 20"_s);
     VVERIFY(cmake.isValid());
     VVERIFY(makeFolder(root() + u"/b1/.cmake"_s));
     VVERIFY(makeFolder(root() + u"/b2"_s));
     VElapsedTimer timer;
     timer.start();
-    VVERIFY(!VZelCodeModel::callCMakeBuild({root() + u"/b1"_s, root() + u"/b2"_s}, 300));
+    VVERIFY(!VZelCodeModel::callCMakeBuild({root() + u"/b1"_s, root() + u"/b2"_s}, 1000));
     VVERIFY(timer.elapsed() < 10000);
     VCOMPARE(cmake.calls(), expand({u"--build T/b1 -t all_zeltyperegistrations"_s}, root()));
+    bool pidRead = false;
+    const long child = CodeModelTest::readText(childPid).trimmed().toLong(&pidRead);
+    VVERIFY(pidRead && child > 0);
+    VTRY_VERIFY_WITH_TIMEOUT(processEnded(child), 5000);
     // Without ".cmake" entries nothing runs, which counts as success.
     VVERIFY(VZelCodeModel::callCMakeBuild({root() + u"/b2"_s, root() + u"/none"_s}, 300));
     VCOMPARE(cmake.calls().size(), vsizetype(1));

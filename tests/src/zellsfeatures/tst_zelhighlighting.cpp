@@ -276,8 +276,15 @@ void TestZelHighlighting::multiLineTokens_data()
         << u"ab\ncd\r\nef"_s << atStart << u"0+2@1:1 3+2@2:1 7+2@3:1"_s;
     VTest::newRow("opens with a pair")
         << u"\r\nab"_s << SourceLocation(5, 0, 2, 3) << u"5+0@2:3 7+2@3:1"_s;
-    // Only line feeds split; a lone carriage return is a character.
-    VTest::newRow("lone carriage return") << u"a\rb\nc"_s << atStart << u"0+3@1:1 4+1@2:1"_s;
+    // A lone carriage return ends a line as well.
+    VTest::newRow("lone carriage return")
+        << u"a\rb\nc"_s << atStart << u"0+1@1:1 2+1@2:1 4+1@3:1"_s;
+    VTest::newRow("empty line between lone carriage returns")
+        << u"ab\r\rcd"_s << at10 << u"10+2@3:5 13+0@4:1 14+2@5:1"_s;
+    VTest::newRow("ends with a lone carriage return") << u"ab\r"_s << at10 << u"10+2@3:5"_s;
+    VTest::newRow("every kind of line end")
+        << u"a\rb\r\nc\nd\n\re"_s << atStart
+        << u"0+1@1:1 2+1@2:1 5+1@3:1 7+1@4:1 9+0@5:1 10+1@6:1"_s;
     // String literals with their quotes, as the parser locates them.
     VTest::newRow("three lines") << u"\"line 1\nline 2\nline 3 \""_s << atStart
                                  << u"0+7@1:1 8+6@2:1 15+8@3:1"_s;

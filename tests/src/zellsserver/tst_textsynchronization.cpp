@@ -1,5 +1,6 @@
 // Text synchronisation: edits applied in order under one lock, positions in
-// UTF-16 code units, out-of-range positions clamped into the text, versions
+// UTF-16 code units, lines ended by any of the protocol's three line ends,
+// out-of-range positions clamped into the text, versions
 // taken as sent, changes to documents not open ignored with a warning.
 
 #include "zellsservertestsupport.h"
@@ -80,6 +81,45 @@ void TestTextSynchronization::edits_data()
         << twoLines << rangeChange(1, 1, 0, 0, "!") << u"ab\nc!d"_s;
     VTest::newRow("negative positions mean the start")
         << twoLines << rangeChange(-1, -5, 0, -1, "!") << u"!ab\ncd"_s;
+
+    // The protocol's line ends are a line feed, a carriage return and line
+    // feed, and a lone carriage return; a line's end is before its break,
+    // whichever it is.
+    const VByteArray pair = "ab\\r\\ncd";
+    VTest::newRow("pair: past the line's end is before the pair")
+        << pair << rangeChange(0, 99, 0, 99, "Z") << u"abZ\r\ncd"_s;
+    VTest::newRow("pair: a whole line replaced keeps its break")
+        << pair << rangeChange(0, 0, 0, 99, "xy") << u"xy\r\ncd"_s;
+    VTest::newRow("pair: between its two units is the line's end")
+        << pair << rangeChange(0, 3, 0, 3, "Z") << u"abZ\r\ncd"_s;
+    VTest::newRow("pair: the second line") << pair << rangeChange(1, 0, 1, 1, "X") << u"ab\r\nXd"_s;
+    VTest::newRow("pair: across the line end") << pair << rangeChange(0, 1, 1, 1, "") << u"ad"_s;
+    VTest::newRow("pair: the break removed") << pair << rangeChange(0, 2, 1, 0, "") << u"abcd"_s;
+    const VByteArray lone = "ab\\rcd";
+    VTest::newRow("lone carriage return: the second line")
+        << lone << rangeChange(1, 0, 1, 1, "X") << u"ab\rXd"_s;
+    VTest::newRow("lone carriage return: past the line's end")
+        << lone << rangeChange(0, 99, 0, 99, "Z") << u"abZ\rcd"_s;
+    VTest::newRow("lone carriage return: a whole line replaced")
+        << lone << rangeChange(1, 0, 1, 99, "xyz") << u"ab\rxyz"_s;
+    VTest::newRow("lone carriage return: line past the last")
+        << lone << rangeChange(2, 0, 2, 0, "!") << u"ab\rcd!"_s;
+    VTest::newRow("lone carriage returns: an empty line")
+        << VByteArray("a\\r\\rb") << rangeChange(1, 0, 1, 5, "x") << u"a\rx\rb"_s;
+    const VByteArray mixed = "a\\nb\\r\\nc\\rd";
+    VTest::newRow("mixed: the line after each kind of break")
+        << mixed
+        << rangeChange(1, 0, 1, 0, "1") + "," + rangeChange(2, 0, 2, 0, "2") + "," +
+               rangeChange(3, 0, 3, 0, "3")
+        << u"a\n1b\r\n2c\r3d"_s;
+    VTest::newRow("mixed: each line's end")
+        << mixed
+        << rangeChange(0, 9, 0, 9, "1") + "," + rangeChange(1, 9, 1, 9, "2") + "," +
+               rangeChange(2, 9, 2, 9, "3")
+        << u"a1\nb2\r\nc3\rd"_s;
+    VTest::newRow("mixed: a carriage return typed before a line feed joins it")
+        << VByteArray("a\\nb")
+        << rangeChange(0, 1, 0, 1, "\\r") + "," + rangeChange(1, 0, 1, 1, "X") << u"a\r\nX"_s;
 }
 
 void TestTextSynchronization::edits()

@@ -111,6 +111,7 @@ public:
     void linterMessages_data();
     void linterMessages();
     void domError();
+    void publishedForDocument_data();
     void publishedForDocument();
     void buildFolderWarning();
     void domErrorsFirst();
@@ -133,6 +134,7 @@ public:
     V_SLOT(linterMessages_data)
     V_SLOT(linterMessages)
     V_SLOT(domError)
+    V_SLOT(publishedForDocument_data)
     V_SLOT(publishedForDocument)
     V_SLOT(buildFolderWarning)
     V_SLOT(domErrorsFirst)
@@ -288,11 +290,29 @@ void TestZelLint::domError()
 }
 
 // A first error-free parse is linted at once with its version; the fixes
-// travel in "data" and come back as code actions.
+// travel in "data" and come back as code actions. Lines end with any of the
+// protocol's three line ends: the positions are the same, and the fix,
+// applied as an editor applies it, gives the fixed text.
+void TestZelLint::publishedForDocument_data()
+{
+    // The break after each line of the misspelt document, as JSON string
+    // contents.
+    VTest::addColumn<VByteArrayList>("breaks");
+    VTest::newRow("line feeds") << VByteArrayList(5, "\\n");
+    VTest::newRow("carriage returns and line feeds") << VByteArrayList(5, "\\r\\n");
+    VTest::newRow("lone carriage returns") << VByteArrayList(5, "\\r");
+    VTest::newRow("mixed") << VByteArrayList{"\\r\\n", "\\r", "\\n", "\\r", "\\r\\n"};
+}
+
 void TestZelLint::publishedForDocument()
 {
+    VFETCH(VByteArrayList, breaks);
+    const VByteArrayList lines{"import VyrBrisk", "", "Item {", "    wildth: zzz", "}"};
+    VByteArray text;
+    for (vsizetype i = 0; i < lines.size(); ++i)
+        text += lines.at(i) + breaks.at(i);
     LintRig rig;
-    rig.feed(didOpen(rig.uri, 3, misspelt));
+    rig.feed(didOpen(rig.uri, 3, text));
     const VList<VJsonValue> params = published(rig.settled());
     VCOMPARE(params.size(), 1);
     VCOMPARE(params.at(0)[u"uri"_s].toString().toUtf8(), rig.uri);
@@ -329,6 +349,18 @@ void TestZelLint::publishedForDocument()
                    rig.uri +
                    R"(","version":3}}]},"kind":"quickfix","title":"Did you mean \"width\"?"})"));
     VCOMPARE(actions.at(1)[u"title"_s].toString(), u"Did you mean \"z\"?"_s);
+
+    // The editor applies the fix and tells the server.
+    const VJsonValue fix = actions.at(0)[u"edit"_s][u"documentChanges"_s][0][u"edits"_s][0];
+    rig.feed(notification("textDocument/didChange",
+                          "{\"textDocument\":{\"uri\":\"" + rig.uri +
+                              "\",\"version\":4},\"contentChanges\":[{\"range\":" +
+                              compact(fix[u"range"_s]) + ",\"text\":\"width\"}]}"));
+    VByteArray fixed = text;
+    fixed.replace("wildth", "width");
+    VCOMPARE(rig.root.codeModel()->openDocumentByUrl(rig.uri).textDocument->toPlainText(),
+             json("\"" + fixed + "\"").toString());
+    rig.settled();
 }
 
 // Without a build folder or an import path, linter messages get the

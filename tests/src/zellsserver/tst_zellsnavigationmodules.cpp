@@ -14,12 +14,15 @@
 #include "zelformatdocument.h"
 
 #include "vyr/core/vdir.h"
+#include "vyr/core/vdiriterator.h"
 #include "vyr/core/vfile.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/core/vtemporarydir.h"
 #include "vyr/core/vurl.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
+
+#include <memory>
 
 using namespace Vyr::Literals;
 using namespace ZellsServerTest;
@@ -232,6 +235,10 @@ public:
     V_SLOT(acrossOpeningOrders_data)
     V_SLOT(acrossOpeningOrders)
     V_META_END
+
+private:
+    // The server that formattingAsZelformat's rows share.
+    std::unique_ptr<ZellsServerTest::ServerRig> m_formattingServer;
 };
 
 void TestZellsNavigationModules::modules_data()
@@ -536,20 +543,40 @@ void TestZellsNavigationModules::documentFormatting()
 void TestZellsNavigationModules::formattingAsZelformat_data()
 {
     VTest::addColumn<VString>("file");
-    const VDir data(VString::fromUtf8(VYR_TEST_SOURCE_DIR "/../../../programs/zeldom/"
-                                                          "formatter_cli_tests/data"));
-    for (const VString &name : data.entryList({u"*.zel"_s}, VDir::Files, VDir::Name))
-        VTest::newRow(name.toUtf8().constData()) << data.absoluteFilePath(name);
+    VTest::addColumn<VString>("lineEnd");
+    // Every document of the source tree (not of its build folders), with
+    // each of the three line ends.
+    const VString root = VDir::cleanPath(VString::fromUtf8(VYR_TEST_SOURCE_DIR) + u"/../../.."_s);
+    VStringList files;
+    for (const VString &top : {u"vyr"_s, u"src"_s, u"tools"_s, u"tests"_s, u"programs"_s}) {
+        VDirIterator it(root + u'/' + top, VStringList{u"*.zel"_s}, VDir::Files,
+                        VDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+    }
+    files.sort();
+    const std::pair<const char *, VString> lineEnds[] = {
+        {"LF", u"\n"_s}, {"CR LF", u"\r\n"_s}, {"CR", u"\r"_s}};
+    for (const VString &file : files) {
+        const VByteArray name = file.mid(root.size() + 1).toUtf8();
+        for (const auto &[endName, lineEnd] : lineEnds)
+            VTest::newRow((name + " " + endName).constData()) << file << lineEnd;
+    }
 }
 
 // The module gives the text zelformat gives for the same document with the
-// settings that serve it, and refuses what zelformat refuses.
+// settings that serve it, whatever its line ends, and refuses what zelformat
+// refuses.
 void TestZellsNavigationModules::formattingAsZelformat()
 {
     VFETCH(VString, file);
+    VFETCH(VString, lineEnd);
     VFile in(file);
     VVERIFY(in.open(VIODevice::ReadOnly));
-    const VString code = VString::fromUtf8(in.readAll());
+    VString code = VString::fromUtf8(in.readAll());
+    code.replace(u"\r\n"_s, u"\n"_s);
+    code.replace(u'\r', u'\n');
+    code.replace(u'\n', lineEnd);
 
     VZelFormatSettings settings(u"zelformat"_s);
     const VZelFormatOptions options =
@@ -572,9 +599,14 @@ void TestZellsNavigationModules::formattingAsZelformat()
     }
     const FormattedDocument expected = formatDocument(file, code, lineWriterOptions);
 
-    ServerRig rig;
-    rig.initialize();
+    // One server for the rows, each document opened and closed by its row.
+    if (!m_formattingServer) {
+        m_formattingServer = std::make_unique<ServerRig>();
+        m_formattingServer->initialize();
+    }
+    ServerRig &rig = *m_formattingServer;
     const VByteArray uri = VUrl::fromLocalFile(file).toEncoded();
+    const VJsonObject document{{u"uri"_s, VString::fromUtf8(uri)}};
     rig.feed(notification(
         "textDocument/didOpen",
         jsonText(VJsonObject{{u"textDocument"_s, VJsonObject{{u"uri"_s, VString::fromUtf8(uri)},
@@ -586,8 +618,11 @@ void TestZellsNavigationModules::formattingAsZelformat()
         rig,
         request("3", "textDocument/formatting",
                 jsonText(VJsonObject{
-                    {u"textDocument"_s, VJsonObject{{u"uri"_s, VString::fromUtf8(uri)}}},
+                    {u"textDocument"_s, document},
                     {u"options"_s, VJsonObject{{u"tabSize"_s, 4}, {u"insertSpaces"_s, true}}}})));
+    rig.feed(notification("textDocument/didClose",
+                          jsonText(VJsonObject{{u"textDocument"_s, document}})));
+    VVERIFY(rig.settle());
     if (!expected.ok) {
         VVERIFY2(answer[u"error"_s].isObject(), expected.error.toUtf8().constData());
         return;

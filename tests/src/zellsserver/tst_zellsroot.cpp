@@ -157,6 +157,19 @@ void TestZellsRoot::workspaceFolders_data()
                       R"("workspaceFolders":[{"uri":"file:///b","name":"b"},)"
                       R"({"uri":"file:///a","name":"a"}]})")
         << VByteArrayList{"file:///b", "file:///a"};
+    // A process id an editor leaves out or fills wrongly does not cost the
+    // folders after it.
+    const VByteArray folders = R"("workspaceFolders":[{"uri":"file:///w","name":"w"}])";
+    VTest::newRow("no process id")
+        << R"({"rootUri":null,"capabilities":{},)" + folders + "}" << VByteArrayList{"file:///w"};
+    VTest::newRow("no process id or root URI")
+        << R"({"capabilities":{},)" + folders + "}" << VByteArrayList{"file:///w"};
+    VTest::newRow("a process id as text")
+        << R"({"processId":"4242","rootUri":null,"capabilities":{},)" + folders + "}"
+        << VByteArrayList{"file:///w"};
+    VTest::newRow("a process id out of range")
+        << R"({"processId":1e12,"rootUri":null,"capabilities":{},)" + folders + "}"
+        << VByteArrayList{"file:///w"};
 }
 
 void TestZellsRoot::workspaceFolders()

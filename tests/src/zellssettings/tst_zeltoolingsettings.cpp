@@ -153,15 +153,26 @@ void TestZelToolingSettings::readOverlaysDefaults()
     VCOMPARE(settings.value(u"Empty"_s), VVariant(u""_s));
     VVERIFY(!settings.isSet(u"Empty"_s));
 
-    // The second file leaves the first one's keys that it does not set.
+    // The second file's values are its own over the defaults: nothing of
+    // the first one is left.
     VVERIFY(settings.read(second));
+    VCOMPARE(settings.currentSettingsFile(), second);
     VCOMPARE(settings.value(u"Extra"_s), VVariant(u"no"_s));
-    VCOMPARE(settings.value(u"IndentWidth"_s), VVariant(u"8"_s));
+    VCOMPARE(settings.value(u"IndentWidth"_s), VVariant(4));
+    VCOMPARE(settings.value(u"Empty"_s), VVariant(u"default"_s));
+    VVERIFY(!settings.value(u"group/key"_s).isValid());
 
-    // Reading the current file again does not reload it.
+    // Reading the current file again does not reload it; a file read before
+    // gives its values as they were read.
     VVERIFY(writeFile(second, "Extra=changed\n"));
     VVERIFY(settings.read(second));
     VCOMPARE(settings.value(u"Extra"_s), VVariant(u"no"_s));
+    VVERIFY(writeFile(first, "IndentWidth=3\n"));
+    VVERIFY(settings.read(first));
+    VCOMPARE(settings.value(u"IndentWidth"_s), VVariant(u"8"_s));
+    VCOMPARE(settings.value(u"Extra"_s), VVariant(u"yes"_s));
+    VCOMPARE(settings.value(u"group/key"_s), VVariant(u"in group"_s));
+    VVERIFY(settings.read(second));
 
     // Declaring a key replaces what was read.
     settings.addOption(u"IndentWidth"_s, VVariant(2));
@@ -220,22 +231,28 @@ void TestZelToolingSettings::searchCache()
     VCOMPARE(fresh.currentSettingsFile(), settingsFile("root/a/b"));
 
     // A folder remembered without a file answers false, even after a file
-    // appears there.
+    // appears there, and leaves the defaults alone: nothing of the file read
+    // before.
     VVERIFY(!settings.search(m_sandbox->path("none/x/doc.zel")));
+    VCOMPARE(settings.currentSettingsFile(), VString());
+    VVERIFY(!settings.value(u"Level"_s).isValid());
     VVERIFY(writeFile(settingsFile("none/x"), "Level=x\n"));
     VVERIFY(!settings.search(m_sandbox->path("none/x/doc.zel")));
-    VCOMPARE(settings.currentSettingsFile(), settingsFile("root"));
+    VCOMPARE(settings.currentSettingsFile(), VString());
+    // The file found before serves its folders again.
+    VVERIFY(settings.search(m_sandbox->path("root/a/doc.zel")));
+    VCOMPARE(settings.value(u"Level"_s), VVariant(u"root"_s));
     // The folders below the remembered one that the search stopped for are
     // not remembered: a file there is found.
     VVERIFY(writeFile(settingsFile("none/x/y"), "Level=y\n"));
     VVERIFY(settings.search(m_sandbox->path("none/x/y/doc.zel")));
     VCOMPARE(settings.currentSettingsFile(), settingsFile("none/x/y"));
 
-    // A remembered file that is gone answers false; the entry stays, so the
-    // file is used again once it is back.
+    // A remembered file that is gone answers false with the defaults; the
+    // entry stays, so the file is used again once it is back, read anew.
     VVERIFY(VFile::remove(settingsFile("root")));
     VVERIFY(!settings.search(m_sandbox->path("root/a/doc.zel")));
-    VCOMPARE(settings.value(u"Level"_s), VVariant(u"y"_s));
+    VVERIFY(!settings.value(u"Level"_s).isValid());
     VVERIFY(writeFile(settingsFile("root"), "Level=back\n"));
     VVERIFY(settings.search(m_sandbox->path("root/a/doc.zel")));
     VCOMPARE(settings.value(u"Level"_s), VVariant(u"back"_s));
