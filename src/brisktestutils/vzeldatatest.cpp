@@ -1,5 +1,7 @@
 #include "brisktestutils/vzeldatatest.h"
 
+#include "vyr/core/vcoreapplication.h"
+#include "vyr/core/vcoreevent.h"
 #include "vyr/core/vdir.h"
 #include "vyr/core/venvironment.h"
 #include "vyr/core/vfileinfo.h"
@@ -7,6 +9,8 @@
 #include "vyr/core/vregularexpression.h"
 #include "vyr/core/vtemporarydir.h"
 #include "vyr/test/vtest.h"
+#include "vyr/zelengine/vzelcomponent.h"
+#include "vyr/zelengine/vzelengine.h"
 
 #include <cstdlib>
 
@@ -33,9 +37,6 @@ VZelDataTest::VZelDataTest(const char *testDataLocation, FailOnWarningsPolicy po
     : m_testDataLocation(testDataLocation), m_dataSubDirectory(dataSubDirectory),
       m_failOnWarningsPolicy(policy)
 {
-    m_dataDirectory = VTest::vFindTestData(VString::fromLatin1(m_dataSubDirectory),
-                                           m_testDataLocation, 0, BRISKTESTUTILS_BUILD_DIR);
-    m_dataDirectoryUrl = dataUrlOf(m_dataDirectory + u'/');
     m_cacheDirectory = std::make_unique<VTemporaryDir>();
     liveDataTest = this;
     if (m_cacheDirectory->isValid() && !vEnvironmentVariableIsSet("ZEL_DISK_CACHE_PATH")) {
@@ -59,6 +60,13 @@ VZelDataTest *VZelDataTest::instance()
 
 void VZelDataTest::initTestCase()
 {
+    // Looked up here, not in the constructor: a program's entry point makes
+    // the test object before it registers the main source path the lookup
+    // starts from, and a program started from another folder finds its data
+    // only through that path.
+    m_dataDirectory = VTest::vFindTestData(VString::fromLatin1(m_dataSubDirectory),
+                                           m_testDataLocation, 0, BRISKTESTUTILS_BUILD_DIR);
+    m_dataDirectoryUrl = dataUrlOf(m_dataDirectory + u'/');
     const VString searchedFrom = VFileInfo(VString::fromLatin1(m_testDataLocation)).absolutePath();
     VVERIFY2(!m_dataDirectory.isEmpty(),
              VString("'%1' directory not found in %2")
@@ -90,4 +98,26 @@ VString VZelDataTest::testFile(const VString &fileName) const
 VUrl VZelDataTest::testFileUrl(const VString &fileName) const
 {
     return dataUrlOf(testFile(fileName));
+}
+
+bool VZelDataTest::canImportModule(const VString &importTestZelSource) const
+{
+    VZelEngine engine;
+    VZelComponent component(&engine);
+    component.setData(importTestZelSource.toLatin1(), VUrl());
+    return !component.isError();
+}
+
+void gc(VZelEngine &engine, GCFlags flags)
+{
+    (void)engine; // no collector to run: only the deferred deletes are left
+    if (flags == GCFlags::NoEventProcessing)
+        return;
+    VCoreApplication::sendPostedEvents(nullptr, VEvent::DeferredDelete);
+    VCoreApplication::processEvents();
+}
+
+bool gcDone(const VZelEngine *engine)
+{
+    return engine != nullptr;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// VZelDataTest: base of the data-driven test classes. It finds the test's
-// data folder, makes the folder that holds it the working directory in
-// initTestCase, optionally fails every test function on warnings, and gives
+// VZelDataTest: base of the data-driven test classes. Its initTestCase finds
+// the test's data folder and makes the folder that holds it the working
+// directory, optionally fails every test function on warnings, and gives
 // the paths and URLs of data files. While it lives, ZEL_DISK_CACHE_PATH points
 // at a private temporary folder (unless it was set already).
 
@@ -12,6 +12,7 @@
 #include <memory>
 
 class VTemporaryDir;
+class VZelEngine;
 
 class VZelDataTest : public VObject
 {
@@ -41,9 +42,16 @@ public:
         return testFileUrl(VString::fromLatin1(fileName));
     }
 
-    // Empty when the data folder was not found; ':'-paths are resources.
+    // Whether a document of the source text compiles: a fresh engine loads
+    // it (as Latin-1, with an empty URL: imports are found from the working
+    // folder) and the component is not in the error state. Nothing is
+    // logged; engine and component are gone when it returns.
+    bool canImportModule(const VString &importTestZelSource) const;
+
+    // Found by initTestCase: empty before it and when the data folder was
+    // not found; ':'-paths are resources.
     VString dataDirectory() const { return m_dataDirectory; }
-    // The data folder's URL with a trailing '/'.
+    // The data folder's URL with a trailing '/' (set by initTestCase).
     VUrl dataDirectoryUrl() const { return m_dataDirectoryUrl; }
     // The folder that holds the data folder; empty before initTestCase.
     VString directory() const { return m_directory; }
@@ -66,3 +74,18 @@ protected:
     bool m_usesOwnCacheDirectory = false;
     FailOnWarningsPolicy m_failOnWarningsPolicy;
 };
+
+// Driving the engine's garbage collector to its end, as far as this build
+// has one. The engine here runs no JavaScript: it has no managed heap and no
+// incremental collector (objects go when their owners delete them), so there
+// is no execution engine to collect and the collector is always at rest.
+// What is left of a collection is its last step: the objects whose deletion
+// was deferred are deleted, unless NoEventProcessing is given.
+enum class GCFlags { None = 0, NoEventProcessing = 1 };
+
+// Delivers every posted deferred delete and then processes the pending
+// events once (both left out with NoEventProcessing).
+void gc(VZelEngine &engine, GCFlags flags = GCFlags::None);
+// True: the collector (which this engine does not have) is at rest; false
+// for no engine.
+bool gcDone(const VZelEngine *engine);

@@ -80,9 +80,9 @@ DomItem Reference::key(const DomItem &, const VString &) const
 
 DomItem Reference::get(const DomItem &self, const ErrorHandler &h, VList<Path> *visitedRefs) const
 {
-    DomItem res;
     if (!referredObjectPath)
-        return res;
+        return DomItem();
+    DomItem res;
     DomItem env;
     Path selfPath;
     if (shouldCache()) {

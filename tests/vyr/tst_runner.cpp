@@ -544,6 +544,16 @@ class TestRunner : public VObject
                      "VTEST-ALL-SKIPPED: TestUnavailable: " + gone}
             << Lines{"went on", "FAIL!", "XFAIL", "PASS   :", "skipThenReturn() " + gone + "\nSKIP"}
             << Lines{};
+        VTest::newRow("unavailable: the GUI waits end with the skip")
+            << std::string("fx_guiwaits") << Lines{"skipThenWindowWaits"} << std::string() << 0
+            << totals("TestGuiWaits", 0, 0, 1, 0, 0)
+            << Lines{"SKIP   : TestGuiWaits::skipThenWindowWaits() " + gone,
+                     "TRACE: the waits returned at once"}
+            << Lines{"went on"} << Lines{};
+        VTest::newRow("GUI waits sleep")
+            << std::string("fx_guiwaits") << Lines{"waitsSleep"} << std::string() << 0
+            << totals("TestGuiWaits", 1, 0, 0, 0, 0) << Lines{"PASS   : TestGuiWaits::waitsSleep()"}
+            << Lines{"FAIL!"} << Lines{};
         VTest::newRow("unavailable: a pass keeps the marker away")
             << std::string("fx_unavailable") << Lines{"passes", "skipThenChecks"} << std::string()
             << 0 << totals("TestUnavailable", 1, 0, 1, 0, 0)
@@ -583,9 +593,23 @@ class TestRunner : public VObject
                      "VTEST-ALL-SKIPPED: declarative: " + noRunner}
             << Lines{"Helper", "PASS", "FAIL"} << Lines{};
         VTest::newRow("declarative options pass through")
-            << std::string("fx_declarative") << Lines{"-silent", "Colors::test_named"}
+            << std::string("fx_declarative") << Lines{"-silent"}
             << std::string("FX_DECLARATIVE_DIR=.") << 77 << totals("declarative", 0, 0, 2, 0, 0)
             << Lines{"VTEST-ALL-SKIPPED: declarative: " + noRunner} << Lines{"SKIP   :"} << Lines{};
+        // The documents are the functions a selection names.
+        VTest::newRow("declarative selection")
+            << std::string("fx_declarative") << Lines{"tst_a.zel"}
+            << std::string("FX_DECLARATIVE_DIR=.") << 77 << totals("declarative", 0, 0, 1, 0, 0)
+            << Lines{"SKIP   : declarative::tst_a.zel() " + noRunner,
+                     "VTEST-ALL-SKIPPED: declarative: " + noRunner}
+            << Lines{"sub/tst_b.zel"} << Lines{};
+        VTest::newRow("declarative unknown function")
+            << std::string("fx_declarative") << Lines{"-silent", "tst_a.zel", "tst_none.zel"}
+            << std::string("FX_DECLARATIVE_DIR=.") << 1 << totals("declarative", 0, 1, 0, 0, 0)
+            << Lines{"FAIL!  : declarative Unknown test function: 'tst_none.zel'"}
+            << Lines{"SKIP   :", "VTEST-ALL-SKIPPED"}
+            << Lines{"Unknown test function: 'tst_none.zel'. Available test functions:",
+                     "sub/tst_b.zel()", "tst_a.zel()", "Usage: fx_declarative"};
         VTest::newRow("declarative function list")
             << std::string("fx_declarative") << Lines{"-functions"}
             << std::string("FX_DECLARATIVE_DIR=.") << 0 << std::string()

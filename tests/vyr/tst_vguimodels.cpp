@@ -2,15 +2,21 @@
 // announcements, index validity, the selection model, and the window model's
 // geometry, visibility and activation.
 
+#include "vyr/core/vdebug.h"
 #include "vyr/core/vobject.h"
 #include "vyr/core/vstring.h"
+#include "vyr/core/vstringliteral.h"
 #include "vyr/core/vvariant.h"
 #include "vyr/gui/vabstractitemmodel.h"
+#include "vyr/gui/vbriskitem.h"
+#include "vyr/gui/vbriskwindow.h"
 #include "vyr/gui/vitemselectionmodel.h"
 #include "vyr/gui/vtestgui.h"
 #include "vyr/gui/vwindow.h"
 #include "vyr/test/vsignalspy.h"
 #include "vyr/test/vtestmain.h"
+
+using namespace Vyr::StringLiterals;
 
 namespace {
 
@@ -210,6 +216,43 @@ class tst_VGuiModels : public VObject
             VCOMPARE(e.at(3 + i).type, dclick[i]);
     }
 
+    // The failure text of an active-focus check on an item: the item, its
+    // focus policy and its window's active focus item, or that it has no
+    // window, written without quotes.
+    void activeFocusFailureMessage()
+    {
+        const auto debugText = [](const VBriskItem *item) {
+            VString text;
+            VDebug(&text).nospace() << item;
+            return text;
+        };
+        VBriskItem loose;
+        VCOMPARE(VBriskTest::Private::vActiveFocusFailureMessage(&loose),
+                 (u"item: "_s + debugText(&loose) +
+                  u" focusPolicy: 0 window's activeFocusItem: (unknown; item has no window)"_s)
+                     .toUtf8());
+
+        VBriskWindow window;
+        VBriskItem placed(window.contentItem());
+        placed.setFocusPolicy(VBriskItem::StrongFocus);
+        VCOMPARE(VBriskTest::Private::vActiveFocusFailureMessage(&placed),
+                 (u"item: "_s + debugText(&placed) +
+                  u" focusPolicy: 11 window's activeFocusItem: "_s +
+                  debugText(window.activeFocusItem()))
+                     .toUtf8());
+
+        // Taken out of the scene, it has no window again.
+        placed.setParentItem(nullptr);
+        VCOMPARE(VBriskTest::Private::vActiveFocusFailureMessage(&placed),
+                 (u"item: "_s + debugText(&placed) +
+                  u" focusPolicy: 11 window's activeFocusItem: (unknown; item has no window)"_s)
+                     .toUtf8());
+        VCOMPARE(VBriskTest::Private::vActiveFocusFailureMessage(nullptr),
+                 (u"item: "_s + debugText(nullptr) +
+                  u" focusPolicy: 0 window's activeFocusItem: (unknown; item has no window)"_s)
+                     .toUtf8());
+    }
+
     V_META_BEGIN
     V_SLOT(moveAnnouncements_data)
     V_SLOT(moveAnnouncements)
@@ -219,6 +262,7 @@ class tst_VGuiModels : public VObject
     V_SLOT(windowGeometry)
     V_SLOT(exposureAndActivation)
     V_SLOT(mouseRecords)
+    V_SLOT(activeFocusFailureMessage)
     V_META_END
 };
 

@@ -99,14 +99,33 @@ class tst_VImage : public VObject
         VVERIFY(a == b);
     }
 
+    // Each channel c of alpha a is stored as c × a / 255 rounded to the
+    // nearest whole number, and read back as stored × 255 / a rounded.
+    void premultipliedConversion_data()
+    {
+        VTest::addColumn<vuint32>("straight");
+        VTest::addColumn<vuint32>("premultiplied");
+        VTest::addColumn<vuint32>("readBack");
+        // 255 × 128 / 255 = 128; 128 × 128 / 255 = 64.25: 64. Back: 128 × 255 / 128 = 255;
+        // 64 × 255 / 128 = 127.5: 128.
+        VTest::newRow("exact and down") << 0x80ff8000u << 0x80804000u << 0x80ff8000u;
+        // 129 × 128 / 255 = 64.75: 65; 1 × 128 / 255 = 0.50: 1. Back: 65 × 255 / 128 =
+        // 129.49: 129; 1 × 255 / 128 = 1.99: 2.
+        VTest::newRow("rounded up") << 0x80810101u << 0x80410101u << 0x80810202u;
+        // 200 × 3 / 255 = 2.35: 2; 2 × 255 / 3 = 170.
+        VTest::newRow("nearly transparent") << 0x03c8c8c8u << 0x03020202u << 0x03aaaaaau;
+        VTest::newRow("transparent") << 0x00ffffffu << 0x00000000u << 0x00000000u;
+    }
     void premultipliedConversion()
     {
-        VImage straight(1, 1, VImage::Format_ARGB32);
-        straight.setPixel(0, 0, 0x80ff8000u);
-        const VImage pre = straight.convertToFormat(VImage::Format_ARGB32_Premultiplied);
-        // 255 × 128 / 255 = 128, 128 × 128 / 255 = 64 (rounded).
-        VCOMPARE(pre.pixel(0, 0), 0x80804000u);
-        VCOMPARE(pre.convertToFormat(VImage::Format_ARGB32).pixel(0, 0), 0x80ff8000u);
+        VFETCH(vuint32, straight);
+        VFETCH(vuint32, premultiplied);
+        VFETCH(vuint32, readBack);
+        VImage image(1, 1, VImage::Format_ARGB32);
+        image.setPixel(0, 0, straight);
+        const VImage pre = image.convertToFormat(VImage::Format_ARGB32_Premultiplied);
+        VCOMPARE(pre.pixel(0, 0), premultiplied);
+        VCOMPARE(pre.convertToFormat(VImage::Format_ARGB32).pixel(0, 0), readBack);
     }
 
     // Written as PNG and read back: the straight colours of every pixel.
@@ -187,6 +206,7 @@ class tst_VImage : public VObject
     V_SLOT(nullImages_data)
     V_SLOT(nullImages)
     V_SLOT(copiesShare)
+    V_SLOT(premultipliedConversion_data)
     V_SLOT(premultipliedConversion)
     V_SLOT(pngRoundTrip_data)
     V_SLOT(pngRoundTrip)

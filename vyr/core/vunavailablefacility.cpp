@@ -6,7 +6,8 @@
 
 namespace {
 std::atomic<VUnavailableFacilityHandler> unavailableFacilityHandler{nullptr};
-}
+std::atomic<VWaitEndCheck> waitEndCheck{nullptr};
+} // namespace
 
 VUnavailableFacilityHandler vInstallUnavailableFacilityHandler(VUnavailableFacilityHandler handler)
 {
@@ -20,4 +21,15 @@ void vUnavailableFacility(const char *facility, const char *reason)
         return;
     }
     vWarning("%s: %s", facility ? facility : "", reason ? reason : "");
+}
+
+VWaitEndCheck vInstallWaitEndCheck(VWaitEndCheck check)
+{
+    return waitEndCheck.exchange(check);
+}
+
+bool vWaitShouldEnd()
+{
+    const VWaitEndCheck check = waitEndCheck.load();
+    return check && check();
 }

@@ -21,3 +21,13 @@ using VUnavailableFacilityHandler = void (*)(const char *facility, const char *r
 VUnavailableFacilityHandler vInstallUnavailableFacilityHandler(VUnavailableFacilityHandler handler);
 
 void vUnavailableFacility(const char *facility, const char *reason);
+
+// Whether a wait of the framework's test helpers (the GUI stand-in's window
+// and polish waits) should end before its time-out. The unit-test runner
+// installs a check that holds once the running test function is decided
+// (failed or skipped): a function skipped for a missing facility then
+// returns at once instead of waiting for what cannot come. Without a check
+// it is false.
+using VWaitEndCheck = bool (*)();
+VWaitEndCheck vInstallWaitEndCheck(VWaitEndCheck check);
+bool vWaitShouldEnd();

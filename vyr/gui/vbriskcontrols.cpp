@@ -19,3 +19,28 @@ VBriskMenuItem::~VBriskMenuItem() = default;
 
 VBriskTapHandler::VBriskTapHandler(VObject *parent) : VObject(parent) {}
 VBriskTapHandler::~VBriskTapHandler() = default;
+
+VBriskItem *VBriskHeaderViewBase::itemAtCell(const VPoint &) const
+{
+    return nullptr;
+}
+
+VBriskItem *VBriskTableView::itemAtCell(const VPoint &) const
+{
+    return nullptr;
+}
+
+VBriskItem *VBriskTableView::itemAtIndex(const VModelIndex &) const
+{
+    return nullptr;
+}
+
+VItemSelectionModel *VBriskTableView::selectionModel() const
+{
+    return nullptr;
+}
+
+VBriskItem *VBriskMenu::itemAt(int) const
+{
+    return nullptr;
+}

@@ -85,8 +85,10 @@ class VBriskHeaderViewBase : public VBriskItem
     V_OBJECT(VBriskHeaderViewBase, VBriskItem)
 public:
     explicit VBriskHeaderViewBase(VBriskItem *parent = nullptr) : VBriskItem(parent) {}
-    // The delegate at a cell; null here.
-    VBriskItem *itemAtCell(const VPoint &) const { return nullptr; }
+    // The delegate at a cell; null here. Out of line, as every answer of a
+    // control: code that calls it is compiled against the framework's
+    // contract, not against this build's constant.
+    VBriskItem *itemAtCell(const VPoint &cell) const;
 };
 
 class VBriskHeaderViewDelegate : public VBriskItem
@@ -105,22 +107,14 @@ public:
     V_ENUM_IN_CLASS(SelectionBehavior, VYR_TABLE_SELECTION_BEHAVIORS)
 
     explicit VBriskTableView(VBriskItem *parent = nullptr) : VBriskItem(parent) {}
-    VBriskItem *itemAtCell(const VPoint &) const
-    {
-        return nullptr;
-    }
-    VBriskItem *itemAtIndex(const VModelIndex &) const
-    {
-        return nullptr;
-    }
+    // The delegates: null here (out of line, as the header view's).
+    VBriskItem *itemAtCell(const VPoint &cell) const;
+    VBriskItem *itemAtIndex(const VModelIndex &index) const;
     VModelIndex index(int, int) const
     {
         return VModelIndex();
     }
-    VItemSelectionModel *selectionModel() const
-    {
-        return nullptr;
-    }
+    VItemSelectionModel *selectionModel() const;
     SelectionBehavior selectionBehavior() const
     {
         return SelectCells;
@@ -178,8 +172,8 @@ public:
     void setPosition(const VPointF &position) { m_position = position; }
     VBriskItem *parentItem() const { return m_parentItem; }
     void setParentItem(VBriskItem *item) { m_parentItem = item; }
-    // The item at `index`; null here.
-    VBriskItem *itemAt(int) const { return nullptr; }
+    // The item at `index`; null here (out of line, as itemAtCell).
+    VBriskItem *itemAt(int index) const;
 
 private:
     VPointF m_position;

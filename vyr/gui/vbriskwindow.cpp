@@ -14,9 +14,19 @@ VBriskWindow::VBriskWindow(VWindow *parent)
 
 VBriskWindow::~VBriskWindow() = default;
 
+VBriskItem *VBriskWindow::activeFocusItem() const
+{
+    return nullptr;
+}
+
 VBriskView::VBriskView(VWindow *parent) : VBriskWindow(parent) {}
 
 VBriskView::~VBriskView() = default;
+
+VObject *VBriskView::rootObject() const
+{
+    return nullptr;
+}
 
 void VBriskView::setSource(const VUrl &url)
 {

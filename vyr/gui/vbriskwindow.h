@@ -29,8 +29,9 @@ public:
     ~VBriskWindow() override;
 
     VBriskItem *contentItem() const { return m_contentItem.get(); }
-    // Items never take focus here.
-    VBriskItem *activeFocusItem() const { return nullptr; }
+    // Items never take focus here: null (out of line, so that callers are
+    // compiled against the framework's contract rather than this constant).
+    VBriskItem *activeFocusItem() const;
     // The delivery agent compresses no touch events: none is ever delayed.
     bool hasDelayedTouchEvent() const { return false; }
     void flushDelayedTouchEvent() {}
@@ -60,7 +61,8 @@ public:
     void setSource(const VUrl &url);
     Status status() const { return m_status; }
     VList<Error_> errors() const { return m_errors; }
-    VObject *rootObject() const { return nullptr; }
+    // No document is ever loaded here: null (out of line, as activeFocusItem).
+    VObject *rootObject() const;
 
 private:
     VUrl m_source;

@@ -4,7 +4,9 @@
 #include "vyr/core/vcoreapplication.h"
 #include "vyr/core/vdebug.h"
 #include "vyr/core/velapsedtimer.h"
+#include "vyr/core/veventdispatcher.h"
 #include "vyr/core/vstring.h"
+#include "vyr/core/vunavailablefacility.h"
 #include "vyr/gui/vbriskitem.h"
 #include "vyr/gui/vbriskwindow.h"
 #include "vyr/gui/vpointingdevice.h"
@@ -20,19 +22,31 @@ namespace {
 
 Vyr::MouseButtons heldButtons;
 
+// Processes events until `holds` is true or `timeout` ms have passed, asleep
+// on the event loop in between (woken by an event, at the latest after
+// 10 ms); it ends at once when the running test function is decided (a skip
+// for a missing facility, a failure). True when `holds` became true.
+template<class Holds> bool waitUntil(const Holds &holds, int timeout)
+{
+    VElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if (holds())
+            return true;
+        const long long left = timeout - timer.elapsed();
+        if (left <= 0 || vWaitShouldEnd())
+            return false;
+        VEventDispatcher::current()->processEvents(VEventDispatcher::AllEvents |
+                                                       VEventDispatcher::WaitForMoreEvents,
+                                                   int(std::min<long long>(10, left)));
+    }
+}
+
 bool waitFor(VWindow *window, int timeout, bool (VWindow::*state)() const)
 {
     if (!window)
         return false;
-    VElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        if ((window->*state)())
-            return true;
-        if (timer.elapsed() >= timeout)
-            return false;
-        VCoreApplication::processEvents(VEventLoop::AllEvents, 10);
-    }
+    return waitUntil([window, state] { return (window->*state)(); }, timeout);
 }
 
 // The timestamp of the next event; a positive delay is also waited.
@@ -209,14 +223,7 @@ bool VBriskTest::vWaitForPolish(const VBriskItem *item, int timeout)
 {
     if (!item)
         return false;
-    VElapsedTimer timer;
-    timer.start();
-    while (item->isPolishScheduled()) {
-        if (timer.elapsed() >= timeout)
-            return false;
-        VCoreApplication::processEvents(VEventLoop::AllEvents, 10);
-    }
-    return true;
+    return VTest::waitUntil([item] { return !item->isPolishScheduled(); }, timeout);
 }
 
 VByteArray VBriskTest::Private::vActiveFocusFailureMessage(const VBriskItem *item)

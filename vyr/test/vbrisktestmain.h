@@ -9,9 +9,11 @@
 // lists the test documents (every file "tst_*.zel" below `sourceDir`, by
 // relative path), reports each one skipped ("declarative test runner not
 // available in this build") in the runner's report, and returns 77, the
-// exit of a program that skipped. A missing folder, or one without test
-// documents, is a fault of the build: an error on standard error, exit 1.
-// Nothing else is read or created.
+// exit of a program that skipped. The documents are its test functions: a
+// selection on the command line skips only the documents it names, and a
+// name that is none of them is the runner's error (listed, exit 1). A missing folder, or one
+// without test documents, is a fault of the build: an error on standard error, exit 1. Nothing else
+// is read or created.
 //
 //     int main(int argc, char **argv) { return brisk_test_main(argc, argv, "color_tests", DIR); }
 

@@ -90,6 +90,11 @@ int vExec(VObject *testObject, int argc, char **argv);
 void vInit(VObject *testObject, int argc, char **argv);
 int vRun();
 void vCleanup();
+// After vInit: true when the command line runs no test function (help, the
+// list of functions, bad arguments, a function the class does not have), so
+// that one vRun() only reports. A caller that runs vRun() once per setting
+// (a style, say) then calls it once, even for no setting at all.
+bool vRunOnlyReports();
 
 // The name runs are reported under: the test class's name, until changed.
 const char *currentTestObjectName();

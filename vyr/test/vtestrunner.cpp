@@ -9,6 +9,7 @@
 #include "vyr/core/vobject.h"
 #include "vyr/core/vunavailablefacility.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -363,6 +364,30 @@ void installExitMarker()
     }
 }
 
+// The names of the selections that `known` refuses, quoted and joined as
+// the runner reports them ("'a', 'b'"); empty when it knows them all.
+template<class Known> std::string unknownSelections(const Options &options, const Known &known)
+{
+    std::string unknown;
+    for (const Selection &sel : options.selections) {
+        if (!known(sel.function))
+            unknown += (unknown.empty() ? "'" : ", '") + sel.function + "'";
+    }
+    return unknown;
+}
+
+// Reports selections naming no test function: the names and the functions
+// there are on standard error, the run set failed; returns its result.
+template<class ListFunctions>
+int refuseUnknownSelections(const std::string &unknown, const ListFunctions &list)
+{
+    std::fprintf(stderr, "Unknown test function: %s. Available test functions:\n", unknown.c_str());
+    list(stderr);
+    printUsage(stderr);
+    failRunSet("Unknown test function: " + unknown);
+    return finishRunSet();
+}
+
 } // namespace
 
 int Internal::runUnavailable(int argc, char **argv, const std::string &object,
@@ -395,12 +420,29 @@ int Internal::runUnavailable(int argc, char **argv, const std::string &object,
     }
     installExitMarker();
     startRunSet(object);
-    for (const std::string &f : functions)
-        skipFunction(f, reason);
-    finishRunSet();
+    const auto isFunction = [&functions](const std::string &name) {
+        return std::find(functions.begin(), functions.end(), name) != functions.end();
+    };
+    const std::string unknown = unknownSelections(r.options, isFunction);
+    int result = -1;
+    if (!unknown.empty()) {
+        result = refuseUnknownSelections(unknown, [&functions](std::FILE *out) {
+            for (const std::string &f : functions)
+                std::fprintf(out, "%s()\n", f.c_str());
+        });
+    } else {
+        // The selected ones in the order given, or all of them.
+        for (const Selection &sel : r.options.selections)
+            skipFunction(sel.function, reason);
+        if (r.options.selections.empty()) {
+            for (const std::string &f : functions)
+                skipFunction(f, reason);
+        }
+        finishRunSet();
+    }
     std::lock_guard lock(state().mutex);
     state().reporters.clear(); // closes files, writes XML reports
-    return -1;
+    return result;
 }
 
 void vInit(VObject *testObject, int argc, char **argv)
@@ -430,6 +472,8 @@ void vInit(VObject *testObject, int argc, char **argv)
     // A facility's skip is reported by the runner from now on, also after
     // vCleanup: raised between two runs it is reported at the next one.
     vInstallUnavailableFacilityHandler(&skipUnavailable);
+    // The GUI stand-in's waits end as soon as the running function is decided.
+    vInstallWaitEndCheck(&Internal::isRunDecided);
     installExitMarker();
     r.initialized = true;
 }
@@ -456,22 +500,13 @@ int vRun()
     }
 
     // Every name given must be a test function of the class.
+    const std::string unknown =
+        unknownSelections(o, [](const std::string &name) { return findFunction(name) != nullptr; });
+    if (!unknown.empty())
+        return refuseUnknownSelections(unknown, listFunctions);
     std::vector<std::pair<const TestClass::Function *, const Selection *>> plan;
-    std::string unknown;
-    for (const Selection &sel : o.selections) {
-        if (const TestClass::Function *f = findFunction(sel.function))
-            plan.emplace_back(f, &sel);
-        else
-            unknown += (unknown.empty() ? "'" : ", '") + sel.function + "'";
-    }
-    if (!unknown.empty()) {
-        std::fprintf(stderr, "Unknown test function: %s. Available test functions:\n",
-                     unknown.c_str());
-        listFunctions(stderr);
-        printUsage(stderr);
-        failRunSet("Unknown test function: " + unknown);
-        return finishRunSet();
-    }
+    for (const Selection &sel : o.selections)
+        plan.emplace_back(findFunction(sel.function), &sel);
     if (o.selections.empty()) {
         for (const auto &f : r.cls.functions)
             plan.emplace_back(&f, nullptr);
@@ -494,6 +529,15 @@ int vRun()
         finishUnit();
     }
     return finishRunSet();
+}
+
+bool vRunOnlyReports()
+{
+    const Options &o = runner().options;
+    return !o.error.empty() || o.help || o.listFunctions ||
+           !unknownSelections(o, [](const std::string &name) {
+                return findFunction(name) != nullptr;
+            }).empty();
 }
 
 void vCleanup()

@@ -1,5 +1,6 @@
 #include "vyr/zelengine/vzeltypedescriptionwriter.h"
 
+#include "vyr/core/vhash.h"
 #include "vyr/core/vmetaenum.h"
 #include "vyr/core/vmetaobject.h"
 #include "vyr/core/vstringliteral.h"

@@ -97,9 +97,7 @@ VString loadFile(const VString &url)
 
 scope_tests::scope_tests()
     : VZelDataTest("data", VZelDataTest::FailOnWarningsPolicy(0), "data"),
-      m_importer({VLibraryInfo::path(VLibraryInfo::ZelImportsPath), m_dataDirectory,
-                  VCoreApplication::applicationDirPath()},
-                 nullptr, 0)
+      m_importer(VStringList(), nullptr, 0)
 {}
 
 scope_tests::~scope_tests() = default;
@@ -142,6 +140,9 @@ VDeferredSharedPointer<const VZelJSScope> scope_tests::run(const VString &url, b
 void scope_tests::initTestCase()
 {
     VZelDataTest::initTestCase();
+    // The data folder is known from here on.
+    m_importer.setImportPaths({VLibraryInfo::path(VLibraryInfo::ZelImportsPath), m_dataDirectory,
+                               VCoreApplication::applicationDirPath()});
     VDirIterator it(m_dataDirectory, VStringList(), VDir::AllEntries | VDir::NoDotAndDotDot,
                     VDirIterator::Subdirectories | VDirIterator::FollowSymlinks);
     while (it.hasNext()) {

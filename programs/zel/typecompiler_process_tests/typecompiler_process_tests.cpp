@@ -2,6 +2,8 @@
 
 #include "vyr/core/vdebug.h"
 #include "vyr/core/vdir.h"
+#include "vyr/core/vdiriterator.h"
+#include "vyr/core/venvironment.h"
 #include "vyr/core/vfile.h"
 #include "vyr/core/vfileinfo.h"
 #include "vyr/core/vlibraryinfo.h"
@@ -10,6 +12,7 @@
 #include "vyr/core/vscopeguard.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/test/vtest.h"
+#include "vyr/test/vtestfolders.h"
 
 using namespace Vyr::StringLiterals;
 
@@ -36,6 +39,24 @@ void containsInOrder(const VString &text, const VStringList &parts)
     }
 }
 
+// Copies the folder `from` with everything in it to `to`, which must not exist.
+bool copyFolder(const VString &from, const VString &to)
+{
+    if (!VDir(from).exists() || VFileInfo(to).exists() || !VDir().mkpath(to))
+        return false;
+    const VString prefix = VDir(from).absolutePath() + u'/';
+    VDirIterator it(from, VDir::AllEntries | VDir::NoDotAndDotDot | VDir::Hidden,
+                    VDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const VString path = it.next();
+        const VString copy = to + u'/' + path.mid(prefix.size());
+        const bool ok = VFileInfo(path).isDir() ? VDir().mkpath(copy) : VFile::copy(path, copy);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void typecompiler_process_tests::initTestCase()
@@ -46,15 +67,25 @@ void typecompiler_process_tests::initTestCase()
         const VString message = u"zeltc executable not found (looked for %0)"_s.arg(m_zeltcPath);
         VFAIL(message.toLocal8Bit().constData());
     }
-    m_tmpPath = VDir::tempPath() + u"/typecompiler_process_tests_artifacts"_s;
-    VVERIFY(VDir(m_tmpPath).removeRecursively());
+    // noVyrZel moves a module of the installed ones aside: the program and
+    // the compilers it starts use a copy of them in its own folder, so the
+    // build's modules stay as they are however the program is run.
+    VVERIFY2(m_ownFolder.isValid(), m_ownFolder.errorString().toLocal8Bit().constData());
+    const VString imports = m_ownFolder.filePath(u"imports"_s);
+    VVERIFY(copyFolder(VLibraryInfo::path(VLibraryInfo::ZelImportsPath), imports));
+    vSetEnv("VYR_IMPORTS_DIR", imports);
+    m_tmpPath = m_ownFolder.filePath(u"typecompiler_process_tests_artifacts"_s);
+    VVERIFY(VTest::removeMadeFolder(m_ownFolder.path(), m_tmpPath));
     VVERIFY(VDir().mkpath(m_tmpPath));
     m_resourceFiles = VString::fromUtf8(TYPECOMPILER_RESOURCE_FILES).split(u"_::_"_s);
 }
 
 void typecompiler_process_tests::cleanupTestCase()
 {
-    VVERIFY(VDir(m_tmpPath).removeRecursively());
+    // Unset when initTestCase ended early: nothing was made to remove.
+    if (m_tmpPath.isEmpty())
+        return;
+    VVERIFY(VTest::removeMadeFolder(m_ownFolder.path(), m_tmpPath));
 }
 
 VString typecompiler_process_tests::runZeltc(const VString &document,

@@ -6,6 +6,7 @@
 
 #include "brisktestutils/vzeldatatest.h"
 #include "vyr/core/vstringlist.h"
+#include "vyr/core/vtemporarydir.h"
 
 #include <functional>
 
@@ -50,6 +51,9 @@ private:
 
     VString m_zeltcPath;
     VString m_tmpPath;
+    // Everything the program writes lies in here: the artefact folder and
+    // the copy of the installed modules that noVyrZel changes.
+    VTemporaryDir m_ownFolder;
     VStringList m_resourceFiles;
 
     V_META_BEGIN

@@ -11,7 +11,6 @@
 #include "vyr/core/venvironment.h"
 #include "vyr/core/vfile.h"
 #include "vyr/core/vlibraryinfo.h"
-#include "vyr/core/vscopeguard.h"
 #include "vyr/core/vset.h"
 #include "vyr/core/vstringliteral.h"
 #include "vyr/core/vtemporarydir.h"
@@ -231,18 +230,23 @@ void codemodel_tests::importPathViaSettings()
     const VString text = VString::fromUtf8(settingsTemplate.readAll())
                              .arg(VDir::cleanPath(testFile(".")), u":"_s, testFile("SomeFolder"));
 
-    VFile settingsFile(testFile("importPathFromSettings/.zells.ini"));
+    // The settings file stands beside the document in a folder of the test's
+    // own, not in the shared data folder: runs side by side, or one that ends
+    // early, leave the data as it is. The document is the data folder's.
+    VTemporaryDir own;
+    VVERIFY2(own.isValid(), own.errorString().toUtf8().constData());
+    VFile settingsFile(own.filePath(u".zells.ini"_s));
     VVERIFY(settingsFile.open(VIODevice::WriteOnly | VIODevice::Truncate | VIODevice::Text));
-    const auto removeSettings = vScopeGuard([&settingsFile] { settingsFile.remove(); });
     settingsFile.write(text.toUtf8());
     settingsFile.flush();
+    const VString filePath = own.filePath(u"SomeFile.zel"_s);
+    VVERIFY(VFile::copy(testFile("importPathFromSettings/SomeFile.zel"), filePath));
 
     VZelToolingSettings settings(u"zells"_s);
     settings.addOption(u"importPaths"_s, VVariant());
     VZelCodeModel model(nullptr, &settings);
 
-    const VString filePath = testFile("importPathFromSettings/SomeFile.zel");
-    model.newOpenFile(encodedUrl(testFileUrl("importPathFromSettings/SomeFile.zel")), 0,
+    model.newOpenFile(encodedUrl(VUrl::fromLocalFile(filePath)), 0,
                       readFile(u"importPathFromSettings/SomeFile.zel"_s));
     VTRY_VERIFY_WITH_TIMEOUT(bool(fileItem(model, filePath)), 3000);
     VCOMPARE(itemSize(componentsOf(fileItem(model, filePath))), vsizetype(1));

@@ -76,6 +76,13 @@ void zells_cli_tests::startServerImpl()
     connect(&m_server, &VProcess::readyReadStandardOutput, this,
             [this] { m_protocol->receiveData(m_server.readAllStandardOutput()); });
     m_server.start(VIODevice::ReadWrite);
+    // A server that cannot be started (no executable at the path) fails the
+    // row here rather than by the time-out of the initialize wait.
+    if (!m_server.waitForStarted(10000)) {
+        VFAIL((u"zells could not be started ("_s + m_zellsPath + u"): "_s + m_server.errorString())
+                  .toUtf8()
+                  .constData());
+    }
 
     InitializeParams params;
     params.rootUri = VUrl::fromLocalFile(dataDirectory() + u"/default"_s).toString().toUtf8();

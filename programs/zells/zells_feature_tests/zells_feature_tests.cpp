@@ -411,9 +411,12 @@ void zells_feature_tests::function_documentations()
         params,
         [didFinish, expectedDocs](
             const std::variant<VList<CompletionItem>, CompletionList, std::nullptr_t> &result) {
-            // The flag is set only when every check passed.
-            if (!std::holds_alternative<VList<CompletionItem>>(result))
-                return;
+            // The flag is set only when every check passed. Another form of
+            // answer fails the run here, which ends the wait at once.
+            VVERIFY2(std::holds_alternative<VList<CompletionItem>>(result),
+                     std::holds_alternative<CompletionList>(result)
+                         ? "the completion answer is a CompletionList, not a list of items"
+                         : "the completion answer is null, not a list of items");
             const VList<CompletionItem> &items = std::get<VList<CompletionItem>>(result);
             const auto isMethod = [](const CompletionItem &c) {
                 return kindNumber(c) == int(CompletionItemKind::Method);

@@ -12,6 +12,13 @@ int runTests(VObject *testObject, int argc, char **argv)
     VTest::vInit(testObject, argc, argv);
     const std::string name = VTest::currentTestObjectName();
 
+    if (VTest::vRunOnlyReports()) {
+        // Help, the list of functions or an error: reported once, whatever
+        // styles there are (this build has none).
+        const int result = VTest::vRun();
+        VTest::vCleanup();
+        return result;
+    }
     VStringList styles;
     const VString selected = VBriskStyle::name();
     if (!selected.isEmpty() && !VBriskStyle::isDefaultStyle(selected))

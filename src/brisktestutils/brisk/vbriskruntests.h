@@ -6,7 +6,8 @@
 // "<object>::<style>". The type registrations of the engine are cleared
 // before each run. This build has no built-in styles: asking for them raises
 // the unavailable-facility skip, so a run without a selected style is
-// reported skipped.
+// reported skipped. A command line that runs no test function (help, the
+// list of functions, bad arguments, an unknown function) is answered once.
 //
 // Returns the summed failure counts of the runs, at most 127 (as the runner
 // caps its own), so that many failures never read as success.

@@ -5,6 +5,7 @@
 #include "zells/analysis/vzellsutils.h"
 
 #include "zeldom/vzeldomattributes.h"
+#include "zeldom/vzeldomelements.h"
 
 #include "vyr/core/vchar.h"
 #include "vyr/core/vdir.h"

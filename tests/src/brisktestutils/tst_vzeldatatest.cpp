@@ -8,8 +8,10 @@
 #include "vyr/core/vfile.h"
 #include "vyr/core/vlogging.h"
 #include "vyr/core/vloggingcategory.h"
+#include "vyr/core/vscopeguard.h"
 #include "vyr/core/vtemporarydir.h"
 #include "vyr/test/vtest.h"
+#include "vyr/zelengine/vzelengine.h"
 
 #include <thread>
 
@@ -34,6 +36,17 @@ private:
     V_META_BEGIN
     V_SLOT(warns)
     V_META_END
+};
+
+// Sets the flag when it is deleted.
+class MarksItsEnd : public VObject
+{
+public:
+    explicit MarksItsEnd(bool *gone) : m_gone(gone) {}
+    ~MarksItsEnd() override { *m_gone = true; }
+
+private:
+    bool *m_gone;
 };
 
 int failOnWarningsResult = -1;
@@ -75,6 +88,9 @@ private:
     void captureWithAndWithoutCategories();
     void captureFromOtherThreads();
     void captureEndsWithItsObject();
+    void canImportModule_data();
+    void canImportModule();
+    void collection();
 
     V_META_BEGIN
     V_SLOT(dataFolderOnDisk)
@@ -85,6 +101,9 @@ private:
     V_SLOT(captureWithAndWithoutCategories)
     V_SLOT(captureFromOtherThreads)
     V_SLOT(captureEndsWithItsObject)
+    V_SLOT(canImportModule_data)
+    V_SLOT(canImportModule)
+    V_SLOT(collection)
     V_META_END
 };
 
@@ -95,16 +114,24 @@ void tst_VZelDataTest::dataFolderOnDisk()
     VVERIFY(root.isValid());
     const VString base = VDir(root.path()).canonicalPath();
     VVERIFY(VDir(base).mkpath(VString("t/data")));
-    // The location names a file in t/, as a program's main source would.
-    const std::string locationText = (base + u"/t/main.cpp").toStdString();
+    // Started from a folder without the data folder, as a program run by
+    // hand from anywhere.
+    VVERIFY(VDir::setCurrent(base));
 
-    VZelDataTest test(locationText.c_str(), VZelDataTest::DoNotFailOnWarnings, "data");
-    VCOMPARE(test.dataDirectory(), base + u"/t/data");
-    VCOMPARE(test.dataDirectoryUrl(), VUrl::fromLocalFile(base + u"/t/data/"));
+    // The entry points make the test object first and register the main
+    // source path after it: the lookup waits for initTestCase.
+    VZelDataTest test("data", VZelDataTest::DoNotFailOnWarnings, "data");
+    const std::string mainSource = (base + u"/t/main.cpp").toStdString();
+    VTest::setMainSourcePath(mainSource.c_str());
+    const auto restoreMainSource =
+        vScopeGuard([] { VTest::setMainSourcePath(__FILE__, VYR_TEST_BUILD_DIR); });
+    VVERIFY(test.dataDirectory().isEmpty());
     VVERIFY(test.directory().isEmpty());
 
     test.initTestCase();
     VVERIFY(!VTest::currentTestFailed());
+    VCOMPARE(test.dataDirectory(), base + u"/t/data");
+    VCOMPARE(test.dataDirectoryUrl(), VUrl::fromLocalFile(base + u"/t/data/"));
     VCOMPARE(test.directory(), base + u"/t");
     VCOMPARE(VDir::currentPath(), base + u"/t");
     VCOMPARE(test.testFile("a.zel"), base + u"/t/data/a.zel");
@@ -117,11 +144,11 @@ void tst_VZelDataTest::missingDataFolder()
     ProcessStateGuard guard;
     VZelDataTest test("/nonexistent-folder/of/a/test.cpp", VZelDataTest::DoNotFailOnWarnings,
                       "no-such-data-folder");
-    VVERIFY(test.dataDirectory().isEmpty());
-    VCOMPARE(test.dataDirectoryUrl(), VUrl::fromLocalFile(VString("/")));
 
     VEXPECT_FAIL("", "the data folder does not exist", Abort);
     test.initTestCase();
+    VVERIFY(test.dataDirectory().isEmpty());
+    VCOMPARE(test.dataDirectoryUrl(), VUrl::fromLocalFile(VString("/")));
     VVERIFY(test.directory().isEmpty());
     VCOMPARE(VDir::currentPath(), guard.workingDirectory);
 }
@@ -214,6 +241,42 @@ void tst_VZelDataTest::captureEndsWithItsObject()
     // the outer one records nothing more.
     vWarning("%s", "after");
     VVERIFY(outer.messages().isEmpty());
+}
+
+void tst_VZelDataTest::canImportModule_data()
+{
+    VTest::addColumn<VString>("source");
+    VTest::addColumn<bool>("compiles");
+    VTest::newRow("installed module") << VString("import VyrZel\nVyrObject {}\n") << true;
+    VTest::newRow("module that is none") << VString("import NoSuchModule\nVyrObject {}\n") << false;
+    VTest::newRow("syntax error") << VString("import VyrZel\nVyrObject {\n") << false;
+    VTest::newRow("unknown type") << VString("import VyrZel\nNoSuchType {}\n") << false;
+}
+
+void tst_VZelDataTest::canImportModule()
+{
+    VFETCH(VString, source);
+    VFETCH(bool, compiles);
+    VZelDataTest test("data", VZelDataTest::DoNotFailOnWarnings, "data");
+    VZelTestMessageHandler capture;
+    VCOMPARE(test.canImportModule(source), compiles);
+    VCOMPARE(capture.messages(), VStringList());
+}
+
+// With no collector to run, a collection delivers the deferred deletes
+// (unless told not to process events) and the collector is at rest after it.
+void tst_VZelDataTest::collection()
+{
+    VZelEngine engine;
+    bool gone = false;
+    (new MarksItsEnd(&gone))->deleteLater();
+    gc(engine, GCFlags::NoEventProcessing);
+    VVERIFY(!gone);
+    VVERIFY(gcDone(&engine));
+    gc(engine);
+    VVERIFY(gone);
+    VVERIFY(gcDone(&engine));
+    VVERIFY(!gcDone(nullptr));
 }
 
 int main(int argc, char **argv)

@@ -43,6 +43,8 @@ class TestZelImportScannerTool : public VObject
 public:
     void badCommandLines_data();
     void badCommandLines();
+    void help_data();
+    void help();
     void unreadableInput();
     void hostileFiles_data();
     void hostileFiles();
@@ -52,6 +54,8 @@ public:
     V_META_BEGIN
     V_SLOT(badCommandLines_data)
     V_SLOT(badCommandLines)
+    V_SLOT(help_data)
+    V_SLOT(help)
     V_SLOT(unreadableInput)
     V_SLOT(hostileFiles_data)
     V_SLOT(hostileFiles)
@@ -83,6 +87,31 @@ void TestZelImportScannerTool::badCommandLines()
     VCOMPARE(run.exitCode, 2);
     VVERIFY(run.out.isEmpty());
     VVERIFY(run.err.startsWith("zelimportscanner: "));
+}
+
+void TestZelImportScannerTool::help_data()
+{
+    VTest::addColumn<VStringList>("arguments");
+    VTest::newRow("--help") << VStringList{u"--help"_s};
+    VTest::newRow("-help") << VStringList{u"-help"_s};
+    VTest::newRow("-h") << VStringList{u"-h"_s};
+    VTest::newRow("among files") << VStringList{u"-zelFiles"_s, u"a.zel"_s, u"-h"_s};
+}
+
+// Help goes to standard output with every option, exit code 0, and nothing
+// is scanned.
+void TestZelImportScannerTool::help()
+{
+    VFETCH(VStringList, arguments);
+    const ToolRun run = scan(arguments);
+    VVERIFY(run.finished);
+    VCOMPARE(run.exitCode, 0);
+    VVERIFY2(run.err.isEmpty(), run.err.constData());
+    VVERIFY2(run.out.startsWith("usage: zelimportscanner "), run.out.constData());
+    const VByteArray options = run.out.mid(run.out.indexOf("\nOptions:\n"));
+    for (const char *option : {"-zelFiles <file>...", "-rootPath <folder>",
+                               "-importPath <folder>...", "-add-version", "-h, -help, --help"})
+        VVERIFY2(options.contains(VByteArray("\n  ") + option), option);
 }
 
 // Files that cannot be read or parsed are reported one line each, exit code

@@ -52,23 +52,31 @@ class TestZeltc : public VObject
 public:
     void badCommandLines_data();
     void badCommandLines();
+    void help_data();
+    void help();
     void refusedInputs_data();
     void refusedInputs();
     void hostileInputs_data();
     void hostileInputs();
     void generatedFiles_data();
     void generatedFiles();
+    void requiredProperties_data();
+    void requiredProperties();
     void unwritableOutput();
 
     V_META_BEGIN
     V_SLOT(badCommandLines_data)
     V_SLOT(badCommandLines)
+    V_SLOT(help_data)
+    V_SLOT(help)
     V_SLOT(refusedInputs_data)
     V_SLOT(refusedInputs)
     V_SLOT(hostileInputs_data)
     V_SLOT(hostileInputs)
     V_SLOT(generatedFiles_data)
     V_SLOT(generatedFiles)
+    V_SLOT(requiredProperties_data)
+    V_SLOT(requiredProperties)
     V_SLOT(unwritableOutput)
     V_META_END
 };
@@ -92,6 +100,33 @@ void TestZeltc::badCommandLines()
     VCOMPARE(run.exitCode, 2);
     VVERIFY(run.err.startsWith(u"zeltc: "_s));
     VVERIFY(!run.err.contains(u"Error:"_s));
+}
+
+void TestZeltc::help_data()
+{
+    VTest::addColumn<VStringList>("arguments");
+    VTest::newRow("--help") << VStringList{u"--help"_s};
+    VTest::newRow("-h") << VStringList{u"-h"_s};
+    // Asked for among other arguments, the help is all that is done.
+    VTest::newRow("after a document") << VStringList{u"A.zel"_s, u"--help"_s};
+}
+
+// Help goes to standard output with every option, exit code 0; no document
+// named "-h" is looked for.
+void TestZeltc::help()
+{
+    VFETCH(VStringList, arguments);
+    const Run run = zeltc(arguments);
+    VVERIFY(run.finished);
+    VCOMPARE(run.exitCode, 0);
+    VVERIFY2(run.err.isEmpty(), run.err.toLocal8Bit().constData());
+    const VString out = VString::fromUtf8(run.out);
+    VVERIFY2(out.startsWith(u"usage: zeltc "_s), run.out.constData());
+    const VString options = out.mid(out.indexOf(u"\nOptions:\n"_s));
+    for (const char *option :
+         {"--resource <file.vrc>", "--header <file>", "--impl <file>", "--module <name>",
+          "--export <macro>", "--exportInclude <header>", "-h, --help"})
+        VVERIFY2(options.contains(u"\n  "_s + VString::fromLatin1(option)), option);
 }
 
 void TestZeltc::refusedInputs_data()
@@ -251,6 +286,46 @@ void TestZeltc::generatedFiles()
     // Nothing else is left in the folder.
     VCOMPARE(VDir(dir.path()).entryList(VDir::Files | VDir::Hidden, VDir::Name),
              (VStringList{u"Plain_1.cpp"_s, u"Plain_1.h"_s, u"Plain_1.zel"_s}));
+}
+
+void TestZeltc::requiredProperties_data()
+{
+    VTest::addColumn<VString>("instance");
+    VTest::addColumn<VString>("expected"); // empty: the document passes
+
+    VTest::newRow("bound") << u"Needs { foo: 1 }"_s << VString();
+    VTest::newRow("unbound")
+        << u"Needs {}"_s
+        << u"Doc.zel:4:27: Component is missing required property foo from Needs [required]"_s;
+    VTest::newRow("another property bound")
+        << u"Needs { objectName: \"n\" }"_s
+        << u"Doc.zel:4:27: Component is missing required property foo from Needs [required]"_s;
+}
+
+// An instance of a type with a required property must bind it; one that
+// does passes.
+void TestZeltc::requiredProperties()
+{
+    VFETCH(VString, instance);
+    VFETCH(VString, expected);
+
+    VTemporaryDir dir;
+    VVERIFY(dir.isValid());
+    const VString document = u"import VyrZel\nVyrObject {\n"
+                             "    component Needs: VyrObject { required property int foo }\n"
+                             "    property VyrObject a: "_s +
+                             instance + u"\n}\n"_s;
+    writeFile(dir.path() + u"/Doc.zel"_s, document.toUtf8().constData());
+    const Run run = zeltc({dir.path() + u"/Doc.zel"_s, u"--header"_s, dir.path() + u"/Doc.h"_s,
+                           u"--impl"_s, dir.path() + u"/Doc.cpp"_s});
+    VVERIFY(run.finished);
+    if (expected.isEmpty()) {
+        VVERIFY2(run.err.isEmpty(), run.err.toLocal8Bit().constData());
+        VCOMPARE(run.exitCode, 0);
+        return;
+    }
+    VCOMPARE(run.exitCode, 1);
+    VCOMPARE(run.err, u"Error: "_s + dir.path() + u'/' + expected + u'\n');
 }
 
 // An output that cannot be written is an error, and the other output is not

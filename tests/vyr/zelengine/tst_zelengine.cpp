@@ -118,6 +118,8 @@ public:
     void refused_data();
     void refused();
     void requiredProperties();
+    void requiredPropertiesOfTheBase_data();
+    void requiredPropertiesOfTheBase();
     void visualModuleSkips();
     void extensionObjects();
     void compilationUnitKept();
@@ -135,6 +137,8 @@ public:
     V_SLOT(refused_data)
     V_SLOT(refused)
     V_SLOT(requiredProperties)
+    V_SLOT(requiredPropertiesOfTheBase_data)
+    V_SLOT(requiredPropertiesOfTheBase)
     V_SLOT(visualModuleSkips)
     V_SLOT(extensionObjects)
     V_SLOT(compilationUnitKept)
@@ -165,6 +169,18 @@ void TestZelEngine::values_data()
                            << VVariant(true);
     VTest::newRow("conditional") << main(u"property int x: 0 ? 1 : null ?? 7"_s) << u"x"_s
                                  << VVariant(7);
+    // NaN is false; null and undefined equal each other loosely, nothing
+    // else; a string is compared with a number as the number it reads.
+    VTest::newRow("NaN is false") << main(u"property int x: (0 / 0) ? 1 : 2"_s) << u"x"_s
+                                  << VVariant(2);
+    VTest::newRow("not NaN is true")
+        << main(u"property bool b: !(0 / 0)"_s) << u"b"_s << VVariant(true);
+    VTest::newRow("null == undefined")
+        << main(u"property bool b: null == undefined && undefined == null"_s) << u"b"_s
+        << VVariant(true);
+    VTest::newRow("null != undefined strictly")
+        << main(u"property bool b: null === undefined || null == 0 || undefined == false"_s)
+        << u"b"_s << VVariant(false);
     VTest::newRow("bit operators")
         << main(u"property int x: (5 | 2) << 1 ^ ~0"_s) << u"x"_s << VVariant(-15);
     // Operands of another kind than the operator's: strings read as numbers
@@ -558,6 +574,46 @@ void TestZelEngine::requiredProperties()
     VCOMPARE(object->property("x"), VVariant(8));
     // An initial value converts to the declared type or is refused.
     VVERIFY(!component.createWithInitialProperties({{u"x"_s, VVariant(u"eight"_s)}}));
+}
+
+// A required property declared in a base document binds every document
+// derived from it: unset, nothing is created; bound by the derived document
+// or given as an initial property, it is set.
+void TestZelEngine::requiredPropertiesOfTheBase_data()
+{
+    VTest::addColumn<VString>("derived");
+    VTest::addColumn<VVariantMap>("initialProperties");
+    VTest::addColumn<VVariant>("x"); // invalid: nothing is created
+    VTest::newRow("unset") << u"Base {}"_s << VVariantMap() << VVariant();
+    VTest::newRow("bound by the derived document")
+        << u"Base { x: 5 }"_s << VVariantMap() << VVariant(5);
+    VTest::newRow("initial property")
+        << u"Base {}"_s << VVariantMap{{u"x"_s, VVariant(6)}} << VVariant(6);
+    VTest::newRow("another property set")
+        << u"Base { property int y: 1 }"_s << VVariantMap{{u"y"_s, VVariant(2)}} << VVariant();
+}
+
+void TestZelEngine::requiredPropertiesOfTheBase()
+{
+    VFETCH(VString, derived);
+    VFETCH(VVariantMap, initialProperties);
+    VFETCH(VVariant, x);
+    VTemporaryDir dir;
+    VVERIFY(writeFiles(
+        dir, {{u"Base.zel"_s, u"import VyrZel\nVyrObject { required property int x }\n"_s},
+              {u"Main.zel"_s, u"import VyrZel\n"_s + derived + u'\n'}}));
+    VZelEngine engine;
+    VZelComponent component(&engine, VUrl::fromLocalFile(dir.path() + u"/Main.zel"_s));
+    VVERIFY2(component.isReady(), component.errorString().toUtf8().constData());
+    std::unique_ptr<VObject> object(component.createWithInitialProperties(initialProperties));
+    if (!x.isValid()) {
+        VVERIFY(!object);
+        VVERIFY2(component.errorString().contains(u"Required property x was not initialized"_s),
+                 component.errorString().toUtf8().constData());
+        return;
+    }
+    VVERIFY2(object, component.errorString().toUtf8().constData());
+    VCOMPARE(object->property("x"), x);
 }
 
 void TestZelEngine::visualModuleSkips()

@@ -42,6 +42,10 @@ int main(int argc, char **argv)
         zelWriteLine(true, VString("zel: ") + error);
         return 2;
     }
+    if (options.help) {
+        zelWriteLine(false, zelRuntimeHelp());
+        return 0;
+    }
     VStringList services = options.services;
     if (!options.restricted)
         services = VStringList{VString("DebugTranslation")};

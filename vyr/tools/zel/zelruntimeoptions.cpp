@@ -3,6 +3,8 @@
 namespace {
 
 const char debuggerPrefix[] = "-zeljsdebugger=";
+const char usageLine[] = "usage: zel -zeljsdebugger=port:FIRST[,LAST][,block][,services:NAMES] "
+                         "DOCUMENT";
 
 bool parsePortNumber(const VString &text, int *port)
 {
@@ -63,6 +65,13 @@ bool parseZelRuntimeArguments(const VStringList &arguments, ZelRuntimeOptions *o
 {
     bool haveDebugger = false;
     for (const VString &argument : arguments) {
+        if (argument == VString("-h") || argument == VString("-help") ||
+            argument == VString("--help")) {
+            options->help = true;
+            return true;
+        }
+    }
+    for (const VString &argument : arguments) {
         if (argument.startsWith(VString(debuggerPrefix)) && !haveDebugger) {
             if (!parseDebuggerValue(argument.mid(vsizetype(sizeof debuggerPrefix - 1)), options,
                                     error))
@@ -76,8 +85,7 @@ bool parseZelRuntimeArguments(const VStringList &arguments, ZelRuntimeOptions *o
         }
     }
     if (!haveDebugger) {
-        *error = VString("usage: zel -zeljsdebugger=port:FIRST[,LAST][,block][,services:NAMES] "
-                         "DOCUMENT");
+        *error = VString(usageLine);
         return false;
     }
     if (options->document.isEmpty()) {
@@ -85,4 +93,19 @@ bool parseZelRuntimeArguments(const VStringList &arguments, ZelRuntimeOptions *o
         return false;
     }
     return true;
+}
+
+VString zelRuntimeHelp()
+{
+    return VString(usageLine) +
+           VString("\n\nRuns a Zel document under the debugger: serves the debug protocol on the\n"
+                   "loopback address and answers the translation service from the document's\n"
+                   "translatable texts, until it is killed.\n"
+                   "\n"
+                   "Options:\n"
+                   "  -zeljsdebugger=port:FIRST[,LAST][,block][,services:NAMES]\n"
+                   "      port:FIRST[,LAST]  listen on the first free port of the range\n"
+                   "      block              read the document only after the debugger's hello\n"
+                   "      services:NAMES     offer only these services (every item after it)\n"
+                   "  -h, -help, --help      show this help and exit");
 }

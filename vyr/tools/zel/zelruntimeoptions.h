@@ -15,7 +15,13 @@ struct ZelRuntimeOptions
     bool restricted = false;
     VStringList services;
     VString document;
+    // -h, -help or --help: print zelRuntimeHelp() and exit 0; the other
+    // arguments are not read.
+    bool help = false;
 };
+
+// The usage line and the options, as --help prints them.
+VString zelRuntimeHelp();
 
 // False with a one-line reason in *error.
 bool parseZelRuntimeArguments(const VStringList &arguments, ZelRuntimeOptions *options,

@@ -12,13 +12,25 @@ using namespace Vyr::StringLiterals;
 
 namespace {
 
+const char usageText[] = "usage: zelimportscanner (-zelFiles <file>... | -rootPath <folder>)\n"
+                         "                        [-importPath <folder>...]... [-add-version]\n";
+
+const char optionsText[] =
+    "Prints the imports of Zel documents and JavaScript files as JSON.\n"
+    "\n"
+    "Options:\n"
+    "  -zelFiles <file>...      the documents (.zel) and scripts (.js, .mjs) to read\n"
+    "  -rootPath <folder>       every .zel, .js and .mjs file below the folder\n"
+    "  -importPath <folder>...  folders searched for modules, in order (repeatable)\n"
+    "  -add-version             module imports that name a version carry it\n"
+    "  -h, -help, --help        show this help and exit\n"
+    "\n"
+    "Exit code: 0, 1 after a problem (each one line on standard error), 2 for a\n"
+    "bad command line.\n";
+
 int usage(const char *problem)
 {
-    std::fprintf(stderr,
-                 "zelimportscanner: %s\n"
-                 "usage: zelimportscanner (-zelFiles <file>... | -rootPath <folder>)\n"
-                 "                        [-importPath <folder>...]... [-add-version]\n",
-                 problem);
+    std::fprintf(stderr, "zelimportscanner: %s\n%s", problem, usageText);
     return 2;
 }
 
@@ -34,6 +46,10 @@ int main(int argc, char **argv)
     VStringList *collecting = nullptr;
     for (int i = 1; i < argc; ++i) {
         const VString argument = VString::fromLocal8Bit(argv[i]);
+        if (argument == u"-h"_s || argument == u"-help"_s || argument == u"--help"_s) {
+            std::printf("%s\n%s", usageText, optionsText);
+            return 0;
+        }
         if (argument == u"-zelFiles"_s) {
             collecting = &files;
         } else if (argument == u"-importPath"_s) {

@@ -12,14 +12,31 @@ using namespace Vyr::StringLiterals;
 
 namespace {
 
+const char usageText[] =
+    "usage: zeltc <document.zel> [--resource <file.vrc>]... [--header <file>]\n"
+    "             [--impl <file>] [--module <name>] [--export <macro>]\n"
+    "             [--exportInclude <header>]\n";
+
+const char optionsText[] =
+    "Checks one Zel document of a module for compilation to C++ and writes its\n"
+    "header and implementation.\n"
+    "\n"
+    "Options:\n"
+    "  --resource <file.vrc>     a resource-collection file of the build (repeatable);\n"
+    "                            its module folders become import paths\n"
+    "  --header <file>           the header to write\n"
+    "  --impl <file>             the implementation to write\n"
+    "  --module <name>           the current module's name\n"
+    "  --export <macro>          a macro placed before the class name in the header\n"
+    "  --exportInclude <header>  a header the generated header includes for the macro\n"
+    "  -h, --help                show this help and exit\n"
+    "\n"
+    "Exit code: 0 when the document passes, 1 after findings or an unwritable\n"
+    "file, 2 for a bad command line.\n";
+
 int usage(const char *problem)
 {
-    std::fprintf(stderr,
-                 "zeltc: %s\n"
-                 "usage: zeltc <document.zel> [--resource <file.vrc>]... [--header <file>]\n"
-                 "             [--impl <file>] [--module <name>] [--export <macro>]\n"
-                 "             [--exportInclude <header>]\n",
-                 problem);
+    std::fprintf(stderr, "zeltc: %s\n%s", problem, usageText);
     return 2;
 }
 
@@ -34,6 +51,10 @@ int main(int argc, char **argv)
         const VString argument = VString::fromLocal8Bit(argv[i]);
         VString *value = nullptr;
         bool list = false;
+        if (argument == u"-h"_s || argument == u"--help"_s) {
+            std::printf("%s\n%s", usageText, optionsText);
+            return 0;
+        }
         if (argument == u"--resource"_s)
             list = true;
         else if (argument == u"--header"_s)

@@ -128,8 +128,9 @@ void ZeltcChecks::enterObject(UiQualifiedId *typeName, bool bound, bool isInline
     if (isRoot && isComponentType(type))
         report(location, u"Zel top level type cannot be 'Component'."_s, u"top-level-component"_s);
 
-    // A child object is a value of its parent's default property.
-    if (!bound && !m_frames.isEmpty()) {
+    // A child object is a value of its parent's default property; the root
+    // of an inline component is none.
+    if (!bound && !isInlineRoot && !m_frames.isEmpty()) {
         const Frame &parent = m_frames.constLast();
         if (parent.object && parent.scope && parent.scope->baseType() &&
             parent.scope->isFullyResolved() && !isComponentType(parent.scope->baseType()) &&

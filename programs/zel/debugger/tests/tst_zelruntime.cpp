@@ -402,6 +402,8 @@ private:
     void commandLine();
     void badCommandLine_data();
     void badCommandLine();
+    void help_data();
+    void help();
     void portSelection_data();
     void portSelection();
     void loopbackOnlyAndOneClient();
@@ -438,6 +440,8 @@ private:
     V_SLOT(commandLine)
     V_SLOT(badCommandLine_data)
     V_SLOT(badCommandLine)
+    V_SLOT(help_data)
+    V_SLOT(help)
     V_SLOT(portSelection_data)
     V_SLOT(portSelection)
     V_SLOT(loopbackOnlyAndOneClient)
@@ -522,6 +526,10 @@ void tst_ZelRuntime::textRule_data()
                                             "    e: vsTr()\n"
                                             "}\n")
                                  << true << VStringList();
+    // A spread argument is no text of the call, even a spread literal.
+    VTest::newRow("spread argument")
+        << VString("Item {\n    a: vsTr(...\"ab\")\n    b: vsTr(...[\"c\"])\n}\n") << true
+        << VStringList();
     VTest::newRow("column in UTF-16 units")
         << VString::fromUtf8("Item { s: \"𝄞\" + vsTr(\"x\") }") << true << list({"x@1:18"});
     VTest::newRow("syntax error") << VString("Item { property string a: vsTr(\"A\" }") << false
@@ -637,6 +645,33 @@ void tst_ZelRuntime::badCommandLine()
     VVERIFY2(VString::fromUtf8(child.err).startsWith(errorStart), child.err.constData());
     VCOMPARE(child.err.count('\n'), 1);
     VVERIFY(child.err.endsWith('\n'));
+}
+
+void tst_ZelRuntime::help_data()
+{
+    VTest::addColumn<VStringList>("arguments");
+    VTest::newRow("--help") << list({"--help"});
+    VTest::newRow("-help") << list({"-help"});
+    VTest::newRow("-h") << list({"-h"});
+    // Asked for among other arguments, even wrong ones, the help is all.
+    VTest::newRow("with a run's arguments")
+        << list({"-zeljsdebugger=port:13773,13783", "a.zel", "--help"});
+    VTest::newRow("after a bad argument") << list({"-fast", "-h"});
+}
+
+// Help goes to standard output with the debugger option and each of its
+// items, exit code 0; nothing is listened on and no document is read.
+void tst_ZelRuntime::help()
+{
+    VFETCH(VStringList, arguments);
+    RuntimeChild child(arguments);
+    VVERIFY(child.waitForExit());
+    VCOMPARE(child.exitCode(), 0);
+    VCOMPARE(child.err, VByteArray());
+    VVERIFY2(child.out.startsWith("usage: zel -zeljsdebugger="), child.out.constData());
+    for (const char *option :
+         {"\n  -zeljsdebugger=", "port:FIRST", "block", "services:NAMES", "\n  -h, -help, --help"})
+        VVERIFY2(child.out.contains(option), option);
 }
 
 void tst_ZelRuntime::portSelection_data()

@@ -24,6 +24,16 @@ function(expect_failures mode timeout)
         endif()
     endforeach()
     message(STATUS "${mode}: ${functions}: failed as they must")
+    set(last_output "${output}" PARENT_SCOPE)
+endfunction()
+
+# The output of the last expect_failures holds `text` and not `absent`.
+function(expect_output text absent)
+    string(FIND "${last_output}" "${text}" found)
+    string(FIND "${last_output}" "${absent}" unexpected)
+    if(found EQUAL -1 OR NOT unexpected EQUAL -1)
+        message(FATAL_ERROR "expected '${text}' and no '${absent}' in:\n${last_output}")
+    endif()
 endfunction()
 
 # Null answers: every handler refuses them, none reads past them.
@@ -39,6 +49,10 @@ expect_failures(crash 60 findUsages:sumUsagesFromUsage)
 expect_failures(wrong 120
     documentFormatting:leading-and-trailing-blanklines rangeFormatting:selectRegion1
     documentSymbols quickFixes:injectedParameters linting:property-typo)
+# A completion answer that is a CompletionList fails the documentation check
+# at once, by its own message rather than the wait's time-out.
+expect_failures(wrong 60 function_documentations)
+expect_output("the completion answer is a CompletionList" "*didFinish")
 # Everything answered, but the server ends with another code than 0.
 expect_failures(badexit 60 fixtureHelpers)
 

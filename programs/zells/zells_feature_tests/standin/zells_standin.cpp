@@ -107,6 +107,8 @@ void notifyWrongly(const VByteArray &method, const VJsonObject &params)
 
 VJsonValue wrongAnswer(const VByteArray &method)
 {
+    if (method == "textDocument/completion")
+        return json(R"({"isIncomplete":false,"items":[]})");
     if (method == "textDocument/rangeFormatting")
         return json("[]");
     if (method == "textDocument/codeAction")

@@ -38,7 +38,7 @@ struct Run
     std::string out;
 };
 
-Run runFixture(const VString &environment)
+Run runFixture(const VString &environment, const VStringList &arguments = VStringList())
 {
     VProcess process;
     VProcessEnvironment env = VProcessEnvironment::systemEnvironment();
@@ -49,7 +49,7 @@ Run runFixture(const VString &environment)
         env.insert(entry.left(eq), entry.mid(eq + 1));
     }
     process.setProcessEnvironment(env);
-    process.start(VCoreApplication::applicationDirPath() + u"/fx_runtests"_s);
+    process.start(VCoreApplication::applicationDirPath() + u"/fx_runtests"_s, arguments);
     Run run;
     if (!process.waitForFinished(60000))
         return run;
@@ -164,6 +164,40 @@ class tst_VBriskViewTestUtils : public VObject
         VVERIFY2(missing.empty(), ("not found in order: " + missing + "\n" + run.out).c_str());
         for (const std::string &line : absent)
             VVERIFY2(run.out.find(line) == std::string::npos, (line + "\n" + run.out).c_str());
+    }
+
+    // A command line that runs no test function is answered once, with or
+    // without styles (this build has none to run under).
+    void commandLineAnsweredOnce_data()
+    {
+        VTest::addColumn<VStringList>("arguments");
+        VTest::addColumn<int>("exitCode");
+        VTest::addColumn<Lines>("inOrder");
+        VTest::newRow("function list")
+            << VStringList{u"-functions"_s} << 0 << Lines{"styleSeen()\nfails()\nmany()\n"};
+        VTest::newRow("help") << VStringList{u"-help"_s} << 0 << Lines{"Usage: fx_runtests"};
+        VTest::newRow("unknown function")
+            << VStringList{u"styleSeen"_s, u"nosuch"_s} << 1
+            << Lines{"FAIL!  : TestStyled Unknown test function: 'nosuch'",
+                     totals("TestStyled", 0, 1, 0)};
+        VTest::newRow("bad option")
+            << VStringList{u"-bogus"_s} << 1 << Lines{totals("TestStyled", 0, 1, 0)};
+    }
+    void commandLineAnsweredOnce()
+    {
+        VFETCH(VStringList, arguments);
+        VFETCH(int, exitCode);
+        VFETCH(Lines, inOrder);
+        const Run run = runFixture(VString(), arguments);
+        VCOMPARE(run.exitCode, exitCode);
+        const std::string missing = missingInOrder(run.out, inOrder);
+        VVERIFY2(missing.empty(), ("not found in order: " + missing + "\n" + run.out).c_str());
+        for (const char *line : {"VTEST-ALL-SKIPPED", "TRACE", "SKIP"})
+            VVERIFY2(run.out.find(line) == std::string::npos, (line + ("\n" + run.out)).c_str());
+        // Once: a single report, no second listing.
+        VVERIFY2(run.out.find(inOrder.front(), run.out.find(inOrder.front()) + 1) ==
+                     std::string::npos,
+                 run.out.c_str());
     }
 
     // The screen is 1920 by 1080, all available: its centre is (959, 539).
@@ -390,6 +424,8 @@ class tst_VBriskViewTestUtils : public VObject
     V_META_BEGIN
     V_SLOT(runTestsPerStyle_data)
     V_SLOT(runTestsPerStyle)
+    V_SLOT(commandLineAnsweredOnce_data)
+    V_SLOT(commandLineAnsweredOnce)
     V_SLOT(createViewCentred)
     V_SLOT(centring_data)
     V_SLOT(centring)
