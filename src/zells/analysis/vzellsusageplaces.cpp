@@ -4,7 +4,6 @@
 #include "zeldom/vzeldomfilelocations.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -68,14 +67,14 @@ bool covers(const VZelJS::SourceLocation &region, vsizetype from, vsizetype to)
 
 using Place = std::pair<vsizetype, vsizetype>; // offset, length
 
-// The nodes below `node` whose full region covers one of `places` (sorted),
-// each with its path below the root, in one descent for all of them: a
-// child is entered with the places it covers, found by a search among its
+// The items below `item` (of the node `node`) whose nodes' full regions
+// cover one of `places` (sorted), in one descent for all of them: a child
+// is entered with the places it covers, found by a search among its
 // parent's, so a node with many children costs each place one search, not
-// one look at every child.
-void coveringNodes(const FileLocations::Tree &node, const Path &path,
-                   const std::vector<Place> &places,
-                   std::vector<std::pair<Path, FileLocations::Tree>> &found)
+// one look at every child; and each item is reached from its parent's by
+// the child's own path, not from the file again.
+void coveringItems(const FileLocations::Tree &node, const DomItem &item,
+                   const std::vector<Place> &places, VList<DomItem> &found)
 {
     std::vector<Place> covered;
     for (const FileLocations::Tree &child : node->subItems()) {
@@ -91,9 +90,10 @@ void coveringNodes(const FileLocations::Tree &node, const Path &path,
         }
         if (covered.empty())
             continue;
-        const Path childPath = path.withPath(child->path());
-        found.emplace_back(childPath, child);
-        coveringNodes(child, childPath, covered, found);
+        const DomItem childItem = item ? item.path(child->path()) : DomItem();
+        if (childItem)
+            found.append(childItem);
+        coveringItems(child, childItem, covered, found);
     }
 }
 
@@ -125,15 +125,7 @@ std::optional<VList<DomItem>> itemsAtNamePlaces(const DomItem &zelFile, const VS
     places.erase(std::unique(places.begin(), places.end()), places.end());
 
     VList<DomItem> items;
-    std::unordered_set<const FileLocations::Node *> seen;
-    std::vector<std::pair<Path, FileLocations::Tree>> nodes;
-    coveringNodes(root, Path(), places, nodes);
-    for (const auto &[path, node] : nodes) {
-        if (!seen.insert(node.get()).second)
-            continue;
-        if (const DomItem item = zelFile.path(path))
-            items.append(item);
-    }
+    coveringItems(root, zelFile, places, items);
     return items;
 }
 
