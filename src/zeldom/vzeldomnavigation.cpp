@@ -41,9 +41,24 @@ bool isListOrMap(DomType k)
 // The item one component of `p` (its `i`-th) below `item`. Fields, keys
 // and indexes are taken as a resolution takes them, without its set-up;
 // any other component (a root, a reference's target) is resolved.
-DomItem stepDown(const DomItem &item, const Path &p, int i)
+// The components of `p`, first to last, read in one pass: component(i)
+// walks the path's storage from its end, so a descent that asked for each
+// in turn would cost the square of the path's length. They live as long as
+// `p`'s storage.
+std::vector<const PathEls::PathComponent *> componentsOf(const Path &p)
 {
-    const PathEls::PathComponent &c = p.component(i);
+    std::vector<const PathEls::PathComponent *> all;
+    all.reserve(std::size_t(p.length()));
+    p.visitComponents([&all](const PathEls::PathComponent &c) {
+        all.push_back(&c);
+        return true;
+    });
+    return all;
+}
+
+// One step down from `item` by component i of `p`, which is `c`.
+DomItem stepDown(const DomItem &item, const Path &p, int i, const PathEls::PathComponent &c)
+{
     switch (c.kind()) {
     case PathEls::Kind::Field:
         if (item.internalKind() != DomType::Reference || c.asField()->fieldName != u"get")
@@ -59,6 +74,11 @@ DomItem stepDown(const DomItem &item, const Path &p, int i)
     return item.path(p[i], &defaultErrorHandler);
 }
 
+DomItem stepDown(const DomItem &item, const Path &p, int i)
+{
+    return stepDown(item, p, i, p.component(i));
+}
+
 // The items at the first `count` prefixes of `p` (the shortest first),
 // reached in one descent from the top, one component at a time: resolving
 // each prefix from the top again would cost the depth per prefix. Prefixes
@@ -72,9 +92,10 @@ VList<DomItem> itemsAlongPath(const DomItem &top, const Path &p, int count)
     for (int i = 0; i < known; ++i)
         items.append(trail->itemAt(i));
     DomItem current = known > 0 ? items.last() : top;
+    const std::vector<const PathEls::PathComponent *> components = componentsOf(p);
     for (int i = known; i < count; ++i) {
         if (current)
-            current = stepDown(current, p, i);
+            current = stepDown(current, p, i, *components[std::size_t(i)]);
         items.append(current);
     }
     return items;
@@ -428,8 +449,9 @@ DomItem DomItem::goUp(int n) const
         const Path fromOwner = pathFromOwner();
         if (n <= fromOwner.length() && fromOwner.length() > 0) {
             DomItem current = owner();
+            const std::vector<const PathEls::PathComponent *> components = componentsOf(fromOwner);
             for (int i = 0; i < fromOwner.length() - n && current; ++i)
-                current = stepDown(current, fromOwner, i);
+                current = stepDown(current, fromOwner, i, *components[std::size_t(i)]);
             return current;
         }
     }
@@ -437,8 +459,9 @@ DomItem DomItem::goUp(int n) const
     if (n < 0 || n >= p.length())
         return DomItem();
     DomItem current = top();
+    const std::vector<const PathEls::PathComponent *> components = componentsOf(p);
     for (int i = 0; i < p.length() - n && current; ++i)
-        current = stepDown(current, p, i);
+        current = stepDown(current, p, i, *components[std::size_t(i)]);
     return current;
 }
 

@@ -543,11 +543,15 @@ bool ScriptExpression::iterateDirectSubpaths(const DomItem &self, DirectVisitor 
 {
     if (!OwningItem::iterateDirectSubpaths(self, visitor))
         return false;
-    if (!self.dvValueField(visitor, u"code", code().toString()))
+    // The texts are copied only for a visitor that takes them: a look for
+    // another field (every step down a script's items) passes them by.
+    if (!self.dvValueLazy(visitor, PathEls::Field(u"code"), [this]() { return code().toString(); }))
         return false;
-    if (preCodeSize() > 0 && !self.dvValueField(visitor, u"preCode", preCodeView().toString()))
+    if (preCodeSize() > 0 && !self.dvValueLazy(visitor, PathEls::Field(u"preCode"),
+                                               [this]() { return preCodeView().toString(); }))
         return false;
-    if (postCodeSize() > 0 && !self.dvValueField(visitor, u"postCode", postCodeView().toString()))
+    if (postCodeSize() > 0 && !self.dvValueLazy(visitor, PathEls::Field(u"postCode"),
+                                                [this]() { return postCodeView().toString(); }))
         return false;
     if (!self.dvItemField(visitor, u"localOffset", [&]() {
             return self.wrapSourceLocation(PathEls::Field(u"localOffset"), localOffset());

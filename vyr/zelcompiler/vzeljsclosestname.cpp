@@ -3,6 +3,37 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace {
+
+// Sets smaller than this are offered whole; names longer than this by a
+// plain pass (their deletion forms grow with the square of the length).
+constexpr std::size_t smallSet = 16;
+constexpr vsizetype longName = 40;
+
+// Calls `use` with the hash of `name` and of each form of it with one or
+// two characters deleted (forms may repeat).
+template<class Use> void forEachDeletionForm(VStringView name, Use &&use)
+{
+    const vsizetype n = name.size();
+    const auto hashWithout = [&](vsizetype a, vsizetype b) {
+        std::uint64_t h = 0xcbf29ce484222325ull ^ std::uint64_t(n - (a >= 0) - (b >= 0));
+        for (vsizetype i = 0; i < n; ++i) {
+            if (i == a || i == b)
+                continue;
+            h = (h ^ name.at(i).unicode()) * 0x100000001b3ull;
+        }
+        return h;
+    };
+    use(hashWithout(-1, -1));
+    for (vsizetype a = 0; a < n; ++a) {
+        use(hashWithout(a, -1));
+        for (vsizetype b = a + 1; b < n; ++b)
+            use(hashWithout(a, b));
+    }
+}
+
+} // namespace
+
 VZelJSClosestName::VZelJSClosestName(const VString &written) : m_written(written) {}
 
 void VZelJSClosestName::consider(const VString &candidate)
@@ -50,4 +81,48 @@ vsizetype VZelJSClosestName::boundedDistance(VStringView a, VStringView b, vsize
         std::swap(previous, current);
     }
     return std::min(previous[std::size_t(m)], beyond);
+}
+
+VZelJSNameIndex::VZelJSNameIndex(std::vector<VString> names) : m_names(std::move(names))
+{
+    if (m_names.size() < smallSet)
+        return;
+    m_indexed = true;
+    for (std::uint32_t i = 0; i < m_names.size(); ++i) {
+        if (m_names[i].size() > longName) {
+            m_long.push_back(i);
+            continue;
+        }
+        forEachDeletionForm(m_names[i], [&](std::uint64_t hash) { m_forms.emplace_back(hash, i); });
+    }
+    std::sort(m_forms.begin(), m_forms.end());
+    m_forms.erase(std::unique(m_forms.begin(), m_forms.end()), m_forms.end());
+}
+
+void VZelJSNameIndex::offerTo(VZelJSClosestName &closest) const
+{
+    if (!m_indexed) {
+        for (const VString &name : m_names)
+            closest.consider(name);
+        return;
+    }
+    const vsizetype length = closest.written().size();
+    constexpr vsizetype distance = VZelJSClosestName::MaximumDistance;
+    if (length + distance > longName) {
+        for (const std::uint32_t i : m_long)
+            closest.consider(m_names[i]);
+    }
+    if (length - distance > longName)
+        return;
+    std::vector<std::uint32_t> found;
+    forEachDeletionForm(closest.written(), [&](std::uint64_t hash) {
+        auto it =
+            std::lower_bound(m_forms.begin(), m_forms.end(), std::pair(hash, std::uint32_t(0)));
+        for (; it != m_forms.end() && it->first == hash; ++it)
+            found.push_back(it->second);
+    });
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (const std::uint32_t i : found)
+        closest.consider(m_names[i]);
 }

@@ -17,6 +17,8 @@
 
 #include "vyr/core/vstring.h"
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 class VZelJSClosestName
@@ -27,6 +29,7 @@ public:
     explicit VZelJSClosestName(const VString &written);
 
     void consider(const VString &candidate);
+    const VString &written() const { return m_written; }
     // The best candidate so far; empty when none was near enough.
     VString result() const { return m_best; }
 
@@ -38,4 +41,41 @@ private:
     VString m_written;
     VString m_best;
     vsizetype m_bestDistance = MaximumDistance + 1;
+};
+
+// VZelJSNameIndex: names offered to many VZelJSClosestName searches, indexed
+// once, so that a search meets only the names that may be near enough to its
+// written name instead of every name.
+//
+// Two names within distance 2 of each other become one string when at most
+// two characters are deleted from each (a replacement is a deletion on both
+// sides). The index keeps a hash of every such deletion of every name; a
+// search looks up the deletions of its written name and offers the names
+// found (a superset of the near ones: the search measures each). Long names
+// (many deletions) and small sets are offered by a plain pass instead. A
+// value object; searches may share it while nobody changes it.
+//
+//   VZelJSNameIndex index(methodNames);
+//   for (const VString &misspelt : unknownNames) {
+//       VZelJSClosestName closest(misspelt);
+//       index.offerTo(closest);
+//   }
+
+class VZelJSNameIndex
+{
+public:
+    VZelJSNameIndex() = default;
+    explicit VZelJSNameIndex(std::vector<VString> names);
+
+    // Offers every name that may be within VZelJSClosestName::MaximumDistance
+    // of the written name of `closest`.
+    void offerTo(VZelJSClosestName &closest) const;
+    vsizetype size() const { return vsizetype(m_names.size()); }
+
+private:
+    std::vector<VString> m_names;
+    // (hash of a deletion form, index of the name), sorted.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> m_forms;
+    std::vector<std::uint32_t> m_long; // names offered by a plain pass
+    bool m_indexed = false;
 };

@@ -19,6 +19,9 @@
 #include "vyr/zelcompiler/vzeljstyperesolver.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
 
 using namespace Vyr::StringLiterals;
 using namespace VZelJS::AST;
@@ -396,9 +399,7 @@ private:
                                const VZelJS::SourceLocation &location)
     {
         VZelJSClosestName closest(name);
-        const auto properties = type->properties();
-        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-            closest.consider(it.key());
+        offerMembers(closest, type, Members::Properties);
         add(u"Could not find property \""_s + name + u"\"."_s, zelMissingProperty, location,
             didYouMean(closest, location));
     }
@@ -559,54 +560,101 @@ private:
     void considerVisibleNames(VZelJSClosestName &closest, const LintName &site)
     {
         for (VZelJSScope::Ptr scope = site.scope; scope; scope = scope->parentScope()) {
-            for (auto it = scope->ownJSIdentifiers().cbegin();
-                 it != scope->ownJSIdentifiers().cend(); ++it)
-                closest.consider(it.key());
-            if (scope->scopeType() != VZelJSScope::ZELScope)
-                continue;
-            const auto properties = scope->properties();
-            for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-                closest.consider(it.key());
-            const auto methods = scope->methods();
-            for (auto it = methods.cbegin(); it != methods.cend(); ++it)
-                closest.consider(it.key());
+            if (!scope->ownJSIdentifiers().isEmpty()) {
+                nameIndex(scope.get(), NameSet::JavaScript, [&scope] {
+                    return namesOf(scope->ownJSIdentifiers());
+                }).offerTo(closest);
+            }
+            if (scope->scopeType() == VZelJSScope::ZELScope)
+                offerMembers(closest, scope, Members::PropertiesAndMethods);
         }
         considerIds(closest, site);
     }
 
     // The ids a script sees: those of its component and, when components
-    // are bound, of the components around it. Each component's ids are
-    // sorted by length once, so a name meets only those near its length.
+    // are bound, of the components around it.
     void considerIds(VZelJSClosestName &closest, const LintName &site)
     {
         const std::shared_ptr<const VZelJS::IdTable> table = m_visitor.idTable();
         if (!table)
             return;
-        const vsizetype length = site.name.size();
         VZelJSScope::Ptr keep;
         for (const VZelJSScope *component = VZelJS::IdTable::componentOf(site.scope.get());
              component;) {
-            auto buckets = m_idsByLength.find(component);
-            if (buckets == m_idsByLength.end()) {
-                VHash<vsizetype, VStringList> byLength;
-                const auto ids = table->ids.value(component);
-                for (auto it = ids.cbegin(); it != ids.cend(); ++it)
-                    byLength[it.key().size()].append(it.key());
-                buckets = m_idsByLength.insert(component, byLength);
-            }
-            for (vsizetype near = length - VZelJSClosestName::MaximumDistance;
-                 near <= length + VZelJSClosestName::MaximumDistance; ++near) {
-                const auto found = buckets.value().constFind(near);
-                if (found == buckets.value().cend())
-                    continue;
-                for (const VString &id : found.value())
-                    closest.consider(id);
-            }
+            // The component's scope is kept by the table for the checks' time.
+            nameIndex(component, NameSet::Ids, [&] {
+                return namesOf(table->ids.value(component));
+            }).offerTo(closest);
             if (!table->componentsBound)
                 break;
             keep = component->parentScope();
             component = keep ? VZelJS::IdTable::componentOf(keep.get()) : nullptr;
         }
+    }
+
+    template<class Hash> static std::vector<VString> namesOf(const Hash &hash)
+    {
+        std::vector<VString> names;
+        names.reserve(std::size_t(hash.size()));
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            names.push_back(it.key());
+        return names;
+    }
+
+    enum class NameSet { JavaScript, Ids, OwnMembers, AllMembers };
+    enum class Members { Properties, PropertiesAndMethods };
+
+    // The index of one set of names of `scope`, made on first use: every
+    // misspelt name then meets only the names near it.
+    // `keep` holds the scope while its address is a key.
+    template<class Names>
+    const VZelJSNameIndex &nameIndex(const VZelJSScope *scope, NameSet set, Names &&names,
+                                     Members members = Members::PropertiesAndMethods,
+                                     VZelJSScope::ConstPtr keep = nullptr)
+    {
+        const NameIndexKey key{scope, int(set) * 2 + int(members)};
+        auto found = m_nameIndexes.find(key);
+        if (found == m_nameIndexes.end())
+            found = m_nameIndexes.emplace(key, KeptIndex{std::move(keep), VZelJSNameIndex(names())})
+                        .first;
+        return found->second.index;
+    }
+
+    // The member names of `type` for a misspelt one: its own and those of
+    // its base, whose index every object of that base shares (the same
+    // split as hasMemberOfObject()).
+    void offerMembers(VZelJSClosestName &closest, const VZelJSScope::ConstPtr &type,
+                      Members members)
+    {
+        const bool methods = members == Members::PropertiesAndMethods;
+        const auto all = [methods](const VZelJSScope::ConstPtr &scope) {
+            return [methods, scope] {
+                std::vector<VString> names = namesOf(scope->properties());
+                if (methods) {
+                    for (const VString &name : namesOf(scope->methods()))
+                        names.push_back(name);
+                }
+                return names;
+            };
+        };
+        if (type->ownExtensionType().scope) {
+            nameIndex(type.get(), NameSet::AllMembers, all(type), members).offerTo(closest);
+            return;
+        }
+        nameIndex(
+            type.get(), NameSet::OwnMembers,
+            [&] {
+                std::vector<VString> names = namesOf(type->ownProperties());
+                if (methods) {
+                    for (const VString &name : type->ownMethods().uniqueKeys())
+                        names.push_back(name);
+                }
+                return names;
+            },
+            members)
+            .offerTo(closest);
+        if (const VZelJSScope::ConstPtr base = type->baseType())
+            nameIndex(base.get(), NameSet::AllMembers, all(base), members, base).offerTo(closest);
     }
 
     // "Type.member": the member must be something of the type.
@@ -712,7 +760,13 @@ private:
     const VZelJSTypeResolver &m_resolver;
     const VStringList &m_contextProperties;
     VList<LintScript> m_scripts = m_visitor.scripts;
-    VHash<const VZelJSScope *, VHash<vsizetype, VStringList>> m_idsByLength;
+    using NameIndexKey = std::pair<const VZelJSScope *, int>;
+    struct KeptIndex
+    {
+        VZelJSScope::ConstPtr scope;
+        VZelJSNameIndex index;
+    };
+    std::map<NameIndexKey, KeptIndex> m_nameIndexes;
     // Facts per type; the scopes live as long as the checks.
     VHash<const VZelJSScope *, TypeFacts> m_facts;
     VHash<const VZelJSScope *, VHash<VString, bool>> m_baseMembers;

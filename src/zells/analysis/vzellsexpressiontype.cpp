@@ -802,10 +802,31 @@ VList<DomItem> chainOfItemInScriptExpression(const DomItem &item)
             return chain.last() ? chain : VList<DomItem>();
         }
     }
+    // The components read in one pass (a look at component i walks the
+    // path's storage from its end).
     VList<DomItem> chain{owner};
-    for (int i = 0; i < path.length() && chain.last(); ++i)
-        chain.append(chain.last().path(path[i]));
-    return chain.last() ? chain : VList<DomItem>();
+    chain.reserve(path.length() + 1);
+    int i = 0;
+    path.visitComponents([&](const PathEls::PathComponent &c) {
+        const DomItem &from = chain.last();
+        switch (c.kind()) {
+        case PathEls::Kind::Field:
+            if (from.internalKind() == DomType::Reference && c.asField()->fieldName == u"get")
+                chain.append(from.path(path[i]));
+            else
+                chain.append(from.field(c.asField()->fieldName));
+            break;
+        case PathEls::Kind::Index:
+            chain.append(from.index(c.asIndex()->value));
+            break;
+        default:
+            chain.append(from.path(path[i]));
+            break;
+        }
+        ++i;
+        return bool(chain.last());
+    });
+    return chain.last() && chain.size() == path.length() + 1 ? chain : VList<DomItem>();
 }
 
 // The line the walk gave for `item`, while it is visiting it.
@@ -874,6 +895,17 @@ bool isInTypeName(const DomItem &item)
         return up.internalKind() == DomType::ScriptType &&
                up.directParent().internalKind() != DomType::ZelObject;
     };
+    // Up the chain of the item's expression, read in one descent: a walk up
+    // a long member chain one parent at a time costs the depth per step.
+    const ItemsView chain = chainInScriptExpression(item);
+    if (chain.size() >= 2) {
+        vsizetype up = chain.size() - 2;
+        while (up > 0 && isFieldMemberExpression(chain.at(up)))
+            --up;
+        if (!isFieldMemberExpression(chain.at(up)))
+            return typeAround(chain.at(up));
+        return typeAround(parentItem(chain.at(up)));
+    }
     DomItem kept;
     const DomItem &parent = parentItemIn(item, kept);
     if (!isFieldMemberExpression(parent))

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <vector>
 
 using namespace Vyr::Literals;
 
@@ -56,6 +58,56 @@ RowAndColumn exactRowAndColumn(const VString &text, vsizetype offset)
     }
     const vint64 limit = std::numeric_limits<int>::max();
     return {int(std::min(line - 1, limit)), int(std::min(column - 1, limit))};
+}
+
+// The line starts of one text: the position of `offset` by a binary search
+// instead of a count from the start, for the many locations of one text.
+class LineTable
+{
+public:
+    explicit LineTable(const VString &text) : m_text(text)
+    {
+        const vsizetype n = text.size();
+        m_starts.push_back(0);
+        for (vsizetype i = 0; i < n; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c == u'\n' || (c == u'\r' && !isCrBeforeLf(text, i)))
+                m_starts.push_back(i + 1);
+        }
+    }
+
+    // Whether the table is the one of `text`: the same characters, shared
+    // (the table keeps them, so a write to `text` detaches it first).
+    bool isOf(const VString &text) const
+    {
+        return m_text.isSharedWith(text) && m_text.size() == text.size();
+    }
+
+    // exactRowAndColumn() of the text.
+    RowAndColumn at(vint64 offset) const
+    {
+        const vsizetype n = m_text.size();
+        const vsizetype end = offset < 0 || offset > n ? n : vsizetype(offset);
+        const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), end);
+        const vint64 row = vint64(after - m_starts.begin()) - 1;
+        const vint64 column = vint64(end) - vint64(m_starts[std::size_t(row)]);
+        const vint64 limit = std::numeric_limits<int>::max();
+        return {int(std::min(row, limit)), int(std::min(column, limit))};
+    }
+
+private:
+    VString m_text;
+    std::vector<vsizetype> m_starts;
+};
+
+// The table of the text asked for last on this thread: the locations of a
+// search (every usage of a name) all come from the same few texts.
+const LineTable &lineTableOf(const VString &text)
+{
+    thread_local std::optional<LineTable> last;
+    if (!last || !last->isOf(text))
+        last.emplace(text);
+    return *last;
 }
 
 vuint32 low32(vsizetype value)
@@ -117,7 +169,7 @@ RowAndColumn textRowAndColumnFrom(const VString &text, vsizetype offset)
 Location Location::from(const VString &fileName, const VZelJS::SourceLocation &sourceLocation,
                         const VString &code)
 {
-    return Location(fileName, sourceLocation, exactRowAndColumn(code, endOffset(sourceLocation)));
+    return Location(fileName, sourceLocation, lineTableOf(code).at(endOffset(sourceLocation)));
 }
 
 Location Location::from(const VString &fileName, const VString &code, vsizetype startLine,
@@ -192,15 +244,28 @@ std::strong_ordering compareThreeWay(const FileRename &a, const FileRename &b)
     return first != std::strong_ordering::equal ? first : order(a.newFilename, b.newFilename);
 }
 
+namespace {
+
+// What tells two locations of one file apart for operator==: the start and
+// the length (the same start and end).
+vuint64 placeKey(const Location &location)
+{
+    return (vuint64(location.sourceLocation().offset) << 32) | location.sourceLocation().length;
+}
+
+} // namespace
+
 Usages::Usages(const VList<Location> &usagesInFile, const VList<VString> &usagesInFilename)
     : m_usagesInFile(usagesInFile), m_usagesInFilename(usagesInFilename)
 {
     sort();
+    for (const Location &location : std::as_const(m_usagesInFile))
+        m_places.insert({location.filename(), placeKey(location)});
 }
 
 void Usages::appendUsage(const Location &location)
 {
-    if (!m_usagesInFile.contains(location))
+    if (m_places.insert({location.filename(), placeKey(location)}).second)
         m_usagesInFile.append(location);
 }
 

@@ -22,6 +22,8 @@
 
 #include <compare>
 #include <optional>
+#include <set>
+#include <utility>
 
 namespace VZelLSUtils {
 
@@ -130,6 +132,8 @@ public:
 private:
     VList<Location> m_usagesInFile;
     VList<VString> m_usagesInFilename;
+    // The file and place of each location in m_usagesInFile, for appendUsage.
+    std::set<std::pair<VString, vuint64>> m_places;
 };
 
 class RenameUsages

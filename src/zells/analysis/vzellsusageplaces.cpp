@@ -4,7 +4,6 @@
 #include "zeldom/vzeldomfilelocations.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -66,17 +65,35 @@ bool covers(const VZelJS::SourceLocation &region, vsizetype from, vsizetype to)
            to <= vsizetype(region.offset) + vsizetype(region.length);
 }
 
-// The nodes below `node` whose full region covers [from, to), with their
-// paths below the root.
-void coveringNodes(const FileLocations::Tree &node, const Path &path, vsizetype from, vsizetype to,
-                   std::vector<std::pair<Path, FileLocations::Tree>> &found)
+using Place = std::pair<vsizetype, vsizetype>; // offset, length
+
+// The items below `item` (of the node `node`) whose nodes' full regions
+// cover one of `places` (sorted), in one descent for all of them: a child
+// is entered with the places it covers, found by a search among its
+// parent's, so a node with many children costs each place one search, not
+// one look at every child; and each item is reached from its parent's by
+// the child's own path, not from the file again.
+void coveringItems(const FileLocations::Tree &node, const DomItem &item,
+                   const std::vector<Place> &places, VList<DomItem> &found)
 {
+    std::vector<Place> covered;
     for (const FileLocations::Tree &child : node->subItems()) {
-        if (!covers(child->info().fullRegion, from, to))
+        const VZelJS::SourceLocation &region = child->info().fullRegion;
+        if (!region.isValid())
             continue;
-        const Path childPath = path.withPath(child->path());
-        found.emplace_back(childPath, child);
-        coveringNodes(child, childPath, from, to, found);
+        covered.clear();
+        for (auto at =
+                 std::lower_bound(places.begin(), places.end(), Place(vsizetype(region.offset), 0));
+             at != places.end() && covers(region, at->first, at->first); ++at) {
+            if (covers(region, at->first, at->first + at->second))
+                covered.push_back(*at);
+        }
+        if (covered.empty())
+            continue;
+        const DomItem childItem = item ? item.path(child->path()) : DomItem();
+        if (childItem)
+            found.append(childItem);
+        coveringItems(child, childItem, covered, found);
     }
 }
 
@@ -94,7 +111,7 @@ std::optional<VList<DomItem>> itemsAtNamePlaces(const DomItem &zelFile, const VS
     if (!root)
         return VList<DomItem>();
 
-    std::vector<std::pair<vsizetype, vsizetype>> places; // offset, length
+    std::vector<Place> places;
     for (const VString &name : names) {
         const vsizetype dot = name.lastIndexOf(u'.');
         const VStringView word = VStringView(name).mid(dot + 1);
@@ -105,19 +122,10 @@ std::optional<VList<DomItem>> itemsAtNamePlaces(const DomItem &zelFile, const VS
     }
     std::sort(places.begin(), places.end());
 
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+
     VList<DomItem> items;
-    std::unordered_set<const FileLocations::Node *> seen;
-    std::vector<std::pair<Path, FileLocations::Tree>> nodes;
-    for (const auto &[offset, length] : places) {
-        nodes.clear();
-        coveringNodes(root, Path(), offset, offset + length, nodes);
-        for (const auto &[path, node] : nodes) {
-            if (!seen.insert(node.get()).second)
-                continue;
-            if (const DomItem item = zelFile.path(path))
-                items.append(item);
-        }
-    }
+    coveringItems(root, zelFile, places, items);
     return items;
 }
 

@@ -14,10 +14,12 @@
 #include "vyr/core/vtemporarydir.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
+#include "vyr/zelcompiler/vzeljsclosestname.h"
 #include "vyr/zelcompiler/vzeljslinter.h"
 #include "vyr/zelcompiler/vzeljslogger.h"
 
 #include <fstream>
+#include <vector>
 
 using namespace Vyr::StringLiterals;
 
@@ -66,6 +68,61 @@ lint(VZelJSLinter &linter, const VString &path, const VString &code,
     return rendered(linter.logger());
 }
 
+// The default categories with the compiler's findings switched on.
+VList<VZelJS::LoggerCategory> withCompilerWarnings()
+{
+    VList<VZelJS::LoggerCategory> categories = VZelJSLogger::defaultCategories();
+    for (VZelJS::LoggerCategory &category : categories) {
+        if (category.name == u"compiler"_s)
+            category.isDisabled = false;
+    }
+    return categories;
+}
+
+// A document of `count` lines made by `line` (given the index), inside a
+// root object, and the findings expected on it: `expect` gives those of one
+// line, given the line's text and number.
+template<class Line, class Expect>
+std::pair<VString, VStringList> generated(int count, Line line, Expect expect,
+                                          const VString &head = u"import VyrBrisk\nItem {\n"_s)
+{
+    VString code = head;
+    VStringList expected;
+    const int firstLine = int(head.count(u'\n')) + 1;
+    for (int i = 0; i < count; ++i) {
+        const VString text = line(VString::number(i));
+        code += text + u'\n';
+        expected << expect(text, firstLine + i, VString::number(i));
+    }
+    return {code + u"}\n"_s, expected};
+}
+
+// "<line>:<column>+<length>" of the first `name` in the line `text`.
+VString at(const VString &text, int line, const VString &name)
+{
+    return VString::number(line) + u':' + VString::number(text.indexOf(name) + 1) + u'+' +
+           VString::number(name.size());
+}
+
+VStringList unqualified(const VString &text, int line, const VString &name,
+                        const VString &nearest = VString())
+{
+    VStringList lines{at(text, line, name) + u" Unqualified access [unqualified]"_s};
+    if (!nearest.isEmpty())
+        lines << u"  fix Did you mean \""_s + nearest + u"\"? -> \""_s + nearest + u"\" @"_s +
+                     at(text, line, name);
+    return lines;
+}
+
+VStringList missingProperty(const VString &text, int line, const VString &name,
+                            const VString &nearest)
+{
+    return {at(text, line, name) + u" Could not find property \""_s + name +
+                u"\". [missing-property]"_s,
+            u"  fix Did you mean \""_s + nearest + u"\"? -> \""_s + nearest + u"\" @"_s +
+                at(text, line, name)};
+}
+
 } // namespace
 
 class TestVZelJSLinter : public VObject
@@ -84,6 +141,12 @@ public:
     void badInput_data();
     void badInput();
     void deepAndLargeDocuments();
+    void generatedDocuments_data();
+    void generatedDocuments();
+    void compilerWarnings_data();
+    void compilerWarnings();
+    void nameIndexOffersEveryNearName();
+    void childOfResolvedComponent();
 
     V_META_BEGIN
     V_SLOT(findings_data)
@@ -97,6 +160,12 @@ public:
     V_SLOT(badInput_data)
     V_SLOT(badInput)
     V_SLOT(deepAndLargeDocuments)
+    V_SLOT(generatedDocuments_data)
+    V_SLOT(generatedDocuments)
+    V_SLOT(compilerWarnings_data)
+    V_SLOT(compilerWarnings)
+    V_SLOT(nameIndexOffersEveryNearName)
+    V_SLOT(childOfResolvedComponent)
     V_META_END
 };
 
@@ -459,6 +528,161 @@ void TestVZelJSLinter::deepAndLargeDocuments()
     VCOMPARE(largeLines.size(), 2);
     VCOMPARE(largeLines.at(0).left(largeLines.at(0).indexOf(u' ')),
              VString::number(count + 3) + u":12+6"_s);
+}
+
+void TestVZelJSLinter::generatedDocuments_data()
+{
+    // Many names of one scope, many misspelt ones: each misspelt name gets
+    // the one name of its row a character away. The names are far from
+    // every name of the types, the ids and the global object.
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VStringList>("expected");
+    const auto row = [](const char *name, const std::pair<VString, VStringList> &document) {
+        VTest::newRow(name) << document.first << document.second;
+    };
+    row("methods reading a misspelling of their own name",
+        generated(
+            60,
+            [](const VString &i) {
+                return u"    function quxa"_s + i + u"() { return quxb"_s + i + u" }"_s;
+            },
+            [](const VString &text, int line, const VString &i) {
+                return unqualified(text, line, u"quxb"_s + i, u"quxa"_s + i);
+            }));
+    row("methods reading names found nowhere and near nothing",
+        generated(
+            60,
+            [](const VString &i) {
+                return u"    function step"_s + i + u"() { return nowhere"_s + i + u" }"_s;
+            },
+            [](const VString &text, int line, const VString &i) {
+                return unqualified(text, line, u"nowhere"_s + i);
+            }));
+    row("misspelt ids", generated(
+                            40,
+                            [](const VString &i) {
+                                return u"    Item { id: cell"_s + i + u"; x: cekl"_s + i +
+                                       u".x }"_s;
+                            },
+                            [](const VString &text, int line, const VString &i) {
+                                return unqualified(text, line, u"cekl"_s + i, u"cell"_s + i);
+                            }));
+    row("bindings of misspelt own properties",
+        generated(
+            40,
+            [](const VString &i) {
+                return u"    property int knob"_s + i + u": 0; knoc"_s + i + u": 1"_s;
+            },
+            [](const VString &text, int line, const VString &i) {
+                return missingProperty(text, line, u"knoc"_s + i, u"knob"_s + i);
+            }));
+    row("objects of one type misspelling its names",
+        generated(
+            40, [](const VString &) { return u"    Rectangle { colr: \"red\"; width: opacty }"_s; },
+            [](const VString &text, int line, const VString &) {
+                return missingProperty(text, line, u"colr"_s, u"color"_s) +
+                       unqualified(text, line, u"opacty"_s, u"opacity"_s);
+            }));
+}
+
+void TestVZelJSLinter::generatedDocuments()
+{
+    VFETCH(VString, code);
+    VFETCH(VStringList, expected);
+    VTemporaryDir dir;
+    VZelJSLinter linter(installedImports());
+    VCOMPARE(lint(linter, dir.path() + u"/Doc.zel"_s, code).join(u'\n'), expected.join(u'\n'));
+}
+
+void TestVZelJSLinter::compilerWarnings_data()
+{
+    // With the compiler's findings on: a binding reading a name unqualified
+    // cannot be compiled; a handler is no binding the compiler compiles.
+    VTest::addColumn<VString>("code");
+    VTest::addColumn<VStringList>("expected");
+    VTest::newRow("property binding")
+        << u"import VyrBrisk\nItem {\n    x: nowhere\n}\n"_s
+        << VStringList{u"3:8+7 Unqualified access [unqualified]"_s,
+                       u"3:8+7 Could not compile binding for x: Cannot access value for name "
+                       u"nowhere [compiler]"_s};
+    VTest::newRow("signal handler")
+        << u"import VyrBrisk\nItem {\n    onWidthChanged: console.log(nowhere)\n}\n"_s
+        << VStringList{u"3:33+7 Unqualified access [unqualified]"_s};
+    VTest::newRow("attached signal handler")
+        << u"import VyrBrisk\nItem {\n    Component.onCompleted: console.log(nowhere)\n}\n"_s
+        << VStringList{u"3:40+7 Unqualified access [unqualified]"_s};
+}
+
+void TestVZelJSLinter::compilerWarnings()
+{
+    VFETCH(VString, code);
+    VFETCH(VStringList, expected);
+    VTemporaryDir dir;
+    VZelJSLinter linter(installedImports());
+    VCOMPARE(lint(linter, dir.path() + u"/Doc.zel"_s, code, withCompilerWarnings()), expected);
+}
+
+void TestVZelJSLinter::nameIndexOffersEveryNearName()
+{
+    // The index gives the answer a pass over every name gives: names of one
+    // pattern (many near each other), repeated letters (deletions giving
+    // the same form), names around the long-name limit, internal names.
+    std::vector<VString> names;
+    for (int i = 0; i < 300; ++i)
+        names.push_back(u"item"_s + VString::number(i * 7));
+    for (int length = 1; length <= 48; ++length) {
+        names.push_back(VString(length, u'a'));
+        names.push_back(VString(length - 1, u'b') + u'c');
+    }
+    names.push_back(u"sec$ret"_s);
+    names.push_back(u"width"_s);
+    const VZelJSNameIndex index(names);
+    VStringList written{u"item"_s, u"itme7"_s,  u"item1000"_s, u"tem14"_s, u"iteem21"_s, u"widht"_s,
+                        u"wdth"_s, u"secret"_s, u"x"_s,        u""_s,      u"width"_s};
+    for (int length = 1; length <= 50; ++length) {
+        written << VString(length, u'a') + u'x' << VString(length, u'b');
+        written << VString(length, u'b').left(length - 1) + u"cc"_s;
+    }
+    for (const VString &name : written) {
+        VZelJSClosestName everyName(name);
+        for (const VString &candidate : names)
+            everyName.consider(candidate);
+        VZelJSClosestName indexed(name);
+        index.offerTo(indexed);
+        VCOMPARE(indexed.result(), everyName.result());
+    }
+    // A small set is offered whole.
+    const VZelJSNameIndex small(std::vector<VString>{u"alpha"_s, u"beta"_s});
+    VZelJSClosestName closest(u"bata"_s);
+    small.offerTo(closest);
+    VCOMPARE(closest.result(), u"beta"_s);
+}
+
+void TestVZelJSLinter::childOfResolvedComponent()
+{
+    // The child of a Component is its content, no value of a default
+    // property. The builtin Component names a base of another module; this
+    // module's is found with its base, so its objects are checked.
+    VTemporaryDir dir;
+    const VString module = dir.path() + u"/imports/Probe"_s;
+    VDir().mkpath(module);
+    writeFile(module + u"/zeldir"_s, "module Probe\ntypeinfo plugins.zeltypes\n");
+    writeFile(module + u"/plugins.zeltypes"_s,
+              "Module {\n"
+              "    Component { name: \"VObject\"; exports: [\"Probe/ProbeObject 1.0\"] }\n"
+              "    Component {\n        name: \"VZelComponent\"; prototype: \"VObject\"\n"
+              "        exports: [\"Probe/ProbeComponent 1.0\"]\n    }\n}\n");
+    const VStringList importPaths{dir.path() + u"/imports"_s};
+    VZelJSLinter linter(importPaths);
+    const auto findings = [&](const VString &code) {
+        linter.lintFile(dir.path() + u"/Doc.zel"_s, &code, true, nullptr, importPaths, {}, {},
+                        VZelJSLogger::defaultCategories());
+        return rendered(linter.logger());
+    };
+    VCOMPARE(findings(u"import Probe\nProbeComponent {\n    ProbeObject {}\n}\n"_s), VStringList());
+    VCOMPARE(findings(u"import Probe\nProbeObject {\n    ProbeObject {}\n}\n"_s),
+             VStringList{u"3:5+11 Cannot assign to non-existent default property "
+                         u"[missing-property]"_s});
 }
 
 VTEST_MAIN(TestVZelJSLinter)
