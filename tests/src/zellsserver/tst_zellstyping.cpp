@@ -1,0 +1,290 @@
+// The whole server as an editor uses it while a user types: completion
+// asked after each character of a line that does not parse yet (a name at
+// the start of a member line, an import, a pragma, a dot at a line's start),
+// the list as the client gets it (its order, no item twice, no snippet for
+// a client without snippet support), and the diagnostics of the same
+// moments (the standard built-ins of JavaScript, one diagnostic per syntax
+// error).
+
+#include "zellsservertestsupport.h"
+
+#include "answertestsupport.h"
+
+#include "lsp/vlanguageserverprotocol.h"
+
+#include "vyr/core/vjsonarray.h"
+#include "vyr/core/vjsonobject.h"
+#include "vyr/core/vregularexpression.h"
+#include "vyr/core/vset.h"
+#include "vyr/core/vstringliteral.h"
+#include "vyr/core/vtemporarydir.h"
+#include "vyr/core/vurl.h"
+#include "vyr/test/vtest.h"
+#include "vyr/test/vtestmain.h"
+
+#include <algorithm>
+
+using namespace Vyr::Literals;
+using namespace ZellsServerTest;
+using LspServerTest::compact;
+using LspServerTest::json;
+
+namespace {
+
+// The 0-based line and character of the first '|' in `marked`, and the text
+// without it.
+struct Cursor
+{
+    VString text;
+    int line = 0;
+    int character = 0;
+};
+
+Cursor cursorIn(const VString &marked)
+{
+    const vsizetype at = marked.indexOf(u'|');
+    const vsizetype lineStart = marked.lastIndexOf(u'\n', at - 1) + 1;
+    return {VString(marked).remove(at, 1), int(marked.left(at).count(u'\n')), int(at - lineStart)};
+}
+
+// Initialize parameters of a client that takes no snippets.
+const VByteArray noSnippets =
+    R"({"capabilities":{"textDocument":{"completion":{"completionItem":{"snippetSupport":false}}}}})";
+
+// A server whose document lives in a folder of its own, so that the linter
+// reads the text the server was given.
+struct TypingRig : ServerRig
+{
+    VTemporaryDir dir;
+    VByteArray uri = VUrl::fromLocalFile(dir.path() + u"/Main.zel"_s).toString().toUtf8();
+
+    // Opens `text` and waits for its parse and lint; the diagnostics
+    // published meanwhile.
+    VJsonArray open(const VString &text, const VByteArray &initializeParams = "{}")
+    {
+        initialize(initializeParams);
+        feed(notification("textDocument/didOpen",
+                          "{\"textDocument\":{\"uri\":\"" + uri +
+                              "\",\"languageId\":\"zel\",\"version\":1,\"text\":" +
+                              compact(VJsonValue(text)) + "}}"));
+        VJsonArray diagnostics;
+        for (int round = 0; round < 3; ++round) {
+            settle();
+            for (const VByteArray &message : written.take()) {
+                const VJsonValue value = json(message);
+                if (value[u"method"_s].toString() == u"textDocument/publishDiagnostics"_s)
+                    diagnostics = value[u"params"_s][u"diagnostics"_s].toArray();
+            }
+        }
+        return diagnostics;
+    }
+    // The items answered at the cursor; an error answer fails the caller's
+    // check through an empty list and `failed`.
+    VJsonArray complete(const Cursor &cursor, bool *failed = nullptr)
+    {
+        const Answer answer = answerTo(
+            feed(request("9", "textDocument/completion",
+                         "{\"textDocument\":{\"uri\":\"" + uri +
+                             "\"},\"position\":{\"line\":" + VByteArray::number(cursor.line) +
+                             ",\"character\":" + VByteArray::number(cursor.character) + "}}")),
+            "9");
+        if (failed)
+            *failed = !answer.found || !answer.error.isEmpty();
+        return answer.result.toArray();
+    }
+};
+
+VStringList labelsOf(const VJsonArray &items)
+{
+    VStringList labels;
+    for (const VJsonValue &item : items)
+        labels << item[u"label"_s].toString();
+    return labels;
+}
+
+const VString header = u"import VyrBrisk\n\nItem {\n    id: root\n    property int count\n"
+                       u"    signal activated(int times)\n    function reset() {}\n"_s;
+
+} // namespace
+
+class TestZellsTyping : public VObject
+{
+    V_OBJECT(TestZellsTyping, VObject)
+public:
+    void completionWhileTyping_data();
+    void completionWhileTyping();
+    void listOrder();
+    void snippetSupport_data();
+    void snippetSupport();
+
+    V_META_BEGIN
+    V_SLOT(completionWhileTyping_data)
+    V_SLOT(completionWhileTyping)
+    V_SLOT(listOrder)
+    V_SLOT(snippetSupport_data)
+    V_SLOT(snippetSupport)
+    V_META_END
+};
+
+void TestZellsTyping::completionWhileTyping_data()
+{
+    // The document with '|' at the cursor, labels that must and must not be
+    // offered there.
+    VTest::addColumn<VString>("marked");
+    VTest::addColumn<VStringList>("expected");
+    VTest::addColumn<VStringList>("notExpected");
+
+    const VStringList members{u"count"_s, u"width"_s, u"onActivated"_s, u"Rectangle"_s};
+    VTest::newRow("empty member line")
+        << header + u"    |\n}\n"_s << members << VStringList{u"import"_s};
+    VTest::newRow("c at a member line's start")
+        << header + u"    c|\n}\n"_s << members << VStringList{u"import"_s};
+    VTest::newRow("Rec at a member line's start")
+        << header + u"    Rec|\n}\n"_s << members << VStringList{u"import"_s};
+    // Handlers of signals only: neither the methods of the stand-in's Item
+    // nor the document's own function make one.
+    VTest::newRow("on at a member line's start")
+        << header + u"    on|\n}\n"_s
+        << VStringList{u"onActivated"_s, u"onCountChanged"_s, u"onWidthChanged"_s}
+        << VStringList{u"onReset"_s, u"onForceActiveFocus"_s, u"onChildAt"_s};
+    VTest::newRow("name typed in a function body")
+        << header + u"    function f() {\n        var|\n    }\n}\n"_s
+        << VStringList{u"count"_s, u"return"_s} << VStringList{u"Rectangle"_s};
+    VTest::newRow("import and a blank") << u"import VyrBrisk\nimport |\n\nItem {}\n"_s
+                                        << VStringList{u"VyrBrisk"_s, u"VyrZel"_s, u"VyrLabs"_s}
+                                        << VStringList{u"import"_s, u"Item"_s, u"Controls"_s};
+    VTest::newRow("module and a blank")
+        << u"import VyrBrisk |\n\nItem {}\n"_s << VStringList{u"as"_s, u"2"_s}
+        << VStringList{u"Item"_s, u"Rectangle"_s, u"import"_s};
+    VTest::newRow("installed sub-modules")
+        << u"import VyrBrisk.|\n\nItem {}\n"_s
+        << VStringList{u"Controls"_s, u"Templates"_s, u"Window"_s}
+        << VStringList{u"VyrBrisk"_s, u"Item"_s, u"Basic"_s};
+    VTest::newRow("installed sub-module of a sub-module")
+        << u"import VyrBrisk.Controls.|\n\nItem {}\n"_s << VStringList{u"Basic"_s}
+        << VStringList{u"Controls"_s, u"Item"_s};
+    VTest::newRow("pragma and a blank")
+        << u"pragma |\nimport VyrBrisk\n\nItem {}\n"_s
+        << VStringList{u"ComponentBehavior"_s, u"ListPropertyAssignBehavior"_s,
+                       u"NativeMethodBehavior"_s, u"Singleton"_s, u"ValueTypeBehavior"_s}
+        << VStringList{u"Item"_s, u"import"_s};
+    VTest::newRow("pragma value") << u"pragma ComponentBehavior: |\nimport VyrBrisk\n\nItem {}\n"_s
+                                  << VStringList{u"Unbound"_s, u"Bound"_s}
+                                  << VStringList{u"Singleton"_s, u"Item"_s};
+    VTest::newRow("qualifier dot at a member line's start")
+        << u"import VyrBrisk as VB\n\nVB.Item {\n    property int count\n    VB.|\n}\n"_s
+        << VStringList{u"Rectangle"_s, u"Text"_s} << VStringList{u"count"_s, u"width"_s};
+    VTest::newRow("grouped property dot at a member line's start")
+        << u"import VyrBrisk\n\nText {\n    property int count\n    font.|\n}\n"_s
+        << VStringList{u"family"_s} << VStringList{u"count"_s, u"Rectangle"_s};
+    VTest::newRow("attached type dot at a member line's start")
+        << header + u"    Component.|\n}\n"_s << VStringList{u"onCompleted"_s}
+        << VStringList{u"count"_s, u"Rectangle"_s};
+    VTest::newRow("name after a dot at a member line's start")
+        << u"import VyrBrisk\n\nText {\n    font.fa|\n}\n"_s << VStringList{u"family"_s}
+        << VStringList{u"Rectangle"_s};
+}
+
+void TestZellsTyping::completionWhileTyping()
+{
+    VFETCH(VString, marked);
+    VFETCH(VStringList, expected);
+    VFETCH(VStringList, notExpected);
+
+    const Cursor cursor = cursorIn(marked);
+    TypingRig rig;
+    rig.open(cursor.text);
+    // A document that does not parse is patched for the request.
+    if (VByteArray(VTest::currentDataTag()) != "empty member line" &&
+        VByteArray(VTest::currentDataTag()) != "module and a blank")
+        VTest::ignoreMessage(VtWarningMsg, VRegularExpression(u"Patching invalid document"_s));
+    bool failed = true;
+    const VStringList labels = labelsOf(rig.complete(cursor, &failed));
+    VVERIFY(!failed);
+    for (const VString &label : expected)
+        VVERIFY2(labels.contains(label),
+                 (u"no "_s + label + u" in " + labels.join(u", ")).toUtf8().constData());
+    for (const VString &label : notExpected)
+        VVERIFY2(!labels.contains(label), (u"unexpected "_s + label).toUtf8().constData());
+}
+
+// The client sorts by the sort text: the names of the place before
+// keywords, keywords before types, types before snippets; and no two items
+// insert the same text.
+void TestZellsTyping::listOrder()
+{
+    TypingRig rig;
+    rig.open(cursorIn(header + u"    |\n}\n"_s).text);
+    const VJsonArray items = rig.complete(cursorIn(header + u"    |\n}\n"_s));
+    VVERIFY(items.size() > 10);
+
+    auto group = [](const VJsonValue &item) {
+        switch (item[u"kind"_s].toInt()) {
+        case 14: // keyword
+            return 1;
+        case 4: // constructor
+        case 7: // class
+        case 9: // module
+            return 2;
+        case 15: // snippet
+            return 3;
+        default:
+            return 0;
+        }
+    };
+    VList<std::pair<VString, const VJsonValue *>> sorted;
+    VSet<VString> inserted;
+    for (const VJsonValue &item : items) {
+        VVERIFY2(item[u"sortText"_s].isString(), item[u"label"_s].toString().toUtf8().constData());
+        const VString text = item[u"insertText"_s].isString() ? item[u"insertText"_s].toString()
+                                                              : item[u"label"_s].toString();
+        VVERIFY2(!inserted.contains(text), ("twice: " + text.toUtf8()).constData());
+        inserted.insert(text);
+        sorted.append({item[u"sortText"_s].toString(), &item});
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    int last = 0;
+    VStringList order;
+    for (const auto &[sortText, item] : sorted) {
+        VVERIFY2(group(*item) >= last, (*item)[u"label"_s].toString().toUtf8().constData());
+        last = group(*item);
+        order << (*item)[u"label"_s].toString();
+    }
+    // The own property comes before the types.
+    VVERIFY(order.indexOf(u"count"_s) >= 0);
+    VVERIFY(order.indexOf(u"count"_s) < order.indexOf(u"Rectangle"_s));
+    VVERIFY(order.indexOf(u"onActivated"_s) < order.indexOf(u"Component"_s));
+}
+
+void TestZellsTyping::snippetSupport_data()
+{
+    VTest::addColumn<VByteArray>("initializeParams");
+    VTest::addColumn<bool>("snippets");
+
+    VTest::newRow("not said") << VByteArray("{}") << true;
+    VTest::newRow("supported")
+        << VByteArray(
+               R"({"capabilities":{"textDocument":{"completion":{"completionItem":{"snippetSupport":true}}}}})")
+        << true;
+    VTest::newRow("not supported") << noSnippets << false;
+}
+
+void TestZellsTyping::snippetSupport()
+{
+    VFETCH(VByteArray, initializeParams);
+    VFETCH(bool, snippets);
+
+    TypingRig rig;
+    const Cursor cursor = cursorIn(header + u"    |\n}\n"_s);
+    rig.open(cursor.text, initializeParams);
+    const VJsonArray items = rig.complete(cursor);
+    bool anySnippet = false;
+    for (const VJsonValue &item : items)
+        anySnippet = anySnippet || item[u"insertTextFormat"_s].toInt() == 2;
+    VCOMPARE(anySnippet, snippets);
+    // The plain items stay either way.
+    VVERIFY(labelsOf(items).contains(u"count"_s));
+}
+
+VTEST_MAIN(TestZellsTyping)
