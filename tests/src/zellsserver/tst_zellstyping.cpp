@@ -12,6 +12,7 @@
 
 #include "lsp/vlanguageserverprotocol.h"
 
+#include "vyr/core/velapsedtimer.h"
 #include "vyr/core/vjsonarray.h"
 #include "vyr/core/vjsonobject.h"
 #include "vyr/core/vregularexpression.h"
@@ -21,6 +22,7 @@
 #include "vyr/core/vurl.h"
 #include "vyr/test/vtest.h"
 #include "vyr/test/vtestmain.h"
+#include "vyr/test/vtestwait.h"
 
 #include <algorithm>
 
@@ -58,8 +60,9 @@ struct TypingRig : ServerRig
     VTemporaryDir dir;
     VByteArray uri = VUrl::fromLocalFile(dir.path() + u"/Main.zel"_s).toString().toUtf8();
 
-    // Opens `text` and waits for its parse and lint; the diagnostics
-    // published meanwhile.
+    // Opens `text` and waits for its parse and its first diagnostics (a
+    // document that does not parse is linted after a delay); the
+    // diagnostics.
     VJsonArray open(const VString &text, const VByteArray &initializeParams = "{}")
     {
         initialize(initializeParams);
@@ -67,16 +70,19 @@ struct TypingRig : ServerRig
                           "{\"textDocument\":{\"uri\":\"" + uri +
                               "\",\"languageId\":\"zel\",\"version\":1,\"text\":" +
                               compact(VJsonValue(text)) + "}}"));
-        VJsonArray diagnostics;
-        for (int round = 0; round < 3; ++round) {
+        VElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
             settle();
             for (const VByteArray &message : written.take()) {
                 const VJsonValue value = json(message);
                 if (value[u"method"_s].toString() == u"textDocument/publishDiagnostics"_s)
-                    diagnostics = value[u"params"_s][u"diagnostics"_s].toArray();
+                    return value[u"params"_s][u"diagnostics"_s].toArray();
             }
+            VTest::vWait(20);
         }
-        return diagnostics;
+        VTest::vFail("no diagnostics published", __FILE__, __LINE__);
+        return VJsonArray();
     }
     // The items answered at the cursor; an error answer fails the caller's
     // check through an empty list and `failed`.
@@ -116,6 +122,12 @@ public:
     void listOrder();
     void snippetSupport_data();
     void snippetSupport();
+    void standardBuiltIns_data();
+    void standardBuiltIns();
+    void syntaxErrorsOnce_data();
+    void syntaxErrorsOnce();
+    void handlerDefinition_data();
+    void handlerDefinition();
 
     V_META_BEGIN
     V_SLOT(completionWhileTyping_data)
@@ -123,6 +135,12 @@ public:
     V_SLOT(listOrder)
     V_SLOT(snippetSupport_data)
     V_SLOT(snippetSupport)
+    V_SLOT(standardBuiltIns_data)
+    V_SLOT(standardBuiltIns)
+    V_SLOT(syntaxErrorsOnce_data)
+    V_SLOT(syntaxErrorsOnce)
+    V_SLOT(handlerDefinition_data)
+    V_SLOT(handlerDefinition)
     V_META_END
 };
 
@@ -180,6 +198,12 @@ void TestZellsTyping::completionWhileTyping_data()
     VTest::newRow("attached type dot at a member line's start")
         << header + u"    Component.|\n}\n"_s << VStringList{u"onCompleted"_s}
         << VStringList{u"count"_s, u"Rectangle"_s};
+    VTest::newRow("members of Math") << header + u"    width: Math.|\n}\n"_s
+                                     << VStringList{u"trunc"_s, u"hypot"_s, u"PI"_s, u"SQRT2"_s}
+                                     << VStringList{u"count"_s, u"Rectangle"_s};
+    VTest::newRow("members of a string") << header + u"    property string s: \"abc\".|\n}\n"_s
+                                         << VStringList{u"charAt"_s, u"padStart"_s, u"length"_s}
+                                         << VStringList{u"count"_s, u"Rectangle"_s, u"trunc"_s};
     VTest::newRow("name after a dot at a member line's start")
         << u"import VyrBrisk\n\nText {\n    font.fa|\n}\n"_s << VStringList{u"family"_s}
         << VStringList{u"Rectangle"_s};
@@ -285,6 +309,131 @@ void TestZellsTyping::snippetSupport()
     VCOMPARE(anySnippet, snippets);
     // The plain items stay either way.
     VVERIFY(labelsOf(items).contains(u"count"_s));
+}
+
+void TestZellsTyping::standardBuiltIns_data()
+{
+    // An expression of a function body; whether the one name it reads is
+    // unknown.
+    VTest::addColumn<VString>("expression");
+    VTest::addColumn<bool>("unknown");
+
+    for (const char *known : {"Object.keys({})",
+                              "String(1)",
+                              "new Error(\"e\")",
+                              "new TypeError(\"t\")",
+                              "new Map()",
+                              "new RegExp(\"a\")",
+                              "Function",
+                              "new Uint8Array(2)",
+                              "Symbol.iterator",
+                              "Promise.resolve(1)",
+                              "encodeURIComponent(\"a b\")",
+                              "isFinite(1)",
+                              "globalThis",
+                              "Math.trunc(1.5)",
+                              "new WeakMap()",
+                              "BigInt(1)",
+                              "JSON.stringify({})",
+                              "Reflect.ownKeys({})",
+                              "new Proxy({}, {})",
+                              "new DataView(new ArrayBuffer(2))"})
+        VTest::newRow(known) << VString::fromUtf8(known) << false;
+    // Functions of a host, not of the language.
+    VTest::newRow("setTimeout") << u"setTimeout(f, 1)"_s << true;
+    VTest::newRow("requestAnimationFrame") << u"requestAnimationFrame(f)"_s << true;
+}
+
+void TestZellsTyping::standardBuiltIns()
+{
+    VFETCH(VString, expression);
+    VFETCH(bool, unknown);
+
+    TypingRig rig;
+    const VJsonArray diagnostics =
+        rig.open(u"import VyrBrisk\n\nItem {\n    function f() {\n        return "_s + expression +
+                 u"\n    }\n}\n"_s);
+    VStringList unqualified;
+    for (const VJsonValue &diagnostic : diagnostics) {
+        const VString message = diagnostic[u"message"_s].toString();
+        if (message.contains(u"Unqualified access"_s))
+            unqualified << message;
+    }
+    VCOMPARE(unqualified.size(), unknown ? 1 : 0);
+}
+
+void TestZellsTyping::syntaxErrorsOnce_data()
+{
+    VTest::addColumn<VString>("text");
+
+    VTest::newRow("name alone on a member line") << u"import VyrBrisk\n\nItem {\n    c\n}\n"_s;
+    VTest::newRow("dot ending a binding") << u"import VyrBrisk\n\nItem {\n    x: y.\n}\n"_s;
+    VTest::newRow("unclosed object") << u"import VyrBrisk\n\nItem {\n    width: 3\n"_s;
+    VTest::newRow("statement keyword alone")
+        << u"import VyrBrisk\n\nItem {\n    function f() {\n        var\n    }\n}\n"_s;
+}
+
+// A syntax error is one diagnostic, of the parse, however many parts of the
+// server find it.
+void TestZellsTyping::syntaxErrorsOnce()
+{
+    VFETCH(VString, text);
+
+    TypingRig rig;
+    const VJsonArray diagnostics = rig.open(text);
+    VStringList syntax;
+    VSet<VByteArray> ranges;
+    for (const VJsonValue &diagnostic : diagnostics) {
+        const VByteArray range = compact(diagnostic[u"range"_s]);
+        VVERIFY2(!ranges.contains(range), (u"twice on "_s + VString::fromUtf8(range) + u": "_s +
+                                           diagnostic[u"message"_s].toString())
+                                              .toUtf8()
+                                              .constData());
+        ranges.insert(range);
+        if (diagnostic[u"source"_s].toString() == u"domParsing"_s)
+            syntax << diagnostic[u"message"_s].toString();
+    }
+    VVERIFY(!syntax.isEmpty());
+}
+
+void TestZellsTyping::handlerDefinition_data()
+{
+    // The document with '|' on a handler's name; the 0-based range of the
+    // declaration's name, as the answer writes it.
+    VTest::addColumn<VString>("marked");
+    VTest::addColumn<VByteArray>("range");
+
+    VTest::newRow("signal handler")
+        << header + u"    on|Activated: {}\n}\n"_s
+        << VByteArray(R"({"end":{"character":20,"line":5},"start":{"character":11,"line":5}})");
+    VTest::newRow("property change handler")
+        << header + u"    onCount|Changed: {}\n}\n"_s
+        << VByteArray(R"({"end":{"character":22,"line":4},"start":{"character":17,"line":4}})");
+    VTest::newRow("handler of a signal of a child's type")
+        << u"import VyrBrisk\n\nItem {\n    signal moved\n    Item {\n        "
+           u"Component.onCompleted: parent.moved()\n    }\n    on|Moved: {}\n}\n"_s
+        << VByteArray(R"({"end":{"character":16,"line":3},"start":{"character":11,"line":3}})");
+}
+
+void TestZellsTyping::handlerDefinition()
+{
+    VFETCH(VString, marked);
+    VFETCH(VByteArray, range);
+
+    const Cursor cursor = cursorIn(marked);
+    TypingRig rig;
+    rig.open(cursor.text);
+    const Answer answer = answerTo(
+        rig.feed(request("4", "textDocument/definition",
+                         "{\"textDocument\":{\"uri\":\"" + rig.uri +
+                             "\"},\"position\":{\"line\":" + VByteArray::number(cursor.line) +
+                             ",\"character\":" + VByteArray::number(cursor.character) + "}}")),
+        "4");
+    VVERIFY(answer.found);
+    const VJsonValue location =
+        answer.result.isArray() ? answer.result.toArray().at(0) : answer.result;
+    VCOMPARE(location[u"uri"_s].toString().toUtf8(), rig.uri);
+    VCOMPARE(compact(location[u"range"_s]), range);
 }
 
 VTEST_MAIN(TestZellsTyping)
