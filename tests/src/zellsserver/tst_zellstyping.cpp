@@ -128,6 +128,7 @@ public:
     void syntaxErrorsOnce();
     void handlerDefinition_data();
     void handlerDefinition();
+    void outlineSelection();
 
     V_META_BEGIN
     V_SLOT(completionWhileTyping_data)
@@ -141,6 +142,7 @@ public:
     V_SLOT(syntaxErrorsOnce)
     V_SLOT(handlerDefinition_data)
     V_SLOT(handlerDefinition)
+    V_SLOT(outlineSelection)
     V_META_END
 };
 
@@ -434,6 +436,33 @@ void TestZellsTyping::handlerDefinition()
         answer.result.isArray() ? answer.result.toArray().at(0) : answer.result;
     VCOMPARE(location[u"uri"_s].toString().toUtf8(), rig.uri);
     VCOMPARE(compact(location[u"range"_s]), range);
+}
+
+// Picking a symbol of the outline selects its name: a property declared
+// with a value by the name, not the value; an id by its name, without the
+// semicolon after it.
+void TestZellsTyping::outlineSelection()
+{
+    TypingRig rig;
+    rig.open(u"import VyrBrisk\n\nItem {\n    id: inner;\n    property int count: 3\n}\n"_s);
+    const Answer answer =
+        answerTo(rig.feed(request("6", "textDocument/documentSymbol",
+                                  "{\"textDocument\":{\"uri\":\"" + rig.uri + "\"}}")),
+                 "6");
+    VVERIFY(answer.found);
+    VStringList described;
+    for (const VJsonValue &symbol : answer.result.toArray().at(0)[u"children"_s].toArray()) {
+        const auto at = [&symbol](const char16_t *range) {
+            const VJsonValue r = symbol[VString(range)];
+            return u"%1:%2-%3:%4"_s.arg(r[u"start"_s][u"line"_s].toInt())
+                .arg(r[u"start"_s][u"character"_s].toInt())
+                .arg(r[u"end"_s][u"line"_s].toInt())
+                .arg(r[u"end"_s][u"character"_s].toInt());
+        };
+        described << symbol[u"name"_s].toString() + u' ' + at(u"range") + u' ' +
+                         at(u"selectionRange");
+    }
+    VCOMPARE(described, (VStringList{u"count 4:4-4:25 4:17-4:22"_s, u"id 3:4-3:13 3:8-3:13"_s}));
 }
 
 VTEST_MAIN(TestZellsTyping)
