@@ -129,6 +129,8 @@ public:
     void handlerDefinition_data();
     void handlerDefinition();
     void outlineSelection();
+    void parameterTokens_data();
+    void parameterTokens();
 
     V_META_BEGIN
     V_SLOT(completionWhileTyping_data)
@@ -143,6 +145,8 @@ public:
     V_SLOT(handlerDefinition_data)
     V_SLOT(handlerDefinition)
     V_SLOT(outlineSelection)
+    V_SLOT(parameterTokens_data)
+    V_SLOT(parameterTokens)
     V_META_END
 };
 
@@ -463,6 +467,76 @@ void TestZellsTyping::outlineSelection()
                          at(u"selectionRange");
     }
     VCOMPARE(described, (VStringList{u"count 4:4-4:25 4:17-4:22"_s, u"id 3:4-3:13 3:8-3:13"_s}));
+}
+
+void TestZellsTyping::parameterTokens_data()
+{
+    // The document with '|' before a name; the type of the token there, as
+    // the legend of the initialize answer names it ("none": no token).
+    VTest::addColumn<VString>("marked");
+    VTest::addColumn<VString>("type");
+
+    const VString handler = u"import VyrBrisk\n\nItem {\n    id: root\n    property int total\n"
+                            u"    signal activated(int count)\n"_s;
+    VTest::newRow("handler parameter declared")
+        << handler + u"    onActivated: (|count) => { root.total += count }\n}\n"_s
+        << u"parameter"_s;
+    VTest::newRow("handler parameter used")
+        << handler + u"    onActivated: (count) => { root.total += |count }\n}\n"_s
+        << u"parameter"_s;
+    VTest::newRow("handler function parameter used")
+        << handler + u"    onActivated: function(count) { root.total += |count }\n}\n"_s
+        << u"parameter"_s;
+    VTest::newRow("function parameter declared")
+        << handler + u"    function f(|count) { return count }\n}\n"_s << u"parameter"_s;
+    VTest::newRow("function parameter used")
+        << handler + u"    function f(count) { return |count }\n}\n"_s << u"parameter"_s;
+    const VString withX = u"import VyrBrisk\n\nItem {\n    property int x\n"_s;
+    // A variable of the clause, where it is declared and where it is used.
+    VTest::newRow("catch parameter declared")
+        << withX + u"    function f() { try { } catch (|x) { return x } }\n}\n"_s << u"variable"_s;
+    VTest::newRow("catch parameter used")
+        << withX + u"    function f() { try { } catch (x) { return |x } }\n}\n"_s << u"variable"_s;
+    VTest::newRow("property beside")
+        << withX + u"    function f() { try { } catch (e) { return |x } }\n}\n"_s << u"property"_s;
+}
+
+void TestZellsTyping::parameterTokens()
+{
+    VFETCH(VString, marked);
+    VFETCH(VString, type);
+
+    const Cursor cursor = cursorIn(marked);
+    TypingRig rig;
+    const VByteArrayList init = rig.feed(request("1", "initialize", "{}"));
+    rig.feed(notification("initialized", "{}"));
+    const VJsonArray legend =
+        json(init.at(0))[u"result"_s][u"capabilities"_s][u"semanticTokensProvider"_s][u"legend"_s]
+                        [u"tokenTypes"_s]
+                            .toArray();
+    VVERIFY(!legend.isEmpty());
+    rig.feed(notification("textDocument/didOpen",
+                          "{\"textDocument\":{\"uri\":\"" + rig.uri +
+                              "\",\"languageId\":\"zel\",\"version\":1,\"text\":" +
+                              compact(VJsonValue(cursor.text)) + "}}"));
+    rig.settle();
+    const Answer answer =
+        answerTo(rig.feed(request("7", "textDocument/semanticTokens/full",
+                                  "{\"textDocument\":{\"uri\":\"" + rig.uri + "\"}}")),
+                 "7");
+    VVERIFY(answer.found);
+    const VJsonArray data = answer.result[u"data"_s].toArray();
+    VString found = u"none"_s;
+    int line = 0;
+    int character = 0;
+    for (vsizetype i = 0; i + 4 < data.size(); i += 5) {
+        const int deltaLine = data.at(i).toInt();
+        line += deltaLine;
+        character = deltaLine ? data.at(i + 1).toInt() : character + data.at(i + 1).toInt();
+        if (line == cursor.line && character == cursor.character)
+            found = legend.at(data.at(i + 3).toInt()).toString();
+    }
+    VCOMPARE(found, type);
 }
 
 VTEST_MAIN(TestZellsTyping)
