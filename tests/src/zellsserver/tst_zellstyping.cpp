@@ -25,6 +25,7 @@
 #include "vyr/test/vtestwait.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace Vyr::Literals;
 using namespace ZellsServerTest;
@@ -131,6 +132,8 @@ public:
     void outlineSelection();
     void parameterTokens_data();
     void parameterTokens();
+    void recoveredDocument_data();
+    void recoveredDocument();
 
     V_META_BEGIN
     V_SLOT(completionWhileTyping_data)
@@ -147,6 +150,8 @@ public:
     V_SLOT(outlineSelection)
     V_SLOT(parameterTokens_data)
     V_SLOT(parameterTokens)
+    V_SLOT(recoveredDocument_data)
+    V_SLOT(recoveredDocument)
     V_META_END
 };
 
@@ -537,6 +542,51 @@ void TestZellsTyping::parameterTokens()
             found = legend.at(data.at(i + 3).toInt()).toString();
     }
     VCOMPARE(found, type);
+}
+
+void TestZellsTyping::recoveredDocument_data()
+{
+    // A document being typed that does not parse; the outline still has its
+    // objects and members.
+    VTest::addColumn<VString>("text");
+    VTest::addColumn<VStringList>("names");
+
+    VTest::newRow("operand missing inside an array")
+        << u"import VyrBrisk\n\nItem {\n    property var values: [1, 2 *, root.]\n    width: 3\n}\n"_s
+        << VStringList{u"Item"_s, u"width"_s};
+    VTest::newRow("error inside an array of objects")
+        << u"import VyrBrisk\n\nItem {\n    data: [Item {}, Item { x: }]\n    width: 3\n}\n"_s
+        << VStringList{u"Item"_s, u"width"_s};
+    VTest::newRow("dot before a brace on its line")
+        << u"import VyrBrisk\n\nItem {\n    width: 3\n    Text { text: parent. }\n}\n"_s
+        << VStringList{u"Item"_s, u"width"_s, u"Text"_s};
+    VTest::newRow("dot before the last brace")
+        << u"import VyrBrisk\n\nItem { id: root; width: root. }\n"_s << VStringList{u"Item"_s};
+}
+
+void TestZellsTyping::recoveredDocument()
+{
+    VFETCH(VString, text);
+    VFETCH(VStringList, names);
+
+    TypingRig rig;
+    rig.open(text);
+    const Answer answer =
+        answerTo(rig.feed(request("8", "textDocument/documentSymbol",
+                                  "{\"textDocument\":{\"uri\":\"" + rig.uri + "\"}}")),
+                 "8");
+    VVERIFY(answer.found);
+    VStringList found;
+    const std::function<void(const VJsonArray &)> collect = [&](const VJsonArray &symbols) {
+        for (const VJsonValue &symbol : symbols) {
+            found << symbol[u"name"_s].toString();
+            collect(symbol[u"children"_s].toArray());
+        }
+    };
+    collect(answer.result.toArray());
+    for (const VString &name : names)
+        VVERIFY2(found.contains(name),
+                 (u"no "_s + name + u" in "_s + found.join(u", "_s)).toUtf8().constData());
 }
 
 VTEST_MAIN(TestZellsTyping)
