@@ -162,62 +162,75 @@ void TestZellsTyping::completionWhileTyping_data()
     VTest::addColumn<VString>("marked");
     VTest::addColumn<VStringList>("expected");
     VTest::addColumn<VStringList>("notExpected");
+    // Whether the document does not parse, so that the request patches it.
+    VTest::addColumn<bool>("patched");
 
     const VStringList members{u"count"_s, u"width"_s, u"onActivated"_s, u"Rectangle"_s};
     VTest::newRow("empty member line")
-        << header + u"    |\n}\n"_s << members << VStringList{u"import"_s};
+        << header + u"    |\n}\n"_s << members << VStringList{u"import"_s} << false;
     VTest::newRow("c at a member line's start")
-        << header + u"    c|\n}\n"_s << members << VStringList{u"import"_s};
+        << header + u"    c|\n}\n"_s << members << VStringList{u"import"_s} << true;
     VTest::newRow("Rec at a member line's start")
-        << header + u"    Rec|\n}\n"_s << members << VStringList{u"import"_s};
+        << header + u"    Rec|\n}\n"_s << members << VStringList{u"import"_s} << true;
     // Handlers of signals only: neither the methods of the stand-in's Item
     // nor the document's own function make one.
     VTest::newRow("on at a member line's start")
         << header + u"    on|\n}\n"_s
         << VStringList{u"onActivated"_s, u"onCountChanged"_s, u"onWidthChanged"_s}
-        << VStringList{u"onReset"_s, u"onForceActiveFocus"_s, u"onChildAt"_s};
+        << VStringList{u"onReset"_s, u"onForceActiveFocus"_s, u"onChildAt"_s} << true;
     VTest::newRow("name typed in a function body")
         << header + u"    function f() {\n        var|\n    }\n}\n"_s
-        << VStringList{u"count"_s, u"return"_s} << VStringList{u"Rectangle"_s};
-    VTest::newRow("import and a blank") << u"import VyrBrisk\nimport |\n\nItem {}\n"_s
-                                        << VStringList{u"VyrBrisk"_s, u"VyrZel"_s, u"VyrLabs"_s}
-                                        << VStringList{u"import"_s, u"Item"_s, u"Controls"_s};
+        << VStringList{u"count"_s, u"return"_s} << VStringList{u"Rectangle"_s} << true;
+    VTest::newRow("keyword typed in a function body")
+        << header + u"    function f() {\n        if|\n    }\n}\n"_s
+        << VStringList{u"count"_s, u"return"_s} << VStringList{u"Rectangle"_s} << true;
+    VTest::newRow("assignment target typed")
+        << header + u"    function f() {\n        cou| = 3\n    }\n}\n"_s
+        << VStringList{u"count"_s, u"root"_s} << VStringList{u"Rectangle"_s} << false;
+    VTest::newRow("name typed after return")
+        << header + u"    function f() {\n        return co|\n    }\n}\n"_s
+        << VStringList{u"count"_s, u"root"_s} << VStringList{u"Rectangle"_s} << false;
+    VTest::newRow("import and a blank")
+        << u"import VyrBrisk\nimport |\n\nItem {}\n"_s
+        << VStringList{u"VyrBrisk"_s, u"VyrZel"_s, u"VyrLabs"_s}
+        << VStringList{u"import"_s, u"Item"_s, u"Controls"_s} << true;
     VTest::newRow("module and a blank")
         << u"import VyrBrisk |\n\nItem {}\n"_s << VStringList{u"as"_s, u"2"_s}
-        << VStringList{u"Item"_s, u"Rectangle"_s, u"import"_s};
+        << VStringList{u"Item"_s, u"Rectangle"_s, u"import"_s} << false;
     VTest::newRow("installed sub-modules")
         << u"import VyrBrisk.|\n\nItem {}\n"_s
         << VStringList{u"Controls"_s, u"Templates"_s, u"Window"_s}
-        << VStringList{u"VyrBrisk"_s, u"Item"_s, u"Basic"_s};
+        << VStringList{u"VyrBrisk"_s, u"Item"_s, u"Basic"_s} << true;
     VTest::newRow("installed sub-module of a sub-module")
         << u"import VyrBrisk.Controls.|\n\nItem {}\n"_s << VStringList{u"Basic"_s}
-        << VStringList{u"Controls"_s, u"Item"_s};
+        << VStringList{u"Controls"_s, u"Item"_s} << true;
     VTest::newRow("pragma and a blank")
         << u"pragma |\nimport VyrBrisk\n\nItem {}\n"_s
         << VStringList{u"ComponentBehavior"_s, u"ListPropertyAssignBehavior"_s,
                        u"NativeMethodBehavior"_s, u"Singleton"_s, u"ValueTypeBehavior"_s}
-        << VStringList{u"Item"_s, u"import"_s};
+        << VStringList{u"Item"_s, u"import"_s} << true;
     VTest::newRow("pragma value") << u"pragma ComponentBehavior: |\nimport VyrBrisk\n\nItem {}\n"_s
                                   << VStringList{u"Unbound"_s, u"Bound"_s}
-                                  << VStringList{u"Singleton"_s, u"Item"_s};
+                                  << VStringList{u"Singleton"_s, u"Item"_s} << true;
     VTest::newRow("qualifier dot at a member line's start")
         << u"import VyrBrisk as VB\n\nVB.Item {\n    property int count\n    VB.|\n}\n"_s
-        << VStringList{u"Rectangle"_s, u"Text"_s} << VStringList{u"count"_s, u"width"_s};
+        << VStringList{u"Rectangle"_s, u"Text"_s} << VStringList{u"count"_s, u"width"_s} << true;
     VTest::newRow("grouped property dot at a member line's start")
         << u"import VyrBrisk\n\nText {\n    property int count\n    font.|\n}\n"_s
-        << VStringList{u"family"_s} << VStringList{u"count"_s, u"Rectangle"_s};
+        << VStringList{u"family"_s} << VStringList{u"count"_s, u"Rectangle"_s} << true;
     VTest::newRow("attached type dot at a member line's start")
         << header + u"    Component.|\n}\n"_s << VStringList{u"onCompleted"_s}
-        << VStringList{u"count"_s, u"Rectangle"_s};
+        << VStringList{u"count"_s, u"Rectangle"_s} << true;
     VTest::newRow("members of Math") << header + u"    width: Math.|\n}\n"_s
                                      << VStringList{u"trunc"_s, u"hypot"_s, u"PI"_s, u"SQRT2"_s}
-                                     << VStringList{u"count"_s, u"Rectangle"_s};
-    VTest::newRow("members of a string") << header + u"    property string s: \"abc\".|\n}\n"_s
-                                         << VStringList{u"charAt"_s, u"padStart"_s, u"length"_s}
-                                         << VStringList{u"count"_s, u"Rectangle"_s, u"trunc"_s};
+                                     << VStringList{u"count"_s, u"Rectangle"_s} << true;
+    VTest::newRow("members of a string")
+        << header + u"    property string s: \"abc\".|\n}\n"_s
+        << VStringList{u"charAt"_s, u"padStart"_s, u"length"_s}
+        << VStringList{u"count"_s, u"Rectangle"_s, u"trunc"_s} << true;
     VTest::newRow("name after a dot at a member line's start")
         << u"import VyrBrisk\n\nText {\n    font.fa|\n}\n"_s << VStringList{u"family"_s}
-        << VStringList{u"Rectangle"_s};
+        << VStringList{u"Rectangle"_s} << true;
 }
 
 void TestZellsTyping::completionWhileTyping()
@@ -225,13 +238,12 @@ void TestZellsTyping::completionWhileTyping()
     VFETCH(VString, marked);
     VFETCH(VStringList, expected);
     VFETCH(VStringList, notExpected);
+    VFETCH(bool, patched);
 
     const Cursor cursor = cursorIn(marked);
     TypingRig rig;
     rig.open(cursor.text);
-    // A document that does not parse is patched for the request.
-    if (VByteArray(VTest::currentDataTag()) != "empty member line" &&
-        VByteArray(VTest::currentDataTag()) != "module and a blank")
+    if (patched)
         VTest::ignoreMessage(VtWarningMsg, VRegularExpression(u"Patching invalid document"_s));
     bool failed = true;
     const VStringList labels = labelsOf(rig.complete(cursor, &failed));
