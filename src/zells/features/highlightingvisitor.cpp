@@ -582,13 +582,14 @@ void HighlightingVisitor::highlightIdentifier(const DomItem &item)
 
 namespace {
 
-// Whether the identifier names the parameter of a catch clause (directly, or
-// inside the pattern that stands there): a variable of the clause's block,
-// declared before the block begins.
+// Whether the identifier is the name of a catch clause's parameter (the
+// parameter itself, or the name of the pattern that stands there; not a name
+// inside a destructuring): a variable of the clause's block, declared
+// before the block begins.
 bool isCatchParameter(const DomItem &identifier)
 {
     DomItem child = identifier;
-    for (int level = 0; level < 3; ++level) {
+    for (int level = 0; level < 2; ++level) {
         const DomItem parent = child.directParent();
         if (parent.internalKind() == DomType::ScriptTryCatchStatement)
             return parent.field(u"catchParameter").pathFromOwner() == child.pathFromOwner();
