@@ -308,7 +308,7 @@ void ZelCompletionSupport::setupCapabilities(const InitializeParams &clientInfo,
         textDocument && textDocument->completion && textDocument->completion->completionItem
             ? textDocument->completion->completionItem->value(u"snippetSupport"_s)
             : VJsonValue();
-    m_snippetSupport = !snippets.isBool() || snippets.toBool();
+    m_snippetSupport.store(!snippets.isBool() || snippets.toBool());
 
     CompletionOptions options =
         result.capabilities.completionProvider.value_or(CompletionOptions());
@@ -322,5 +322,5 @@ void ZelCompletionSupport::process(std::unique_ptr<CompletionRequest> &&request)
     ZelLsp::OpenDocumentSnapshot doc =
         codeModel->snapshotByUrl(VZelLSUtils::lspUriToZelUrl(request->parameters.textDocument.uri));
     request->sendCompletions(
-        listForClient(request->completions(doc, completionEngine), m_snippetSupport));
+        listForClient(request->completions(doc, completionEngine), m_snippetSupport.load()));
 }

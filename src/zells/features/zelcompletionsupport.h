@@ -21,6 +21,7 @@
 
 #include "jsonrpc/vjsonrpctypedresponse.h"
 
+#include <atomic>
 #include <memory>
 #include <variant>
 
@@ -83,6 +84,7 @@ public:
 
 private:
     VZelLSCompletion completionEngine;
-    // From the client's initialize parameters; set before any request.
-    bool m_snippetSupport = true;
+    // From the client's initialize parameters; set before any request, read
+    // by the requests.
+    std::atomic<bool> m_snippetSupport{true};
 };
