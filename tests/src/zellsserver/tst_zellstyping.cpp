@@ -248,11 +248,8 @@ void TestZellsTyping::completionWhileTyping()
     bool failed = true;
     const VStringList labels = labelsOf(rig.complete(cursor, &failed));
     VVERIFY(!failed);
-    for (const VString &label : expected)
-        VVERIFY2(labels.contains(label),
-                 (u"no "_s + label + u" in " + labels.join(u", ")).toUtf8().constData());
-    for (const VString &label : notExpected)
-        VVERIFY2(!labels.contains(label), (u"unexpected "_s + label).toUtf8().constData());
+    const VString failure = labelsFailure(labels, expected, notExpected);
+    VVERIFY2(failure.isEmpty(), failure.toUtf8().constData());
 }
 
 // The client sorts by the sort text: the names of the place before
