@@ -803,7 +803,10 @@ bool VZelDomAstCreator::visit(UiScriptBinding *el)
         container->setIdStr(name);
         addRegion(objEl.fileLocations, IdTokenRegion, combineLocations(el->qualifiedId));
         addRegion(objEl.fileLocations, IdColonTokenRegion, el->colonToken());
-        addRegion(objEl.fileLocations, IdNameRegion, combineLocations(el->statement));
+        // The name alone, without the semicolon that may end the statement.
+        addRegion(objEl.fileLocations, IdNameRegion,
+                  idName->identifierToken.isValid() ? idName->identifierToken
+                                                    : combineLocations(el->statement));
         ZelStackElement &compEl = currentZelComponentEl();
         ZelComponent *comp = compEl.item.as<ZelComponent>();
         if (!comp) {

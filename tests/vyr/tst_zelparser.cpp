@@ -2412,6 +2412,12 @@ public:
         VTest::newRow("dot and more on the same line")
             << "A {\n  x: a. ;\n}" << std::vector<std::string>{"2:9: Expected token `identifier`"}
             << "(null)";
+        VTest::newRow("dot before a closing brace")
+            << "A {\n  x: a. }" << std::vector<std::string>{"2:8: Expected token `identifier`"}
+            << "UiProgram{obj{q:A bind{q:x expr{.{id:a}}}}}";
+        VTest::newRow("colon before a closing brace")
+            << "A {\n  x: }" << std::vector<std::string>{"2:5: Expected token `identifier`"}
+            << "UiProgram{obj{q:A bind{q:x expr{id:}}}}";
         VTest::newRow("valid text is unchanged")
             << "A {\n  x: a.\n    b\n  y: c +\n    d\n}" << std::vector<std::string>{}
             << "UiProgram{obj{q:A bind{q:x expr{.b{id:a}}} bind{q:y expr{bin:+{id:c id:d}}}}}";

@@ -236,8 +236,7 @@ ExpressionNode *ParserImpl::parseAssignment(bool allowIn)
     advance();
     noteLineEnd(opToken.offset, false);
     ExpressionNode *right;
-    if (V_UNLIKELY(m_recoverOperand && m_tok.newlineBefore &&
-                   isRepairPoint(opToken.offset, false))) {
+    if (V_UNLIKELY(m_recoverOperand && endsOperand() && isRepairPoint(opToken.offset, false))) {
         auto *empty = make<IdentifierExpression>(emptyName());
         empty->identifierToken = afterToken(opToken);
         repairDiagnostic(empty->identifierToken, "identifier");
@@ -367,8 +366,7 @@ ExpressionNode *ParserImpl::parseBinaryRest(ExpressionNode *first, bool allowIn)
         stack.push_back(BinaryFrame{current, info.op, info.precedence, opToken});
         advance();
         noteLineEnd(opToken.offset, false);
-        if (V_UNLIKELY(m_recoverOperand && m_tok.newlineBefore &&
-                       isRepairPoint(opToken.offset, false))) {
+        if (V_UNLIKELY(m_recoverOperand && endsOperand() && isRepairPoint(opToken.offset, false))) {
             auto *empty = make<IdentifierExpression>(emptyName());
             empty->identifierToken = afterToken(opToken);
             repairDiagnostic(empty->identifierToken, "identifier");
@@ -439,8 +437,7 @@ ExpressionNode *ParserImpl::parsePrefixed()
         prefixes.push_back(p);
         advance();
         noteLineEnd(p.token.offset, false);
-        if (V_UNLIKELY(m_recoverOperand && m_tok.newlineBefore &&
-                       isRepairPoint(p.token.offset, false))) {
+        if (V_UNLIKELY(m_recoverOperand && endsOperand() && isRepairPoint(p.token.offset, false))) {
             auto *empty = make<IdentifierExpression>(emptyName());
             empty->identifierToken = afterToken(p.token);
             repairDiagnostic(empty->identifierToken, "identifier");
@@ -643,7 +640,7 @@ ParserImpl::parseFieldTail(ExpressionNode *base, const SourceLocation &dot, bool
     auto *node = make<FieldMemberExpression>(base, emptyName());
     node->isOptional = optional;
     node->dotToken = dot;
-    if (V_UNLIKELY(m_recoverMemberName && m_tok.newlineBefore && isRepairPoint(dot.offset, true))) {
+    if (V_UNLIKELY(m_recoverMemberName && endsOperand() && isRepairPoint(dot.offset, true))) {
         node->identifierToken = afterToken(dot);
         repairDiagnostic(node->identifierToken, "identifier");
         return node;

@@ -109,11 +109,28 @@ public:
     vuint32 m_constructStart = 0;
     bool m_haveRetry = false;
     RepairPoint m_retry{};
+    // Whether the token after a dot or an operator ends what that was to
+    // continue: it starts a new line, or it closes a bracket or is a comma
+    // on the same line ("a. }", "[1, b -]", "x: }"). A semicolon does not:
+    // the statement it ends is not repaired.
+    bool endsOperand() const
+    {
+        switch (m_tok.kind) {
+        case Tok_RBrace:
+        case Tok_RBracket:
+        case Tok_RParen:
+        case Tok_Comma:
+            return true;
+        default:
+            return m_tok.newlineBefore;
+        }
+    }
     // Called right after consuming a dot or an operator at `offset`: when the
-    // next token starts a new line, a repair may split the text there.
+    // next token ends the operand (endsOperand), a repair may split the text
+    // there.
     void noteLineEnd(vuint32 offset, bool memberName)
     {
-        if (V_UNLIKELY(m_recoveryOn) && m_tok.newlineBefore)
+        if (V_UNLIKELY(m_recoveryOn) && endsOperand())
             addCandidate(offset, memberName);
     }
     void addCandidate(vuint32 offset, bool memberName);

@@ -176,8 +176,7 @@ template<class Part> bool ParserImpl::readUiQualifiedName(Part &&part)
         const SourceLocation dot = loc();
         advance();
         noteLineEnd(dot.offset, true);
-        if (V_UNLIKELY(m_recoverMemberName && m_tok.newlineBefore &&
-                       isRepairPoint(dot.offset, true))) {
+        if (V_UNLIKELY(m_recoverMemberName && endsOperand() && isRepairPoint(dot.offset, true))) {
             // "name." at the end of a line: an empty last part.
             const SourceLocation empty = afterToken(dot);
             part(emptyName(), empty, dot);
@@ -453,7 +452,7 @@ UiObjectMember *ParserImpl::parseUiBindingValue(UiQualifiedId *name, const Sourc
     }
     noteLineEnd(colon.offset, false);
     Statement *statement;
-    if (V_UNLIKELY(m_recoverOperand && m_tok.newlineBefore && isRepairPoint(colon.offset, false))) {
+    if (V_UNLIKELY(m_recoverOperand && endsOperand() && isRepairPoint(colon.offset, false))) {
         auto *empty = make<IdentifierExpression>(emptyName());
         empty->identifierToken = afterToken(colon);
         repairDiagnostic(empty->identifierToken, "identifier");

@@ -10,6 +10,7 @@
 
 #include "vyr/core/vdebug.h"
 #include "vyr/core/vlogging.h"
+#include "vyr/zel/vzelsignalnames.h"
 
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;
@@ -38,6 +39,24 @@ std::optional<Location> memberDefinition(const DomItem &item, const ExpressionTy
         return std::nullopt;
     return Location::tryFrom(member.canonicalFilePath(),
                              node->info().regions.value(IdentifierRegion), file);
+}
+
+// A handler's declaration: that of the property whose changes it handles,
+// or of the signal it handles.
+std::optional<Location> handlerDefinition(const DomItem &item, ExpressionType type)
+{
+    // A changed signal declared by a property is no method of the document.
+    if (const std::optional<VString> property =
+            VZelSignalNames::changedHandlerNameToPropertyName(*type.name)) {
+        ExpressionType ofProperty = type;
+        ofProperty.name = *property;
+        if (const std::optional<Location> found =
+                memberDefinition(item, ofProperty, u"propertyDefs"))
+            return found;
+    }
+    if (const std::optional<VString> signal = VZelSignalNames::handlerNameToSignalName(*type.name))
+        type.name = *signal;
+    return memberDefinition(item, type, u"methods");
 }
 
 std::optional<Location> idDefinition(const DomItem &item, const ExpressionType &type)
@@ -154,10 +173,11 @@ std::optional<Location> findDefinitionOf(const DomItem &item)
     }
     case PropertyIdentifier:
         return memberDefinition(item, *type, u"propertyDefs");
-    case PropertyChangedSignalIdentifier:
     case PropertyChangedHandlerIdentifier:
-    case SignalIdentifier:
     case SignalHandlerIdentifier:
+        return handlerDefinition(item, *type);
+    case PropertyChangedSignalIdentifier:
+    case SignalIdentifier:
     case MethodIdentifier:
         return memberDefinition(item, *type, u"methods");
     case ObjectIdIdentifier:

@@ -1144,8 +1144,17 @@ std::optional<ExpressionType> resolveLiteral(const DomItem &item, ResolveOptions
     const ScopePtr owner = scopeOf(item.zelObject(GoTo::Strict));
     const VString text = item.field(u"value").value().toString();
     const ScopePtr special = findScopeOfSpecialItems(owner, item);
-    if (!special)
-        return std::nullopt;
+    if (!special) {
+        // A string in a script is a value of the string type, with its
+        // members.
+        if (options != ResolveActualType || !item.field(u"value").value().isString())
+            return std::nullopt;
+        const std::shared_ptr<VZelJSTypeResolver> resolver = typeResolverOf(containingFileOf(item));
+        const ScopePtr stringType = resolver ? resolver->typeForName(u"string"_s) : nullptr;
+        if (!stringType)
+            return std::nullopt;
+        return ExpressionType{std::nullopt, stringType, UnknownIdentifier};
+    }
     const std::optional<SignalOrProperty> r = resolveNameInZelScope(text, special);
     if (!r || options != ResolveOwnerType)
         return std::nullopt;

@@ -336,10 +336,42 @@ std::pair<VZelJS::SourceLocation, VZelJS::SourceLocation> regionsOf(const FileLo
     return {full, selection};
 }
 
+// The regions of a binding that gives a declared property its value: those
+// of the declaration (the whole of it, and its name), which the binding
+// stands for in the outline; else those of the binding's own node.
+std::pair<VZelJS::SourceLocation, VZelJS::SourceLocation>
+regionsOf(const FileLocations::Tree &node, const FileLocations::Tree &declaration)
+{
+    if (declaration) {
+        const auto &regions = declaration->info().regions;
+        const VZelJS::SourceLocation name = regions.value(IdentifierRegion);
+        if (!isAllZero(regions.value(ColonTokenRegion)) && !isAllZero(name))
+            return {declaration->info().fullRegion, name};
+    }
+    return regionsOf(node);
+}
+
+// The location node of the property declaration that `binding` gives its
+// value, when there is one.
+FileLocations::Tree declarationNodeOf(const DomItem &binding, const OutlineFacts *facts)
+{
+    const Binding *b = binding.as<Binding>();
+    if (!b)
+        return FileLocations::Tree();
+    const DomItem declaration =
+        binding.containingObject().field(u"propertyDefs").key(b->name()).index(0);
+    if (!declaration)
+        return FileLocations::Tree();
+    return locationNodeOf(declaration, facts, FileLocations::Tree());
+}
+
 std::pair<Range, Range> rangesOf(const DomItem &item, const OutlineFacts *facts,
                                  const FileLocations::Tree &known)
 {
-    const auto [full, selection] = regionsOf(locationNodeOf(item, facts, known));
+    const FileLocations::Tree declaration = item.internalKind() == DomType::Binding
+                                                ? declarationNodeOf(item, facts)
+                                                : FileLocations::Tree();
+    const auto [full, selection] = regionsOf(locationNodeOf(item, facts, known), declaration);
     if (facts && facts->holds(item)) {
         return {toRange(facts->code, &facts->lineEnds, full),
                 toRange(facts->code, &facts->lineEnds, selection)};
@@ -446,6 +478,31 @@ FileLocations::Tree idNodeOf(const DomItem &id, const OutlineFacts::Component *c
     return FileLocations::find(component->node, idPath.mid(componentPath.length(), below));
 }
 
+// The id's symbol spans "id: name" (not the semicolon after it) and selects
+// the name, from the regions the object's node holds of its id.
+void selectIdName(DocumentSymbol &symbol, const DomItem &object, const OutlineFacts *facts,
+                  const FileLocations::Tree &known)
+{
+    const FileLocations::Tree node = locationNodeOf(object, facts, known);
+    if (!node)
+        return;
+    const auto &regions = node->info().regions;
+    const VZelJS::SourceLocation keyword = regions.value(IdTokenRegion);
+    const VZelJS::SourceLocation name = regions.value(IdNameRegion);
+    if (isAllZero(keyword) || isAllZero(name) || name.offset < keyword.offset)
+        return;
+    VZelJS::SourceLocation full = keyword;
+    full.length = name.offset + name.length - keyword.offset;
+    if (facts && facts->holds(object)) {
+        symbol.range = toRange(facts->code, &facts->lineEnds, full);
+        symbol.selectionRange = toRange(facts->code, &facts->lineEnds, name);
+    } else {
+        const VString code = documentCodeOf(object);
+        symbol.range = toRange(code, nullptr, full);
+        symbol.selectionRange = toRange(code, nullptr, name);
+    }
+}
+
 // buildSymbolOrReturnChildren with what the walk knows (any may be null:
 // then it is found from the item), the symbols it gives appended to `out`
 // (moved, not copied).
@@ -477,7 +534,9 @@ void buildSymbolInto(const DomItem &item, VList<DocumentSymbol> &&children,
         if (id.internalKind() == DomType::Id) {
             if (!symbol.children)
                 symbol.children = VList<DocumentSymbol>();
-            symbol.children->append(makeSymbol(id, facts, nullptr, idNodeOf(id, component)));
+            DocumentSymbol &idSymbol = symbol.children->emplaceBack(
+                makeSymbol(id, facts, nullptr, idNodeOf(id, component)));
+            selectIdName(idSymbol, item, facts, known);
         }
     }
 }
@@ -954,13 +1013,14 @@ private:
     // Appends the symbol of an element without children below the item
     // walked last, its ranges from its location node.
     void appendLeaf(VByteArray &&name, SymbolKind kind, std::optional<VByteArray> &&detail,
-                    const FileLocations::Tree &node)
+                    const FileLocations::Tree &node,
+                    const FileLocations::Tree &declaration = FileLocations::Tree())
     {
         DocumentSymbol symbol;
         symbol.name = std::move(name);
         symbol.kind = kind;
         symbol.detail = std::move(detail);
-        const auto [full, selection] = regionsOf(node);
+        const auto [full, selection] = regionsOf(node, declaration);
         symbol.range = toRange(m_facts.code, &m_facts.lineEnds, full);
         symbol.selectionRange = toRange(m_facts.code, &m_facts.lineEnds, selection);
         m_stack.back().emplaceBack(std::move(symbol));
@@ -986,8 +1046,12 @@ private:
             if (!node)
                 return false;
             if constexpr (binding) {
+                const PathEls::PathComponent d0{PathEls::Field(u"propertyDefs")};
+                const PathEls::PathComponent d1{PathEls::Key(key)};
+                const PathEls::PathComponent d2{PathEls::Index(0)};
+                const PathEls::PathComponent *const d[3] = {&d0, &d1, &d2};
                 appendLeaf(symbolNameFrom(value.name(), DomType::Binding), SymbolKind::Variable,
-                           bindingDetailOf(value), node);
+                           bindingDetailOf(value), node, leafNode(d, 3));
             } else if (isAllZero(node->info().regions.value(ColonTokenRegion))) {
                 appendLeaf(symbolNameFrom(value.name, DomType::PropertyDefinition),
                            SymbolKind::Property, std::nullopt, node);

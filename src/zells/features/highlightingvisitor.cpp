@@ -586,8 +586,32 @@ void HighlightingVisitor::highlightIdentifier(const DomItem &item)
         highlightBySemanticAnalysis(item, loc);
 }
 
+namespace {
+
+// Whether the identifier is the name of a catch clause's parameter (the
+// parameter itself, or the name of the pattern that stands there; not a name
+// inside a destructuring): a variable of the clause's block, declared
+// before the block begins.
+bool isCatchParameter(const DomItem &identifier)
+{
+    DomItem child = identifier;
+    for (int level = 0; level < 2; ++level) {
+        const DomItem parent = child.directParent();
+        if (parent.internalKind() == DomType::ScriptTryCatchStatement)
+            return parent.field(u"catchParameter").pathFromOwner() == child.pathFromOwner();
+        child = parent;
+    }
+    return false;
+}
+
+} // namespace
+
 void HighlightingVisitor::highlightBySemanticAnalysis(const DomItem &item, SourceLocation loc)
 {
+    if (isCatchParameter(item)) {
+        addHighlight(loc, ScriptVariableToken);
+        return;
+    }
     const std::optional<VZelLSUtils::ExpressionType> resolved =
         VZelLSUtils::resolveExpressionType(item, VZelLSUtils::ResolveOwnerType);
     if (!resolved) {
@@ -597,8 +621,20 @@ void HighlightingVisitor::highlightBySemanticAnalysis(const DomItem &item, Sourc
     const VZelJSScope::ConstPtr &scope = resolved->semanticScope;
     switch (resolved->type) {
     case VZelLSUtils::JavaScriptIdentifier: {
-        if (scope && resolved->name) {
-            if (const auto js = scope->jsIdentifier(*resolved->name)) {
+        // The parameter of a function bound to a handler resolves to the
+        // signal's owner; the name is still the function's own.
+        const auto declared = [&]() -> std::optional<VZelJSScope::JavaScriptIdentifier> {
+            if (!resolved->name)
+                return std::nullopt;
+            if (scope) {
+                if (auto js = scope->jsIdentifier(*resolved->name))
+                    return js;
+            }
+            const VDeferredSharedPointer<const VZelJSScope> nearest = item.nearestSemanticScope();
+            return nearest ? nearest->jsIdentifier(*resolved->name) : std::nullopt;
+        };
+        if (resolved->name) {
+            if (const auto js = declared()) {
                 ZelHighlightModifiers modifiers = ZelHighlightModifier::None;
                 if (js->isConst)
                     modifiers |= ZelHighlightModifier::ReadOnly;

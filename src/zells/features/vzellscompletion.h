@@ -158,6 +158,11 @@ public:
                                       BackInsertIterator result) const;
     void insidePragmaCompletion(DomItem pragmaItem, const VZelLSCompletionPosition &position,
                                 BackInsertIterator result) const;
+    // On a line of the file that starts an import or a pragma (read from the
+    // text, parsed or not): what fits there; false, and nothing added, on
+    // another line.
+    bool insideImportOrPragmaLine(const DomItem &file, const VZelLSCompletionPosition &position,
+                                  BackInsertIterator result) const;
     void insideZelObjectCompletion(const DomItem &object, const VZelLSCompletionPosition &position,
                                    BackInsertIterator result) const;
     void insidePropertyDefinitionCompletion(const DomItem &propertyDefinition,

@@ -153,6 +153,8 @@ void VZelLSCompletion::collectCompletions(const DomItem &itemAtCursor,
 void VZelLSCompletion::insideZelFileCompletion(const DomItem &file, const Position &position,
                                                BackInsertIterator result) const
 {
+    if (insideImportOrPragmaLine(file, position, result))
+        return;
     if (position.cursorContext.isAtLineStart() && position.cursorContext.base().isEmpty()) {
         for (const char16_t *keyword : {u"pragma", u"import"})
             *result = VZelLSCompletionPrivate::completionItem(VString(keyword),

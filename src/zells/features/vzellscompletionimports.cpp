@@ -9,6 +9,7 @@
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomtop.h"
 
+#include "vyr/core/vdir.h"
 #include "vyr/core/vfactoryloader.h"
 #include "vyr/core/vlogging.h"
 #include "vyr/core/vobject.h"
@@ -42,6 +43,22 @@ const std::map<VString, VStringList> &pragmaTable()
         {u"ValueTypeBehavior"_s, {u"Addressable"_s, u"Inaddressable"_s}},
     };
     return table;
+}
+
+// Whether the folder holds a module directory file, itself or in a folder
+// below it (at most `depth` levels down).
+bool holdsModule(const VString &folder, int depth)
+{
+    const VDir dir(folder);
+    if (dir.exists(u"zeldir"_s))
+        return true;
+    if (depth == 0)
+        return false;
+    for (const VString &name : dir.entryList(VDir::Dirs | VDir::NoDotAndDotDot)) {
+        if (holdsModule(dir.filePath(name), depth - 1))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -161,6 +178,17 @@ void VZelLSCompletion::insideImportCompletionHelper(const DomItem &file, const P
             *result =
                 VZelLSCompletionPrivate::completionItem(parts.first(), CompletionItemKind::Module);
         }
+        // The modules installed in the import paths, loaded or not: the
+        // folders below the one of `base` that hold a module.
+        const VString relative = VString(base).replace(u'.', u'/');
+        for (const VString &loadPath : env->loadPaths()) {
+            const VDir dir(loadPath + u'/' + relative);
+            for (const VString &name : dir.entryList(VDir::Dirs | VDir::NoDotAndDotDot)) {
+                if (holdsModule(dir.filePath(name), 3) && !labels.hasSeen(name))
+                    *result =
+                        VZelLSCompletionPrivate::completionItem(name, CompletionItemKind::Module);
+            }
+        }
         return;
     }
     if (!versions)
@@ -199,26 +227,69 @@ void VZelLSCompletion::insideImportCompletionHelper(const DomItem &file, const P
 
 // ---- Pragmas
 
-void VZelLSCompletion::insidePragmaCompletion(DomItem pragmaItem, const Position &position,
-                                              BackInsertIterator result) const
+namespace {
+
+// The allowed values of the pragma `name`, or every pragma name when `name`
+// is null.
+void suggestPragmas(const VString *name, VZelLSCompletion::BackInsertIterator result)
 {
     const std::map<VString, VStringList> &table = pragmaTable();
-    if (cursorAfterColon(pragmaItem, position)) {
-        const VString name = pragmaItem.field(u"name").value().toString();
-        const auto it = table.find(name);
+    if (name) {
+        const auto it = table.find(*name);
         if (it == table.end())
             return;
         for (const VString &value : it->second)
             *result = VZelLSCompletionPrivate::completionItem(value, CompletionItemKind::Value);
         return;
     }
-    for (const auto &[name, values] : table) {
-        CompletionItem item =
-            VZelLSCompletionPrivate::completionItem(name, CompletionItemKind::Value);
+    for (const auto &[pragma, values] : table) {
+        VLspSpecification::CompletionItem item =
+            VZelLSCompletionPrivate::completionItem(pragma, CompletionItemKind::Value);
         if (!values.isEmpty())
-            item.insertText = (name + u": "_s).toUtf8();
+            item.insertText = (pragma + u": "_s).toUtf8();
         *result = item;
     }
+}
+
+} // namespace
+
+void VZelLSCompletion::insidePragmaCompletion(DomItem pragmaItem, const Position &position,
+                                              BackInsertIterator result) const
+{
+    if (cursorAfterColon(pragmaItem, position)) {
+        const VString name = pragmaItem.field(u"name").value().toString();
+        suggestPragmas(&name, result);
+        return;
+    }
+    suggestPragmas(nullptr, result);
+}
+
+bool VZelLSCompletion::insideImportOrPragmaLine(const DomItem &file, const Position &position,
+                                                BackInsertIterator result) const
+{
+    // A statement being written does not parse yet, or ends before the
+    // blank that was just typed: its line tells what it is.
+    const VString line = position.cursorContext.textBeforeCursorOnLine().toString();
+    vsizetype keywordStart = 0;
+    while (keywordStart < line.size() && VChar::isSpace(char32_t(line.at(keywordStart).unicode())))
+        ++keywordStart;
+    const VString statement = line.mid(keywordStart);
+    if (statement.startsWith(u"import"_s) && statement.size() > 6 &&
+        VChar::isSpace(char32_t(statement.at(6).unicode()))) {
+        insideImportCompletionHelper(file, position, result);
+        return true;
+    }
+    static const VRegularExpression pragma(u"^pragma\\s+(\\w*)\\s*(:)?"_s);
+    const VRegularExpressionMatch match = pragma.match(statement);
+    if (!match.hasMatch())
+        return false;
+    if (match.hasCaptured(2)) {
+        const VString name = match.captured(1);
+        suggestPragmas(&name, result);
+    } else {
+        suggestPragmas(nullptr, result);
+    }
+    return true;
 }
 
 // ---- Property definitions

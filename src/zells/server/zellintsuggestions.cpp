@@ -233,6 +233,9 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
     // Their JSON, built on the worker as well: publishing then adds the DOM's
     // errors (there are seldom many) and writes the message.
     VJsonArray linterJson;
+    // The linter's syntax errors, by index: the parser's errors, which the
+    // DOM reports as well.
+    VList<vsizetype> linterSyntaxErrors;
     bool linterLogged = false;
     std::latch linted(1);
     m_linterPool.start([&] {
@@ -258,8 +261,11 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
             linterLogged = true;
             const VList<VZelJS::LoggerMessage> &messages = logger->messages();
             linterDiagnostics.reserve(messages.size());
-            for (const VZelJS::LoggerMessage &message : messages)
+            for (const VZelJS::LoggerMessage &message : messages) {
+                if (message.id == u"syntax")
+                    linterSyntaxErrors << linterDiagnostics.size();
                 linterDiagnostics << fromLinterMessage(message, text, version);
+            }
             linterJson = VTypedJson::toJsonValue(linterDiagnostics).toArray();
         }
         linted.count_down();
@@ -275,6 +281,7 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
         },
         true);
     linted.wait();
+    dropReportedSyntaxErrors(diagnostics, linterSyntaxErrors, linterDiagnostics, linterJson);
     // The message's "diagnostics": the DOM's errors, the linter's messages,
     // the build-folder warning; the same value the typed parameters with the
     // whole list give.
@@ -326,6 +333,31 @@ void ZelLintSuggestions::lint(const VByteArray &url, const VersionedDocument &do
         own = VList<Diagnostic>();
         fromLinter = VList<Diagnostic>();
     });
+}
+
+void ZelLintSuggestions::dropReportedSyntaxErrors(const VList<Diagnostic> &domErrors,
+                                                  const VList<vsizetype> &syntaxErrors,
+                                                  VList<Diagnostic> &linterDiagnostics,
+                                                  VJsonArray &linterJson)
+{
+    if (domErrors.isEmpty() || syntaxErrors.isEmpty())
+        return;
+    VList<Diagnostic> keptDiagnostics;
+    VJsonArray keptJson;
+    vsizetype next = 0;
+    for (vsizetype i = 0; i < linterDiagnostics.size(); ++i) {
+        const bool syntax = next < syntaxErrors.size() && syntaxErrors.at(next) == i;
+        if (syntax)
+            ++next;
+        const Range &range = linterDiagnostics.at(i).range;
+        if (syntax && std::any_of(domErrors.cbegin(), domErrors.cend(),
+                                  [&range](const Diagnostic &d) { return d.range == range; }))
+            continue;
+        keptDiagnostics << linterDiagnostics.at(i);
+        keptJson.append(linterJson.at(i));
+    }
+    linterDiagnostics = std::move(keptDiagnostics);
+    linterJson = std::move(keptJson);
 }
 
 DiagnosticSeverity ZelLintSuggestions::severity(int levelOrType)

@@ -52,6 +52,8 @@
 #include <optional>
 #include <variant>
 
+class VJsonArray;
+
 namespace ZelLsp {
 
 // "vyr.languageserver.lint"
@@ -129,6 +131,14 @@ public:
     static VLspSpecification::Diagnostic fromLinterMessage(const VZelJS::LoggerMessage &message,
                                                            const VString &text, int version);
     static VLspSpecification::Diagnostic buildFolderWarning();
+    // Leaves out of the linter's diagnostics (and of their JSON, element by
+    // element) the syntax errors, at the indexes `syntaxErrors` in rising
+    // order, that a DOM error reports on the same range: the parser's
+    // errors, which both report.
+    static void dropReportedSyntaxErrors(const VList<VLspSpecification::Diagnostic> &domErrors,
+                                         const VList<vsizetype> &syntaxErrors,
+                                         VList<VLspSpecification::Diagnostic> &linterDiagnostics,
+                                         VJsonArray &linterJson);
 
     // Lints `document` and publishes its diagnostics, on the calling thread,
     // unless a newer version of `url` was published meanwhile.

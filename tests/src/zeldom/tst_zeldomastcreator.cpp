@@ -195,8 +195,9 @@ void TestZelDomAstCreator::regions_data()
                               << SourceLocation(7, 2, 1, 8);
     VTest::newRow("id colon") << bindings << obj << int(IdColonTokenRegion)
                               << SourceLocation(9, 1, 1, 10);
+    // The name alone, without the semicolon after it.
     VTest::newRow("id name") << bindings << obj << int(IdNameRegion)
-                             << SourceLocation(11, 5, 1, 12);
+                             << SourceLocation(11, 4, 1, 12);
     VTest::newRow("id") << bindings << root + u".ids[\"root\"][0]"_s << int(MainRegion)
                         << SourceLocation(7, 9, 1, 8);
     VTest::newRow("id's colon") << bindings << root + u".ids[\"root\"][0]"_s

@@ -191,8 +191,8 @@ void TestZellsNavigation::findDefinitionOf_data()
     row("inline component", u"Main.zel", u"Box.Inner", 4, u"Box.zel:8");
     row("import qualifier", u"Main.zel", u"VB.Rectangle +", 0, u"Main.zel:2");
     row("attached type", u"Main.zel", u"Keys.onPressed", 0, u"Main.zel:22");
-    // A handler is looked up under its own name among the methods.
-    row("signal handler", u"Main.zel", u"onHit: grow", 0, u"none");
+    // A handler leads to the signal it handles.
+    row("signal handler", u"Main.zel", u"onHit: grow", 0, u"Box.zel:5");
     // Declared by a type description: not a document of the environment.
     row("described property", u"Main.zel", u"width: count", 0, u"none");
     // Kinds without a rule.

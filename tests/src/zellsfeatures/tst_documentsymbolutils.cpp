@@ -243,8 +243,9 @@ void TestDocumentSymbolUtils::outline()
 }
 
 // Positions are 0-based; a range ends just after its last character. An
-// object is selected by its type name, a binding by its name; an id has no
-// name region, so its selection is its whole range.
+// object is selected by its type name, a binding by its name, an id by its
+// name (the range ends before a semicolon after it), a property declared
+// with a value by the declaration's name.
 void TestDocumentSymbolUtils::ranges_data()
 {
     VTest::addColumn<VString>("code");
@@ -257,7 +258,13 @@ void TestDocumentSymbolUtils::ranges_data()
                              << u"3:4-3:9"_s;
     VTest::newRow("signal") << outlineDocument << VList<int>{0, 2} << u"4:4-4:24"_s
                             << u"4:11-4:16"_s;
-    VTest::newRow("id") << outlineDocument << VList<int>{0, 4} << u"1:4-1:12"_s << u"1:4-1:12"_s;
+    VTest::newRow("id") << outlineDocument << VList<int>{0, 4} << u"1:4-1:12"_s << u"1:8-1:12"_s;
+    VTest::newRow("id and a semicolon") << u"Item {\n    id: inner; width: 2\n}"_s
+                                        << VList<int>{0, 1} << u"1:4-1:13"_s << u"1:8-1:13"_s;
+    VTest::newRow("property with a value")
+        << outlineDocument << VList<int>{0, 0} << u"2:4-2:25"_s << u"2:17-2:22"_s;
+    VTest::newRow("property with an object") << u"Item {\n    property Item child: Item {}\n}"_s
+                                             << VList<int>{0, 0} << u"1:4-1:32"_s << u"1:18-1:23"_s;
     VTest::newRow("enumeration") << outlineDocument << VList<int>{0, 5} << u"6:4-6:29"_s
                                  << u"6:9-6:13"_s;
     VTest::newRow("line ends of two characters")

@@ -454,8 +454,11 @@ void TestZellsCompletion::importHead_data()
     VTest::newRow("qualifier taken") << u"import VyrBrisk as "_s << VStringList();
     VTest::newRow("fifth word") << u"import VyrBrisk 2.0 as VB "_s << VStringList();
     VTest::newRow("no import") << u"pragma "_s << VStringList();
+    // The sub-modules the environment knows and those installed in its
+    // import path that it does not know yet (Templates).
     VTest::newRow("sub-modules, each once")
-        << u"import VyrBrisk."_s << VStringList{u"Controls:Module"_s, u"Window:Module"_s};
+        << u"import VyrBrisk."_s
+        << VStringList{u"Controls:Module"_s, u"Templates:Module"_s, u"Window:Module"_s};
     VTest::newRow("major versions")
         << u"import VyrBrisk "_s << VStringList{u"as:Keyword"_s, u"2:Constant"_s};
     VTest::newRow("major version typed")

@@ -247,11 +247,8 @@ void TestZelCompletionSupport::answers()
     if (!warning.isEmpty())
         VTest::ignoreMessage(VtWarningMsg, VRegularExpression(VRegularExpression::escape(warning)));
     const VStringList labels = rig.complete(line, character);
-    for (const VString &label : expected)
-        VVERIFY2(labels.contains(label),
-                 (u"no "_s + label + u" in " + labels.join(u", ")).toUtf8().constData());
-    for (const VString &label : notExpected)
-        VVERIFY2(!labels.contains(label), (u"unexpected "_s + label).toUtf8().constData());
+    const VString failure = labelsFailure(labels, expected, notExpected);
+    VVERIFY2(failure.isEmpty(), failure.toUtf8().constData());
 }
 
 // A document at the largest version is answered, not kept waiting.

@@ -115,6 +115,8 @@ public:
     void publishedForDocument();
     void buildFolderWarning();
     void domErrorsFirst();
+    void reportedSyntaxErrors_data();
+    void reportedSyntaxErrors();
     void capability();
     void failedParseWaits();
     void validVersionOvertakes();
@@ -138,6 +140,8 @@ public:
     V_SLOT(publishedForDocument)
     V_SLOT(buildFolderWarning)
     V_SLOT(domErrorsFirst)
+    V_SLOT(reportedSyntaxErrors_data)
+    V_SLOT(reportedSyntaxErrors)
     V_SLOT(capability)
     V_SLOT(failedParseWaits)
     V_SLOT(validVersionOvertakes)
@@ -406,6 +410,8 @@ void TestZelLint::buildFolderWarning()
 // warning, in one message.
 void TestZelLint::domErrorsFirst()
 {
+    // A syntax error the linter reports as well is the DOM's alone: the
+    // linter then adds nothing, nor the build-folder warning.
     LintRig rig;
     rig.root.codeModel()->setImportPaths({});
     rig.feed(didOpen(rig.uri, 1, broken));
@@ -423,10 +429,76 @@ void TestZelLint::domErrorsFirst()
         if (sources.isEmpty() || sources.last() != source)
             sources << source;
     }
-    VCOMPARE(sources, (VStringList{u"domParsing"_s, u"zellint"_s}));
-    VCOMPARE(compact(diagnostics.last()),
-             compact(VTypedJson::toJsonValue(ZelLintSuggestions::buildFolderWarning())));
-    VVERIFY(diagnostics.size() >= 3);
+    VCOMPARE(sources, (VStringList{u"domParsing"_s}));
+    VVERIFY(!diagnostics.isEmpty());
+}
+
+void TestZelLint::reportedSyntaxErrors_data()
+{
+    // The DOM's ranges (as "line:character-line:character"), the linter's
+    // diagnostics ("range message", a syntax error marked "!"), and the
+    // messages kept.
+    VTest::addColumn<VStringList>("dom");
+    VTest::addColumn<VStringList>("linter");
+    VTest::addColumn<VStringList>("kept");
+
+    VTest::newRow("same range") << VStringList{u"3:4-3:5"_s} << VStringList{u"3:4-3:5 !a"_s}
+                                << VStringList();
+    VTest::newRow("other range") << VStringList{u"3:4-3:5"_s} << VStringList{u"3:4-3:6 !a"_s}
+                                 << VStringList{u"!a"_s};
+    VTest::newRow("no syntax error on the same range")
+        << VStringList{u"3:4-3:5"_s} << VStringList{u"3:4-3:5 b"_s} << VStringList{u"b"_s};
+    VTest::newRow("no DOM error") << VStringList() << VStringList{u"3:4-3:5 !a"_s}
+                                  << VStringList{u"!a"_s};
+    VTest::newRow("order kept") << VStringList{u"1:0-1:1"_s, u"2:0-2:1"_s}
+                                << VStringList{u"0:0-0:1 c"_s, u"1:0-1:1 !d"_s, u"1:0-1:1 e"_s,
+                                               u"2:0-2:1 !f"_s, u"4:0-4:1 !g"_s}
+                                << VStringList{u"c"_s, u"e"_s, u"!g"_s};
+}
+
+void TestZelLint::reportedSyntaxErrors()
+{
+    VFETCH(VStringList, dom);
+    VFETCH(VStringList, linter);
+    VFETCH(VStringList, kept);
+
+    using VLspSpecification::Diagnostic;
+    const auto rangeOf = [](const VString &text) {
+        const VStringList numbers = VString(text).replace(u'-', u':').split(u':');
+        VLspSpecification::Range range;
+        range.start = {numbers.at(0).toInt(), numbers.at(1).toInt()};
+        range.end = {numbers.at(2).toInt(), numbers.at(3).toInt()};
+        return range;
+    };
+    VList<Diagnostic> domErrors;
+    for (const VString &range : dom) {
+        Diagnostic diagnostic;
+        diagnostic.range = rangeOf(range);
+        domErrors << diagnostic;
+    }
+    VList<Diagnostic> diagnostics;
+    VList<vsizetype> syntaxErrors;
+    VJsonArray json;
+    for (const VString &entry : linter) {
+        const vsizetype blank = entry.indexOf(u' ');
+        const VString message = entry.mid(blank + 1);
+        if (message.startsWith(u'!'))
+            syntaxErrors << diagnostics.size();
+        Diagnostic diagnostic;
+        diagnostic.range = rangeOf(entry.left(blank));
+        diagnostic.message = message.toUtf8();
+        diagnostics << diagnostic;
+        json.append(VJsonValue(message));
+    }
+    ZelLintSuggestions::dropReportedSyntaxErrors(domErrors, syntaxErrors, diagnostics, json);
+    VStringList messages;
+    VStringList jsonMessages;
+    for (vsizetype i = 0; i < diagnostics.size(); ++i)
+        messages << VString::fromUtf8(diagnostics.at(i).message);
+    for (const VJsonValue &value : std::as_const(json))
+        jsonMessages << value.toString();
+    VCOMPARE(messages, kept);
+    VCOMPARE(jsonMessages, kept);
 }
 
 void TestZelLint::capability()

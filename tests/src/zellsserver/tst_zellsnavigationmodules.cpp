@@ -745,7 +745,7 @@ void TestZellsNavigationModules::outline_data()
                R"([{"children":[{"detail":"top","kind":20,"name":"id",)"
                R"("range":{"end":{"character":11,"line":1},"start":{"character":4,"line":1}},)"
                R"("selectionRange":{"end":{"character":11,"line":1},)"
-               R"("start":{"character":4,"line":1}}}],)"
+               R"("start":{"character":8,"line":1}}}],)"
                R"("detail":"top","kind":19,"name":"Item",)"
                R"("range":{"end":{"character":1,"line":2},"start":{"character":0,"line":0}},)"
                R"("selectionRange":{"end":{"character":4,"line":0},)"

@@ -10,6 +10,8 @@
 #include "../lsp/lspservertestsupport.h"
 
 #include "vyr/core/vcoreapplication.h"
+#include "vyr/core/vstringlist.h"
+#include "vyr/core/vstringliteral.h"
 #include "vyr/core/vthreadpool.h"
 #include "vyr/test/vtest.h"
 
@@ -66,6 +68,23 @@ private:
     std::mutex mutex;
     VByteArray stream;
 };
+
+// What is wrong with the labels of a completion answer: an expected label
+// missing or a forbidden one offered; empty when neither.
+inline VString labelsFailure(const VStringList &labels, const VStringList &expected,
+                             const VStringList &notExpected)
+{
+    using namespace Vyr::Literals;
+    for (const VString &label : expected) {
+        if (!labels.contains(label))
+            return u"no "_s + label + u" in " + labels.join(u", ");
+    }
+    for (const VString &label : notExpected) {
+        if (labels.contains(label))
+            return u"unexpected "_s + label;
+    }
+    return VString();
+}
 
 struct ServerRig
 {
