@@ -256,7 +256,10 @@ void ZeltcChecks::checkStringConstruction(const VZelJSScope::ConstPtr &type, Sta
 {
     auto *statement = cast<ExpressionStatement>(value);
     auto *literal = statement ? cast<StringLiteral>(statement->expression) : nullptr;
-    if (!type || !literal || !type->isValueType() || type->ownProperties().isEmpty())
+    // A string is what a string literal constructs; its own properties are
+    // the members scripts read of it.
+    if (!type || !literal || !type->isValueType() || type->ownProperties().isEmpty() ||
+        type->internalName() == u"VString"_s)
         return;
     report(literal->literalToken,
            u"Construction from string is deprecated. Use structured value type construction "
