@@ -5,19 +5,21 @@
 // file right after a change of a 20,000-line file; the cancellation of a
 // references request of a property used on every line of a 100,000-line
 // file, 20 ms after the request (time from "$/cancelRequest" to the answer).
-// Usage: node peer_requestwaits.mjs PEERS_DIR
-//   PEERS_DIR holds node_modules with vscode-jsonrpc and the peer server.
+// Usage: node peer_requestwaits.mjs SERVER [args...]
+//   SERVER is the peer's command (see the peers' README), its arguments after.
 import { spawn } from 'child_process';
 import fs from 'fs';
 import os from 'os';
 import path from 'path';
-import { createRequire } from 'module';
 import { pathToFileURL } from 'url';
 
-const peers = path.resolve(process.argv[2] || '/tmp/peers');
-const require = createRequire(path.join(peers, 'package.json'));
-const rpc = require('vscode-jsonrpc/node.js');
-const server = path.join(peers, 'node_modules/.bin/typescript-language-server');
+import { connect } from './peerrpc.mjs';
+
+const [server, ...serverArgs] = process.argv.slice(2);
+if (!server) {
+  console.error('usage: node peer_requestwaits.mjs SERVER [args...]');
+  process.exit(2);
+}
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'peer-requestwaits-'));
 
 function quantiles(name, times) {
@@ -28,32 +30,18 @@ function quantiles(name, times) {
 
 async function start() {
   // In a process group of its own, so that its helper processes end with it.
-  const child = spawn(server, ['--stdio'], { stdio: ['pipe', 'pipe', 'ignore'], detached: true });
-  // The writer notes the id of the last request it wrote, so that a
-  // "$/cancelRequest" can name it.
-  const writer = new rpc.StreamMessageWriter(child.stdin);
-  const write = writer.write.bind(writer);
-  const peer = { child, lastId: null };
-  writer.write = message => {
-    if (message.method && message.id !== undefined) peer.lastId = message.id;
-    return write(message);
-  };
-  const conn = rpc.createMessageConnection(new rpc.StreamMessageReader(child.stdout), writer);
-  peer.conn = conn;
-  conn.onNotification(() => {});
-  conn.onRequest('client/registerCapability', () => null);
+  const child = spawn(server, serverArgs, { stdio: ['pipe', 'pipe', 'ignore'], detached: true });
+  const conn = connect(child);
+  const peer = { child, conn };
   conn.onRequest('workspace/configuration', p => p.items.map(() => null));
-  conn.onRequest('window/workDoneProgress/create', () => null);
-  conn.listen();
   const root = pathToFileURL(dir).href;
   await conn.sendRequest('initialize', { processId: process.pid, rootUri: root, workspaceFolders: [{ uri: root, name: 'root' }], capabilities: {} });
   conn.sendNotification('initialized', {});
   return peer;
 }
 
-async function stop({ child, conn }) {
+async function stop({ child }) {
   process.kill(-child.pid, 'SIGKILL');
-  conn.dispose();
 }
 
 function open(conn, name, text) {
@@ -121,7 +109,7 @@ async function cancelReferences() {
   const times = [];
   for (let i = 0; i < 10; i++) {
     const answer = peer.conn.sendRequest('textDocument/references', { textDocument: { uri }, position: { line: 0, character: 15 }, context: { includeDeclaration: true } }).catch(() => null);
-    const id = peer.lastId;
+    const id = peer.conn.lastId;
     await new Promise(r => setTimeout(r, 20));
     const s = performance.now();
     peer.conn.sendNotification('$/cancelRequest', { id });

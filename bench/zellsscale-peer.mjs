@@ -2,8 +2,10 @@
 // the Zel documents or for the JavaScript peer on the same code as a script,
 // so that both figures come from one client in one run:
 //   node zellsscale-peer.mjs zel PATH/TO/zells
-//   node zellsscale-peer.mjs js /tmp/peers/node_modules/.bin/typescript-language-server --stdio
-// The client library is read from the peers' folder (PEERS, /tmp/peers).
+//   node zellsscale-peer.mjs js PEER_SERVER [args...]
+// (the peer's command as the peers' README gives it). The peer checks a
+// script's names only when the script asks for it: PEER_CHECK_LINE, when set,
+// is written as the first line of its lint document.
 // Prints the milliseconds of: the open to its first diagnostics and a
 // one-character edit to the next (10,000 methods reading a name found
 // nowhere), references and rename of a property read on 100,000 lines,
@@ -14,11 +16,9 @@ import { spawn } from 'child_process';
 import fs from 'fs';
 import os from 'os';
 import path from 'path';
-import { createRequire } from 'module';
 import { pathToFileURL } from 'url';
 
-const require = createRequire(path.join(process.env.PEERS || '/tmp/peers', 'package.json'));
-const rpc = require('vscode-jsonrpc/node.js');
+import { connect } from './peerrpc.mjs';
 
 const [kind, server, ...args] = process.argv.slice(2);
 if ((kind !== 'zel' && kind !== 'js') || !server) {
@@ -30,7 +30,7 @@ const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zellsscale-'));
 
 // Each document with the places the requests ask at (0-based line, character).
 function unknownNames() {
-  let text = zel ? 'import VyrBrisk\nItem {\n' : '// @ts-check\nclass Doc {\n';
+  let text = zel ? 'import VyrBrisk\nItem {\n' : (process.env.PEER_CHECK_LINE || '//') + '\nclass Doc {\n';
   for (let i = 0; i < 10000; i++)
     text += `    ${zel ? 'function ' : ''}method${i}() {\n        return unknown${i} + 1\n    }\n`;
   // "        return unknown0": the digit after "unknown".
@@ -60,17 +60,13 @@ async function withServer(name, text, findings, run) {
   fs.writeFileSync(file, text);
   const uri = pathToFileURL(file).href;
   const child = spawn(server, args, { stdio: ['pipe', 'pipe', 'ignore'] });
-  const conn = rpc.createMessageConnection(new rpc.StreamMessageReader(child.stdout),
-                                           new rpc.StreamMessageWriter(child.stdin));
+  const conn = connect(child);
   let waiting = null;
   conn.onNotification('textDocument/publishDiagnostics', p => {
     // The peer first publishes an empty list, then its findings.
     if (p.uri === uri && waiting && (!findings || p.diagnostics.length > 0)) { const w = waiting; waiting = null; w(p); }
   });
-  conn.onRequest('client/registerCapability', () => null);
   conn.onRequest('workspace/configuration', p => p.items.map(() => null));
-  conn.onRequest('window/workDoneProgress/create', () => null);
-  conn.listen();
   const root = pathToFileURL(folder).href;
   await conn.sendRequest('initialize', { processId: process.pid, rootUri: root,
     workspaceFolders: [{ uri: root, name: 'root' }], capabilities: { textDocument: { publishDiagnostics: {} } } });
@@ -86,7 +82,6 @@ async function withServer(name, text, findings, run) {
   const ended = new Promise(resolve => child.once('exit', resolve));
   child.kill();
   await ended;
-  conn.dispose();
 }
 
 async function timed(label, fn, times = 3) {
