@@ -129,12 +129,8 @@ void BM_ZellsOneCharacterChange(benchmark::State &state, Logging logging, int pa
             state.ResumeTiming();
         }
         ++version;
-        const std::string change =
-            R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
-            uri + R"(","version":)" + std::to_string(version) +
-            R"(},"contentChanges":[{"range":{"start":{"line":7,"character":15},"end":{"line":7,"character":16}},"text":")" +
-            (version % 2 ? "0" : "1") + R"("}]}})";
-        if (!server.send(change) || !server.awaitDiagnostics(version)) {
+        if (!oneCharacterEdit(server, uri, version, 7, 15, version % 2 ? "0" : "1") ||
+            !server.awaitDiagnostics(version)) {
             state.SkipWithError("no diagnostics for a change");
             return;
         }

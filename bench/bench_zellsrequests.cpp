@@ -36,18 +36,6 @@ bool didOpen(Server &server, const std::string &uri, const std::string &text)
         uri + R"(","languageId":"zel","version":1,"text":)" + jsonString(text) + "}}}");
 }
 
-// Replaces the character at `line`, `character` by `text`.
-bool oneCharacterEdit(Server &server, const std::string &uri, int version, int line, int character,
-                      const std::string &text)
-{
-    const std::string at = R"({"line":)" + std::to_string(line) + R"(,"character":)";
-    return server.send(
-        R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
-        uri + R"(","version":)" + std::to_string(version) +
-        R"(},"contentChanges":[{"range":{"start":)" + at + std::to_string(character) +
-        "},\"end\":" + at + std::to_string(character + 1) + R"(}},"text":")" + text + R"("}]}})");
-}
-
 bool request(Server &server, int id, const std::string &method, const std::string &uri, int line,
              int character)
 {

@@ -126,12 +126,8 @@ void BM_ZellsScaleLintEdit(benchmark::State &state)
     int version = 1;
     for (auto _ : state) {
         ++version;
-        const std::string change =
-            R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
-            uri + R"(","version":)" + std::to_string(version) +
-            R"(},"contentChanges":[{"range":{"start":{"line":3,"character":22},"end":{"line":3,"character":23}},"text":")" +
-            (version % 2 ? "0" : "1") + R"("}]}})";
-        if (!server.send(change) || !server.awaitDiagnostics(version)) {
+        if (!oneCharacterEdit(server, uri, version, 3, 22, version % 2 ? "0" : "1") ||
+            !server.awaitDiagnostics(version)) {
             state.SkipWithError("no diagnostics for a change");
             return;
         }
