@@ -256,7 +256,10 @@ void ZeltcChecks::checkStringConstruction(const VZelJSScope::ConstPtr &type, Sta
 {
     auto *statement = cast<ExpressionStatement>(value);
     auto *literal = statement ? cast<StringLiteral>(statement->expression) : nullptr;
-    if (!type || !literal || !type->isValueType() || type->ownProperties().isEmpty())
+    // A string itself is no structured value: its members are those of
+    // every string value in scripts.
+    if (!type || !literal || !type->isValueType() || type->ownProperties().isEmpty() ||
+        type->internalName() == u"VString"_s)
         return;
     report(literal->literalToken,
            u"Construction from string is deprecated. Use structured value type construction "
