@@ -2363,7 +2363,9 @@ public:
     }
 
     // Recovery: a dot or an operator that ends a line is repaired (with its
-    // diagnostic); other errors still end the parse without a root.
+    // diagnostic), and so are a missing comma between array elements and an
+    // object of an array of objects left open at the array's "]" or ",";
+    // other errors still end the parse without a root.
     void recovery_data()
     {
         VTest::addColumn<std::string>("source");
@@ -2418,6 +2420,33 @@ public:
         VTest::newRow("colon before a closing brace")
             << "A {\n  x: }" << std::vector<std::string>{"2:5: Expected token `identifier`"}
             << "UiProgram{obj{q:A bind{q:x expr{id:}}}}";
+        VTest::newRow("missing comma in an array")
+            << "A {\n  property var a: [1, 2 3]\n}"
+            << std::vector<std::string>{"2:25: Expected token `,`"}
+            << "UiProgram{obj{q:A property:var:a{expr{[L]{pe:lit{num:1} pe:lit{num:2} "
+               "pe:lit{num:3}}}}}}";
+        VTest::newRow("missing comma between objects of an array")
+            << "A {\n  b: [C {} D {}]\n}" << std::vector<std::string>{"2:12: Expected token `,`"}
+            << "UiProgram{obj{q:A arraybind{q:b obj{q:C} obj{q:D}}}}";
+        VTest::newRow("object of an array left open at its end")
+            << "A {\n  b: [C { x: 1 ]\n}" << std::vector<std::string>{"2:16: Expected token `}`"}
+            << "UiProgram{obj{q:A arraybind{q:b obj{q:C bind{q:x expr{num:1}}}}}}";
+        VTest::newRow("objects of an array left open at a comma")
+            << "A {\n  b: [C { D {, E {}]\n}"
+            << std::vector<std::string>{"2:14: Expected token `}`", "2:14: Expected token `}`"}
+            << "UiProgram{obj{q:A arraybind{q:b obj{q:C obj{q:D}} obj{q:E}}}}";
+        VTest::newRow("name after an object of an array is not repaired")
+            << "A {\n  b: [C {} d]\n}" << std::vector<std::string>{"2:12: Expected token `]`"}
+            << "(null)";
+        VTest::newRow("bracket outside an array is not repaired")
+            << "A {\n  x: 1 ]\n}" << std::vector<std::string>{"2:8: Expected token `;`"}
+            << "(null)";
+        VTest::newRow("keyword after an element is not repaired")
+            << "A {\n  x: [1 var]\n}" << std::vector<std::string>{"2:9: Expected token `]`"}
+            << "(null)";
+        VTest::newRow("array left open is not repaired")
+            << "A {\n  x: [1, 2\n}" << std::vector<std::string>{"3:1: Expected token `]`"}
+            << "(null)";
         VTest::newRow("valid text is unchanged")
             << "A {\n  x: a.\n    b\n  y: c +\n    d\n}" << std::vector<std::string>{}
             << "UiProgram{obj{q:A bind{q:x expr{.b{id:a}}} bind{q:y expr{bin:+{id:c id:d}}}}}";

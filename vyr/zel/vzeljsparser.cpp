@@ -219,6 +219,7 @@ bool ParserImpl::run(int entryKind)
         m_classDepth = 0;
         m_privateNames.clear();
         m_constructStart = 0;
+        m_uiArrayDepth = 0;
         m_labelRunEnd = size_t(-1);
         m_tok = Token();
         ScopeGuard topLevel(this, ScopeKind::TopLevel);

@@ -42,6 +42,9 @@ public:
     //    member name and the next line starts a new construct.
     //  MissingOperand: an operator or binding ":" that ended a line gets an
     //    empty identifier as its operand and the next line starts anew.
+    //    Inside an array, a missing comma between two elements is put back,
+    //    and an object of a Zel array left open at the array's "]" or ","
+    //    is closed there.
     // Each repair still records its "Expected token" diagnostic.
     enum class RecoveryMode { MissingMemberName, MissingOperand };
 

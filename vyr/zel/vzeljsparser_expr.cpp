@@ -1183,8 +1183,12 @@ ExpressionNode *ParserImpl::parseArrayLiteral()
             continue;
         }
         if (afterElement) {
-            expectedError(Tok_RBracket);
-            return nullptr;
+            if (!m_recoverOperand || !startsArrayElement()) {
+                expectedError(Tok_RBracket);
+                return nullptr;
+            }
+            // "[a b]": the comma between the two is missing.
+            repairDiagnostic(insertionPoint(), ",");
         }
         PatternElement *element;
         if (at(Tok_Ellipsis)) {
@@ -1216,6 +1220,29 @@ ExpressionNode *ParserImpl::parseArrayLiteral()
         return nullptr;
     array->elements = list ? list->finish() : nullptr;
     return array;
+}
+
+bool ParserImpl::startsArrayElement() const
+{
+    // Tokens that cannot follow a whole element but can start one.
+    switch (kind()) {
+    case Tok_NumericLiteral:
+    case Tok_StringLiteral:
+    case Tok_MultiLineStringLiteral:
+    case Tok_LBrace:
+    case Tok_Ellipsis:
+    case Tok_Not:
+    case Tok_Tilde:
+    case Tok_This:
+    case Tok_True:
+    case Tok_False:
+    case Tok_Null:
+    case Tok_New:
+    case Tok_Function:
+        return true;
+    default:
+        return isIdentifierKind(kind());
+    }
 }
 
 PropertyName *ParserImpl::parsePropertyName(bool allowPrivate)

@@ -89,7 +89,8 @@ public:
     SourceLocation consumeSemicolon();
     bool canInsertSemicolon() const
     {
-        return m_tok.newlineBefore || m_tok.kind == Tok_RBrace || m_tok.kind == Tok_EndOfInput;
+        return m_tok.newlineBefore || m_tok.kind == Tok_RBrace || m_tok.kind == Tok_EndOfInput ||
+               V_UNLIKELY(closesOpenObject());
     }
 
     // --- Diagnostics and recovery -----------------------------------------
@@ -134,6 +135,25 @@ public:
             addCandidate(offset, memberName);
     }
     void addCandidate(vuint32 offset, bool memberName);
+    // Repairs made where the error is met, with no new pass: a comma missing
+    // between two elements of an array ("[a b]", "[A {} B {}]"), and an
+    // object of a Zel array left open at the array's "]" or ",". The token
+    // that follows decides; nothing else is guessed.
+    bool startsArrayElement() const;
+    // A zero-length location at the start of the current token: where a
+    // repaired token is put.
+    SourceLocation insertionPoint() const
+    {
+        return SourceLocation(m_tok.offset, 0, m_tok.line, m_tok.column);
+    }
+    int m_uiArrayDepth = 0; // nesting of Zel arrays of objects being parsed
+    // At a "]" or "," inside a Zel array of objects, with recovery: it ends
+    // the statement before it and closes the objects left open.
+    bool closesOpenObject() const
+    {
+        return m_uiArrayDepth > 0 && m_recoverOperand &&
+               (m_tok.kind == Tok_RBracket || m_tok.kind == Tok_Comma);
+    }
     bool m_recoveryOn = false;
     bool isRepairPoint(vuint32 offset, bool memberName) const;
     void repairDiagnostic(const SourceLocation &at, const char *expected);

@@ -17,6 +17,13 @@ struct ConstructScope
     ~ConstructScope() { slot = saved; }
 };
 
+struct NestingCount
+{
+    int &count;
+    explicit NestingCount(int &c) : count(c) { ++count; }
+    ~NestingCount() { --count; }
+};
+
 } // namespace
 
 UiProgram *ParserImpl::parseUiProgram()
@@ -260,6 +267,14 @@ UiObjectInitializer *ParserImpl::parseUiObjectInitializer()
         if (at(Tok_EndOfInput)) {
             expectedError(Tok_RBrace);
             return nullptr;
+        }
+        if (V_UNLIKELY(closesOpenObject())) {
+            // "[A { ]": no member starts with these; the object ends where
+            // the array goes on.
+            initializer->rbraceToken = insertionPoint();
+            repairDiagnostic(initializer->rbraceToken, "}");
+            initializer->members = members ? members->finish() : nullptr;
+            return initializer;
         }
         UiObjectMember *member = parseUiObjectMember();
         if (!member)
@@ -535,6 +550,7 @@ UiArrayMemberList *ParserImpl::parseUiArrayMembers(SourceLocation *lbracket,
     DepthGuard guard(this);
     if (!guard.ok)
         return nullptr;
+    const NestingCount arrays(m_uiArrayDepth);
     *lbracket = loc();
     advance();
     UiArrayMemberList *list = nullptr;
@@ -550,8 +566,13 @@ UiArrayMemberList *ParserImpl::parseUiArrayMembers(SourceLocation *lbracket,
         list =
             list ? make<UiArrayMemberList>(list, definition) : make<UiArrayMemberList>(definition);
         list->commaToken = comma;
-        if (!eat(Tok_Comma, &comma))
+        if (eat(Tok_Comma, &comma))
+            continue;
+        if (!m_recoverOperand || !(at(Tok_At) || objectDefinitionAhead(false)))
             break;
+        // "[A {} B {}]": the comma between the two objects is missing.
+        repairDiagnostic(insertionPoint(), ",");
+        comma = SourceLocation();
     }
     *rbracket = expect(Tok_RBracket);
     return ok() ? list->finish() : nullptr;

@@ -228,6 +228,14 @@ void TestZellsTyping::completionWhileTyping_data()
         << header + u"    property string s: \"abc\".|\n}\n"_s
         << VStringList{u"charAt"_s, u"padStart"_s, u"length"_s}
         << VStringList{u"count"_s, u"Rectangle"_s, u"trunc"_s} << true;
+    // A document with an error elsewhere, that recovery repairs, still
+    // answers on an empty member line.
+    VTest::newRow("empty member line beside an array missing a comma")
+        << header + u"    property var values: [1, 2 3]\n    |\n}\n"_s << members
+        << VStringList{u"import"_s} << false;
+    VTest::newRow("empty member line after an object left open in an array")
+        << header + u"    data: [ Rectangle { ]\n    |\n}\n"_s << members
+        << VStringList{u"import"_s} << false;
     VTest::newRow("name after a dot at a member line's start")
         << u"import VyrBrisk\n\nText {\n    font.fa|\n}\n"_s << VStringList{u"family"_s}
         << VStringList{u"Rectangle"_s} << true;
@@ -565,6 +573,15 @@ void TestZellsTyping::recoveredDocument_data()
         << VStringList{u"Item"_s, u"width"_s};
     VTest::newRow("error inside an array of objects")
         << u"import VyrBrisk\n\nItem {\n    data: [Item {}, Item { x: }]\n    width: 3\n}\n"_s
+        << VStringList{u"Item"_s, u"width"_s};
+    VTest::newRow("comma missing inside an array")
+        << u"import VyrBrisk\n\nItem {\n    property var values: [1, 2 3]\n    width: 3\n}\n"_s
+        << VStringList{u"Item"_s, u"width"_s};
+    VTest::newRow("comma missing between objects of an array")
+        << u"import VyrBrisk\n\nItem {\n    data: [Item {} Rectangle {}]\n    width: 3\n}\n"_s
+        << VStringList{u"Item"_s, u"width"_s};
+    VTest::newRow("objects left open inside an array")
+        << u"import VyrBrisk\n\nItem {\n    data: [ Rectangle { Text { ]\n    width: 3\n}\n"_s
         << VStringList{u"Item"_s, u"width"_s};
     VTest::newRow("dot before a brace on its line")
         << u"import VyrBrisk\n\nItem {\n    width: 3\n    Text { text: parent. }\n}\n"_s
