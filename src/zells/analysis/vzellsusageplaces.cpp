@@ -74,7 +74,8 @@ using Place = std::pair<vsizetype, vsizetype>; // offset, length
 // one look at every child; and each item is reached from its parent's by
 // the child's own path, not from the file again.
 void coveringItems(const FileLocations::Tree &node, const DomItem &item,
-                   const std::vector<Place> &places, VList<DomItem> &found)
+                   const std::vector<Place> &places, VList<DomItem> &found,
+                   std::vector<FileLocations::Tree> *nodes)
 {
     std::vector<Place> covered;
     for (const FileLocations::Tree &child : node->subItems()) {
@@ -91,15 +92,19 @@ void coveringItems(const FileLocations::Tree &node, const DomItem &item,
         if (covered.empty())
             continue;
         const DomItem childItem = item ? item.path(child->path()) : DomItem();
-        if (childItem)
+        if (childItem) {
             found.append(childItem);
-        coveringItems(child, childItem, covered, found);
+            if (nodes)
+                nodes->push_back(child);
+        }
+        coveringItems(child, childItem, covered, found, nodes);
     }
 }
 
 } // namespace
 
-std::optional<VList<DomItem>> itemsAtNamePlaces(const DomItem &zelFile, const VStringList &names)
+std::optional<VList<DomItem>> itemsAtNamePlaces(const DomItem &zelFile, const VStringList &names,
+                                                std::vector<FileLocations::Tree> *nodes)
 {
     const std::shared_ptr<ZelFile> file = zelFile.ownerAs<ZelFile>();
     if (!file)
@@ -125,7 +130,7 @@ std::optional<VList<DomItem>> itemsAtNamePlaces(const DomItem &zelFile, const VS
     places.erase(std::unique(places.begin(), places.end()), places.end());
 
     VList<DomItem> items;
-    coveringItems(root, zelFile, places, items);
+    coveringItems(root, zelFile, places, items, nodes);
     return items;
 }
 

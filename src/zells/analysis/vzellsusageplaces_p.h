@@ -9,7 +9,14 @@
 #include "vyr/core/vlist.h"
 #include "vyr/core/vstringlist.h"
 
+#include <memory>
 #include <optional>
+#include <vector>
+
+namespace VZelJS::Dom::FileLocations {
+class Node;
+using Tree = std::shared_ptr<Node>;
+} // namespace VZelJS::Dom::FileLocations
 
 namespace VZelLSUtils {
 
@@ -19,7 +26,10 @@ namespace VZelLSUtils {
 // the enclosing items of such a place are among them. Nothing when the
 // document is no parsed document or its text holds escape sequences that
 // could spell a name: then only a visit of every item finds all usages.
-std::optional<VList<VZelJS::Dom::DomItem>> itemsAtNamePlaces(const VZelJS::Dom::DomItem &zelFile,
-                                                             const VStringList &names);
+// With `nodes`, the file-location node of each item is appended to it, in
+// the same order.
+std::optional<VList<VZelJS::Dom::DomItem>>
+itemsAtNamePlaces(const VZelJS::Dom::DomItem &zelFile, const VStringList &names,
+                  std::vector<VZelJS::Dom::FileLocations::Tree> *nodes = nullptr);
 
 } // namespace VZelLSUtils

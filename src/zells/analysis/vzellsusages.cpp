@@ -13,6 +13,9 @@
 #include "vyr/core/vlogging.h"
 #include "vyr/zel/vzelsignalnames.h"
 
+#include <unordered_map>
+#include <vector>
+
 using namespace VZelJS::Dom;
 using namespace Vyr::Literals;
 
@@ -148,15 +151,21 @@ void findUsagesOfNonJSIdentifiers(const DomItem &item, const VString &name, Usag
     const VStringList variants = nameVariants(item, name, scope);
     const FieldFilter filter = filterForFindUsages();
     const DomItem files = item.top().field(u"zelFileWithPath");
+    // The usages of one name resolve the same few bases and scopes again
+    // and again: the resolutions keep what they found for the search.
+    const ResolveMemo memo;
     for (const VString &path : files.keys()) {
         const DomItem zelFile = files.key(path).field(u"currentItem");
+        const std::shared_ptr<ZelFile> file = zelFile.ownerAs<ZelFile>();
+        const VString fileName = zelFile.canonicalFilePath();
+        const VString code = file ? file->code() : VString();
         // Whether a visited item (and the items inside it) is out of the
         // search: a scope of its own declares the name as a JavaScript one.
         const auto shadows = [&name](const DomItem &visited) {
             const ScopePtr own = visited.semanticScope().toStrongRef();
             return own && own->ownJSIdentifier(name);
         };
-        const auto visit = [&](const DomItem &visited) {
+        const auto visit = [&](const DomItem &visited, const FileLocations::Tree &node) {
             const auto candidate = candidateOf(visited);
             if (!candidate || !variants.contains(candidate->first))
                 return true;
@@ -167,8 +176,8 @@ void findUsagesOfNonJSIdentifiers(const DomItem &item, const VString &name, Usag
             // several parses.
             if (!found || !found->semanticScope || !sameDeclaringScope(found->semanticScope, scope))
                 return true;
-            VZelJS::SourceLocation location =
-                FileLocations::region(FileLocations::treeOf(visited), candidate->second);
+            VZelJS::SourceLocation location = FileLocations::region(
+                node ? node : FileLocations::treeOf(visited), candidate->second);
             if (!location.isValid())
                 return true;
             // A string names the thing by its text: the quotes are no
@@ -178,22 +187,44 @@ void findUsagesOfNonJSIdentifiers(const DomItem &item, const VString &name, Usag
                 location = VZelJS::SourceLocation(location.offset + 1, location.length - 2,
                                                   location.startLine, location.startColumn + 1);
             }
-            if (auto l = Location::tryFrom(visited.canonicalFilePath(), location, item))
+            if (file)
+                result.appendUsage(Location::from(fileName, location, code));
+            else if (auto l = Location::tryFrom(visited.canonicalFilePath(), location, item))
                 result.appendUsage(*l);
             return true;
         };
         // Only the items where a variant is written can be usages; a visit
         // of every item is left for texts that may spell names by escapes.
-        if (const auto places = itemsAtNamePlaces(zelFile, variants)) {
-            for (const DomItem &visited : *places) {
+        std::vector<FileLocations::Tree> nodes;
+        if (const auto places = itemsAtNamePlaces(zelFile, variants, &nodes)) {
+            // Whether a script element or an item above it shadows the
+            // name, for the elements a walk up passed: the next walk up
+            // stops at the first of them.
+            std::unordered_map<const DomBase *, bool> shadowedAt;
+            std::vector<const DomBase *> passed;
+            for (vsizetype i = 0; i < places->size(); ++i) {
+                const DomItem &visited = places->at(i);
                 bool shadowed = false;
+                passed.clear();
                 for (DomItem up = visited; up && up.internalKind() != DomType::ZelFile;
                      up = up.directParent()) {
+                    const auto *w = std::get_if<ScriptElementDomWrapper>(&up.itemElement());
+                    const DomBase *element = w ? w->base() : nullptr;
+                    if (element) {
+                        if (const auto known = shadowedAt.find(element);
+                            known != shadowedAt.end()) {
+                            shadowed = known->second;
+                            break;
+                        }
+                        passed.push_back(element);
+                    }
                     if ((shadowed = shadows(up)))
                         break;
                 }
+                for (const DomBase *element : passed)
+                    shadowedAt.emplace(element, shadowed);
                 if (!shadowed)
-                    visit(visited);
+                    visit(visited, nodes[std::size_t(i)]);
             }
             continue;
         }
@@ -201,7 +232,7 @@ void findUsagesOfNonJSIdentifiers(const DomItem &item, const VString &name, Usag
             .visitTree(
                 Path(), emptyChildrenVisitor, VisitOption::VisitSelf | VisitOption::Recurse,
                 [&](const Path &, const DomItem &visited, bool) {
-                    return !shadows(visited) && visit(visited);
+                    return !shadows(visited) && visit(visited, nullptr);
                 },
                 emptyChildrenVisitor, filter);
     }
