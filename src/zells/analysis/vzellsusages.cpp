@@ -7,6 +7,7 @@
 #include "zells/analysis/vzellsusageplaces_p.h"
 #include "zells/analysis/vzellsutils.h"
 
+#include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomfilelocations.h"
 
 #include "vyr/core/vdebug.h"
