@@ -571,3 +571,58 @@ void zells_cli_tests::clientGone()
     const VByteArray errors = server.readAllStandardError();
     VVERIFY2(!errors.contains("ThreadSanitizer"), errors.constData());
 }
+
+// An editor closes a document and opens it again at version 1: the close
+// clears the document's diagnostics, and the reopened document is linted
+// afresh although its versions start again below the ones linted before.
+void zells_cli_tests::closeAndReopen()
+{
+    m_server.setProcessEnvironment(isolatedEnvironment());
+    m_server.setArguments(VStringList());
+    const RowEnd rowEnd{&m_server, VMetaObject::Connection()};
+    const std::unique_ptr<ServerGuard> guard = startServerRAII();
+    if (::VTest::currentTestFailed())
+        return;
+
+    VList<PublishDiagnosticsParams> published;
+    m_protocol->registerPublishDiagnosticsNotificationHandler(
+        [&](const VByteArray &, const PublishDiagnosticsParams &params) { published << params; });
+    TextDocumentItem item;
+    item.uri = VUrl::fromLocalFile(m_home->path() + u"/Reopened.zel"_s).toEncoded();
+    item.text = "import VyrBrisk\nItem {\n    wildth: 1\n}\n";
+    const auto lastFor = [&](const VByteArray &uri) -> const PublishDiagnosticsParams * {
+        for (vsizetype i = published.size() - 1; i >= 0; --i) {
+            if (published.at(i).uri == uri)
+                return &published.at(i);
+        }
+        return nullptr;
+    };
+    // Versions 1 to 3, each linted in turn: the client has seen version 3.
+    for (int version = 1; version <= 3; ++version) {
+        if (version == 1) {
+            item.version = 1;
+            m_protocol->notifyDidOpenTextDocument(DidOpenTextDocumentParams{item});
+        } else {
+            DidChangeTextDocumentParams change;
+            change.textDocument.uri = item.uri;
+            change.textDocument.version = version;
+            TextDocumentContentChangeEvent whole;
+            whole.text = item.text + "// " + VByteArray::number(version) + "\n";
+            change.contentChanges << whole;
+            m_protocol->notifyDidChangeTextDocument(change);
+        }
+        VTRY_VERIFY_WITH_TIMEOUT(lastFor(item.uri) && lastFor(item.uri)->version == version, 60000);
+        VVERIFY(!lastFor(item.uri)->diagnostics.isEmpty());
+    }
+
+    DidCloseTextDocumentParams close;
+    close.textDocument.uri = item.uri;
+    m_protocol->notifyDidCloseTextDocument(close);
+    VTRY_VERIFY_WITH_TIMEOUT(lastFor(item.uri) && lastFor(item.uri)->diagnostics.isEmpty(), 60000);
+
+    item.version = 1;
+    m_protocol->notifyDidOpenTextDocument(DidOpenTextDocumentParams{item});
+    VTRY_VERIFY_WITH_TIMEOUT(lastFor(item.uri) && lastFor(item.uri)->version == 1, 60000);
+    VCOMPARE(lastFor(item.uri)->diagnostics.size(), 1);
+    VCOMPARE(lastFor(item.uri)->diagnostics.first().range.start.line, 2);
+}

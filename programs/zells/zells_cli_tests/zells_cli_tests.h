@@ -58,6 +58,7 @@ public:
     void endingSignals_data();
     void endingSignals();
     void clientGone();
+    void closeAndReopen();
 
 private:
     // Stops the server when the row ends, however it ends.
@@ -104,5 +105,6 @@ private:
     V_SLOT(endingSignals_data)
     V_SLOT(endingSignals)
     V_SLOT(clientGone)
+    V_SLOT(closeAndReopen)
     V_META_END
 };
