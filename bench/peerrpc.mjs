@@ -9,7 +9,6 @@
 
 export function connect(child) {
   let nextId = 1;
-  let buffer = Buffer.alloc(0);
   const pending = new Map();
   const notificationHandlers = new Map();
   const requestHandlers = new Map();
@@ -41,18 +40,36 @@ export function connect(child) {
     }
   }
 
+  // The chunks of the output not yet read as messages: joined only to find
+  // a header, or once the whole message is in (joining at every chunk would
+  // copy a long answer over and over).
+  let chunks = [];
+  let size = 0;
+  let bodyStart = 0;
+  let total = -1; // the bytes of the message being read, once its header is in
   child.stdout.on('data', chunk => {
-    buffer = Buffer.concat([buffer, chunk]);
+    chunks.push(chunk);
+    size += chunk.length;
     for (;;) {
-      const headerEnd = buffer.indexOf('\r\n\r\n');
-      if (headerEnd < 0)
+      if (total >= 0 && size < total)
         return;
-      const match = /Content-Length: *(\d+)/i.exec(buffer.subarray(0, headerEnd).toString('latin1'));
-      const length = match ? Number(match[1]) : 0;
-      if (buffer.length < headerEnd + 4 + length)
-        return;
-      const body = buffer.subarray(headerEnd + 4, headerEnd + 4 + length).toString('utf8');
-      buffer = buffer.subarray(headerEnd + 4 + length);
+      const buffer = chunks.length === 1 ? chunks[0] : Buffer.concat(chunks, size);
+      chunks = [buffer];
+      if (total < 0) {
+        const headerEnd = buffer.indexOf('\r\n\r\n');
+        if (headerEnd < 0)
+          return;
+        const match = /Content-Length: *(\d+)/i.exec(buffer.subarray(0, headerEnd).toString('latin1'));
+        bodyStart = headerEnd + 4;
+        total = bodyStart + (match ? Number(match[1]) : 0);
+        if (size < total)
+          return;
+      }
+      const body = buffer.subarray(bodyStart, total).toString('utf8');
+      const rest = buffer.subarray(total);
+      chunks = rest.length ? [rest] : [];
+      size = rest.length;
+      total = -1;
       dispatch(JSON.parse(body));
     }
   });

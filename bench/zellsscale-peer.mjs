@@ -5,10 +5,11 @@
 //   node zellsscale-peer.mjs js PEER_SERVER [args...]
 // (the peer's command as the peers' README gives it). The peer checks a
 // script's names only when the script asks for it: PEER_CHECK_LINE, when set,
-// is written as the first line of its lint document.
+// is written as the first line of its lint document. USAGE_LINES, when set,
+// is the number of lines that read the property (100,000 by default).
 // Prints the milliseconds of: the open to its first diagnostics and a
 // one-character edit to the next (10,000 methods reading a name found
-// nowhere), references and rename of a property read on 100,000 lines,
+// nowhere), references and rename of a property read on every line,
 // definition and completion at the end of a 3,000-part member chain.
 // The first diagnostics of the methods' document count once they hold its
 // findings.
@@ -26,6 +27,8 @@ if ((kind !== 'zel' && kind !== 'js') || !server) {
   process.exit(2);
 }
 const zel = kind === 'zel';
+const usageLines = Number(process.env.USAGE_LINES || 100000);
+const usageLabel = usageLines.toLocaleString('en-US');
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zellsscale-'));
 
 // Each document with the places the requests ask at (0-based line, character).
@@ -40,7 +43,7 @@ function usages() {
   const head = zel ? 'import VyrBrisk\nItem {\n    id: root\n    property int value: 0\n    function total() {\n'
                    : 'const root = { value: 0 };\n\n\n\nfunction total() {\n';
   let text = head + '        let s = 0\n';
-  for (let i = 0; i < 100000; i++) text += '        s += root.value\n';
+  for (let i = 0; i < usageLines; i++) text += '        s += root.value\n';
   text += '        return s\n    }\n' + (zel ? '}\n' : '');
   return { text, at: zel ? { line: 3, character: 17 } : { line: 0, character: 15 } };
 }
@@ -112,11 +115,11 @@ await withServer('lint', lint.text, true, async ({ conn, uri, openMs, diagnostic
 const used = usages();
 await withServer('usages', used.text, false, async ({ conn, uri }) => {
   const textDocument = { uri };
-  await timed('references (100,000 lines)', async () => {
+  await timed(`references (${usageLabel} lines)`, async () => {
     const r = await conn.sendRequest('textDocument/references', { textDocument, position: used.at, context: { includeDeclaration: true } });
-    if (!r || r.length < 100000) throw new Error(`references: ${r ? r.length : 'none'}`);
+    if (!r || r.length < usageLines) throw new Error(`references: ${r ? r.length : 'none'}`);
   });
-  await timed('rename (100,000 lines)', () => conn.sendRequest('textDocument/rename', { textDocument, position: used.at, newName: 'amount' }));
+  await timed(`rename (${usageLabel} lines)`, () => conn.sendRequest('textDocument/rename', { textDocument, position: used.at, newName: 'amount' }));
 });
 const members = chain();
 await withServer('chain', members.text, false, async ({ conn, uri }) => {

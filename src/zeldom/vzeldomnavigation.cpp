@@ -38,9 +38,6 @@ bool isListOrMap(DomType k)
     return k == DomType::Map || k == DomType::List;
 }
 
-// The item one component of `p` (its `i`-th) below `item`. Fields, keys
-// and indexes are taken as a resolution takes them, without its set-up;
-// any other component (a root, a reference's target) is resolved.
 // The components of `p`, first to last, read in one pass: component(i)
 // walks the path's storage from its end, so a descent that asked for each
 // in turn would cost the square of the path's length. They live as long as
@@ -54,24 +51,6 @@ std::vector<const PathEls::PathComponent *> componentsOf(const Path &p)
         return true;
     });
     return all;
-}
-
-// One step down from `item` by component i of `p`, which is `c`.
-DomItem stepDown(const DomItem &item, const Path &p, int i, const PathEls::PathComponent &c)
-{
-    switch (c.kind()) {
-    case PathEls::Kind::Field:
-        if (item.internalKind() != DomType::Reference || c.asField()->fieldName != u"get")
-            return item.field(c.asField()->fieldName);
-        break;
-    case PathEls::Kind::Index:
-        return item.index(c.asIndex()->value);
-    case PathEls::Kind::Key:
-        return item.key(c.asKey()->keyText);
-    default:
-        break;
-    }
-    return item.path(p[i], &defaultErrorHandler);
 }
 
 DomItem stepDown(const DomItem &item, const Path &p, int i)
@@ -104,6 +83,23 @@ VList<DomItem> itemsAlongPath(const DomItem &top, const Path &p, int count)
 thread_local const AncestorTrail *activeTrail = nullptr;
 
 } // namespace
+
+DomItem stepDown(const DomItem &item, const Path &p, int i, const PathEls::PathComponent &c)
+{
+    switch (c.kind()) {
+    case PathEls::Kind::Field:
+        if (item.internalKind() != DomType::Reference || c.asField()->fieldName != u"get")
+            return item.field(c.asField()->fieldName);
+        break;
+    case PathEls::Kind::Index:
+        return item.index(c.asIndex()->value);
+    case PathEls::Kind::Key:
+        return item.key(c.asKey()->keyText);
+    default:
+        break;
+    }
+    return item.path(p[i], &defaultErrorHandler);
+}
 
 bool emptyChildrenVisitor(Path, const DomItem &, bool)
 {

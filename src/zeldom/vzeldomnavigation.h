@@ -83,6 +83,12 @@ using VisitedIds = VSet<vuint64>;
 // The tree-visit callback that accepts everything.
 bool emptyChildrenVisitor(Path, const DomItem &, bool);
 
+// The item one component of `p` below `item`: its `i`-th, which is `c`.
+// Fields, keys and indexes are taken as a resolution takes them, without
+// its set-up; any other component (a root, a reference's target) is
+// resolved.
+DomItem stepDown(const DomItem &item, const Path &p, int i, const PathEls::PathComponent &c);
+
 // AncestorTrail: the items a tree walk is in, lent to the upward navigation
 // of the items below them. Elements keep no link to their parent, so going
 // up (goUp, filterUp, visitUp and what stands on them) resolves the item's

@@ -1334,12 +1334,29 @@ std::optional<ExpressionType> resolveFieldMemberExpressionType(const DomItem &it
     // The member names from `item` down the chain's left spine, then the
     // base: a.b.c at c gives c, b and the base a.
     VList<DomItem> members{item};
-    DomItem base = parentItem(item).field(u"left");
-    while (isFieldMemberExpression(base)) {
-        members.append(base.field(u"right"));
-        base = base.field(u"left");
+    const std::vector<const DomItem *> *line = walkLineOf(item);
+    // The items of the left spine, the base last.
+    std::vector<DomItem> spine{parentItem(item).field(u"left")};
+    while (isFieldMemberExpression(spine.back())) {
+        members.append(spine.back().field(u"right"));
+        spine.push_back(spine.back().field(u"left"));
     }
-    std::optional<ExpressionType> current = resolveExpressionType(base, ResolveActualType);
+    const DomItem &base = spine.back();
+    std::optional<ExpressionType> current;
+    if (line) {
+        // The walk visiting the item lends its line to the base too: the
+        // spine up to the item's parent, then the item's line above it.
+        std::vector<const DomItem *> baseLine;
+        baseLine.reserve(spine.size() + line->size());
+        for (auto up = spine.rbegin(); up != spine.rend(); ++up)
+            baseLine.push_back(&*up);
+        baseLine.insert(baseLine.end(), line->begin() + 1, line->end());
+        noteWalkLine(baseLine);
+        current = resolveExpressionType(base, ResolveActualType);
+        noteWalkLine(*line);
+    } else {
+        current = resolveExpressionType(base, ResolveActualType);
+    }
     for (vsizetype i = members.size() - 1; current && i >= 0; --i)
         current = resolveMember(*current, members.at(i), i == 0 ? options : ResolveActualType);
     return current;

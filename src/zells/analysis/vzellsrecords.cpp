@@ -260,12 +260,12 @@ Usages::Usages(const VList<Location> &usagesInFile, const VList<VString> &usages
 {
     sort();
     for (const Location &location : std::as_const(m_usagesInFile))
-        m_places.insert({location.filename(), placeKey(location)});
+        m_places.insert({placeKey(location), location.filename()});
 }
 
 void Usages::appendUsage(const Location &location)
 {
-    if (m_places.insert({location.filename(), placeKey(location)}).second)
+    if (m_places.insert({placeKey(location), location.filename()}).second)
         m_usagesInFile.append(location);
 }
 

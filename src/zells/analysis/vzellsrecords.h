@@ -132,8 +132,9 @@ public:
 private:
     VList<Location> m_usagesInFile;
     VList<VString> m_usagesInFilename;
-    // The file and place of each location in m_usagesInFile, for appendUsage.
-    std::set<std::pair<VString, vuint64>> m_places;
+    // The place and file of each location in m_usagesInFile, for appendUsage
+    // (the place first: most comparisons end there).
+    std::set<std::pair<vuint64, VString>> m_places;
 };
 
 class RenameUsages

@@ -2,6 +2,8 @@
 
 #include "zeldom/vzeldomexternalitems.h"
 #include "zeldom/vzeldomfilelocations.h"
+#include "zeldom/vzeldomnavigation.h"
+#include "zeldom/vzeldompath.h"
 
 #include <algorithm>
 #include <utility>
@@ -67,54 +69,136 @@ bool covers(const VZelJS::SourceLocation &region, vsizetype from, vsizetype to)
 
 using Place = std::pair<vsizetype, vsizetype>; // offset, length
 
-// The items below `item` (of the node `node`) whose nodes' full regions
-// cover one of `places` (sorted), in one descent for all of them: a child
-// is entered with the places it covers, found by a search among its
-// parent's, so a node with many children costs each place one search, not
-// one look at every child; and each item is reached from its parent's by
-// the child's own path, not from the file again.
-void coveringItems(const FileLocations::Tree &node, const DomItem &item,
-                   const std::vector<Place> &places, VList<DomItem> &found,
-                   std::vector<FileLocations::Tree> *nodes)
+using Enters = VFunctionRef<bool(const DomItem &)>;
+using Visit = VFunctionRef<void(const DomItem &, const FileLocations::Tree &,
+                                const std::vector<const DomItem *> &)>;
+
+// One descent from the file to the items whose nodes cover the places.
+// Each item is reached from its parent by one component of its node's path
+// and goes on the trail while the descent is below it.
+class Descent
 {
-    std::vector<Place> covered;
-    for (const FileLocations::Tree &child : node->subItems()) {
-        const VZelJS::SourceLocation &region = child->info().fullRegion;
-        if (!region.isValid())
-            continue;
-        covered.clear();
-        for (auto at =
-                 std::lower_bound(places.begin(), places.end(), Place(vsizetype(region.offset), 0));
-             at != places.end() && covers(region, at->first, at->first); ++at) {
-            if (covers(region, at->first, at->first + at->second))
-                covered.push_back(*at);
-        }
-        if (covered.empty())
-            continue;
-        const DomItem childItem = item ? item.path(child->path()) : DomItem();
-        if (childItem) {
-            found.append(childItem);
-            if (nodes)
-                nodes->push_back(child);
-        }
-        coveringItems(child, childItem, covered, found, nodes);
+public:
+    Descent(const DomItem &zelFile, Enters enters, Visit visit)
+        : m_trail(zelFile), m_filePath(zelFile.canonicalPath()), m_enters(enters), m_visit(visit)
+    {
+        bool self = true;
+        zelFile.visitUp([this, &self](const DomItem &up) {
+            if (!std::exchange(self, false))
+                m_aboveFile.append(up);
+            return true;
+        });
+        m_trail.enter(m_filePath, zelFile, true);
+        m_items.push_back(&zelFile);
     }
-}
+
+    // The children of `node` whose full regions cover one of `places`
+    // (sorted), and the items below them: a child is entered with the
+    // places it covers, found by a search among its parent's, so a node
+    // with many children costs each place one search, not one look at
+    // every child.
+    void below(const FileLocations::Tree &node, const std::vector<Place> &places)
+    {
+        std::vector<Place> covered;
+        for (const FileLocations::Tree &child : node->subItems()) {
+            const VZelJS::SourceLocation &region = child->info().fullRegion;
+            if (!region.isValid())
+                continue;
+            covered.clear();
+            for (auto at = std::lower_bound(places.begin(), places.end(),
+                                            Place(vsizetype(region.offset), 0));
+                 at != places.end() && covers(region, at->first, at->first); ++at) {
+                if (covers(region, at->first, at->first + at->second))
+                    covered.push_back(*at);
+            }
+            if (!covered.empty())
+                into(child, covered);
+        }
+    }
+
+private:
+    // Steps down along the child's path, visits the child's item and goes
+    // below it; then leaves the items it entered.
+    void into(const FileLocations::Tree &child, const std::vector<Place> &covered)
+    {
+        const Path &path = child->path();
+        std::vector<const PathEls::PathComponent *> steps;
+        path.visitComponents([&steps](const PathEls::PathComponent &c) {
+            steps.push_back(&c);
+            return true;
+        });
+        // The trail keeps the addresses of the items and paths entered
+        // until it leaves them: no reallocation meanwhile.
+        std::vector<DomItem> items;
+        items.reserve(steps.size());
+        std::vector<Path> ownPaths;
+        ownPaths.reserve(steps.size());
+        const std::size_t depth = m_items.size();
+        bool inside = true;
+        for (std::size_t i = 0; i < steps.size() && inside; ++i) {
+            const PathEls::PathComponent &step = *steps[i];
+            items.push_back(stepDown(*m_items.back(), path, int(i), step));
+            const DomItem &item = items.back();
+            if (!item)
+                break;
+            m_steps.push_back(&step);
+            m_items.push_back(&item);
+            if (domTypeIsOwningItem(item.internalKind()))
+                m_trail.enter(ownPaths.emplace_back(canonicalPathOfLast()), item, true);
+            else
+                m_trail.enterStep(step, item);
+            inside = m_enters(item);
+        }
+        if (inside && m_items.size() == depth + steps.size()) {
+            m_line.clear();
+            for (auto up = m_items.rbegin(); up != m_items.rend(); ++up)
+                m_line.push_back(*up);
+            for (const DomItem &up : m_aboveFile)
+                m_line.push_back(&up);
+            m_visit(*m_items.back(), child, m_line);
+            below(child, covered);
+        }
+        while (m_items.size() > depth) {
+            m_trail.leave();
+            m_items.pop_back();
+            m_steps.pop_back();
+        }
+    }
+
+    // The canonical path of the item entered last: the file's and the
+    // steps below it.
+    Path canonicalPathOfLast() const
+    {
+        Path p = m_filePath;
+        for (const PathEls::PathComponent *step : m_steps)
+            p = p.withComponent(*step);
+        return p;
+    }
+
+    AncestorTrail m_trail;
+    const Path m_filePath;
+    Enters m_enters;
+    Visit m_visit;
+    VList<DomItem> m_aboveFile;
+    std::vector<const DomItem *> m_items; // the file, then each item entered
+    std::vector<const PathEls::PathComponent *> m_steps;
+    std::vector<const DomItem *> m_line;
+};
 
 } // namespace
 
-std::optional<VList<DomItem>> itemsAtNamePlaces(const DomItem &zelFile, const VStringList &names,
-                                                std::vector<FileLocations::Tree> *nodes)
+bool visitItemsAtNamePlaces(const DomItem &zelFile, const VStringList &names, Enters enters,
+                            Visit visit)
 {
     const std::shared_ptr<ZelFile> file = zelFile.ownerAs<ZelFile>();
     if (!file)
-        return std::nullopt;
+        return false;
     const VString code = file->code();
     if (mayEscapeNames(code))
-        return std::nullopt;
+        return false;
     const FileLocations::Tree root = file->fileLocationsTree();
     if (!root)
-        return VList<DomItem>();
+        return true;
 
     std::vector<Place> places;
     for (const VString &name : names) {
@@ -126,12 +210,13 @@ std::optional<VList<DomItem>> itemsAtNamePlaces(const DomItem &zelFile, const VS
             places.emplace_back(at, word.size());
     }
     std::sort(places.begin(), places.end());
-
     places.erase(std::unique(places.begin(), places.end()), places.end());
+    if (places.empty())
+        return true;
 
-    VList<DomItem> items;
-    coveringItems(root, zelFile, places, items, nodes);
-    return items;
+    Descent descent(zelFile, enters, visit);
+    descent.below(root, places);
+    return true;
 }
 
 } // namespace VZelLSUtils

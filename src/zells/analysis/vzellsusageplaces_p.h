@@ -6,11 +6,10 @@
 
 #include "zeldom/vzeldomitem.h"
 
-#include "vyr/core/vlist.h"
+#include "vyr/core/vfunctionref.h"
 #include "vyr/core/vstringlist.h"
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace VZelJS::Dom::FileLocations {
@@ -20,16 +19,23 @@ using Tree = std::shared_ptr<Node>;
 
 namespace VZelLSUtils {
 
-// The items of the parsed document `zelFile` (its ZelFile item) whose
+// Visits the items of the parsed document `zelFile` (its ZelFile item) whose
 // file-location node covers a place where one of `names` (or, for a dotted
-// name, its last part) is written as a whole word, each once, in text order;
-// the enclosing items of such a place are among them. Nothing when the
-// document is no parsed document or its text holds escape sequences that
-// could spell a name: then only a visit of every item finds all usages.
-// With `nodes`, the file-location node of each item is appended to it, in
-// the same order.
-std::optional<VList<VZelJS::Dom::DomItem>>
-itemsAtNamePlaces(const VZelJS::Dom::DomItem &zelFile, const VStringList &names,
-                  std::vector<VZelJS::Dom::FileLocations::Tree> *nodes = nullptr);
+// name, its last part) is written as a whole word, each once, an enclosing
+// item before the items inside it: `visit` gets the item, its node, and the
+// items from it up to the top (the item first, as a walk up from it finds
+// them). The descent reaches every item on the way one path step at a time
+// and asks `enters` of each (the file aside): with false, neither it nor
+// any item below it is visited. While `visit` runs, the items above lie on
+// an ancestor trail, so going up from the item costs no resolution.
+// False, visiting nothing, when the document is no parsed document or its
+// text holds escape sequences that could spell a name: then only a visit
+// of every item finds all usages.
+bool visitItemsAtNamePlaces(
+    const VZelJS::Dom::DomItem &zelFile, const VStringList &names,
+    VFunctionRef<bool(const VZelJS::Dom::DomItem &)> enters,
+    VFunctionRef<void(const VZelJS::Dom::DomItem &, const VZelJS::Dom::FileLocations::Tree &,
+                      const std::vector<const VZelJS::Dom::DomItem *> &)>
+        visit);
 
 } // namespace VZelLSUtils

@@ -14,7 +14,6 @@
 #include "vyr/core/vlogging.h"
 #include "vyr/zel/vzelsignalnames.h"
 
-#include <unordered_map>
 #include <vector>
 
 using namespace VZelJS::Dom;
@@ -196,39 +195,17 @@ void findUsagesOfNonJSIdentifiers(const DomItem &item, const VString &name, Usag
         };
         // Only the items where a variant is written can be usages; a visit
         // of every item is left for texts that may spell names by escapes.
-        std::vector<FileLocations::Tree> nodes;
-        if (const auto places = itemsAtNamePlaces(zelFile, variants, &nodes)) {
-            // Whether a script element or an item above it shadows the
-            // name, for the elements a walk up passed: the next walk up
-            // stops at the first of them.
-            std::unordered_map<const DomBase *, bool> shadowedAt;
-            std::vector<const DomBase *> passed;
-            for (vsizetype i = 0; i < places->size(); ++i) {
-                const DomItem &visited = places->at(i);
-                bool shadowed = false;
-                passed.clear();
-                for (DomItem up = visited; up && up.internalKind() != DomType::ZelFile;
-                     up = up.directParent()) {
-                    const auto *w = std::get_if<ScriptElementDomWrapper>(&up.itemElement());
-                    const DomBase *element = w ? w->base() : nullptr;
-                    if (element) {
-                        if (const auto known = shadowedAt.find(element);
-                            known != shadowedAt.end()) {
-                            shadowed = known->second;
-                            break;
-                        }
-                        passed.push_back(element);
-                    }
-                    if ((shadowed = shadows(up)))
-                        break;
-                }
-                for (const DomBase *element : passed)
-                    shadowedAt.emplace(element, shadowed);
-                if (!shadowed)
-                    visit(visited, nodes[std::size_t(i)]);
-            }
+        // The descent leaves out whatever lies below an item that shadows
+        // the name.
+        if (visitItemsAtNamePlaces(
+                zelFile, variants, [&](const DomItem &entered) { return !shadows(entered); },
+                [&](const DomItem &visited, const FileLocations::Tree &node,
+                    const std::vector<const DomItem *> &line) {
+                    noteWalkLine(line);
+                    visit(visited, node);
+                    noteWalkLine({});
+                }))
             continue;
-        }
         zelFile.field(u"components")
             .visitTree(
                 Path(), emptyChildrenVisitor, VisitOption::VisitSelf | VisitOption::Recurse,

@@ -65,10 +65,36 @@ VByteArray localFileUri(const VString &fileName)
     return VUrl::fromLocalFile(fileName).toEncoded();
 }
 
+// The URI of the file asked for last, made again only for another file: the
+// usages of a search come file by file.
+class FileUris
+{
+public:
+    const VByteArray &of(const VString &fileName)
+    {
+        if (!m_made || fileName != m_fileName) {
+            m_fileName = fileName;
+            m_uri = localFileUri(fileName);
+            m_made = true;
+        }
+        return m_uri;
+    }
+
+private:
+    VString m_fileName;
+    VByteArray m_uri;
+    bool m_made = false;
+};
+
+Location lspLocationOf(const VZelLSUtils::Location &location, FileUris &uris)
+{
+    return Location{uris.of(location.filename()), VZelLSUtils::zelLocationToLspLocation(location)};
+}
+
 Location lspLocationOf(const VZelLSUtils::Location &location)
 {
-    return Location{localFileUri(location.filename()),
-                    VZelLSUtils::zelLocationToLspLocation(location)};
+    FileUris uris;
+    return lspLocationOf(location, uris);
 }
 
 // Answers with the one location `lookup` finds for the item under the
@@ -198,8 +224,9 @@ VList<Location> VZelFindUsagesSupport::referencesOf(const DomItem &item)
     const VZelLSUtils::Usages usages = VZelLSUtils::findUsagesOf(item);
     VList<Location> result;
     result.reserve(usages.usagesInFile().size());
+    FileUris uris;
     for (const VZelLSUtils::Location &location : usages.usagesInFile())
-        result.append(lspLocationOf(location));
+        result.append(lspLocationOf(location, uris));
     return result;
 }
 
@@ -273,8 +300,9 @@ VZelRenameSymbolSupport::renameEditFor(const DomItem &item, const VString &newNa
     }
 
     std::map<VByteArray, VList<std::variant<TextEdit, AnnotatedTextEdit>>> byDocument;
+    FileUris uris;
     for (const VZelLSUtils::Edit &edit : edits.renameInFile()) {
-        byDocument[localFileUri(edit.location.filename())].append(TextEdit{
+        byDocument[uris.of(edit.location.filename())].append(TextEdit{
             VZelLSUtils::zelLocationToLspLocation(edit.location), edit.replacement.toUtf8()});
     }
     VList<DocumentChange> changes;

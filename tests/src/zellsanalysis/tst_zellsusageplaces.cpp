@@ -79,12 +79,41 @@ void TestZellsUsagePlaces::sameUsages()
                                at(7, u"size"_s), at(9, u"size"_s)}));
 }
 
-// The items at the places of a name, enclosing items first, each once; no
-// answer for a text with escapes.
+namespace {
+
+// The items the descent visits for `names` in `document`, or nothing when it
+// declines the document; `skip` names an item kind it is told not to enter.
+std::optional<VList<VZelJS::Dom::DomItem>>
+placesOf(const VZelJS::Dom::DomItem &document, const VStringList &names,
+         std::optional<VZelJS::Dom::DomType> skip = std::nullopt)
+{
+    VList<VZelJS::Dom::DomItem> items;
+    bool linesHold = true;
+    const bool searched = visitItemsAtNamePlaces(
+        document, names,
+        [&](const VZelJS::Dom::DomItem &item) { return item.internalKind() != skip; },
+        [&](const VZelJS::Dom::DomItem &item, const VZelJS::Dom::FileLocations::Tree &node,
+            const std::vector<const VZelJS::Dom::DomItem *> &line) {
+            // The node is the item's, and the line goes up from the item
+            // as its parents do.
+            linesHold = linesHold && node == VZelJS::Dom::FileLocations::treeOf(item) &&
+                        !line.empty() && line.front()->id() == item.id() && line.size() > 1 &&
+                        line[1]->id() == item.directParent().id();
+            items.append(item);
+        });
+    if (!linesHold)
+        return VList<VZelJS::Dom::DomItem>();
+    return searched ? std::optional(items) : std::nullopt;
+}
+
+} // namespace
+
+// The items at the places of a name, enclosing items first, each once; none
+// below an item the walk may not enter; no answer for a text with escapes.
 void TestZellsUsagePlaces::places()
 {
     const Workspace plain({{u"Main.zel"_s, body + u"}\n"_s}});
-    const auto items = itemsAtNamePlaces(plain.document(u"Main.zel"_s), {u"sizes"_s});
+    const auto items = placesOf(plain.document(u"Main.zel"_s), {u"sizes"_s});
     VVERIFY(items);
     // "sizes" is written on lines 5 and 6: the property, then the binding
     // of width with its expression, inside the component and its object.
@@ -102,12 +131,31 @@ void TestZellsUsagePlaces::places()
     VVERIFY(lines.contains(u"5"_s));
     VVERIFY(lines.contains(u"6"_s));
 
+    // Bindings left out: the property on line 5 stays; the binding of
+    // width on line 6 and the items of its expression go.
+    const auto kinds = [](const VList<VZelJS::Dom::DomItem> &found) {
+        VStringList names;
+        for (const VZelJS::Dom::DomItem &item : found)
+            names << VZelJS::Dom::domTypeToString(item.internalKind());
+        return names;
+    };
+    VVERIFY(kinds(*items).contains(u"Binding"_s));
+    VVERIFY(kinds(*items).contains(u"ScriptIdentifierExpression"_s));
+    const auto withoutBindings =
+        placesOf(plain.document(u"Main.zel"_s), {u"sizes"_s}, VZelJS::Dom::DomType::Binding);
+    VVERIFY(withoutBindings);
+    const VStringList kept = kinds(*withoutBindings);
+    VVERIFY(kept.contains(u"PropertyDefinition"_s));
+    VVERIFY(!kept.contains(u"Binding"_s));
+    VVERIFY(!kept.contains(u"ScriptExpression"_s));
+    VVERIFY(!kept.contains(u"ScriptIdentifierExpression"_s));
+
     const Workspace escaped(
         {{u"Main.zel"_s, body + u"    property string t: \"s\\u0069ze\"\n}\n"_s}});
-    VVERIFY(!itemsAtNamePlaces(escaped.document(u"Main.zel"_s), {u"size"_s}));
+    VVERIFY(!placesOf(escaped.document(u"Main.zel"_s), {u"size"_s}));
     const Workspace plainEscapes(
         {{u"Main.zel"_s, body + u"    property string t: \"a\\nb\"\n}\n"_s}});
-    VVERIFY(itemsAtNamePlaces(plainEscapes.document(u"Main.zel"_s), {u"size"_s}));
+    VVERIFY(placesOf(plainEscapes.document(u"Main.zel"_s), {u"size"_s}));
 }
 
 VTEST_MAIN(TestZellsUsagePlaces)
