@@ -133,7 +133,11 @@ void JsonBuilder::handleBasic(const double &value)
 
 void JsonBuilder::handleBasic(const VByteArray &value)
 {
-    pushValue(VJsonValue(VString::fromUtf8(value)));
+    if (value.isNull() || !value.isSharedWith(m_lastBytes)) {
+        m_lastBytes = value;
+        m_lastText = VString::fromUtf8(value);
+    }
+    pushValue(VJsonValue(m_lastText));
 }
 
 void JsonBuilder::handleBasic(const VString &value)

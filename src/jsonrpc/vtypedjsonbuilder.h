@@ -12,9 +12,11 @@
 #include "jsonrpc/vtypedjsonglobal.h"
 #include "jsonrpc/vtypedjsonwalk.h"
 
+#include "vyr/core/vbytearray.h"
 #include "vyr/core/vjsonarray.h"
 #include "vyr/core/vjsonobject.h"
 #include "vyr/core/vjsonvalue.h"
+#include "vyr/core/vstring.h"
 
 #include <limits>
 #include <string>
@@ -73,6 +75,10 @@ private:
 
     using Entry = std::variant<VJsonObject, VJsonArray, VJsonValue>;
     std::vector<vint64> m_fieldLevel;
+    // The byte array converted last and its text: the same bytes met again
+    // (a file's URI in each of its locations) share that text.
+    VByteArray m_lastBytes;
+    VString m_lastText;
     std::vector<Entry> m_valuesStack;
     struct FieldKey
     {

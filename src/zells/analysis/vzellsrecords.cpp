@@ -260,13 +260,27 @@ Usages::Usages(const VList<Location> &usagesInFile, const VList<VString> &usages
 {
     sort();
     for (const Location &location : std::as_const(m_usagesInFile))
-        m_places.insert({placeKey(location), location.filename()});
+        addPlace(location);
 }
 
 void Usages::appendUsage(const Location &location)
 {
-    if (m_places.insert({placeKey(location), location.filename()}).second)
+    if (addPlace(location))
         m_usagesInFile.append(location);
+}
+
+bool Usages::addPlace(const Location &location)
+{
+    // Usages come file by file: the file met last is looked at first.
+    const VString &file = location.filename();
+    auto known = std::find_if(m_places.rbegin(), m_places.rend(),
+                              [&file](const auto &entry) { return entry.first == file; });
+    VSet<vuint64> &places = known != m_places.rend()
+                                ? known->second
+                                : m_places.emplace_back(file, VSet<vuint64>()).second;
+    const vsizetype before = places.size();
+    places.insert(placeKey(location));
+    return places.size() != before;
 }
 
 void Usages::appendFilenameUsage(const VString &filename)

@@ -16,14 +16,15 @@
 #include "zeldom/vzeldomitem.h"
 
 #include "vyr/core/vlist.h"
+#include "vyr/core/vset.h"
 #include "vyr/core/vstring.h"
 #include "vyr/zel/vzeljssourcelocation.h"
 #include "vyr/zelcompiler/vzeljsscope.h"
 
 #include <compare>
 #include <optional>
-#include <set>
 #include <utility>
+#include <vector>
 
 namespace VZelLSUtils {
 
@@ -132,9 +133,10 @@ public:
 private:
     VList<Location> m_usagesInFile;
     VList<VString> m_usagesInFilename;
-    // The place and file of each location in m_usagesInFile, for appendUsage
-    // (the place first: most comparisons end there).
-    std::set<std::pair<vuint64, VString>> m_places;
+    // The places of the locations in m_usagesInFile, file by file, for
+    // appendUsage; true when `location`'s place was not there yet.
+    bool addPlace(const Location &location);
+    std::vector<std::pair<VString, VSet<vuint64>>> m_places;
 };
 
 class RenameUsages

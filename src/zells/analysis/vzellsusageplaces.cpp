@@ -6,6 +6,7 @@
 #include "zeldom/vzeldompath.h"
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -99,7 +100,11 @@ public:
     // every child.
     void below(const FileLocations::Tree &node, const std::vector<Place> &places)
     {
-        std::vector<Place> covered;
+        // One list of covered places a level of the recursion, kept for the
+        // next node there (a deque: the levels above keep their addresses).
+        if (m_covered.size() <= m_level)
+            m_covered.emplace_back();
+        std::vector<Place> &covered = m_covered[m_level++];
         for (const FileLocations::Tree &child : node->subItems()) {
             const VZelJS::SourceLocation &region = child->info().fullRegion;
             if (!region.isValid())
@@ -114,6 +119,7 @@ public:
             if (!covered.empty())
                 into(child, covered);
         }
+        --m_level;
     }
 
 private:
@@ -122,34 +128,32 @@ private:
     void into(const FileLocations::Tree &child, const std::vector<Place> &covered)
     {
         const Path &path = child->path();
-        std::vector<const PathEls::PathComponent *> steps;
-        path.visitComponents([&steps](const PathEls::PathComponent &c) {
-            steps.push_back(&c);
+        m_childSteps.clear();
+        path.visitComponents([this](const PathEls::PathComponent &c) {
+            m_childSteps.push_back(&c);
             return true;
         });
-        // The trail keeps the addresses of the items and paths entered
-        // until it leaves them: no reallocation meanwhile.
-        std::vector<DomItem> items;
-        items.reserve(steps.size());
-        std::vector<Path> ownPaths;
-        ownPaths.reserve(steps.size());
+        const std::size_t steps = m_childSteps.size();
         const std::size_t depth = m_items.size();
+        const std::size_t owning = m_ownPaths.size();
         bool inside = true;
-        for (std::size_t i = 0; i < steps.size() && inside; ++i) {
-            const PathEls::PathComponent &step = *steps[i];
-            items.push_back(stepDown(*m_items.back(), path, int(i), step));
-            const DomItem &item = items.back();
-            if (!item)
+        for (std::size_t i = 0; i < steps && inside; ++i) {
+            const PathEls::PathComponent &step = *m_childSteps[i];
+            DomItem next = stepDown(*m_items.back(), path, int(i), step);
+            if (!next)
                 break;
+            // The trail keeps the addresses of the items and paths entered
+            // until it leaves them: a deque keeps them where they are.
+            const DomItem &item = m_itemStore.emplace_back(std::move(next));
             m_steps.push_back(&step);
             m_items.push_back(&item);
             if (domTypeIsOwningItem(item.internalKind()))
-                m_trail.enter(ownPaths.emplace_back(canonicalPathOfLast()), item, true);
+                m_trail.enter(m_ownPaths.emplace_back(canonicalPathOfLast()), item, true);
             else
                 m_trail.enterStep(step, item);
             inside = m_enters(item);
         }
-        if (inside && m_items.size() == depth + steps.size()) {
+        if (inside && m_items.size() == depth + steps) {
             m_line.clear();
             for (auto up = m_items.rbegin(); up != m_items.rend(); ++up)
                 m_line.push_back(*up);
@@ -161,8 +165,11 @@ private:
         while (m_items.size() > depth) {
             m_trail.leave();
             m_items.pop_back();
+            m_itemStore.pop_back();
             m_steps.pop_back();
         }
+        while (m_ownPaths.size() > owning)
+            m_ownPaths.pop_back();
     }
 
     // The canonical path of the item entered last: the file's and the
@@ -181,7 +188,12 @@ private:
     Visit m_visit;
     VList<DomItem> m_aboveFile;
     std::vector<const DomItem *> m_items; // the file, then each item entered
+    std::deque<DomItem> m_itemStore;      // the items entered below the file
+    std::deque<Path> m_ownPaths;          // the paths of the owning items entered
     std::vector<const PathEls::PathComponent *> m_steps;
+    std::vector<const PathEls::PathComponent *> m_childSteps;
+    std::deque<std::vector<Place>> m_covered;
+    std::size_t m_level = 0;
     std::vector<const DomItem *> m_line;
 };
 

@@ -301,9 +301,17 @@ VZelRenameSymbolSupport::renameEditFor(const DomItem &item, const VString &newNa
 
     std::map<VByteArray, VList<std::variant<TextEdit, AnnotatedTextEdit>>> byDocument;
     FileUris uris;
+    // The edits of one name replace most places with one text: its bytes are
+    // made once and shared.
+    VString replacement;
+    VByteArray replacementBytes;
     for (const VZelLSUtils::Edit &edit : edits.renameInFile()) {
-        byDocument[uris.of(edit.location.filename())].append(TextEdit{
-            VZelLSUtils::zelLocationToLspLocation(edit.location), edit.replacement.toUtf8()});
+        if (replacementBytes.isNull() || edit.replacement != replacement) {
+            replacement = edit.replacement;
+            replacementBytes = replacement.toUtf8();
+        }
+        byDocument[uris.of(edit.location.filename())].append(
+            TextEdit{VZelLSUtils::zelLocationToLspLocation(edit.location), replacementBytes});
     }
     VList<DocumentChange> changes;
     for (auto &[uri, textEdits] : byDocument) {
