@@ -133,9 +133,9 @@ public:
 private:
     VList<Location> m_usagesInFile;
     VList<VString> m_usagesInFilename;
-    // The places of the locations in m_usagesInFile, file by file, for
-    // appendUsage; true when `location`'s place was not there yet.
+    // Records the place of `location`; false when it was recorded already.
     bool addPlace(const Location &location);
+    // The places of the locations in m_usagesInFile, file by file.
     std::vector<std::pair<VString, VSet<vuint64>>> m_places;
 };
 
