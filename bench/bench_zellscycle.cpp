@@ -11,6 +11,7 @@
 
 #include "vyr/core/vbytearray.h"
 #include "vyr/core/vstring.h"
+#include "vyr/core/vtemporarydir.h"
 
 #include "zellsbenchserver.h"
 
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -178,39 +180,31 @@ long residentKiB(pid_t pid)
 void BM_ZellsFirstCompletionInFolder(benchmark::State &state)
 {
     constexpr int documents = 50;
+    // Removed with everything in it when the row ends, skipped or not.
+    const VTemporaryDir folderDir;
+    if (!folderDir.isValid()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string folder = folderDir.path().toStdString();
     for (auto _ : state) {
         state.PauseTiming();
-        char folderTemplate[] = "/tmp/bench_zellsfolder_XXXXXX";
-        if (!::mkdtemp(folderTemplate)) {
-            state.SkipWithError("no temporary folder");
-            return;
-        }
-        const std::string folder = folderTemplate;
         std::string text = BenchDocuments::generateDocument(5000).toStdString();
         const std::string generatedImport = "import Vyr.Controls 2.15";
         text.replace(text.find(generatedImport), generatedImport.size(), "import VyrBrisk");
         std::vector<std::string> uris;
         for (int i = 0; i < documents; ++i) {
             const std::string path = folder + "/Doc" + std::to_string(i) + ".zel";
-            FILE *file = std::fopen(path.c_str(), "w");
-            if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
-                if (file)
-                    std::fclose(file);
+            if (!(std::ofstream(path, std::ios::binary) << text)) {
                 state.SkipWithError("cannot write the folder's documents");
                 return;
             }
-            std::fclose(file);
             uris.push_back("file://" + path);
         }
         Server server;
         bool opened = openDocument(server, uris[0], text) && server.awaitDiagnostics(1);
         for (int i = 1; opened && i < documents; ++i) {
-            opened =
-                server.send(
-                    R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" +
-                    uris[size_t(i)] + R"(","languageId":"zel","version":1,"text":)" +
-                    jsonString(text) + "}}}") &&
-                server.awaitDiagnostics(1);
+            opened = didOpen(server, uris[size_t(i)], text) && server.awaitDiagnostics(1);
         }
         if (!opened) {
             state.SkipWithError("the folder's documents were not all linted");
@@ -233,9 +227,6 @@ void BM_ZellsFirstCompletionInFolder(benchmark::State &state)
         state.counters["rssGrowthMiB"] = double(after - before) / 1024.0;
         state.counters["rssMiB"] = double(after) / 1024.0;
         shutDown(server);
-        for (int i = 0; i < documents; ++i)
-            std::remove((folder + "/Doc" + std::to_string(i) + ".zel").c_str());
-        ::rmdir(folder.c_str());
         state.ResumeTiming();
     }
 }

@@ -29,13 +29,6 @@ std::string uriOf(const std::string &name)
     return "file:///tmp/bench_zellsrequests_" + std::to_string(::getpid()) + "_" + name + ".zel";
 }
 
-bool didOpen(Server &server, const std::string &uri, const std::string &text)
-{
-    return server.send(
-        R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" +
-        uri + R"(","languageId":"zel","version":1,"text":)" + jsonString(text) + "}}}");
-}
-
 bool request(Server &server, int id, const std::string &method, const std::string &uri, int line,
              int character)
 {

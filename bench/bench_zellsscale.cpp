@@ -198,10 +198,11 @@ BENCHMARK(BM_ZellsScaleRename)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 // "width", which lies in no open document (an answer of any shape counts).
 void BM_ZellsScaleChainDefinition(benchmark::State &state)
 {
+    const std::size_t end = chainLine().size();
     requests(
         state, "definition", chainDocument(),
-        [](const std::string &uri, int id) {
-            return request(id, "textDocument/definition", uri, position(3, chainLine().size() - 1));
+        [end](const std::string &uri, int id) {
+            return request(id, "textDocument/definition", uri, position(3, end - 1));
         },
         [](const std::string &answer) { return answer.find("\"result\"") != std::string::npos; });
 }
@@ -214,10 +215,11 @@ BENCHMARK(BM_ZellsScaleChainDefinition)
 // chain before it is, Item's "width" among them.
 void BM_ZellsScaleChainCompletion(benchmark::State &state)
 {
+    const std::size_t end = chainLine().size();
     requests(
         state, "completion", chainDocument(),
-        [](const std::string &uri, int id) {
-            return request(id, "textDocument/completion", uri, position(3, chainLine().size()));
+        [end](const std::string &uri, int id) {
+            return request(id, "textDocument/completion", uri, position(3, end));
         },
         [](const std::string &answer) {
             return answer.find("\"label\":\"width\"") != std::string::npos;

@@ -81,7 +81,8 @@ async function hoverWhileParsing() {
   const peer = await start();
   const small = open(peer.conn, 'small.js', 'const root = {\n  width: 100,\n  height: 50,\n};\nfunction area(r) {\n  return r.width * r.height;\n}\nconst inner = { width: root.width };\narea(inner);\nexport { root };\n');
   let text = 'const rows = [];\n';
-  for (let i = 0; text.split('\n').length < 20000; i++)
+  // Each row adds six lines to the two of the text's start.
+  for (let i = 0, lines = 2; lines < 20000; i++, lines += 6)
     text += `const rect${i} = { count: ${i} * 2, width: ${i} / 2, color: ${i} > 10 ? "red" : "blue" };\nfunction reset${i}(a, b) {\n  rect${i}.count = a + b;\n  return rect${i}.count;\n}\nrows.push(rect${i});\n`;
   const large = open(peer.conn, 'large.js', text);
   await peer.conn.sendRequest('textDocument/hover', { textDocument: { uri: large }, position: { line: 1, character: 7 } });

@@ -220,14 +220,19 @@ inline const char initializedNotification[] =
 inline const char shutdownRequest[] = R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})";
 inline const char exitNotification[] = R"({"jsonrpc":"2.0","method":"exit"})";
 
+// Opens `text` as version 1 of `uri` in the running `server`.
+inline bool didOpen(Server &server, const std::string &uri, const std::string &text)
+{
+    return server.send(
+        R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" +
+        uri + R"(","languageId":"zel","version":1,"text":)" + jsonString(text) + "}}}");
+}
+
 // Starts and initializes `server` and opens `text` as version 1 of `uri`.
 inline bool openDocument(Server &server, const std::string &uri, const std::string &text)
 {
     return server.started() && server.send(initializeRequest) && server.awaitAnswer(1) &&
-           server.send(initializedNotification) &&
-           server.send(
-               R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" +
-               uri + R"(","languageId":"zel","version":1,"text":)" + jsonString(text) + "}}}");
+           server.send(initializedNotification) && didOpen(server, uri, text);
 }
 
 inline void shutDown(Server &server)

@@ -572,15 +572,12 @@ public:
         return multiArg(vsizetype(sizeof...(Rest) + 2), args);
     }
 
-    // Strings sharing their units are equal without a look at them.
     friend bool operator==(const VString &a, const VString &b) noexcept
     {
-        return a.d == b.d || VStringView(a) == VStringView(b);
+        return VStringView(a) == VStringView(b);
     }
     friend std::strong_ordering operator<=>(const VString &a, const VString &b) noexcept
     {
-        if (a.d == b.d)
-            return std::strong_ordering::equal;
         return VyrPrivate::compareStrings(a, b, Vyr::CaseSensitive) <=> 0;
     }
     friend bool operator==(const VString &a, VStringView b) noexcept { return VStringView(a) == b; }

@@ -217,10 +217,12 @@ public:
     // True when no high surrogate lacks its low half and no low half stands alone.
     bool isValidUtf16() const noexcept;
 
+    // Views of the same units (strings sharing them) are equal without a
+    // look at them, as compareStrings finds.
     friend bool operator==(VStringView a, VStringView b) noexcept
     {
-        return a.m_size == b.m_size &&
-               (a.m_size == 0 || std::memcmp(a.m_data, b.m_data, size_t(a.m_size) * 2) == 0);
+        return a.m_size == b.m_size && (a.m_size == 0 || a.m_data == b.m_data ||
+                                        std::memcmp(a.m_data, b.m_data, size_t(a.m_size) * 2) == 0);
     }
     friend std::strong_ordering operator<=>(VStringView a, VStringView b) noexcept
     {

@@ -87,7 +87,6 @@ VZelJSNameIndex::VZelJSNameIndex(std::vector<VString> names) : m_names(std::move
 {
     if (m_names.size() < smallSet)
         return;
-    m_indexed = true;
     for (std::uint32_t i = 0; i < m_names.size(); ++i) {
         if (m_names[i].size() > longName) {
             m_long.push_back(i);
@@ -101,7 +100,8 @@ VZelJSNameIndex::VZelJSNameIndex(std::vector<VString> names) : m_names(std::move
 
 void VZelJSNameIndex::offerTo(VZelJSClosestName &closest) const
 {
-    if (!m_indexed) {
+    // A small set is offered whole, without an index.
+    if (m_names.size() < smallSet) {
         for (const VString &name : m_names)
             closest.consider(name);
         return;

@@ -70,12 +70,10 @@ public:
     // Offers every name that may be within VZelJSClosestName::MaximumDistance
     // of the written name of `closest`.
     void offerTo(VZelJSClosestName &closest) const;
-    vsizetype size() const { return vsizetype(m_names.size()); }
 
 private:
     std::vector<VString> m_names;
     // (hash of a deletion form, index of the name), sorted.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> m_forms;
     std::vector<std::uint32_t> m_long; // names offered by a plain pass
-    bool m_indexed = false;
 };

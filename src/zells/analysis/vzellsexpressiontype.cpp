@@ -9,6 +9,7 @@
 #include "zeldom/vzeldomcompare.h"
 #include "zeldom/vzeldomelements.h"
 #include "zeldom/vzeldomexternalitems.h"
+#include "zeldom/vzeldomnavigation.h"
 #include "zeldom/vzeldomscriptelements.h"
 #include "zeldom/vzeldomscriptexpression.h"
 
@@ -808,22 +809,7 @@ VList<DomItem> chainOfItemInScriptExpression(const DomItem &item)
     chain.reserve(path.length() + 1);
     int i = 0;
     path.visitComponents([&](const PathEls::PathComponent &c) {
-        const DomItem &from = chain.last();
-        switch (c.kind()) {
-        case PathEls::Kind::Field:
-            if (from.internalKind() == DomType::Reference && c.asField()->fieldName == u"get")
-                chain.append(from.path(path[i]));
-            else
-                chain.append(from.field(c.asField()->fieldName));
-            break;
-        case PathEls::Kind::Index:
-            chain.append(from.index(c.asIndex()->value));
-            break;
-        default:
-            chain.append(from.path(path[i]));
-            break;
-        }
-        ++i;
+        chain.append(stepDown(chain.last(), path, i++, c));
         return bool(chain.last());
     });
     return chain.last() && chain.size() == path.length() + 1 ? chain : VList<DomItem>();

@@ -180,10 +180,6 @@ RenameUsages renameUsagesOf(const DomItem &item, const VString &newName,
         vCDebug(utilsLog) << "Refusing to rename to an invalid identifier";
         return RenameUsages();
     }
-    const Usages usages = findUsagesOf(item);
-    if (usages.isEmpty())
-        return RenameUsages();
-
     VString oldName;
     switch (item.internalKind()) {
     case DomType::PropertyDefinition:
@@ -225,6 +221,9 @@ RenameUsages renameUsagesOf(const DomItem &item, const VString &newName,
 
     // The same name: nothing to change (and no file to move onto itself).
     if (newBase == oldName)
+        return RenameUsages();
+    const Usages usages = findUsagesOf(item);
+    if (usages.isEmpty())
         return RenameUsages();
     // A file takes only a component's name.
     if (!usages.usagesInFilename().isEmpty() && !isTypeName(newBase)) {

@@ -116,9 +116,14 @@ void ZelLintSuggestions::forceDiagnose(const VByteArray &url)
 
 void ZelLintSuggestions::queueDiagnose(const VByteArray &url)
 {
+    queueLint(url, false);
+}
+
+void ZelLintSuggestions::queueLint(const VByteArray &url, bool force)
+{
     if (m_stopped.load())
         return;
-    m_lintThread.start([this, url] { diagnoseHelper(url, false); });
+    m_lintThread.start([this, url, force] { diagnoseHelper(url, force); });
 }
 
 void ZelLintSuggestions::documentClosed(const VByteArray &url)
@@ -204,10 +209,8 @@ void ZelLintSuggestions::diagnoseHelper(const VByteArray &url, bool force)
     if (std::holds_alternative<TryAgainLater>(choice)) {
         const int delay = int(std::get<TryAgainLater>(choice).delay.count());
         // The retry comes on the module's thread and lints on the lint thread.
-        VTimer::singleShot(delay, Vyr::VeryCoarseTimer, this, [this, url, force] {
-            if (!m_stopped.load())
-                m_lintThread.start([this, url, force] { diagnoseHelper(url, force); });
-        });
+        VTimer::singleShot(delay, Vyr::VeryCoarseTimer, this,
+                           [this, url, force] { queueLint(url, force); });
     } else if (const auto *document = std::get_if<VersionedDocument>(&choice)) {
         lint(url, *document);
     }

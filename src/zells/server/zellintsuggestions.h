@@ -148,6 +148,8 @@ private:
     Choice chooseVersion(const VByteArray &url, bool force);
     Choice failedParse(LastLintUpdate &entry, const OpenDocumentSnapshot &snapshot);
     void diagnoseHelper(const VByteArray &url, bool force);
+    // Lints `url` on the lint thread, unless the module stopped.
+    void queueLint(const VByteArray &url, bool force);
 
     mutable VMutex m_mutex;
     VHash<VByteArray, LastLintUpdate> m_lastLint;
